@@ -1,0 +1,21 @@
+# The real desktop: X11 through xcb, D-Bus through Qt, Qt's event loop. Only nokto_linux sees these.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
+  xcb xcb-randr xcb-shape xcb-xinput xcb-screensaver xcb-xfixes xcb-ewmh xcb-icccm xcb-composite xcb-image xcb-xtest xcb-keysyms)
+
+nokto_collect(LINUX_SOURCES backends/linux)
+add_library(nokto_linux STATIC ${LINUX_SOURCES})
+target_link_libraries(nokto_linux PUBLIC nokto_platform nlohmann_json::nlohmann_json Qt6::Core Qt6::Gui Qt6::DBus PkgConfig::XCB)
+
+# Views: Qt Widgets, custom painted.
+nokto_collect(VIEW_SOURCES ui films home settings/view status/view)
+if(VIEW_SOURCES)
+  add_library(nokto_views STATIC ${VIEW_SOURCES})
+  target_link_libraries(nokto_views PUBLIC nokto_core Qt6::Widgets)
+else()
+  add_library(nokto_views INTERFACE)
+endif()
+
+add_executable(nokto ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
+target_link_libraries(nokto PRIVATE nokto_core nokto_linux nokto_views Qt6::Widgets)

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the logic tests, the real-desktop tests
+# under Xvfb, the logic tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and each
+# benchmark once.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+echo "== build (warnings are errors)"
+"$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOKTO_WERROR=ON
+
+echo "== logic and view tests"
+ctest --test-dir "$root/build-test" --output-on-failure --parallel "$jobs" -LE x11
+
+echo "== real-desktop tests (Xvfb, openbox, D-Bus)"
+if ctest --test-dir "$root/build-test" -N -L x11 | grep -q 'Total Tests: [1-9]'; then
+  "$root/scripts/with-x11.sh" ctest --test-dir "$root/build-test" --output-on-failure -L x11
+fi
+
+echo "== sanitizer build"
+"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DNOKTO_WERROR=ON -DNOKTO_SANITIZE=ON \
+  -DNOKTO_BUILD_LINUX=OFF -DNOKTO_BUILD_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" -LE x11
+
+echo "== benchmarks, once each"
+if [ -x "$root/build-test/bench/nokto_bench" ]; then
+  "$root/build-test/bench/nokto_bench" --benchmark_min_time=0.01
+fi
+echo "== all tests passed"

@@ -1,0 +1,1 @@
+#include "app/ProductInfo.h"

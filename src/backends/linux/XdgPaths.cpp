@@ -1,0 +1,44 @@
+#include "backends/linux/XdgPaths.h"
+
+#include "app/ProductInfo.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace nokto {
+
+namespace {
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        return home;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return "/tmp";
+}
+
+// An XDG variable counts only when it holds an absolute path, as the base-directory rules say.
+std::string xdgFolder(const char* variable, const std::string& fallback) {
+    if (const char* value = std::getenv(variable); value && *value == '/')
+        return value;
+    return fallback;
+}
+
+} // namespace
+
+XdgPaths::XdgPaths() {
+    m_home = homeFolder();
+    const std::string bundle = ProductInfo::bundleIdentifier;
+    m_caches = xdgFolder("XDG_CACHE_HOME", m_home + "/.cache");
+    m_logs = xdgFolder("XDG_STATE_HOME", m_home + "/.local/state") + "/" + bundle;
+    m_config = xdgFolder("XDG_CONFIG_HOME", m_home + "/.config") + "/" + bundle;
+    m_temporary = xdgFolder("TMPDIR", "/tmp");
+    m_applications = xdgFolder("XDG_DATA_HOME", m_home + "/.local/share") + "/applications";
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    m_executable = error ? std::string() : self.string();
+}
+
+} // namespace nokto

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/Drawing.h"
+#include "platform/Geometry.h"
+#include "platform/Screens.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nokto {
+
+using PanelId = std::uint64_t;
+
+enum class Corner { bottomLeft, bottomRight, topLeft, topRight };
+
+// The piece between a rectangle's corner and the quarter circle of `radius` inscribed in that corner; it is
+// painted so a lit window's rounded corner shows against the black.
+struct CornerPiece {
+    Rect box;
+    Corner corner = Corner::bottomLeft;
+    double radius = 0;
+    friend bool operator==(const CornerPiece&, const CornerPiece&) = default;
+};
+
+// The painted part of a panel: the union of `rects` and `corners`, in panel-local points (origin at the
+// bottom-left corner). Everything outside it is see-through and lets clicks pass to what lies below.
+struct PanelShape {
+    std::vector<Rect> rects;
+    std::vector<CornerPiece> corners;
+    friend bool operator==(const PanelShape&, const PanelShape&) = default;
+};
+
+enum class MouseEventKind { down, up, dragged, moved, entered, exited };
+
+struct MouseEvent {
+    MouseEventKind kind = MouseEventKind::down;
+    int button = 0;     // 0 left, 1 right, 2 other
+    int clickCount = 1; // as the system counts it from its double-click interval
+    Point location;     // screen coordinates
+};
+
+enum class PanelOrder { above, below };
+
+struct PanelConfig {
+    std::string title;
+    Rect frame;                           // screen coordinates
+    int level = 1000;                     // window level: 0 normal, 100 the black, 101 and up above it
+    Color background = Color::black();    // painted inside the shape when no drawing is set
+    bool ignoresMouse = false;
+    bool canBecomeKey = false;
+};
+
+// The program's own windows: the black bands, backings, covers, effect panels and pills. Each panel keeps
+// its level; among panels and other apps' windows of one level the last ordered is in front.
+class Panels {
+public:
+    virtual ~Panels() = default;
+
+    virtual PanelId create(const PanelConfig& config) = 0;
+    virtual void destroy(PanelId id) = 0;
+
+    // The window number other apps' window lists show for this panel; 0 before it has one.
+    virtual std::uint32_t windowNumber(PanelId id) const = 0;
+
+    virtual void setFrame(PanelId id, const Rect& frame) = 0;
+    virtual Rect frame(PanelId id) const = 0;
+    virtual void setLevel(PanelId id, int level) = 0;
+    virtual int level(PanelId id) const = 0;
+    virtual void setTitle(PanelId id, const std::string& title) = 0;
+
+    // No shape means the whole panel is painted.
+    virtual void setShape(PanelId id, std::optional<PanelShape> shape) = 0;
+    virtual void setBackground(PanelId id, Color color) = 0;
+    virtual void setDrawing(PanelId id, std::optional<Drawing> drawing) = 0;
+    virtual void setIgnoresMouse(PanelId id, bool ignores) = 0;
+
+    virtual void setAlpha(PanelId id, double alpha) = 0;
+    virtual double alpha(PanelId id) const = 0;
+    // Animates the alpha; without a compositor the panel takes its final alpha at once. The completion runs
+    // on the main thread exactly once, also when another change of alpha interrupts the animation.
+    virtual void animateAlpha(PanelId id, double alpha, double seconds, std::function<void()> completion) = 0;
+
+    virtual void orderFront(PanelId id) = 0;
+    virtual void orderOut(PanelId id) = 0;
+    // Orders the panel directly above or below another window (another app's or our own), keeping its level.
+    virtual void orderRelative(PanelId id, PanelOrder order, std::uint32_t windowNumber) = 0;
+    virtual bool isVisible(PanelId id) const = 0;
+    virtual void makeKey(PanelId id) = 0;
+
+    virtual void setMouseHandler(PanelId id, std::function<void(const MouseEvent&)> handler) = 0;
+
+    // The visible panels, front to back.
+    virtual std::vector<PanelId> visiblePanels() const = 0;
+};
+
+} // namespace nokto

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace nokto {
+
+// The folders the program reads and writes. Every path is absolute and has no trailing slash.
+class Paths {
+public:
+    virtual ~Paths() = default;
+    virtual std::string home() const = 0;
+    virtual std::string caches() const = 0;       // instance lock, caches
+    virtual std::string logs() const = 0;         // log, flight record, state snapshot
+    virtual std::string config() const = 0;       // the defaults store
+    virtual std::string temporary() const = 0;
+    virtual std::string applications() const = 0; // where installed programs live
+    virtual std::string executable() const = 0;   // the running program
+};
+
+} // namespace nokto

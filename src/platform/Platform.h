@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Input.h"
+#include "platform/Notifications.h"
+#include "platform/Panels.h"
+#include "platform/Paths.h"
+#include "platform/RunLoop.h"
+#include "platform/Screens.h"
+#include "platform/WindowList.h"
+#include "platform/Workspace.h"
+
+namespace nokto {
+
+// Every service of the desktop the logic uses, handed to the controller at construction. A backend (the
+// simulated desktop or the real one) owns the objects; this only refers to them.
+struct Platform {
+    Clock& clock;
+    RunLoop& runLoop;
+    Screens& screens;
+    WindowList& windowList;
+    Panels& panels;
+    Input& input;
+    Workspace& workspace;
+    Defaults& defaults;
+    Notifications& notifications;
+    Paths& paths;
+};
+
+} // namespace nokto

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/Drawing.h"
+#include "platform/Value.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace nokto {
+
+// Keys of one window record of the window list. A record is a `Value` object; any field may be missing or
+// of another type, and readers must check.
+namespace WindowKeys {
+inline constexpr const char* number = "windowNumber";   // integer, 1 ... 2^32-1
+inline constexpr const char* ownerPid = "ownerPID";     // integer
+inline constexpr const char* ownerName = "ownerName";   // string
+inline constexpr const char* name = "name";             // string, the window's title
+inline constexpr const char* layer = "layer";           // integer
+inline constexpr const char* bounds = "bounds";         // object {x, y, width, height}, window-server coords
+inline constexpr const char* alpha = "alpha";           // real, 0 ... 1
+inline constexpr const char* isOnscreen = "isOnscreen"; // boolean
+} // namespace WindowKeys
+
+// Layers of the window list, as the program's logic counts them.
+namespace WindowLayers {
+inline constexpr int normal = 0;
+inline constexpr int floating = 3;
+inline constexpr int panel = 8;       // utility and dialog windows that stay above their app
+inline constexpr int dock = 20;       // docks, panels and bars with struts
+inline constexpr int popUpMenu = 101; // menus and tool tips
+inline constexpr int overlay = 102;
+} // namespace WindowLayers
+
+// The windows of every application, front to back.
+class WindowList {
+public:
+    virtual ~WindowList() = default;
+
+    // Every on-screen window, front to back, desktop elements left out. Missing when the list cannot be
+    // read; otherwise normally an array of record objects (but callers must check).
+    virtual Value onScreenWindows() = 0;
+
+    // The list restricted to one window: an empty array when the system knows no such window.
+    virtual Value windowRecord(std::uint32_t windowNumber) = 0;
+
+    // The current picture of a window, when it can be captured.
+    virtual std::optional<Image> windowImage(std::uint32_t windowNumber) = 0;
+};
+
+} // namespace nokto

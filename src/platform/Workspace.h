@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Subscription.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace nokto {
+
+enum class ActivationPolicy { regular, accessory, prohibited };
+
+struct RunningApp {
+    pid_t pid = 0;
+    std::string bundleId; // the app's stable identifier (reverse-DNS or desktop-entry name)
+    std::string name;
+    std::string path;      // the app's executable or bundle
+    WallTime launchDate = 0;
+    ActivationPolicy policy = ActivationPolicy::regular;
+    friend bool operator==(const RunningApp&, const RunningApp&) = default;
+};
+
+enum class WorkspaceEvent {
+    appActivated,
+    appLaunched,
+    appTerminated,
+    willSleep,
+    didWake,
+    screensDidSleep,
+    screensDidWake,
+    sessionLocked,
+    sessionUnlocked,
+    activeSpaceChanged,
+    clockChanged,
+};
+
+// Running applications and the session's notices.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    virtual std::vector<RunningApp> runningApps() const = 0;
+    virtual std::optional<RunningApp> app(pid_t pid) const = 0;
+    virtual std::optional<RunningApp> frontmostApp() const = 0;
+    virtual pid_t ownPid() const = 0;
+
+    // Whether the session is locked, when that can be read.
+    virtual std::optional<bool> isSessionLocked() const = 0;
+
+    // Told on the main thread; `app` is set for the app events.
+    virtual SubscriptionId onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>& app)> handler) = 0;
+    virtual void unsubscribe(SubscriptionId id) = 0;
+
+    virtual bool openURL(const std::string& url) = 0;
+    virtual bool activate(pid_t pid) = 0;
+};
+
+} // namespace nokto
