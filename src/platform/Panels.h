@@ -16,12 +16,15 @@ using PanelId = std::uint64_t;
 
 enum class Corner { bottomLeft, bottomRight, topLeft, topRight };
 
-// The piece between a rectangle's corner and the quarter circle of `radius` inscribed in that corner; it is
-// painted so a lit window's rounded corner shows against the black.
+// The piece between a rectangle's corner and the quarter circle of `radius` inscribed in that corner: the
+// square of side `radius` at `corner` of `box`, less the quarter disc of `radius` centred on the square's
+// inner corner. It is painted so a lit window's rounded corner shows against the black. When `clip` is set
+// only the part of the piece inside it is painted (a corner cut by a screen edge or by another lit window).
 struct CornerPiece {
     Rect box;
     Corner corner = Corner::bottomLeft;
     double radius = 0;
+    std::optional<Rect> clip;
     friend bool operator==(const CornerPiece&, const CornerPiece&) = default;
 };
 
