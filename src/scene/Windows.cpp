@@ -1,0 +1,304 @@
+// Reading the window list: records arrive loosely typed, so every field is checked before it is trusted,
+// and a malformed record is left out instead of guessed at.
+#include "scene/Windows.h"
+
+#include "platform/Screens.h"
+#include "platform/WindowList.h"
+#include "platform/Workspace.h"
+
+#include <array>
+#include <cmath>
+#include <string_view>
+
+namespace nokto::Windows {
+
+namespace {
+
+constexpr double uint32Max = 4294967295.0;
+constexpr double int32Min = -2147483648.0;
+constexpr double int32Max = 2147483647.0;
+
+std::optional<std::uint32_t> readUInt32(const Value& v) {
+    if (auto n = boundedInteger(v, 0, uint32Max))
+        return static_cast<std::uint32_t>(*n);
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> readInt32(const Value& v) {
+    if (auto n = boundedInteger(v, int32Min, int32Max))
+        return static_cast<std::int32_t>(*n);
+    return std::nullopt;
+}
+
+std::optional<int> readLayer(const Value& v) { return readInt32(v); }
+
+// A present alpha at or below 0.1 makes the window invisible for our purposes.
+bool alphaHidesWindow(const Value& record) {
+    const auto alpha = record[WindowKeys::alpha].asDouble();
+    return alpha && !(*alpha > 0.1);
+}
+
+bool ownsNumber(const Context& context, std::int32_t pid, std::uint32_t number) {
+    return pid == context.ownPid || context.ownWindowNumbers.count(number) > 0;
+}
+
+bool coversAny(const Rect& rect, const std::vector<Rect>& screens) {
+    for (const Rect& s : screens)
+        if (coversScreen(rect, s))
+            return true;
+    return false;
+}
+
+bool startsWith(const std::string& s, std::string_view prefix) {
+    return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
+}
+
+bool equalsIgnoringCase(const std::string& a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Snapshot Snapshot::failed(std::string reason) {
+    Snapshot s;
+    s.acquisition = Acquisition::failed;
+    s.failureReason = std::move(reason);
+    return s;
+}
+
+std::vector<Rect> screenFrames(const Context& context, const std::optional<std::vector<Rect>>& given) {
+    if (given)
+        return *given;
+    std::vector<Rect> frames;
+    if (!context.screens)
+        return frames;
+    const auto screens = context.screens->screens();
+    const double h = firstScreenHeight(screens);
+    frames.reserve(screens.size());
+    for (const ScreenInfo& s : screens)
+        frames.push_back(flipRect(s.frame, h));
+    return frames;
+}
+
+bool coversScreen(const Rect& rect, const Rect& screen) {
+    const auto overlap = intersection(rect, screen);
+    return overlap && overlap->width >= screen.width - 2 && overlap->height >= screen.height - 2;
+}
+
+std::optional<Rect> recordBounds(const Value& record) {
+    const Value& b = record[WindowKeys::bounds];
+    if (!b.asObject())
+        return std::nullopt;
+    const auto x = b["x"].asDouble();
+    const auto y = b["y"].asDouble();
+    const auto w = b["width"].asDouble();
+    const auto h = b["height"].asDouble();
+    if (!x || !y || !w || !h)
+        return std::nullopt;
+    return Rect{*x, *y, *w, *h};
+}
+
+std::optional<std::int64_t> boundedInteger(const Value& value, double min, double max) {
+    const auto d = value.asDouble(); // booleans are never numbers here
+    if (!d || !std::isfinite(*d) || *d < min || *d > max || std::floor(*d) != *d)
+        return std::nullopt;
+    return static_cast<std::int64_t>(*d);
+}
+
+bool isPanelOwner(const std::string& owner) {
+    static constexpr std::array<std::string_view, 2> prefixes{"Open and Save Panel Service", "QuickLookUIService"};
+    static constexpr std::array<std::string_view, 16> exact{
+        "Quick Look",      "SecurityAgent",   "CoreAuthUI",           "CoreServicesUIAgent",
+        "UserNotificationCenter", "CharacterPalette", "Emoji & Symbols", "AutoFill",
+        "AutoFillPanelService", "CursorUIViewService", "LookupViewService", "Raycast",
+        "Alfred",          "Alfred 5",        "LaunchBar",            "Monarch"};
+    static constexpr std::array<std::string_view, 2> caseless{"universalAccessAuthWarn", "Superwhisper"};
+    for (auto p : prefixes)
+        if (startsWith(owner, p))
+            return true;
+    for (auto e : exact)
+        if (owner == e)
+            return true;
+    for (auto c : caseless)
+        if (equalsIgnoringCase(owner, c))
+            return true;
+    return false;
+}
+
+bool isSystemAgent(const Context& context, pid_t pid, const std::string& owner) {
+    if (owner == "WindowManager")
+        return true;
+    if (!context.workspace)
+        return false;
+    const auto app = context.workspace->app(pid);
+    if (!app)
+        return false;
+    return startsWith(app->bundleId, "com.apple.") && app->policy != ActivationPolicy::regular;
+}
+
+bool isDockCanvas(const Context& context, const Value& record, const std::optional<std::vector<Rect>>& screens) {
+    const std::string* owner = record[WindowKeys::ownerName].stringPtr();
+    if (!owner || *owner != "Dock")
+        return false;
+    const auto layer = record[WindowKeys::layer].asInteger();
+    if (!layer || *layer != 20)
+        return false;
+    const auto bounds = recordBounds(record);
+    if (!bounds || !bounds->isFinite())
+        return false;
+    return coversAny(*bounds, screenFrames(context, screens));
+}
+
+bool isSystemCanvas(const Context& context, const Value& record, const std::optional<std::vector<Rect>>& screens) {
+    if (isDockCanvas(context, record, screens))
+        return true;
+    const auto pid = readInt32(record[WindowKeys::ownerPid]);
+    const auto bounds = recordBounds(record);
+    if (!pid || !bounds || !bounds->isFinite())
+        return false;
+    if (!coversAny(*bounds, screenFrames(context, screens)))
+        return false;
+    const std::string* owner = record[WindowKeys::ownerName].stringPtr();
+    return isSystemAgent(context, *pid, owner ? *owner : std::string());
+}
+
+std::optional<WindowInfo> windowInfo(const Context& context, const Value& record,
+                                     const std::optional<std::vector<Rect>>& screens, double minWidth,
+                                     double minHeight) {
+    const std::string* ownerName = record[WindowKeys::ownerName].stringPtr();
+    std::string owner = ownerName ? *ownerName : "?";
+    const auto layer = readLayer(record[WindowKeys::layer]);
+    if (!layer || *layer < 0 || *layer > 24 || (*layer > 20 && !isPanelOwner(owner)))
+        return std::nullopt;
+    const auto number = readUInt32(record[WindowKeys::number]);
+    const auto pid = readInt32(record[WindowKeys::ownerPid]);
+    if (!number || !pid)
+        return std::nullopt;
+    if (ownsNumber(context, *pid, *number))
+        return std::nullopt;
+    const auto bounds = recordBounds(record);
+    if (!bounds || !bounds->isFinite() || !(bounds->width >= minWidth) || !(bounds->height >= minHeight))
+        return std::nullopt;
+    if (alphaHidesWindow(record))
+        return std::nullopt;
+    if (isSystemCanvas(context, record, screens))
+        return std::nullopt;
+    return WindowInfo{*number, *pid, std::move(owner), *bounds, *layer};
+}
+
+std::optional<WindowInfo> occluder(const Context& context, const Value& record, std::int32_t ownPid,
+                                   const std::unordered_set<std::uint32_t>& ownIDs,
+                                   const std::optional<std::vector<Rect>>& screens) {
+    const auto layer = readLayer(record[WindowKeys::layer]);
+    if (!layer || *layer < 0 || *layer > 20)
+        return std::nullopt;
+    const auto number = readUInt32(record[WindowKeys::number]);
+    const auto pid = readInt32(record[WindowKeys::ownerPid]);
+    if (!number || !pid)
+        return std::nullopt;
+    const bool ours = *pid == ownPid || context.ownWindowNumbers.count(*number) > 0;
+    if (ours && ownIDs.count(*number) == 0)
+        return std::nullopt;
+    const auto bounds = recordBounds(record);
+    if (!bounds || !bounds->isFinite() || !(bounds->width > 0) || !(bounds->height > 0))
+        return std::nullopt;
+    if (alphaHidesWindow(record))
+        return std::nullopt;
+    if (isSystemCanvas(context, record, screens))
+        return std::nullopt;
+    const std::string* ownerName = record[WindowKeys::ownerName].stringPtr();
+    return WindowInfo{*number, *pid, ownerName ? *ownerName : "App", *bounds, *layer};
+}
+
+std::optional<WindowStackSnapshot> stackSnapshot(const Value::Array& records) {
+    WindowStackSnapshot stack;
+    stack.entries.reserve(records.size());
+    std::unordered_set<std::uint32_t> seen;
+    seen.reserve(records.size());
+    for (const Value& record : records) {
+        const auto number = boundedInteger(record[WindowKeys::number], 1, uint32Max);
+        const auto pid = boundedInteger(record[WindowKeys::ownerPid], 1, int32Max);
+        const auto layer = boundedInteger(record[WindowKeys::layer], int32Min, int32Max);
+        const auto onscreen = record[WindowKeys::isOnscreen].asBool();
+        if (!number || !pid || !layer || !onscreen)
+            return std::nullopt;
+        const auto id = static_cast<std::uint32_t>(*number);
+        if (!seen.insert(id).second)
+            return std::nullopt;
+        stack.entries.push_back({id, static_cast<std::int32_t>(*pid), static_cast<int>(*layer), *onscreen});
+    }
+    return stack;
+}
+
+Snapshot readSnapshot(const Context& context, const Value::Array& records,
+                      const std::optional<std::vector<Rect>>& given) {
+    // The screens are converted once for the whole read.
+    const std::optional<std::vector<Rect>> screens = screenFrames(context, given);
+    Snapshot s;
+    s.occluders.reserve(records.size());
+    for (const Value& record : records)
+        if (auto w = windowInfo(context, record, screens, 1, 1))
+            s.occluders.push_back(std::move(*w));
+
+    for (const Value& record : records) {
+        if (alphaHidesWindow(record))
+            continue;
+        const auto onscreen = record[WindowKeys::isOnscreen].asBool();
+        if (onscreen && !*onscreen)
+            continue;
+        if (isDockCanvas(context, record, screens))
+            if (auto b = recordBounds(record))
+                s.systemCanvasFrames.push_back(*b);
+    }
+
+    for (const WindowInfo& w : s.occluders) {
+        if (w.layer == 0 && w.bounds.width >= 120 && w.bounds.height >= 90)
+            s.windows.push_back(w);
+        if (w.layer >= 1 && w.bounds.width >= 160 && w.bounds.height >= 90 && !isPanelOwner(w.owner)) {
+            bool screenSized = false;
+            for (const Rect& screen : *screens)
+                if (std::fabs(w.bounds.width - screen.width) < 2 && std::fabs(w.bounds.height - screen.height) < 2)
+                    screenSized = true;
+            if (!screenSized)
+                s.floatingPlayers.push_back(w);
+        }
+    }
+    s.systemCanvasActive = !s.systemCanvasFrames.empty();
+    s.stack = stackSnapshot(records);
+    s.systemRecords = records;
+    s.acquisition = Snapshot::Acquisition::success;
+    return s;
+}
+
+Presence presence(WindowList& windowList, std::uint32_t windowNumber) {
+    const Value list = windowList.windowRecord(windowNumber);
+    const Value::Array* records = list.asArray();
+    if (!records)
+        return {};
+    for (const Value& r : *records)
+        if (!r.asObject())
+            return {};
+    if (records->empty())
+        return {Presence::Kind::absent, 0};
+    if (records->size() > 1)
+        return {};
+    const Value& record = records->front();
+    const auto number = record[WindowKeys::number].asDouble();
+    const auto pid = record[WindowKeys::ownerPid].asDouble();
+    if (!number || !pid)
+        return {};
+    const auto n = readUInt32(record[WindowKeys::number]);
+    const auto p = readInt32(record[WindowKeys::ownerPid]);
+    if (!n || *n != windowNumber || !p || *p < 1)
+        return {};
+    return {Presence::Kind::present, static_cast<pid_t>(*p)};
+}
+
+} // namespace nokto::Windows

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/Geometry.h"
+#include "platform/Value.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <unordered_set>
+#include <vector>
+
+namespace nokto {
+
+class Screens;
+class Workspace;
+class WindowList;
+
+// One on-screen window of another application (or, among a snapshot's occluders, of this program).
+// Bounds are in window-server coordinates (origin top left of the first screen, y down).
+struct WindowInfo {
+    std::uint32_t id = 0;
+    std::int32_t pid = 0;
+    std::string owner;
+    Rect bounds;
+    int layer = 0; // for the program's own windows, the window's level
+    friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
+};
+
+// One window of the front-to-back order of a window-list read.
+struct WindowStackEntry {
+    std::uint32_t id = 0;
+    std::int32_t pid = 0;
+    int layer = 0;
+    bool isOnscreen = false;
+    friend bool operator==(const WindowStackEntry&, const WindowStackEntry&) = default;
+};
+
+// The front-to-back order of every record of one read.
+struct WindowStackSnapshot {
+    std::vector<WindowStackEntry> entries;
+    friend bool operator==(const WindowStackSnapshot&, const WindowStackSnapshot&) = default;
+};
+
+// Functions that turn the window list's loosely typed records into the values every decision about the
+// black is taken against. They keep no state.
+namespace Windows {
+
+// One read of the window list, valid for one scene transaction. All lists keep the records' order, which
+// is front to back.
+struct Snapshot {
+    enum class Acquisition { success, failed };
+    Acquisition acquisition = Acquisition::success;
+    std::string failureReason; // set when the read failed
+
+    std::vector<WindowInfo> windows;         // ordinary windows: occluders at layer 0, at least 120 x 90
+    std::vector<WindowInfo> occluders;       // every window that can hide another one
+    std::vector<WindowInfo> floatingPlayers; // windows above layer 0 big enough to hold a video
+    bool systemCanvasActive = false;         // exactly when systemCanvasFrames is not empty
+    std::vector<Rect> systemCanvasFrames;    // the dock's full-screen canvases
+    std::optional<WindowStackSnapshot> stack;       // absent when any record was malformed
+    std::optional<Value::Array> systemRecords;      // the raw records of this read
+
+    bool succeeded() const { return acquisition == Acquisition::success; }
+    static Snapshot failed(std::string reason);
+};
+
+// Whether a remembered window still exists.
+struct Presence {
+    enum class Kind { present, absent, unknown };
+    Kind kind = Kind::unknown;
+    pid_t pid = 0; // for present
+    friend bool operator==(const Presence&, const Presence&) = default;
+};
+
+// What the record readers need of the desktop besides the records: this process, the window numbers of
+// its own windows (our windows are told apart by number; a pid alone may be missing on some desktops),
+// the screens, and the running apps.
+struct Context {
+    pid_t ownPid = 0;
+    std::unordered_set<std::uint32_t> ownWindowNumbers;
+    const Screens* screens = nullptr;     // the system's screens, when no frames are passed
+    const Workspace* workspace = nullptr; // the running apps; none means no app is known
+};
+
+inline constexpr const char* acquisitionFailed = "window list acquisition failed";
+
+// The screen frames in window-server coordinates: `given` when present, else the system's screens converted.
+std::vector<Rect> screenFrames(const Context& context, const std::optional<std::vector<Rect>>& given);
+
+Snapshot readSnapshot(const Context& context, const Value::Array& records,
+                      const std::optional<std::vector<Rect>>& screens);
+std::optional<WindowInfo> windowInfo(const Context& context, const Value& record,
+                                     const std::optional<std::vector<Rect>>& screens, double minWidth,
+                                     double minHeight);
+std::optional<WindowInfo> occluder(const Context& context, const Value& record, std::int32_t ownPid,
+                                   const std::unordered_set<std::uint32_t>& ownIDs,
+                                   const std::optional<std::vector<Rect>>& screens);
+bool isPanelOwner(const std::string& owner);
+bool isDockCanvas(const Context& context, const Value& record, const std::optional<std::vector<Rect>>& screens);
+bool isSystemCanvas(const Context& context, const Value& record, const std::optional<std::vector<Rect>>& screens);
+bool isSystemAgent(const Context& context, pid_t pid, const std::string& owner);
+std::optional<WindowStackSnapshot> stackSnapshot(const Value::Array& records);
+std::optional<std::int64_t> boundedInteger(const Value& value, double min, double max);
+Presence presence(WindowList& windowList, std::uint32_t windowNumber);
+
+// A record's bounds as a rectangle: an object with four numbers x, y, width and height.
+std::optional<Rect> recordBounds(const Value& record);
+// Whether a rectangle covers a screen, with the 2 pt allowance every screen-size test uses.
+bool coversScreen(const Rect& rect, const Rect& screen);
+
+} // namespace Windows
+
+} // namespace nokto
