@@ -16,6 +16,7 @@ struct WindowInfo {
     std::string owner;      // owner name
     Rect bounds;            // window-server coordinates (top-left origin)
     int layer = 0;          // window layer; 0 for ordinary windows
+    friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
 };
 
 // One entry of the front-to-back window order.
@@ -24,11 +25,13 @@ struct WindowStackEntry {
     std::int32_t pid = 0;
     int layer = 0;
     bool isOnscreen = false;
+    friend bool operator==(const WindowStackEntry&, const WindowStackEntry&) = default;
 };
 
 // The front-to-back order of every window of one scene; valid only inside the transaction that read it.
 struct WindowStackSnapshot {
     std::vector<WindowStackEntry> entries;
+    friend bool operator==(const WindowStackSnapshot&, const WindowStackSnapshot&) = default;
 };
 
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 #include "platform/Geometry.h"
 #include "platform/Value.h"
+#include "scene/WindowInfo.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,32 +16,6 @@ namespace nokto {
 class Screens;
 class Workspace;
 class WindowList;
-
-// One on-screen window of another application (or, among a snapshot's occluders, of this program).
-// Bounds are in window-server coordinates (origin top left of the first screen, y down).
-struct WindowInfo {
-    std::uint32_t id = 0;
-    std::int32_t pid = 0;
-    std::string owner;
-    Rect bounds;
-    int layer = 0; // for the program's own windows, the window's level
-    friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
-};
-
-// One window of the front-to-back order of a window-list read.
-struct WindowStackEntry {
-    std::uint32_t id = 0;
-    std::int32_t pid = 0;
-    int layer = 0;
-    bool isOnscreen = false;
-    friend bool operator==(const WindowStackEntry&, const WindowStackEntry&) = default;
-};
-
-// The front-to-back order of every record of one read.
-struct WindowStackSnapshot {
-    std::vector<WindowStackEntry> entries;
-    friend bool operator==(const WindowStackSnapshot&, const WindowStackSnapshot&) = default;
-};
 
 // Functions that turn the window list's loosely typed records into the values every decision about the
 // black is taken against. They keep no state.
