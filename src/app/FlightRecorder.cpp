@@ -1,0 +1,50 @@
+// The flight recorder and the form of its dump.
+#include "app/FlightRecorder.h"
+
+#include "app/Timestamps.h"
+
+#include <nlohmann/json.hpp>
+
+namespace nokto {
+
+nlohmann::json FlightDump::toJSON() const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const FlightEvent& e : events)
+        list.push_back({{"timestamp", e.timestamp}, {"site", e.site}, {"event", e.event}, {"detail", e.detail}});
+    return {{"generatedAt", generatedAt}, {"pid", pid},       {"capacity", capacity},
+            {"count", count},             {"dropped", dropped}, {"events", std::move(list)}};
+}
+
+FlightRecorder::FlightRecorder() { m_ring.reserve(capacity); }
+
+FlightRecorder& FlightRecorder::shared() {
+    static FlightRecorder* recorder = new FlightRecorder();
+    return *recorder;
+}
+
+void FlightRecorder::record(const std::string& site, const std::string& event, const std::string& detail,
+                            WallTime at) {
+    FlightEvent entry{isoTimestamp(at), site, event, detail};
+    std::lock_guard guard(m_lock);
+    if (m_ring.size() > capacity - 1) {
+        m_ring.erase(m_ring.begin(), m_ring.begin() + static_cast<std::ptrdiff_t>(m_ring.size() - (capacity - 1)));
+        ++m_droppedCount;
+    }
+    m_ring.push_back(std::move(entry));
+}
+
+FlightDump FlightRecorder::dump(std::int32_t pid, WallTime now) const {
+    FlightDump result;
+    result.generatedAt = isoTimestamp(now);
+    result.pid = pid;
+    result.capacity = static_cast<std::int64_t>(capacity);
+    {
+        std::lock_guard guard(m_lock);
+        result.dropped = m_droppedCount;
+        result.events = m_ring;
+    }
+    result.count = static_cast<std::int64_t>(result.events.size());
+    return result;
+}
+
+} // namespace nokto

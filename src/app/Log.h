@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nokto {
+
+// Appends one line, "<UTC time> [<pid>] <message>", to the log file. Callable from any thread and before
+// anything else exists; it never fails visibly. Control characters in the message are escaped so that
+// text from other programs cannot forge or break lines.
+void logLine(std::string_view message);
+
+// Once installed, every message but geometry ones also goes to the flight recorder. Installed once at
+// launch and never removed.
+void installLogHook();
+
+// The hook: records the message in the shared flight recorder unless it begins with "geometry:".
+void flightRecordLogLine(std::string_view message);
+
+// The message as it is written into a line: C0 and C1 control characters and DEL escaped.
+std::string escapeLogMessage(std::string_view message);
+
+// The folder of the log and the diagnostic files, set once at start-up from `Paths::logs()`. It is
+// process-wide because `logLine` is called from everywhere without any context; until it is set,
+// lines reach only the hook.
+class LogFile {
+public:
+    static constexpr std::uint64_t rotationThreshold = 5'000'000;
+
+    static void configure(const std::string& folder);
+    static std::string folder();
+    static std::string logPath();       // "Umbrafold.log"
+    static std::string oldLogPath();    // "Umbrafold.old.log"
+    static std::string stateFilePath(); // "Nokto-state.json"
+    static std::string flightDumpPath(); // "Nokto-flight.json"
+};
+
+} // namespace nokto
