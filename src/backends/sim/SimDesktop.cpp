@@ -1,0 +1,79 @@
+#include "backends/sim/SimDesktop.h"
+
+namespace nokto {
+
+namespace {
+
+InputEventType buttonEventType(int button, MouseEventKind kind) {
+    const bool down = kind == MouseEventKind::down;
+    switch (button) {
+    case 0:
+        return down ? InputEventType::leftMouseDown : InputEventType::leftMouseUp;
+    case 1:
+        return down ? InputEventType::rightMouseDown : InputEventType::rightMouseUp;
+    default:
+        return down ? InputEventType::otherMouseDown : InputEventType::otherMouseUp;
+    }
+}
+
+} // namespace
+
+SimDesktop::SimDesktop()
+    : m_screens(m_runLoop), m_workspace(m_runLoop),
+      m_windows(m_runLoop, m_screens, [this] { return m_workspace.ownPid(); }), m_input(m_runLoop),
+      m_defaults(m_runLoop), m_notifications(m_runLoop) {}
+
+Platform SimDesktop::platform() {
+    return Platform{m_runLoop, m_runLoop, m_screens,  m_windows,       m_windows,
+                    m_input,   m_workspace, m_defaults, m_notifications, m_paths};
+}
+
+void SimDesktop::setDisplaysAsleep(bool asleep) {
+    const std::optional<bool> before = m_screens.displaysAsleep();
+    m_screens.setDisplaysAsleep(asleep);
+    if (before != asleep)
+        m_workspace.postWorkspaceEvent(asleep ? WorkspaceEvent::screensDidSleep : WorkspaceEvent::screensDidWake);
+}
+
+void SimDesktop::quitApp(pid_t pid) {
+    m_windows.closeWindowsOf(pid);
+    m_workspace.quitApp(pid);
+}
+
+void SimDesktop::sendButton(const SimHit& target, Point p, int clickCount, int button, MouseEventKind kind) {
+    InputEvent event;
+    event.type = buttonEventType(button, kind);
+    event.location = p;
+    event.clickCount = clickCount;
+    m_input.placePointer(p);
+    m_input.injectEvent(event, target.kind == SimHit::Kind::panel ? EventRoute::ownApp : EventRoute::otherApp);
+    if (target.kind == SimHit::Kind::panel)
+        m_windows.deliverMouse(target.panel, MouseEvent{kind, button, clickCount, p});
+}
+
+void SimDesktop::mouseDown(Point p, int clickCount, int button) {
+    const SimHit target = m_windows.hitTest(p);
+    m_pressTarget = target;
+    m_pressCount = clickCount;
+    m_lastClickTarget = target;
+    m_lastClickedWindow = target.kind == SimHit::Kind::window ? target.windowNumber : 0;
+    if (target.kind == SimHit::Kind::window) {
+        m_windows.raiseWindow(target.windowNumber);
+        if (const SimWindowSpec* spec = m_windows.window(target.windowNumber))
+            m_workspace.activateApp(spec->pid);
+    }
+    sendButton(target, p, clickCount, button, MouseEventKind::down);
+}
+
+void SimDesktop::mouseUp(Point p, int button) {
+    const SimHit target = m_pressTarget;
+    m_pressTarget = {};
+    sendButton(target, p, m_pressCount, button, MouseEventKind::up);
+}
+
+void SimDesktop::click(Point p, int clickCount, int button) {
+    mouseDown(p, clickCount, button);
+    mouseUp(p, button);
+}
+
+} // namespace nokto

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "backends/sim/SimDefaults.h"
+#include "backends/sim/SimInput.h"
+#include "backends/sim/SimNotifications.h"
+#include "backends/sim/SimPaths.h"
+#include "backends/sim/SimRunLoop.h"
+#include "backends/sim/SimScreens.h"
+#include "backends/sim/SimWindowServer.h"
+#include "backends/sim/SimWorkspace.h"
+#include "platform/Platform.h"
+
+namespace nokto {
+
+// A whole simulated desktop in virtual time: screens, other apps' windows and our panels in one stacking,
+// running apps, input, settings store, message bus and folders. It starts with no screen, no window and no
+// app; the test sets up what it needs and moves time with `runLoop().advanceBy`.
+//
+// Clicks: `mouseDown` finds what lies front-most at the point (see SimWindowServer). Our panel gets the press
+// in its mouse handler and local monitors see it; another app's window is raised in its layer, its app (when
+// running) is activated, and global monitors see the press. The release goes to whatever took the press, with
+// the press's click count.
+class SimDesktop {
+public:
+    SimDesktop();
+    SimDesktop(const SimDesktop&) = delete;
+    SimDesktop& operator=(const SimDesktop&) = delete;
+
+    Platform platform();
+
+    SimRunLoop& runLoop() { return m_runLoop; }
+    SimScreens& screens() { return m_screens; }
+    SimWindowServer& windows() { return m_windows; }
+    SimWindowServer& panels() { return m_windows; }
+    SimInput& input() { return m_input; }
+    SimWorkspace& workspace() { return m_workspace; }
+    SimDefaults& defaults() { return m_defaults; }
+    SimNotifications& notifications() { return m_notifications; }
+    SimPaths& paths() { return m_paths; }
+
+    // Screens.
+    std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
+                            std::optional<std::string> uuid = std::nullopt) {
+        return m_screens.addScreen(frame, std::move(name), std::move(uuid));
+    }
+    void removeScreen(std::uint32_t displayNumber) { m_screens.removeScreen(displayNumber); }
+    void setScreens(std::vector<ScreenInfo> screens) { m_screens.setScreens(std::move(screens)); }
+    // Sets the sleep state and, on a change, posts screensDidSleep or screensDidWake.
+    void setDisplaysAsleep(bool asleep);
+
+    // Other apps' windows.
+    std::uint32_t addWindow(const SimWindowSpec& spec) { return m_windows.addWindow(spec); }
+
+    // Apps. Quitting an app closes its windows.
+    void addApp(const RunningApp& app) { m_workspace.addApp(app); }
+    void quitApp(pid_t pid);
+    bool activateApp(pid_t pid) { return m_workspace.activateApp(pid); }
+
+    // Input.
+    void movePointer(Point screenPoint) { m_input.movePointer(screenPoint); }
+    void pressKey(std::uint16_t keyCode, std::uint32_t modifiers = modifierNone) {
+        m_input.pressKey(keyCode, modifiers);
+    }
+    // A press and its release at one point; `clickCount` is what the system would count (2 for the second
+    // press of a double click).
+    void click(Point screenPoint, int clickCount = 1, int button = 0);
+    void mouseDown(Point screenPoint, int clickCount = 1, int button = 0);
+    void mouseUp(Point screenPoint, int button = 0);
+    // What the last press reached: another app's window number, or 0 for our panels and the bare desktop.
+    std::uint32_t lastClickedWindow() const { return m_lastClickedWindow; }
+    SimHit lastClickTarget() const { return m_lastClickTarget; }
+
+    // The picture a user would see (see SimWindowServer).
+    Image render() const { return m_windows.render(); }
+    Color colorAt(Point screenPoint) const { return m_windows.colorAt(screenPoint); }
+    bool isBlackAt(Point screenPoint) const { return m_windows.isBlackAt(screenPoint); }
+
+private:
+    void sendButton(const SimHit& target, Point screenPoint, int clickCount, int button, MouseEventKind kind);
+
+    SimRunLoop m_runLoop;
+    SimScreens m_screens;
+    SimWorkspace m_workspace;
+    SimWindowServer m_windows;
+    SimInput m_input;
+    SimDefaults m_defaults;
+    SimNotifications m_notifications;
+    SimPaths m_paths;
+    std::uint32_t m_lastClickedWindow = 0;
+    SimHit m_lastClickTarget;
+    SimHit m_pressTarget;
+    int m_pressCount = 0;
+};
+
+} // namespace nokto

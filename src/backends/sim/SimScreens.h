@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/RunLoop.h"
+#include "platform/Screens.h"
+
+#include <map>
+#include <memory>
+
+namespace nokto {
+
+// The displays of the simulated desktop, set up by the test. Display numbers are handed out from 1 and never
+// reused. Every change is announced with one notice per burst of changes, posted to the run loop, as the real
+// system sends one notice after a reconfiguration.
+class SimScreens final : public Screens {
+public:
+    explicit SimScreens(RunLoop& runLoop) : m_runLoop(runLoop), m_alive(std::make_shared<bool>(true)) {}
+    ~SimScreens() override { *m_alive = false; }
+    SimScreens(const SimScreens&) = delete;
+    SimScreens& operator=(const SimScreens&) = delete;
+
+    std::vector<ScreenInfo> screens() const override { return m_screens; }
+    std::optional<bool> displaysAsleep() const override { return m_asleep; }
+    SubscriptionId onScreensChanged(std::function<void()> handler) override;
+    void unsubscribe(SubscriptionId id) override { m_handlers.erase(id); }
+
+    // Connects a display with `frame` in screen coordinates (the first display defines the origin). The visible
+    // frame is the frame, the scale 1 and the refresh rate 60 Hz unless `info` says otherwise; a display number
+    // of 0 in `info` is replaced by a fresh one.
+    std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
+                            std::optional<std::string> uuid = std::nullopt);
+    std::uint32_t addScreen(ScreenInfo info);
+    // Changes a connected display's parameters, found by its display number; false when there is none.
+    bool updateScreen(const ScreenInfo& info);
+    void removeScreen(std::uint32_t displayNumber);
+    // Replaces the whole list; entries with display number 0 get fresh numbers.
+    void setScreens(std::vector<ScreenInfo> screens);
+    // Unknown (none), awake or asleep. Sleep is no change of the screen list and posts no notice here.
+    void setDisplaysAsleep(std::optional<bool> asleep) { m_asleep = asleep; }
+
+    std::optional<ScreenInfo> screen(std::uint32_t displayNumber) const;
+    // The smallest rectangle holding every display's frame; empty without displays.
+    Rect desktopBounds() const;
+    double firstScreenHeight() const { return nokto::firstScreenHeight(m_screens); }
+
+private:
+    void announce();
+    ScreenInfo completed(ScreenInfo info);
+
+    RunLoop& m_runLoop;
+    std::vector<ScreenInfo> m_screens;
+    std::optional<bool> m_asleep = false;
+    std::map<SubscriptionId, std::function<void()>> m_handlers;
+    SubscriptionId m_nextId = 1;
+    std::uint32_t m_nextDisplay = 1;
+    bool m_announcing = false;
+    std::shared_ptr<bool> m_alive;
+};
+
+} // namespace nokto

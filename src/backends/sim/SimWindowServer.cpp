@@ -1,0 +1,754 @@
+#include "backends/sim/SimWindowServer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nokto {
+
+namespace {
+
+double clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
+
+std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.0)); }
+
+// Straight colour `src` over straight colour `dst`.
+Color over(const Color& src, const Color& dst) {
+    const double a = clamp01(src.alpha);
+    const double outA = a + dst.alpha * (1 - a);
+    if (outA <= 0)
+        return Color::clear();
+    auto channel = [&](double s, double d) { return (s * a + d * dst.alpha * (1 - a)) / outA; };
+    return {channel(src.red, dst.red), channel(src.green, dst.green), channel(src.blue, dst.blue), outA};
+}
+
+// Straight colour `src` over a premultiplied ARGB pixel.
+std::uint32_t overPixel(const Color& src, std::uint32_t dst) {
+    const double a = clamp01(src.alpha);
+    auto part = [&](int shift) { return double((dst >> shift) & 0xFF) / 255.0; };
+    auto mix = [&](double s, int shift) { return s * a + part(shift) * (1 - a); };
+    return packArgb(toByte(a + part(24) * (1 - a)), toByte(mix(src.red, 16)), toByte(mix(src.green, 8)),
+                    toByte(mix(src.blue, 0)));
+}
+
+Color fromPremultiplied(std::uint32_t argb) {
+    const double a = double((argb >> 24) & 0xFF) / 255.0;
+    if (a <= 0)
+        return Color::clear();
+    auto part = [&](int shift) { return std::min(1.0, double((argb >> shift) & 0xFF) / 255.0 / a); };
+    return {part(16), part(8), part(0), a};
+}
+
+bool inRoundedRect(const Rect& rect, double radius, Point p) {
+    if (!rect.contains(p))
+        return false;
+    const double r = std::min(radius, std::min(rect.width, rect.height) / 2);
+    if (!(r > 0))
+        return true;
+    const double cx = std::clamp(p.x, rect.x + r, rect.maxX() - r);
+    const double cy = std::clamp(p.y, rect.y + r, rect.maxY() - r);
+    const double dx = p.x - cx;
+    const double dy = p.y - cy;
+    return dx * dx + dy * dy <= r * r;
+}
+
+bool inCornerPiece(const CornerPiece& piece, Point p) {
+    const Rect& b = piece.box;
+    if (!b.isFinite() || b.isEmpty() || !std::isfinite(piece.radius) || !(piece.radius > 0))
+        return false;
+    const double r = piece.radius;
+    Rect square;
+    Point centre;
+    switch (piece.corner) {
+    case Corner::bottomLeft:
+        square = {b.minX(), b.minY(), r, r};
+        centre = {b.minX() + r, b.minY() + r};
+        break;
+    case Corner::bottomRight:
+        square = {b.maxX() - r, b.minY(), r, r};
+        centre = {b.maxX() - r, b.minY() + r};
+        break;
+    case Corner::topLeft:
+        square = {b.minX(), b.maxY() - r, r, r};
+        centre = {b.minX() + r, b.maxY() - r};
+        break;
+    case Corner::topRight:
+        square = {b.maxX() - r, b.maxY() - r, r, r};
+        centre = {b.maxX() - r, b.maxY() - r};
+        break;
+    }
+    if (!square.contains(p) || (piece.clip && !piece.clip->contains(p)))
+        return false;
+    const double dx = p.x - centre.x;
+    const double dy = p.y - centre.y;
+    return dx * dx + dy * dy >= r * r;
+}
+
+bool inShape(const PanelShape& shape, Point local) {
+    for (const Rect& rect : shape.rects) {
+        if (rect.contains(local))
+            return true;
+    }
+    for (const CornerPiece& piece : shape.corners) {
+        if (inCornerPiece(piece, local))
+            return true;
+    }
+    return false;
+}
+
+std::optional<Color> itemColorAt(const DrawItem& item, Point local) {
+    switch (item.kind) {
+    case DrawItem::Kind::fillRect:
+        if (inRoundedRect(item.rect, item.cornerRadius, local))
+            return item.color;
+        return std::nullopt;
+    case DrawItem::Kind::strokeRect: {
+        const double w = std::max(item.lineWidth, 0.0);
+        if (inRoundedRect(item.rect, item.cornerRadius, local) &&
+            !inRoundedRect(item.rect.insetBy(w, w), std::max(item.cornerRadius - w, 0.0), local))
+            return item.color;
+        return std::nullopt;
+    }
+    case DrawItem::Kind::text:
+        return std::nullopt;
+    case DrawItem::Kind::image: {
+        const Image& image = item.image;
+        if (!item.rect.contains(local) || image.width <= 0 || image.height <= 0 ||
+            image.pixels.size() < std::size_t(image.width) * std::size_t(image.height))
+            return std::nullopt;
+        const int col = std::clamp(int((local.x - item.rect.x) / item.rect.width * image.width), 0, image.width - 1);
+        const int row =
+            std::clamp(int((item.rect.maxY() - local.y) / item.rect.height * image.height), 0, image.height - 1);
+        return fromPremultiplied(image.pixel(col, row));
+    }
+    }
+    return std::nullopt;
+}
+
+std::optional<Color> drawingColorAt(const Drawing& drawing, Point local) {
+    Color result = Color::clear();
+    for (const DrawItem& item : drawing.items) {
+        if (auto color = itemColorAt(item, local))
+            result = over(*color, result);
+    }
+    if (result.alpha <= 0)
+        return std::nullopt;
+    return result;
+}
+
+Value boundsValue(const Rect& r) {
+    return Value(Value::Object{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
+}
+
+} // namespace
+
+SimWindowServer::SimWindowServer(SimRunLoop& runLoop, const SimScreens& screens, std::function<pid_t()> ownPid)
+    : m_runLoop(runLoop), m_screens(screens), m_ownPid(std::move(ownPid)), m_alive(std::make_shared<bool>(true)) {}
+
+SimWindowServer::~SimWindowServer() { *m_alive = false; }
+
+// ---- stacking -------------------------------------------------------------------------------------------
+
+SimWindowServer::EntryKind SimWindowServer::kindOf(std::uint32_t number) const {
+    if (m_panelByNumber.count(number))
+        return EntryKind::panel;
+    if (m_raw.count(number))
+        return EntryKind::raw;
+    return EntryKind::window;
+}
+
+int SimWindowServer::levelOf(std::uint32_t number) const {
+    if (auto it = m_panelByNumber.find(number); it != m_panelByNumber.end())
+        return m_panels.at(it->second).config.level;
+    if (auto it = m_raw.find(number); it != m_raw.end())
+        return it->second.layer;
+    if (auto it = m_windows.find(number); it != m_windows.end())
+        return it->second.spec.layer;
+    return 0;
+}
+
+void SimWindowServer::unstack(std::uint32_t number) { std::erase(m_stack, number); }
+
+void SimWindowServer::stackAt(std::size_t index, std::uint32_t number) {
+    m_stack.insert(m_stack.begin() + std::ptrdiff_t(std::min(index, m_stack.size())), number);
+}
+
+void SimWindowServer::stackAtFront(std::uint32_t number) {
+    unstack(number);
+    const int level = levelOf(number);
+    std::size_t index = 0;
+    while (index < m_stack.size() && levelOf(m_stack[index]) <= level)
+        ++index;
+    stackAt(index, number);
+}
+
+void SimWindowServer::stackAtBack(std::uint32_t number) {
+    unstack(number);
+    const int level = levelOf(number);
+    std::size_t index = 0;
+    while (index < m_stack.size() && levelOf(m_stack[index]) < level)
+        ++index;
+    stackAt(index, number);
+}
+
+std::vector<std::uint32_t> SimWindowServer::stackingOrder() const {
+    return {m_stack.rbegin(), m_stack.rend()};
+}
+
+// ---- the window list -------------------------------------------------------------------------------------
+
+Value SimWindowServer::recordOf(std::uint32_t number) const {
+    if (auto it = m_raw.find(number); it != m_raw.end())
+        return it->second.record;
+    if (auto it = m_panelByNumber.find(number); it != m_panelByNumber.end()) {
+        const SimPanel& panel = m_panels.at(it->second);
+        return Value(Value::Object{
+            {WindowKeys::number, number},
+            {WindowKeys::ownerPid, static_cast<long long>(m_ownPid ? m_ownPid() : 0)},
+            {WindowKeys::ownerName, ownOwnerName},
+            {WindowKeys::name, panel.config.title},
+            {WindowKeys::layer, panel.config.level},
+            {WindowKeys::bounds, boundsValue(flipRect(panel.config.frame, m_screens.firstScreenHeight()))},
+            {WindowKeys::alpha, alpha(it->second)},
+            {WindowKeys::isOnscreen, panel.visible},
+        });
+    }
+    auto it = m_windows.find(number);
+    if (it == m_windows.end())
+        return Value();
+    const SimWindowSpec& spec = it->second.spec;
+    Value::Object record{
+        {WindowKeys::number, number},
+        {WindowKeys::ownerPid, static_cast<long long>(spec.pid)},
+        {WindowKeys::ownerName, spec.owner},
+        {WindowKeys::name, spec.title},
+        {WindowKeys::layer, spec.layer},
+        {WindowKeys::bounds, boundsValue(spec.bounds)},
+        {WindowKeys::alpha, spec.alpha},
+        {WindowKeys::isOnscreen, spec.onScreen},
+    };
+    for (const std::string& key : it->second.erased)
+        record.erase(key);
+    for (const auto& [key, value] : it->second.overrides)
+        record[key] = value;
+    return Value(std::move(record));
+}
+
+Value SimWindowServer::onScreenWindows() {
+    ++m_listReads;
+    if (m_listFails)
+        return Value();
+    Value::Array list;
+    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
+        if (auto w = m_windows.find(*it); w != m_windows.end() && !w->second.spec.onScreen)
+            continue;
+        list.push_back(recordOf(*it));
+    }
+    return Value(std::move(list));
+}
+
+Value SimWindowServer::windowRecord(std::uint32_t windowNumber) {
+    ++m_recordReads;
+    if (m_listFails)
+        return Value();
+    Value record = recordOf(windowNumber);
+    if (record.isMissing())
+        return Value(Value::Array{});
+    return Value(Value::Array{std::move(record)});
+}
+
+std::optional<Image> SimWindowServer::windowImage(std::uint32_t windowNumber) {
+    if (m_listFails)
+        return std::nullopt;
+    auto it = m_windows.find(windowNumber);
+    if (it == m_windows.end())
+        return std::nullopt;
+    const SimWindowSpec& spec = it->second.spec;
+    const int w = int(std::ceil(std::max(spec.bounds.width, 0.0)));
+    const int h = int(std::ceil(std::max(spec.bounds.height, 0.0)));
+    return Image(w, h, overPixel(spec.color, 0));
+}
+
+// ---- other apps' windows ---------------------------------------------------------------------------------
+
+std::uint32_t SimWindowServer::addWindow(const SimWindowSpec& spec) {
+    const std::uint32_t number = m_nextNumber++;
+    m_windows.emplace(number, ForeignWindow{spec, {}, {}});
+    stackAtFront(number);
+    return number;
+}
+
+const SimWindowSpec* SimWindowServer::window(std::uint32_t number) const {
+    auto it = m_windows.find(number);
+    return it == m_windows.end() ? nullptr : &it->second.spec;
+}
+
+void SimWindowServer::moveWindow(std::uint32_t number, const Rect& bounds) {
+    if (auto it = m_windows.find(number); it != m_windows.end())
+        it->second.spec.bounds = bounds;
+}
+
+void SimWindowServer::setWindowAlpha(std::uint32_t number, double alpha) {
+    if (auto it = m_windows.find(number); it != m_windows.end())
+        it->second.spec.alpha = alpha;
+}
+
+void SimWindowServer::setWindowColor(std::uint32_t number, Color color) {
+    if (auto it = m_windows.find(number); it != m_windows.end())
+        it->second.spec.color = color;
+}
+
+void SimWindowServer::setWindowTitle(std::uint32_t number, const std::string& title) {
+    if (auto it = m_windows.find(number); it != m_windows.end())
+        it->second.spec.title = title;
+}
+
+void SimWindowServer::setWindowOnScreen(std::uint32_t number, bool onScreen) {
+    if (auto it = m_windows.find(number); it != m_windows.end())
+        it->second.spec.onScreen = onScreen;
+}
+
+void SimWindowServer::setWindowLayer(std::uint32_t number, int layer) {
+    auto it = m_windows.find(number);
+    if (it == m_windows.end())
+        return;
+    it->second.spec.layer = layer;
+    stackAtFront(number);
+}
+
+void SimWindowServer::raiseWindow(std::uint32_t number) {
+    if (m_windows.count(number))
+        stackAtFront(number);
+}
+
+void SimWindowServer::lowerWindow(std::uint32_t number) {
+    if (m_windows.count(number))
+        stackAtBack(number);
+}
+
+void SimWindowServer::closeWindow(std::uint32_t number) {
+    if (m_windows.erase(number) + m_raw.erase(number) > 0)
+        unstack(number);
+}
+
+void SimWindowServer::closeWindowsOf(pid_t pid) {
+    std::vector<std::uint32_t> gone;
+    for (const auto& [number, window] : m_windows) {
+        if (window.spec.pid == pid)
+            gone.push_back(number);
+    }
+    for (std::uint32_t number : gone)
+        closeWindow(number);
+}
+
+void SimWindowServer::setWindowField(std::uint32_t number, const std::string& key, const Value& value) {
+    auto it = m_windows.find(number);
+    if (it == m_windows.end())
+        return;
+    it->second.erased.erase(key);
+    it->second.overrides[key] = value;
+}
+
+void SimWindowServer::eraseWindowField(std::uint32_t number, const std::string& key) {
+    auto it = m_windows.find(number);
+    if (it == m_windows.end())
+        return;
+    it->second.overrides.erase(key);
+    it->second.erased.insert(key);
+}
+
+std::uint32_t SimWindowServer::addRawRecord(const Value& record, int layer) {
+    const std::uint32_t number = m_nextNumber++;
+    m_raw.emplace(number, RawRecord{record, layer});
+    stackAtFront(number);
+    return number;
+}
+
+// ---- our panels ------------------------------------------------------------------------------------------
+
+SimPanel* SimWindowServer::panelFor(PanelId id) {
+    auto it = m_panels.find(id);
+    return it == m_panels.end() ? nullptr : &it->second;
+}
+
+const SimPanel* SimWindowServer::panel(PanelId id) const {
+    auto it = m_panels.find(id);
+    return it == m_panels.end() ? nullptr : &it->second;
+}
+
+SimPanel* SimWindowServer::counted(PanelId id) {
+    SimPanel* panel = panelFor(id);
+    if (panel) {
+        ++m_panelCalls;
+        ++panel->calls;
+    }
+    return panel;
+}
+
+std::size_t SimWindowServer::panelCallCount(PanelId id) const {
+    const SimPanel* p = panel(id);
+    return p ? p->calls : 0;
+}
+
+void SimWindowServer::resetPanelCallCounts() {
+    m_panelCalls = 0;
+    for (auto& [id, panel] : m_panels)
+        panel.calls = 0;
+}
+
+PanelId SimWindowServer::panelForNumber(std::uint32_t number) const {
+    auto it = m_panelByNumber.find(number);
+    return it == m_panelByNumber.end() ? 0 : it->second;
+}
+
+PanelId SimWindowServer::create(const PanelConfig& config) {
+    const PanelId id = m_nextPanel++;
+    SimPanel panel;
+    panel.config = config;
+    panel.number = m_nextNumber++;
+    panel.calls = 1;
+    m_panelByNumber.emplace(panel.number, id);
+    m_panels.emplace(id, std::move(panel));
+    ++m_panelCalls;
+    return id;
+}
+
+void SimWindowServer::destroy(PanelId id) {
+    SimPanel* panel = counted(id);
+    if (!panel)
+        return;
+    endFade(id, false);
+    unstack(panel->number);
+    m_panelByNumber.erase(panel->number);
+    if (m_keyPanel == id)
+        m_keyPanel.reset();
+    m_panels.erase(id);
+}
+
+std::uint32_t SimWindowServer::windowNumber(PanelId id) const {
+    const SimPanel* p = panel(id);
+    return p ? p->number : 0;
+}
+
+void SimWindowServer::setFrame(PanelId id, const Rect& frame) {
+    if (SimPanel* panel = counted(id))
+        panel->config.frame = frame;
+}
+
+Rect SimWindowServer::frame(PanelId id) const {
+    const SimPanel* p = panel(id);
+    return p ? p->config.frame : Rect{};
+}
+
+void SimWindowServer::setLevel(PanelId id, int level) {
+    SimPanel* panel = counted(id);
+    if (!panel || panel->config.level == level)
+        return;
+    panel->config.level = level;
+    if (panel->visible)
+        stackAtFront(panel->number);
+}
+
+int SimWindowServer::level(PanelId id) const {
+    const SimPanel* p = panel(id);
+    return p ? p->config.level : 0;
+}
+
+void SimWindowServer::setTitle(PanelId id, const std::string& title) {
+    if (SimPanel* panel = counted(id))
+        panel->config.title = title;
+}
+
+void SimWindowServer::setShape(PanelId id, std::optional<PanelShape> shape) {
+    if (SimPanel* panel = counted(id))
+        panel->shape = std::move(shape);
+}
+
+void SimWindowServer::setBackground(PanelId id, Color color) {
+    if (SimPanel* panel = counted(id))
+        panel->config.background = color;
+}
+
+void SimWindowServer::setDrawing(PanelId id, std::optional<Drawing> drawing) {
+    if (SimPanel* panel = counted(id))
+        panel->drawing = std::move(drawing);
+}
+
+void SimWindowServer::setIgnoresMouse(PanelId id, bool ignores) {
+    if (SimPanel* panel = counted(id))
+        panel->config.ignoresMouse = ignores;
+}
+
+void SimWindowServer::endFade(PanelId id, bool reachTarget) {
+    auto it = m_fades.find(id);
+    if (it == m_fades.end())
+        return;
+    if (SimPanel* panel = panelFor(id))
+        panel->alpha = reachTarget ? it->second.to : alpha(id);
+    std::function<void()> completion = std::move(it->second.completion);
+    m_fades.erase(it);
+    if (completion)
+        m_runLoop.post(std::move(completion));
+}
+
+void SimWindowServer::setAlpha(PanelId id, double alpha) {
+    SimPanel* panel = counted(id);
+    if (!panel)
+        return;
+    endFade(id, false);
+    panel->alpha = clamp01(alpha);
+}
+
+double SimWindowServer::alpha(PanelId id) const {
+    const SimPanel* p = panel(id);
+    if (!p)
+        return 0;
+    auto it = m_fades.find(id);
+    if (it == m_fades.end())
+        return p->alpha;
+    const Fade& fade = it->second;
+    const double progress = std::clamp((m_runLoop.uptime() - fade.start) / fade.duration, 0.0, 1.0);
+    return fade.from + (fade.to - fade.from) * progress;
+}
+
+void SimWindowServer::animateAlpha(PanelId id, double alpha, double seconds, std::function<void()> completion) {
+    SimPanel* panel = counted(id);
+    if (!panel) {
+        // The completion still runs once, so callers waiting for it are not left hanging.
+        if (completion)
+            m_runLoop.post(std::move(completion));
+        return;
+    }
+    endFade(id, false);
+    alpha = clamp01(alpha);
+    if (!(seconds > 0) || !std::isfinite(seconds)) {
+        panel->alpha = alpha;
+        if (completion)
+            m_runLoop.post(std::move(completion));
+        return;
+    }
+    const std::uint64_t token = m_nextFadeToken++;
+    m_fades[id] = Fade{panel->alpha, alpha, m_runLoop.uptime(), seconds, token, std::move(completion)};
+    std::weak_ptr<bool> alive = m_alive;
+    m_runLoop.postAfter(seconds, [this, alive, id, token] {
+        if (alive.expired())
+            return;
+        auto it = m_fades.find(id);
+        if (it == m_fades.end() || it->second.token != token)
+            return;
+        if (SimPanel* p = panelFor(id))
+            p->alpha = it->second.to;
+        std::function<void()> done = std::move(it->second.completion);
+        m_fades.erase(it);
+        if (done)
+            done();
+    });
+}
+
+void SimWindowServer::orderFront(PanelId id) {
+    SimPanel* panel = counted(id);
+    if (!panel)
+        return;
+    panel->visible = true;
+    stackAtFront(panel->number);
+}
+
+void SimWindowServer::orderOut(PanelId id) {
+    SimPanel* panel = counted(id);
+    if (!panel)
+        return;
+    panel->visible = false;
+    unstack(panel->number);
+}
+
+void SimWindowServer::orderRelative(PanelId id, PanelOrder order, std::uint32_t target) {
+    SimPanel* panel = counted(id);
+    if (!panel)
+        return;
+    const std::uint32_t number = panel->number;
+    if (target == number) {
+        if (!panel->visible) {
+            panel->visible = true;
+            stackAtFront(number);
+        }
+        return;
+    }
+    panel->visible = true;
+    unstack(number);
+    auto at = std::find(m_stack.begin(), m_stack.end(), target);
+    if (target == 0 || at == m_stack.end()) {
+        if (order == PanelOrder::above)
+            stackAtFront(number);
+        else
+            stackAtBack(number);
+        return;
+    }
+    const int own = panel->config.level;
+    const int other = levelOf(target);
+    if (other < own)
+        stackAtBack(number);
+    else if (other > own)
+        stackAtFront(number);
+    else
+        stackAt(std::size_t(at - m_stack.begin()) + (order == PanelOrder::above ? 1 : 0), number);
+}
+
+bool SimWindowServer::isVisible(PanelId id) const {
+    const SimPanel* p = panel(id);
+    return p && p->visible;
+}
+
+void SimWindowServer::makeKey(PanelId id) {
+    if (counted(id))
+        m_keyPanel = id;
+}
+
+void SimWindowServer::setMouseHandler(PanelId id, std::function<void(const MouseEvent&)> handler) {
+    if (SimPanel* panel = counted(id))
+        panel->mouseHandler = std::move(handler);
+}
+
+std::vector<PanelId> SimWindowServer::visiblePanels() const {
+    std::vector<PanelId> result;
+    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
+        if (PanelId id = panelForNumber(*it))
+            result.push_back(id);
+    }
+    return result;
+}
+
+// ---- clicks ----------------------------------------------------------------------------------------------
+
+SimHit SimWindowServer::hitTest(Point p) const {
+    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
+        switch (kindOf(*it)) {
+        case EntryKind::panel: {
+            const PanelId id = m_panelByNumber.at(*it);
+            const SimPanel& panel = m_panels.at(id);
+            const Rect& f = panel.config.frame;
+            if (panel.config.ignoresMouse || !f.contains(p))
+                break;
+            if (panel.shape && !inShape(*panel.shape, {p.x - f.x, p.y - f.y}))
+                break;
+            return {SimHit::Kind::panel, id, *it};
+        }
+        case EntryKind::window: {
+            const SimWindowSpec& spec = m_windows.at(*it).spec;
+            if (spec.onScreen && flipRect(spec.bounds, m_screens.firstScreenHeight()).contains(p))
+                return {SimHit::Kind::window, 0, *it};
+            break;
+        }
+        case EntryKind::raw:
+            break;
+        }
+    }
+    return {};
+}
+
+void SimWindowServer::deliverMouse(PanelId id, const MouseEvent& event) {
+    SimPanel* panel = panelFor(id);
+    if (!panel || !panel->mouseHandler)
+        return;
+    auto handler = panel->mouseHandler;
+    handler(event);
+}
+
+// ---- the picture -----------------------------------------------------------------------------------------
+
+Rect SimWindowServer::screenRectOf(std::uint32_t number) const {
+    if (auto it = m_panelByNumber.find(number); it != m_panelByNumber.end())
+        return m_panels.at(it->second).config.frame;
+    if (auto it = m_windows.find(number); it != m_windows.end())
+        return flipRect(it->second.spec.bounds, m_screens.firstScreenHeight());
+    return {};
+}
+
+std::optional<Color> SimWindowServer::paintAt(std::uint32_t number, Point p) const {
+    if (auto it = m_panelByNumber.find(number); it != m_panelByNumber.end()) {
+        const SimPanel& panel = m_panels.at(it->second);
+        const Rect& f = panel.config.frame;
+        if (!panel.visible || !f.contains(p))
+            return std::nullopt;
+        const Point local{p.x - f.x, p.y - f.y};
+        if (panel.shape && !inShape(*panel.shape, local))
+            return std::nullopt;
+        std::optional<Color> color = panel.drawing ? drawingColorAt(*panel.drawing, local) : panel.config.background;
+        if (color)
+            color->alpha = clamp01(color->alpha) * alpha(it->second);
+        return color;
+    }
+    if (auto it = m_windows.find(number); it != m_windows.end()) {
+        const SimWindowSpec& spec = it->second.spec;
+        if (!spec.onScreen || !flipRect(spec.bounds, m_screens.firstScreenHeight()).contains(p))
+            return std::nullopt;
+        Color color = spec.color;
+        color.alpha = clamp01(color.alpha) * clamp01(spec.alpha);
+        return color;
+    }
+    return std::nullopt;
+}
+
+bool SimWindowServer::onAnyScreen(Point p) const {
+    for (const ScreenInfo& screen : m_screens.screens()) {
+        if (screen.frame.contains(p))
+            return true;
+    }
+    return false;
+}
+
+Image SimWindowServer::render() const {
+    const Rect bounds = m_screens.desktopBounds();
+    if (bounds.isEmpty())
+        return {};
+    const int width = int(std::ceil(bounds.width));
+    const int height = int(std::ceil(bounds.height));
+    Image image(width, height, 0);
+    const std::vector<ScreenInfo> screens = m_screens.screens();
+    auto centre = [&](int col, int row) { return Point{bounds.x + col + 0.5, bounds.maxY() - row - 0.5}; };
+    auto onScreen = [&](Point p) {
+        return std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return s.frame.contains(p); });
+    };
+    for (int row = 0; row < height; ++row) {
+        for (int col = 0; col < width; ++col) {
+            if (onScreen(centre(col, row)))
+                image.setPixel(col, row, overPixel(desktopColor, 0));
+        }
+    }
+    for (std::uint32_t number : m_stack) {
+        const std::optional<Rect> area = intersection(screenRectOf(number), bounds);
+        if (!area)
+            continue;
+        const int col0 = std::max(0, int(std::floor(area->minX() - bounds.x)));
+        const int col1 = std::min(width, int(std::ceil(area->maxX() - bounds.x)));
+        const int row0 = std::max(0, int(std::floor(bounds.maxY() - area->maxY())));
+        const int row1 = std::min(height, int(std::ceil(bounds.maxY() - area->minY())));
+        for (int row = row0; row < row1; ++row) {
+            for (int col = col0; col < col1; ++col) {
+                const Point p = centre(col, row);
+                if (!onScreen(p))
+                    continue;
+                if (auto color = paintAt(number, p))
+                    image.setPixel(col, row, overPixel(*color, image.pixel(col, row)));
+            }
+        }
+    }
+    return image;
+}
+
+Color SimWindowServer::colorAt(Point p) const {
+    if (!onAnyScreen(p))
+        return Color::clear();
+    Color result = desktopColor;
+    for (std::uint32_t number : m_stack) {
+        if (auto color = paintAt(number, p))
+            result = over(*color, result);
+    }
+    return result;
+}
+
+bool SimWindowServer::isBlackAt(Point p) const {
+    const Color c = colorAt(p);
+    constexpr double tolerance = 0.5 / 255.0;
+    return c.alpha > 1 - tolerance && c.red < tolerance && c.green < tolerance && c.blue < tolerance;
+}
+
+} // namespace nokto

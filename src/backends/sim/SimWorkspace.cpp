@@ -1,0 +1,76 @@
+#include "backends/sim/SimWorkspace.h"
+
+#include <algorithm>
+
+namespace nokto {
+
+std::optional<RunningApp> SimWorkspace::app(pid_t pid) const {
+    for (const RunningApp& app : m_apps) {
+        if (app.pid == pid)
+            return app;
+    }
+    return std::nullopt;
+}
+
+std::optional<RunningApp> SimWorkspace::frontmostApp() const {
+    return m_frontmost ? app(*m_frontmost) : std::nullopt;
+}
+
+SubscriptionId SimWorkspace::onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)> handler) {
+    const SubscriptionId id = m_nextId++;
+    m_handlers.emplace(id, std::move(handler));
+    return id;
+}
+
+bool SimWorkspace::openURL(const std::string& url) {
+    m_openedURLs.push_back(url);
+    return m_openURLResult;
+}
+
+void SimWorkspace::addApp(const RunningApp& app) {
+    std::erase_if(m_apps, [&](const RunningApp& a) { return a.pid == app.pid; });
+    m_apps.push_back(app);
+    postWorkspaceEvent(WorkspaceEvent::appLaunched, app);
+}
+
+void SimWorkspace::quitApp(pid_t pid) {
+    const std::optional<RunningApp> gone = app(pid);
+    if (!gone)
+        return;
+    std::erase_if(m_apps, [&](const RunningApp& a) { return a.pid == pid; });
+    if (m_frontmost == pid)
+        m_frontmost.reset();
+    postWorkspaceEvent(WorkspaceEvent::appTerminated, gone);
+}
+
+bool SimWorkspace::activateApp(pid_t pid) {
+    const std::optional<RunningApp> target = app(pid);
+    if (!target)
+        return false;
+    m_frontmost = pid;
+    postWorkspaceEvent(WorkspaceEvent::appActivated, target);
+    return true;
+}
+
+void SimWorkspace::postWorkspaceEvent(WorkspaceEvent event, std::optional<RunningApp> app) {
+    std::weak_ptr<bool> alive = m_alive;
+    m_runLoop.post([this, alive, event, app = std::move(app)] {
+        if (alive.expired())
+            return;
+        auto handlers = m_handlers;
+        for (auto& [id, handler] : handlers) {
+            if (m_handlers.count(id))
+                handler(event, app);
+        }
+    });
+}
+
+void SimWorkspace::setSessionLocked(std::optional<bool> locked) {
+    if (locked == m_locked)
+        return;
+    m_locked = locked;
+    if (locked)
+        postWorkspaceEvent(*locked ? WorkspaceEvent::sessionLocked : WorkspaceEvent::sessionUnlocked);
+}
+
+} // namespace nokto

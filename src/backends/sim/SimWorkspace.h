@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/RunLoop.h"
+#include "platform/Workspace.h"
+
+#include <map>
+#include <memory>
+
+namespace nokto {
+
+// Running applications and session notices of the simulated desktop. Notices are posted to the run loop in
+// the order the test causes them.
+class SimWorkspace final : public Workspace {
+public:
+    explicit SimWorkspace(RunLoop& runLoop, pid_t ownPid = 4242)
+        : m_runLoop(runLoop), m_ownPid(ownPid), m_alive(std::make_shared<bool>(true)) {}
+    ~SimWorkspace() override { *m_alive = false; }
+    SimWorkspace(const SimWorkspace&) = delete;
+    SimWorkspace& operator=(const SimWorkspace&) = delete;
+
+    std::vector<RunningApp> runningApps() const override { return m_apps; }
+    std::optional<RunningApp> app(pid_t pid) const override;
+    std::optional<RunningApp> frontmostApp() const override;
+    pid_t ownPid() const override { return m_ownPid; }
+    std::optional<bool> isSessionLocked() const override { return m_locked; }
+    SubscriptionId onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)> handler) override;
+    void unsubscribe(SubscriptionId id) override { m_handlers.erase(id); }
+    // Recorded; answers what `setOpenURLResult` set (true at first).
+    bool openURL(const std::string& url) override;
+    // Makes a running app frontmost (see `activateApp`); false when no app has that pid.
+    bool activate(pid_t pid) override { return activateApp(pid); }
+
+    void setOwnPid(pid_t pid) { m_ownPid = pid; }
+    // Adds the app (replacing one with the same pid) and posts appLaunched.
+    void addApp(const RunningApp& app);
+    // Removes the app and posts appTerminated; the frontmost app becomes none when it was this one.
+    void quitApp(pid_t pid);
+    // Makes the app frontmost and posts appActivated; false when no app has that pid.
+    bool activateApp(pid_t pid);
+    // Posts any notice, as the session would send it.
+    void postWorkspaceEvent(WorkspaceEvent event, std::optional<RunningApp> app = std::nullopt);
+    // Sets the lock state; a change posts sessionLocked or sessionUnlocked.
+    void setSessionLocked(std::optional<bool> locked);
+
+    void setOpenURLResult(bool result) { m_openURLResult = result; }
+    const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
+    std::optional<pid_t> frontmostPid() const { return m_frontmost; }
+
+private:
+    RunLoop& m_runLoop;
+    pid_t m_ownPid;
+    std::vector<RunningApp> m_apps;
+    std::optional<pid_t> m_frontmost;
+    std::optional<bool> m_locked = false;
+    std::vector<std::string> m_openedURLs;
+    bool m_openURLResult = true;
+    std::map<SubscriptionId, std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)>> m_handlers;
+    SubscriptionId m_nextId = 1;
+    std::shared_ptr<bool> m_alive;
+};
+
+} // namespace nokto
