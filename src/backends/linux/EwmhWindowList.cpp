@@ -1,0 +1,311 @@
+#include "backends/linux/EwmhWindowList.h"
+
+#include "backends/linux/XReply.h"
+
+#include <algorithm>
+#include <fstream>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace nokto {
+
+namespace {
+
+// The requests of one record, sent together so a whole list costs one round trip.
+struct PendingRecord {
+    xcb_window_t client = 0;
+    xcb_window_t frame = 0; // the top-level window that holds the client (the client itself without a frame)
+    bool overrideRedirect = false;
+    bool viewable = false;
+    xcb_get_geometry_cookie_t geometry{};
+    xcb_translate_coordinates_cookie_t position{};
+    xcb_get_property_cookie_t pid{}, netName{}, name{}, windowClass{}, type{}, state{}, opacity{}, frameOpacity{},
+        level{};
+};
+
+std::string processName(std::int64_t pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+XReply<xcb_get_property_reply_t> propertyReply(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    return own(xcb_get_property_reply(c, cookie, nullptr));
+}
+
+std::optional<std::uint32_t> firstCardinal(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply) < 4)
+        return std::nullopt;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+}
+
+std::vector<xcb_atom_t> atoms(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    return std::vector<xcb_atom_t>(data, data + xcb_get_property_value_length(reply) / 4);
+}
+
+std::optional<std::string> text(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 8 || reply->type == XCB_ATOM_NONE)
+        return std::nullopt;
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply)),
+                       std::size_t(xcb_get_property_value_length(reply)));
+}
+
+bool contains(const std::vector<xcb_atom_t>& list, xcb_atom_t atom) {
+    return atom != XCB_ATOM_NONE && std::find(list.begin(), list.end(), atom) != list.end();
+}
+
+} // namespace
+
+EwmhWindowList::EwmhWindowList(XConnection& connection) : m_connection(connection) {}
+
+namespace {
+
+class RecordReader {
+public:
+    explicit RecordReader(XConnection& connection) : m_x(connection), m_c(connection.raw()) {
+        m_utf8 = m_x.atom("UTF8_STRING");
+        m_typeDesktop = m_x.atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+        m_typeDock = m_x.atom("_NET_WM_WINDOW_TYPE_DOCK");
+        m_stateAbove = m_x.atom("_NET_WM_STATE_ABOVE");
+        for (const char* name : {"_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+                                 "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                                 "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_NOTIFICATION"})
+            m_popUpTypes.push_back(m_x.atom(name));
+        for (const char* name : {"_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_TOOLBAR"})
+            m_panelTypes.push_back(m_x.atom(name));
+        m_pid = m_x.atom("_NET_WM_PID");
+        m_netName = m_x.atom("_NET_WM_NAME");
+        m_type = m_x.atom("_NET_WM_WINDOW_TYPE");
+        m_state = m_x.atom("_NET_WM_STATE");
+        m_opacity = m_x.atom("_NET_WM_WINDOW_OPACITY");
+        m_level = m_x.atom(panelLevelProperty);
+    }
+
+    void request(PendingRecord& r) {
+        r.geometry = xcb_get_geometry(m_c, r.client);
+        r.position = xcb_translate_coordinates(m_c, r.client, m_x.root(), 0, 0);
+        r.pid = m_x.requestProperty(r.client, m_pid, XCB_ATOM_CARDINAL, 1);
+        r.netName = m_x.requestProperty(r.client, m_netName, m_utf8, 1024);
+        r.name = m_x.requestProperty(r.client, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 1024);
+        r.windowClass = m_x.requestProperty(r.client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
+        r.type = m_x.requestProperty(r.client, m_type, XCB_ATOM_ATOM, 32);
+        r.state = m_x.requestProperty(r.client, m_state, XCB_ATOM_ATOM, 32);
+        r.opacity = m_x.requestProperty(r.client, m_opacity, XCB_ATOM_CARDINAL, 1);
+        r.frameOpacity = m_x.requestProperty(r.frame, m_opacity, XCB_ATOM_CARDINAL, 1);
+        r.level = m_x.requestProperty(r.client, m_level, XCB_ATOM_INTEGER, 1);
+    }
+
+    // The record, or none for a window that vanished meanwhile or is part of the desktop.
+    std::optional<Value> collect(PendingRecord& r) {
+        auto geometry = own(xcb_get_geometry_reply(m_c, r.geometry, nullptr));
+        auto position = own(xcb_translate_coordinates_reply(m_c, r.position, nullptr));
+        auto pid = propertyReply(m_c, r.pid);
+        auto netName = propertyReply(m_c, r.netName);
+        auto name = propertyReply(m_c, r.name);
+        auto windowClass = propertyReply(m_c, r.windowClass);
+        auto type = propertyReply(m_c, r.type);
+        auto state = propertyReply(m_c, r.state);
+        auto opacity = propertyReply(m_c, r.opacity);
+        auto frameOpacity = propertyReply(m_c, r.frameOpacity);
+        auto level = propertyReply(m_c, r.level);
+        if (!geometry || !position)
+            return std::nullopt;
+        const std::vector<xcb_atom_t> types = atoms(type.get());
+        if (contains(types, m_typeDesktop))
+            return std::nullopt;
+
+        Value::Object record;
+        record[WindowKeys::number] = Value(std::int64_t(r.client));
+        const std::optional<std::uint32_t> ownerPid = firstCardinal(pid.get());
+        if (ownerPid)
+            record[WindowKeys::ownerPid] = Value(std::int64_t(*ownerPid));
+        // The class part of WM_CLASS names the application; the process name stands in without one.
+        if (auto classes = text(windowClass.get())) {
+            const std::size_t split = classes->find('\0');
+            std::string className = split == std::string::npos ? *classes : classes->substr(split + 1);
+            if (!className.empty() && className.back() == '\0')
+                className.pop_back();
+            if (!className.empty())
+                record[WindowKeys::ownerName] = Value(className);
+        }
+        if (!record.count(WindowKeys::ownerName) && ownerPid) {
+            if (std::string process = processName(*ownerPid); !process.empty())
+                record[WindowKeys::ownerName] = Value(process);
+        }
+        if (auto title = text(netName.get()))
+            record[WindowKeys::name] = Value(*title);
+        else if (auto plain = text(name.get()))
+            record[WindowKeys::name] = Value(*plain);
+
+        const std::vector<xcb_atom_t> states = atoms(state.get());
+        int layer = WindowLayers::normal;
+        if (auto ownLevel = firstCardinal(level.get()))
+            layer = std::int32_t(*ownLevel);
+        else if (contains(types, m_typeDock))
+            layer = WindowLayers::dock;
+        else if (std::any_of(m_popUpTypes.begin(), m_popUpTypes.end(), [&](xcb_atom_t t) { return contains(types, t); }) ||
+                 (r.overrideRedirect && types.empty()))
+            layer = WindowLayers::popUpMenu;
+        else if (std::any_of(m_panelTypes.begin(), m_panelTypes.end(), [&](xcb_atom_t t) { return contains(types, t); }))
+            layer = WindowLayers::panel;
+        else if (contains(states, m_stateAbove))
+            layer = WindowLayers::floating;
+        record[WindowKeys::layer] = Value(layer);
+
+        const Rect root{double(position->dst_x), double(position->dst_y), double(geometry->width), double(geometry->height)};
+        const Rect server = m_x.rootToServer(root);
+        record[WindowKeys::bounds] = Value(Value::Object{{"x", Value(server.x)},
+                                                         {"y", Value(server.y)},
+                                                         {"width", Value(server.width)},
+                                                         {"height", Value(server.height)}});
+        std::optional<std::uint32_t> alpha = firstCardinal(opacity.get());
+        if (!alpha)
+            alpha = firstCardinal(frameOpacity.get());
+        record[WindowKeys::alpha] = Value(alpha ? double(*alpha) / 4294967295.0 : 1.0);
+        record[WindowKeys::isOnscreen] = Value(r.viewable);
+        return Value(std::move(record));
+    }
+
+private:
+    XConnection& m_x;
+    xcb_connection_t* m_c;
+    xcb_atom_t m_utf8, m_typeDesktop, m_typeDock, m_stateAbove, m_pid, m_netName, m_type, m_state, m_opacity, m_level;
+    std::vector<xcb_atom_t> m_popUpTypes, m_panelTypes;
+};
+
+} // namespace
+
+Value EwmhWindowList::onScreenWindows() {
+    if (!m_connection.isConnected())
+        return Value();
+    xcb_connection_t* c = m_connection.raw();
+    const xcb_window_t root = m_connection.root();
+    auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree)
+        return Value();
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int childCount = xcb_query_tree_children_length(tree.get());
+
+    // A window manager that keeps the EWMH client list runs when it names its check window.
+    std::optional<std::vector<std::uint32_t>> clients;
+    if (m_connection.cardinals(root, m_connection.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW))
+        clients = m_connection.cardinals(root, m_connection.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+
+    // Each client's top-level window: its frame under a window manager, itself otherwise.
+    std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel;
+    if (clients) {
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> walking; // client, current ancestor
+        for (std::uint32_t client : *clients)
+            walking.emplace_back(client, client);
+        for (int depth = 0; depth < 8 && !walking.empty(); ++depth) {
+            std::vector<xcb_query_tree_cookie_t> cookies;
+            for (const auto& entry : walking)
+                cookies.push_back(xcb_query_tree(c, entry.second));
+            std::vector<std::pair<xcb_window_t, xcb_window_t>> next;
+            for (std::size_t i = 0; i < walking.size(); ++i) {
+                auto reply = own(xcb_query_tree_reply(c, cookies[i], nullptr));
+                if (!reply)
+                    continue; // the client vanished during the read
+                if (reply->parent == root)
+                    clientOfTopLevel[walking[i].second] = walking[i].first;
+                else
+                    next.emplace_back(walking[i].first, reply->parent);
+            }
+            walking = std::move(next);
+        }
+    }
+
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    attributeCookies.reserve(std::size_t(childCount));
+    for (int i = 0; i < childCount; ++i)
+        attributeCookies.push_back(xcb_get_window_attributes(c, children[i]));
+
+    RecordReader reader(m_connection);
+    std::vector<PendingRecord> pending;
+    for (int i = childCount - 1; i >= 0; --i) { // top of the stack first
+        auto attributes = own(xcb_get_window_attributes_reply(c, attributeCookies[std::size_t(i)], nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        PendingRecord record;
+        record.frame = children[i];
+        record.viewable = true;
+        record.overrideRedirect = attributes->override_redirect;
+        if (auto it = clientOfTopLevel.find(children[i]); it != clientOfTopLevel.end())
+            record.client = it->second;
+        else if (!clients || attributes->override_redirect)
+            record.client = children[i];
+        else
+            continue; // a window manager's own window: frames of withdrawn clients, its menus' holders
+        pending.push_back(record);
+    }
+    for (PendingRecord& record : pending)
+        reader.request(record);
+    Value::Array list;
+    for (PendingRecord& record : pending)
+        if (auto value = reader.collect(record))
+            list.push_back(std::move(*value));
+    return Value(std::move(list));
+}
+
+Value EwmhWindowList::windowRecord(std::uint32_t windowNumber) {
+    if (!m_connection.isConnected())
+        return Value();
+    xcb_connection_t* c = m_connection.raw();
+    auto attributes = own(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, windowNumber), nullptr));
+    if (!attributes || windowNumber == m_connection.root())
+        return Value(Value::Array{});
+    PendingRecord record;
+    record.client = windowNumber;
+    record.frame = windowNumber;
+    record.overrideRedirect = attributes->override_redirect;
+    record.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    // The frame carries the opacity a window manager copies there.
+    for (int depth = 0; depth < 8; ++depth) {
+        auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, record.frame), nullptr));
+        if (!tree)
+            return Value(Value::Array{});
+        if (tree->parent == m_connection.root() || tree->parent == XCB_WINDOW_NONE)
+            break;
+        record.frame = tree->parent;
+    }
+    RecordReader reader(m_connection);
+    reader.request(record);
+    Value::Array list;
+    if (auto value = reader.collect(record))
+        list.push_back(std::move(*value));
+    return Value(std::move(list));
+}
+
+std::optional<Image> EwmhWindowList::windowImage(std::uint32_t windowNumber) {
+    if (!m_connection.isConnected())
+        return std::nullopt;
+    xcb_connection_t* c = m_connection.raw();
+    auto geometry = own(xcb_get_geometry_reply(c, xcb_get_geometry(c, windowNumber), nullptr));
+    if (!geometry || geometry->width == 0 || geometry->height == 0)
+        return std::nullopt;
+    xcb_generic_error_t* error = nullptr;
+    auto image = own(xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, windowNumber, 0, 0, geometry->width, geometry->height, ~0u),
+        &error));
+    if (error) {
+        m_connection.reportError(*error, "window image");
+        std::free(error);
+        return std::nullopt;
+    }
+    const std::size_t count = std::size_t(geometry->width) * geometry->height;
+    if (!image || std::size_t(xcb_get_image_data_length(image.get())) < count * 4 ||
+        (image->depth != 24 && image->depth != 32))
+        return std::nullopt;
+    Image result(geometry->width, geometry->height);
+    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
+    for (std::size_t i = 0; i < count; ++i)
+        result.pixels[i] = image->depth == 32 ? data[i] : (data[i] | 0xFF000000u);
+    return result;
+}
+
+} // namespace nokto

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "backends/linux/XConnection.h"
+#include "platform/WindowList.h"
+
+#include <unistd.h>
+
+namespace nokto {
+
+// The window property that carries one of our panels' level, so our windows show their level in the list.
+inline constexpr const char* panelLevelProperty = "_NOKTO_PANEL_LEVEL";
+
+// The windows of the X session, front to back, as loosely typed records.
+//
+// With a window manager the clients come from the EWMH client list and are ordered by their frames' true
+// stacking among the root's children, with override-redirect windows (menus, tool tips, our panels) in
+// their place. Without one, the root's viewable children are the windows. Bounds are each client's own
+// rectangle (not its frame) in window-server coordinates.
+//
+// Layers, from the window's EWMH type and state:
+//   desktop                                   left out
+//   dock                                      20 (dock)
+//   menu, drop-down, pop-up, tool tip, combo,
+//   notification, override-redirect untyped   101 (pop-up menu)
+//   dialog, utility, toolbar                  8 (panel)
+//   normal with the "above" state             3 (floating)
+//   anything else                             0 (normal)
+//   our own panels                            their level
+class EwmhWindowList final : public WindowList {
+public:
+    explicit EwmhWindowList(XConnection& connection);
+
+    Value onScreenWindows() override;
+    Value windowRecord(std::uint32_t windowNumber) override;
+    std::optional<Image> windowImage(std::uint32_t windowNumber) override;
+
+private:
+    XConnection& m_connection;
+};
+
+} // namespace nokto

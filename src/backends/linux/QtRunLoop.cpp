@@ -1,0 +1,196 @@
+#include "backends/linux/QtRunLoop.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <time.h>
+
+namespace nokto {
+
+namespace {
+
+int milliseconds(Seconds s) {
+    if (!(s > 0))
+        return 0;
+    return int(std::min(std::ceil(s * 1000.0), 2147483647.0));
+}
+
+// A QTimer behind the platform's timer handle. The QTimer is deleted later, so a handle may be destroyed
+// from inside its own callback.
+class QtTimer final : public Timer {
+public:
+    QtTimer(QObject* context, Seconds interval, TimerRepeat repeat, Seconds tolerance, std::function<void()> onFire)
+        : m_timer(new QTimer(context)), m_onFire(std::move(onFire)), m_repeat(repeat) {
+        // A tolerance of a tenth of the interval lets Qt coalesce wake-ups; coarse timers may fire up to
+        // 5 % early, so the interval is stretched by that much to never fire before it is due.
+        const bool coarse = tolerance >= interval * 0.1 && interval >= 0.02;
+        m_timer->setTimerType(coarse ? Qt::CoarseTimer : Qt::PreciseTimer);
+        m_timer->setInterval(coarse ? milliseconds(interval * 1.05) : milliseconds(interval));
+        m_timer->setSingleShot(repeat == TimerRepeat::once);
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { fire(); });
+        m_timer->start();
+    }
+    ~QtTimer() override { invalidate(); }
+
+    void invalidate() override {
+        if (!m_timer)
+            return;
+        m_timer->stop();
+        QObject::disconnect(m_timer, nullptr, nullptr, nullptr);
+        m_timer->deleteLater();
+        m_timer = nullptr;
+    }
+    bool isValid() const override { return m_timer != nullptr; }
+
+private:
+    void fire() {
+        // Copy first: the callback may destroy this handle.
+        auto onFire = m_onFire;
+        if (m_repeat == TimerRepeat::once)
+            invalidate();
+        onFire();
+    }
+
+    QTimer* m_timer;
+    std::function<void()> m_onFire;
+    TimerRepeat m_repeat;
+};
+
+// A serial queue on one worker thread. Work still queued when the queue is destroyed is dropped; the item
+// running finishes first.
+class ThreadTaskQueue final : public TaskQueue {
+public:
+    explicit ThreadTaskQueue(std::string label) : m_label(std::move(label)), m_worker([this] { run(); }) {}
+    ~ThreadTaskQueue() override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            m_work.clear();
+        }
+        m_wake.notify_all();
+        m_worker.join();
+    }
+    const std::string& label() const override { return m_label; }
+    void async(std::function<void()> work) override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+            m_work.push_back(std::move(work));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::function<void()> next;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_work.empty(); });
+                if (m_stopping)
+                    return;
+                next = std::move(m_work.front());
+                m_work.pop_front();
+            }
+            next();
+        }
+    }
+
+    std::string m_label;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_work;
+    bool m_stopping = false;
+    std::thread m_worker;
+};
+
+// Frames from a precise timer at the display's rate, capped at the rate asked for.
+class TimerFrameSource final : public FrameSource {
+public:
+    TimerFrameSource(QObject* context, const Clock& clock, double framesPerSecond)
+        : m_timer(new QTimer(context)), m_clock(clock), m_rate(framesPerSecond) {
+        m_timer->setTimerType(Qt::PreciseTimer);
+        m_timer->setInterval(std::max(1, int(std::lround(1000.0 / m_rate))));
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
+            auto onFrame = m_onFrame;
+            if (onFrame)
+                onFrame(m_clock.uptime());
+        });
+    }
+    ~TimerFrameSource() override {
+        m_timer->stop();
+        QObject::disconnect(m_timer, nullptr, nullptr, nullptr);
+        m_timer->deleteLater();
+    }
+    void start(std::function<void(Seconds)> onFrame) override {
+        m_onFrame = std::move(onFrame);
+        m_timer->start();
+    }
+    void stop() override {
+        m_timer->stop();
+        m_onFrame = nullptr;
+    }
+    bool isRunning() const override { return m_timer->isActive(); }
+    double framesPerSecond() const override { return m_rate; }
+
+private:
+    QTimer* m_timer;
+    const Clock& m_clock;
+    double m_rate;
+    std::function<void(Seconds)> m_onFrame;
+};
+
+} // namespace
+
+QtRunLoop::QtRunLoop() : m_context(std::make_unique<QObject>()), m_mainThread(std::this_thread::get_id()) {}
+
+QtRunLoop::~QtRunLoop() = default;
+
+Seconds QtRunLoop::uptime() const {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+WallTime QtRunLoop::now() const {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+void QtRunLoop::post(std::function<void()> work) {
+    QMetaObject::invokeMethod(m_context.get(), std::move(work), Qt::QueuedConnection);
+}
+
+void QtRunLoop::postAfter(Seconds delay, std::function<void()> work) {
+    if (!isMainThread()) {
+        post([this, delay, work = std::move(work)]() mutable { postAfter(delay, std::move(work)); });
+        return;
+    }
+    QTimer::singleShot(milliseconds(delay), Qt::PreciseTimer, m_context.get(), std::move(work));
+}
+
+std::unique_ptr<Timer> QtRunLoop::makeTimer(Seconds interval, TimerRepeat repeat, Seconds tolerance,
+                                            std::function<void()> onFire) {
+    return std::make_unique<QtTimer>(m_context.get(), interval, repeat, tolerance, std::move(onFire));
+}
+
+std::unique_ptr<TaskQueue> QtRunLoop::makeQueue(const std::string& label) {
+    return std::make_unique<ThreadTaskQueue>(label);
+}
+
+std::unique_ptr<FrameSource> QtRunLoop::makeFrameSource(double maxFramesPerSecond) {
+    double rate = m_displayRate > 0 ? m_displayRate : 60.0;
+    if (maxFramesPerSecond > 0)
+        rate = std::min(rate, maxFramesPerSecond);
+    return std::make_unique<TimerFrameSource>(m_context.get(), *this, rate);
+}
+
+bool QtRunLoop::isMainThread() const { return std::this_thread::get_id() == m_mainThread; }
+
+} // namespace nokto

@@ -1,0 +1,247 @@
+#include "backends/linux/XConnection.h"
+
+#include "backends/linux/XReply.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <xcb/composite.h>
+#include <xcb/randr.h>
+#include <xcb/screensaver.h>
+#include <xcb/shape.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace nokto {
+
+namespace {
+
+std::optional<std::uint8_t> extensionEventBase(xcb_connection_t* c, xcb_extension_t* extension) {
+    const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, extension);
+    if (!data || !data->present)
+        return std::nullopt;
+    return data->first_event;
+}
+
+} // namespace
+
+XConnection::XConnection() : m_alive(std::make_shared<bool>(true)) {
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c)
+            xcb_disconnect(c);
+        log("x11: cannot connect to the display");
+        return;
+    }
+    m_connection = c;
+    m_screenNumber = screenNumber;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; it.rem && i < screenNumber; ++i)
+        xcb_screen_next(&it);
+    m_screen = it.rem ? it.data : nullptr;
+    if (!m_screen) {
+        log("x11: the display has no screen " + std::to_string(screenNumber));
+        xcb_disconnect(c);
+        m_connection = nullptr;
+        return;
+    }
+
+    // Extension versions are asked once; every later request relies on the answers.
+    xcb_prefetch_extension_data(c, &xcb_randr_id);
+    xcb_prefetch_extension_data(c, &xcb_shape_id);
+    xcb_prefetch_extension_data(c, &xcb_input_id);
+    xcb_prefetch_extension_data(c, &xcb_xfixes_id);
+    xcb_prefetch_extension_data(c, &xcb_screensaver_id);
+    xcb_prefetch_extension_data(c, &xcb_composite_id);
+    if ((m_randrEventBase = extensionEventBase(c, &xcb_randr_id)))
+        std::free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    if ((m_shapeEventBase = extensionEventBase(c, &xcb_shape_id)))
+        std::free(xcb_shape_query_version_reply(c, xcb_shape_query_version(c), nullptr));
+    if (const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, &xcb_input_id); data && data->present)
+        m_xinputOpcode = data->major_opcode;
+    if (extensionEventBase(c, &xcb_xfixes_id)) {
+        auto reply = own(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+        m_hasXFixes = reply && reply->major_version >= 4;
+    }
+    if (extensionEventBase(c, &xcb_screensaver_id)) {
+        auto reply = own(xcb_screensaver_query_version_reply(c, xcb_screensaver_query_version(c, 1, 1), nullptr));
+        m_hasScreenSaver = reply != nullptr;
+    }
+    if (extensionEventBase(c, &xcb_composite_id)) {
+        auto reply = own(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+        m_hasComposite = reply != nullptr;
+    }
+
+    m_geometry.firstHeight = m_screen->height_in_pixels;
+
+    // Events arrive on the socket; replies read meanwhile may leave events queued inside xcb, so the
+    // queue is also drained each time the event loop is about to wait.
+    if (QCoreApplication::instance()) {
+        m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                         [this] { dispatchPending(); });
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            m_aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                              m_notifier.get(), [this] { dispatchPending(); });
+    }
+}
+
+XConnection::~XConnection() {
+    *m_alive = false;
+    QObject::disconnect(m_aboutToBlock);
+    m_notifier.reset();
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+xcb_atom_t XConnection::atom(const std::string& name) {
+    if (!m_connection)
+        return XCB_ATOM_NONE;
+    if (auto it = m_atoms.find(name); it != m_atoms.end())
+        return it->second;
+    auto reply = own(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, std::uint16_t(name.size()), name.data()), nullptr));
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    if (value != XCB_ATOM_NONE)
+        m_atoms.emplace(name, value);
+    return value;
+}
+
+bool XConnection::compositorRunning() {
+    if (!m_connection)
+        return false;
+    const xcb_atom_t selection = atom("_NET_WM_CM_S" + std::to_string(m_screenNumber));
+    auto reply = own(xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, selection), nullptr));
+    return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
+SubscriptionId XConnection::addListener(std::function<void(const xcb_generic_event_t&)> listener) {
+    const SubscriptionId id = m_nextListener++;
+    m_listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void XConnection::removeListener(SubscriptionId id) { m_listeners.erase(id); }
+
+void XConnection::dispatchPending() {
+    if (!m_connection || m_dispatching)
+        return;
+    if (xcb_connection_has_error(m_connection)) {
+        if (m_notifier && m_notifier->isEnabled()) {
+            m_notifier->setEnabled(false);
+            log("x11: the connection to the display failed");
+        }
+        return;
+    }
+    m_dispatching = true;
+    auto alive = m_alive;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        handle(event);
+        std::free(event);
+        if (!*alive)
+            return;
+    }
+    m_dispatching = false;
+}
+
+void XConnection::handle(xcb_generic_event_t* event) {
+    if (event->response_type == 0) {
+        reportError(*reinterpret_cast<xcb_generic_error_t*>(event), "request");
+        return;
+    }
+    // Listeners may add or remove listeners; each one still registered when its turn comes is told.
+    std::vector<SubscriptionId> ids;
+    ids.reserve(m_listeners.size());
+    for (const auto& entry : m_listeners)
+        ids.push_back(entry.first);
+    auto alive = m_alive;
+    for (SubscriptionId id : ids) {
+        auto it = m_listeners.find(id);
+        if (it == m_listeners.end())
+            continue;
+        auto listener = it->second;
+        listener(*event);
+        if (!*alive)
+            return;
+    }
+}
+
+void XConnection::flush() {
+    if (m_connection)
+        xcb_flush(m_connection);
+}
+
+void XConnection::selectRootEvents(std::uint32_t eventMask) {
+    if (!m_connection || (m_rootEventMask | eventMask) == m_rootEventMask)
+        return;
+    m_rootEventMask |= eventMask;
+    xcb_change_window_attributes(m_connection, root(), XCB_CW_EVENT_MASK, &m_rootEventMask);
+    xcb_flush(m_connection);
+}
+
+void XConnection::log(const std::string& line) const {
+    if (m_logSink)
+        m_logSink(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void XConnection::reportError(const xcb_generic_error_t& error, const char* what) const {
+    // A window (3), drawable (9) or match (8) error means the window went away meanwhile: normal, quiet.
+    if (error.error_code == XCB_WINDOW || error.error_code == XCB_DRAWABLE || error.error_code == XCB_MATCH)
+        return;
+    log(std::string("x11: ") + what + " failed with error " + std::to_string(error.error_code) + " (request " +
+        std::to_string(error.major_code) + "." + std::to_string(error.minor_code) + ")");
+}
+
+Rect XConnection::rootToScreen(const Rect& root) const {
+    return flipRect(rootToServer(root), m_geometry.firstHeight);
+}
+
+Rect XConnection::screenToRoot(const Rect& screen) const {
+    const Rect server = flipRect(screen, m_geometry.firstHeight);
+    return {server.x + m_geometry.originX, server.y + m_geometry.originY, server.width, server.height};
+}
+
+Point XConnection::rootToScreen(Point root) const {
+    return flipPoint({root.x - m_geometry.originX, root.y - m_geometry.originY}, m_geometry.firstHeight);
+}
+
+Rect XConnection::rootToServer(const Rect& root) const {
+    return {root.x - m_geometry.originX, root.y - m_geometry.originY, root.width, root.height};
+}
+
+xcb_get_property_cookie_t XConnection::requestProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                                       std::uint32_t maxLongs) {
+    return xcb_get_property(m_connection, 0, window, property, type, 0, maxLongs);
+}
+
+std::optional<std::vector<std::uint32_t>> XConnection::cardinals(xcb_window_t window, xcb_atom_t property,
+                                                                 xcb_atom_t type) {
+    if (!m_connection)
+        return std::nullopt;
+    auto reply = own(xcb_get_property_reply(m_connection, requestProperty(window, property, type), nullptr));
+    if (!reply || reply->type != type || reply->format != 32)
+        return std::nullopt;
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::vector<std::uint32_t>(data, data + count);
+}
+
+std::optional<std::string> XConnection::text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    if (!m_connection)
+        return std::nullopt;
+    auto reply = own(xcb_get_property_reply(m_connection, requestProperty(window, property, type), nullptr));
+    if (!reply || reply->type != type || reply->format != 8)
+        return std::nullopt;
+    const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    return std::string(data, std::size_t(xcb_get_property_value_length(reply.get())));
+}
+
+} // namespace nokto

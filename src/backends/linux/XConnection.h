@@ -1,0 +1,123 @@
+#pragma once
+
+#include "platform/Geometry.h"
+#include "platform/Subscription.h"
+
+#include <QObject>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace nokto {
+
+// Where the first screen sits in the root window. The root's origin need not be the first screen's corner,
+// so every conversion between X coordinates and ours goes through this.
+struct RootGeometry {
+    double originX = 0;     // the first screen's top-left corner in root coordinates
+    double originY = 0;
+    double firstHeight = 0; // the first screen's height
+};
+
+// One connection to the X server shared by every part of the real desktop. It reads events on the main
+// thread through the Qt event loop and hands each to the registered listeners. X errors are normal here
+// (windows vanish between two requests): they are logged and never end the process.
+class XConnection {
+public:
+    // Connects to $DISPLAY; check `isConnected` afterwards.
+    XConnection();
+    ~XConnection();
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    bool isConnected() const { return m_connection != nullptr; }
+    xcb_connection_t* raw() const { return m_connection; }
+    xcb_screen_t* screen() const { return m_screen; }
+    xcb_window_t root() const { return m_screen ? m_screen->root : xcb_window_t(XCB_WINDOW_NONE); }
+    int screenNumber() const { return m_screenNumber; }
+
+    // The atom of a name, interned once and cached.
+    xcb_atom_t atom(const std::string& name);
+
+    // First event codes of the extensions, none when the server lacks one.
+    std::optional<std::uint8_t> randrEventBase() const { return m_randrEventBase; }
+    std::optional<std::uint8_t> shapeEventBase() const { return m_shapeEventBase; }
+    std::optional<std::uint8_t> xinputOpcode() const { return m_xinputOpcode; }
+    bool hasXFixes() const { return m_hasXFixes; }
+    bool hasScreenSaver() const { return m_hasScreenSaver; }
+    bool hasComposite() const { return m_hasComposite; }
+
+    // Whether a compositing manager runs, so window opacity takes effect.
+    bool compositorRunning();
+
+    // Listeners see every event in arrival order (the response type masked of its "sent" bit).
+    SubscriptionId addListener(std::function<void(const xcb_generic_event_t&)> listener);
+    void removeListener(SubscriptionId id);
+
+    // Reads and dispatches every event already queued. The event loop calls this; callers that wait on a
+    // reply may call it too.
+    void dispatchPending();
+
+    void flush();
+
+    // Adds events to those this connection selects on the root window; parts of the backend share the one
+    // mask the server keeps per client and window.
+    void selectRootEvents(std::uint32_t eventMask);
+
+    // Logs a line of the backend: to stderr until the program installs its log.
+    void log(const std::string& line) const;
+    void setLogSink(std::function<void(const std::string&)> sink) { m_logSink = std::move(sink); }
+
+    // Logs a failed request at most; an X error never ends the process.
+    void reportError(const xcb_generic_error_t& error, const char* what) const;
+
+    // Root geometry, kept up to date by the screens.
+    const RootGeometry& geometry() const { return m_geometry; }
+    void setGeometry(const RootGeometry& geometry) { m_geometry = geometry; }
+    // Conversions between root coordinates (top-left origin of the root) and ours.
+    Rect rootToScreen(const Rect& root) const;
+    Rect screenToRoot(const Rect& screen) const;
+    Point rootToScreen(Point root) const;
+    Rect rootToServer(const Rect& root) const;
+
+    // Typed property reads; none when the window is gone or the property is missing or of another type.
+    std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+    std::optional<std::string> text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+
+    // Reads a whole property; the cookie may be waited on later, so many reads go out in one round trip.
+    xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                              std::uint32_t maxLongs = 4096);
+
+private:
+    void handle(xcb_generic_event_t* event);
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_screen_t* m_screen = nullptr;
+    int m_screenNumber = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unordered_map<std::string, xcb_atom_t> m_atoms;
+    std::optional<std::uint8_t> m_randrEventBase;
+    std::optional<std::uint8_t> m_shapeEventBase;
+    std::optional<std::uint8_t> m_xinputOpcode;
+    bool m_hasXFixes = false;
+    bool m_hasScreenSaver = false;
+    bool m_hasComposite = false;
+    std::map<SubscriptionId, std::function<void(const xcb_generic_event_t&)>> m_listeners;
+    SubscriptionId m_nextListener = 1;
+    bool m_dispatching = false;
+    std::function<void(const std::string&)> m_logSink;
+    RootGeometry m_geometry;
+    std::uint32_t m_rootEventMask = 0;
+    std::shared_ptr<bool> m_alive;
+    QMetaObject::Connection m_aboutToBlock;
+};
+
+} // namespace nokto

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "backends/linux/XConnection.h"
+#include "platform/RunLoop.h"
+#include "platform/Screens.h"
+
+#include <map>
+
+namespace nokto {
+
+// The displays from XRandR, the primary output first. Frames are in screen coordinates (origin at the
+// bottom-left corner of the first display, y up); a display's uuid comes from its EDID when it has one.
+class XrandrScreens final : public Screens {
+public:
+    XrandrScreens(XConnection& connection, RunLoop& runLoop);
+    ~XrandrScreens() override;
+
+    std::vector<ScreenInfo> screens() const override { return m_screens; }
+    std::optional<bool> displaysAsleep() const override { return std::nullopt; }
+    SubscriptionId onScreensChanged(std::function<void()> handler) override;
+    void unsubscribe(SubscriptionId id) override;
+
+    // Reads the displays again and tells the subscribers when anything changed.
+    void refresh();
+
+private:
+    std::vector<ScreenInfo> read();
+    void scheduleRefresh();
+
+    XConnection& m_connection;
+    RunLoop& m_runLoop;
+    std::vector<ScreenInfo> m_screens;
+    std::map<SubscriptionId, std::function<void()>> m_handlers;
+    SubscriptionId m_nextHandler = 1;
+    SubscriptionId m_listener = 0;
+    bool m_refreshPending = false;
+    std::shared_ptr<bool> m_alive;
+};
+
+} // namespace nokto

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "backends/linux/XConnection.h"
+#include "platform/Drawing.h"
+#include "platform/Geometry.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace nokto::test {
+
+// The display of the real-desktop tests: true when $DISPLAY names one. Tests skip without it.
+bool hasDisplay();
+
+// The Qt application the backend needs, made once for the whole test run.
+void ensureApplication();
+
+// Runs the event loop until `condition` holds or `timeoutSeconds` passed; answers the condition. Only for
+// waiting on the X server, which answers in its own time.
+bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds = 5.0);
+
+// Runs a program to its end; its exit status.
+int run(const std::vector<std::string>& arguments);
+
+// A foreign client window of one colour in a process of its own; killed when this goes away.
+class TestClient {
+public:
+    TestClient(std::uint32_t rgb, const Rect& rootRect, const std::string& title);
+    ~TestClient();
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    std::uint32_t window() const { return m_window; }
+    void kill();
+
+private:
+    pid_t m_pid = -1;
+    std::uint32_t m_window = 0;
+};
+
+// The whole screen as the user sees it, read from the root window.
+Image screenshot(XConnection& connection);
+
+// The colour (0xRRGGBB) of one pixel of a screenshot.
+std::uint32_t rgbAt(const Image& image, int x, int y);
+
+} // namespace nokto::test

@@ -1,0 +1,114 @@
+#include "backends/linux/EwmhWindowList.h"
+#include "backends/linux/QtRunLoop.h"
+#include "backends/linux/XrandrScreens.h"
+#include "support/x11/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace nokto {
+namespace {
+
+using test::TestClient;
+
+class EwmhWindowListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::hasDisplay())
+            GTEST_SKIP() << "no X display";
+        test::ensureApplication();
+        x = std::make_unique<XConnection>();
+        ASSERT_TRUE(x->isConnected());
+        runLoop = std::make_unique<QtRunLoop>();
+        screens = std::make_unique<XrandrScreens>(*x, *runLoop);
+        list = std::make_unique<EwmhWindowList>(*x);
+    }
+
+    // The records of the list that belong to the given windows, front to back.
+    std::vector<Value> recordsOf(const std::vector<std::uint32_t>& windows) {
+        std::vector<Value> found;
+        const Value all = list->onScreenWindows();
+        if (!all.asArray())
+            return found;
+        for (const Value& record : *all.asArray()) {
+            const auto number = record[WindowKeys::number].asInteger();
+            if (number && std::find(windows.begin(), windows.end(), std::uint32_t(*number)) != windows.end())
+                found.push_back(record);
+        }
+        return found;
+    }
+
+    std::unique_ptr<XConnection> x;
+    std::unique_ptr<QtRunLoop> runLoop;
+    std::unique_ptr<XrandrScreens> screens;
+    std::unique_ptr<EwmhWindowList> list;
+};
+
+TEST_F(EwmhWindowListTest, ScreenIsTheWholeRootInScreenCoordinates) {
+    const auto all = screens->screens();
+    ASSERT_EQ(all.size(), 1u);
+    const Rect root{0, 0, double(x->screen()->width_in_pixels), double(x->screen()->height_in_pixels)};
+    EXPECT_EQ(all[0].frame, root);
+    EXPECT_TRUE(root.contains(all[0].visibleFrame));
+    EXPECT_GT(all[0].refreshRate, 0);
+}
+
+TEST_F(EwmhWindowListTest, ListsClientsFrontToBackWithPidsAndRectangles) {
+    TestClient red(0xFF0000, {100, 120, 300, 200}, "red");
+    TestClient blue(0x0000FF, {500, 300, 240, 160}, "blue");
+    ASSERT_TRUE(test::waitUntil([&] { return recordsOf({red.window(), blue.window()}).size() == 2; }));
+
+    struct Expected {
+        const TestClient& client;
+        Rect bounds;
+        const char* title;
+    };
+    auto check = [&](const std::vector<Expected>& order) {
+        const auto records = recordsOf({red.window(), blue.window()});
+        ASSERT_EQ(records.size(), order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const Value& record = records[i];
+            SCOPED_TRACE(order[i].title);
+            EXPECT_EQ(record[WindowKeys::number].asInteger(), std::int64_t(order[i].client.window()));
+            EXPECT_EQ(record[WindowKeys::ownerPid].asInteger(), std::int64_t(order[i].client.pid()));
+            EXPECT_EQ(record[WindowKeys::name].asString(), std::string(order[i].title));
+            EXPECT_EQ(record[WindowKeys::ownerName].asString(), std::string("TestClient"));
+            EXPECT_EQ(record[WindowKeys::layer].asInteger(), WindowLayers::normal);
+            EXPECT_EQ(record[WindowKeys::isOnscreen].asBool(), true);
+            EXPECT_EQ(record[WindowKeys::alpha].asDouble(), 1.0);
+            const Value& b = record[WindowKeys::bounds];
+            EXPECT_EQ((Rect{*b["x"].asDouble(), *b["y"].asDouble(), *b["width"].asDouble(), *b["height"].asDouble()}),
+                      order[i].bounds);
+        }
+    };
+    // The last mapped window is in front; raising the other one brings it forward.
+    check({{blue, {500, 300, 240, 160}, "blue"}, {red, {100, 120, 300, 200}, "red"}});
+    ASSERT_EQ(test::run({"xdotool", "windowraise", std::to_string(red.window())}), 0);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto records = recordsOf({red.window(), blue.window()});
+        return records.size() == 2 && records[0][WindowKeys::number].asInteger() == std::int64_t(red.window());
+    }));
+    check({{red, {100, 120, 300, 200}, "red"}, {blue, {500, 300, 240, 160}, "blue"}});
+}
+
+TEST_F(EwmhWindowListTest, VanishedWindowsReadAsAbsent) {
+    auto client = std::make_unique<TestClient>(0x00FF00, Rect{50, 50, 120, 90}, "green");
+    const std::uint32_t window = client->window();
+    ASSERT_TRUE(test::waitUntil([&] { return recordsOf({window}).size() == 1; }));
+    ASSERT_EQ(list->windowRecord(window).asArray()->size(), 1u);
+    EXPECT_TRUE(list->windowImage(window).has_value());
+
+    client->kill();
+    ASSERT_TRUE(test::waitUntil([&] { return recordsOf({window}).empty(); }));
+    // Every read of the gone window answers "no such window" and the connection stays usable.
+    const Value record = list->windowRecord(window);
+    ASSERT_NE(record.asArray(), nullptr);
+    EXPECT_TRUE(record.asArray()->empty());
+    EXPECT_FALSE(list->windowImage(window).has_value());
+    x->dispatchPending();
+    EXPECT_NE(list->onScreenWindows().asArray(), nullptr);
+}
+
+} // namespace
+} // namespace nokto
