@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace nokto {
+
+// One value for a placeholder of a translated format string.
+using FormatArgument = std::variant<std::string, std::int64_t>;
+
+// Fills a format string that may come from the translation table: "%@" takes the next value as text,
+// "%d" and "%lld" the next value as a whole number, "%%" is a percent sign. Translated formats are data,
+// so nothing is handed to printf: any other "%" is copied as it stands, a placeholder without a value
+// stays as written, and a value of the other kind is written in its own form.
+std::string formatText(std::string_view format, const std::vector<FormatArgument>& arguments);
+
+} // namespace nokto
