@@ -21,6 +21,11 @@ public:
 
     // --- Application core -------------------------------------------------------------------------------
 
+    // Diagnostics on request: the state snapshot file, the flight dump file and one status line in the log.
+    void buildStateSnapshot();
+    void writeFlightDump();
+    void logStatus();
+
     // --- Black overlay ----------------------------------------------------------------------------------
 
     // --- Scene engine -----------------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 // The flight recorder and the form of its dump.
 #include "app/FlightRecorder.h"
 
+#include "app/JsonFile.h"
 #include "app/Timestamps.h"
 
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 namespace nokto {
 
@@ -45,6 +47,10 @@ FlightDump FlightRecorder::dump(std::int32_t pid, WallTime now) const {
     }
     result.count = static_cast<std::int64_t>(result.events.size());
     return result;
+}
+
+void writeFlightDump(const std::string& path, WallTime now) {
+    writeJSONFile(FlightRecorder::shared().dump(static_cast<std::int32_t>(::getpid()), now).toJSON(), path);
 }
 
 } // namespace nokto

@@ -54,4 +54,8 @@ private:
     std::int64_t m_droppedCount = 0;
 };
 
+// Writes the shared recorder's events to the flight dump file at `path` ("Nokto-flight.json" in the logs
+// folder); a failed write is not reported.
+void writeFlightDump(const std::string& path, WallTime now);
+
 } // namespace nokto

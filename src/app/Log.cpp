@@ -217,7 +217,5 @@ std::string LogFile::folder() {
 
 std::string LogFile::logPath() { return folder() + "/Umbrafold.log"; }
 std::string LogFile::oldLogPath() { return folder() + "/Umbrafold.old.log"; }
-std::string LogFile::stateFilePath() { return folder() + "/Nokto-state.json"; }
-std::string LogFile::flightDumpPath() { return folder() + "/Nokto-flight.json"; }
 
 } // namespace nokto

@@ -21,7 +21,7 @@ void flightRecordLogLine(std::string_view message);
 // The message as it is written into a line: C0 and C1 control characters and DEL escaped.
 std::string escapeLogMessage(std::string_view message);
 
-// The folder of the log and the diagnostic files, set once at start-up from `Paths::logs()`. It is
+// The folder of the log, set once at start-up from `Paths::logs()`. It is
 // process-wide because `logLine` is called from everywhere without any context; until it is set,
 // lines reach only the hook.
 class LogFile {
@@ -30,10 +30,8 @@ public:
 
     static void configure(const std::string& folder);
     static std::string folder();
-    static std::string logPath();       // "Umbrafold.log"
-    static std::string oldLogPath();    // "Umbrafold.old.log"
-    static std::string stateFilePath(); // "Nokto-state.json"
-    static std::string flightDumpPath(); // "Nokto-flight.json"
+    static std::string logPath();    // "Umbrafold.log"
+    static std::string oldLogPath(); // "Umbrafold.old.log"
 };
 
 } // namespace nokto

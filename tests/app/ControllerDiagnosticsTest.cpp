@@ -1,0 +1,72 @@
+#include "app/Controller.h"
+#include "app/FlightRecorder.h"
+#include "app/Log.h"
+#include "backends/sim/SimDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace nokto {
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ControllerDiagnosticsTest : public ::testing::Test {
+protected:
+    void SetUp() override { LogFile::configure(desktop.paths().logs()); }
+    void TearDown() override { LogFile::configure(""); }
+
+    SimDesktop desktop;
+    Controller controller{desktop.platform()};
+    std::string logs = desktop.paths().logs();
+};
+
+TEST_F(ControllerDiagnosticsTest, StateSnapshotFileReflectsSettings) {
+    desktop.defaults().set("spotlight", true);
+    desktop.defaults().set("followTrigger", "hover");
+    desktop.defaults().set("wakeEffect", "ink");
+    controller.buildStateSnapshot();
+
+    const std::string path = logs + "/Nokto-state.json";
+    const auto state = nlohmann::json::parse(readFile(path));
+    EXPECT_EQ(state["config"]["mode"], "Follow");
+    EXPECT_EQ(state["config"]["followTrigger"], "hover");
+    EXPECT_EQ(state["config"]["wakeEffect"], "ink");
+    EXPECT_EQ(state["pid"], ::getpid());
+    EXPECT_FALSE(state.contains("kept"));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(ControllerDiagnosticsTest, FlightDumpHoldsTheSharedRecorder) {
+    FlightRecorder::shared().record("media", "mediaNow changed", "none", desktop.runLoop().now());
+    controller.writeFlightDump();
+    const auto dump = nlohmann::json::parse(readFile(logs + "/Nokto-flight.json"));
+    EXPECT_EQ(dump["capacity"], 500);
+    EXPECT_EQ(dump["count"], dump["events"].size());
+    ASSERT_FALSE(dump["events"].empty());
+    EXPECT_EQ(dump["events"].back()["site"], "media");
+}
+
+TEST_F(ControllerDiagnosticsTest, StatusLineWithNothingPlaying) {
+    controller.logStatus();
+    const std::string log = readFile(logs + "/Umbrafold.log");
+    EXPECT_NE(log.find("] status: idle 0s, enabled true, monitors off [], media none, audio pids [], "
+                       "display-assertion pids [], mic [], "),
+              std::string::npos)
+        << log;
+}
+
+} // namespace
+} // namespace nokto
