@@ -1,0 +1,369 @@
+// Showing and hiding the black: every show and hide raises the effect token, and every completion they
+// schedule acts only while the token is unchanged, so the newest show or hide always wins. Also the
+// pointer, hidden while it is over a covered screen.
+#include "overlay/Overlay.h"
+
+#include "lighting/UncoveredPieces.h"
+
+#include <algorithm>
+
+namespace nokto {
+
+namespace {
+
+bool rectsContain(const std::vector<Rect>& rects, Point p) {
+    return std::any_of(rects.begin(), rects.end(), [&](const Rect& r) {
+        return p.x >= r.minX() && p.x <= r.maxX() && p.y >= r.minY() && p.y <= r.maxY();
+    });
+}
+
+} // namespace
+
+void Overlay::animateAlphaGroup(const std::vector<PanelId>& panels, double alpha, Seconds duration,
+                                std::function<void()> completion) {
+    if (panels.empty()) {
+        m_runLoop.post(std::move(completion));
+        return;
+    }
+    auto remaining = std::make_shared<std::size_t>(panels.size());
+    auto done = std::make_shared<std::function<void()>>(std::move(completion));
+    for (PanelId panel : panels)
+        m_panels.animateAlpha(panel, alpha, duration, [remaining, done] {
+            if (--*remaining == 0)
+                (*done)();
+        });
+}
+
+void Overlay::show(const std::vector<ScreenInfo>& screens, const std::vector<Lit>& lit, WakeEffect requested,
+                   Seconds duration, double requestedOpacity) {
+    // Effects that no renderer can draw play as instant; a plain fade needs none.
+    const bool gpu = gpuRendererAvailable();
+    WakeEffect effect = requested;
+    if (effect != WakeEffect::instant && !(effect == WakeEffect::fade && !gpu) && !makeEffectView)
+        effect = WakeEffect::instant;
+    const bool instant = effect == WakeEffect::instant;
+
+    flushMaskPresses();
+    backingAssignments.clear();
+    cancelTransitions();
+    hidingFX = false;
+
+    const int token = ++effectToken;
+    isShown = true;
+    opacity = instant ? requestedOpacity : 0;
+    const int generation = ++backingOpacity.generation;
+    backingOpacity.target = requestedOpacity;
+    backingOpacity.opaqueSettled = instant && requestedOpacity == 1;
+    screenBlackSettled = instant;
+
+    std::vector<PanelId> restore;
+    for (const auto& [display, list] : bands)
+        restore.insert(restore.end(), list.begin(), list.end());
+    restore.insert(restore.end(), backings.begin(), backings.end());
+    restore.insert(restore.end(), covers.begin(), covers.end());
+    for (PanelId panel : restore) {
+        applyDissolve(panel);
+        if (!instant)
+            m_panels.setAlpha(panel, 0);
+    }
+    clearFX(false);
+    darkFX.reset();
+
+    update(screens, lit, std::nullopt, std::nullopt);
+    opacity = requestedOpacity;
+
+    std::vector<PanelId> visibleBands;
+    for (const auto& [display, list] : bands)
+        for (PanelId panel : list)
+            if (m_panels.isVisible(panel))
+                visibleBands.push_back(panel);
+    std::vector<PanelId> visibleBackings;
+    for (PanelId panel : backings)
+        if (m_panels.isVisible(panel))
+            visibleBackings.push_back(panel);
+
+    if (instant) {
+        updateCursor();
+        return;
+    }
+
+    screenInputToken = token;
+    syncScreenInput();
+    std::weak_ptr<bool> alive = m_alive;
+
+    if (effect == WakeEffect::fade && !gpu) {
+        std::vector<PanelId> all = visibleBands;
+        all.insert(all.end(), visibleBackings.begin(), visibleBackings.end());
+        for (PanelId panel : all)
+            m_panels.setAlpha(panel, 0);
+        animateAlphaGroup(all, opacity, duration, [this, alive, token] {
+            if (alive.lock())
+                settleScreenInput(token);
+        });
+        updateCursor();
+        return;
+    }
+
+    for (PanelId panel : visibleBands)
+        m_panels.setAlpha(panel, 0);
+    for (PanelId panel : visibleBackings)
+        m_panels.setAlpha(panel, 0);
+    darkFX = token;
+    if (!visibleBackings.empty())
+        animateAlphaGroup(visibleBackings, opacity, std::max(duration, 0.05), [this, alive, token, generation] {
+            if (alive.lock() && isShown && effectToken == token && backingOpacity.generation == generation)
+                backingOpacity.opaqueSettled = backingOpacity.target == 1;
+        });
+
+    auto remaining = std::make_shared<int>(static_cast<int>(screens.size()));
+    const Seconds t0 = m_clock.uptime();
+    const std::vector<Rect> holes = [&] {
+        std::vector<Rect> h;
+        for (const Lit& l : lit)
+            h.push_back(l.hole);
+        return h;
+    }();
+    std::vector<EffectPanel> made;
+    for (const ScreenInfo& screen : screens) {
+        const Rect F = screen.frame;
+        const Rect keep = largestOverlap(lit, F);
+        std::optional<std::vector<Rect>> pieces = uncoveredPieces(holes, F);
+        const auto spandrels = cornerSpandrels(lit, F);
+        if (spandrels.empty() && pieces->size() == 1 && pieces->front() == F)
+            pieces.reset();
+        auto panel = showDarkEffect(effect, EffectPhase::dark, pieces, spandrels,
+                                    [this, alive, remaining, token] {
+                                        if (alive.lock())
+                                            opacityFadeFinished(remaining, token);
+                                    },
+                                    F, duration, keep, t0);
+        if (panel)
+            made.push_back(*panel);
+        else
+            opacityFadeFinished(remaining, token); // a screen whose effect cannot be drawn is done at once
+    }
+    for (const EffectPanel& e : made)
+        m_panels.orderFront(e.panel);
+    const Seconds t = m_clock.uptime();
+    for (const EffectPanel& e : made)
+        e.view->startDisplayLink(t);
+    if (screens.empty()) {
+        // Nothing to draw on: settle now rather than leave an invisible black that never settles.
+        *remaining = 1;
+        opacityFadeFinished(remaining, token);
+    }
+    updateCursor();
+}
+
+void Overlay::opacityFadeFinished(const std::shared_ptr<int>& remaining, int token) {
+    const int before = (*remaining)--;
+    if (effectToken != token || before != 1)
+        return;
+    darkFX.reset();
+    setBandsAlpha(opacity);
+    for (PanelId panel : backings)
+        m_panels.setAlpha(panel, opacity);
+    settleScreenInput(token);
+    if (!loweredLevels.empty() && onDarkEffectSettled)
+        onDarkEffectSettled();
+    std::weak_ptr<bool> alive = m_alive;
+    m_runLoop.postAfter(0.05, [this, alive, token] {
+        if (alive.lock() && effectToken == token)
+            clearFX(true);
+    });
+}
+
+void Overlay::setBandsAlpha(double alpha) {
+    for (const auto& [display, list] : bands)
+        for (PanelId panel : list)
+            if (m_panels.alpha(panel) != alpha)
+                m_panels.setAlpha(panel, alpha);
+}
+
+void Overlay::hide(WakeEffect requested, std::function<void()> completion, Seconds duration) {
+    const bool gpu = gpuRendererAvailable();
+    WakeEffect effect = requested;
+    if (effect != WakeEffect::instant && !(effect == WakeEffect::fade && !gpu) && !makeEffectView)
+        effect = WakeEffect::instant;
+
+    const std::vector<Lit> scene = backingScene;
+    loweredLevels.clear();
+    suppressedEdgeHoles.clear();
+    flushMaskPresses();
+    backingAssignments.clear();
+    backingScene.clear();
+    screenBlackSettled = false;
+    updateBackings(std::nullopt);
+    cancelTransitions();
+
+    screenInputToken.reset();
+    {
+        auto windows = std::move(screenInput->windows);
+        screenInput->windows.clear();
+        screenInput->retiring.clear();
+        for (PanelId window : windows) {
+            if (BlackView* view = blackView(window))
+                view->cancelPendingClick();
+            retireEffectWindow(window, screenInput);
+        }
+    }
+    const bool darkWasRunning = darkFX.has_value();
+    darkFX.reset();
+    isShown = false;
+    if (onVisibilityChanged)
+        onVisibilityChanged();
+    if (cursorHidden) {
+        m_input.showCursor();
+        cursorHidden = false;
+    }
+    const int token = ++effectToken;
+
+    std::vector<PanelId> visible;
+    for (const auto& [display, list] : bands)
+        for (PanelId panel : list)
+            if (m_panels.isVisible(panel))
+                visible.push_back(panel);
+    for (PanelId panel : backings)
+        if (m_panels.isVisible(panel))
+            visible.push_back(panel);
+    for (PanelId panel : covers)
+        if (m_panels.isVisible(panel))
+            visible.push_back(panel);
+
+    auto finish = std::make_shared<std::function<void()>>(std::move(completion));
+    auto runFinish = [finish] {
+        if (*finish) {
+            auto once = std::move(*finish);
+            *finish = nullptr;
+            once();
+        }
+    };
+
+    clearFX(false);
+    for (PanelId panel : covers) {
+        if (OverlayEffectView* view = effectView(panel))
+            view->stop();
+        m_panels.orderOut(panel);
+        destroyLater(panel);
+    }
+    covers.clear();
+
+    auto immediate = [&] {
+        hidingFX = false;
+        for (PanelId panel : visible)
+            m_panels.orderOut(panel);
+        for (PanelId panel : visible)
+            applyDissolve(panel);
+        runFinish();
+    };
+
+    const bool plainFade = effect == WakeEffect::fade && !gpu;
+    if (effect == WakeEffect::instant || !(duration > 0) || visible.empty() || (plainFade && darkWasRunning)) {
+        immediate();
+        return;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    if (plainFade) {
+        hidingFX = true;
+        for (PanelId panel : visible) {
+            m_panels.setIgnoresMouse(panel, true);
+            if (isBandWindow(panel))
+                spentCanvases.insert(panel);
+        }
+        animateAlphaGroup(visible, 0, duration, [this, alive, token, visible, runFinish] {
+            if (!alive.lock() || effectToken != token)
+                return;
+            hidingFX = false;
+            for (PanelId panel : visible)
+                m_panels.orderOut(panel);
+            for (PanelId panel : visible)
+                applyDissolve(panel);
+            runFinish();
+        });
+        return;
+    }
+
+    const Seconds t0 = m_clock.uptime();
+    auto remaining = std::make_shared<int>(0);
+    std::vector<EffectPanel> made;
+    const std::vector<ScreenInfo> systemScreens = m_screens.screens();
+    for (const auto& [d, list] : std::map(bands)) {
+        std::vector<Rect> pieces = visibleBandRects(d);
+        std::vector<OverlayCornerSpandrel> spandrels;
+        if (!list.empty() && m_panels.isVisible(list.front())) {
+            if (const OverlayMaskView* mask = maskView(list.front())) {
+                const Rect f = m_panels.frame(list.front());
+                for (const auto& s : mask->spandrels())
+                    spandrels.push_back(s.offsetBy(f.minX(), f.minY()));
+            }
+        }
+        if (pieces.empty() && spandrels.empty())
+            continue;
+        auto screen = std::find_if(systemScreens.begin(), systemScreens.end(),
+                                   [&](const ScreenInfo& s) { return displayKey(s) == d; });
+        if (screen == systemScreens.end())
+            continue;
+        const Rect F = screen->frame;
+        ++*remaining;
+        const Rect keep = largestOverlap(scene, F);
+        std::optional<std::vector<Rect>> keepRects = pieces;
+        if (spandrels.empty() && pieces.size() == 1 && pieces.front() == F)
+            keepRects.reset();
+        auto known = std::make_shared<std::optional<PanelId>>();
+        auto panel = showDarkEffect(
+            effect, EffectPhase::light, keepRects, spandrels,
+            [this, alive, known, remaining, token, runFinish] {
+                if (!alive.lock() || !*known)
+                    return;
+                const PanelId p = **known;
+                m_panels.orderOut(p);
+                std::erase(fx, p);
+                destroyLater(p);
+                if (--*remaining == 0) {
+                    hidingFX = false;
+                    if (effectToken == token)
+                        runFinish();
+                }
+            },
+            F, duration, keep, t0);
+        if (panel) {
+            *known = panel->panel;
+            made.push_back(*panel);
+        } else {
+            --*remaining;
+        }
+    }
+    if (made.empty()) {
+        immediate();
+        return;
+    }
+    hidingFX = true;
+    for (const EffectPanel& e : made)
+        m_panels.orderFront(e.panel);
+    const Seconds t = m_clock.uptime();
+    for (const EffectPanel& e : made)
+        e.view->startDisplayLink(t);
+    for (PanelId panel : visible)
+        m_panels.orderOut(panel);
+    for (PanelId panel : visible)
+        applyDissolve(panel);
+}
+
+void Overlay::setSeeThrough(bool on) {
+    // The black is never made see-through; the one caller passes false.
+    if (on == seeThrough)
+        return;
+}
+
+void Overlay::updateCursor() {
+    const bool inside = rectsContain(coveredFrames, m_input.pointerLocation());
+    if (inside && !cursorHidden) {
+        m_input.hideCursor();
+        cursorHidden = true;
+    } else if (!inside && cursorHidden) {
+        m_input.showCursor();
+        cursorHidden = false;
+    }
+}
+
+} // namespace nokto
