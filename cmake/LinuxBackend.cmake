@@ -7,6 +7,8 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
 nokto_collect(LINUX_SOURCES backends/linux)
 add_library(nokto_linux STATIC ${LINUX_SOURCES})
 target_link_libraries(nokto_linux PUBLIC nokto_platform nlohmann_json::nlohmann_json Qt6::Core Qt6::Gui Qt6::DBus PkgConfig::XCB)
+# Qt objects of the backend that receive D-Bus messages need their meta-object code.
+set_target_properties(nokto_linux PROPERTIES AUTOMOC ON)
 
 # Views: Qt Widgets, custom painted.
 nokto_collect(VIEW_SOURCES ui films home settings/view status/view)

@@ -1,0 +1,108 @@
+#include "backends/linux/DBusNotifications.h"
+
+#include <QVariant>
+
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace nokto {
+
+namespace {
+
+struct SignalAddress {
+    QString path;
+    QString interface;
+    QString member;
+};
+
+// "local.umbrafold.news" is member "news" of interface "local.umbrafold" on path "/local/umbrafold".
+std::optional<SignalAddress> addressOf(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
+        return std::nullopt;
+    const QString interface = QString::fromStdString(name.substr(0, dot));
+    QString path = interface;
+    path.replace('.', '/');
+    return SignalAddress{"/" + path, interface, QString::fromStdString(name.substr(dot + 1))};
+}
+
+void logProblem(const std::string& what) { std::fprintf(stderr, "nokto: notifications: %s\n", what.c_str()); }
+
+} // namespace
+
+DBusNotifications::DBusNotifications(QDBusConnection bus, SenderUidLookup senderUid)
+    : m_bus(std::move(bus)), m_senderUid(std::move(senderUid)), m_ownUid(::getuid()) {
+    if (!m_senderUid)
+        m_senderUid = busSenderUidLookup(m_bus);
+    if (!m_bus.isConnected())
+        logProblem("no session bus: " + m_bus.lastError().message().toStdString());
+}
+
+DBusNotifications::~DBusNotifications() {
+    for (const std::string& name : m_listening) {
+        const auto address = addressOf(name);
+        m_bus.disconnect(QString(), address->path, address->interface, address->member, this,
+                         SLOT(onSignal(QDBusMessage)));
+    }
+}
+
+void DBusNotifications::post(const std::string& name, const std::string& payload) {
+    const auto address = addressOf(name);
+    if (!address) {
+        logProblem("not a notification name: " + name);
+        return;
+    }
+    QDBusMessage message = QDBusMessage::createSignal(address->path, address->interface, address->member);
+    message << QString::fromStdString(payload);
+    if (!m_bus.send(message))
+        logProblem("cannot send " + name + ": " + m_bus.lastError().message().toStdString());
+}
+
+SubscriptionId DBusNotifications::observe(const std::string& name,
+                                          std::function<void(const DistributedNotification&)> handler) {
+    const SubscriptionId id = m_nextId++;
+    m_observers.emplace(id, Observer{name, std::move(handler)});
+    if (m_listening.count(name))
+        return id;
+    const auto address = addressOf(name);
+    if (!address) {
+        logProblem("not a notification name: " + name);
+        return id;
+    }
+    if (m_bus.connect(QString(), address->path, address->interface, address->member, this,
+                      SLOT(onSignal(QDBusMessage))))
+        m_listening.insert(name);
+    else
+        logProblem("cannot listen for " + name + ": " + m_bus.lastError().message().toStdString());
+    return id;
+}
+
+void DBusNotifications::unsubscribe(SubscriptionId id) { m_observers.erase(id); }
+
+void DBusNotifications::onSignal(const QDBusMessage& message) {
+    const std::string name = (message.interface() + "." + message.member()).toStdString();
+    const auto senderUid = m_senderUid(message.service());
+    if (!senderUid || *senderUid != m_ownUid) {
+        logProblem("dropped " + name + " from " + message.service().toStdString() + ", not our user");
+        return;
+    }
+    std::string payload;
+    const QList<QVariant> arguments = message.arguments();
+    if (!arguments.isEmpty()) {
+        if (arguments.first().metaType().id() != QMetaType::QString) {
+            logProblem("dropped " + name + ": the payload is not text");
+            return;
+        }
+        payload = arguments.first().toString().toStdString();
+    }
+    const DistributedNotification notification{name, payload, *senderUid};
+    // Copy: a handler may observe or unsubscribe.
+    auto observers = m_observers;
+    for (auto& [id, observer] : observers) {
+        if (observer.name == name && m_observers.count(id))
+            observer.handler(notification);
+    }
+}
+
+} // namespace nokto

@@ -1,0 +1,117 @@
+#include "backends/linux/SessionBusService.h"
+
+#include "app/ProductInfo.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QVariant>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace nokto {
+
+namespace {
+
+const QString serviceName = QString::fromLatin1(ProductInfo::bundleIdentifier);
+const QString objectPath = QStringLiteral("/local/umbrafold");
+const QString interfaceName = QString::fromLatin1(ProductInfo::bundleIdentifier);
+const QString openMethod = QStringLiteral("Open");
+
+void logProblem(const std::string& what) { std::fprintf(stderr, "nokto: session bus: %s\n", what.c_str()); }
+
+} // namespace
+
+// Answers calls on the object path; the bus delivers them on the main thread.
+class SessionBusService::Endpoint final : public QDBusVirtualObject {
+public:
+    Endpoint(OpenHandler onOpen, SenderUidLookup senderUid)
+        : m_onOpen(std::move(onOpen)), m_senderUid(std::move(senderUid)), m_ownUid(::getuid()) {}
+
+    QString introspect(const QString&) const override {
+        return QStringLiteral("<interface name=\"%1\"><method name=\"%2\"><arg name=\"url\" type=\"s\" "
+                              "direction=\"in\"/></method></interface>")
+            .arg(interfaceName, openMethod);
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.type() != QDBusMessage::MethodCallMessage)
+            return false;
+        const bool ourInterface = message.interface().isEmpty() || message.interface() == interfaceName;
+        if (!ourInterface || message.member() != openMethod) {
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod,
+                                                     QStringLiteral("No such method: ") + message.member()));
+            return true;
+        }
+        const auto callerUid = m_senderUid(message.service());
+        if (!callerUid || *callerUid != m_ownUid) {
+            logProblem("refused Open from " + message.service().toStdString() + ", not our user");
+            connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Not our user")));
+            return true;
+        }
+        const QList<QVariant> arguments = message.arguments();
+        if (arguments.size() != 1 || arguments.first().metaType().id() != QMetaType::QString) {
+            connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Open takes one URL")));
+            return true;
+        }
+        const std::string url = arguments.first().toString().toStdString();
+        connection.send(message.createReply());
+        // The caller is answered first, so a slow handler never holds up the second copy.
+        QMetaObject::invokeMethod(this, [this, url] { m_onOpen(url); }, Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    OpenHandler m_onOpen;
+    SenderUidLookup m_senderUid;
+    uid_t m_ownUid;
+};
+
+SessionBusService::SessionBusService(OpenHandler onOpen, QDBusConnection bus, SenderUidLookup senderUid)
+    : m_bus(std::move(bus)) {
+    if (!senderUid)
+        senderUid = busSenderUidLookup(m_bus);
+    m_endpoint = std::make_unique<Endpoint>(std::move(onOpen), std::move(senderUid));
+}
+
+SessionBusService::~SessionBusService() {
+    if (!m_claimed)
+        return;
+    m_bus.unregisterService(serviceName);
+    m_bus.unregisterObject(objectPath);
+}
+
+bool SessionBusService::claim() {
+    if (m_claimed)
+        return true;
+    if (!m_bus.isConnected()) {
+        logProblem("no session bus: " + m_bus.lastError().message().toStdString());
+        return false;
+    }
+    // The object is served before the name is taken, so no call finds the name without it.
+    if (!m_bus.registerVirtualObject(objectPath, m_endpoint.get(), QDBusConnection::SingleNode)) {
+        logProblem("cannot serve " + objectPath.toStdString());
+        return false;
+    }
+    if (!m_bus.registerService(serviceName)) {
+        m_bus.unregisterObject(objectPath);
+        return false;
+    }
+    m_claimed = true;
+    return true;
+}
+
+bool SessionBusService::sendOpen(const std::string& url, Seconds timeout, QDBusConnection bus) {
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, openMethod);
+    call << QString::fromStdString(url);
+    // Only a copy that already runs may answer; the bus must not start one.
+    call.setAutoStartService(false);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(timeout * 1000));
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+} // namespace nokto

@@ -1,0 +1,92 @@
+#include "backends/linux/DBusNotifications.h"
+#include "support/NotificationsConformance.h"
+#include "support/x11/QtEventLoop.h"
+
+#include <QProcess>
+
+#include <unistd.h>
+
+namespace nokto::test {
+namespace {
+
+struct QtApplication {
+    QtApplication() { ensureQtApplication(); }
+};
+
+// The real session bus. Other processes send with dbus-send; a sender of another user is played by making
+// the uid lookup answer a different user, since the session bus admits only our own user's processes.
+struct DBusNotificationsBackend {
+    QtApplication qt;
+    int lookups = 0;
+    bool playStranger = false;
+    DBusNotifications notifications{QDBusConnection::sessionBus(), [this](const QString& busName) {
+                                        ++lookups;
+                                        auto uid = busSenderUidLookup(QDBusConnection::sessionBus())(busName);
+                                        if (uid && playStranger)
+                                            return std::optional<uid_t>(*uid + 1);
+                                        return uid;
+                                    }};
+
+    Notifications& bus() { return notifications; }
+    uid_t ownUid() const { return ::getuid(); }
+
+    // Sends the signal from a dbus-send process; returns once this process has checked its sender.
+    void sendSignal(const std::string& name, const QStringList& arguments, Sender sender = Sender::ourUser) {
+        playStranger = sender == Sender::otherUser;
+        const int before = lookups;
+        QStringList command = {"--session", "--type=signal", "/local/umbrafold", QString::fromStdString(name)};
+        ASSERT_EQ(QProcess::execute("dbus-send", command + arguments), 0);
+        EXPECT_TRUE(spinUntil([&] { return lookups > before; })) << "the signal never arrived";
+        playStranger = false;
+    }
+    void sendFromOutside(const std::string& name, const std::string& payload, Sender sender) {
+        sendSignal(name, {"string:" + QString::fromStdString(payload)}, sender);
+    }
+    bool waitUntil(const std::function<bool()>& done) { return spinUntil(done); }
+    void settle() { drainEvents(); }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(DBus, NotificationsConformance, DBusNotificationsBackend);
+
+TEST(DBusNotificationsTest, PayloadIsTheFirstTextArgumentOrNothing) {
+    const struct {
+        QStringList arguments;
+        std::optional<std::string> delivered;
+    } cases[] = {
+        {{}, ""},
+        {{"string:first", "string:second"}, "first"},
+        {{"int32:5"}, std::nullopt},
+        {{"boolean:true", "string:late"}, std::nullopt},
+    };
+    DBusNotificationsBackend backend;
+    std::vector<std::string> heard;
+    backend.bus().observe("local.umbrafold.news", [&](const DistributedNotification& n) { heard.push_back(n.payload); });
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.arguments.join(' ').toStdString());
+        heard.clear();
+        backend.sendSignal("local.umbrafold.news", entry.arguments);
+        backend.settle();
+        if (entry.delivered)
+            EXPECT_EQ(heard, std::vector<std::string>{*entry.delivered});
+        else
+            EXPECT_TRUE(heard.empty());
+    }
+}
+
+TEST(DBusNotificationsTest, SignalsOfOtherInterfacesOrPathsAreNotOurs) {
+    DBusNotificationsBackend backend;
+    std::vector<std::string> heard;
+    backend.bus().observe("local.umbrafold.news", [&](const DistributedNotification& n) { heard.push_back(n.payload); });
+    for (const char* path : {"/elsewhere", "/local/umbrafold"}) {
+        const QStringList command = {"--session", "--type=signal", path,
+                                     path == std::string("/elsewhere") ? "local.umbrafold.news" : "other.place.news",
+                                     "string:not ours"};
+        ASSERT_EQ(QProcess::execute("dbus-send", command), 0);
+    }
+    backend.sendFromOutside("local.umbrafold.news", "ours", Sender::ourUser);
+    backend.settle();
+    EXPECT_EQ(heard, std::vector<std::string>{"ours"});
+}
+
+} // namespace
+} // namespace nokto::test

@@ -1,0 +1,197 @@
+#include "backends/linux/JsonFileDefaults.h"
+#include "support/DefaultsConformance.h"
+#include "support/x11/QtEventLoop.h"
+#include "support/x11/TemporaryFolder.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nokto::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything under one temporary root; the store's folder does not exist until something makes it.
+class FolderPaths final : public Paths {
+public:
+    explicit FolderPaths(std::string root) : m_root(std::move(root)) {}
+    std::string home() const override { return m_root; }
+    std::string caches() const override { return m_root + "/cache"; }
+    std::string logs() const override { return m_root + "/state/local.umbrafold"; }
+    std::string config() const override { return m_root + "/config/local.umbrafold"; }
+    std::string temporary() const override { return m_root + "/tmp"; }
+    std::string applications() const override { return m_root + "/applications"; }
+    std::string executable() const override { return m_root + "/nokto"; }
+
+private:
+    std::string m_root;
+};
+
+struct QtApplication {
+    QtApplication() { ensureQtApplication(); }
+};
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Writes in place, as an editor or a script would.
+void writeText(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+struct JsonFileDefaultsBackend {
+    QtApplication qt;
+    TemporaryFolder root;
+    FolderPaths paths{root.path()};
+    JsonFileDefaults defaults{paths};
+
+    Defaults& store() { return defaults; }
+    void writeFromOutside(const std::string& key, const Value& value) {
+        auto values = JsonFileDefaults::parse(readText(defaults.filePath()));
+        values[key] = value;
+        writeText(defaults.filePath(), JsonFileDefaults::serialize(values));
+    }
+    bool waitUntil(const std::function<bool()>& done) { return spinUntil(done); }
+    void settle() { drainEvents(); }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(JsonFile, DefaultsConformance, JsonFileDefaultsBackend);
+
+class JsonFileDefaultsTest : public ::testing::Test {
+protected:
+    JsonFileDefaultsTest() { ensureQtApplication(); }
+    std::string filePath() const { return paths.config() + "/defaults.json"; }
+
+    TemporaryFolder root;
+    FolderPaths paths{root.path()};
+};
+
+TEST_F(JsonFileDefaultsTest, ReadsEachJsonValueAsWhatItIs) {
+    const struct {
+        const char* json;
+        Value expected;
+    } cases[] = {
+        {"1", Value(1)},
+        {"-7", Value(-7)},
+        {"1.0", Value(1.0)},
+        {"1e3", Value(1000.0)},
+        {"18446744073709551615", Value(18446744073709551615.0)},
+        {"\"30\"", Value("30")},
+        {"[true, null]", Value(Value::Array{true, Value::null()})},
+        {R"({"data": "aGk="})", Value(Value::Data{{'h', 'i'}})},
+        {R"({"data": "not base64!"})", Value(Value::Object{{"data", "not base64!"}})},
+        {R"({"data": "aGk=", "more": 1})", Value(Value::Object{{"data", "aGk="}, {"more", 1}})},
+        {R"({"data": 5})", Value(Value::Object{{"data", 5}})},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.json);
+        writeText(filePath(), std::string(R"({"idleDelay": )") + entry.json + "}");
+        JsonFileDefaults defaults(paths);
+        EXPECT_EQ(defaults.value("idleDelay"), entry.expected);
+    }
+    // A reader that wants a number sees text as absent.
+    writeText(filePath(), R"({"idleDelay": "soon", "lightOnNews": 1})");
+    JsonFileDefaults defaults(paths);
+    EXPECT_FALSE(defaults.value("idleDelay").asDouble());
+    EXPECT_FALSE(defaults.value("lightOnNews").asBool());
+}
+
+TEST_F(JsonFileDefaultsTest, HostileNestingIsCutShortWithoutACrash) {
+    const int depth = 200000;
+    writeText(filePath(), R"({"idleDelay": 5, "deep": )" + std::string(depth, '[') + std::string(depth, ']') + "}");
+    JsonFileDefaults defaults(paths);
+    EXPECT_EQ(defaults.value("idleDelay").asInteger(), 5);
+    EXPECT_NE(defaults.value("deep").asArray(), nullptr);
+}
+
+TEST_F(JsonFileDefaultsTest, BadFilesReadAsEmptyAndAreLeftAloneUntilTheNextWrite) {
+    const std::string cases[] = {
+        "", "not json", "[1, 2]", "\"text\"", "null", "{\"idleDelay\": 1", std::string("\xff\xfe\x00{", 4),
+    };
+    for (const std::string& bad : cases) {
+        SCOPED_TRACE(bad);
+        writeText(filePath(), bad);
+        JsonFileDefaults defaults(paths);
+        EXPECT_TRUE(defaults.keys().empty());
+        drainEvents();
+        EXPECT_EQ(readText(filePath()), bad);
+
+        // The same file written while the program runs.
+        defaults.set("idleDelay", 30);
+        drainEvents();
+        int notices = 0;
+        defaults.onChange([&] { ++notices; });
+        writeText(filePath(), bad);
+        ASSERT_TRUE(spinUntil([&] { return notices > 0; }));
+        EXPECT_TRUE(defaults.keys().empty());
+        EXPECT_EQ(readText(filePath()), bad);
+
+        defaults.set("lightOnNews", true);
+        EXPECT_EQ(JsonFileDefaults::parse(readText(filePath())),
+                  (std::map<std::string, Value>{{"lightOnNews", true}}));
+    }
+}
+
+TEST_F(JsonFileDefaultsTest, WritesReplaceAPrivateFileAndPersist) {
+    JsonFileDefaults defaults(paths);
+    defaults.set("idleDelay", 30);
+    EXPECT_EQ(modeOf(root.path() + "/config"), 0700u);
+    EXPECT_EQ(modeOf(paths.config()), 0700u);
+    EXPECT_EQ(modeOf(filePath()), 0600u);
+
+    // A second name for the old file keeps the old contents: the file is replaced, never rewritten in place.
+    const std::string before = readText(filePath());
+    const std::string otherName = paths.config() + "/keep.json";
+    ASSERT_EQ(::link(filePath().c_str(), otherName.c_str()), 0);
+    defaults.set("lightOnNews", true);
+    defaults.set("marks", Value::Data{{1, 2, 3}});
+    EXPECT_EQ(readText(otherName), before);
+    EXPECT_EQ(modeOf(filePath()), 0600u);
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(paths.config()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"defaults.json", "keep.json"}));
+
+    const auto stored = nlohmann::json::parse(readText(filePath()));
+    EXPECT_EQ(stored, nlohmann::json::parse(R"({"idleDelay": 30, "lightOnNews": true, "marks": {"data": "AQID"}})"));
+    JsonFileDefaults reopened(paths);
+    EXPECT_EQ(reopened.keys(), defaults.keys());
+    for (const std::string& key : defaults.keys())
+        EXPECT_EQ(reopened.value(key), defaults.value(key)) << key;
+}
+
+TEST_F(JsonFileDefaultsTest, ASymbolicLinkInPlaceOfTheFileIsNeverWrittenThrough) {
+    const std::string target = root.path() + "/elsewhere.json";
+    writeText(target, R"({"idleDelay": 5})");
+    fs::create_directories(paths.config());
+    fs::create_symlink(target, filePath());
+
+    JsonFileDefaults defaults(paths);
+    defaults.set("idleDelay", 30);
+    defaults.remove("idleDelay");
+    defaults.set("lightOnNews", true);
+    EXPECT_EQ(readText(target), R"({"idleDelay": 5})");
+    EXPECT_TRUE(fs::is_symlink(filePath()));
+    // The program goes on with the value for this run.
+    EXPECT_EQ(defaults.value("lightOnNews").asBool(), true);
+}
+
+} // namespace
+} // namespace nokto::test

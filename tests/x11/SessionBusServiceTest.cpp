@@ -1,0 +1,104 @@
+#include "backends/linux/SessionBusService.h"
+#include "support/x11/QtEventLoop.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+namespace nokto::test {
+namespace {
+
+class SessionBusServiceTest : public ::testing::Test {
+protected:
+    SessionBusServiceTest() { ensureQtApplication(); }
+    ~SessionBusServiceTest() override { QDBusConnection::disconnectFromBus(clientName); }
+
+    // Calls sendOpen as a second copy would, from its own connection; this thread keeps serving meanwhile.
+    bool sendOpenFromSecondCopy(const std::string& url) {
+        QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, clientName);
+        std::atomic<bool> finished = false;
+        bool taken = false;
+        std::thread caller([&] {
+            taken = SessionBusService::sendOpen(url, 3.0, client);
+            finished = true;
+        });
+        spinUntil([&] { return finished.load(); });
+        caller.join();
+        return taken;
+    }
+
+    static SenderUidLookup lookupAnswering(uid_t uid) {
+        return [uid](const QString&) { return std::optional<uid_t>(uid); };
+    }
+
+    const QString clientName = QStringLiteral("nokto-test-second-copy");
+    std::vector<std::string> opened;
+    SessionBusService::OpenHandler record = [this](const std::string& url) { opened.push_back(url); };
+};
+
+TEST_F(SessionBusServiceTest, OnlyOurUsersCallsReachTheHandler) {
+    const struct {
+        const char* label;
+        std::optional<uid_t> callerUid;
+        bool taken;
+    } cases[] = {
+        {"our user", ::getuid(), true},
+        {"another user", ::getuid() + 1, false},
+        {"unknown caller", std::nullopt, false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.label);
+        opened.clear();
+        const auto callerUid = entry.callerUid;
+        SessionBusService service(record, QDBusConnection::sessionBus(),
+                                  [callerUid](const QString&) { return callerUid; });
+        ASSERT_TRUE(service.claim());
+        EXPECT_EQ(sendOpenFromSecondCopy("nokto://settings"), entry.taken);
+        drainEvents();
+        EXPECT_EQ(opened, entry.taken ? std::vector<std::string>{"nokto://settings"} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(SessionBusServiceTest, ASecondProcessHandsOverItsUrl) {
+    SessionBusService service(record);
+    ASSERT_TRUE(service.claim());
+    QProcess second;
+    second.start("dbus-send", {"--session", "--print-reply", "--dest=local.umbrafold", "/local/umbrafold",
+                               "local.umbrafold.Open", "string:nokto://focus?minutes=25"});
+    ASSERT_TRUE(spinUntil([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened, std::vector<std::string>{"nokto://focus?minutes=25"});
+
+    second.start("dbus-send", {"--session", "--print-reply", "--dest=local.umbrafold", "/local/umbrafold",
+                               "local.umbrafold.Open", "int32:7"});
+    ASSERT_TRUE(spinUntil([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_NE(second.exitCode(), 0);
+}
+
+TEST_F(SessionBusServiceTest, TheNameHasOneHolderAndNobodyAnswersWithoutIt) {
+    EXPECT_FALSE(sendOpenFromSecondCopy("nokto://settings"));
+    {
+        SessionBusService first(record);
+        ASSERT_TRUE(first.claim());
+        QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "nokto-test-rival");
+        {
+            SessionBusService rival(record, other, lookupAnswering(::getuid()));
+            EXPECT_FALSE(rival.claim());
+        }
+        QDBusConnection::disconnectFromBus("nokto-test-rival");
+        EXPECT_TRUE(sendOpenFromSecondCopy("nokto://settings"));
+    }
+    // Released with the service.
+    EXPECT_FALSE(sendOpenFromSecondCopy("nokto://settings"));
+    SessionBusService next(record);
+    EXPECT_TRUE(next.claim());
+}
+
+} // namespace
+} // namespace nokto::test
