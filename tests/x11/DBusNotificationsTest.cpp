@@ -1,7 +1,8 @@
 #include "backends/linux/DBusNotifications.h"
 #include "support/NotificationsConformance.h"
-#include "support/x11/QtEventLoop.h"
+#include "support/x11/X11Session.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <unistd.h>
@@ -10,7 +11,7 @@ namespace nokto::test {
 namespace {
 
 struct QtApplication {
-    QtApplication() { ensureQtApplication(); }
+    QtApplication() { ensureApplication(); }
 };
 
 // The real session bus. Other processes send with dbus-send; a sender of another user is played by making
@@ -36,14 +37,14 @@ struct DBusNotificationsBackend {
         const int before = lookups;
         QStringList command = {"--session", "--type=signal", "/local/umbrafold", QString::fromStdString(name)};
         ASSERT_EQ(QProcess::execute("dbus-send", command + arguments), 0);
-        EXPECT_TRUE(spinUntil([&] { return lookups > before; })) << "the signal never arrived";
+        EXPECT_TRUE(nokto::test::waitUntil([&] { return lookups > before; })) << "the signal never arrived";
         playStranger = false;
     }
     void sendFromOutside(const std::string& name, const std::string& payload, Sender sender) {
         sendSignal(name, {"string:" + QString::fromStdString(payload)}, sender);
     }
-    bool waitUntil(const std::function<bool()>& done) { return spinUntil(done); }
-    void settle() { drainEvents(); }
+    bool waitUntil(const std::function<bool()>& done) { return nokto::test::waitUntil(done); }
+    void settle() { QCoreApplication::processEvents(); }
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(DBus, NotificationsConformance, DBusNotificationsBackend);

@@ -1,8 +1,9 @@
 #include "backends/linux/JsonFileDefaults.h"
 #include "support/DefaultsConformance.h"
-#include "support/x11/QtEventLoop.h"
+#include "support/x11/X11Session.h"
 #include "support/x11/TemporaryFolder.h"
 
+#include <QCoreApplication>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -32,7 +33,7 @@ private:
 };
 
 struct QtApplication {
-    QtApplication() { ensureQtApplication(); }
+    QtApplication() { ensureApplication(); }
 };
 
 std::string readText(const std::string& path) {
@@ -66,15 +67,15 @@ struct JsonFileDefaultsBackend {
         values[key] = value;
         writeText(defaults.filePath(), JsonFileDefaults::serialize(values));
     }
-    bool waitUntil(const std::function<bool()>& done) { return spinUntil(done); }
-    void settle() { drainEvents(); }
+    bool waitUntil(const std::function<bool()>& done) { return nokto::test::waitUntil(done); }
+    void settle() { QCoreApplication::processEvents(); }
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(JsonFile, DefaultsConformance, JsonFileDefaultsBackend);
 
 class JsonFileDefaultsTest : public ::testing::Test {
 protected:
-    JsonFileDefaultsTest() { ensureQtApplication(); }
+    JsonFileDefaultsTest() { ensureApplication(); }
     std::string filePath() const { return paths.config() + "/defaults.json"; }
 
     TemporaryFolder root;
@@ -128,16 +129,16 @@ TEST_F(JsonFileDefaultsTest, BadFilesReadAsEmptyAndAreLeftAloneUntilTheNextWrite
         writeText(filePath(), bad);
         JsonFileDefaults defaults(paths);
         EXPECT_TRUE(defaults.keys().empty());
-        drainEvents();
+        QCoreApplication::processEvents();
         EXPECT_EQ(readText(filePath()), bad);
 
         // The same file written while the program runs.
         defaults.set("idleDelay", 30);
-        drainEvents();
+        QCoreApplication::processEvents();
         int notices = 0;
         defaults.onChange([&] { ++notices; });
         writeText(filePath(), bad);
-        ASSERT_TRUE(spinUntil([&] { return notices > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return notices > 0; }));
         EXPECT_TRUE(defaults.keys().empty());
         EXPECT_EQ(readText(filePath()), bad);
 

@@ -1,6 +1,7 @@
 #include "backends/linux/SessionBusService.h"
-#include "support/x11/QtEventLoop.h"
+#include "support/x11/X11Session.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace {
 
 class SessionBusServiceTest : public ::testing::Test {
 protected:
-    SessionBusServiceTest() { ensureQtApplication(); }
+    SessionBusServiceTest() { ensureApplication(); }
     ~SessionBusServiceTest() override { QDBusConnection::disconnectFromBus(clientName); }
 
     // Calls sendOpen as a second copy would, from its own connection; this thread keeps serving meanwhile.
@@ -27,7 +28,7 @@ protected:
             taken = SessionBusService::sendOpen(url, 3.0, client);
             finished = true;
         });
-        spinUntil([&] { return finished.load(); });
+        waitUntil([&] { return finished.load(); });
         caller.join();
         return taken;
     }
@@ -59,7 +60,7 @@ TEST_F(SessionBusServiceTest, OnlyOurUsersCallsReachTheHandler) {
                                   [callerUid](const QString&) { return callerUid; });
         ASSERT_TRUE(service.claim());
         EXPECT_EQ(sendOpenFromSecondCopy("nokto://settings"), entry.taken);
-        drainEvents();
+        QCoreApplication::processEvents();
         EXPECT_EQ(opened, entry.taken ? std::vector<std::string>{"nokto://settings"} : std::vector<std::string>{});
     }
 }
@@ -70,14 +71,14 @@ TEST_F(SessionBusServiceTest, ASecondProcessHandsOverItsUrl) {
     QProcess second;
     second.start("dbus-send", {"--session", "--print-reply", "--dest=local.umbrafold", "/local/umbrafold",
                                "local.umbrafold.Open", "string:nokto://focus?minutes=25"});
-    ASSERT_TRUE(spinUntil([&] { return second.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    ASSERT_TRUE(spinUntil([&] { return !opened.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(opened, std::vector<std::string>{"nokto://focus?minutes=25"});
 
     second.start("dbus-send", {"--session", "--print-reply", "--dest=local.umbrafold", "/local/umbrafold",
                                "local.umbrafold.Open", "int32:7"});
-    ASSERT_TRUE(spinUntil([&] { return second.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }));
     EXPECT_NE(second.exitCode(), 0);
 }
 
