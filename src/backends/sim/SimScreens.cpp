@@ -27,10 +27,10 @@ std::uint32_t SimScreens::addScreen(const Rect& frame, std::string name, std::op
     info.frame = frame;
     info.name = std::move(name);
     info.uuid = std::move(uuid);
-    return addScreen(std::move(info));
+    return addScreenInfo(std::move(info));
 }
 
-std::uint32_t SimScreens::addScreen(ScreenInfo info) {
+std::uint32_t SimScreens::addScreenInfo(ScreenInfo info) {
     info = completed(std::move(info));
     m_screens.push_back(info);
     announce();

@@ -23,12 +23,13 @@ public:
     SubscriptionId onScreensChanged(std::function<void()> handler) override;
     void unsubscribe(SubscriptionId id) override { m_handlers.erase(id); }
 
-    // Connects a display with `frame` in screen coordinates (the first display defines the origin). The visible
-    // frame is the frame, the scale 1 and the refresh rate 60 Hz unless `info` says otherwise; a display number
-    // of 0 in `info` is replaced by a fresh one.
+    // Connects a display with `frame` in screen coordinates (the first display defines the origin), a visible
+    // frame equal to the frame, scale 1 and 60 Hz.
     std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
                             std::optional<std::string> uuid = std::nullopt);
-    std::uint32_t addScreen(ScreenInfo info);
+    // Connects a display described in full. An empty visible frame becomes the frame, no refresh rates become
+    // the current one, and a display number of 0 is replaced by a fresh one.
+    std::uint32_t addScreenInfo(ScreenInfo info);
     // Changes a connected display's parameters, found by its display number; false when there is none.
     bool updateScreen(const ScreenInfo& info);
     void removeScreen(std::uint32_t displayNumber);
