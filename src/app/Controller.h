@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "scene/SceneState.h"
 
 #include <memory>
 
@@ -29,6 +30,63 @@ public:
     // --- Black overlay ----------------------------------------------------------------------------------
 
     // --- Scene engine -----------------------------------------------------------------------------------
+
+    SceneState scene;
+
+    // Window-scene transactions: one window-list read per outermost transaction, reused by nested ones.
+    bool sceneTransaction(bool includeOwnWindows, bool maintain, bool recovering, const std::function<void()>& body);
+    bool withWindowScene(const std::function<void()>& body);
+    bool withWindowSceneUnmaintained(const std::function<void()>& body);
+    bool withWindowSceneFlagged(bool includeOwnWindows, const std::function<void(bool)>& body, bool flag);
+    Windows::Snapshot acquireWindowScene(bool includeOwnWindows);
+    void endSceneTransaction();
+    void sceneFailed(const std::string& reason);
+    void cancelEntryRetry();
+    void resetSceneSuspension();
+    bool pointOnSystemCanvas(Point point);
+    Windows::Context windowsContext() const;
+    void sceneLog(const std::string& text);
+
+    // Scene queries; empty outside a transaction.
+    std::vector<WindowInfo> sceneWindows() const;
+    std::vector<WindowInfo> sceneVisibleWindows() const;
+    std::vector<WindowInfo> sceneSelectableWindows() const;
+    std::vector<WindowInfo> sceneOwnOccluders() const;
+    std::optional<WindowInfo> sceneWindow(std::uint32_t id) const;
+    std::vector<Rect> flipRectsToScreens(const std::vector<Rect>& rects) const;
+    bool isIgnoredWindow(std::uint32_t id) const;
+    void filterSceneOverlays(const Windows::Snapshot& snapshot);
+    std::vector<WindowInfo> findScreenOverlays(const std::vector<WindowInfo>& occluders,
+                                               const std::vector<std::uint32_t>& order,
+                                               const std::unordered_set<std::uint32_t>& ownIDs, std::int32_t ownPid,
+                                               const std::vector<Rect>& screens, Seconds now);
+
+    // Main tick.
+    void scheduleTick(bool fast);
+    void periodicTick();
+
+    // Maintenance pass.
+    void maintainScene(bool force, bool recovering);
+    bool isTokenCurrent(const WindowGeometryRevision::Token& token);
+    bool windowTouchesScreens(const WindowInfo& window, const std::vector<ScreenInfo>& screens) const;
+    void pruneWindowIDCaches(const std::unordered_set<std::uint32_t>& live);
+    void resetGeometryStats();
+    std::vector<ScreenInfo> sceneCoveredScreens() const;
+
+    // Per-window going-dark effects.
+    bool isSceneEffectClosing(const SceneEffectKey& key) const;
+    void completeSceneEffect(SceneEffectKind kind, std::uint32_t id, std::uint64_t nonce, int session);
+    void finishSceneEffects();
+    void startSceneEffect(const WindowInfo& window, LitBy endingReason);
+    void clearSceneEffects();
+
+    // Geometry pulses.
+    GeometryMotionDriver& geometryMotion();
+    void touchGeometry(bool force);
+    void appWindowMoved(std::uint32_t windowNumber);
+
+    // Re-layout after system events.
+    void relayoutBlack(bool reshowCustom);
 
     // --- Blackout lifecycle and exits -------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Drawing.h"
+#include "platform/Geometry.h"
 #include "platform/Value.h"
 
 #include <cstdint>
@@ -42,6 +43,15 @@ public:
 
     // The list restricted to one window: an empty array when the system knows no such window.
     virtual Value windowRecord(std::uint32_t windowNumber) = 0;
+
+    // Hit test: the front-most window behind window `below` (0: from the very front) whose input region
+    // holds the point (window-server coordinates), so a window that lets clicks through is passed over.
+    // 0 when no window takes the point; none when the desktop cannot answer. Our own windows count too.
+    virtual std::optional<std::uint32_t> windowNumberAt(Point point, std::uint32_t below) {
+        (void)point;
+        (void)below;
+        return std::nullopt;
+    }
 
     // The current picture of a window, when it can be captured.
     virtual std::optional<Image> windowImage(std::uint32_t windowNumber) = 0;

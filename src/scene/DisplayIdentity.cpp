@@ -2,6 +2,8 @@
 // identity is made, so two callers may make the same one and the later store wins with an equal value.
 #include "scene/DisplayIdentity.h"
 
+#include "app/ScreenKeys.h"
+
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -25,12 +27,6 @@ std::unordered_map<std::uint32_t, Cached>& cache() {
     return entries;
 }
 
-std::string keyOf(const ScreenInfo& screen) {
-    if (screen.uuid && !screen.uuid->empty())
-        return "displayUUID:" + *screen.uuid;
-    return "displayID:" + std::to_string(screen.displayNumber);
-}
-
 } // namespace
 
 DisplayIdentity displayIdentity(const ScreenInfo& screen) {
@@ -41,7 +37,7 @@ DisplayIdentity displayIdentity(const ScreenInfo& screen) {
         if (it != cache().end() && it->second.uuid == screen.uuid)
             return it->second.identity;
     }
-    DisplayIdentity identity{keyOf(screen), screen.name};
+    DisplayIdentity identity{screenKey(screen), screen.name};
     if (n != 0) {
         std::lock_guard<std::mutex> guard(cacheLock());
         cache()[n] = Cached{identity, screen.uuid};

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
 #include "platform/Screens.h"
+#include "effects/WakeEffect.h"
 #include "lighting/LitBy.h"
 #include "scene/SceneEffect.h"
 #include "scene/WindowInfo.h"
@@ -48,7 +49,8 @@ struct SceneHooks {
     std::function<bool(std::uint32_t)> ownsWindow;         // false
     std::function<std::vector<OwnWindow>()> ownWindows;    // none
     std::function<BackingOrderStats()> backingOrderStats;  // zeros
-    std::function<void(const std::vector<Rect>&)> showCustomCovers; // nothing
+    std::function<void(const std::vector<Rect>& rects, const std::vector<Rect>& coveredFrames)>
+        showCustomCovers;                                  // nothing
     // Plays a window's going-dark transition over the pieces (screen coordinates); returns its cancel action.
     // Unset: the transition ends at once.
     std::function<std::function<void()>(const WindowInfo& window, const std::vector<Rect>& pieces,
@@ -61,6 +63,13 @@ struct SceneHooks {
     std::function<std::vector<ScreenInfo>()> coveredScreens; // every screen
     std::function<void(std::optional<std::string>)> publishProtectionFailure; // nothing
     std::function<void()> refreshStatusIcon;               // nothing
+
+    // Effects: the effect a window goes dark with and the length of its going-dark phase.
+    std::function<WakeEffect()> effectiveWakeEffect;       // the "wakeEffect" setting, fade when unknown
+    std::function<Seconds(WakeEffect)> goingDarkSeconds;   // the "effectSeconds" setting
+
+    // Activity: the periodic work of the main tick, after the tick has chosen its speed and counted.
+    std::function<void()> tickBody;                        // nothing
 
     // Blackout lifecycle.
     std::function<int()> session;                          // 0

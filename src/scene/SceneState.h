@@ -52,6 +52,7 @@ struct SceneState {
 
     // Transactions.
     std::optional<Windows::Snapshot> geometrySnapshot;
+    std::unordered_set<std::uint32_t> ownWindowNumbers; // the program's windows at the last read
     bool sceneBatching = false;
     bool sceneRecovering = false;
     bool sceneMaintained = false;
