@@ -307,6 +307,11 @@ void SimWindowServer::setWindowOnScreen(std::uint32_t number, bool onScreen) {
         it->second.spec.onScreen = onScreen;
 }
 
+void SimWindowServer::setWindowPassesClicks(std::uint32_t number, bool passes) {
+    if (auto it = m_windows.find(number); it != m_windows.end())
+        it->second.spec.passesClicks = passes;
+}
+
 void SimWindowServer::setWindowLayer(std::uint32_t number, int layer) {
     auto it = m_windows.find(number);
     if (it == m_windows.end())
@@ -642,6 +647,36 @@ SimHit SimWindowServer::hitTest(Point p) const {
         }
     }
     return {};
+}
+
+std::optional<std::uint32_t> SimWindowServer::windowNumberAt(Point point, std::uint32_t below) {
+    const Point p = flipPoint(point, m_screens.firstScreenHeight());
+    bool searching = below == 0;
+    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
+        if (!searching) {
+            searching = *it == below;
+            continue;
+        }
+        switch (kindOf(*it)) {
+        case EntryKind::panel: {
+            const SimPanel& panel = m_panels.at(m_panelByNumber.at(*it));
+            const Rect& f = panel.config.frame;
+            if (!panel.config.ignoresMouse && f.contains(p) &&
+                (!panel.shape || inShape(*panel.shape, {p.x - f.x, p.y - f.y})))
+                return *it;
+            break;
+        }
+        case EntryKind::window: {
+            const SimWindowSpec& spec = m_windows.at(*it).spec;
+            if (spec.onScreen && !spec.passesClicks && flipRect(spec.bounds, m_screens.firstScreenHeight()).contains(p))
+                return *it;
+            break;
+        }
+        case EntryKind::raw:
+            break;
+        }
+    }
+    return 0;
 }
 
 void SimWindowServer::deliverMouse(PanelId id, const MouseEvent& event) {

@@ -23,6 +23,7 @@ struct SimWindowSpec {
     double alpha = 1;
     Color color = {0.2, 0.4, 0.8, 1};
     bool onScreen = true;
+    bool passesClicks = false; // a see-through overlay: hit tests pass through it
 };
 
 // One of our panels as the simulated window server holds it.
@@ -80,6 +81,9 @@ public:
     // WindowList. Each call of `onScreenWindows` counts as one read of the list.
     Value onScreenWindows() override;
     Value windowRecord(std::uint32_t windowNumber) override;
+    // Hit test from the front, or from behind `below`: panels that take the mouse and windows that do not
+    // pass clicks, by their shape or bounds. 0 when nothing takes the point.
+    std::optional<std::uint32_t> windowNumberAt(Point point, std::uint32_t below) override;
     // Another app's window: its rectangle in its colour, one pixel per point. None for anything else.
     std::optional<Image> windowImage(std::uint32_t windowNumber) override;
 
@@ -116,6 +120,7 @@ public:
     void setWindowColor(std::uint32_t number, Color color);
     void setWindowTitle(std::uint32_t number, const std::string& title);
     void setWindowOnScreen(std::uint32_t number, bool onScreen);
+    void setWindowPassesClicks(std::uint32_t number, bool passes);
     // Moves the window to the front of the new layer.
     void setWindowLayer(std::uint32_t number, int layer);
     void raiseWindow(std::uint32_t number);
