@@ -111,6 +111,16 @@ std::string effectiveStreamLayout(const Defaults& defaults) {
     return storedText(defaults, "streamLayout").value_or("video");
 }
 
+WakeEffect effectiveWakeEffect(const Defaults& defaults, std::optional<WakeEffect> trialWakeEffect,
+                               MotionPreference motion) {
+    WakeEffect effect = trialWakeEffect ? *trialWakeEffect
+                                        : wakeEffectFromRaw(storedText(defaults, "wakeEffect").value_or(""))
+                                              .value_or(WakeEffect::fade);
+    if (motion == MotionPreference::reduced && effect != WakeEffect::instant)
+        return WakeEffect::fade;
+    return effect;
+}
+
 double effectiveEffectSeconds(const Defaults& defaults) {
     auto seconds = storedFloat(defaults, "effectSeconds");
     if (!seconds || !std::isfinite(*seconds) || *seconds < 0.0 || *seconds > maxEffectSeconds)

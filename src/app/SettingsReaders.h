@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "effects/WakeEffect.h"
 #include "platform/Defaults.h"
 
 #include <cstdint>
@@ -43,6 +44,14 @@ bool effectiveShowKeptWindowPill(const Defaults& defaults);
 bool followOnClick(const Defaults& defaults);
 // "video", "videoChat" or "whole" as its users know them; returned as stored.
 std::string effectiveStreamLayout(const Defaults& defaults);
+
+// Whether the user asked the desktop for less motion.
+enum class MotionPreference { full, reduced };
+
+// The going-dark and wake effect: the effect under trial while one runs, else the stored one (fade for a
+// text that names no effect); with reduced motion every effect but instant becomes fade.
+WakeEffect effectiveWakeEffect(const Defaults& defaults, std::optional<WakeEffect> trialWakeEffect,
+                               MotionPreference motion);
 
 // Length of the going-dark and wake effects. A length outside 0 to 10 s (negative, not finite or absurd)
 // gives the default: an effect that never ends would hold the black forever.

@@ -116,6 +116,32 @@ TEST_F(SettingsReadersTest, NumericReadersValidateAndClamp) {
     }
 }
 
+TEST_F(SettingsReadersTest, WakeEffectFollowsTrialStoredNameAndReducedMotion) {
+    using enum WakeEffect;
+    struct Case {
+        const char* name;
+        Value stored;
+        std::optional<WakeEffect> trial;
+        MotionPreference motion;
+        WakeEffect expected;
+    };
+    const Case cases[] = {
+        {"absent", Value(), std::nullopt, MotionPreference::full, fade},
+        {"melt", Value("melt"), std::nullopt, MotionPreference::full, melt},
+        {"Melt is no name", Value("Melt"), std::nullopt, MotionPreference::full, fade},
+        {"a number", Value(3), std::nullopt, MotionPreference::full, fade},
+        {"melt, reduced motion", Value("melt"), std::nullopt, MotionPreference::reduced, fade},
+        {"instant, reduced motion", Value("instant"), std::nullopt, MotionPreference::reduced, instant},
+        {"trial wins", Value("melt"), blackhole, MotionPreference::full, blackhole},
+        {"trial, reduced motion", Value("instant"), eclipse, MotionPreference::reduced, fade},
+        {"instant trial, reduced motion", Value("melt"), instant, MotionPreference::reduced, instant},
+    };
+    for (const auto& c : cases) {
+        defaults.set("wakeEffect", c.stored);
+        EXPECT_EQ(effectiveWakeEffect(defaults, c.trial, c.motion), c.expected) << c.name;
+    }
+}
+
 TEST_F(SettingsReadersTest, TextReadersTakeNumbersAsTheirDecimalText) {
     EXPECT_EQ(effectiveStreamLayout(defaults), "video");
     defaults.set("streamLayout", Value("videoChat"));
