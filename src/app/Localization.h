@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/Environment.h"
+
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +14,6 @@ namespace nokto {
 // and passed through `localized` with the language code; callers translate a format string first and fill
 // its placeholders afterwards (formatText), so built texts that reach `localized` whole are translated by
 // an ordered list of pattern rules.
-
-// Reads one environment variable; nothing when it is unset.
-using EnvironmentLookup = std::function<const char*(const char*)>;
 
 // The language of the interface: the first non-empty of LANGUAGE (its first entry), LC_ALL, LC_MESSAGES
 // and LANG, without encoding or modifier ("es_MX.UTF-8" gives "es_MX"); "en" when none is set. Read anew
