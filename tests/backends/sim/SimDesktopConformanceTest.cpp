@@ -1,0 +1,56 @@
+#include "backends/sim/SimDesktop.h"
+#include "support/InputConformance.h"
+#include "support/PanelsConformance.h"
+#include "support/WindowListConformance.h"
+
+#include <string>
+
+namespace nokto::test {
+namespace {
+
+// The simulated desktop behind the shared window, panel and input tests: one 800 x 600 screen, each client
+// window owned by a process of its own. Waiting moves virtual time in small steps, for at most a minute.
+struct SimDesktopBackend {
+    SimDesktopBackend() { desk.addScreen({0, 0, 800, 600}); }
+
+    WindowList& windowList() { return desk.windows(); }
+    Panels& panels() { return desk.panels(); }
+    Screens& screens() { return desk.screens(); }
+    Input& input() { return desk.input(); }
+
+    std::uint32_t addClient(const Rect& bounds, Color color) {
+        const pid_t pid = nextPid++;
+        return desk.addWindow({pid, "Client", "Client " + std::to_string(pid), bounds, WindowLayers::normal, 1, color});
+    }
+    pid_t clientPid(std::uint32_t number) {
+        const SimWindowSpec* spec = desk.windows().window(number);
+        return spec ? spec->pid : 0;
+    }
+    void raiseClient(std::uint32_t number) { desk.windows().raiseWindow(number); }
+    void closeClient(std::uint32_t number) { desk.windows().closeWindow(number); }
+    Color colorAt(Point p) { return desk.colorAt(p); }
+    void click(Point p) { desk.click(p); }
+    void pressKeyFromOutside(std::uint16_t keyCode) { desk.pressKey(keyCode); }
+    void movePointerFromOutside(Point p) { desk.movePointer(p); }
+
+    bool waitUntil(const std::function<bool()>& done) {
+        for (int step = 0; step < 1200; ++step) {
+            desk.runLoop().runUntilIdle();
+            if (done())
+                return true;
+            desk.runLoop().advanceBy(0.05);
+        }
+        return done();
+    }
+    void settle() { desk.runLoop().runUntilIdle(); }
+
+    SimDesktop desk;
+    pid_t nextPid = 600;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, WindowListConformance, SimDesktopBackend);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, PanelsConformance, SimDesktopBackend);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, InputConformance, SimDesktopBackend);
+
+} // namespace
+} // namespace nokto::test
