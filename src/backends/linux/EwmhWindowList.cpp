@@ -265,14 +265,10 @@ Value EwmhWindowList::windowRecord(std::uint32_t windowNumber) {
     record.overrideRedirect = attributes->override_redirect;
     record.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     // The frame carries the opacity a window manager copies there.
-    for (int depth = 0; depth < 8; ++depth) {
-        auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, record.frame), nullptr));
-        if (!tree)
-            return Value(Value::Array{});
-        if (tree->parent == m_connection.root() || tree->parent == XCB_WINDOW_NONE)
-            break;
-        record.frame = tree->parent;
-    }
+    const std::optional<xcb_window_t> frame = m_connection.topLevelOf(windowNumber);
+    if (!frame)
+        return Value(Value::Array{});
+    record.frame = *frame;
     RecordReader reader(m_connection);
     reader.request(record);
     Value::Array list;

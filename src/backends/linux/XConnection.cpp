@@ -217,6 +217,20 @@ Rect XConnection::rootToServer(const Rect& root) const {
     return {root.x - m_geometry.originX, root.y - m_geometry.originY, root.width, root.height};
 }
 
+std::optional<xcb_window_t> XConnection::topLevelOf(xcb_window_t window) {
+    if (!m_connection || window == root())
+        return std::nullopt;
+    for (int depth = 0; depth < 16; ++depth) {
+        auto tree = own(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == root() || tree->parent == XCB_WINDOW_NONE)
+            return window;
+        window = tree->parent;
+    }
+    return std::nullopt;
+}
+
 xcb_get_property_cookie_t XConnection::requestProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                                                        std::uint32_t maxLongs) {
     return xcb_get_property(m_connection, 0, window, property, type, 0, maxLongs);

@@ -92,6 +92,10 @@ public:
     std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
     std::optional<std::string> text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 
+    // The root's child that holds a window: its window manager frame, or the window itself when it has
+    // none. None when the window is gone.
+    std::optional<xcb_window_t> topLevelOf(xcb_window_t window);
+
     // Reads a whole property; the cookie may be waited on later, so many reads go out in one round trip.
     xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                                               std::uint32_t maxLongs = 4096);

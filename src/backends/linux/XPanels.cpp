@@ -1,0 +1,779 @@
+#include "backends/linux/XPanels.h"
+
+#include "backends/linux/XReply.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleHints>
+
+#include <xcb/shape.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace nokto {
+
+namespace {
+
+std::uint32_t pixelOf(Color color) {
+    auto channel = [](double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+    return (channel(color.red) << 16) | (channel(color.green) << 8) | channel(color.blue);
+}
+
+QColor qColorOf(Color color) { return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.alpha)); }
+
+// Panel-local rectangle (bottom-left origin) to window pixels (top-left origin), edges rounded so that
+// neighbouring rectangles meet without gaps.
+xcb_rectangle_t pixelRect(const Rect& r, double panelHeight) {
+    const long x0 = std::lround(r.x);
+    const long x1 = std::lround(r.maxX());
+    const long y0 = std::lround(panelHeight - r.maxY());
+    const long y1 = std::lround(panelHeight - r.y);
+    return {std::int16_t(std::clamp(x0, -32768L, 32767L)), std::int16_t(std::clamp(y0, -32768L, 32767L)),
+            std::uint16_t(std::clamp(x1 - x0, 0L, 65535L)), std::uint16_t(std::clamp(y1 - y0, 0L, 65535L))};
+}
+
+// The piece between a corner of the box and the quarter circle inscribed there, as one row of pixels per
+// line: a pixel belongs to the piece when its centre lies outside the circle.
+void appendCornerRows(const CornerPiece& piece, double panelHeight, std::vector<xcb_rectangle_t>& out) {
+    const double radius = std::min({piece.radius, piece.box.width / 2, piece.box.height / 2});
+    if (!(radius >= 1) || !piece.box.isFinite())
+        return;
+    const xcb_rectangle_t box = pixelRect(piece.box, panelHeight);
+    const int r = int(std::lround(radius));
+    const bool left = piece.corner == Corner::topLeft || piece.corner == Corner::bottomLeft;
+    const bool top = piece.corner == Corner::topLeft || piece.corner == Corner::topRight;
+    for (int row = 0; row < r; ++row) {
+        // Distance of the row's centre from the circle's centre, measured towards the corner.
+        const double dy = r - (row + 0.5);
+        const double dx = std::sqrt(std::max(0.0, double(r) * r - dy * dy));
+        const int span = int(std::lround(r - dx));
+        if (span <= 0)
+            continue;
+        const int y = top ? box.y + row : box.y + box.height - 1 - row;
+        const int x = left ? box.x : box.x + box.width - span;
+        out.push_back({std::int16_t(x), std::int16_t(y), std::uint16_t(span), 1});
+    }
+}
+
+Qt::Alignment alignmentOf(TextAlignment alignment) {
+    switch (alignment) {
+    case TextAlignment::center:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case TextAlignment::trailing:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case TextAlignment::leading:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+QFont::Weight qWeightOf(FontWeight weight) {
+    switch (weight) {
+    case FontWeight::medium:
+        return QFont::Medium;
+    case FontWeight::semibold:
+        return QFont::DemiBold;
+    case FontWeight::bold:
+        return QFont::Bold;
+    case FontWeight::regular:
+        break;
+    }
+    return QFont::Normal;
+}
+
+int buttonOf(xcb_button_t button) {
+    switch (button) {
+    case 1:
+        return 0;
+    case 3:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+bool isWheel(xcb_button_t button) { return button >= 4 && button <= 7; }
+
+} // namespace
+
+XPanels::XPanels(XConnection& connection, RunLoop& runLoop, const Clock& clock, EwmhWindowList& windowList)
+    : m_connection(connection), m_runLoop(runLoop), m_clock(clock), m_windowList(windowList), m_alive(std::make_shared<bool>(true)) {
+    if (!m_connection.isConnected())
+        return;
+    m_connection.selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    m_listener = m_connection.addListener([this](const xcb_generic_event_t& event) { handleEvent(event); });
+}
+
+XPanels::~XPanels() {
+    *m_alive = false;
+    if (m_listener)
+        m_connection.removeListener(m_listener);
+    for (auto& [id, panel] : m_panels) {
+        if (panel.fade && panel.fade->completion)
+            m_runLoop.post(std::move(panel.fade->completion));
+        if (m_connection.isConnected())
+            xcb_destroy_window(m_connection.raw(), panel.window);
+    }
+    m_connection.flush();
+}
+
+XPanels::Panel* XPanels::find(PanelId id) {
+    auto it = m_panels.find(id);
+    return it == m_panels.end() ? nullptr : &it->second;
+}
+
+const XPanels::Panel* XPanels::find(PanelId id) const {
+    auto it = m_panels.find(id);
+    return it == m_panels.end() ? nullptr : &it->second;
+}
+
+PanelId XPanels::panelOf(xcb_window_t window) const {
+    for (const auto& [id, panel] : m_panels)
+        if (panel.window == window)
+            return id;
+    return 0;
+}
+
+PanelId XPanels::create(const PanelConfig& config) {
+    if (!m_connection.isConnected())
+        return 0;
+    xcb_connection_t* c = m_connection.raw();
+    Panel panel;
+    panel.config = config;
+    panel.window = xcb_generate_id(c);
+    const Rect root = m_connection.screenToRoot(config.frame);
+    const std::uint32_t values[] = {
+        pixelOf(config.background), 0, 1,
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, panel.window, m_connection.root(), std::int16_t(std::lround(root.x)),
+                      std::int16_t(std::lround(root.y)), std::uint16_t(std::max(1L, std::lround(root.width))),
+                      std::uint16_t(std::max(1L, std::lround(root.height))), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    const std::uint32_t pid = std::uint32_t(getpid());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel.window, m_connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
+                        32, 1, &pid);
+    static const char windowClass[] = "nokto\0Nokto";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel.window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        sizeof windowClass, windowClass);
+    const PanelId id = m_nextId++;
+    Panel& stored = m_panels.emplace(id, std::move(panel)).first->second;
+    setTitle(id, config.title);
+    setLevel(id, config.level);
+    applyShape(stored);
+    m_connection.flush();
+    return id;
+}
+
+void XPanels::destroy(PanelId id) {
+    Panel* panel = find(id);
+    if (!panel)
+        return;
+    finishFade(*panel);
+    xcb_destroy_window(m_connection.raw(), panel->window);
+    m_connection.flush();
+    m_levelOrder.erase(std::remove(m_levelOrder.begin(), m_levelOrder.end(), id), m_levelOrder.end());
+    m_panels.erase(id);
+}
+
+std::uint32_t XPanels::windowNumber(PanelId id) const {
+    const Panel* panel = find(id);
+    return panel ? panel->window : 0;
+}
+
+void XPanels::setFrame(PanelId id, const Rect& frame) {
+    Panel* panel = find(id);
+    if (!panel || !frame.isFinite())
+        return;
+    const bool resized = frame.size() != panel->config.frame.size();
+    panel->config.frame = frame;
+    applyGeometry(*panel);
+    if (resized) {
+        // Shapes and drawings are laid out from the bottom edge, so a new height moves every pixel.
+        applyShape(*panel);
+        render(*panel);
+    }
+    m_connection.flush();
+}
+
+Rect XPanels::frame(PanelId id) const {
+    const Panel* panel = find(id);
+    return panel ? panel->config.frame : Rect{};
+}
+
+void XPanels::applyGeometry(Panel& panel) {
+    const Rect root = m_connection.screenToRoot(panel.config.frame);
+    const std::int32_t values[] = {std::int32_t(std::lround(root.x)), std::int32_t(std::lround(root.y)),
+                                   std::int32_t(std::max(1L, std::lround(root.width))),
+                                   std::int32_t(std::max(1L, std::lround(root.height)))};
+    xcb_configure_window(m_connection.raw(), panel.window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+}
+
+void XPanels::setLevel(PanelId id, int level) {
+    Panel* panel = find(id);
+    if (!panel)
+        return;
+    panel->config.level = level;
+    const std::int32_t value = level;
+    xcb_change_property(m_connection.raw(), XCB_PROP_MODE_REPLACE, panel->window, m_connection.atom(panelLevelProperty),
+                        XCB_ATOM_INTEGER, 32, 1, &value);
+    if (panel->visible && panel->placement == Placement::levelOrder) {
+        std::stable_sort(m_levelOrder.begin(), m_levelOrder.end(),
+                         [this](PanelId a, PanelId b) { return find(a)->config.level < find(b)->config.level; });
+        restoreOrder();
+    }
+    m_connection.flush();
+}
+
+int XPanels::level(PanelId id) const {
+    const Panel* panel = find(id);
+    return panel ? panel->config.level : 0;
+}
+
+void XPanels::setTitle(PanelId id, const std::string& title) {
+    Panel* panel = find(id);
+    if (!panel)
+        return;
+    panel->config.title = title;
+    xcb_connection_t* c = m_connection.raw();
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel->window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        std::uint32_t(title.size()), title.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel->window, m_connection.atom("_NET_WM_NAME"),
+                        m_connection.atom("UTF8_STRING"), 8, std::uint32_t(title.size()), title.data());
+    m_connection.flush();
+}
+
+void XPanels::setShape(PanelId id, std::optional<PanelShape> shape) {
+    Panel* panel = find(id);
+    if (!panel || panel->shape == shape)
+        return;
+    panel->shape = std::move(shape);
+    applyShape(*panel);
+    m_connection.flush();
+}
+
+void XPanels::applyShape(Panel& panel) {
+    if (!m_connection.shapeEventBase())
+        return;
+    xcb_connection_t* c = m_connection.raw();
+    if (!panel.shape) {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, panel.window, 0, 0, XCB_PIXMAP_NONE);
+        if (panel.config.ignoresMouse)
+            xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0,
+                                 0, 0, nullptr);
+        else
+            xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, panel.window, 0, 0, XCB_PIXMAP_NONE);
+        return;
+    }
+    const double height = panel.config.frame.height;
+    std::vector<xcb_rectangle_t> rects;
+    for (const Rect& r : panel.shape->rects) {
+        if (!r.isFinite() || r.isEmpty())
+            continue;
+        const xcb_rectangle_t pixels = pixelRect(r, height);
+        if (pixels.width > 0 && pixels.height > 0)
+            rects.push_back(pixels);
+    }
+    for (const CornerPiece& piece : panel.shape->corners)
+        appendCornerRows(piece, height, rects);
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0, 0,
+                         std::uint32_t(rects.size()), rects.data());
+    // Clicks land exactly where the panel paints, and pass through the holes to the windows below.
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0, 0,
+                         panel.config.ignoresMouse ? 0 : std::uint32_t(rects.size()), rects.data());
+}
+
+void XPanels::setBackground(PanelId id, Color color) {
+    Panel* panel = find(id);
+    if (!panel || panel->config.background == color)
+        return;
+    panel->config.background = color;
+    const std::uint32_t pixel = pixelOf(color);
+    xcb_change_window_attributes(m_connection.raw(), panel->window, XCB_CW_BACK_PIXEL, &pixel);
+    if (!panel->drawing)
+        xcb_clear_area(m_connection.raw(), 0, panel->window, 0, 0, 0, 0);
+    m_connection.flush();
+}
+
+void XPanels::setDrawing(PanelId id, std::optional<Drawing> drawing) {
+    Panel* panel = find(id);
+    if (!panel)
+        return;
+    panel->drawing = std::move(drawing);
+    render(*panel);
+    if (!panel->drawing)
+        xcb_clear_area(m_connection.raw(), 0, panel->window, 0, 0, 0, 0);
+    m_connection.flush();
+}
+
+void XPanels::render(Panel& panel) {
+    if (!panel.drawing) {
+        panel.picture = QImage();
+        return;
+    }
+    const int width = std::max(1, int(std::lround(panel.config.frame.width)));
+    const int height = std::max(1, int(std::lround(panel.config.frame.height)));
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const DrawItem& item : panel.drawing->items) {
+            if (!item.rect.isFinite())
+                continue;
+            // Items are laid out from the bottom-left corner; the image grows downwards.
+            const QRectF r(item.rect.x, height - item.rect.maxY(), item.rect.width, item.rect.height);
+            switch (item.kind) {
+            case DrawItem::Kind::fillRect: {
+                QPainterPath path;
+                path.addRoundedRect(r, item.cornerRadius, item.cornerRadius);
+                painter.fillPath(path, qColorOf(item.color));
+                break;
+            }
+            case DrawItem::Kind::strokeRect: {
+                QPen pen(qColorOf(item.color));
+                pen.setWidthF(item.lineWidth);
+                painter.setPen(pen);
+                painter.setBrush(Qt::NoBrush);
+                const double inset = item.lineWidth / 2;
+                painter.drawRoundedRect(r.adjusted(inset, inset, -inset, -inset), item.cornerRadius, item.cornerRadius);
+                break;
+            }
+            case DrawItem::Kind::text: {
+                QFont font;
+                font.setPixelSize(std::max(1, int(std::lround(item.fontSize))));
+                font.setWeight(qWeightOf(item.weight));
+                painter.setFont(font);
+                painter.setPen(qColorOf(item.color));
+                painter.drawText(r, int(alignmentOf(item.alignment)), QString::fromStdString(item.text));
+                break;
+            }
+            case DrawItem::Kind::image: {
+                if (item.image.width <= 0 || item.image.height <= 0 ||
+                    item.image.pixels.size() != std::size_t(item.image.width) * std::size_t(item.image.height))
+                    break;
+                const QImage source(reinterpret_cast<const uchar*>(item.image.pixels.data()), item.image.width,
+                                    item.image.height, item.image.width * 4, QImage::Format_ARGB32_Premultiplied);
+                painter.drawImage(r, source);
+                break;
+            }
+            }
+        }
+    }
+    // The window has no alpha channel: what stays clear shows as black.
+    panel.picture = image.convertToFormat(QImage::Format_RGB32);
+    putPicture(panel);
+}
+
+void XPanels::putPicture(const Panel& panel) {
+    if (panel.picture.isNull())
+        return;
+    xcb_connection_t* c = m_connection.raw();
+    const int width = panel.picture.width();
+    const std::uint32_t maxBytes = xcb_get_maximum_request_length(c) * 4 - 64;
+    const int rowsPerRequest = std::max(1, int(maxBytes / std::uint32_t(width * 4)));
+    xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, panel.window, 0, nullptr);
+    for (int y = 0; y < panel.picture.height(); y += rowsPerRequest) {
+        const int rows = std::min(rowsPerRequest, panel.picture.height() - y);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, panel.window, gc, std::uint16_t(width), std::uint16_t(rows), 0,
+                      std::int16_t(y), 0, m_connection.screen()->root_depth, std::uint32_t(width * 4 * rows),
+                      panel.picture.constScanLine(y));
+    }
+    xcb_free_gc(c, gc);
+}
+
+void XPanels::setIgnoresMouse(PanelId id, bool ignores) {
+    Panel* panel = find(id);
+    if (!panel || panel->config.ignoresMouse == ignores)
+        return;
+    panel->config.ignoresMouse = ignores;
+    applyShape(*panel);
+    m_connection.flush();
+}
+
+void XPanels::applyAlpha(Panel& panel, double alpha) {
+    panel.alpha = std::clamp(alpha, 0.0, 1.0);
+    const xcb_atom_t opacity = m_connection.atom("_NET_WM_WINDOW_OPACITY");
+    if (panel.alpha >= 1.0) {
+        xcb_delete_property(m_connection.raw(), panel.window, opacity);
+    } else {
+        const std::uint32_t value = std::uint32_t(std::llround(panel.alpha * 4294967295.0));
+        xcb_change_property(m_connection.raw(), XCB_PROP_MODE_REPLACE, panel.window, opacity, XCB_ATOM_CARDINAL, 32,
+                            1, &value);
+    }
+    m_connection.flush();
+}
+
+void XPanels::setAlpha(PanelId id, double alpha) {
+    Panel* panel = find(id);
+    if (!panel)
+        return;
+    finishFade(*panel);
+    applyAlpha(*panel, alpha);
+}
+
+double XPanels::alpha(PanelId id) const {
+    const Panel* panel = find(id);
+    return panel ? panel->alpha : 0;
+}
+
+void XPanels::finishFade(Panel& panel) {
+    if (!panel.fade)
+        return;
+    // An interrupted fade still reports its end, once, after the change that interrupted it.
+    auto completion = std::move(panel.fade->completion);
+    panel.fade.reset();
+    if (completion)
+        m_runLoop.post(std::move(completion));
+}
+
+void XPanels::animateAlpha(PanelId id, double alpha, double seconds, std::function<void()> completion) {
+    Panel* panel = find(id);
+    if (!panel) {
+        if (completion)
+            m_runLoop.post(std::move(completion));
+        return;
+    }
+    finishFade(*panel);
+    // Opacity shows only through a compositing manager; without one the fade jumps to its end.
+    if (!(seconds > 0) || !m_connection.compositorRunning()) {
+        applyAlpha(*panel, alpha);
+        if (completion)
+            m_runLoop.post(std::move(completion));
+        return;
+    }
+    Fade fade;
+    fade.from = panel->alpha;
+    fade.to = std::clamp(alpha, 0.0, 1.0);
+    fade.duration = seconds;
+    fade.completion = std::move(completion);
+    fade.start = m_clock.uptime();
+    fade.timer = m_runLoop.makeTimer(1.0 / 60.0, TimerRepeat::repeating, 0, [this, id] { stepFade(id); });
+    panel->fade = std::move(fade);
+}
+
+void XPanels::stepFade(PanelId id) {
+    Panel* panel = find(id);
+    if (!panel || !panel->fade)
+        return;
+    const Seconds elapsed = m_clock.uptime() - panel->fade->start;
+    const double t = std::clamp(elapsed / panel->fade->duration, 0.0, 1.0);
+    applyAlpha(*panel, panel->fade->from + (panel->fade->to - panel->fade->from) * t);
+    if (t >= 1.0) {
+        auto completion = std::move(panel->fade->completion);
+        panel->fade.reset();
+        if (completion)
+            completion();
+    }
+}
+
+void XPanels::insertInLevelOrder(PanelId id) {
+    m_levelOrder.erase(std::remove(m_levelOrder.begin(), m_levelOrder.end(), id), m_levelOrder.end());
+    const int level = find(id)->config.level;
+    // In front of every panel of its level and below every higher one.
+    auto position = std::find_if(m_levelOrder.begin(), m_levelOrder.end(),
+                                 [&](PanelId other) { return find(other)->config.level > level; });
+    m_levelOrder.insert(position, id);
+}
+
+void XPanels::orderFront(PanelId id) {
+    Panel* panel = find(id);
+    if (!panel)
+        return;
+    if (!panel->visible) {
+        xcb_map_window(m_connection.raw(), panel->window);
+        panel->visible = true;
+        if (!panel->picture.isNull())
+            putPicture(*panel);
+    }
+    panel->placement = Placement::levelOrder;
+    insertInLevelOrder(id);
+    restoreOrder();
+    m_connection.flush();
+}
+
+void XPanels::orderOut(PanelId id) {
+    Panel* panel = find(id);
+    if (!panel || !panel->visible)
+        return;
+    xcb_unmap_window(m_connection.raw(), panel->window);
+    panel->visible = false;
+    m_levelOrder.erase(std::remove(m_levelOrder.begin(), m_levelOrder.end(), id), m_levelOrder.end());
+    m_connection.flush();
+}
+
+void XPanels::orderRelative(PanelId id, PanelOrder order, std::uint32_t windowNumber) {
+    Panel* panel = find(id);
+    if (!panel || windowNumber == panel->window)
+        return;
+    const PanelId target = panelOf(windowNumber);
+    const Panel* targetPanel = target ? find(target) : nullptr;
+    if (targetPanel && targetPanel->visible && targetPanel->placement == Placement::levelOrder) {
+        // Beside one of our panels in level order: it joins that order right next to it.
+        m_levelOrder.erase(std::remove(m_levelOrder.begin(), m_levelOrder.end(), id), m_levelOrder.end());
+        auto position = std::find(m_levelOrder.begin(), m_levelOrder.end(), target);
+        m_levelOrder.insert(order == PanelOrder::above ? position + 1 : position, id);
+        panel->placement = Placement::levelOrder;
+    } else {
+        panel->placement = Placement::relative;
+        m_levelOrder.erase(std::remove(m_levelOrder.begin(), m_levelOrder.end(), id), m_levelOrder.end());
+    }
+    // Another app's client sits inside its window manager's frame: the order is taken against the frame.
+    const std::optional<xcb_window_t> sibling = targetPanel ? targetPanel->window : m_connection.topLevelOf(windowNumber);
+    if (!sibling) {
+        m_connection.log("x11: cannot order a panel against window " + std::to_string(windowNumber) + ", it is gone");
+        return;
+    }
+    if (!panel->visible) {
+        xcb_map_window(m_connection.raw(), panel->window);
+        panel->visible = true;
+        if (!panel->picture.isNull())
+            putPicture(*panel);
+    }
+    const std::uint32_t values[] = {*sibling, order == PanelOrder::above ? std::uint32_t(XCB_STACK_MODE_ABOVE)
+                                                                         : std::uint32_t(XCB_STACK_MODE_BELOW)};
+    xcb_configure_window(m_connection.raw(), panel->window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                         values);
+    if (panel->placement == Placement::levelOrder)
+        restoreOrder();
+    m_connection.flush();
+}
+
+bool XPanels::isVisible(PanelId id) const {
+    const Panel* panel = find(id);
+    return panel && panel->visible;
+}
+
+void XPanels::makeKey(PanelId id) {
+    Panel* panel = find(id);
+    if (!panel || !panel->visible || !panel->config.canBecomeKey)
+        return;
+    xcb_set_input_focus(m_connection.raw(), XCB_INPUT_FOCUS_PARENT, panel->window, XCB_CURRENT_TIME);
+    m_connection.flush();
+}
+
+void XPanels::setMouseHandler(PanelId id, std::function<void(const MouseEvent&)> handler) {
+    if (Panel* panel = find(id))
+        panel->mouseHandler = std::move(handler);
+}
+
+std::vector<PanelId> XPanels::visiblePanels() const {
+    std::vector<PanelId> result;
+    if (!m_connection.isConnected())
+        return result;
+    xcb_connection_t* c = m_connection.raw();
+    auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, m_connection.root()), nullptr));
+    if (!tree)
+        return result;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
+        const PanelId id = panelOf(children[i]);
+        if (id && find(id)->visible)
+            result.push_back(id);
+    }
+    return result;
+}
+
+void XPanels::scheduleRestore() {
+    if (m_restorePending || m_levelOrder.empty())
+        return;
+    m_restorePending = true;
+    auto alive = m_alive;
+    m_runLoop.post([this, alive] {
+        if (!*alive)
+            return;
+        m_restorePending = false;
+        restoreOrder();
+    });
+}
+
+void XPanels::restoreOrder() {
+    if (m_levelOrder.empty() || !m_connection.isConnected())
+        return;
+    struct Entry {
+        std::uint32_t number = 0;
+        int layer = 0;
+        PanelId ours = 0; // set for our panels kept in level order
+    };
+    // The stack bottom to top, as the window list reads it.
+    const Value list = m_windowList.onScreenWindows();
+    if (!list.asArray())
+        return;
+    std::vector<Entry> stack;
+    for (auto it = list.asArray()->rbegin(); it != list.asArray()->rend(); ++it) {
+        const auto number = (*it)[WindowKeys::number].asInteger();
+        const auto layer = (*it)[WindowKeys::layer].asInteger();
+        if (!number)
+            continue;
+        Entry entry{std::uint32_t(*number), int(layer.value_or(0)), 0};
+        const PanelId id = panelOf(entry.number);
+        if (id && std::find(m_levelOrder.begin(), m_levelOrder.end(), id) != m_levelOrder.end())
+            entry.ours = id;
+        stack.push_back(entry);
+    }
+
+    // In order when our panels stand in their sequence, each above every other window of its layer or
+    // lower and below every window of a higher layer.
+    bool inOrder = true;
+    std::vector<PanelId> seen;
+    for (std::size_t i = 0; i < stack.size() && inOrder; ++i) {
+        if (!stack[i].ours)
+            continue;
+        seen.push_back(stack[i].ours);
+        const int level = find(stack[i].ours)->config.level;
+        for (std::size_t j = 0; j < stack.size() && inOrder; ++j) {
+            if (stack[j].ours)
+                continue;
+            if ((j > i && stack[j].layer <= level) || (j < i && stack[j].layer > level))
+                inOrder = false;
+        }
+    }
+    std::vector<PanelId> expected;
+    for (PanelId id : m_levelOrder)
+        if (std::find(seen.begin(), seen.end(), id) != seen.end())
+            expected.push_back(id);
+    if (inOrder && seen == expected)
+        return;
+
+    std::vector<Entry> others;
+    for (const Entry& entry : stack)
+        if (!entry.ours)
+            others.push_back(entry);
+    std::vector<std::pair<Entry, xcb_window_t>> placed; // bottom to top, with each entry's top-level window
+    for (const Entry& entry : others)
+        placed.emplace_back(entry, XCB_WINDOW_NONE);
+    xcb_connection_t* c = m_connection.raw();
+    std::size_t floor = 0; // our previous panel's place: the next one goes above it
+    for (PanelId id : m_levelOrder) {
+        Panel& panel = *find(id);
+        std::size_t index = floor;
+        for (std::size_t j = placed.size(); j > floor; --j) {
+            if (!placed[j - 1].first.ours && placed[j - 1].first.layer <= panel.config.level) {
+                index = j;
+                break;
+            }
+        }
+        auto topLevel = [&](std::size_t k) -> std::optional<xcb_window_t> {
+            if (placed[k].second == XCB_WINDOW_NONE) {
+                if (auto window = m_connection.topLevelOf(placed[k].first.number))
+                    placed[k].second = *window;
+                else
+                    return std::nullopt;
+            }
+            return placed[k].second;
+        };
+        std::optional<xcb_window_t> sibling;
+        std::uint32_t mode = XCB_STACK_MODE_BELOW;
+        if (index > 0) {
+            sibling = topLevel(index - 1);
+            mode = XCB_STACK_MODE_ABOVE;
+        } else if (!placed.empty()) {
+            sibling = topLevel(0);
+        }
+        if (sibling) {
+            const std::uint32_t values[] = {*sibling, mode};
+            xcb_configure_window(c, panel.window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+        } else {
+            const std::uint32_t values[] = {mode};
+            xcb_configure_window(c, panel.window, XCB_CONFIG_WINDOW_STACK_MODE, values);
+        }
+        placed.insert(placed.begin() + std::ptrdiff_t(index), {Entry{panel.window, panel.config.level, id}, panel.window});
+        floor = index + 1;
+    }
+    m_connection.flush();
+}
+
+void XPanels::handleEvent(const xcb_generic_event_t& event) {
+    const std::uint8_t type = event.response_type & 0x7F;
+    switch (type) {
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        if (e.event == m_connection.root() && !panelOf(e.window))
+            scheduleRestore();
+        break;
+    }
+    case XCB_MAP_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+        if (e.event == m_connection.root() && !panelOf(e.window))
+            scheduleRestore();
+        break;
+    }
+    case XCB_CIRCULATE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_circulate_notify_event_t&>(event);
+        if (e.event == m_connection.root() && !panelOf(e.window))
+            scheduleRestore();
+        break;
+    }
+    case XCB_EXPOSE: {
+        const auto& e = reinterpret_cast<const xcb_expose_event_t&>(event);
+        if (e.count == 0)
+            if (const PanelId id = panelOf(e.window))
+                putPicture(*find(id));
+        break;
+    }
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: {
+        const auto& e = reinterpret_cast<const xcb_button_press_event_t&>(event);
+        if (isWheel(e.detail) || !panelOf(e.event))
+            break;
+        const Point location = m_connection.rootToScreen(Point{double(e.root_x), double(e.root_y)});
+        const int button = buttonOf(e.detail);
+        if (type == XCB_BUTTON_PRESS) {
+            // Click counts follow the desktop's double-click interval and distance.
+            int interval = 400;
+            double distance = 5;
+            if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+                interval = app->styleHints()->mouseDoubleClickInterval();
+                distance = app->styleHints()->mouseDoubleClickDistance();
+            }
+            const bool continues = m_clicks.button == button && m_clicks.count > 0 &&
+                                   e.time - m_clicks.time <= xcb_timestamp_t(interval) &&
+                                   std::hypot(location.x - m_clicks.location.x, location.y - m_clicks.location.y) <= distance;
+            m_clicks = {e.time, button, location, continues ? m_clicks.count + 1 : 1};
+        }
+        deliverMouse(e.event, MouseEvent{type == XCB_BUTTON_PRESS ? MouseEventKind::down : MouseEventKind::up, button,
+                                         m_clicks.button == button ? m_clicks.count : 1, location});
+        break;
+    }
+    case XCB_MOTION_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
+        if (!panelOf(e.event))
+            break;
+        const Point location = m_connection.rootToScreen(Point{double(e.root_x), double(e.root_y)});
+        const bool dragging = e.state & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3);
+        const int button = (e.state & XCB_BUTTON_MASK_1) ? 0 : (e.state & XCB_BUTTON_MASK_3) ? 1 : 2;
+        deliverMouse(e.event, MouseEvent{dragging ? MouseEventKind::dragged : MouseEventKind::moved,
+                                         dragging ? button : 0, 0, location});
+        break;
+    }
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_enter_notify_event_t&>(event);
+        if (!panelOf(e.event))
+            break;
+        deliverMouse(e.event, MouseEvent{type == XCB_ENTER_NOTIFY ? MouseEventKind::entered : MouseEventKind::exited, 0,
+                                         0, m_connection.rootToScreen(Point{double(e.root_x), double(e.root_y)})});
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void XPanels::deliverMouse(xcb_window_t window, MouseEvent event) {
+    const PanelId id = panelOf(window);
+    Panel* panel = find(id);
+    if (!panel || !panel->mouseHandler || panel->config.ignoresMouse)
+        return;
+    auto handler = panel->mouseHandler;
+    handler(event);
+}
+
+} // namespace nokto

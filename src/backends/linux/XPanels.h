@@ -1,0 +1,121 @@
+#pragma once
+
+#include "backends/linux/EwmhWindowList.h"
+#include "backends/linux/XConnection.h"
+#include "platform/Panels.h"
+#include "platform/RunLoop.h"
+
+#include <QImage>
+
+#include <map>
+#include <memory>
+
+namespace nokto {
+
+// The program's panels as override-redirect X windows. The painted part is the window's XShape bounding
+// region (clicks follow the same input region); drawings are painted with QPainter and put on the window.
+//
+// No window manager stacks override-redirect windows, and one that raises a client on a click may put its
+// frame above ours, so this keeps the order itself: a panel ordered front stands above every foreign window
+// whose layer is at most its level and below those of a higher layer, our panels in level order among
+// themselves. Restacks on the root window are watched and the order restored at once. A panel ordered
+// relative to another window stays where it was put until it is ordered again.
+class XPanels final : public Panels {
+public:
+    XPanels(XConnection& connection, RunLoop& runLoop, const Clock& clock, EwmhWindowList& windowList);
+    ~XPanels() override;
+
+    PanelId create(const PanelConfig& config) override;
+    void destroy(PanelId id) override;
+    std::uint32_t windowNumber(PanelId id) const override;
+
+    void setFrame(PanelId id, const Rect& frame) override;
+    Rect frame(PanelId id) const override;
+    void setLevel(PanelId id, int level) override;
+    int level(PanelId id) const override;
+    void setTitle(PanelId id, const std::string& title) override;
+
+    void setShape(PanelId id, std::optional<PanelShape> shape) override;
+    void setBackground(PanelId id, Color color) override;
+    void setDrawing(PanelId id, std::optional<Drawing> drawing) override;
+    void setIgnoresMouse(PanelId id, bool ignores) override;
+
+    void setAlpha(PanelId id, double alpha) override;
+    double alpha(PanelId id) const override;
+    void animateAlpha(PanelId id, double alpha, double seconds, std::function<void()> completion) override;
+
+    void orderFront(PanelId id) override;
+    void orderOut(PanelId id) override;
+    void orderRelative(PanelId id, PanelOrder order, std::uint32_t windowNumber) override;
+    bool isVisible(PanelId id) const override;
+    void makeKey(PanelId id) override;
+
+    void setMouseHandler(PanelId id, std::function<void(const MouseEvent&)> handler) override;
+
+    std::vector<PanelId> visiblePanels() const override;
+
+    // Puts our panels back in their order when foreign windows moved above or below them. Runs by itself
+    // after restacks; callable directly.
+    void restoreOrder();
+
+private:
+    enum class Placement { levelOrder, relative };
+
+    struct Fade {
+        double from = 1;
+        double to = 1;
+        Seconds start = 0;
+        Seconds duration = 0;
+        std::unique_ptr<Timer> timer;
+        std::function<void()> completion;
+    };
+
+    struct Panel {
+        xcb_window_t window = 0;
+        PanelConfig config;
+        std::optional<PanelShape> shape;
+        std::optional<Drawing> drawing;
+        QImage picture;
+        double alpha = 1;
+        bool visible = false;
+        Placement placement = Placement::levelOrder;
+        std::optional<Fade> fade;
+        std::function<void(const MouseEvent&)> mouseHandler;
+    };
+
+    struct ClickTracker {
+        xcb_timestamp_t time = 0;
+        int button = -1;
+        Point location;
+        int count = 0;
+    };
+
+    Panel* find(PanelId id);
+    const Panel* find(PanelId id) const;
+    PanelId panelOf(xcb_window_t window) const;
+    void applyGeometry(Panel& panel);
+    void applyShape(Panel& panel);
+    void applyAlpha(Panel& panel, double alpha);
+    void render(Panel& panel);
+    void putPicture(const Panel& panel);
+    void finishFade(Panel& panel);
+    void stepFade(PanelId id);
+    void insertInLevelOrder(PanelId id);
+    void scheduleRestore();
+    void handleEvent(const xcb_generic_event_t& event);
+    void deliverMouse(xcb_window_t window, MouseEvent event);
+
+    XConnection& m_connection;
+    RunLoop& m_runLoop;
+    const Clock& m_clock;
+    EwmhWindowList& m_windowList;
+    std::map<PanelId, Panel> m_panels;
+    std::vector<PanelId> m_levelOrder; // visible panels in level order, bottom to top
+    PanelId m_nextId = 1;
+    SubscriptionId m_listener = 0;
+    bool m_restorePending = false;
+    ClickTracker m_clicks;
+    std::shared_ptr<bool> m_alive;
+};
+
+} // namespace nokto

@@ -1,0 +1,279 @@
+#include "backends/linux/EwmhWindowList.h"
+#include "backends/linux/QtRunLoop.h"
+#include "backends/linux/XPanels.h"
+#include "backends/linux/XReply.h"
+#include "backends/linux/XrandrScreens.h"
+#include "support/x11/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace nokto {
+namespace {
+
+using test::TestClient;
+
+constexpr std::uint32_t red = 0xFF0000;
+constexpr std::uint32_t blue = 0x0000FF;
+constexpr std::uint32_t black = 0x000000;
+
+class XPanelsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::hasDisplay())
+            GTEST_SKIP() << "no X display";
+        test::ensureApplication();
+        x = std::make_unique<XConnection>();
+        ASSERT_TRUE(x->isConnected());
+        runLoop = std::make_unique<QtRunLoop>();
+        screens = std::make_unique<XrandrScreens>(*x, *runLoop);
+        list = std::make_unique<EwmhWindowList>(*x);
+        panels = std::make_unique<XPanels>(*x, *runLoop, *runLoop, *list);
+        screenHeight = firstScreenHeight(screens->screens());
+    }
+
+    // Two clients; the blue one was mapped last and is in front.
+    void startClients() {
+        redClient = std::make_unique<TestClient>(red, redRoot, "red");
+        blueClient = std::make_unique<TestClient>(blue, blueRoot, "blue");
+        ASSERT_TRUE(test::waitUntil([&] {
+            const Image shot = test::screenshot(*x);
+            return test::rgbAt(shot, 250, 220) == red && test::rgbAt(shot, 620, 380) == blue;
+        }));
+    }
+
+    Rect toScreen(const Rect& root) const { return flipRect(root, screenHeight); }
+
+    // The root's children bottom to top.
+    std::vector<xcb_window_t> stack() {
+        auto tree = own(xcb_query_tree_reply(x->raw(), xcb_query_tree(x->raw(), x->root()), nullptr));
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
+    }
+    std::ptrdiff_t indexOf(xcb_window_t window) {
+        const auto all = stack();
+        return std::find(all.begin(), all.end(), window) - all.begin();
+    }
+
+    // A full-screen black panel with one hole over the red client.
+    PanelId blackWithHoleOverRed(std::vector<CornerPiece> corners = {}) {
+        const Rect hole = toScreen(redRoot);
+        PanelConfig config;
+        config.frame = {0, 0, 1280, 800};
+        config.level = 100;
+        const PanelId id = panels->create(config);
+        PanelShape shape;
+        shape.rects = {{0, 0, 1280, hole.y},
+                       {0, hole.maxY(), 1280, 800 - hole.maxY()},
+                       {0, hole.y, hole.x, hole.height},
+                       {hole.maxX(), hole.y, 1280 - hole.maxX(), hole.height}};
+        shape.corners = std::move(corners);
+        panels->setShape(id, shape);
+        panels->orderFront(id);
+        return id;
+    }
+
+    std::unique_ptr<XConnection> x;
+    std::unique_ptr<QtRunLoop> runLoop;
+    std::unique_ptr<XrandrScreens> screens;
+    std::unique_ptr<EwmhWindowList> list;
+    std::unique_ptr<XPanels> panels;
+    double screenHeight = 0;
+    const Rect redRoot{100, 120, 300, 200};
+    const Rect blueRoot{500, 300, 240, 160};
+    std::unique_ptr<TestClient> redClient;
+    std::unique_ptr<TestClient> blueClient;
+};
+
+TEST_F(XPanelsTest, HoleLeavesExactlyItsClientVisibleAndSurvivesARaise) {
+    startClients();
+    blackWithHoleOverRed();
+    struct Probe {
+        int x, y;
+        std::uint32_t colour;
+    };
+    const std::vector<Probe> probes = {
+        {250, 220, red},   {100, 120, red},   {399, 319, red},   // inside the hole, its corners included
+        {99, 220, black},  {250, 119, black}, {400, 220, black}, // just outside it
+        {620, 380, black}, {10, 10, black},   {1270, 790, black}, // the other client and the desktop
+    };
+    auto shows = [&] {
+        const Image shot = test::screenshot(*x);
+        return std::all_of(probes.begin(), probes.end(),
+                           [&](const Probe& p) { return test::rgbAt(shot, p.x, p.y) == p.colour; });
+    };
+    ASSERT_TRUE(test::waitUntil(shows));
+
+    // The window manager raises the clients' frames; the black comes back over them at once.
+    for (const TestClient* client : {blueClient.get(), redClient.get()}) {
+        ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(client->window())}), 0);
+        EXPECT_TRUE(test::waitUntil(shows)) << "after raising " << client->window();
+    }
+}
+
+TEST_F(XPanelsTest, CornerPiecesPaintTheHolesCorners) {
+    startClients();
+    const Rect hole = toScreen(redRoot);
+    std::vector<CornerPiece> corners;
+    for (Corner corner : {Corner::bottomLeft, Corner::bottomRight, Corner::topLeft, Corner::topRight})
+        corners.push_back({hole, corner, 20});
+    blackWithHoleOverRed(corners);
+    struct Probe {
+        int x, y;
+        std::uint32_t colour;
+    };
+    const std::vector<Probe> probes = {
+        {100, 120, black}, {399, 120, black}, {100, 319, black}, {399, 319, black}, // the corner pixels
+        {104, 124, black},                                                      // still outside the arc
+        {114, 134, red},   {385, 305, red},   {120, 120, red},   {100, 140, red}, // inside the arc and on edges
+    };
+    EXPECT_TRUE(test::waitUntil([&] {
+        const Image shot = test::screenshot(*x);
+        return std::all_of(probes.begin(), probes.end(),
+                           [&](const Probe& p) { return test::rgbAt(shot, p.x, p.y) == p.colour; });
+    }));
+}
+
+TEST_F(XPanelsTest, PanelOrderedBelowAClientStaysDirectlyBelowItAfterReordering) {
+    startClients();
+    PanelConfig config;
+    config.frame = toScreen({80, 100, 340, 240});
+    config.level = 0;
+    const PanelId backing = panels->create(config);
+    const xcb_window_t window = panels->windowNumber(backing);
+
+    struct Step {
+        const char* what;
+        PanelOrder order;
+        bool red;
+        std::ptrdiff_t offset; // where the panel stands against the client's frame
+    };
+    const std::vector<Step> steps = {{"below red", PanelOrder::below, true, -1},
+                                     {"above red", PanelOrder::above, true, +1},
+                                     {"below blue", PanelOrder::below, false, -1},
+                                     {"below red again", PanelOrder::below, true, -1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const TestClient& client = step.red ? *redClient : *blueClient;
+        // The client comes to the front first, as when the user clicks it; then the panel is ordered again.
+        ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(client.window())}), 0);
+        const auto frame = x->topLevelOf(client.window());
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(test::waitUntil([&] { return indexOf(*frame) > indexOf(*x->topLevelOf(
+                                                     (step.red ? blueClient : redClient)->window())); }));
+        panels->orderRelative(backing, step.order, client.window());
+        EXPECT_TRUE(test::waitUntil([&] { return indexOf(window) == indexOf(*frame) + step.offset; }));
+        EXPECT_TRUE(panels->isVisible(backing));
+    }
+}
+
+TEST_F(XPanelsTest, PanelsStackInLevelOrderAndShowInTheWindowList) {
+    PanelConfig config;
+    config.frame = {300, 300, 200, 150};
+    config.level = 101;
+    const PanelId high = panels->create(config);
+    config.level = 100;
+    const PanelId low = panels->create(config);
+    const PanelId lowLater = panels->create(config);
+    panels->orderFront(high);
+    panels->orderFront(low);
+    panels->orderFront(lowLater);
+    EXPECT_EQ(panels->visiblePanels(), (std::vector<PanelId>{high, lowLater, low}));
+
+    panels->setLevel(low, 102);
+    EXPECT_EQ(panels->visiblePanels(), (std::vector<PanelId>{low, high, lowLater}));
+    panels->orderOut(high);
+    EXPECT_EQ(panels->visiblePanels(), (std::vector<PanelId>{low, lowLater}));
+    EXPECT_FALSE(panels->isVisible(high));
+
+    const Value records = list->windowRecord(panels->windowNumber(low));
+    ASSERT_EQ(records.asArray()->size(), 1u);
+    const Value& record = records.at(0);
+    EXPECT_EQ(record[WindowKeys::ownerPid].asInteger(), std::int64_t(getpid()));
+    EXPECT_EQ(record[WindowKeys::layer].asInteger(), 102);
+    const Value& b = record[WindowKeys::bounds];
+    EXPECT_EQ((Rect{*b["x"].asDouble(), *b["y"].asDouble(), *b["width"].asDouble(), *b["height"].asDouble()}),
+              flipRect(config.frame, screenHeight));
+}
+
+TEST_F(XPanelsTest, ClicksOnTheBlackCountAndHolesLetClicksThrough) {
+    startClients();
+    const PanelId id = blackWithHoleOverRed();
+    std::vector<MouseEvent> downs;
+    panels->setMouseHandler(id, [&](const MouseEvent& event) {
+        if (event.kind == MouseEventKind::down)
+            downs.push_back(event);
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(*x), 620, 380) == black; }));
+
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "250", "220", "click", "1"}), 0);
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "700", "600", "click", "--repeat", "3", "--delay", "40", "1"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return downs.size() >= 3; }));
+    ASSERT_EQ(downs.size(), 3u) << "the click in the hole went to the client";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(downs[std::size_t(i)].clickCount, i + 1);
+        EXPECT_EQ(downs[std::size_t(i)].button, 0);
+        EXPECT_EQ(downs[std::size_t(i)].location, (Point{700, screenHeight - 600}));
+    }
+}
+
+TEST_F(XPanelsTest, DrawingIsPaintedFromTheBottomLeftCorner) {
+    PanelConfig config;
+    config.frame = toScreen({600, 500, 200, 100});
+    config.level = 100;
+    const PanelId id = panels->create(config);
+    Drawing drawing;
+    DrawItem item;
+    item.rect = {10, 10, 50, 40};
+    item.color = {0, 1, 0, 1};
+    drawing.items.push_back(item);
+    panels->setDrawing(id, drawing);
+    panels->orderFront(id);
+    // Local (10, 10, 50, 40) from the bottom-left corner is root x 610-660, y 550-590.
+    EXPECT_TRUE(test::waitUntil([&] {
+        const Image shot = test::screenshot(*x);
+        return test::rgbAt(shot, 635, 570) == 0x00FF00 && test::rgbAt(shot, 635, 545) == black &&
+               test::rgbAt(shot, 700, 570) == black;
+    }));
+}
+
+TEST_F(XPanelsTest, FadesCompleteOnceWithAndWithoutACompositor) {
+    PanelConfig config;
+    config.frame = {100, 100, 100, 100};
+    const PanelId id = panels->create(config);
+    panels->orderFront(id);
+
+    // No compositor: the fade jumps to its end and reports it.
+    int done = 0;
+    panels->animateAlpha(id, 0.4, 2.0, [&] { ++done; });
+    EXPECT_DOUBLE_EQ(panels->alpha(id), 0.4);
+    EXPECT_TRUE(test::waitUntil([&] { return done == 1; }));
+
+    // With one, a fade interrupted by a plain change still reports its end exactly once.
+    pid_t compositor = -1;
+    char name[] = "xcompmgr";
+    char* argv[] = {name, nullptr};
+    ASSERT_EQ(posix_spawnp(&compositor, "xcompmgr", nullptr, nullptr, argv, environ), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return x->compositorRunning(); }));
+    int interrupted = 0;
+    panels->animateAlpha(id, 0.0, 30.0, [&] { ++interrupted; });
+    EXPECT_DOUBLE_EQ(panels->alpha(id), 0.4);
+    panels->setAlpha(id, 1.0);
+    EXPECT_TRUE(test::waitUntil([&] { return interrupted == 1; }));
+    int finished = 0;
+    panels->animateAlpha(id, 0.5, 0.1, [&] { ++finished; });
+    EXPECT_TRUE(test::waitUntil([&] { return finished == 1; }));
+    EXPECT_DOUBLE_EQ(panels->alpha(id), 0.5);
+    EXPECT_EQ(interrupted, 1);
+    kill(compositor, SIGTERM);
+    waitpid(compositor, nullptr, 0);
+}
+
+} // namespace
+} // namespace nokto
