@@ -6,13 +6,16 @@ namespace {
 
 InputEventType buttonEventType(int button, MouseEventKind kind) {
     const bool down = kind == MouseEventKind::down;
+    const bool dragged = kind == MouseEventKind::dragged;
     switch (button) {
     case 0:
-        return down ? InputEventType::leftMouseDown : InputEventType::leftMouseUp;
+        return dragged ? InputEventType::leftMouseDragged : down ? InputEventType::leftMouseDown : InputEventType::leftMouseUp;
     case 1:
-        return down ? InputEventType::rightMouseDown : InputEventType::rightMouseUp;
+        return dragged ? InputEventType::rightMouseDragged
+                       : down ? InputEventType::rightMouseDown : InputEventType::rightMouseUp;
     default:
-        return down ? InputEventType::otherMouseDown : InputEventType::otherMouseUp;
+        return dragged ? InputEventType::otherMouseDragged
+                       : down ? InputEventType::otherMouseDown : InputEventType::otherMouseUp;
     }
 }
 
@@ -55,6 +58,7 @@ void SimDesktop::mouseDown(Point p, int clickCount, int button) {
     const SimHit target = m_windows.hitTest(p);
     m_pressTarget = target;
     m_pressCount = clickCount;
+    m_heldButton = button;
     m_lastClickTarget = target;
     m_lastClickedWindow = target.kind == SimHit::Kind::window ? target.windowNumber : 0;
     if (target.kind == SimHit::Kind::window) {
@@ -68,7 +72,32 @@ void SimDesktop::mouseDown(Point p, int clickCount, int button) {
 void SimDesktop::mouseUp(Point p, int button) {
     const SimHit target = m_pressTarget;
     m_pressTarget = {};
+    m_heldButton.reset();
     sendButton(target, p, m_pressCount, button, MouseEventKind::up);
+}
+
+void SimDesktop::movePointer(Point p) {
+    if (m_heldButton) {
+        sendButton(m_pressTarget, p, m_pressCount, *m_heldButton, MouseEventKind::dragged);
+        return;
+    }
+    const SimHit target = m_windows.hitTest(p);
+    InputEvent event;
+    event.type = InputEventType::mouseMoved;
+    event.location = p;
+    m_input.placePointer(p);
+    m_input.injectEvent(event, target.kind == SimHit::Kind::panel ? EventRoute::ownApp : EventRoute::otherApp);
+    const PanelId now = target.kind == SimHit::Kind::panel ? target.panel : 0;
+    if (now != m_hoveredPanel) {
+        const PanelId left = m_hoveredPanel;
+        m_hoveredPanel = now;
+        if (left)
+            m_windows.deliverMouse(left, MouseEvent{MouseEventKind::exited, 0, 0, p});
+        if (now)
+            m_windows.deliverMouse(now, MouseEvent{MouseEventKind::entered, 0, 0, p});
+    }
+    if (now)
+        m_windows.deliverMouse(now, MouseEvent{MouseEventKind::moved, 0, 0, p});
 }
 
 void SimDesktop::click(Point p, int clickCount, int button) {

@@ -57,7 +57,10 @@ public:
     bool activateApp(pid_t pid) { return m_workspace.activateApp(pid); }
 
     // Input.
-    void movePointer(Point screenPoint) { m_input.movePointer(screenPoint); }
+    // Moves the pointer. With a button held this is a drag: the panel that took the press gets `dragged`, and
+    // monitors see a dragged event. Otherwise monitors see a mouse-moved event (local ones when the pointer is
+    // over our panel), and the panel under the pointer gets `entered`, then `moved`; the one it left `exited`.
+    void movePointer(Point screenPoint);
     void pressKey(std::uint16_t keyCode, std::uint32_t modifiers = modifierNone) {
         m_input.pressKey(keyCode, modifiers);
     }
@@ -90,6 +93,8 @@ private:
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;
     int m_pressCount = 0;
+    std::optional<int> m_heldButton;
+    PanelId m_hoveredPanel = 0;
 };
 
 } // namespace nokto

@@ -638,7 +638,7 @@ SimHit SimWindowServer::hitTest(Point p) const {
         }
         case EntryKind::window: {
             const SimWindowSpec& spec = m_windows.at(*it).spec;
-            if (spec.onScreen && flipRect(spec.bounds, m_screens.firstScreenHeight()).contains(p))
+            if (spec.onScreen && !spec.passesClicks && flipRect(spec.bounds, m_screens.firstScreenHeight()).contains(p))
                 return {SimHit::Kind::window, 0, *it};
             break;
         }

@@ -67,7 +67,8 @@ struct SimHit {
 // square and outside the quarter disc.
 //
 // Clicks: the front-most visible panel whose shape holds the point and that does not ignore the mouse takes
-// the click (whatever its alpha); else the front-most on-screen window whose bounds hold it.
+// the click (whatever its alpha); else the front-most on-screen window whose bounds hold it and that does not
+// pass clicks.
 class SimWindowServer final : public WindowList, public Panels {
 public:
     static constexpr Color desktopColor = {0.5, 0.5, 0.5, 1};

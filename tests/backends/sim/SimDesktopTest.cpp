@@ -98,11 +98,43 @@ TEST_F(SimDesktopTest, APressAndItsReleaseCarryTheClickCountToThePanel) {
     EXPECT_EQ(desk.input().secondsSinceLastEvent(InputEventType::leftMouseUp), 0.0);
 }
 
+TEST_F(SimDesktopTest, PointerMotionHoversAndDragsFollowThePress) {
+    blackWithHoleOverEditor();
+    std::vector<InputEventType> global;
+    std::vector<InputEventType> local;
+    const EventMask motion = maskOf(InputEventType::mouseMoved) | maskOf(InputEventType::leftMouseDragged);
+    desk.input().addGlobalMonitor(motion, [&](const InputEvent& e) { global.push_back(e.type); });
+    desk.input().addLocalMonitor(motion, [&](const InputEvent& e) { local.push_back(e.type); });
+
+    desk.movePointer({40, 60});  // over the hole: the editor
+    desk.movePointer({150, 60}); // onto the black
+    desk.movePointer({160, 60});
+    desk.movePointer({40, 60});  // back into the hole
+    desk.mouseDown({150, 60});
+    desk.movePointer({40, 60});  // a drag stays with the panel that took the press
+    desk.mouseUp({40, 60});
+
+    std::vector<MouseEventKind> kinds;
+    for (const MouseEvent& e : mouse)
+        kinds.push_back(e.kind);
+    using K = MouseEventKind;
+    EXPECT_EQ(kinds, (std::vector<K>{K::entered, K::moved, K::moved, K::exited, K::down, K::dragged, K::up}));
+    using T = InputEventType;
+    EXPECT_EQ(global, (std::vector<T>{T::mouseMoved, T::mouseMoved}));
+    EXPECT_EQ(local, (std::vector<T>{T::mouseMoved, T::mouseMoved, T::leftMouseDragged}));
+    EXPECT_EQ(desk.input().pointerLocation(), (Point{40, 60}));
+}
+
 TEST_F(SimDesktopTest, ClickingAnotherAppsWindowRaisesItAndActivatesItsApp) {
     desk.windows().moveWindow(browser, {40, 10, 60, 60}); // now overlaps the editor, in front of it
     std::vector<WorkspaceEvent> events;
     desk.workspace().onEvent([&](WorkspaceEvent e, const std::optional<RunningApp>&) { events.push_back(e); });
-    desk.click({20, 60});
+    desk.click({50, 60});
+    EXPECT_EQ(desk.lastClickedWindow(), browser);
+    desk.windows().setWindowPassesClicks(browser, true); // a see-through window lets the click reach the editor
+    desk.runLoop().runUntilIdle();
+    events.clear();
+    desk.click({50, 60});
     EXPECT_EQ(desk.lastClickedWindow(), editor);
     EXPECT_EQ(desk.windows().stackingOrder().front(), editor);
     desk.runLoop().runUntilIdle();
