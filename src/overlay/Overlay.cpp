@@ -13,21 +13,7 @@ Overlay::Overlay(const OverlayServices& services)
 // The overlay lives as long as the process; releasing it forgets its panels without ordering them out.
 Overlay::~Overlay() = default;
 
-std::uint32_t Overlay::displayKey(const ScreenInfo& screen) {
-    if (screen.displayNumber != 0)
-        return screen.displayNumber;
-    // Screens that report no display number would all share display 0 and black out each other's bands;
-    // each gets a stand-in number of its own, kept for the run, from its stable identity.
-    const std::string key = screen.uuid ? "displayUUID:" + *screen.uuid
-                                        : "display:" + screen.name + "@" + std::to_string(screen.frame.x) + "," +
-                                              std::to_string(screen.frame.y);
-    auto it = m_syntheticDisplays.find(key);
-    if (it != m_syntheticDisplays.end())
-        return it->second;
-    const std::uint32_t number = 0x80000000u + static_cast<std::uint32_t>(m_syntheticDisplays.size());
-    m_syntheticDisplays.emplace(key, number);
-    return number;
-}
+std::uint32_t Overlay::displayKey(const ScreenInfo& screen) { return m_displayKeys.keyFor(screen); }
 
 PanelId Overlay::makeOverlayPanel(const std::string& title) {
     PanelConfig config;

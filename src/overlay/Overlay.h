@@ -2,6 +2,8 @@
 
 #include "effects/WakeEffect.h"
 #include "overlay/BlackView.h"
+#include "overlay/DisplayKeys.h"
+#include "overlay/EffectInputPlacing.h"
 #include "overlay/Lit.h"
 #include "overlay/OverlayCornerSpandrel.h"
 #include "overlay/OverlayEffectInput.h"
@@ -181,6 +183,7 @@ private:
     void retireEffectWindows(const std::vector<PanelId>& windows, bool afterClick,
                              const std::shared_ptr<OverlayEffectInput>& input);
     void emptyInput(const std::shared_ptr<OverlayEffectInput>& input);
+    EffectInputHost inputHost();
     void destroyLater(PanelId panel);
     void opacityFadeFinished(const std::shared_ptr<int>& remaining, int token);
     void animateAlphaGroup(const std::vector<PanelId>& panels, double alpha, Seconds duration,
@@ -205,7 +208,7 @@ private:
     Input& m_input;
     std::int32_t m_ownPid;
     std::map<PanelId, PanelContent> m_content;
-    std::map<std::string, std::uint32_t> m_syntheticDisplays;
+    DisplayKeys m_displayKeys;
     // Delayed work and panel handlers hold this weakly: they act only while the overlay lives.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -2,6 +2,8 @@
 // over a list of rectangles and retired only once a click pressed on them has been released.
 #include "overlay/Overlay.h"
 
+#include "overlay/EffectInputPlacing.h"
+
 #include <algorithm>
 
 namespace nokto {
@@ -16,79 +18,30 @@ PanelId Overlay::makeInputWindow() {
     return window;
 }
 
-void Overlay::retireEffectWindow(PanelId window, const std::weak_ptr<OverlayEffectInput>& weakInput) {
-    if (owns(window))
-        m_panels.orderOut(window);
-    if (auto input = weakInput.lock()) {
-        std::erase(input->windows, window);
-        input->retiring.erase(window);
-    }
-    if (owns(window))
-        destroyLater(window);
+EffectInputHost Overlay::inputHost() {
+    return EffectInputHost{m_panels,
+                           [this](PanelId w) -> OverlayInputTracking* { return blackView(w); },
+                           [this] { return makeInputWindow(); },
+                           [this](PanelId w) {
+                               if (owns(w))
+                                   destroyLater(w);
+                           },
+                           m_alive};
+}
+
+void Overlay::retireEffectWindow(PanelId window, const std::weak_ptr<OverlayEffectInput>& input) {
+    nokto::retireEffectWindow(window, input, inputHost());
 }
 
 void Overlay::retireEffectWindows(const std::vector<PanelId>& windows, bool afterClick,
                                   const std::shared_ptr<OverlayEffectInput>& input) {
-    std::weak_ptr<OverlayEffectInput> weakInput = input;
-    std::weak_ptr<bool> alive = m_alive;
-    for (PanelId window : windows) {
-        BlackView* view = blackView(window);
-        if (afterClick) {
-            if (!input->retiring.insert(window).second)
-                continue;
-            if (view)
-                view->runAfterClick([this, alive, window, weakInput] {
-                    if (alive.lock())
-                        retireEffectWindow(window, weakInput);
-                });
-            else
-                retireEffectWindow(window, weakInput);
-        } else {
-            if (view)
-                view->cancelPendingClick();
-            retireEffectWindow(window, weakInput);
-        }
-    }
+    nokto::retireEffectWindows(windows, afterClick, input, inputHost());
 }
 
-void Overlay::emptyInput(const std::shared_ptr<OverlayEffectInput>& input) {
-    auto windows = std::move(input->windows);
-    input->windows.clear();
-    input->retiring.clear();
-    retireEffectWindows(windows, false, input);
-}
+void Overlay::emptyInput(const std::shared_ptr<OverlayEffectInput>& input) { emptyEffectInput(input, inputHost()); }
 
 void Overlay::placeEffectInput(const std::vector<Rect>& rects, const std::shared_ptr<OverlayEffectInput>& input) {
-    std::vector<PanelId> pool;
-    for (PanelId w : input->windows)
-        if (!input->retiring.count(w))
-            pool.push_back(w);
-    std::vector<PanelId> placed;
-    for (const Rect& rect : rects) {
-        auto chosen = std::find_if(pool.begin(), pool.end(), [&](PanelId w) { return m_panels.frame(w) == rect; });
-        if (chosen == pool.end())
-            chosen = std::find_if(pool.begin(), pool.end(), [&](PanelId w) {
-                const BlackView* view = blackView(w);
-                return !view || !view->hasPendingClick();
-            });
-        PanelId window;
-        if (chosen != pool.end()) {
-            window = *chosen;
-            pool.erase(chosen);
-        } else {
-            window = makeInputWindow();
-            input->windows.push_back(window);
-        }
-        if (m_panels.frame(window) != rect)
-            m_panels.setFrame(window, rect);
-        m_panels.orderFront(window);
-        placed.push_back(window);
-    }
-    retireEffectWindows(pool, true, input);
-    for (PanelId w : input->windows)
-        if (input->retiring.count(w) && std::find(placed.begin(), placed.end(), w) == placed.end())
-            placed.push_back(w);
-    input->windows = placed;
+    nokto::placeEffectInput(rects, input, inputHost());
 }
 
 void Overlay::syncScreenInput() {
