@@ -25,13 +25,6 @@ namespace {
 const char* const stateFileName = "Nokto-state.json";
 const char* const flightDumpFileName = "Nokto-flight.json";
 
-// The stored wake effect, fade for a missing or unknown name.
-std::string storedWakeEffect(const Defaults& defaults) {
-    const auto stored = storedText(defaults, "wakeEffect");
-    const auto effect = stored ? wakeEffectFromRaw(*stored) : std::nullopt;
-    return std::string(rawValue(effect.value_or(WakeEffect::fade)));
-}
-
 StateSnapshotSources::Config configSources(const Defaults& defaults) {
     StateSnapshotSources::Config config;
     config.spotlightSwitch = modeSwitch(defaults, "spotlight");
@@ -45,7 +38,8 @@ StateSnapshotSources::Config configSources(const Defaults& defaults) {
     config.streamLayout = effectiveStreamLayout(defaults);
     config.videoControlsStayDark = storedBoolOrTrue(defaults, "videoControlsStayDark");
     config.restBrowserBars = videoOption(defaults, "restBrowserBars");
-    config.wakeEffect = storedWakeEffect(defaults);
+    // No effect trial and no reduced-motion wish reach the controller yet.
+    config.wakeEffect = std::string(rawValue(effectiveWakeEffect(defaults, std::nullopt, MotionPreference::full)));
     config.frameRate = frameRateSetting(defaults);
     return config;
 }
@@ -60,6 +54,8 @@ void Controller::buildStateSnapshot() {
     sources.version = ProductInfo::version;
     sources.build = ProductInfo::build;
     sources.config = configSources(p.defaults);
+    sources.edges.pointOnSystemCanvas = pointOnSystemCanvas(p.input.pointerLocation());
+    sources.geometry.geometryMotionRunning = scene.geometryMotion.link() != nullptr;
     writeJSONFile(StateSnapshot::from(sources).toJSON(), p.paths.logs() + "/" + stateFileName);
 }
 
