@@ -1,0 +1,194 @@
+#include "SceneFixture.h"
+
+namespace nokto {
+namespace {
+
+using SceneMaintenanceTest = SceneFixture;
+
+TEST_F(SceneMaintenanceTest, OnlyAWindowMovingOnACoveredScreenStartsMotion) {
+    desk.addScreen({1920, 0, 1920, 1080}, "Side", "uuid-side"); // left uncovered below
+    scene().hooks.coveredScreens = [this] { return std::vector<ScreenInfo>{desk.screens().screens().front()}; };
+    bool capture = false;
+    scene().hooks.activeCaptureOverlay = [&] { return capture; };
+    shown = true;
+    struct Case {
+        const char* name;
+        std::string owner;
+        int layer;
+        Rect from, to;
+        bool captureOverlay;
+        bool windowMoving, pulses;
+    };
+    const Rect a{100, 100, 400, 300};
+    const Rect b{140, 100, 400, 300};
+    const std::vector<Case> cases{
+        {"ordinary move", "Editor", 0, a, b, false, true, true},
+        {"screenshot tool", "Screenshot", 0, a, b, false, false, false},
+        {"layer 24", "Menu", 24, a, b, false, false, false},
+        {"uncovered screen only", "Editor", 0, {2100, 100, 400, 300}, {2200, 100, 400, 300}, false, false, false},
+        {"capture overlay active", "Editor", 0, a, b, true, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c().resetGeometryStats();
+        scene().windowGeometryMovingUntil = -1;
+        scene().geometryMovingUntil = -1;
+        capture = k.captureOverlay;
+        const auto n = addWindow(100, k.owner, k.from, k.layer);
+        c().withWindowScene({});
+        EXPECT_LT(scene().windowGeometryMovingUntil, 0) << "first sight is no motion";
+        desk.windows().moveWindow(n, k.to);
+        c().withWindowScene({});
+        EXPECT_EQ(scene().windowGeometryMovingUntil > loop().uptime(), k.windowMoving);
+        EXPECT_EQ(scene().geometryMovingUntil > loop().uptime(), k.pulses);
+        desk.windows().closeWindow(n);
+    }
+}
+
+TEST_F(SceneMaintenanceTest, TokensRiseWithEveryNewPlaceAndOnlyTheLatestIsCurrent) {
+    shown = true;
+    const Rect a{100, 100, 400, 300};
+    const auto n = addWindow(100, "Editor", a);
+    WindowGeometryRevision::Token first;
+    WindowGeometryRevision::Token again;
+    c().withWindowScene([&] { first = scene().geometryRevision.current.at(n); });
+    desk.windows().moveWindow(n, {300, 100, 400, 300});
+    c().withWindowScene({});
+    const auto second = scene().geometryRevision.current.at(n);
+    desk.windows().moveWindow(n, a);
+    c().withWindowScene([&] {
+        again = scene().geometryRevision.current.at(n);
+        EXPECT_FALSE(c().isTokenCurrent(first));
+        EXPECT_TRUE(c().isTokenCurrent(again));
+    });
+    EXPECT_LT(first.generation, second.generation);
+    EXPECT_LT(second.generation, again.generation);
+    EXPECT_EQ(again.bounds, first.bounds);
+    EXPECT_FALSE(c().isTokenCurrent(again)) << "no transaction";
+    desk.windows().closeWindow(n);
+    c().withWindowScene([&] { EXPECT_FALSE(c().isTokenCurrent(again)); });
+    EXPECT_FALSE(scene().geometryRevision.current.count(n));
+}
+
+TEST_F(SceneMaintenanceTest, CachesArePrunedToLiveWindowsEveryFortiethStep) {
+    shown = true;
+    const auto live = addWindow(100, "Editor", {0, 0, 500, 500});
+    const std::uint32_t gone = 9999;
+    const auto fill = [&] {
+        scene().companionAnchorIDs = {live, gone};
+        scene().screenOverlayIDs = {gone};
+        scene().companionOwners = {{live, gone}, {gone, live}};
+        scene().companionPairs = {(std::uint64_t(live) << 32) | live, (std::uint64_t(live) << 32) | gone};
+    };
+    struct Case {
+        long tick;
+        bool pruned;
+    };
+    for (const Case& k : {Case{40, true}, Case{41, false}, Case{80, true}}) {
+        fill();
+        scene().tick = k.tick;
+        c().withWindowScene({});
+        EXPECT_EQ(scene().companionAnchorIDs.size(), k.pruned ? 1u : 2u) << k.tick;
+        EXPECT_EQ(scene().screenOverlayIDs.empty(), k.pruned);
+        EXPECT_EQ(scene().companionOwners.empty(), k.pruned);
+        EXPECT_EQ(scene().companionPairs.size(), k.pruned ? 1u : 2u);
+    }
+    fill();
+    c().pruneWindowIDCaches({});
+    EXPECT_EQ(scene().companionAnchorIDs.size(), 2u) << "an empty list prunes nothing";
+}
+
+TEST_F(SceneMaintenanceTest, TimingReportIsSilentAtFirstThenCoversEveryPassSinceIt) {
+    shown = true;
+    c().withWindowScene({});
+    EXPECT_FALSE(logged("geometry: "));
+    EXPECT_EQ(scene().geometryFrames, 0);
+    for (double step : {10.0, 50.0, 59.0}) {
+        loop().advanceBy(step);
+        c().withWindowScene({});
+    }
+    EXPECT_FALSE(logged("geometry: ")) << "nothing notable within 120 s";
+    loop().advanceBy(1.0);
+    c().withWindowScene({});
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs.front(), "geometry: 4 frames/120.0s, mean 0.00ms, max 0.00ms, sample 0.00ms (max 0.00ms, 4 reads) "
+                            "(motion display-paced, requested <=60Hz); backing sampled 0, ordered 0, skipped 0");
+    EXPECT_EQ(scene().geometryFrames, 0);
+}
+
+TEST_F(SceneMaintenanceTest, BackingReorderingIsReportedAfterTenSeconds) {
+    shown = true;
+    BackingOrderStats stats{5, 1, 2};
+    scene().hooks.backingOrderStats = [&] { return stats; };
+    c().withWindowScene({});
+    stats = {9, 3, 2};
+    loop().advanceBy(10);
+    c().withWindowScene({});
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs.front().find("backing sampled 4, ordered 2, skipped 0"), std::string::npos) << logs.front();
+}
+
+TEST_F(SceneMaintenanceTest, WorkFocusSpotOfAClosedWindowEndsInTheSamePass) {
+    shown = true;
+    scene().hooks.focusExitsLive = [] { return true; };
+    scene().hooks.workFocusOn = [] { return true; };
+    const auto stays = addWindow(100, "Editor", {0, 0, 500, 500});
+    const WindowInfo closed{4711, 200, "Notes", {600, 0, 300, 300}, 0};
+    scene().spot[closed.id] = {closed, 0};
+    scene().spot[stays] = {WindowInfo{stays, 100, "Editor", {0, 0, 400, 400}, 0}, 0};
+    int cancels = 0;
+    scene().closing[closed.id] = [&] { ++cancels; };
+    c().withWindowScene({});
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(scene().spot.count(closed.id));
+    EXPECT_FALSE(scene().closing.count(closed.id));
+    EXPECT_EQ(scene().spot.at(stays).w.bounds, (Rect{0, 0, 500, 500})) << "a moved spot takes its new place";
+    EXPECT_EQ(layouts, 1);
+}
+
+TEST_F(SceneMaintenanceTest, APassInsideAPassReturnsAtOnce) {
+    shown = true;
+    int kept = 0;
+    scene().hooks.checkKeptWindow = [&] {
+        ++kept;
+        c().maintainScene(true, false);
+    };
+    c().withWindowScene({});
+    EXPECT_EQ(kept, 1);
+    EXPECT_FALSE(scene().geometryUpdating);
+}
+
+TEST_F(SceneMaintenanceTest, ModeUpkeepFollowsTheRunningMode) {
+    shown = true;
+    bool live = false;
+    bool custom = false;
+    bool work = false;
+    std::vector<std::string> calls;
+    SceneHooks& h = scene().hooks;
+    h.focusExitsLive = [&] { return live; };
+    h.customRunning = [&] { return custom; };
+    h.workFocusOn = [&] { return work; };
+    h.refreshCustomCovers = [&](bool relay, bool force) {
+        calls.push_back(std::string("custom") + (relay ? " relay" : "") + (force ? " force" : ""));
+    };
+    h.applyWorkFocusLighting = [&] { calls.push_back("work"); };
+    h.followPointer = [&](bool force) { calls.push_back(force ? "follow force" : "follow"); };
+    desk.defaults().set("spotlight", true);
+    struct Case {
+        bool live, custom, work;
+        const char* expected;
+    };
+    for (const Case& k : {Case{false, true, true, ""}, Case{true, true, true, "custom force"},
+                          Case{true, false, true, "work"}, Case{true, false, false, "follow force"}}) {
+        live = k.live;
+        custom = k.custom;
+        work = k.work;
+        calls.clear();
+        c().maintainScene(true, false);
+        EXPECT_EQ(calls.empty() ? std::string() : calls.front(), k.expected);
+        EXPECT_LE(calls.size(), 1u);
+    }
+}
+
+} // namespace
+} // namespace nokto
