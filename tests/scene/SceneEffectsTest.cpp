@@ -1,0 +1,153 @@
+#include "SceneFixture.h"
+
+namespace nokto {
+namespace {
+
+// A controller with the black up and a window on the covered screen whose going-dark transitions the test
+// finishes by hand.
+class SceneEffectsTest : public SceneFixture {
+protected:
+    std::uint32_t window = 0;
+    WindowInfo info;
+    std::vector<std::function<void()>> finishers;
+    int cancels = 0;
+    int centred = 0;
+
+    void SetUp() override {
+        SceneFixture::SetUp();
+        shown = true;
+        window = addWindow(100, "Player", {100, 100, 800, 450});
+        info = {window, 100, "Player", {100, 100, 800, 450}, 0};
+        SceneHooks& h = scene().hooks;
+        h.runWindowTransition = [this](const WindowInfo&, const std::vector<Rect>&, const Rect&, Seconds,
+                                       std::function<void()> done) {
+            finishers.push_back(std::move(done));
+            return std::function<void()>([this] { ++cancels; });
+        };
+        h.centerKeptWindow = [this] { ++centred; };
+    }
+
+    void finishLast() {
+        auto done = finishers.back();
+        done();
+    }
+};
+
+TEST_F(SceneEffectsTest, FinishedSpotEffectDropsTheSpotAndLaysTheSceneOutOnce) {
+    c().startSceneEffect(info, LitBy::active);
+    ASSERT_EQ(finishers.size(), 1u);
+    EXPECT_TRUE(scene().spot.count(window));
+    EXPECT_TRUE(scene().closing.count(window));
+    EXPECT_EQ(scene().sceneEffectNonces.size(), 1u);
+    finishLast();
+    EXPECT_FALSE(scene().spot.count(window));
+    EXPECT_FALSE(scene().closing.count(window));
+    EXPECT_TRUE(scene().sceneEffectNonces.empty());
+    EXPECT_EQ(cancels, 0) << "a finished transition is not cancelled";
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(centred, 1) << "nothing else is lit, so the kept video is centred again";
+}
+
+TEST_F(SceneEffectsTest, CompletionOfAnEarlierBlackOutIsIgnored) {
+    c().startSceneEffect(info, LitBy::active);
+    session += 1;
+    finishLast();
+    EXPECT_TRUE(scene().spot.count(window));
+    EXPECT_TRUE(scene().pendingSceneCompletions.empty());
+    EXPECT_EQ(layouts, 0);
+}
+
+TEST_F(SceneEffectsTest, OnlyTheLatestStartOfAKeyIsApplied) {
+    // Custom reveals keep their own table; the starter stamps a new nonce when it starts again.
+    std::set<std::uint32_t> customClosing{window};
+    std::vector<std::uint32_t> finished;
+    scene().hooks.effectClosing = [&](SceneEffectKind kind, std::uint32_t id) {
+        return kind == SceneEffectKind::custom && customClosing.count(id);
+    };
+    scene().hooks.finishEffect = [&](SceneEffectKind, std::uint32_t id) {
+        customClosing.erase(id);
+        finished.push_back(id);
+    };
+    const SceneEffectKey key{SceneEffectKind::custom, window};
+    scene().sceneEffectNonces[key] = 1;
+    scene().sceneEffectNonces[key] = 2; // started again before the first run ended
+    c().completeSceneEffect(SceneEffectKind::custom, window, 1, session);
+    EXPECT_TRUE(finished.empty());
+    c().completeSceneEffect(SceneEffectKind::custom, window, 2, session);
+    EXPECT_EQ(finished, std::vector<std::uint32_t>{window});
+    EXPECT_EQ(centred, 0) << "an ended reveal does not centre the kept video";
+}
+
+TEST_F(SceneEffectsTest, CompletionWhileLockedWaitsForTheFirstUnheldTransaction) {
+    c().startSceneEffect(info, LitBy::active);
+    locked = true;
+    finishLast();
+    EXPECT_EQ(scene().pendingSceneCompletions.size(), 1u);
+    EXPECT_TRUE(scene().spot.count(window));
+    c().withWindowScene({});
+    EXPECT_TRUE(scene().spot.count(window)) << "skipped while locked";
+    locked = false;
+    c().withWindowScene({});
+    EXPECT_FALSE(scene().spot.count(window));
+    EXPECT_TRUE(scene().pendingSceneCompletions.empty());
+}
+
+TEST_F(SceneEffectsTest, NoEffectStartsWhenNothingWouldTurnDark) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases{
+        {"still lit as kept when active ends",
+         [&] { scene().hooks.isLitBesides = [](const WindowInfo&, LitBy ending) { return ending != LitBy::kept; }; }},
+        {"covered by other lit holes",
+         [&] { scene().hooks.transitionCovers = [](const WindowInfo&) { return std::vector<Rect>{{0, 0, 1920, 1080}}; }; }},
+        {"instant effect chosen", [&] { desk.defaults().set("wakeEffect", "instant"); }},
+        {"Custom running", [&] { scene().hooks.customRunning = [] { return true; }; }},
+        {"see-through black", [&] { seeThrough = true; }},
+        {"off the covered screens", [&] { desk.windows().moveWindow(window, {3000, 100, 800, 450}); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SceneHooks saved = scene().hooks;
+        k.arrange();
+        WindowInfo w = info;
+        c().withWindowScene([&] {
+            if (auto found = c().sceneWindow(window))
+                w = *found;
+            c().startSceneEffect(w, LitBy::active);
+        });
+        EXPECT_TRUE(finishers.empty());
+        EXPECT_FALSE(scene().spot.count(window));
+        EXPECT_TRUE(scene().sceneEffectNonces.empty());
+        EXPECT_FALSE(scene().closing.count(window));
+        scene().hooks = saved;
+        seeThrough = false;
+        desk.defaults().remove("wakeEffect");
+        desk.windows().moveWindow(window, info.bounds);
+    }
+}
+
+TEST_F(SceneEffectsTest, TransitionThatEndsAtOnceIsNotLeftRunning) {
+    scene().hooks.runWindowTransition = [this](const WindowInfo&, const std::vector<Rect>&, const Rect&, Seconds,
+                                               std::function<void()> done) {
+        done();
+        return std::function<void()>([this] { ++cancels; });
+    };
+    c().startSceneEffect(info, LitBy::active);
+    EXPECT_FALSE(scene().spot.count(window));
+    EXPECT_FALSE(scene().closing.count(window));
+    EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(SceneEffectsTest, LeavingTheBlackDropsPendingWork) {
+    c().startSceneEffect(info, LitBy::active);
+    c().clearSceneEffects();
+    shown = false;
+    finishLast();
+    EXPECT_TRUE(scene().pendingSceneCompletions.empty());
+    EXPECT_TRUE(scene().sceneEffectNonces.empty());
+}
+
+} // namespace
+} // namespace nokto
