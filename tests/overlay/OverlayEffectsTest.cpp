@@ -1,0 +1,190 @@
+#include "FakeEffectView.h"
+#include "OverlayFixture.h"
+
+namespace nokto {
+namespace {
+
+class OverlayEffectsTest : public OverlayFixture {
+protected:
+    FakeEffects effects;
+    void SetUp() override {
+        overlay.makeEffectView = effects.factory();
+        overlay.gpuRendererAvailable = [] { return true; };
+    }
+};
+
+TEST_F(OverlayEffectsTest, BandsGetTheirBlackOnlyWhenTheLastScreenHasGoneDark) {
+    const auto second = desk.addScreen({1000, 0, 1000, 800}, "Side");
+    int settled = 0;
+    overlay.onDarkEffectSettled = [&] { ++settled; };
+    overlay.loweredLevels[second] = {20, 0};
+    desk.movePointer({100, 700});
+    overlay.show(screens(), {}, WakeEffect::dissolve, 0.4, 1.0);
+
+    ASSERT_EQ(effects.views.size(), 2u);
+    EXPECT_TRUE(effects.views[0]->started && effects.views[1]->started);
+    EXPECT_EQ(effects.views[0]->request.phase, EffectPhase::dark);
+    EXPECT_EQ(effects.views[0]->request.wakePoint, (Point{100, 100}));
+    EXPECT_EQ(effects.views[1]->request.wakePoint, (Point{500, 400})); // pointer elsewhere: the centre
+    EXPECT_FALSE(effects.views[0]->request.keepRects);                 // nothing lit: the whole screen
+    // While the effect runs a new layout ignores the lowered level.
+    overlay.update(screens(), {}, std::nullopt);
+    EXPECT_EQ(desk.panels().level(overlay.bands[second][0]), 100);
+
+    effects.views[0]->finish();
+    EXPECT_EQ(desk.panels().alpha(overlay.bands[display][0]), 0);
+    EXPECT_FALSE(overlay.screenBlackSettled);
+    effects.views[1]->finish();
+    EXPECT_EQ(desk.panels().alpha(overlay.bands[display][0]), 1);
+    EXPECT_TRUE(overlay.screenBlackSettled);
+    EXPECT_EQ(settled, 1);
+    desk.runLoop().advanceBy(0.05);
+    EXPECT_TRUE(overlay.fx.empty());
+    EXPECT_TRUE(desk.isBlackAt({500, 400}));
+}
+
+TEST_F(OverlayEffectsTest, WatchdogEndsAnEffectThatNeverReportsItsEnd) {
+    overlay.show(screens(), {}, WakeEffect::melt, 0.4, 1.0);
+    ASSERT_EQ(effects.views.size(), 1u);
+    desk.runLoop().advanceBy(1.39);
+    EXPECT_FALSE(overlay.screenBlackSettled);
+    desk.runLoop().advanceBy(0.02);
+    EXPECT_TRUE(effects.views[0]->stopped);
+    EXPECT_TRUE(overlay.screenBlackSettled);
+    EXPECT_TRUE(overlay.fx.empty());
+    EXPECT_EQ(desk.panels().alpha(overlay.bands[display][0]), 1);
+}
+
+TEST_F(OverlayEffectsTest, ClearedEffectsNeverComplete) {
+    overlay.show(screens(), {}, WakeEffect::tv, 0.4, 1.0);
+    const int token = overlay.effectToken;
+    overlay.clearFX(false);
+    EXPECT_TRUE(effects.views[0]->stopped);
+    desk.runLoop().advanceBy(2);
+    EXPECT_FALSE(overlay.screenBlackSettled); // no completion ran, the watchdog stayed silent
+    EXPECT_EQ(overlay.darkFX, token);
+}
+
+TEST_F(OverlayEffectsTest, ShowingWithNoCoveredScreenSettlesAtOnce) {
+    overlay.show({}, {}, WakeEffect::dissolve, 0.4, 1.0);
+    EXPECT_TRUE(effects.views.empty());
+    EXPECT_TRUE(overlay.screenBlackSettled);
+    EXPECT_FALSE(overlay.darkFX);
+    EXPECT_FALSE(overlay.screenInputToken);
+}
+
+TEST_F(OverlayEffectsTest, WakeEffectTakesTheBlackDownAndCompletesOnce) {
+    const auto w = addWindow({300, 300, 200, 200});
+    overlay.show(screens(), {litWindow(w, 10)}, WakeEffect::instant, 0, 1.0);
+    int hidden = 0;
+    overlay.hide(WakeEffect::ink, [&] { ++hidden; }, 0.4);
+    ASSERT_EQ(effects.views.size(), 1u);
+    const auto& request = effects.views[0]->request;
+    EXPECT_EQ(request.phase, EffectPhase::light);
+    ASSERT_TRUE(request.keepRects);
+    EXPECT_EQ(request.spandrels.size(), 4u);
+    EXPECT_EQ(request.gpuKeepRect, (Rect{300, 300, 200, 200}));
+    EXPECT_TRUE(overlay.hidingFX);
+    for (PanelId band : allBands())
+        EXPECT_FALSE(desk.panels().isVisible(band));
+    effects.views[0]->finish();
+    EXPECT_EQ(hidden, 1);
+    EXPECT_FALSE(overlay.hidingFX);
+    EXPECT_TRUE(overlay.fx.empty());
+
+    // A show while a wake plays: the old hide never completes.
+    overlay.show(screens(), {}, WakeEffect::instant, 0, 1.0);
+    overlay.hide(WakeEffect::ink, [&] { ++hidden; }, 0.4);
+    overlay.show(screens(), {}, WakeEffect::instant, 0, 1.0);
+    EXPECT_TRUE(effects.views.back()->stopped);
+    desk.runLoop().advanceBy(2);
+    EXPECT_EQ(hidden, 1);
+    EXPECT_TRUE(desk.isBlackAt({50, 50}));
+}
+
+class OverlayTransitionTest : public OverlayEffectsTest {
+protected:
+    std::uint32_t w = 0;
+    void SetUp() override {
+        OverlayEffectsTest::SetUp();
+        w = addWindow({200, 200, 400, 300});
+        overlay.show(screens(), {litWindow(w)}, WakeEffect::instant, 0, 1.0);
+    }
+    Rect frame() { return {200, 200, 400, 300}; }
+};
+
+TEST_F(OverlayTransitionTest, InstantOrEmptyTransitionsCompleteOnTheNextTurn) {
+    int done = 0;
+    overlay.runWindowTransition(WakeEffect::instant, std::nullopt, info(w), true, [&] { ++done; }, frame(), 0.4);
+    overlay.runWindowTransition(WakeEffect::dissolve, std::vector<Rect>{{5000, 5000, 10, 10}}, std::nullopt, true,
+                                [&] { ++done; }, frame(), 0.4);
+    EXPECT_EQ(done, 0);
+    desk.runLoop().runUntilIdle();
+    EXPECT_EQ(done, 2);
+    EXPECT_TRUE(overlay.transitions.empty());
+}
+
+TEST_F(OverlayTransitionTest, CancelledTransitionsNeverComplete) {
+    int first = 0, second = 0;
+    auto cancel = overlay.runWindowTransition(WakeEffect::dissolve, std::nullopt, info(w), true, [&] { ++first; }, frame(), 0.4);
+    ASSERT_EQ(effects.views.size(), 1u);
+    EXPECT_EQ(effects.views[0]->request.area, EffectArea::windowTransition);
+    EXPECT_EQ(effects.views[0]->request.cornerRadius, 12);
+    // A newer transition of the same window cancels the running one.
+    overlay.runWindowTransition(WakeEffect::dissolve, std::nullopt, info(w), false, [&] { ++second; }, frame(), 0.4);
+    EXPECT_TRUE(effects.views[0]->stopped);
+    EXPECT_EQ(overlay.transitions.size(), 1u);
+    effects.views[1]->finish();
+    cancel(); // after the end: changes nothing
+    desk.runLoop().advanceBy(2);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_TRUE(overlay.covers.empty());
+}
+
+TEST_F(OverlayTransitionTest, PlainFadeFinishesOnceAfterItsLastPiece) {
+    overlay.gpuRendererAvailable = [] { return false; };
+    int done = 0;
+    const std::vector<Rect> pieces{{200, 200, 100, 100}, {350, 200, 100, 100}, {500, 200, 100, 100}};
+    overlay.runWindowTransition(WakeEffect::fade, pieces, std::nullopt, true, [&] { ++done; }, frame(), 0.4);
+    EXPECT_EQ(overlay.covers.size(), 3u);
+    desk.runLoop().advanceBy(0.5);
+    EXPECT_EQ(done, 1);
+    desk.runLoop().advanceBy(0.1);
+    EXPECT_TRUE(overlay.covers.empty());
+}
+
+TEST_F(OverlayTransitionTest, ATransitionFollowsSmallMovesOfItsWindowAndEndsOnLargeOnes) {
+    struct Case {
+        const char* name;
+        Rect screenRect; // the window's new frame
+        bool continues;
+    };
+    const std::vector<Case> cases{
+        {"nudged by one point", {201, 199, 400, 300}, true},
+        {"nudged by three points", {203, 200, 400, 300}, false},
+        {"shrunk in place to 60 %", {200, 320, 240, 180}, true},
+        {"shrunk in place to 40 %", {200, 380, 160, 120}, false},
+    };
+    for (const Case& c : cases) {
+        int done = 0;
+        overlay.runWindowTransition(WakeEffect::dissolve, std::nullopt, info(w), false, [&] { ++done; }, frame(), 0.4);
+        auto view = effects.views.back();
+        Lit moved = litWindow(w);
+        moved.window.bounds = flipRect(c.screenRect, 800);
+        moved.hole = c.screenRect;
+        overlay.update(screens(), {moved}, std::nullopt);
+        desk.runLoop().runUntilIdle();
+        EXPECT_EQ(done, c.continues ? 0 : 1) << c.name;
+        EXPECT_EQ(overlay.transitions.size(), c.continues ? 1u : 0u) << c.name;
+        if (c.continues) {
+            EXPECT_EQ(view->keepUpdates, 1) << c.name;
+            view->finish();
+            EXPECT_EQ(done, 1) << c.name;
+        }
+        overlay.update(screens(), {litWindow(w)}, std::nullopt);
+    }
+}
+
+} // namespace
+} // namespace nokto
