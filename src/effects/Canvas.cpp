@@ -1,0 +1,260 @@
+#include "effects/Canvas.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace nokto {
+
+namespace {
+
+double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+
+void setSource(cairo_t* cr, Color c) {
+    cairo_set_source_rgba(cr, clamp01(c.red), clamp01(c.green), clamp01(c.blue), clamp01(c.alpha));
+}
+
+// One pass of a box blur of radius `r` along a line of `n` samples `step` bytes apart; outside is 0.
+void boxBlurLine(std::uint8_t* line, int n, std::ptrdiff_t step, int r, std::vector<std::uint8_t>& scratch) {
+    scratch.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        scratch[std::size_t(i)] = line[std::ptrdiff_t(i) * step];
+    const int width = 2 * r + 1;
+    int sum = 0;
+    for (int i = 0; i <= std::min(r, n - 1); ++i)
+        sum += scratch[std::size_t(i)];
+    for (int i = 0; i < n; ++i) {
+        line[std::ptrdiff_t(i) * step] = std::uint8_t((sum + width / 2) / width);
+        const int enter = i + r + 1;
+        const int leave = i - r;
+        if (enter < n)
+            sum += scratch[std::size_t(enter)];
+        if (leave >= 0)
+            sum -= scratch[std::size_t(leave)];
+    }
+}
+
+// Three box passes each way approximate a Gaussian of deviation `sigma`.
+void blurAlpha(cairo_surface_t* mask, double sigma) {
+    const int r = int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
+    if (r < 1)
+        return;
+    cairo_surface_flush(mask);
+    std::uint8_t* data = cairo_image_surface_get_data(mask);
+    const int w = cairo_image_surface_get_width(mask);
+    const int h = cairo_image_surface_get_height(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    std::vector<std::uint8_t> scratch;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y)
+            boxBlurLine(data + std::ptrdiff_t(y) * stride, w, 1, r, scratch);
+        for (int x = 0; x < w; ++x)
+            boxBlurLine(data + x, h, stride, r, scratch);
+    }
+    cairo_surface_mark_dirty(mask);
+}
+
+} // namespace
+
+Canvas::Canvas(Image& image) : m_image(image) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != std::size_t(image.width) * std::size_t(image.height))
+        return;
+    // The image's words are native-endian premultiplied ARGB, which is the layout cairo draws into.
+    m_surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
+                                                    CAIRO_FORMAT_ARGB32, image.width, image.height,
+                                                    image.width * 4);
+    if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(m_surface);
+        m_surface = nullptr;
+        return;
+    }
+    m_cr = cairo_create(m_surface);
+}
+
+Canvas::~Canvas() {
+    if (m_cr)
+        cairo_destroy(m_cr);
+    if (m_surface) {
+        cairo_surface_flush(m_surface);
+        cairo_surface_destroy(m_surface);
+    }
+}
+
+void Canvas::clear() {
+    if (!m_surface)
+        return;
+    cairo_surface_flush(m_surface);
+    std::fill(m_image.pixels.begin(), m_image.pixels.end(), 0u);
+    cairo_surface_mark_dirty(m_surface);
+}
+
+void Canvas::fillAll(Color color) { fillRect({0, 0, double(width()), double(height())}, color); }
+
+void Canvas::fillRect(const Rect& rect, Color color) {
+    if (!m_surface || !rect.isFinite())
+        return;
+    const double alpha = clamp01(color.alpha);
+    const double x0 = std::max(rect.minX(), 0.0), x1 = std::min(rect.maxX(), double(width()));
+    const double y0 = std::max(rect.minY(), 0.0), y1 = std::min(rect.maxY(), double(height()));
+    if (!(x1 > x0 && y1 > y0) || alpha <= 0)
+        return;
+    cairo_surface_flush(m_surface);
+    const double sr = clamp01(color.red) * 255, sg = clamp01(color.green) * 255, sb = clamp01(color.blue) * 255;
+    const int px0 = int(std::floor(x0)), px1 = int(std::ceil(x1));
+    const int py0 = int(std::floor(y0)), py1 = int(std::ceil(y1));
+    for (int py = py0; py < py1; ++py) {
+        const double cy = std::min(double(py + 1), y1) - std::max(double(py), y0);
+        std::uint32_t* row = m_image.pixels.data() + std::size_t(py) * std::size_t(width());
+        for (int px = px0; px < px1; ++px) {
+            const double cx = std::min(double(px + 1), x1) - std::max(double(px), x0);
+            const double a = alpha * cx * cy;
+            const double keep = 1 - a;
+            const std::uint32_t d = row[px];
+            const double da = double(d >> 24), dr = double((d >> 16) & 0xFF), dg = double((d >> 8) & 0xFF),
+                         db = double(d & 0xFF);
+            const auto channel = [](double v) { return std::uint32_t(std::clamp(std::lround(v), 0L, 255L)); };
+            row[px] = (channel(255 * a + da * keep) << 24) | (channel(sr * a + dr * keep) << 16) |
+                      (channel(sg * a + dg * keep) << 8) | channel(sb * a + db * keep);
+        }
+    }
+    cairo_surface_mark_dirty(m_surface);
+}
+
+void Canvas::setPath(cairo_t* cr, const CanvasPath& path) const {
+    cairo_new_path(cr);
+    for (const CanvasPath::Element& e : path.elements()) {
+        switch (e.kind) {
+        case CanvasPath::Element::Kind::move:
+            cairo_move_to(cr, e.point.x, e.point.y);
+            break;
+        case CanvasPath::Element::Kind::line:
+            cairo_line_to(cr, e.point.x, e.point.y);
+            break;
+        case CanvasPath::Element::Kind::close:
+            cairo_close_path(cr);
+            break;
+        case CanvasPath::Element::Kind::circle:
+            if (e.radius > 0 && std::isfinite(e.radius)) {
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, e.point.x, e.point.y, e.radius, 0, 2 * M_PI);
+                cairo_close_path(cr);
+            }
+            break;
+        }
+    }
+}
+
+void Canvas::fill(const CanvasPath& path, Color color, FillRule rule) {
+    if (!m_cr || path.isEmpty())
+        return;
+    if (m_shadow)
+        drawShadow(path, Paint::fill, rule, 0);
+    setPath(m_cr, path);
+    cairo_set_fill_rule(m_cr, rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    setSource(m_cr, color);
+    cairo_fill(m_cr);
+}
+
+void Canvas::stroke(const CanvasPath& path, Color color, double lineWidth) {
+    if (!m_cr || path.isEmpty() || !(lineWidth > 0))
+        return;
+    if (m_shadow)
+        drawShadow(path, Paint::stroke, FillRule::nonZero, lineWidth);
+    setPath(m_cr, path);
+    cairo_set_line_width(m_cr, lineWidth);
+    setSource(m_cr, color);
+    cairo_stroke(m_cr);
+}
+
+void Canvas::fillRadialGradient(Point centre, double r0, Color c0, double r1, Color c1) {
+    if (!m_cr || !(r1 > r0))
+        return;
+    cairo_pattern_t* pattern = cairo_pattern_create_radial(centre.x, centre.y, std::max(r0, 0.0), centre.x,
+                                                           centre.y, r1);
+    cairo_pattern_add_color_stop_rgba(pattern, 0, clamp01(c0.red), clamp01(c0.green), clamp01(c0.blue),
+                                      clamp01(c0.alpha));
+    cairo_pattern_add_color_stop_rgba(pattern, 1, clamp01(c1.red), clamp01(c1.green), clamp01(c1.blue),
+                                      clamp01(c1.alpha));
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    // Padding would also paint inside the start circle; the even-odd hole leaves that part untouched.
+    CanvasPath area;
+    area.addRect({0, 0, double(width()), double(height())});
+    area.addCircle(centre, r0);
+    setPath(m_cr, area);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_source(m_cr, pattern);
+    cairo_fill(m_cr);
+    cairo_pattern_destroy(pattern);
+}
+
+void Canvas::keepInside(const CanvasPath& path) {
+    if (!m_cr)
+        return;
+    setPath(m_cr, path);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_operator(m_cr, CAIRO_OPERATOR_DEST_IN);
+    cairo_set_source_rgba(m_cr, 0, 0, 0, 1);
+    cairo_fill(m_cr);
+    cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
+}
+
+void Canvas::setShadow(double blur, Color color) {
+    if (!(blur >= 0) || !std::isfinite(blur))
+        blur = 0;
+    m_shadow = Shadow{blur, color};
+}
+
+void Canvas::clearShadow() { m_shadow.reset(); }
+
+void Canvas::drawShadow(const CanvasPath& path, Paint paint, FillRule rule, double lineWidth) {
+    if (clamp01(m_shadow->color.alpha) <= 0)
+        return;
+    const double sigma = m_shadow->blur / 2;
+    const double margin = std::ceil(3 * sigma) + 1;
+
+    // Only the part of the figure near the bitmap can throw a glow onto it.
+    setPath(m_cr, path);
+    double ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
+    if (paint == Paint::stroke) {
+        cairo_set_line_width(m_cr, lineWidth);
+        cairo_stroke_extents(m_cr, &ex0, &ey0, &ex1, &ey1);
+    } else {
+        cairo_fill_extents(m_cr, &ex0, &ey0, &ex1, &ey1);
+    }
+    cairo_new_path(m_cr);
+    const int x0 = int(std::floor(std::max(ex0 - margin, -margin)));
+    const int y0 = int(std::floor(std::max(ey0 - margin, -margin)));
+    const int x1 = int(std::ceil(std::min(ex1 + margin, width() + margin)));
+    const int y1 = int(std::ceil(std::min(ey1 + margin, height() + margin)));
+    if (x1 <= x0 || y1 <= y0)
+        return;
+
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        return;
+    }
+    cairo_t* mcr = cairo_create(mask);
+    cairo_translate(mcr, -x0, -y0);
+    setPath(mcr, path);
+    cairo_set_source_rgba(mcr, 0, 0, 0, 1);
+    if (paint == Paint::stroke) {
+        cairo_set_line_width(mcr, lineWidth);
+        cairo_stroke(mcr);
+    } else {
+        cairo_set_fill_rule(mcr, rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_fill(mcr);
+    }
+    cairo_destroy(mcr);
+    blurAlpha(mask, sigma);
+
+    setSource(m_cr, m_shadow->color);
+    cairo_mask_surface(m_cr, mask, x0, y0);
+    cairo_surface_destroy(mask);
+}
+
+} // namespace nokto

@@ -1,0 +1,327 @@
+#include "effects/FXView.h"
+
+#include "effects/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nokto {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// An integer setting; a missing value or one of another type gives the fallback.
+std::int64_t integerSetting(const Defaults& defaults, const std::string& key, std::int64_t fallback) {
+    const Value value = defaults.value(key);
+    if (value.kind() != Value::Kind::integer)
+        return fallback;
+    return value.asInteger().value_or(fallback);
+}
+
+// The outline of a rectangle with rounded corners, as a polygon fine enough for a bitmap.
+CanvasPath roundedRect(double w, double h, double radius) {
+    const double r = std::clamp(radius, 0.0, std::min(w, h) / 2);
+    const struct {
+        double cx, cy, from;
+    } corners[] = {{w - r, r, -pi / 2}, {w - r, h - r, 0}, {r, h - r, pi / 2}, {r, r, pi}};
+    std::vector<Point> points;
+    for (const auto& c : corners)
+        for (int i = 0; i <= 12; ++i) {
+            const double angle = c.from + pi / 2 * i / 12;
+            points.push_back({c.cx + r * std::cos(angle), c.cy + r * std::sin(angle)});
+        }
+    CanvasPath path;
+    path.addPolygon(points);
+    return path;
+}
+
+} // namespace
+
+// Everything one frame needs, fixed when the view is made, so the effect queue can draw while the main
+// thread goes on. It never changes after construction.
+class FXView::Painter {
+public:
+    Painter(WakeEffect effect, EffectDraw::Phase phase, int width, int height, Point wake, double cornerRadius)
+        : m_effect(effect), m_phase(phase), m_width(width), m_height(height), m_wake(wake),
+          m_cornerRadius(cornerRadius), m_scene(width, height) {}
+
+    Painter(const Painter& other, double cornerRadius) : Painter(other) { m_cornerRadius = cornerRadius; }
+
+    Image paint(double progress, Seconds time) const {
+        Image image(m_width, m_height, 0);
+        Canvas canvas(image);
+        EffectDraw::draw(canvas, m_effect, m_phase, m_width, m_height, m_scene, std::clamp(progress, 0.0, 1.0),
+                         m_wake, time);
+        roundCorners(canvas);
+        return image;
+    }
+
+    // What a stopped view shows.
+    Image rest(bool black) const {
+        Image image(m_width, m_height, 0);
+        if (black) {
+            Canvas canvas(image);
+            canvas.fillAll(Color::black());
+            roundCorners(canvas);
+        }
+        return image;
+    }
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+private:
+    void roundCorners(Canvas& canvas) const {
+        if (m_cornerRadius > 0)
+            canvas.keepInside(roundedRect(m_width, m_height, m_cornerRadius));
+    }
+
+    WakeEffect m_effect;
+    EffectDraw::Phase m_phase;
+    int m_width;
+    int m_height;
+    Point m_wake;
+    double m_cornerRadius;
+    EffectDraw::Scene m_scene;
+};
+
+FXView::FXView(Services services, Config config)
+    : m_runLoop(services.runLoop), m_clock(services.clock), m_screens(services.screens),
+      m_defaults(services.defaults), m_effect(config.effect), m_phase(config.phase),
+      m_duration(config.duration), m_transition(config.transition), m_targetScreen(config.screen),
+      m_alive(std::make_shared<bool>(true)) {
+    const double w = std::isfinite(config.frame.width) ? std::max(config.frame.width, 0.0) : 0.0;
+    const double h = std::isfinite(config.frame.height) ? std::max(config.frame.height, 0.0) : 0.0;
+    m_initialScreenMaxFPS = screenMaxFPS().value_or(60);
+
+    // The bitmap is at most "fxMaxSide" pixels on its longer side and never larger than the view. A stored
+    // value below 1 would give no bitmap (or a negative one), so it counts as 1.
+    const double maxSide = double(std::max<std::int64_t>(integerSetting(m_defaults, "fxMaxSide", 1024), 1));
+    const double longer = std::max(w, h);
+    m_scale = longer >= 1 ? std::min(maxSide / longer, 1.0) : std::min(maxSide, 1.0);
+    m_wake = {config.wake.x * m_scale, config.wake.y * m_scale};
+    m_gpuKeepRect = config.gpuKeepRect;
+
+    if (config.backingScale && *config.backingScale > 0) {
+        m_nativeBackingScale = *config.backingScale;
+    } else {
+        const std::vector<ScreenInfo> screens = m_screens.screens();
+        double largest = 0;
+        for (const ScreenInfo& s : screens)
+            largest = std::max(largest, s.scale);
+        m_nativeBackingScale = largest > 0 ? largest : 2.0;
+    }
+
+    // No mask when the effect may cover the whole view; then a corner radius rounds the view instead.
+    const bool wholeView =
+        !config.keepRects ||
+        (config.spandrels.empty() && config.keepRects->size() == 1 &&
+         std::fabs(config.keepRects->front().x) <= 0.5 && std::fabs(config.keepRects->front().y) <= 0.5 &&
+         std::fabs(config.keepRects->front().width - w) <= 0.5 &&
+         std::fabs(config.keepRects->front().height - h) <= 0.5);
+    if (wholeView)
+        m_cornerRadius = std::max(config.cornerRadius, 0.0);
+    else
+        m_mask = maskFor(*config.keepRects, config.spandrels);
+
+    const int bw = std::max(1, int(std::ceil(w * m_scale)));
+    const int bh = std::max(1, int(std::ceil(h * m_scale)));
+    m_painter = std::make_shared<Painter>(m_effect, m_phase, bw, bh, m_wake, m_cornerRadius * m_scale);
+    m_queue = m_runLoop.makeQueue("umbrafold.fx");
+}
+
+FXView::~FXView() {
+    *m_alive = false;
+    if (m_link) {
+        m_link->stop();
+        // The view may go away inside one of its own frame callbacks; the source is released after it.
+        std::shared_ptr<FrameSource> link(std::move(m_link));
+        m_runLoop.post([link] {});
+    }
+}
+
+void FXView::setOutput(Output output) { m_output = std::move(output); }
+
+Size FXView::bitmapSize() const { return {double(m_painter->width()), double(m_painter->height())}; }
+
+std::optional<int> FXView::screenMaxFPS() const {
+    if (!m_targetScreen)
+        return std::nullopt;
+    for (const ScreenInfo& s : m_screens.screens())
+        if (s.displayNumber == *m_targetScreen && std::isfinite(s.refreshRate))
+            return int(std::lround(std::clamp(s.refreshRate, 0.0, 1000.0)));
+    return std::nullopt;
+}
+
+std::optional<PanelShape> FXView::maskFor(const std::vector<Rect>& rects, const std::vector<CornerPiece>& spandrels) {
+    PanelShape shape;
+    shape.rects = rects;
+    shape.corners = spandrels;
+    return shape;
+}
+
+void FXView::run(std::function<void()> done, Seconds start) {
+    // A stopped view stays stopped: nothing is shown and no completion is kept.
+    if (m_stopped)
+        return;
+    m_done = std::move(done);
+    m_start = start;
+    m_firstVBlankAt = 0;
+    m_lastRenderedSlot = -1;
+
+    const int c = screenMaxFPS().value_or(m_initialScreenMaxFPS);
+    m_screenNativeMaxFPS = c < 25 ? 24 : c;
+    const std::int64_t setting = integerSetting(m_defaults, "frameRate", 0);
+    const int M = m_screenNativeMaxFPS;
+    int target = M;
+    if (setting == 0)
+        target = std::min(30, M);
+    else if (setting > 0)
+        target = int(std::min<std::int64_t>(setting, M));
+    m_targetFPS = float(target);
+
+    renderFrame(0, start);
+}
+
+FXView::FrameRateRange FXView::fxFrameRateRange(double targetFPS, int M) {
+    const int T = int(std::lround(std::isfinite(targetFPS) ? targetFPS : 0.0));
+    const int T2 = std::max(T, 24);
+    if (M < 24)
+        return {24, 24, 24};
+    if (M <= T2)
+        return {M, M, M};
+    if (M % T2 == 0)
+        return {T2, T2, T2};
+    // The link runs at the screen's rate and pacing drops the surplus refreshes.
+    return {T2, M, M};
+}
+
+void FXView::startDisplayLink(Seconds time) {
+    if (m_stopped)
+        return;
+    m_start = time;
+    m_firstVBlankAt = 0;
+    m_lastRenderedSlot = -1;
+    endLink();
+    m_linkRange = fxFrameRateRange(m_targetFPS, m_screenNativeMaxFPS);
+    m_link = m_runLoop.makeFrameSource(m_linkRange.preferred);
+    m_linked = true;
+    std::weak_ptr<bool> alive = m_alive;
+    m_link->start([this, alive](Seconds frameTime) {
+        if (alive.lock())
+            step(frameTime);
+    });
+}
+
+void FXView::endLink() {
+    m_linked = false;
+    if (m_link)
+        m_link->stop();
+}
+
+bool FXView::paced(Seconds v) {
+    const long T = std::lround(m_targetFPS);
+    const int M = m_screenNativeMaxFPS;
+    const bool pacing = T < 1 || (M >= 24 && T < M) || (M < 24 && T <= 23);
+    if (!pacing)
+        return true;
+    long slot = 0;
+    if (m_firstVBlankAt <= 0 || v <= m_firstVBlankAt) {
+        m_firstVBlankAt = v;
+    } else {
+        // The 0.15 absorbs timestamp jitter: a refresh just short of a slot boundary still counts.
+        slot = long((v - m_firstVBlankAt) * double(m_targetFPS) + 0.15);
+    }
+    if (slot <= m_lastRenderedSlot)
+        return false;
+    m_lastRenderedSlot = int(slot);
+    return true;
+}
+
+void FXView::step(Seconds frameTime) {
+    if (!m_linked)
+        return;
+    const Seconds now = m_clock.uptime();
+    if (m_duration > 0) {
+        const double p = (now - m_start) / m_duration;
+        if (p < 1) {
+            if (!paced(frameTime > 0 ? frameTime : now) || m_drawing)
+                return;
+            m_drawing = true;
+            std::shared_ptr<const Painter> painter = m_painter;
+            std::weak_ptr<bool> alive = m_alive;
+            RunLoop* loop = &m_runLoop;
+            m_queue->async([this, painter, alive, loop, p, now] {
+                auto image = std::make_shared<Image>(painter->paint(p, now));
+                loop->post([this, alive, image] {
+                    if (!alive.lock())
+                        return;
+                    m_drawing = false;
+                    // A frame that comes back after the final one was shown is dropped.
+                    if (m_linked)
+                        present(*image);
+                });
+            });
+            return;
+        }
+    }
+    // The end: the final frame is drawn here, so a frame still on the queue can only come back after it
+    // and is then dropped.
+    endLink();
+    renderFrame(1, now);
+    std::function<void()> done = std::move(m_done);
+    m_done = nullptr;
+    if (done)
+        done(); // may destroy this view: nothing follows
+}
+
+void FXView::renderFrame(double progress, Seconds time) {
+    if (m_stopped)
+        return;
+    present(m_painter->paint(progress, time));
+    // Remembered so that stopping a finished going-dark effect keeps the screen black.
+    if (progress >= 1 && m_phase == EffectDraw::Phase::dark)
+        m_reachedDarkEnd = true;
+}
+
+void FXView::present(const Image& image) {
+    if (m_stopped)
+        return;
+    ++m_framesCount;
+    m_frame = image;
+    if (m_output.present)
+        m_output.present(m_frame);
+}
+
+void FXView::updateKeepRects(std::vector<Rect> rects, std::vector<CornerPiece> spandrels,
+                             std::optional<Rect> gpuKeepRect) {
+    if (!m_mask && m_cornerRadius > 0) {
+        // A mask replaces the rounded corners.
+        m_cornerRadius = 0;
+        m_painter = std::make_shared<Painter>(*m_painter, 0.0);
+    }
+    m_mask = maskFor(rects, spandrels);
+    // The eclipse keeps the keep rectangle it started with.
+    if (gpuKeepRect && m_effect != WakeEffect::eclipse)
+        m_gpuKeepRect = *gpuKeepRect;
+    if (m_output.maskChanged)
+        m_output.maskChanged(m_mask);
+}
+
+void FXView::stop() {
+    endLink();
+    m_done = nullptr;
+    if (m_stopped)
+        return;
+    // A going-dark effect that had reached its end stays black; anything else clears.
+    Image rest = m_painter->rest(m_reachedDarkEnd);
+    m_stopped = true;
+    m_frame = std::move(rest);
+    if (m_output.present)
+        m_output.present(m_frame);
+}
+
+std::string FXView::statsText() const { return {}; }
+
+} // namespace nokto

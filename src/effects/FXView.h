@@ -1,0 +1,172 @@
+#pragma once
+
+#include "effects/EffectDraw.h"
+#include "effects/WakeEffect.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Drawing.h"
+#include "platform/Geometry.h"
+#include "platform/Panels.h"
+#include "platform/RunLoop.h"
+#include "platform/Screens.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nokto {
+
+// Plays one going-dark or waking effect over one screen, or over the area of one window transition. It draws
+// each frame on the effect queue into a small bitmap, paced by the display, hands every finished frame to its
+// output (to be stretched over the view's bounds) and calls its completion exactly once when the effect has
+// run to its end. Once stopped it shows nothing more and never calls the completion.
+//
+// Calling order: construct, `setOutput`, `run`, `startDisplayLink`, any number of `updateKeepRects`, then
+// either the completion or `stop`; the host then takes the view's panel down and destroys the view.
+class FXView {
+public:
+    enum class Transition { screen, window };
+
+    struct Config {
+        Rect frame;                                 // the panel's content, in points; the view uses (0, 0, w, h)
+        WakeEffect effect = WakeEffect::fade;
+        EffectDraw::Phase phase = EffectDraw::Phase::dark;
+        Seconds duration = 0;
+        std::optional<std::vector<Rect>> keepRects; // where the effect may show, view points with the origin
+                                                    // at the bottom-left; none = the whole view
+        std::vector<CornerPiece> spandrels;         // corner pieces of lit holes, same coordinates
+        Point wake;                                 // where the effect grows from, points from the top-left
+        Rect gpuKeepRect;                           // the largest lit hole, points from the top-left; empty = none
+        double cornerRadius = 0;                    // rounds the view's corners when it has no mask
+        std::optional<std::uint32_t> screen;        // display number of the screen that paces the frames
+        std::optional<double> backingScale;         // device pixels per point; none = the largest of all screens
+        Transition transition = Transition::screen;
+    };
+
+    struct Services {
+        RunLoop& runLoop;
+        Clock& clock;
+        const Screens& screens;
+        const Defaults& defaults;
+    };
+
+    // Where the view's pictures and its mask go; both are called on the main thread.
+    struct Output {
+        // A new picture for the whole view, stretched over its bounds (the bitmap is smaller than the view).
+        std::function<void(const Image&)> present;
+        // The part of the view the pictures may cover changed; none = the whole view.
+        std::function<void(const std::optional<PanelShape>&)> maskChanged;
+    };
+
+    // The frame-rate range asked of a display link.
+    struct FrameRateRange {
+        int minimum = 0;
+        int maximum = 0;
+        int preferred = 0;
+        friend bool operator==(const FrameRateRange&, const FrameRateRange&) = default;
+    };
+
+    FXView(Services services, Config config);
+    ~FXView();
+    FXView(const FXView&) = delete;
+    FXView& operator=(const FXView&) = delete;
+
+    void setOutput(Output output);
+
+    // Sets the clock and the frame rate and shows the frame at progress 0; does not start the frames yet.
+    // `done` runs at most once, on the main thread, after the last frame has been shown.
+    void run(std::function<void()> done, Seconds start);
+    // Restarts the clock at `time` and starts the display-paced frames.
+    void startDisplayLink(Seconds time);
+    // Replaces the mask while the effect plays; `gpuKeepRect` none keeps the current one.
+    void updateKeepRects(std::vector<Rect> rects, std::vector<CornerPiece> spandrels,
+                         std::optional<Rect> gpuKeepRect);
+    // Stops at once, idempotent: no more frames, the completion is dropped, and the view shows its resting
+    // picture (black when a going-dark effect had reached its end, else nothing).
+    void stop();
+
+    // The timing suffix of the overlay's log line; empty, since only GPU frames are timed.
+    std::string statsText() const;
+
+    static FrameRateRange fxFrameRateRange(double targetFPS, int screenMaxFPS);
+
+    WakeEffect effect() const { return m_effect; }
+    EffectDraw::Phase phase() const { return m_phase; }
+    Seconds duration() const { return m_duration; }
+    Transition transition() const { return m_transition; }
+    int framesCount() const { return m_framesCount; }
+    // The picture now shown (empty before the first frame).
+    const Image& frame() const { return m_frame; }
+    const std::optional<PanelShape>& mask() const { return m_mask; }
+    double cornerRadius() const { return m_cornerRadius; }
+    // Bitmap pixels per view point, at most 1.
+    double scale() const { return m_scale; }
+    // The wake point in bitmap pixels.
+    Point wake() const { return m_wake; }
+    Size bitmapSize() const;
+    Rect gpuKeepRect() const { return m_gpuKeepRect; }
+    double nativeBackingScale() const { return m_nativeBackingScale; }
+    Seconds start() const { return m_start; }
+    Seconds firstVBlankAt() const { return m_firstVBlankAt; }
+    int lastRenderedSlot() const { return m_lastRenderedSlot; }
+    int screenNativeMaxFPS() const { return m_screenNativeMaxFPS; }
+    float targetFPS() const { return m_targetFPS; }
+    // The rate range of the running display link (zero before one started).
+    FrameRateRange linkRange() const { return m_linkRange; }
+    bool isLinked() const { return m_linked; }
+    bool isStopped() const { return m_stopped; }
+
+private:
+    class Painter;
+
+    std::optional<int> screenMaxFPS() const;
+    void step(Seconds frameTime);
+    bool paced(Seconds refresh);
+    void renderFrame(double progress, Seconds time);
+    void present(const Image& image);
+    void endLink();
+    static std::optional<PanelShape> maskFor(const std::vector<Rect>& rects, const std::vector<CornerPiece>& spandrels);
+
+    RunLoop& m_runLoop;
+    Clock& m_clock;
+    const Screens& m_screens;
+    const Defaults& m_defaults;
+    Output m_output;
+
+    WakeEffect m_effect;
+    EffectDraw::Phase m_phase;
+    Seconds m_duration;
+    Transition m_transition;
+    std::optional<std::uint32_t> m_targetScreen;
+    int m_initialScreenMaxFPS = 60;
+    double m_scale = 1;
+    Point m_wake;
+    Rect m_gpuKeepRect;
+    double m_nativeBackingScale = 2;
+    double m_cornerRadius = 0;
+    std::optional<PanelShape> m_mask;
+    std::shared_ptr<const Painter> m_painter;
+    std::unique_ptr<TaskQueue> m_queue;
+
+    Image m_frame;
+    std::function<void()> m_done;
+    Seconds m_start = 0;
+    int m_framesCount = 0;
+    int m_screenNativeMaxFPS = 60;
+    float m_targetFPS = 60;
+    Seconds m_firstVBlankAt = 0;
+    int m_lastRenderedSlot = -1;
+    std::unique_ptr<FrameSource> m_link;
+    FrameRateRange m_linkRange;
+    bool m_linked = false;
+    bool m_drawing = false;
+    bool m_reachedDarkEnd = false;
+    bool m_stopped = false;
+    // Frames drawn off the main thread come back only while the view lives.
+    std::shared_ptr<bool> m_alive;
+};
+
+} // namespace nokto
