@@ -104,21 +104,45 @@ void Canvas::fillRect(const Rect& rect, Color color) {
         return;
     cairo_surface_flush(m_surface);
     const double sr = clamp01(color.red) * 255, sg = clamp01(color.green) * 255, sb = clamp01(color.blue) * 255;
+    const auto channel = [](double v) { return std::uint32_t(std::clamp(std::lround(v), 0L, 255L)); };
+    // A pixel the rectangle covers by `cover` of its area.
+    const auto blend = [&](std::uint32_t d, double cover) {
+        const double a = alpha * cover;
+        const double keep = 1 - a;
+        return (channel(255 * a + double(d >> 24) * keep) << 24) |
+               (channel(sr * a + double((d >> 16) & 0xFF) * keep) << 16) |
+               (channel(sg * a + double((d >> 8) & 0xFF) * keep) << 8) | channel(sb * a + double(d & 0xFF) * keep);
+    };
+    // Pixels wholly inside take the colour at full strength: one packed value, blended in integers.
+    const std::uint32_t a8 = channel(255 * alpha);
+    const std::uint32_t inv = 255 - a8;
+    const std::uint32_t r8 = channel(sr * alpha), g8 = channel(sg * alpha), b8 = channel(sb * alpha);
+    const std::uint32_t packed = (a8 << 24) | (r8 << 16) | (g8 << 8) | b8;
+    const auto scale = [inv](std::uint32_t c) { return (c * inv + 127) / 255; };
+
     const int px0 = int(std::floor(x0)), px1 = int(std::ceil(x1));
     const int py0 = int(std::floor(y0)), py1 = int(std::ceil(y1));
+    const int ix0 = int(std::ceil(x0)), ix1 = int(std::floor(x1)); // columns covered whole
     for (int py = py0; py < py1; ++py) {
         const double cy = std::min(double(py + 1), y1) - std::max(double(py), y0);
         std::uint32_t* row = m_image.pixels.data() + std::size_t(py) * std::size_t(width());
+        const bool wholeRow = cy >= 1;
         for (int px = px0; px < px1; ++px) {
+            if (wholeRow && px >= ix0 && px < ix1) {
+                if (inv == 0) {
+                    std::fill(row + px, row + ix1, packed);
+                } else {
+                    for (int x = px; x < ix1; ++x) {
+                        const std::uint32_t d = row[x];
+                        row[x] = ((a8 + scale(d >> 24)) << 24) | ((r8 + scale((d >> 16) & 0xFF)) << 16) |
+                                 ((g8 + scale((d >> 8) & 0xFF)) << 8) | (b8 + scale(d & 0xFF));
+                    }
+                }
+                px = ix1 - 1;
+                continue;
+            }
             const double cx = std::min(double(px + 1), x1) - std::max(double(px), x0);
-            const double a = alpha * cx * cy;
-            const double keep = 1 - a;
-            const std::uint32_t d = row[px];
-            const double da = double(d >> 24), dr = double((d >> 16) & 0xFF), dg = double((d >> 8) & 0xFF),
-                         db = double(d & 0xFF);
-            const auto channel = [](double v) { return std::uint32_t(std::clamp(std::lround(v), 0L, 255L)); };
-            row[px] = (channel(255 * a + da * keep) << 24) | (channel(sr * a + dr * keep) << 16) |
-                      (channel(sg * a + dg * keep) << 8) | channel(sb * a + db * keep);
+            row[px] = blend(row[px], cx * cy);
         }
     }
     cairo_surface_mark_dirty(m_surface);
@@ -233,12 +257,17 @@ void Canvas::drawShadow(const CanvasPath& path, Paint paint, FillRule rule, doub
     if (x1 <= x0 || y1 <= y0)
         return;
 
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
+    // A wide glow is soft anyway: it is blurred at a fraction of the size and stretched back, which keeps
+    // its cost the same whatever the spread.
+    const int k = std::max(1, int(sigma / 4));
+    const int mw = (x1 - x0 + k - 1) / k, mh = (y1 - y0 + k - 1) / k;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
     if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(mask);
         return;
     }
     cairo_t* mcr = cairo_create(mask);
+    cairo_scale(mcr, 1.0 / k, 1.0 / k);
     cairo_translate(mcr, -x0, -y0);
     setPath(mcr, path);
     cairo_set_source_rgba(mcr, 0, 0, 0, 1);
@@ -250,10 +279,17 @@ void Canvas::drawShadow(const CanvasPath& path, Paint paint, FillRule rule, doub
         cairo_fill(mcr);
     }
     cairo_destroy(mcr);
-    blurAlpha(mask, sigma);
+    blurAlpha(mask, sigma / k);
 
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, 1.0 / k, 1.0 / k);
+    cairo_matrix_translate(&matrix, -x0, -y0);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
     setSource(m_cr, m_shadow->color);
-    cairo_mask_surface(m_cr, mask, x0, y0);
+    cairo_mask(m_cr, pattern);
+    cairo_pattern_destroy(pattern);
     cairo_surface_destroy(mask);
 }
 

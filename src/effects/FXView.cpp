@@ -245,7 +245,8 @@ void FXView::step(Seconds frameTime) {
     const Seconds now = m_clock.uptime();
     if (m_duration > 0) {
         const double p = (now - m_start) / m_duration;
-        if (p < 1) {
+        // A refresh that lands on the end, give or take the rounding of the clock, is the end.
+        if (p < 1 - 1e-9) {
             if (!paced(frameTime > 0 ? frameTime : now) || m_drawing)
                 return;
             m_drawing = true;
