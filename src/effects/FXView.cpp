@@ -86,25 +86,29 @@ private:
     EffectDraw::Scene m_scene;
 };
 
-FXView::FXView(Services services, Config config)
+FXView::FXView(Services services, const OverlayEffectRequest& request)
     : m_runLoop(services.runLoop), m_clock(services.clock), m_screens(services.screens),
-      m_defaults(services.defaults), m_effect(config.effect), m_phase(config.phase),
-      m_duration(config.duration), m_transition(config.transition), m_targetScreen(config.screen),
-      m_alive(std::make_shared<bool>(true)) {
-    const double w = std::isfinite(config.frame.width) ? std::max(config.frame.width, 0.0) : 0.0;
-    const double h = std::isfinite(config.frame.height) ? std::max(config.frame.height, 0.0) : 0.0;
-    m_initialScreenMaxFPS = screenMaxFPS().value_or(60);
+      m_defaults(services.defaults), m_effect(request.effect),
+      m_phase(request.phase == EffectPhase::dark ? EffectDraw::Phase::dark : EffectDraw::Phase::light),
+      m_duration(request.duration), m_area(request.area), m_alive(std::make_shared<bool>(true)) {
+    if (request.targetScreen) {
+        m_targetScreen = request.targetScreen->displayNumber;
+        if (std::isfinite(request.targetScreen->refreshRate))
+            m_initialScreenMaxFPS = int(std::lround(std::clamp(request.targetScreen->refreshRate, 0.0, 1000.0)));
+    }
+    const double w = std::isfinite(request.bounds.width) ? std::max(request.bounds.width, 0.0) : 0.0;
+    const double h = std::isfinite(request.bounds.height) ? std::max(request.bounds.height, 0.0) : 0.0;
 
     // The bitmap is at most "fxMaxSide" pixels on its longer side and never larger than the view. A stored
     // value below 1 would give no bitmap (or a negative one), so it counts as 1.
     const double maxSide = double(std::max<std::int64_t>(integerSetting(m_defaults, "fxMaxSide", 1024), 1));
     const double longer = std::max(w, h);
     m_scale = longer >= 1 ? std::min(maxSide / longer, 1.0) : std::min(maxSide, 1.0);
-    m_wake = {config.wake.x * m_scale, config.wake.y * m_scale};
-    m_gpuKeepRect = config.gpuKeepRect;
+    m_wake = {request.wakePoint.x * m_scale, request.wakePoint.y * m_scale};
+    m_gpuKeepRect = request.gpuKeepRect;
 
-    if (config.backingScale && *config.backingScale > 0) {
-        m_nativeBackingScale = *config.backingScale;
+    if (request.scale && *request.scale > 0) {
+        m_nativeBackingScale = *request.scale;
     } else {
         const std::vector<ScreenInfo> screens = m_screens.screens();
         double largest = 0;
@@ -115,15 +119,15 @@ FXView::FXView(Services services, Config config)
 
     // No mask when the effect may cover the whole view; then a corner radius rounds the view instead.
     const bool wholeView =
-        !config.keepRects ||
-        (config.spandrels.empty() && config.keepRects->size() == 1 &&
-         std::fabs(config.keepRects->front().x) <= 0.5 && std::fabs(config.keepRects->front().y) <= 0.5 &&
-         std::fabs(config.keepRects->front().width - w) <= 0.5 &&
-         std::fabs(config.keepRects->front().height - h) <= 0.5);
+        !request.keepRects ||
+        (request.spandrels.empty() && request.keepRects->size() == 1 &&
+         std::fabs(request.keepRects->front().x) <= 0.5 && std::fabs(request.keepRects->front().y) <= 0.5 &&
+         std::fabs(request.keepRects->front().width - w) <= 0.5 &&
+         std::fabs(request.keepRects->front().height - h) <= 0.5);
     if (wholeView)
-        m_cornerRadius = std::max(config.cornerRadius, 0.0);
+        m_cornerRadius = std::max(request.cornerRadius, 0.0);
     else
-        m_mask = maskFor(*config.keepRects, config.spandrels);
+        m_mask = maskFor(*request.keepRects, request.spandrels);
 
     const int bw = std::max(1, int(std::ceil(w * m_scale)));
     const int bh = std::max(1, int(std::ceil(h * m_scale)));
@@ -154,10 +158,12 @@ std::optional<int> FXView::screenMaxFPS() const {
     return std::nullopt;
 }
 
-std::optional<PanelShape> FXView::maskFor(const std::vector<Rect>& rects, const std::vector<CornerPiece>& spandrels) {
+PanelShape FXView::maskFor(const std::vector<Rect>& rects, const std::vector<OverlayCornerSpandrel>& spandrels) {
     PanelShape shape;
     shape.rects = rects;
-    shape.corners = spandrels;
+    for (const OverlayCornerSpandrel& spandrel : spandrels)
+        if (std::optional<CornerPiece> piece = spandrel.shapePiece())
+            shape.corners.push_back(*piece);
     return shape;
 }
 
@@ -295,7 +301,7 @@ void FXView::present(const Image& image) {
         m_output.present(m_frame);
 }
 
-void FXView::updateKeepRects(std::vector<Rect> rects, std::vector<CornerPiece> spandrels,
+void FXView::updateKeepRects(const std::vector<Rect>& rects, const std::vector<OverlayCornerSpandrel>& spandrels,
                              std::optional<Rect> gpuKeepRect) {
     if (!m_mask && m_cornerRadius > 0) {
         // A mask replaces the rounded corners.
@@ -324,5 +330,25 @@ void FXView::stop() {
 }
 
 std::string FXView::statsText() const { return {}; }
+
+OverlayEffectViewFactory FXView::overlayFactory(Services services, Panels& panels) {
+    return [services, &panels](const OverlayEffectRequest& request) -> std::shared_ptr<OverlayEffectView> {
+        auto view = std::make_shared<FXView>(services, request);
+        const PanelId panel = request.panel;
+        const Rect bounds{0, 0, request.bounds.width, request.bounds.height};
+        panels.setShape(panel, view->mask());
+        view->setOutput({[&panels, panel, bounds](const Image& image) {
+                             DrawItem item;
+                             item.kind = DrawItem::Kind::image;
+                             item.rect = bounds;
+                             item.image = image;
+                             Drawing drawing;
+                             drawing.items.push_back(std::move(item));
+                             panels.setDrawing(panel, std::move(drawing));
+                         },
+                         [&panels, panel](const std::optional<PanelShape>& mask) { panels.setShape(panel, mask); }});
+        return view;
+    };
+}
 
 } // namespace nokto

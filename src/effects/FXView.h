@@ -2,6 +2,7 @@
 
 #include "effects/EffectDraw.h"
 #include "effects/WakeEffect.h"
+#include "overlay/OverlayEffectView.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Drawing.h"
@@ -25,27 +26,10 @@ namespace nokto {
 // run to its end. Once stopped it shows nothing more and never calls the completion.
 //
 // Calling order: construct, `setOutput`, `run`, `startDisplayLink`, any number of `updateKeepRects`, then
-// either the completion or `stop`; the host then takes the view's panel down and destroys the view.
-class FXView {
+// either the completion or `stop`; the host then takes the view's panel down and releases the view (also
+// from inside the completion).
+class FXView final : public OverlayEffectView {
 public:
-    enum class Transition { screen, window };
-
-    struct Config {
-        Rect frame;                                 // the panel's content, in points; the view uses (0, 0, w, h)
-        WakeEffect effect = WakeEffect::fade;
-        EffectDraw::Phase phase = EffectDraw::Phase::dark;
-        Seconds duration = 0;
-        std::optional<std::vector<Rect>> keepRects; // where the effect may show, view points with the origin
-                                                    // at the bottom-left; none = the whole view
-        std::vector<CornerPiece> spandrels;         // corner pieces of lit holes, same coordinates
-        Point wake;                                 // where the effect grows from, points from the top-left
-        Rect gpuKeepRect;                           // the largest lit hole, points from the top-left; empty = none
-        double cornerRadius = 0;                    // rounds the view's corners when it has no mask
-        std::optional<std::uint32_t> screen;        // display number of the screen that paces the frames
-        std::optional<double> backingScale;         // device pixels per point; none = the largest of all screens
-        Transition transition = Transition::screen;
-    };
-
     struct Services {
         RunLoop& runLoop;
         Clock& clock;
@@ -55,7 +39,7 @@ public:
 
     // Where the view's pictures and its mask go; both are called on the main thread.
     struct Output {
-        // A new picture for the whole view, stretched over its bounds (the bitmap is smaller than the view).
+        // A new picture for the whole view, stretched over its bounds (the bitmap may be smaller than the view).
         std::function<void(const Image&)> present;
         // The part of the view the pictures may cover changed; none = the whole view.
         std::function<void(const std::optional<PanelShape>&)> maskChanged;
@@ -69,8 +53,9 @@ public:
         friend bool operator==(const FrameRateRange&, const FrameRateRange&) = default;
     };
 
-    FXView(Services services, Config config);
-    ~FXView();
+    // The view the overlay asks for; `request.panel` is not used here (see `overlayFactory`).
+    FXView(Services services, const OverlayEffectRequest& request);
+    ~FXView() override;
     FXView(const FXView&) = delete;
     FXView& operator=(const FXView&) = delete;
 
@@ -78,26 +63,33 @@ public:
 
     // Sets the clock and the frame rate and shows the frame at progress 0; does not start the frames yet.
     // `done` runs at most once, on the main thread, after the last frame has been shown.
-    void run(std::function<void()> done, Seconds start);
+    void run(std::function<void()> done, Seconds start) override;
     // Restarts the clock at `time` and starts the display-paced frames.
-    void startDisplayLink(Seconds time);
-    // Replaces the mask while the effect plays; `gpuKeepRect` none keeps the current one.
-    void updateKeepRects(std::vector<Rect> rects, std::vector<CornerPiece> spandrels,
-                         std::optional<Rect> gpuKeepRect);
+    void startDisplayLink(Seconds time) override;
+    // Replaces the mask while the effect plays (rectangles and corner pieces in view points, bottom-left
+    // origin); `gpuKeepRect` none keeps the current one.
+    void updateKeepRects(const std::vector<Rect>& rects, const std::vector<OverlayCornerSpandrel>& spandrels,
+                         std::optional<Rect> gpuKeepRect) override;
     // Stops at once, idempotent: no more frames, the completion is dropped, and the view shows its resting
     // picture (black when a going-dark effect had reached its end, else nothing).
-    void stop();
+    void stop() override;
 
+    int framesCount() const override { return m_framesCount; }
     // The timing suffix of the overlay's log line; empty, since only GPU frames are timed.
-    std::string statsText() const;
+    std::string statsText() const override;
+    // None: the frames are drawn on the CPU.
+    std::optional<Size> surfacePixelSize() const override { return std::nullopt; }
+
+    // Makes effect views for the overlay that show their frames on the request's panel: each picture becomes
+    // the panel's drawing, stretched over it, and the mask becomes the panel's shape.
+    static OverlayEffectViewFactory overlayFactory(Services services, Panels& panels);
 
     static FrameRateRange fxFrameRateRange(double targetFPS, int screenMaxFPS);
 
     WakeEffect effect() const { return m_effect; }
     EffectDraw::Phase phase() const { return m_phase; }
     Seconds duration() const { return m_duration; }
-    Transition transition() const { return m_transition; }
-    int framesCount() const { return m_framesCount; }
+    EffectArea area() const { return m_area; }
     // The picture now shown (empty before the first frame).
     const Image& frame() const { return m_frame; }
     const std::optional<PanelShape>& mask() const { return m_mask; }
@@ -128,7 +120,7 @@ private:
     void renderFrame(double progress, Seconds time);
     void present(const Image& image);
     void endLink();
-    static std::optional<PanelShape> maskFor(const std::vector<Rect>& rects, const std::vector<CornerPiece>& spandrels);
+    static PanelShape maskFor(const std::vector<Rect>& rects, const std::vector<OverlayCornerSpandrel>& spandrels);
 
     RunLoop& m_runLoop;
     Clock& m_clock;
@@ -139,7 +131,7 @@ private:
     WakeEffect m_effect;
     EffectDraw::Phase m_phase;
     Seconds m_duration;
-    Transition m_transition;
+    EffectArea m_area;
     std::optional<std::uint32_t> m_targetScreen;
     int m_initialScreenMaxFPS = 60;
     double m_scale = 1;

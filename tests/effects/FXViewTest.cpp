@@ -1,7 +1,6 @@
 #include "effects/FXView.h"
 
-#include "backends/sim/SimDefaults.h"
-#include "backends/sim/SimRunLoop.h"
+#include "backends/sim/SimDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +11,9 @@
 namespace nokto {
 namespace {
 
-using Phase = EffectDraw::Phase;
+using Phase = EffectPhase;
 
 constexpr std::uint32_t opaqueBlack = 0xFF000000u;
-
-// One screen whose refresh rate a test chooses.
-class OneScreen final : public Screens {
-public:
-    ScreenInfo info{.displayNumber = 7, .frame = {0, 0, 1920, 1080}, .scale = 2, .refreshRate = 60};
-    std::vector<ScreenInfo> screens() const override { return {info}; }
-    std::optional<bool> displaysAsleep() const override { return false; }
-    SubscriptionId onScreensChanged(std::function<void()>) override { return 1; }
-    void unsubscribe(SubscriptionId) override {}
-};
 
 bool allPixels(const Image& image, std::uint32_t value) {
     if (image.pixels.empty())
@@ -37,26 +26,36 @@ bool allPixels(const Image& image, std::uint32_t value) {
 
 class FXViewTest : public ::testing::Test {
 protected:
-    SimRunLoop loop;
-    SimDefaults defaults{loop};
-    OneScreen screen;
+    SimDesktop desktop;
+    SimRunLoop& loop = desktop.runLoop();
+    SimDefaults& defaults = desktop.defaults();
+    ScreenInfo screen{.displayNumber = 7, .frame = {0, 0, 1920, 1080}, .scale = 2, .refreshRate = 60};
     std::vector<Image> shown;
     std::vector<std::optional<PanelShape>> masks;
     int completions = 0;
 
-    FXView::Config config(WakeEffect effect, Phase phase, Seconds duration) {
-        FXView::Config c;
-        c.frame = {0, 0, 400, 300};
-        c.effect = effect;
-        c.phase = phase;
-        c.duration = duration;
-        c.wake = {200, 150};
-        c.screen = screen.info.displayNumber;
-        return c;
+    FXViewTest() { desktop.setScreens({screen}); }
+
+    void setRefreshRate(double hz) {
+        screen.refreshRate = hz;
+        desktop.setScreens({screen});
     }
 
-    std::unique_ptr<FXView> make(FXView::Config c) {
-        auto view = std::make_unique<FXView>(FXView::Services{loop, loop, screen, defaults}, std::move(c));
+    FXView::Services services() { return {loop, loop, desktop.screens(), defaults}; }
+
+    OverlayEffectRequest request(WakeEffect effect, Phase phase, Seconds duration) {
+        OverlayEffectRequest r;
+        r.bounds = {0, 0, 400, 300};
+        r.effect = effect;
+        r.phase = phase;
+        r.duration = duration;
+        r.wakePoint = {200, 150};
+        r.targetScreen = screen;
+        return r;
+    }
+
+    std::unique_ptr<FXView> make(const OverlayEffectRequest& r) {
+        auto view = std::make_unique<FXView>(services(), r);
         view->setOutput({[this](const Image& image) { shown.push_back(image); },
                          [this](const std::optional<PanelShape>& mask) { masks.push_back(mask); }});
         return view;
@@ -69,7 +68,7 @@ protected:
 };
 
 TEST_F(FXViewTest, CompletesOnceAtThePacedRateAfterItsLastFrame) {
-    auto view = make(config(WakeEffect::fade, Phase::dark, 0.4));
+    auto view = make(request(WakeEffect::fade, Phase::dark, 0.4));
     play(*view);
     ASSERT_EQ(shown.size(), 1u); // progress 0, before any refresh
     EXPECT_TRUE(allPixels(shown.front(), 0));
@@ -110,7 +109,7 @@ TEST_F(FXViewTest, NeverCompletesAfterStopAndRestsBlackOnlyAfterGoingDarkToTheEn
         SCOPED_TRACE(int(row.when) * 10 + int(row.phase));
         completions = 0;
         shown.clear();
-        auto view = make(config(WakeEffect::melt, row.phase, 0.5));
+        auto view = make(request(WakeEffect::melt, row.phase, 0.5));
         if (row.when == When::beforeRun)
             view->stop();
         view->run([this] { ++completions; }, loop.uptime());
@@ -132,7 +131,7 @@ TEST_F(FXViewTest, NeverCompletesAfterStopAndRestsBlackOnlyAfterGoingDarkToTheEn
 }
 
 TEST_F(FXViewTest, ZeroDurationEndsOnTheFirstRefresh) {
-    auto view = make(config(WakeEffect::tv, Phase::dark, 0));
+    auto view = make(request(WakeEffect::tv, Phase::dark, 0));
     play(*view);
     EXPECT_EQ(completions, 0);
     loop.advanceBy(1.0 / 30);
@@ -143,7 +142,7 @@ TEST_F(FXViewTest, ZeroDurationEndsOnTheFirstRefresh) {
 
 TEST_F(FXViewTest, InstantShowsItsEndStateFromTheFirstFrame) {
     for (Phase phase : {Phase::dark, Phase::light}) {
-        auto view = make(config(WakeEffect::instant, phase, 0.4));
+        auto view = make(request(WakeEffect::instant, phase, 0.4));
         view->run([] {}, loop.uptime());
         EXPECT_TRUE(allPixels(view->frame(), phase == Phase::dark ? opaqueBlack : 0u));
     }
@@ -167,12 +166,12 @@ TEST_F(FXViewTest, FrameRateFollowsTheSettingAndTheScreen) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.screenHz) + " Hz, frameRate " + std::to_string(row.setting.value_or(0)));
-        screen.info.refreshRate = row.screenHz;
+        setRefreshRate(row.screenHz);
         if (row.setting)
             defaults.set("frameRate", *row.setting);
         else
             defaults.remove("frameRate");
-        auto view = make(config(WakeEffect::fade, Phase::dark, 1));
+        auto view = make(request(WakeEffect::fade, Phase::dark, 1));
         play(*view);
         EXPECT_EQ(view->screenNativeMaxFPS(), row.nativeMax);
         EXPECT_EQ(view->targetFPS(), row.target);
@@ -189,9 +188,9 @@ TEST_F(FXViewTest, PacingDrawsAtTheTargetRateOnAFasterScreen) {
     };
     for (const Row& row : {Row{60, 45, 45}, Row{120, -1, 120}, Row{60, 0, 30}}) {
         SCOPED_TRACE(row.setting);
-        screen.info.refreshRate = row.screenHz;
+        setRefreshRate(row.screenHz);
         defaults.set("frameRate", row.setting);
-        auto view = make(config(WakeEffect::dissolve, Phase::dark, 5));
+        auto view = make(request(WakeEffect::dissolve, Phase::dark, 5));
         play(*view);
         const int before = view->framesCount();
         loop.advanceBy(1);
@@ -217,9 +216,9 @@ TEST_F(FXViewTest, BitmapIsCappedByTheLongerSideAndNeverLargerThanTheView) {
             defaults.remove("fxMaxSide");
         else
             defaults.set("fxMaxSide", row.maxSide);
-        FXView::Config c = config(WakeEffect::blackhole, Phase::dark, 0.4);
-        c.frame = {0, 0, 1920, 1080};
-        c.wake = {960, 540};
+        OverlayEffectRequest c = request(WakeEffect::blackhole, Phase::dark, 0.4);
+        c.bounds = {0, 0, 1920, 1080};
+        c.wakePoint = {960, 540};
         auto view = make(c);
         EXPECT_EQ(view->bitmapSize(), row.bitmap);
         EXPECT_DOUBLE_EQ(view->scale(), row.scale);
@@ -230,10 +229,11 @@ TEST_F(FXViewTest, BitmapIsCappedByTheLongerSideAndNeverLargerThanTheView) {
 }
 
 TEST_F(FXViewTest, MaskOnlyWhenTheEffectCoversPartOfTheView) {
-    const CornerPiece piece{{100, 100, 12, 12}, Corner::topLeft, 12};
+    const OverlayCornerSpandrel piece{{100, 100, 80, 60}, 12, OverlayCornerSpandrel::Corner::topLeft, {100, 148, 12, 12}};
+    ASSERT_TRUE(piece.shapePiece().has_value());
     struct Row {
         std::optional<std::vector<Rect>> keep;
-        std::vector<CornerPiece> spandrels;
+        std::vector<OverlayCornerSpandrel> spandrels;
         bool masked;
     };
     const Row rows[] = {
@@ -243,7 +243,7 @@ TEST_F(FXViewTest, MaskOnlyWhenTheEffectCoversPartOfTheView) {
         {std::vector<Rect>{{0, 0, 400, 100}, {0, 200, 400, 100}}, {}, true},
     };
     for (const Row& row : rows) {
-        FXView::Config c = config(WakeEffect::instant, Phase::dark, 0.2);
+        OverlayEffectRequest c = request(WakeEffect::instant, Phase::dark, 0.2);
         c.keepRects = row.keep;
         c.spandrels = row.spandrels;
         c.cornerRadius = 12;
@@ -251,7 +251,10 @@ TEST_F(FXViewTest, MaskOnlyWhenTheEffectCoversPartOfTheView) {
         EXPECT_EQ(view->mask().has_value(), row.masked);
         if (row.masked) {
             EXPECT_EQ(view->mask()->rects, *row.keep);
-            EXPECT_EQ(view->mask()->corners, row.spandrels);
+            EXPECT_EQ(view->mask()->corners.size(), row.spandrels.size());
+            if (!row.spandrels.empty()) {
+                EXPECT_EQ(view->mask()->corners.front(), *piece.shapePiece());
+            }
         }
         // Without a mask the corner radius rounds the view's corners.
         view->run([] {}, loop.uptime());
@@ -261,7 +264,7 @@ TEST_F(FXViewTest, MaskOnlyWhenTheEffectCoversPartOfTheView) {
 }
 
 TEST_F(FXViewTest, NewKeepRectsReplaceTheMaskAndTheRoundedCorners) {
-    FXView::Config c = config(WakeEffect::instant, Phase::dark, 0.2);
+    OverlayEffectRequest c = request(WakeEffect::instant, Phase::dark, 0.2);
     c.cornerRadius = 12;
     auto view = make(c);
     play(*view);
@@ -281,7 +284,7 @@ TEST_F(FXViewTest, NewKeepRectsReplaceTheMaskAndTheRoundedCorners) {
 TEST_F(FXViewTest, EclipseKeepsTheKeepRectangleItStartedWith) {
     const Rect first{10, 10, 100, 100}, second{50, 50, 200, 200};
     for (WakeEffect effect : {WakeEffect::eclipse, WakeEffect::fade}) {
-        FXView::Config c = config(effect, Phase::light, 0.4);
+        OverlayEffectRequest c = request(effect, Phase::light, 0.4);
         c.gpuKeepRect = first;
         auto view = make(c);
         view->updateKeepRects({}, {}, second);
@@ -291,8 +294,39 @@ TEST_F(FXViewTest, EclipseKeepsTheKeepRectangleItStartedWith) {
     }
 }
 
+TEST_F(FXViewTest, OverlayFactoryShowsTheFramesOnThePanelInsideTheMask) {
+    SimWindowServer& panels = desktop.panels();
+    PanelConfig panelConfig;
+    panelConfig.frame = {0, 0, 400, 300};
+    panelConfig.level = 100;
+    panelConfig.background = Color::clear();
+    panelConfig.ignoresMouse = true;
+    const PanelId panel = panels.create(panelConfig);
+    panels.orderFront(panel);
+
+    OverlayEffectRequest r = request(WakeEffect::eclipse, Phase::dark, 0.4);
+    r.panel = panel;
+    r.keepRects = std::vector<Rect>{{0, 0, 200, 300}}; // the left half: the right half holds a lit window
+    std::shared_ptr<OverlayEffectView> view = FXView::overlayFactory(services(), panels)(r);
+    ASSERT_NE(view, nullptr);
+    view->run([this] { ++completions; }, loop.uptime());
+    view->startDisplayLink(loop.uptime());
+    EXPECT_FALSE(desktop.isBlackAt({100, 150}));
+
+    loop.advanceBy(0.5);
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(desktop.isBlackAt({100, 150}));
+    EXPECT_TRUE(desktop.isBlackAt({1, 299}));
+    EXPECT_FALSE(desktop.isBlackAt({300, 150}));
+
+    // A new mask shows at once; stopping a finished going-dark effect leaves the black in place.
+    view->updateKeepRects({{0, 0, 400, 300}}, {}, std::nullopt);
+    view->stop();
+    EXPECT_TRUE(desktop.isBlackAt({300, 150}));
+}
+
 TEST_F(FXViewTest, MayBeDestroyedByItsOwnCompletion) {
-    auto view = make(config(WakeEffect::snap, Phase::light, 0.2));
+    auto view = make(request(WakeEffect::snap, Phase::light, 0.2));
     view->run([&] {
         ++completions;
         view.reset();
