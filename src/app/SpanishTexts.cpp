@@ -1744,6 +1744,8 @@ constexpr TextPair table[] = {
      "Mantiene tu equipo despierto para tareas en segundo plano y agentes de IA mientras las pantallas descansan en negro puro. Se libera al bloquear."},
     {"Off by default. Calmly peeks that app's window once when its badge on the dock or panel increases, without stealing focus.",
      "Desactivado de forma predeterminada. Muestra con calma la ventana de esa app una vez cuando sube su globo en el dock o el panel, sin robar el foco."},
+    {"The desktop could not supply window positions just now. Nothing is paused: Nokto tries again the next time you step away.",
+     "El escritorio no pudo proporcionar las posiciones de las ventanas en este momento. Nada está en pausa: Nokto lo intenta de nuevo la próxima vez que te alejes."},
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "app/Controller.h"
 
 #include "app/CoveredScreens.h"
+#include "app/Localization.h"
 #include "app/Log.h"
 #include "app/SettingsReaders.h"
 #include "lighting/UncoveredPieces.h"
@@ -198,7 +199,7 @@ void Controller::sceneFailed(const std::string& reason) {
              " in a row); not paused.");
 
     if (storedBoolOrTrue(m_platform.defaults, "enabled")) {
-        scene.sceneFailureMessage = failureNotice;
+        scene.sceneFailureMessage = localized(failureNotice, uiLanguageCode());
         if (h.publishProtectionFailure)
             h.publishProtectionFailure(scene.sceneFailureMessage);
         run(h.refreshStatusIcon);
