@@ -1,0 +1,85 @@
+#include "backends/linux/EwmhWindowList.h"
+#include "backends/linux/QtRunLoop.h"
+#include "backends/linux/XrandrScreens.h"
+#include "scene/Windows.h"
+#include "support/x11/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <unistd.h>
+
+namespace nokto {
+namespace {
+
+using test::TestClient;
+
+class WindowSnapshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::hasDisplay())
+            GTEST_SKIP() << "no X display";
+        test::ensureApplication();
+        x = std::make_unique<XConnection>();
+        ASSERT_TRUE(x->isConnected());
+        runLoop = std::make_unique<QtRunLoop>();
+        screens = std::make_unique<XrandrScreens>(*x, *runLoop);
+        list = std::make_unique<EwmhWindowList>(*x);
+        context.ownPid = getpid();
+        context.screens = screens.get();
+    }
+
+    Windows::Snapshot snapshot() {
+        const Value records = list->onScreenWindows();
+        if (!records.asArray())
+            return Windows::Snapshot::failed(Windows::acquisitionFailed);
+        return Windows::readSnapshot(context, *records.asArray(), std::nullopt);
+    }
+
+    // The snapshot's ordinary windows among the given ones, front to back.
+    std::vector<WindowInfo> windowsOf(const Windows::Snapshot& s, const std::vector<std::uint32_t>& ids) {
+        std::vector<WindowInfo> found;
+        for (const WindowInfo& w : s.windows)
+            if (std::find(ids.begin(), ids.end(), w.id) != ids.end())
+                found.push_back(w);
+        return found;
+    }
+
+    std::unique_ptr<XConnection> x;
+    std::unique_ptr<QtRunLoop> runLoop;
+    std::unique_ptr<XrandrScreens> screens;
+    std::unique_ptr<EwmhWindowList> list;
+    Windows::Context context;
+};
+
+TEST_F(WindowSnapshotTest, LiveSnapshotListsClientsFrontToBackWithPidsAndRectangles) {
+    TestClient red(0xFF0000, {100, 120, 300, 200}, "red");
+    TestClient blue(0x0000FF, {500, 300, 240, 160}, "blue");
+    ASSERT_TRUE(test::waitUntil([&] { return windowsOf(snapshot(), {red.window(), blue.window()}).size() == 2; }));
+
+    const auto s = snapshot();
+    ASSERT_TRUE(s.succeeded());
+    const auto found = windowsOf(s, {red.window(), blue.window()});
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], (WindowInfo{blue.window(), blue.pid(), "TestClient", {500, 300, 240, 160}, 0}));
+    EXPECT_EQ(found[1], (WindowInfo{red.window(), red.pid(), "TestClient", {100, 120, 300, 200}, 0}));
+    EXPECT_FALSE(s.systemCanvasActive);
+    // Windows of other X clients may carry no pid, and then the stack is absent; when present it agrees.
+    if (s.stack) {
+        const auto& e = s.stack->entries;
+        const auto at = [&](std::uint32_t id) {
+            return std::find_if(e.begin(), e.end(), [&](const WindowStackEntry& x) { return x.id == id; }) - e.begin();
+        };
+        EXPECT_LT(at(blue.window()), at(red.window()));
+    }
+
+    EXPECT_EQ(Windows::presence(*list, red.window()), (Windows::Presence{Windows::Presence::Kind::present, red.pid()}));
+    const std::uint32_t gone = red.window();
+    red.kill();
+    ASSERT_TRUE(test::waitUntil([&] { return windowsOf(snapshot(), {gone}).empty(); }));
+    EXPECT_EQ(Windows::presence(*list, gone).kind, Windows::Presence::Kind::absent);
+}
+
+} // namespace
+} // namespace nokto
