@@ -38,6 +38,24 @@ void SimDesktop::setDisplaysAsleep(bool asleep) {
         m_workspace.postWorkspaceEvent(asleep ? WorkspaceEvent::screensDidSleep : WorkspaceEvent::screensDidWake);
 }
 
+bool SimDesktop::activateApp(pid_t pid) {
+    if (pid != m_workspace.ownPid())
+        m_windows.resignKey();
+    return m_workspace.activateApp(pid);
+}
+
+void SimDesktop::pressKey(std::uint16_t keyCode, std::uint32_t modifiers) {
+    const EventRoute route = m_windows.keyPanel() ? EventRoute::ownApp : EventRoute::otherApp;
+    for (InputEventType type : {InputEventType::keyDown, InputEventType::keyUp}) {
+        InputEvent event;
+        event.type = type;
+        event.keyCode = keyCode;
+        event.modifiers = modifiers;
+        event.location = m_input.pointerLocation();
+        m_input.injectEvent(event, route);
+    }
+}
+
 void SimDesktop::quitApp(pid_t pid) {
     m_windows.closeWindowsOf(pid);
     m_workspace.quitApp(pid);
@@ -64,7 +82,7 @@ void SimDesktop::mouseDown(Point p, int clickCount, int button) {
     if (target.kind == SimHit::Kind::window) {
         m_windows.raiseWindow(target.windowNumber);
         if (const SimWindowSpec* spec = m_windows.window(target.windowNumber))
-            m_workspace.activateApp(spec->pid);
+            activateApp(spec->pid);
     }
     sendButton(target, p, clickCount, button, MouseEventKind::down);
 }

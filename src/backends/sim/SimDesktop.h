@@ -54,16 +54,17 @@ public:
     // Apps. Quitting an app closes its windows.
     void addApp(const RunningApp& app) { m_workspace.addApp(app); }
     void quitApp(pid_t pid);
-    bool activateApp(pid_t pid) { return m_workspace.activateApp(pid); }
+    // Activating another app takes the key focus from our panels.
+    bool activateApp(pid_t pid);
 
     // Input.
     // Moves the pointer. With a button held this is a drag: the panel that took the press gets `dragged`, and
     // monitors see a dragged event. Otherwise monitors see a mouse-moved event (local ones when the pointer is
     // over our panel), and the panel under the pointer gets `entered`, then `moved`; the one it left `exited`.
     void movePointer(Point screenPoint);
-    void pressKey(std::uint16_t keyCode, std::uint32_t modifiers = modifierNone) {
-        m_input.pressKey(keyCode, modifiers);
-    }
+    // A key press and release. They go to our app (local monitors) while one of our visible panels is key,
+    // else to other apps (global monitors).
+    void pressKey(std::uint16_t keyCode, std::uint32_t modifiers = modifierNone);
     // A press and its release at one point; `clickCount` is what the system would count (2 for the second
     // press of a double click).
     void click(Point screenPoint, int clickCount = 1, int button = 0);

@@ -563,6 +563,8 @@ void SimWindowServer::orderOut(PanelId id) {
         return;
     panel->visible = false;
     unstack(panel->number);
+    if (m_keyPanel == id)
+        m_keyPanel.reset();
 }
 
 void SimWindowServer::orderRelative(PanelId id, PanelOrder order, std::uint32_t target) {
@@ -603,7 +605,8 @@ bool SimWindowServer::isVisible(PanelId id) const {
 }
 
 void SimWindowServer::makeKey(PanelId id) {
-    if (counted(id))
+    SimPanel* panel = counted(id);
+    if (panel && panel->config.canBecomeKey)
         m_keyPanel = id;
 }
 

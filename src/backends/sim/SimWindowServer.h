@@ -144,7 +144,10 @@ public:
     // Our panel's id for a window number, 0 when it is none of ours.
     PanelId panelForNumber(std::uint32_t number) const;
     const SimPanel* panel(PanelId id) const;
+    // The panel that takes key presses: made key while it can become key, until it is ordered out or destroyed
+    // or another app takes the focus (`resignKey`).
     std::optional<PanelId> keyPanel() const { return m_keyPanel; }
+    void resignKey() { m_keyPanel.reset(); }
 
     // Platform calls made on panels (creation and destruction included), in total and per panel.
     std::size_t panelCallCount() const { return m_panelCalls; }

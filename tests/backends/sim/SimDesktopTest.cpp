@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,39 @@ TEST_F(SimDesktopTest, ClickingAnotherAppsWindowRaisesItAndActivatesItsApp) {
     desk.runLoop().runUntilIdle();
     EXPECT_EQ(events, (std::vector<WorkspaceEvent>{WorkspaceEvent::appActivated}));
     EXPECT_EQ(desk.workspace().frontmostApp()->pid, 501);
+}
+
+TEST_F(SimDesktopTest, KeysGoToOurAppWhileOneOfOurPanelsIsKey) {
+    std::vector<std::string> seen;
+    desk.input().addGlobalMonitor(keyEvents, [&](const InputEvent&) { seen.push_back("global"); });
+    desk.input().addLocalMonitor(keyEvents, [&](const InputEvent&) { seen.push_back("local"); });
+    PanelConfig config;
+    config.frame = {0, 0, 50, 50};
+    const PanelId plain = desk.panels().create(config);
+    config.canBecomeKey = true;
+    const PanelId picker = desk.panels().create(config);
+    desk.panels().orderFront(plain);
+    desk.panels().orderFront(picker);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char* expected;
+    };
+    const std::vector<Step> steps = {
+        {"a panel that cannot become key", [&] { desk.panels().makeKey(plain); }, "global"},
+        {"a panel that can", [&] { desk.panels().makeKey(picker); }, "local"},
+        {"another app is activated", [&] { desk.activateApp(502); }, "global"},
+        {"made key again", [&] { desk.panels().makeKey(picker); }, "local"},
+        {"ordered out", [&] { desk.panels().orderOut(picker); }, "global"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        seen.clear();
+        step.act();
+        desk.pressKey(KeyCode::escape);
+        EXPECT_EQ(seen, (std::vector<std::string>{step.expected}));
+    }
 }
 
 TEST_F(SimDesktopTest, QuittingAnAppClosesItsWindows) {
