@@ -579,16 +579,19 @@ void SimWindowServer::orderRelative(PanelId id, PanelOrder order, std::uint32_t 
         }
         return;
     }
-    panel->visible = true;
-    unstack(number);
-    auto at = std::find(m_stack.begin(), m_stack.end(), target);
-    if (target == 0 || at == m_stack.end()) {
+    if (target == 0) {
+        panel->visible = true;
         if (order == PanelOrder::above)
             stackAtFront(number);
         else
             stackAtBack(number);
         return;
     }
+    if (std::find(m_stack.begin(), m_stack.end(), target) == m_stack.end())
+        return;
+    panel->visible = true;
+    unstack(number);
+    auto at = std::find(m_stack.begin(), m_stack.end(), target);
     const int own = panel->config.level;
     const int other = levelOf(target);
     if (other < own)

@@ -54,8 +54,8 @@ struct SimHit {
 // in front. A new window comes in front of its layer; `orderFront` puts a panel in front of its level.
 // `orderRelative` puts a panel directly above or below the target when both share a level; when they do not,
 // the panel keeps its level and goes as near the target as that allows (the bottom of its level for a target
-// below it, the top for a target above it). A target that is unknown, not shown or 0 means the front of the
-// panel's level (above) or its back (below).
+// below it, the top for a target above it). A target of 0 means the front of the panel's level (above) or its
+// back (below). A target that is gone or not shown changes nothing, as the real window server refuses it.
 //
 // Window list: records front to back with the keys of `WindowKeys`; our visible panels are listed too, owned
 // by "Nokto" with our own pid, their level as layer and their frame flipped into window-server coordinates.

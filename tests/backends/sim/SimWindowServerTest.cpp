@@ -85,7 +85,7 @@ TEST_F(SimWindowServerTest, OrderRelativeAcrossLevelsKeepsThePanelsLevel) {
         const char* name;
         int panelLevel;
         PanelOrder order;
-        bool targetKnown;
+        bool hasTarget;
         std::size_t expectedIndex; // of the panel in the front-to-back order of all four entries
     };
     const std::vector<Case> cases = {
@@ -93,8 +93,8 @@ TEST_F(SimWindowServerTest, OrderRelativeAcrossLevelsKeepsThePanelsLevel) {
         {"above a lower window: bottom of own level", 100, PanelOrder::above, true, 2},
         {"below a higher window: top of own level", 0, PanelOrder::below, true, 2},
         {"above a higher window: top of own level", 0, PanelOrder::above, true, 2},
-        {"unknown target, above: front of level", 100, PanelOrder::above, false, 1},
-        {"unknown target, below: back of level", 100, PanelOrder::below, false, 2},
+        {"no target, above: front of level", 100, PanelOrder::above, false, 1},
+        {"no target, below: back of level", 100, PanelOrder::below, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,8 +107,8 @@ TEST_F(SimWindowServerTest, OrderRelativeAcrossLevelsKeepsThePanelsLevel) {
         PanelConfig config;
         config.level = c.panelLevel;
         const PanelId panel = w.create(config);
-        // The target is the window of the other level (0 or 100), or a number nobody has.
-        const std::uint32_t target = !c.targetKnown ? 99999 : (c.panelLevel == 100 ? low : high);
+        // The target is the window of the other level (0 or 100), or none.
+        const std::uint32_t target = !c.hasTarget ? 0 : (c.panelLevel == 100 ? low : high);
         w.orderRelative(panel, c.order, target);
         const std::vector<std::uint32_t> order = w.stackingOrder();
         ASSERT_EQ(order.size(), 4u);
@@ -122,6 +122,24 @@ TEST_F(SimWindowServerTest, OrderRelativeAcrossLevelsKeepsThePanelsLevel) {
         }
         EXPECT_TRUE(w.isVisible(panel));
     }
+}
+
+TEST_F(SimWindowServerTest, OrderRelativeToAGoneOrHiddenWindowChangesNothing) {
+    addWindow({0, 0, 10, 10});
+    const std::uint32_t gone = addWindow({0, 0, 10, 10});
+    ws().closeWindow(gone);
+    PanelConfig config;
+    config.level = 0;
+    const PanelId other = ws().create(config);
+    const PanelId panel = ws().create(config);
+    ws().orderRelative(panel, PanelOrder::below, gone);
+    EXPECT_FALSE(ws().isVisible(panel));
+    ws().orderFront(panel);
+    const std::vector<std::uint32_t> before = ws().stackingOrder();
+    ws().orderRelative(panel, PanelOrder::below, ws().windowNumber(other)); // not shown
+    ws().orderRelative(panel, PanelOrder::above, gone);
+    EXPECT_EQ(ws().stackingOrder(), before);
+    EXPECT_TRUE(ws().isVisible(panel));
 }
 
 TEST_F(SimWindowServerTest, WindowListGivesRecordsFrontToBackWithOurPanels) {
