@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 
 namespace nokto {
 namespace {
@@ -24,12 +23,17 @@ TEST(LocalizationTest, EveryRowOfTheTableIsTranslatedAndEnglishStandsOtherwise) 
     const auto pairs = spanishTextPairs();
     // A repeated English text would silently shadow a row.
     ASSERT_EQ(spanishTexts().size(), pairs.size());
-    const std::regex placeholder("%@|%lld|%d|%%");
-    const auto placeholders = [&](std::string_view text) {
-        std::string s(text);
-        std::vector<std::string> found;
-        for (auto it = std::sregex_iterator(s.begin(), s.end(), placeholder); it != std::sregex_iterator(); ++it)
-            found.push_back(it->str());
+    const auto placeholders = [](std::string_view text) {
+        std::vector<std::string_view> found;
+        for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at + 1)) {
+            for (std::string_view token : {"%@", "%lld", "%d", "%%"}) {
+                if (text.substr(at).starts_with(token)) {
+                    found.push_back(token);
+                    at += token.size() - 1;
+                    break;
+                }
+            }
+        }
         return found;
     };
     for (const TextPair& pair : pairs) {
