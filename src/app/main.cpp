@@ -1,11 +1,9 @@
 // The program's entry: creates the real desktop and runs its event loop until quit. SIGTERM and SIGINT end
 // the loop, so the program leaves through its normal clean-up with status 0.
 #include "app/Log.h"
-#include "backends/linux/EwmhWindowList.h"
-#include "backends/linux/QtRunLoop.h"
+#include "backends/linux/LinuxDesktop.h"
 #include "backends/linux/XConnection.h"
 #include "backends/linux/XdgPaths.h"
-#include "backends/linux/XrandrScreens.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -38,13 +36,12 @@ int main(int argc, char** argv) {
     nokto::XdgPaths paths;
     nokto::LogFile::configure(paths.logs());
 
-    nokto::XConnection connection;
-    connection.setLogSink([](const std::string& line) { nokto::logLine(line); });
-    if (!connection.isConnected())
+    nokto::LinuxDesktop desktop;
+    desktop.connection().setLogSink([](const std::string& line) { nokto::logLine(line); });
+    if (!desktop.isConnected()) {
+        nokto::logLine("x11: no display to run on");
         return 1;
-    nokto::QtRunLoop runLoop;
-    nokto::XrandrScreens screens(connection, runLoop);
-    nokto::EwmhWindowList windowList(connection);
+    }
 
     const int status = app.exec();
     close(signalDescriptor);

@@ -100,7 +100,7 @@ XConnection::~XConnection() {
         xcb_disconnect(m_connection);
 }
 
-xcb_atom_t XConnection::atom(const std::string& name) {
+xcb_atom_t XConnection::atom(const std::string& name) const {
     if (!m_connection)
         return XCB_ATOM_NONE;
     if (auto it = m_atoms.find(name); it != m_atoms.end())
@@ -113,7 +113,7 @@ xcb_atom_t XConnection::atom(const std::string& name) {
     return value;
 }
 
-bool XConnection::compositorRunning() {
+bool XConnection::compositorRunning() const {
     if (!m_connection)
         return false;
     const xcb_atom_t selection = atom("_NET_WM_CM_S" + std::to_string(m_screenNumber));
@@ -217,7 +217,7 @@ Rect XConnection::rootToServer(const Rect& root) const {
     return {root.x - m_geometry.originX, root.y - m_geometry.originY, root.width, root.height};
 }
 
-std::optional<xcb_window_t> XConnection::topLevelOf(xcb_window_t window) {
+std::optional<xcb_window_t> XConnection::topLevelOf(xcb_window_t window) const {
     if (!m_connection || window == root())
         return std::nullopt;
     for (int depth = 0; depth < 16; ++depth) {
@@ -232,12 +232,12 @@ std::optional<xcb_window_t> XConnection::topLevelOf(xcb_window_t window) {
 }
 
 xcb_get_property_cookie_t XConnection::requestProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
-                                                       std::uint32_t maxLongs) {
+                                                       std::uint32_t maxLongs) const {
     return xcb_get_property(m_connection, 0, window, property, type, 0, maxLongs);
 }
 
 std::optional<std::vector<std::uint32_t>> XConnection::cardinals(xcb_window_t window, xcb_atom_t property,
-                                                                 xcb_atom_t type) {
+                                                                 xcb_atom_t type) const {
     if (!m_connection)
         return std::nullopt;
     auto reply = own(xcb_get_property_reply(m_connection, requestProperty(window, property, type), nullptr));
@@ -248,7 +248,7 @@ std::optional<std::vector<std::uint32_t>> XConnection::cardinals(xcb_window_t wi
     return std::vector<std::uint32_t>(data, data + count);
 }
 
-std::optional<std::string> XConnection::text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+std::optional<std::string> XConnection::text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const {
     if (!m_connection)
         return std::nullopt;
     auto reply = own(xcb_get_property_reply(m_connection, requestProperty(window, property, type), nullptr));

@@ -45,7 +45,7 @@ public:
     int screenNumber() const { return m_screenNumber; }
 
     // The atom of a name, interned once and cached.
-    xcb_atom_t atom(const std::string& name);
+    xcb_atom_t atom(const std::string& name) const;
 
     // First event codes of the extensions, none when the server lacks one.
     std::optional<std::uint8_t> randrEventBase() const { return m_randrEventBase; }
@@ -56,7 +56,7 @@ public:
     bool hasComposite() const { return m_hasComposite; }
 
     // Whether a compositing manager runs, so window opacity takes effect.
-    bool compositorRunning();
+    bool compositorRunning() const;
 
     // Listeners see every event in arrival order (the response type masked of its "sent" bit).
     SubscriptionId addListener(std::function<void(const xcb_generic_event_t&)> listener);
@@ -89,16 +89,16 @@ public:
     Rect rootToServer(const Rect& root) const;
 
     // Typed property reads; none when the window is gone or the property is missing or of another type.
-    std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
-    std::optional<std::string> text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+    std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const;
+    std::optional<std::string> text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const;
 
     // The root's child that holds a window: its window manager frame, or the window itself when it has
     // none. None when the window is gone.
-    std::optional<xcb_window_t> topLevelOf(xcb_window_t window);
+    std::optional<xcb_window_t> topLevelOf(xcb_window_t window) const;
 
     // Reads a whole property; the cookie may be waited on later, so many reads go out in one round trip.
     xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
-                                              std::uint32_t maxLongs = 4096);
+                                              std::uint32_t maxLongs = 4096) const;
 
 private:
     void handle(xcb_generic_event_t* event);
@@ -107,7 +107,7 @@ private:
     xcb_screen_t* m_screen = nullptr;
     int m_screenNumber = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    std::unordered_map<std::string, xcb_atom_t> m_atoms;
+    mutable std::unordered_map<std::string, xcb_atom_t> m_atoms;
     std::optional<std::uint8_t> m_randrEventBase;
     std::optional<std::uint8_t> m_shapeEventBase;
     std::optional<std::uint8_t> m_xinputOpcode;

@@ -1,0 +1,41 @@
+#include "backends/linux/LinuxDesktop.h"
+
+#include "backends/linux/DBusNotifications.h"
+#include "backends/linux/EwmhWindowList.h"
+#include "backends/linux/JsonFileDefaults.h"
+#include "backends/linux/LinuxWorkspace.h"
+#include "backends/linux/QtRunLoop.h"
+#include "backends/linux/XConnection.h"
+#include "backends/linux/XInput.h"
+#include "backends/linux/XPanels.h"
+#include "backends/linux/XdgPaths.h"
+#include "backends/linux/XrandrScreens.h"
+
+namespace nokto {
+
+LinuxDesktop::LinuxDesktop()
+    : m_runLoop(std::make_unique<QtRunLoop>()), m_connection(std::make_unique<XConnection>()) {
+    // The screens come first: they tell every other part where the first display sits in the root window.
+    m_screens = std::make_unique<XrandrScreens>(*m_connection, *m_runLoop);
+    const auto screens = m_screens->screens();
+    if (!screens.empty())
+        m_runLoop->setDisplayRate(screens.front().refreshRate);
+    m_windowList = std::make_unique<EwmhWindowList>(*m_connection);
+    m_panels = std::make_unique<XPanels>(*m_connection, *m_runLoop, *m_runLoop, *m_windowList);
+    m_input = std::make_unique<XInput>(*m_connection, *m_runLoop);
+    m_workspace = std::make_unique<LinuxWorkspace>(*m_connection);
+    m_paths = std::make_unique<XdgPaths>();
+    m_defaults = std::make_unique<JsonFileDefaults>(*m_paths);
+    m_notifications = std::make_unique<DBusNotifications>();
+}
+
+LinuxDesktop::~LinuxDesktop() = default;
+
+bool LinuxDesktop::isConnected() const { return m_connection->isConnected(); }
+
+Platform LinuxDesktop::platform() {
+    return Platform{*m_runLoop, *m_runLoop, *m_screens, *m_windowList, *m_panels, *m_input,
+                    *m_workspace, *m_defaults, *m_notifications, *m_paths};
+}
+
+} // namespace nokto

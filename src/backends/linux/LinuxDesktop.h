@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <memory>
+
+namespace nokto {
+
+class DBusNotifications;
+class EwmhWindowList;
+class JsonFileDefaults;
+class LinuxWorkspace;
+class QtRunLoop;
+class XConnection;
+class XInput;
+class XPanels;
+class XdgPaths;
+class XrandrScreens;
+
+// The real desktop: every service of the platform over X11, D-Bus and Qt's event loop. Create it on the
+// main thread once the Qt application object exists; check `isConnected` before use.
+class LinuxDesktop {
+public:
+    LinuxDesktop();
+    ~LinuxDesktop();
+    LinuxDesktop(const LinuxDesktop&) = delete;
+    LinuxDesktop& operator=(const LinuxDesktop&) = delete;
+
+    // Whether the X display could be opened.
+    bool isConnected() const;
+
+    Platform platform();
+
+    XConnection& connection() { return *m_connection; }
+    QtRunLoop& runLoop() { return *m_runLoop; }
+
+private:
+    std::unique_ptr<QtRunLoop> m_runLoop;
+    std::unique_ptr<XConnection> m_connection;
+    std::unique_ptr<XrandrScreens> m_screens;
+    std::unique_ptr<EwmhWindowList> m_windowList;
+    std::unique_ptr<XPanels> m_panels;
+    std::unique_ptr<XInput> m_input;
+    std::unique_ptr<LinuxWorkspace> m_workspace;
+    std::unique_ptr<XdgPaths> m_paths;
+    std::unique_ptr<JsonFileDefaults> m_defaults;
+    std::unique_ptr<DBusNotifications> m_notifications;
+};
+
+} // namespace nokto

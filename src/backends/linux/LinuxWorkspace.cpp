@@ -1,0 +1,282 @@
+#include "backends/linux/LinuxWorkspace.h"
+
+#include "backends/linux/XReply.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace nokto {
+
+namespace {
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string readLine(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// The process's start as wall time, from its start tick after boot and the boot time.
+WallTime launchDateOf(pid_t pid) {
+    const std::string stat = readLine("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long startTicks = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 22) {
+            startTicks = std::strtoull(field.c_str(), nullptr, 10);
+            break;
+        }
+    }
+    std::ifstream procStat("/proc/stat");
+    std::string line;
+    double bootTime = 0;
+    while (std::getline(procStat, line))
+        if (line.rfind("btime ", 0) == 0)
+            bootTime = std::strtod(line.c_str() + 6, nullptr);
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    return bootTime + double(startTicks) / double(ticksPerSecond > 0 ? ticksPerSecond : 100);
+}
+
+} // namespace
+
+LinuxWorkspace::LinuxWorkspace(XConnection& connection) : m_connection(connection), m_ownPid(getpid()) {
+    if (!m_connection.isConnected())
+        return;
+    m_connection.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
+    m_listener = m_connection.addListener([this](const xcb_generic_event_t& event) { handleEvent(event); });
+    for (const auto& [pid, windows] : clientsByPid())
+        if (auto app = describe(pid, ActivationPolicy::regular, windowClassOf(windows.front())))
+            m_known[pid] = *app;
+    if (auto front = frontmostApp())
+        m_frontmost = front->pid;
+}
+
+LinuxWorkspace::~LinuxWorkspace() {
+    if (m_listener)
+        m_connection.removeListener(m_listener);
+}
+
+std::map<pid_t, std::vector<xcb_window_t>> LinuxWorkspace::clientsByPid() const {
+    std::map<pid_t, std::vector<xcb_window_t>> result;
+    const XConnection& x = m_connection;
+    const auto clients = x.cardinals(x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    if (!clients)
+        return result;
+    const xcb_atom_t pidAtom = x.atom("_NET_WM_PID");
+    std::vector<xcb_get_property_cookie_t> cookies;
+    for (std::uint32_t window : *clients)
+        cookies.push_back(x.requestProperty(window, pidAtom, XCB_ATOM_CARDINAL, 1));
+    for (std::size_t i = 0; i < clients->size(); ++i) {
+        auto reply = own(xcb_get_property_reply(x.raw(), cookies[i], nullptr));
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
+            result[pid_t(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())))].push_back((*clients)[i]);
+    }
+    return result;
+}
+
+std::string LinuxWorkspace::windowClassOf(xcb_window_t window) const {
+    const XConnection& x = m_connection;
+    const auto classes = x.text(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    if (!classes)
+        return {};
+    const std::size_t split = classes->find('\0');
+    std::string name = split == std::string::npos ? *classes : classes->substr(split + 1);
+    if (!name.empty() && name.back() == '\0')
+        name.pop_back();
+    return name;
+}
+
+const std::map<std::string, LinuxWorkspace::DesktopEntry>& LinuxWorkspace::desktopEntries() const {
+    if (m_entries)
+        return *m_entries;
+    m_entries.emplace();
+    // Earlier folders take precedence, as in the desktop-entry rules.
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        std::error_code error;
+        for (const auto& file : std::filesystem::directory_iterator(folder.toStdString(), error)) {
+            if (file.path().extension() != ".desktop")
+                continue;
+            std::ifstream in(file.path());
+            std::string line, name, exec, wmClass;
+            bool inMain = false;
+            while (std::getline(in, line)) {
+                if (!line.empty() && line[0] == '[') {
+                    inMain = line == "[Desktop Entry]";
+                    continue;
+                }
+                if (!inMain)
+                    continue;
+                if (line.rfind("Name=", 0) == 0 && name.empty())
+                    name = line.substr(5);
+                else if (line.rfind("Exec=", 0) == 0 && exec.empty())
+                    exec = line.substr(5);
+                else if (line.rfind("StartupWMClass=", 0) == 0)
+                    wmClass = line.substr(15);
+            }
+            const DesktopEntry entry{file.path().stem().string(), name};
+            const std::string program = std::filesystem::path(exec.substr(0, exec.find(' '))).filename().string();
+            for (const std::string& key : {lowered(wmClass), lowered(program), lowered(entry.id)})
+                if (!key.empty())
+                    m_entries->emplace(key, entry);
+        }
+    }
+    return *m_entries;
+}
+
+std::optional<RunningApp> LinuxWorkspace::describe(pid_t pid, ActivationPolicy policy, const std::string& windowClass) const {
+    const std::string procFolder = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    if (pid <= 0 || !std::filesystem::exists(procFolder, error))
+        return std::nullopt;
+    RunningApp app;
+    app.pid = pid;
+    app.policy = policy;
+    app.path = std::filesystem::read_symlink(procFolder + "/exe", error).string();
+    const std::string process = readLine(procFolder + "/comm");
+    const std::string program = app.path.empty() ? process : std::filesystem::path(app.path).filename().string();
+    const auto& entries = desktopEntries();
+    auto entry = entries.find(lowered(windowClass));
+    if (windowClass.empty() || entry == entries.end())
+        entry = entries.find(lowered(program));
+    if (entry != entries.end()) {
+        app.bundleId = entry->second.id;
+        app.name = entry->second.name.empty() ? program : entry->second.name;
+    } else {
+        app.bundleId = program;
+        app.name = windowClass.empty() ? program : windowClass;
+    }
+    app.launchDate = launchDateOf(pid);
+    return app;
+}
+
+std::vector<RunningApp> LinuxWorkspace::runningApps() const {
+    std::vector<RunningApp> apps;
+    bool ownListed = false;
+    for (const auto& [pid, windows] : clientsByPid()) {
+        const ActivationPolicy policy = pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::regular;
+        if (auto app = describe(pid, policy, windowClassOf(windows.front()))) {
+            ownListed = ownListed || pid == m_ownPid;
+            apps.push_back(*app);
+        }
+    }
+    if (!ownListed)
+        if (auto self = describe(m_ownPid, ActivationPolicy::accessory, {}))
+            apps.push_back(*self);
+    return apps;
+}
+
+std::optional<RunningApp> LinuxWorkspace::app(pid_t pid) const {
+    const auto clients = clientsByPid();
+    if (auto it = clients.find(pid); it != clients.end())
+        return describe(pid, pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::regular,
+                        windowClassOf(it->second.front()));
+    // A process without windows is no app one can switch to.
+    return describe(pid, pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::prohibited, {});
+}
+
+std::optional<RunningApp> LinuxWorkspace::frontmostApp() const {
+    const XConnection& x = m_connection;
+    const auto active = x.cardinals(x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (!active || active->empty() || (*active)[0] == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const auto pid = x.cardinals((*active)[0], x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (!pid || pid->empty())
+        return std::nullopt;
+    return describe(pid_t((*pid)[0]), pid_t((*pid)[0]) == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::regular,
+                    windowClassOf((*active)[0]));
+}
+
+SubscriptionId LinuxWorkspace::onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)> handler) {
+    const SubscriptionId id = m_nextHandler++;
+    m_handlers.emplace(id, std::move(handler));
+    return id;
+}
+
+void LinuxWorkspace::unsubscribe(SubscriptionId id) { m_handlers.erase(id); }
+
+void LinuxWorkspace::tell(WorkspaceEvent event, const std::optional<RunningApp>& app) {
+    auto handlers = m_handlers;
+    for (auto& [id, handler] : handlers)
+        if (m_handlers.count(id))
+            handler(event, app);
+}
+
+void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+        return;
+    const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    if (property.window != m_connection.root())
+        return;
+    if (property.atom == m_connection.atom("_NET_CLIENT_LIST")) {
+        std::map<pid_t, RunningApp> now;
+        for (const auto& [pid, windows] : clientsByPid()) {
+            if (auto it = m_known.find(pid); it != m_known.end())
+                now[pid] = it->second;
+            else if (auto app = describe(pid, ActivationPolicy::regular, windowClassOf(windows.front())))
+                now[pid] = *app;
+        }
+        const auto previous = std::exchange(m_known, now);
+        for (const auto& [pid, app] : now)
+            if (!previous.count(pid))
+                tell(WorkspaceEvent::appLaunched, app);
+        for (const auto& [pid, app] : previous)
+            if (!now.count(pid))
+                tell(WorkspaceEvent::appTerminated, app);
+    } else if (property.atom == m_connection.atom("_NET_ACTIVE_WINDOW")) {
+        const std::optional<RunningApp> front = frontmostApp();
+        const pid_t pid = front ? front->pid : 0;
+        if (pid == m_frontmost)
+            return;
+        m_frontmost = pid;
+        if (front)
+            tell(WorkspaceEvent::appActivated, front);
+    }
+}
+
+bool LinuxWorkspace::openURL(const std::string& url) {
+    // The URL is one argument of xdg-open, never shell text; one that starts with a dash would be read as
+    // an option, so it is refused.
+    if (url.empty() || url[0] == '-' || url.find('\0') != std::string::npos)
+        return false;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+}
+
+bool LinuxWorkspace::activate(pid_t pid) {
+    if (!m_connection.isConnected())
+        return false;
+    const auto clients = clientsByPid();
+    auto it = clients.find(pid);
+    if (it == clients.end())
+        return false;
+    // The window manager activates on request: source 2 says a pager-like tool asks, which it honours.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = it->second.back();
+    message.type = m_connection.atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection.raw(), 0, m_connection.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    m_connection.flush();
+    return true;
+}
+
+} // namespace nokto

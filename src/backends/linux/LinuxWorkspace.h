@@ -1,0 +1,56 @@
+#pragma once
+
+#include "backends/linux/XConnection.h"
+#include "platform/Workspace.h"
+
+#include <map>
+#include <set>
+
+namespace nokto {
+
+// Running applications of the X session: every process that owns a client window, plus this program.
+// Names and identifiers come from the desktop entry that matches the window's class or the executable,
+// else from the window class and the process. The frontmost app owns `_NET_ACTIVE_WINDOW`; launches and
+// quits are changes of the client list. The lock state is not read here.
+class LinuxWorkspace final : public Workspace {
+public:
+    explicit LinuxWorkspace(XConnection& connection);
+    ~LinuxWorkspace() override;
+
+    std::vector<RunningApp> runningApps() const override;
+    std::optional<RunningApp> app(pid_t pid) const override;
+    std::optional<RunningApp> frontmostApp() const override;
+    pid_t ownPid() const override { return m_ownPid; }
+    std::optional<bool> isSessionLocked() const override { return std::nullopt; }
+
+    SubscriptionId onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>& app)> handler) override;
+    void unsubscribe(SubscriptionId id) override;
+
+    bool openURL(const std::string& url) override;
+    bool activate(pid_t pid) override;
+
+private:
+    struct DesktopEntry {
+        std::string id;
+        std::string name;
+    };
+
+    // Client windows by owner pid, from the client list.
+    std::map<pid_t, std::vector<xcb_window_t>> clientsByPid() const;
+    std::optional<RunningApp> describe(pid_t pid, ActivationPolicy policy, const std::string& windowClass) const;
+    std::string windowClassOf(xcb_window_t window) const;
+    const std::map<std::string, DesktopEntry>& desktopEntries() const;
+    void handleEvent(const xcb_generic_event_t& event);
+    void tell(WorkspaceEvent event, const std::optional<RunningApp>& app);
+
+    XConnection& m_connection;
+    pid_t m_ownPid;
+    pid_t m_frontmost = 0;
+    std::map<pid_t, RunningApp> m_known; // apps with windows, as last seen, so a quit can still name its app
+    std::map<SubscriptionId, std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)>> m_handlers;
+    SubscriptionId m_nextHandler = 1;
+    SubscriptionId m_listener = 0;
+    mutable std::optional<std::map<std::string, DesktopEntry>> m_entries; // by lower-case class or executable
+};
+
+} // namespace nokto

@@ -1,0 +1,385 @@
+#include "backends/linux/XInput.h"
+
+#include "backends/linux/XKeyCodes.h"
+#include "backends/linux/XReply.h"
+
+#include <xcb/screensaver.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace nokto {
+
+namespace {
+
+// Lock and Num Lock must not change what a hot key is, so each grab is made with and without them.
+constexpr std::uint16_t ignoredModifiers[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+
+std::uint16_t xModifiers(std::uint32_t modifiers) {
+    std::uint16_t mask = 0;
+    if (modifiers & modifierShift)
+        mask |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & modifierControl)
+        mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & modifierOption)
+        mask |= XCB_MOD_MASK_1;
+    if (modifiers & modifierCommand)
+        mask |= XCB_MOD_MASK_4;
+    return mask;
+}
+
+std::uint32_t modifierFlagOf(std::uint32_t keysym) {
+    switch (keysym) {
+    case 0xffe1:
+    case 0xffe2:
+        return modifierShift;
+    case 0xffe3:
+    case 0xffe4:
+        return modifierControl;
+    case 0xffe9:
+    case 0xffea:
+    case 0xfe03:
+        return modifierOption;
+    case 0xffeb:
+    case 0xffec:
+    case 0xffe7:
+    case 0xffe8:
+        return modifierCommand;
+    default:
+        return modifierNone;
+    }
+}
+
+bool isWheelButton(std::uint32_t button) { return button >= 4 && button <= 7; }
+
+} // namespace
+
+XInput::XInput(XConnection& connection, const Clock& clock)
+    : m_connection(connection), m_clock(clock), m_start(clock.uptime()) {
+    if (!m_connection.isConnected())
+        return;
+    xcb_connection_t* c = m_connection.raw();
+    m_keySymbols = xcb_key_symbols_alloc(c);
+    if (m_connection.xinputOpcode()) {
+        // Raw events arrive without a grab only for clients that declare version 2.1 or later.
+        auto version = own(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+        if (version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1))) {
+            struct {
+                xcb_input_event_mask_t head;
+                std::uint32_t mask;
+            } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                   XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+                       XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+                       XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+            auto error = own(xcb_request_check(c, xcb_input_xi_select_events_checked(c, m_connection.root(), 1, &mask.head)));
+            m_rawEvents = !error;
+        }
+    }
+    if (!m_rawEvents)
+        m_connection.log("x11: no raw input events (XInput 2.1 or later); idle time from the screen saver only");
+    m_listener = m_connection.addListener([this](const xcb_generic_event_t& event) { handleEvent(event); });
+    m_connection.flush();
+}
+
+XInput::~XInput() {
+    if (m_listener)
+        m_connection.removeListener(m_listener);
+    for (const auto& [id, hotKey] : m_hotKeys)
+        grab(hotKey, false);
+    if (m_cursorHidden)
+        showCursor();
+    if (m_keySymbols)
+        xcb_key_symbols_free(m_keySymbols);
+    m_connection.flush();
+}
+
+Point XInput::pointerLocation() const {
+    if (!m_connection.isConnected())
+        return {};
+    xcb_connection_t* c = m_connection.raw();
+    auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
+    if (!pointer)
+        return {};
+    return m_connection.rootToScreen(Point{double(pointer->root_x), double(pointer->root_y)});
+}
+
+std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const {
+    const Seconds now = m_clock.uptime();
+    const std::size_t index = std::size_t(type);
+    if (m_rawEvents && index < m_lastSeen.size() && m_lastSeen[index])
+        return std::max(0.0, now - *m_lastSeen[index]);
+    // Not seen since start: at least as long as we have watched, and at least the session's idle time.
+    std::optional<Seconds> idle;
+    if (m_connection.hasScreenSaver()) {
+        xcb_connection_t* c = m_connection.raw();
+        auto info = own(xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, m_connection.root()), nullptr));
+        if (info)
+            idle = info->ms_since_user_input / 1000.0;
+    }
+    if (!m_rawEvents)
+        return idle;
+    return std::max(idle.value_or(0.0), now - m_start);
+}
+
+std::optional<MonitorId> XInput::addGlobalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) {
+    if (!m_rawEvents)
+        return std::nullopt;
+    const MonitorId id = m_nextMonitor++;
+    m_monitors.emplace(id, Monitor{MonitorScope::global, mask, std::move(handler)});
+    return id;
+}
+
+std::optional<MonitorId> XInput::addLocalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) {
+    if (!m_rawEvents)
+        return std::nullopt;
+    const MonitorId id = m_nextMonitor++;
+    m_monitors.emplace(id, Monitor{MonitorScope::local, mask, std::move(handler)});
+    return id;
+}
+
+std::optional<MonitorId> XInput::addKeyTap(std::function<void(const InputEvent&)> handler) {
+    if (!m_rawEvents)
+        return std::nullopt;
+    const MonitorId id = m_nextMonitor++;
+    m_monitors.emplace(id, Monitor{MonitorScope::keyTap, maskOf(InputEventType::keyDown), std::move(handler)});
+    return id;
+}
+
+void XInput::removeMonitor(MonitorId id) { m_monitors.erase(id); }
+
+void XInput::grab(const HotKey& hotKey, bool on) {
+    xcb_connection_t* c = m_connection.raw();
+    for (xcb_keycode_t keycode : hotKey.keycodes)
+        for (std::uint16_t extra : ignoredModifiers) {
+            if (on)
+                xcb_grab_key(c, 1, m_connection.root(), std::uint16_t(hotKey.modifiers | extra), keycode,
+                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            else
+                xcb_ungrab_key(c, keycode, m_connection.root(), std::uint16_t(hotKey.modifiers | extra));
+        }
+}
+
+std::optional<HotKeyId> XInput::registerHotKey(std::uint16_t keyCode, std::uint32_t modifiers,
+                                               std::function<void()> handler) {
+    if (!m_connection.isConnected() || !m_keySymbols)
+        return std::nullopt;
+    const std::optional<std::uint32_t> keysym = keysymForKeyCode(keyCode);
+    if (!keysym)
+        return std::nullopt;
+    HotKey hotKey;
+    hotKey.modifiers = xModifiers(modifiers);
+    hotKey.handler = std::move(handler);
+    if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_keySymbols, *keysym)) {
+        for (xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code)
+            hotKey.keycodes.push_back(*code);
+        std::free(codes);
+    }
+    if (hotKey.keycodes.empty())
+        return std::nullopt;
+    // Another program may hold the chord already; the server refuses the grab then.
+    xcb_connection_t* c = m_connection.raw();
+    bool refused = false;
+    for (xcb_keycode_t keycode : hotKey.keycodes)
+        for (std::uint16_t extra : ignoredModifiers) {
+            auto error = own(xcb_request_check(
+                c, xcb_grab_key_checked(c, 1, m_connection.root(), std::uint16_t(hotKey.modifiers | extra), keycode,
+                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+            refused = refused || error != nullptr;
+        }
+    if (refused) {
+        grab(hotKey, false);
+        m_connection.flush();
+        m_connection.log("x11: the hot key " + std::to_string(keyCode) + " is taken by another program");
+        return std::nullopt;
+    }
+    const HotKeyId id = m_nextHotKey++;
+    m_hotKeys.emplace(id, std::move(hotKey));
+    return id;
+}
+
+void XInput::unregisterHotKey(HotKeyId id) {
+    auto it = m_hotKeys.find(id);
+    if (it == m_hotKeys.end())
+        return;
+    grab(it->second, false);
+    m_hotKeys.erase(it);
+    m_connection.flush();
+}
+
+void XInput::hideCursor() {
+    if (m_cursorHidden || !m_connection.hasXFixes())
+        return;
+    xcb_xfixes_hide_cursor(m_connection.raw(), m_connection.root());
+    m_cursorHidden = true;
+    m_connection.flush();
+}
+
+void XInput::showCursor() {
+    if (!m_cursorHidden || !m_connection.hasXFixes())
+        return;
+    xcb_xfixes_show_cursor(m_connection.raw(), m_connection.root());
+    m_cursorHidden = false;
+    m_connection.flush();
+}
+
+void XInput::handleEvent(const xcb_generic_event_t& event) {
+    const std::uint8_t type = event.response_type & 0x7F;
+    if (type == XCB_GE_GENERIC) {
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+        if (m_connection.xinputOpcode() && generic.extension == *m_connection.xinputOpcode())
+            handleRaw(generic.event_type, event);
+    } else if (type == XCB_KEY_PRESS) {
+        const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
+        const std::uint16_t state = key.state & ~std::uint16_t(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
+        for (const auto& [id, hotKey] : m_hotKeys) {
+            if (hotKey.modifiers == state &&
+                std::find(hotKey.keycodes.begin(), hotKey.keycodes.end(), key.detail) != hotKey.keycodes.end()) {
+                auto handler = hotKey.handler;
+                handler();
+                break;
+            }
+        }
+    } else if (type == XCB_MAPPING_NOTIFY) {
+        xcb_mapping_notify_event_t mapping = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
+        if (m_keySymbols)
+            xcb_refresh_keyboard_mapping(m_keySymbols, &mapping);
+    }
+}
+
+void XInput::handleRaw(std::uint16_t rawType, const xcb_generic_event_t& event) {
+    const Seconds now = m_clock.uptime();
+    InputEvent input;
+    input.timestamp = now;
+    std::optional<InputEventType> kind;
+    switch (rawType) {
+    case XCB_INPUT_RAW_KEY_PRESS:
+    case XCB_INPUT_RAW_KEY_RELEASE: {
+        const auto& raw = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event);
+        const bool press = rawType == XCB_INPUT_RAW_KEY_PRESS;
+        const std::uint32_t keysym = m_keySymbols ? xcb_key_symbols_get_keysym(m_keySymbols, xcb_keycode_t(raw.detail), 0) : 0;
+        input.keyCode = keyCodeForKeysym(keysym);
+        if (isModifierKeysym(keysym)) {
+            kind = InputEventType::flagsChanged;
+            const std::uint32_t flag = modifierFlagOf(keysym);
+            m_modifiers = press ? (m_modifiers | flag) : (m_modifiers & ~flag);
+        } else {
+            kind = press ? InputEventType::keyDown : InputEventType::keyUp;
+        }
+        input.isRepeat = press && m_pressedKeys.count(raw.detail);
+        if (press)
+            m_pressedKeys.insert(raw.detail);
+        else
+            m_pressedKeys.erase(raw.detail);
+        break;
+    }
+    case XCB_INPUT_RAW_BUTTON_PRESS:
+    case XCB_INPUT_RAW_BUTTON_RELEASE: {
+        const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+        const bool press = rawType == XCB_INPUT_RAW_BUTTON_PRESS;
+        if (isWheelButton(raw.detail)) {
+            if (press)
+                kind = InputEventType::scrollWheel;
+            break;
+        }
+        if (press)
+            m_pressedButtons.insert(raw.detail);
+        else
+            m_pressedButtons.erase(raw.detail);
+        if (raw.detail == 1)
+            kind = press ? InputEventType::leftMouseDown : InputEventType::leftMouseUp;
+        else if (raw.detail == 3)
+            kind = press ? InputEventType::rightMouseDown : InputEventType::rightMouseUp;
+        else
+            kind = press ? InputEventType::otherMouseDown : InputEventType::otherMouseUp;
+        input.clickCount = 1;
+        break;
+    }
+    case XCB_INPUT_RAW_MOTION:
+        if (m_pressedButtons.count(1))
+            kind = InputEventType::leftMouseDragged;
+        else if (m_pressedButtons.count(3))
+            kind = InputEventType::rightMouseDragged;
+        else if (!m_pressedButtons.empty())
+            kind = InputEventType::otherMouseDragged;
+        else
+            kind = InputEventType::mouseMoved;
+        break;
+    default:
+        break;
+    }
+    if (!kind)
+        return;
+    input.type = *kind;
+    input.modifiers = m_modifiers;
+    if (std::size_t(*kind) < m_lastSeen.size())
+        m_lastSeen[std::size_t(*kind)] = now;
+    deliver(input);
+}
+
+void XInput::deliver(InputEvent event) {
+    const EventMask bit = maskOf(event.type);
+    bool wanted = false;
+    for (const auto& [id, monitor] : m_monitors)
+        wanted = wanted || (monitor.mask & bit);
+    if (!wanted)
+        return;
+    // Raw events carry no position or target: the pointer and the focus tell where the event went.
+    xcb_connection_t* c = m_connection.raw();
+    auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
+    if (pointer)
+        event.location = m_connection.rootToScreen(Point{double(pointer->root_x), double(pointer->root_y)});
+    const bool isKey = event.type == InputEventType::keyDown || event.type == InputEventType::keyUp ||
+                       event.type == InputEventType::flagsChanged;
+    xcb_window_t target = pointer ? pointer->child : xcb_window_t(XCB_WINDOW_NONE);
+    if (isKey) {
+        auto focus = own(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        target = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
+    }
+    const bool ours = belongsToUs(target);
+
+    std::vector<MonitorId> ids;
+    for (const auto& [id, monitor] : m_monitors)
+        ids.push_back(id);
+    for (MonitorId id : ids) {
+        auto it = m_monitors.find(id);
+        if (it == m_monitors.end() || !(it->second.mask & bit))
+            continue;
+        const MonitorScope scope = it->second.scope;
+        if ((scope == MonitorScope::global && ours) || (scope == MonitorScope::local && !ours))
+            continue;
+        auto handler = it->second.handler;
+        handler(event);
+    }
+}
+
+bool XInput::belongsToUs(xcb_window_t window) {
+    if (window == XCB_WINDOW_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == m_connection.root())
+        return false;
+    if (auto it = m_ownWindows.find(window); it != m_ownWindows.end())
+        return it->second;
+    // Our panels and Qt's windows carry our pid, on the window or on the client inside a frame.
+    const xcb_atom_t pidAtom = m_connection.atom("_NET_WM_PID");
+    const pid_t self = getpid();
+    bool ours = false;
+    if (auto pid = m_connection.cardinals(window, pidAtom, XCB_ATOM_CARDINAL); pid && !pid->empty()) {
+        ours = pid_t((*pid)[0]) == self;
+    } else {
+        xcb_connection_t* c = m_connection.raw();
+        auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (tree) {
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            for (int i = 0; i < xcb_query_tree_children_length(tree.get()) && !ours; ++i)
+                if (auto pid = m_connection.cardinals(children[i], pidAtom, XCB_ATOM_CARDINAL); pid && !pid->empty())
+                    ours = pid_t((*pid)[0]) == self;
+        }
+    }
+    if (m_ownWindows.size() > 512)
+        m_ownWindows.clear();
+    m_ownWindows[window] = ours;
+    return ours;
+}
+
+} // namespace nokto

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "backends/linux/XConnection.h"
+#include "platform/Input.h"
+#include "platform/RunLoop.h"
+
+#include <array>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+struct _XCBKeySymbols;
+
+namespace nokto {
+
+// Pointer, keyboard and idle time of the X session. Raw events of XInput 2.1 or later reach us without any
+// grab and without taking anything from other programs; their arrival times are kept per event type.
+// Idle time falls back to the MIT-SCREEN-SAVER extension for types not seen since start. Hot keys are
+// passive key grabs; the cursor is hidden with XFixes. X has no secure keyboard mode and needs no
+// permission to watch keys, so input is never secure and always trusted.
+class XInput final : public Input {
+public:
+    XInput(XConnection& connection, const Clock& clock);
+    ~XInput() override;
+
+    Point pointerLocation() const override;
+    std::optional<Seconds> secondsSinceLastEvent(InputEventType type) const override;
+
+    std::optional<MonitorId> addGlobalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) override;
+    std::optional<MonitorId> addLocalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) override;
+    std::optional<MonitorId> addKeyTap(std::function<void(const InputEvent&)> handler) override;
+    void removeMonitor(MonitorId id) override;
+
+    std::optional<HotKeyId> registerHotKey(std::uint16_t keyCode, std::uint32_t modifiers,
+                                           std::function<void()> handler) override;
+    void unregisterHotKey(HotKeyId id) override;
+
+    void hideCursor() override;
+    void showCursor() override;
+
+    bool isSecureInputEnabled() const override { return false; }
+    bool isTrusted() const override { return true; }
+
+    // Whether raw events are being received (XInput 2.1 or later answered).
+    bool hasRawEvents() const { return m_rawEvents; }
+
+private:
+    enum class MonitorScope { global, local, keyTap };
+    struct Monitor {
+        MonitorScope scope = MonitorScope::global;
+        EventMask mask = 0;
+        std::function<void(const InputEvent&)> handler;
+    };
+    struct HotKey {
+        std::vector<xcb_keycode_t> keycodes;
+        std::uint16_t modifiers = 0; // X modifier mask
+        std::function<void()> handler;
+    };
+
+    void handleEvent(const xcb_generic_event_t& event);
+    void handleRaw(std::uint16_t type, const xcb_generic_event_t& event);
+    void deliver(InputEvent event);
+    bool belongsToUs(xcb_window_t window);
+    void grab(const HotKey& hotKey, bool on);
+
+    XConnection& m_connection;
+    const Clock& m_clock;
+    Seconds m_start = 0;
+    bool m_rawEvents = false;
+    _XCBKeySymbols* m_keySymbols = nullptr;
+    std::array<std::optional<Seconds>, 32> m_lastSeen{};
+    std::set<std::uint32_t> m_pressedKeys;
+    std::set<std::uint32_t> m_pressedButtons;
+    std::uint32_t m_modifiers = modifierNone;
+    std::map<MonitorId, Monitor> m_monitors;
+    MonitorId m_nextMonitor = 1;
+    std::map<HotKeyId, HotKey> m_hotKeys;
+    HotKeyId m_nextHotKey = 1;
+    std::unordered_map<xcb_window_t, bool> m_ownWindows;
+    bool m_cursorHidden = false;
+    SubscriptionId m_listener = 0;
+};
+
+} // namespace nokto
