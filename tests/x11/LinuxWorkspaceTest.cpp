@@ -1,0 +1,80 @@
+#include "backends/linux/LinuxWorkspace.h"
+#include "support/x11/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace nokto {
+namespace {
+
+using test::TestClient;
+
+class LinuxWorkspaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::hasDisplay())
+            GTEST_SKIP() << "no X display";
+        test::ensureApplication();
+        x = std::make_unique<XConnection>();
+        ASSERT_TRUE(x->isConnected());
+        workspace = std::make_unique<LinuxWorkspace>(*x);
+        workspace->onEvent([this](WorkspaceEvent event, const std::optional<RunningApp>& app) {
+            events.emplace_back(event, app ? app->pid : 0);
+        });
+    }
+
+    bool sawEvent(WorkspaceEvent event, pid_t pid) const {
+        return std::find(events.begin(), events.end(), std::make_pair(event, pid)) != events.end();
+    }
+
+    std::unique_ptr<XConnection> x;
+    std::unique_ptr<LinuxWorkspace> workspace;
+    std::vector<std::pair<WorkspaceEvent, pid_t>> events;
+};
+
+TEST_F(LinuxWorkspaceTest, AppsComeAndGoWithTheirWindows) {
+    auto client = std::make_unique<TestClient>(0x808080, Rect{40, 40, 100, 100}, "grey");
+    const pid_t pid = client->pid();
+    ASSERT_TRUE(test::waitUntil([&] { return sawEvent(WorkspaceEvent::appLaunched, pid); }));
+
+    const auto apps = workspace->runningApps();
+    auto listed = std::find_if(apps.begin(), apps.end(), [&](const RunningApp& app) { return app.pid == pid; });
+    ASSERT_NE(listed, apps.end());
+    EXPECT_EQ(listed->name, "TestClient");
+    EXPECT_EQ(listed->bundleId, "nokto_x11_client");
+    EXPECT_EQ(listed->policy, ActivationPolicy::regular);
+    EXPECT_GT(listed->launchDate, 1.0e9);
+    auto self = std::find_if(apps.begin(), apps.end(), [&](const RunningApp& app) { return app.pid == getpid(); });
+    ASSERT_NE(self, apps.end());
+    EXPECT_EQ(self->policy, ActivationPolicy::accessory);
+    EXPECT_EQ(workspace->ownPid(), getpid());
+
+    client->kill();
+    EXPECT_TRUE(test::waitUntil([&] { return sawEvent(WorkspaceEvent::appTerminated, pid); }));
+    EXPECT_FALSE(workspace->app(pid));
+}
+
+TEST_F(LinuxWorkspaceTest, ActivationMakesAnAppFrontmostAndIsAnnounced) {
+    TestClient first(0x404040, {40, 40, 100, 100}, "first");
+    TestClient second(0x606060, {200, 40, 100, 100}, "second");
+    ASSERT_TRUE(test::waitUntil([&] {
+        return sawEvent(WorkspaceEvent::appLaunched, first.pid()) && sawEvent(WorkspaceEvent::appLaunched, second.pid());
+    }));
+    for (const TestClient* client : {&first, &second}) {
+        ASSERT_TRUE(workspace->activate(client->pid()));
+        EXPECT_TRUE(test::waitUntil([&] {
+            const auto front = workspace->frontmostApp();
+            return front && front->pid == client->pid() && sawEvent(WorkspaceEvent::appActivated, client->pid());
+        }));
+    }
+    EXPECT_FALSE(workspace->activate(999999));
+}
+
+TEST_F(LinuxWorkspaceTest, UrlsThatWouldReadAsOptionsAreRefused) {
+    for (const std::string url : {"", "-h", "--help"})
+        EXPECT_FALSE(workspace->openURL(url)) << url;
+}
+
+} // namespace
+} // namespace nokto

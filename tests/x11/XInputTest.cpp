@@ -1,0 +1,161 @@
+#include "backends/linux/QtRunLoop.h"
+#include "backends/linux/XInput.h"
+#include "backends/linux/XKeyCodes.h"
+#include "backends/linux/XReply.h"
+#include "backends/linux/XrandrScreens.h"
+#include "support/x11/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace nokto {
+namespace {
+
+// The real clock moved on by a chosen amount, so "not seen for a long time" needs no waiting.
+class ShiftedClock final : public Clock {
+public:
+    explicit ShiftedClock(const Clock& real) : m_real(real) {}
+    Seconds uptime() const override { return m_real.uptime() + shift; }
+    WallTime now() const override { return m_real.now() + shift; }
+    Seconds shift = 0;
+
+private:
+    const Clock& m_real;
+};
+
+class XInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::hasDisplay())
+            GTEST_SKIP() << "no X display";
+        test::ensureApplication();
+        x = std::make_unique<XConnection>();
+        ASSERT_TRUE(x->isConnected());
+        runLoop = std::make_unique<QtRunLoop>();
+        screens = std::make_unique<XrandrScreens>(*x, *runLoop);
+        clock = std::make_unique<ShiftedClock>(*runLoop);
+        input = std::make_unique<XInput>(*x, *clock);
+        ASSERT_TRUE(input->hasRawEvents());
+    }
+
+    std::unique_ptr<XConnection> x;
+    std::unique_ptr<QtRunLoop> runLoop;
+    std::unique_ptr<XrandrScreens> screens;
+    std::unique_ptr<ShiftedClock> clock;
+    std::unique_ptr<XInput> input;
+};
+
+TEST_F(XInputTest, IdleAgeOfEachKindDropsAfterInputOfThatKind) {
+    clock->shift = 600;
+    for (InputEventType type : {InputEventType::keyDown, InputEventType::mouseMoved})
+        EXPECT_GE(input->secondsSinceLastEvent(type).value_or(0), 600);
+
+    ASSERT_EQ(test::run({"xdotool", "key", "a"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return input->secondsSinceLastEvent(InputEventType::keyDown).value_or(1e9) < 2; }));
+    EXPECT_GE(input->secondsSinceLastEvent(InputEventType::mouseMoved).value_or(0), 600);
+
+    // A warp is no input of the user; a relative move is what a mouse sends.
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "300", "200", "mousemove_relative", "--sync", "21", "34"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return input->secondsSinceLastEvent(InputEventType::mouseMoved).value_or(1e9) < 2; }));
+    EXPECT_EQ(input->pointerLocation(), (Point{321, firstScreenHeight(screens->screens()) - 234}));
+}
+
+TEST_F(XInputTest, ThreeEscapesAreSeenGloballyWithoutAGrab) {
+    std::vector<InputEvent> tapped, monitored;
+    ASSERT_TRUE(input->addKeyTap([&](const InputEvent& e) { tapped.push_back(e); }));
+    ASSERT_TRUE(input->addGlobalMonitor(keyEvents, [&](const InputEvent& e) { monitored.push_back(e); }));
+    ASSERT_EQ(test::run({"xdotool", "key", "Escape", "Escape", "Escape"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return tapped.size() >= 3 && monitored.size() >= 3; }));
+    EXPECT_EQ(tapped.size(), 3u);
+    for (const auto* seen : {&tapped, &monitored})
+        for (const InputEvent& e : *seen) {
+            EXPECT_EQ(e.type, InputEventType::keyDown);
+            EXPECT_EQ(e.keyCode, KeyCode::escape);
+            EXPECT_FALSE(e.isRepeat);
+        }
+    // Nothing of ours holds the keyboard: another client can take it while we watch.
+    xcb_connection_t* c = x->raw();
+    auto grab = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, x->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    ASSERT_NE(grab, nullptr);
+    EXPECT_EQ(grab->status, XCB_GRAB_STATUS_SUCCESS);
+    std::free(grab);
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    x->flush();
+}
+
+TEST_F(XInputTest, MonitorsSeeButtonsAndDragsWithTheirKinds) {
+    // Over a client window: on the bare desktop the window manager would open its menus.
+    test::TestClient client(0x303030, {800, 600, 300, 180}, "target");
+    ASSERT_TRUE(client.window());
+    std::vector<InputEventType> seen;
+    ASSERT_TRUE(input->addGlobalMonitor(~EventMask{0}, [&](const InputEvent& e) {
+        if (seen.empty() || seen.back() != e.type)
+            seen.push_back(e.type);
+    }));
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "900", "700"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto pointer = own(xcb_query_pointer_reply(x->raw(), xcb_query_pointer(x->raw(), x->root()), nullptr));
+        return pointer && pointer->child == x->topLevelOf(client.window());
+    }));
+    seen.clear();
+    ASSERT_EQ(test::run({"xdotool", "mousedown", "1", "mousemove_relative", "--sync", "50", "20", "mouseup", "1",
+                         "click", "3", "click", "4"}),
+              0);
+    const std::vector<InputEventType> expected = {
+        InputEventType::leftMouseDown,  InputEventType::leftMouseDragged, InputEventType::leftMouseUp,
+        InputEventType::rightMouseDown, InputEventType::rightMouseUp,     InputEventType::scrollWheel};
+    ASSERT_TRUE(test::waitUntil([&] { return !seen.empty() && seen.back() == InputEventType::scrollWheel; }));
+    // Pointer moves before the press are left out of the comparison.
+    std::vector<InputEventType> buttons;
+    for (InputEventType type : seen)
+        if (!buttons.empty() || type != InputEventType::mouseMoved)
+            buttons.push_back(type);
+    EXPECT_EQ(buttons, expected);
+}
+
+TEST_F(XInputTest, HotKeysFireAndATakenChordIsRefused) {
+    int fired = 0;
+    const auto id = input->registerHotKey(KeyCode::k, modifierControl | modifierOption, [&] { ++fired; });
+    ASSERT_TRUE(id);
+    ASSERT_EQ(test::run({"xdotool", "key", "ctrl+alt+k"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return fired == 1; }));
+
+    XConnection other;
+    XInput competitor(other, *runLoop);
+    EXPECT_FALSE(competitor.registerHotKey(KeyCode::k, modifierControl | modifierOption, [] {}));
+
+    input->unregisterHotKey(*id);
+    EXPECT_TRUE(competitor.registerHotKey(KeyCode::k, modifierControl | modifierOption, [] {}));
+}
+
+TEST(XKeyCodesTest, KeySymbolsMapToTheProgramsNumbering) {
+    struct Case {
+        std::uint32_t keysym;
+        std::uint16_t code;
+    };
+    const std::vector<Case> cases = {
+        {0xff1b, KeyCode::escape},    {' ', KeyCode::space},           {0xff0d, KeyCode::returnKey},
+        {0xff09, KeyCode::tab},       {0xff08, KeyCode::deleteKey},    {0xff51, KeyCode::leftArrow},
+        {0xff53, KeyCode::rightArrow}, {0xff54, KeyCode::downArrow},   {0xff52, KeyCode::upArrow},
+        {'a', KeyCode::a},            {'A', KeyCode::a},               {'j', KeyCode::j},
+        {'K', KeyCode::k},            {'l', KeyCode::l},               {'m', KeyCode::m},
+        {'3', KeyCode::digit3},       {'4', KeyCode::digit4},          {'5', KeyCode::digit5},
+        {'6', KeyCode::digit6},       {0xffcb, KeyCode::f14},          {0xffcc, KeyCode::f15},
+        {0x1008ff13, KeyCode::volumeUp}, {0x1008ff11, KeyCode::volumeDown}, {0x1008ff12, KeyCode::mute},
+        {0x1008ff02, KeyCode::brightnessUp}, {0x1008ff03, KeyCode::brightnessDown},
+        {0, KeyCode::unknown},        {0x20ac, KeyCode::unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keysym);
+        EXPECT_EQ(keyCodeForKeysym(c.keysym), c.code);
+        if (c.code != KeyCode::unknown) {
+            EXPECT_EQ(keyCodeForKeysym(keysymForKeyCode(c.code).value_or(0)), c.code);
+        }
+    }
+    EXPECT_FALSE(keysymForKeyCode(KeyCode::unknown));
+}
+
+} // namespace
+} // namespace nokto
