@@ -17,17 +17,15 @@ void setSource(cairo_t* cr, Color c) {
     cairo_set_source_rgba(cr, clamp01(c.red), clamp01(c.green), clamp01(c.blue), clamp01(c.alpha));
 }
 
-// One pass of a box blur of radius `r` along a line of `n` samples `step` bytes apart; outside is 0.
-void boxBlurLine(std::uint8_t* line, int n, std::ptrdiff_t step, int r, std::vector<std::uint8_t>& scratch) {
-    scratch.resize(std::size_t(n));
-    for (int i = 0; i < n; ++i)
-        scratch[std::size_t(i)] = line[std::ptrdiff_t(i) * step];
-    const int width = 2 * r + 1;
-    int sum = 0;
+// One pass of a box blur of radius `r` along a row of `n` samples, in place; outside is 0. `mul` divides by
+// the box width as a 24-bit fixed-point product.
+void boxBlurRow(std::uint8_t* row, int n, int r, std::uint32_t mul, std::vector<std::uint8_t>& scratch) {
+    scratch.assign(row, row + n);
+    std::uint32_t sum = 0;
     for (int i = 0; i <= std::min(r, n - 1); ++i)
         sum += scratch[std::size_t(i)];
     for (int i = 0; i < n; ++i) {
-        line[std::ptrdiff_t(i) * step] = std::uint8_t((sum + width / 2) / width);
+        row[i] = std::uint8_t((sum * mul + (1u << 23)) >> 24);
         const int enter = i + r + 1;
         const int leave = i - r;
         if (enter < n)
@@ -35,6 +33,96 @@ void boxBlurLine(std::uint8_t* line, int n, std::ptrdiff_t step, int r, std::vec
         if (leave >= 0)
             sum -= scratch[std::size_t(leave)];
     }
+}
+
+// One pass of a box blur of radius `r` down the columns, row by row so memory is read in order.
+void boxBlurColumns(std::uint8_t* data, int w, int h, int stride, int r, std::uint32_t mul,
+                    std::vector<std::uint8_t>& copy, std::vector<std::uint32_t>& sums) {
+    copy.assign(data, data + std::ptrdiff_t(h) * stride);
+    sums.assign(std::size_t(w), 0);
+    const auto row = [&](int y) { return copy.data() + std::ptrdiff_t(y) * stride; };
+    for (int y = 0; y <= std::min(r, h - 1); ++y)
+        for (int x = 0; x < w; ++x)
+            sums[std::size_t(x)] += row(y)[x];
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* out = data + std::ptrdiff_t(y) * stride;
+        for (int x = 0; x < w; ++x)
+            out[x] = std::uint8_t((sums[std::size_t(x)] * mul + (1u << 23)) >> 24);
+        const int enter = y + r + 1;
+        const int leave = y - r;
+        if (enter < h)
+            for (int x = 0; x < w; ++x)
+                sums[std::size_t(x)] += row(enter)[x];
+        if (leave >= 0)
+            for (int x = 0; x < w; ++x)
+                sums[std::size_t(x)] -= row(leave)[x];
+    }
+}
+
+// An alpha mask enlarged `k` times to `w` x `h` with bilinear sampling (sample centres aligned), in 8-bit
+// fixed point: cheaper than a scaled pattern and as smooth.
+cairo_surface_t* stretchAlpha(cairo_surface_t* small, int k, int w, int h) {
+    cairo_surface_t* big = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(big) != CAIRO_STATUS_SUCCESS)
+        return big;
+    cairo_surface_flush(small);
+    const std::uint8_t* src = cairo_image_surface_get_data(small);
+    const int sw = cairo_image_surface_get_width(small);
+    const int sh = cairo_image_surface_get_height(small);
+    const int sstride = cairo_image_surface_get_stride(small);
+    std::uint8_t* dst = cairo_image_surface_get_data(big);
+    const int dstride = cairo_image_surface_get_stride(big);
+
+    // Where each output column or row falls among the samples: the lower sample and the weight (0...256)
+    // of the upper one.
+    struct Tap {
+        int index;
+        int weight;
+    };
+    const auto taps = [k](int n, int samples) {
+        std::vector<Tap> result(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const double u = (i + 0.5) / k - 0.5;
+            const int lower = int(std::floor(u));
+            const int weight = int(std::lround((u - lower) * 256));
+            result[std::size_t(i)] = {std::clamp(lower, -1, samples - 1), lower < 0 ? 256 : weight};
+        }
+        return result;
+    };
+    const std::vector<Tap> columns = taps(w, sw);
+    const std::vector<Tap> rows = taps(h, sh);
+    const auto at = [&](int x, int y) -> int {
+        if (x < 0 || y < 0 || x >= sw || y >= sh)
+            return 0;
+        return src[std::ptrdiff_t(y) * sstride + x];
+    };
+    // Each sample row widened once, then rows blended.
+    std::vector<std::uint16_t> upper(static_cast<std::size_t>(w)), lower(static_cast<std::size_t>(w));
+    int upperRow = -2, lowerRow = -2;
+    const auto widen = [&](int y, std::vector<std::uint16_t>& out) {
+        for (int x = 0; x < w; ++x) {
+            const Tap t = columns[std::size_t(x)];
+            out[std::size_t(x)] = std::uint16_t((at(t.index, y) * (256 - t.weight) + at(t.index + 1, y) * t.weight) >> 4);
+        }
+    };
+    for (int y = 0; y < h; ++y) {
+        const Tap t = rows[std::size_t(y)];
+        if (lowerRow != t.index) {
+            if (upperRow == t.index)
+                std::swap(lower, upper);
+            else
+                widen(t.index, lower);
+            lowerRow = t.index;
+            widen(t.index + 1, upper);
+            upperRow = t.index + 1;
+        }
+        std::uint8_t* out = dst + std::ptrdiff_t(y) * dstride;
+        for (int x = 0; x < w; ++x)
+            out[x] = std::uint8_t((lower[std::size_t(x)] * std::uint32_t(256 - t.weight) +
+                                   upper[std::size_t(x)] * std::uint32_t(t.weight) + (1u << 11)) >> 12);
+    }
+    cairo_surface_mark_dirty(big);
+    return big;
 }
 
 // Three box passes each way approximate a Gaussian of deviation `sigma`.
@@ -47,12 +135,13 @@ void blurAlpha(cairo_surface_t* mask, double sigma) {
     const int w = cairo_image_surface_get_width(mask);
     const int h = cairo_image_surface_get_height(mask);
     const int stride = cairo_image_surface_get_stride(mask);
+    const std::uint32_t mul = std::uint32_t((1u << 24) / std::uint32_t(2 * r + 1));
     std::vector<std::uint8_t> scratch;
+    std::vector<std::uint32_t> sums;
     for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < h; ++y)
-            boxBlurLine(data + std::ptrdiff_t(y) * stride, w, 1, r, scratch);
-        for (int x = 0; x < w; ++x)
-            boxBlurLine(data + x, h, stride, r, scratch);
+            boxBlurRow(data + std::ptrdiff_t(y) * stride, w, r, mul, scratch);
+        boxBlurColumns(data, w, h, stride, r, mul, scratch, sums);
     }
     cairo_surface_mark_dirty(mask);
 }
@@ -281,15 +370,12 @@ void Canvas::drawShadow(const CanvasPath& path, Paint paint, FillRule rule, doub
     cairo_destroy(mcr);
     blurAlpha(mask, sigma / k);
 
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
-    cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, 1.0 / k, 1.0 / k);
-    cairo_matrix_translate(&matrix, -x0, -y0);
-    cairo_pattern_set_matrix(pattern, &matrix);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
-    setSource(m_cr, m_shadow->color);
-    cairo_mask(m_cr, pattern);
-    cairo_pattern_destroy(pattern);
+    cairo_surface_t* glow = k > 1 ? stretchAlpha(mask, k, x1 - x0, y1 - y0) : cairo_surface_reference(mask);
+    if (cairo_surface_status(glow) == CAIRO_STATUS_SUCCESS) {
+        setSource(m_cr, m_shadow->color);
+        cairo_mask_surface(m_cr, glow, x0, y0);
+    }
+    cairo_surface_destroy(glow);
     cairo_surface_destroy(mask);
 }
 
