@@ -111,6 +111,10 @@ std::string effectiveStreamLayout(const Defaults& defaults) {
     return storedText(defaults, "streamLayout").value_or("video");
 }
 
+MotionPreference motionPreference(const Workspace& workspace) {
+    return workspace.reducesMotion() ? MotionPreference::reduced : MotionPreference::full;
+}
+
 WakeEffect effectiveWakeEffect(const Defaults& defaults, std::optional<WakeEffect> trialWakeEffect,
                                MotionPreference motion) {
     WakeEffect effect = trialWakeEffect ? *trialWakeEffect

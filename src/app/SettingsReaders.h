@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "effects/WakeEffect.h"
 #include "platform/Defaults.h"
+#include "platform/Workspace.h"
 
 #include <cstdint>
 #include <optional>
@@ -47,6 +48,7 @@ std::string effectiveStreamLayout(const Defaults& defaults);
 
 // Whether the user asked the desktop for less motion.
 enum class MotionPreference { full, reduced };
+MotionPreference motionPreference(const Workspace& workspace);
 
 // The going-dark and wake effect: the effect under trial while one runs, else the stored one (fade for a
 // text that names no effect); with reduced motion every effect but instant becomes fade.

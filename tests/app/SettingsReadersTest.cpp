@@ -2,6 +2,7 @@
 
 #include "backends/sim/SimDefaults.h"
 #include "backends/sim/SimRunLoop.h"
+#include "backends/sim/SimWorkspace.h"
 
 #include <gtest/gtest.h>
 
@@ -136,9 +137,11 @@ TEST_F(SettingsReadersTest, WakeEffectFollowsTrialStoredNameAndReducedMotion) {
         {"trial, reduced motion", Value("instant"), eclipse, MotionPreference::reduced, fade},
         {"instant trial, reduced motion", Value("melt"), instant, MotionPreference::reduced, instant},
     };
+    SimWorkspace workspace(runLoop);
     for (const auto& c : cases) {
         defaults.set("wakeEffect", c.stored);
-        EXPECT_EQ(effectiveWakeEffect(defaults, c.trial, c.motion), c.expected) << c.name;
+        workspace.setReducesMotion(c.motion == MotionPreference::reduced);
+        EXPECT_EQ(effectiveWakeEffect(defaults, c.trial, motionPreference(workspace)), c.expected) << c.name;
     }
 }
 

@@ -23,6 +23,7 @@ public:
     std::optional<RunningApp> frontmostApp() const override;
     pid_t ownPid() const override { return m_ownPid; }
     std::optional<bool> isSessionLocked() const override { return m_locked; }
+    bool reducesMotion() const override { return m_reducesMotion; }
     SubscriptionId onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)> handler) override;
     void unsubscribe(SubscriptionId id) override { m_handlers.erase(id); }
     // Recorded; answers what `setOpenURLResult` set (true at first).
@@ -43,6 +44,7 @@ public:
     void setSessionLocked(std::optional<bool> locked);
 
     void setOpenURLResult(bool result) { m_openURLResult = result; }
+    void setReducesMotion(bool reduces) { m_reducesMotion = reduces; }
     const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
     std::optional<pid_t> frontmostPid() const { return m_frontmost; }
 
@@ -54,6 +56,7 @@ private:
     std::optional<bool> m_locked = false;
     std::vector<std::string> m_openedURLs;
     bool m_openURLResult = true;
+    bool m_reducesMotion = false;
     std::map<SubscriptionId, std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)>> m_handlers;
     SubscriptionId m_nextId = 1;
     std::shared_ptr<bool> m_alive;
