@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace nokto {
 
@@ -51,36 +53,32 @@ bool inRoundedRect(const Rect& rect, double radius, Point p) {
     return dx * dx + dy * dy <= r * r;
 }
 
-bool inCornerPiece(const CornerPiece& piece, Point p) {
+// The square a corner piece lies in and the centre of its quarter disc; none when the piece is empty.
+std::optional<std::pair<Rect, Point>> cornerGeometry(const CornerPiece& piece) {
     const Rect& b = piece.box;
-    if (!b.isFinite() || b.isEmpty() || !std::isfinite(piece.radius) || !(piece.radius > 0))
-        return false;
     const double r = piece.radius;
-    Rect square;
-    Point centre;
+    if (!b.isFinite() || b.isEmpty() || !std::isfinite(r) || !(r > 0))
+        return std::nullopt;
     switch (piece.corner) {
     case Corner::bottomLeft:
-        square = {b.minX(), b.minY(), r, r};
-        centre = {b.minX() + r, b.minY() + r};
-        break;
+        return std::pair{Rect{b.minX(), b.minY(), r, r}, Point{b.minX() + r, b.minY() + r}};
     case Corner::bottomRight:
-        square = {b.maxX() - r, b.minY(), r, r};
-        centre = {b.maxX() - r, b.minY() + r};
-        break;
+        return std::pair{Rect{b.maxX() - r, b.minY(), r, r}, Point{b.maxX() - r, b.minY() + r}};
     case Corner::topLeft:
-        square = {b.minX(), b.maxY() - r, r, r};
-        centre = {b.minX() + r, b.maxY() - r};
-        break;
+        return std::pair{Rect{b.minX(), b.maxY() - r, r, r}, Point{b.minX() + r, b.maxY() - r}};
     case Corner::topRight:
-        square = {b.maxX() - r, b.maxY() - r, r, r};
-        centre = {b.maxX() - r, b.maxY() - r};
-        break;
+        return std::pair{Rect{b.maxX() - r, b.maxY() - r, r, r}, Point{b.maxX() - r, b.maxY() - r}};
     }
-    if (!square.contains(p) || (piece.clip && !piece.clip->contains(p)))
+    return std::nullopt;
+}
+
+bool inCornerPiece(const CornerPiece& piece, Point p) {
+    const auto geometry = cornerGeometry(piece);
+    if (!geometry || !geometry->first.contains(p) || (piece.clip && !piece.clip->contains(p)))
         return false;
-    const double dx = p.x - centre.x;
-    const double dy = p.y - centre.y;
-    return dx * dx + dy * dy >= r * r;
+    const double dx = p.x - geometry->second.x;
+    const double dy = p.y - geometry->second.y;
+    return dx * dx + dy * dy >= piece.radius * piece.radius;
 }
 
 bool inShape(const PanelShape& shape, Point local) {
@@ -134,6 +132,29 @@ std::optional<Color> drawingColorAt(const Drawing& drawing, Point local) {
         return std::nullopt;
     return result;
 }
+
+// The pixels of a picture of `bounds` (one per point, row 0 at the top) whose centres a rectangle holds, so a
+// rendered pixel always agrees with a probe at its centre.
+struct PixelGrid {
+    Rect bounds;
+    int width = 0;
+    int height = 0;
+
+    struct Range {
+        int col0 = 0, col1 = 0, row0 = 0, row1 = 0;
+        bool isEmpty() const { return col0 >= col1 || row0 >= row1; }
+    };
+    int clampIndex(double v, int limit) const { return int(std::clamp(v, 0.0, double(limit))); }
+    Range range(const Rect& r) const {
+        if (!r.isFinite() || r.isEmpty())
+            return {};
+        return {clampIndex(std::ceil(r.minX() - bounds.x - 0.5), width),
+                clampIndex(std::ceil(r.maxX() - bounds.x - 0.5), width),
+                clampIndex(std::floor(bounds.maxY() - r.maxY() - 0.5) + 1, height),
+                clampIndex(std::floor(bounds.maxY() - r.minY() - 0.5) + 1, height)};
+    }
+    Point centre(int col, int row) const { return {bounds.x + col + 0.5, bounds.maxY() - row - 0.5}; }
+};
 
 Value boundsValue(const Rect& r) {
     return Value(Value::Object{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
@@ -738,38 +759,106 @@ bool SimWindowServer::onAnyScreen(Point p) const {
 
 Image SimWindowServer::render() const {
     const Rect bounds = m_screens.desktopBounds();
-    if (bounds.isEmpty())
+    if (bounds.isEmpty() || !bounds.isFinite())
         return {};
-    const int width = int(std::ceil(bounds.width));
-    const int height = int(std::ceil(bounds.height));
-    Image image(width, height, 0);
-    const std::vector<ScreenInfo> screens = m_screens.screens();
-    auto centre = [&](int col, int row) { return Point{bounds.x + col + 0.5, bounds.maxY() - row - 0.5}; };
-    auto onScreen = [&](Point p) {
-        return std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return s.frame.contains(p); });
-    };
-    for (int row = 0; row < height; ++row) {
-        for (int col = 0; col < width; ++col) {
-            if (onScreen(centre(col, row)))
-                image.setPixel(col, row, overPixel(desktopColor, 0));
+    const PixelGrid grid{bounds, int(std::ceil(bounds.width)), int(std::ceil(bounds.height))};
+    Image image(grid.width, grid.height, 0);
+    std::vector<std::uint8_t> onScreen(image.pixels.size(), 0);
+    const std::uint32_t desktop = overPixel(desktopColor, 0);
+    for (const ScreenInfo& screen : m_screens.screens()) {
+        const PixelGrid::Range r = grid.range(screen.frame);
+        for (int row = r.row0; row < r.row1; ++row) {
+            for (int col = r.col0; col < r.col1; ++col) {
+                onScreen[std::size_t(row) * std::size_t(grid.width) + std::size_t(col)] = 1;
+                image.setPixel(col, row, desktop);
+            }
         }
     }
-    for (std::uint32_t number : m_stack) {
-        const std::optional<Rect> area = intersection(screenRectOf(number), bounds);
-        if (!area)
-            continue;
-        const int col0 = std::max(0, int(std::floor(area->minX() - bounds.x)));
-        const int col1 = std::min(width, int(std::ceil(area->maxX() - bounds.x)));
-        const int row0 = std::max(0, int(std::floor(bounds.maxY() - area->maxY())));
-        const int row1 = std::min(height, int(std::ceil(bounds.maxY() - area->minY())));
-        for (int row = row0; row < row1; ++row) {
-            for (int col = col0; col < col1; ++col) {
-                const Point p = centre(col, row);
-                if (!onScreen(p))
+    // Paints `color` over the pixels of `r` that are on a screen and, when given, set in `mask` (a bitmap over
+    // the same range). A colour function, when given, picks the colour per pixel.
+    auto paint = [&](const PixelGrid::Range& r, const std::vector<std::uint8_t>* mask, const Color& color,
+                     const std::function<std::optional<Color>(Point)>& colorAtPoint) {
+        const std::uint32_t solid = overPixel(color, 0);
+        const bool opaque = !colorAtPoint && clamp01(color.alpha) >= 1;
+        const std::size_t maskWidth = std::size_t(r.col1 - r.col0);
+        for (int row = r.row0; row < r.row1; ++row) {
+            for (int col = r.col0; col < r.col1; ++col) {
+                const std::size_t index = std::size_t(row) * std::size_t(grid.width) + std::size_t(col);
+                if (!onScreen[index])
                     continue;
-                if (auto color = paintAt(number, p))
-                    image.setPixel(col, row, overPixel(*color, image.pixel(col, row)));
+                if (mask && !(*mask)[std::size_t(row - r.row0) * maskWidth + std::size_t(col - r.col0)])
+                    continue;
+                if (opaque) {
+                    image.pixels[index] = solid;
+                    continue;
+                }
+                Color c = color;
+                if (colorAtPoint) {
+                    const std::optional<Color> picked = colorAtPoint(grid.centre(col, row));
+                    if (!picked)
+                        continue;
+                    c = *picked;
+                    c.alpha = clamp01(c.alpha) * color.alpha;
+                }
+                image.pixels[index] = overPixel(c, image.pixels[index]);
             }
+        }
+    };
+
+    for (std::uint32_t number : m_stack) {
+        if (auto w = m_windows.find(number); w != m_windows.end()) {
+            const SimWindowSpec& spec = w->second.spec;
+            if (!spec.onScreen)
+                continue;
+            Color color = spec.color;
+            color.alpha = clamp01(color.alpha) * clamp01(spec.alpha);
+            paint(grid.range(flipRect(spec.bounds, m_screens.firstScreenHeight())), nullptr, color, nullptr);
+            continue;
+        }
+        auto p = m_panelByNumber.find(number);
+        if (p == m_panelByNumber.end())
+            continue;
+        const SimPanel& panel = m_panels.at(p->second);
+        const Rect f = panel.config.frame;
+        const double panelAlpha = alpha(p->second);
+        const PixelGrid::Range box = grid.range(f);
+        if (!panel.visible || box.isEmpty() || !(panelAlpha > 0))
+            continue;
+        std::vector<std::uint8_t> mask;
+        if (panel.shape) {
+            const std::size_t maskWidth = std::size_t(box.col1 - box.col0);
+            mask.assign(maskWidth * std::size_t(box.row1 - box.row0), 0);
+            auto mark = [&](const Rect& local, const CornerPiece* piece) {
+                const std::optional<Rect> area = intersection(local.offsetBy(f.x, f.y), f);
+                if (!area)
+                    return;
+                const PixelGrid::Range r = grid.range(*area);
+                for (int row = r.row0; row < r.row1; ++row) {
+                    for (int col = r.col0; col < r.col1; ++col) {
+                        if (piece) {
+                            const Point c = grid.centre(col, row);
+                            if (!inCornerPiece(*piece, {c.x - f.x, c.y - f.y}))
+                                continue;
+                        }
+                        mask[std::size_t(row - box.row0) * maskWidth + std::size_t(col - box.col0)] = 1;
+                    }
+                }
+            };
+            for (const Rect& rect : panel.shape->rects)
+                mark(rect, nullptr);
+            for (const CornerPiece& piece : panel.shape->corners) {
+                if (const auto geometry = cornerGeometry(piece))
+                    mark(geometry->first, &piece);
+            }
+        }
+        if (panel.drawing) {
+            const Drawing& drawing = *panel.drawing;
+            paint(box, panel.shape ? &mask : nullptr, Color{0, 0, 0, panelAlpha},
+                  [&](Point c) { return drawingColorAt(drawing, {c.x - f.x, c.y - f.y}); });
+        } else {
+            Color color = panel.config.background;
+            color.alpha = clamp01(color.alpha) * panelAlpha;
+            paint(box, panel.shape ? &mask : nullptr, color, nullptr);
         }
     }
     return image;

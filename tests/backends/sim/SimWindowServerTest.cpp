@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace nokto {
@@ -320,6 +321,54 @@ TEST_F(SimWindowServerTest, AlphaBackgroundAndDrawingArePainted) {
     ws().setDrawing(panel, drawing);
     EXPECT_EQ(desk.colorAt({115, 115}), red);
     EXPECT_EQ(desk.colorAt({150, 150}), Color::white()); // a drawing is painted over clear
+}
+
+TEST(SimWindowServerRenderTest, EveryPixelAgreesWithAProbeAtItsCentre) {
+    SimDesktop desk;
+    desk.addScreen({0, 0, 160, 120});
+    desk.addScreen({160, 30, 60, 60}); // leaves part of the picture off every screen
+    SimWindowServer& ws = desk.windows();
+    desk.addWindow({1, "A", "", {10.8, 20.7, 90.4, 60.2}, 0, 1, {0.9, 0.2, 0.1, 1}});
+    desk.addWindow({2, "B", "", {60.5, 40.25, 130, 50}, 3, 0.6, {0.1, 0.3, 0.9, 1}});
+    PanelConfig config;
+    config.frame = {5.5, 4.25, 150, 110};
+    config.level = 100;
+    const PanelId band = ws.create(config);
+    ws.setShape(band, PanelShape{{{0, 0, 150, 20.5}, {0, 20.5, 12.3, 80}, {100.7, 20.5, 49.3, 80}},
+                                 {{{12.3, 20.5, 88.4, 80}, Corner::bottomLeft, 17.5, std::nullopt},
+                                  {{12.3, 20.5, 88.4, 80}, Corner::topRight, 30, Rect{80, 70, 15, 40}}}});
+    ws.setAlpha(band, 0.8);
+    ws.orderFront(band);
+    config.frame = {120.2, 10.6, 80, 50};
+    config.level = 1000;
+    const PanelId pill = ws.create(config);
+    Drawing drawing;
+    drawing.items.push_back({DrawItem::Kind::fillRect, {0, 0, 80, 50}, {0.2, 0.8, 0.3, 0.7}, 12});
+    drawing.items.push_back({DrawItem::Kind::strokeRect, {4, 4, 40, 30}, {1, 1, 0, 1}, 6, 3});
+    DrawItem icon;
+    icon.kind = DrawItem::Kind::image;
+    icon.rect = {50, 10, 20, 20};
+    icon.image = Image(4, 4, packArgb(128, 0, 0, 128));
+    icon.image.setPixel(0, 0, packArgb(255, 255, 255, 255));
+    drawing.items.push_back(icon);
+    ws.setDrawing(pill, drawing);
+    ws.orderFront(pill);
+
+    const Image image = desk.render();
+    ASSERT_EQ(image.width, 220);
+    ASSERT_EQ(image.height, 120);
+    auto channel = [](std::uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); };
+    for (int row = 0; row < image.height; ++row) {
+        for (int col = 0; col < image.width; ++col) {
+            const Color c = desk.colorAt({col + 0.5, 120 - row - 0.5});
+            const double a = c.alpha;
+            const int expected[4] = {int(std::lround(a * 255)), int(std::lround(c.red * a * 255)),
+                                     int(std::lround(c.green * a * 255)), int(std::lround(c.blue * a * 255))};
+            const std::uint32_t pixel = image.pixel(col, row);
+            for (int i = 0; i < 4; ++i)
+                ASSERT_NEAR(channel(pixel, 24 - 8 * i), expected[i], 2) << col << "," << row << " channel " << i;
+        }
+    }
 }
 
 TEST_F(SimWindowServerTest, AnimatedAlphaCompletesOnceInVirtualTime) {
