@@ -267,7 +267,7 @@ void FXView::step(Seconds frameTime) {
                     m_drawing = false;
                     // A frame that comes back after the final one was shown is dropped.
                     if (m_linked)
-                        present(*image);
+                        present(std::move(*image));
                 });
             });
             return;
@@ -292,11 +292,11 @@ void FXView::renderFrame(double progress, Seconds time) {
         m_reachedDarkEnd = true;
 }
 
-void FXView::present(const Image& image) {
+void FXView::present(Image image) {
     if (m_stopped)
         return;
     ++m_framesCount;
-    m_frame = image;
+    m_frame = std::move(image);
     if (m_output.present)
         m_output.present(m_frame);
 }

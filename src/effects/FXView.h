@@ -118,7 +118,7 @@ private:
     void step(Seconds frameTime);
     bool paced(Seconds refresh);
     void renderFrame(double progress, Seconds time);
-    void present(const Image& image);
+    void present(Image image);
     void endLink();
     static PanelShape maskFor(const std::vector<Rect>& rects, const std::vector<OverlayCornerSpandrel>& spandrels);
 
