@@ -25,7 +25,7 @@ namespace {
 const char* const stateFileName = "Nokto-state.json";
 const char* const flightDumpFileName = "Nokto-flight.json";
 
-StateSnapshotSources::Config configSources(const Defaults& defaults) {
+StateSnapshotSources::Config configSources(const Defaults& defaults, const Workspace& workspace) {
     StateSnapshotSources::Config config;
     config.spotlightSwitch = modeSwitch(defaults, "spotlight");
     config.focusModeSwitch = modeSwitch(defaults, "focusMode");
@@ -38,8 +38,9 @@ StateSnapshotSources::Config configSources(const Defaults& defaults) {
     config.streamLayout = effectiveStreamLayout(defaults);
     config.videoControlsStayDark = storedBoolOrTrue(defaults, "videoControlsStayDark");
     config.restBrowserBars = videoOption(defaults, "restBrowserBars");
-    // No effect trial and no reduced-motion wish reach the controller yet.
-    config.wakeEffect = std::string(rawValue(effectiveWakeEffect(defaults, std::nullopt, MotionPreference::full)));
+    // No effect trial reaches the controller yet.
+    config.wakeEffect =
+        std::string(rawValue(effectiveWakeEffect(defaults, std::nullopt, motionPreference(workspace))));
     config.frameRate = frameRateSetting(defaults);
     return config;
 }
@@ -53,7 +54,7 @@ void Controller::buildStateSnapshot() {
     sources.pid = static_cast<std::int32_t>(::getpid());
     sources.version = ProductInfo::version;
     sources.build = ProductInfo::build;
-    sources.config = configSources(p.defaults);
+    sources.config = configSources(p.defaults, p.workspace);
     sources.edges.pointOnSystemCanvas = pointOnSystemCanvas(p.input.pointerLocation());
     sources.geometry.geometryMotionRunning = scene.geometryMotion.link() != nullptr;
     writeJSONFile(StateSnapshot::from(sources).toJSON(), p.paths.logs() + "/" + stateFileName);
