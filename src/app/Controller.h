@@ -85,8 +85,12 @@ public:
     void touchGeometry(bool force);
     void appWindowMoved(std::uint32_t windowNumber);
 
-    // Re-layout after system events.
+    // Re-layout after system events and kept-window moves.
     void relayoutBlack(bool reshowCustom);
+    void sceneAfterKeptWindowMove(const KeptWindowMove& move);
+    void keptWindowMovedBack(const KeptWindowMove& move);
+    void recheckVideoWindow(bool success, const std::function<void(bool)>& completion);
+    bool isPointerOnVideoControls(std::int32_t pid, const std::optional<WindowInfo>& window);
 
     // --- Blackout lifecycle and exits -------------------------------------------------------------------
 

@@ -102,6 +102,22 @@ struct SceneHooks {
     std::function<void()> startPointerMotion;              // stops the pulses when nothing moves
     std::function<bool()> customPickerShown;               // false
 
+    // The kept window and its video, while a centred video window slides back.
+    std::function<std::optional<WindowInfo>()> keptWindow;  // none
+    std::function<void(const WindowInfo&)> setKeptWindow;
+    std::function<void(const WindowInfo& previous)> dropStaleVideo;
+    std::function<int()> cropGeneration;                   // 0
+    std::function<bool()> cropVideoOnly;                   // the crop policy's "Only the video"
+    std::function<std::string()> cropLayout;               // the crop policy's stream layout
+    std::function<void(std::uint32_t, std::optional<Rect>)> setChat; // a window's chat column, or none
+    std::function<void()> findKeptVideo;
+
+    // Clicks on a lit video's player controls.
+    std::function<bool()> leftMouseDown;                   // false
+    std::function<std::optional<std::pair<std::uint32_t, std::int32_t>>()> lastVideoControlWindow; // none
+    std::function<WallTime()> videoControlGraceUntil;      // distant past
+    std::function<std::optional<WindowInfo>(Point)> litWindowAt; // none
+
     // Video and activity.
     std::function<void()> updateDictationLighting;
     std::function<void()> newsUnattendedPeek;

@@ -4,6 +4,7 @@
 #include "platform/Geometry.h"
 #include "platform/RunLoop.h"
 #include "scene/GeometryMotionDriver.h"
+#include "scene/KeptWindowMove.h"
 #include "scene/SceneEffect.h"
 #include "scene/SceneHooks.h"
 #include "scene/WindowGeometryRevision.h"
