@@ -54,6 +54,23 @@ TEST_F(EwmhWindowListTest, ScreenIsTheWholeRootInScreenCoordinates) {
     EXPECT_GT(all[0].refreshRate, 0);
 }
 
+TEST_F(EwmhWindowListTest, ScreenChangesAreNoticedAndReadAgain) {
+    int notices = 0;
+    screens->onScreensChanged([&] { ++notices; });
+    // Shrinking the root turns the only output off: the root then stands for the display.
+    ASSERT_EQ(test::run({"xrandr", "--fb", "1024x768"}), 1);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const auto all = screens->screens();
+        return notices > 0 && all.size() == 1 && all[0].frame == Rect{0, 0, 1024, 768};
+    }));
+    ASSERT_EQ(test::run({"xrandr", "--fb", "1280x800"}), 0);
+    ASSERT_EQ(test::run({"xrandr", "--output", "screen", "--auto"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const auto all = screens->screens();
+        return all.size() == 1 && all[0].frame == Rect{0, 0, 1280, 800} && all[0].name == "screen";
+    }));
+}
+
 TEST_F(EwmhWindowListTest, ListsClientsFrontToBackWithPidsAndRectangles) {
     TestClient red(0xFF0000, {100, 120, 300, 200}, "red");
     TestClient blue(0x0000FF, {500, 300, 240, 160}, "blue");

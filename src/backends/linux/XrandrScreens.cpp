@@ -193,9 +193,12 @@ std::vector<ScreenInfo> XrandrScreens::read() {
                         }
                     }
                     std::sort(reading.info.refreshRates.begin(), reading.info.refreshRates.end());
-                    if (reading.info.refreshRate <= 0)
-                        reading.info.refreshRate = 60.0;
                 }
+                // Virtual displays report no timing; they are paced like a common panel.
+                if (reading.info.refreshRate <= 0)
+                    reading.info.refreshRate = 60.0;
+                if (reading.info.refreshRates.empty())
+                    reading.info.refreshRates = {reading.info.refreshRate};
                 if (edidAtom != XCB_ATOM_NONE) {
                     auto edid = own(xcb_randr_get_output_property_reply(
                         c, xcb_randr_get_output_property(c, ids[i], edidAtom, XCB_ATOM_INTEGER, 0, 256, 0, 0), nullptr));
@@ -220,8 +223,11 @@ std::vector<ScreenInfo> XrandrScreens::read() {
 
     if (outputs.empty()) {
         // No RandR, or no lit output: the root window is the one display.
+        // The connection's setup keeps the size at connection time; the root's geometry is current.
         OutputReading reading;
         reading.root = {0, 0, m_connection.screen()->width_in_pixels, m_connection.screen()->height_in_pixels};
+        if (auto rootGeometry = own(xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr)))
+            reading.root = {0, 0, rootGeometry->width, rootGeometry->height};
         reading.info.displayNumber = 1;
         reading.info.name = "Screen";
         reading.info.refreshRates = {60.0};
