@@ -1,6 +1,7 @@
 #include "effects/FXView.h"
 
 #include "backends/sim/SimDesktop.h"
+#include "overlay/OverlayFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -336,6 +337,47 @@ TEST_F(FXViewTest, MayBeDestroyedByItsOwnCompletion) {
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(view, nullptr);
     EXPECT_TRUE(allPixels(shown.back(), 0));
+}
+
+} // namespace
+} // namespace nokto
+
+namespace nokto {
+namespace {
+
+// The overlay of the simulated desktop playing its effects on real effect views.
+class FXViewOverlayTest : public OverlayFixture {
+protected:
+    FXViewOverlayTest() {
+        overlay.makeEffectView =
+            FXView::overlayFactory({desk.runLoop(), desk.runLoop(), desk.screens(), desk.defaults()}, desk.panels());
+    }
+};
+
+TEST_F(FXViewOverlayTest, GoingDarkAndWakingPlayAroundALitWindow) {
+    const std::uint32_t window = addWindow({600, 300, 200, 200}, red);
+    overlay.show(screens(), {litWindow(window)}, WakeEffect::melt, 0.675, 1.0);
+    desk.runLoop().advanceBy(0.3);
+    // The liquid front has crossed the left of the screen, not yet the right; the lit window stays.
+    EXPECT_TRUE(desk.isBlackAt({20, 400}));
+    EXPECT_FALSE(desk.isBlackAt({980, 400}));
+    EXPECT_TRUE(shows({700, 400}, red));
+
+    desk.runLoop().advanceBy(1);
+    EXPECT_TRUE(desk.isBlackAt({20, 400}));
+    EXPECT_TRUE(desk.isBlackAt({980, 400}));
+    EXPECT_TRUE(shows({700, 400}, red));
+
+    int woke = 0;
+    overlay.hide(WakeEffect::eclipse, [&] { ++woke; }, 0.8);
+    desk.runLoop().advanceBy(0.2);
+    EXPECT_EQ(woke, 0);
+    EXPECT_TRUE(shows({700, 400}, red));
+    desk.runLoop().advanceBy(1);
+    EXPECT_EQ(woke, 1);
+    EXPECT_FALSE(desk.isBlackAt({20, 400}));
+    EXPECT_FALSE(desk.isBlackAt({980, 400}));
+    EXPECT_TRUE(shows({700, 400}, red));
 }
 
 } // namespace
