@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "blackout/BlackoutState.h"
 #include "scene/SceneState.h"
 
 #include <memory>
@@ -93,6 +94,85 @@ public:
     bool isPointerOnVideoControls(std::int32_t pid, const std::optional<WindowInfo>& window);
 
     // --- Blackout lifecycle and exits -------------------------------------------------------------------
+
+    BlackoutState blackout;
+
+    // Scene entry with a bounded retry, and the gate of the automatic black-out.
+    void enterScene(const SceneEntryIntent& intent);
+    void retrySceneEntry(const EntryRetryContext& carried, int generation, int attempt, Seconds requestedAt);
+    void runSceneEntry(double& elapsed, Seconds requestedAt, const SceneEntryIntent& intent);
+    BlackoutDelay automaticBlackOutGate();
+    VelmMode currentMode() const;
+    EntryRetryContext captureEntry(const SceneEntryIntent& intent) const;
+    bool entryConditionsHold(const EntryRetryContext& carried) const;
+
+    // Black out and leave the black.
+    void blackOut(bool manual, const std::optional<std::string>& demoID = std::nullopt);
+    void performBlackOutNow();
+    void dismiss(const std::string& reason, SavedWorkFocus saved = SavedWorkFocus::clear,
+                 WakeStyle style = WakeStyle::animated, std::function<void()> completion = {});
+    bool isBlackShown() const;
+    WakeEffect effectiveWakeEffect() const;
+    Seconds effectSeconds(WakeEffect effect, EffectLeg leg) const;
+    void clearSavedWorkFocus();
+
+    // Mode entries.
+    void startCustom(bool away);
+    void startWorkFocus(bool restoring);
+    void toggleWorkFocus();
+    void changeMode(VelmMode mode);
+
+    // Demos and trials.
+    void startTutorialDemo();
+    void finishTutorialDemo();
+    void finishTourDemo(const std::string& demoID);
+    void wakeNowFromSettings();
+    void tryEffect(WakeEffect effect);
+    void settleTrialEffect();
+    // An entry chain ended (success, give-up or cancel): its context and what waited on it go.
+    void entryChainEnded();
+
+    // Idle measure and input scope.
+    KeyboardActivity keyboardActivity();
+    double secondsSinceInput();
+    void updateInputScope();
+    void notePointerOnCoveredScreen();
+    bool keysMonitored();
+
+    // Keyboard watch and Escape three times.
+    void reconcileKeyWatch();
+    void handleTapKey(const InputEvent& event);
+    void recordTapKey(std::uint16_t keyCode, bool isScreenshotChord);
+    void handleGlobalKey(const InputEvent& event);
+    void recordGlobalKey(const InputEvent& event);
+    void handleLocalKey(const InputEvent& event);
+    void recordLocalKey(const InputEvent& event);
+    bool isVideoControlKey(std::uint16_t keyCode, bool hasModifiers);
+    void countEscape(std::uint16_t keyCode, const std::string& source, bool isRepeat);
+    void openSettingsAfterEscExit();
+
+    // Clicks on the black and on Custom covers; window drags over the black.
+    void blackClicked(Point point);
+    void blackDoubleClicked();
+    void blackTripleClicked();
+    bool customCoverCanClick(Point point);
+    void customCoverClicked(Point point);
+    void customCoverDoubleClicked();
+    void trackWindowDrag(const InputEvent& event);
+    std::optional<std::string> windowDescription(std::uint32_t expectedWindow, Point point);
+
+    // Input while black, on every step of the main tick.
+    bool handleInputWhileBlack(WallTime now, double idle);
+    WakeJudgement inputCountsAsWake(WallTime now);
+    void refreshAwayVideoPointerGrace(WallTime now);
+    // The lifecycle's share of the main tick: the automatic black-out and the input pass.
+    void blackoutTick();
+
+    // Focus-mode exits and secure keyboard input.
+    bool focusExitsLive();
+    bool dictationHUDOnScreen();
+    SecureInputOwner secureInputOwner();
+    std::optional<std::string> secureTypingNotice();
 
     // --- Lighting policy --------------------------------------------------------------------------------
 

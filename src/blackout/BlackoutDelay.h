@@ -1,0 +1,12 @@
+#pragma once
+
+namespace nokto {
+
+// The wait before an automatic black-out may start.
+struct BlackoutDelay {
+    double remaining = 0; // seconds
+    int idleSeconds = 0;  // the idle delay setting
+    bool emergencyHold = false;
+};
+
+} // namespace nokto

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "blackout/BlackoutDelay.h"
+#include "blackout/BlackoutHooks.h"
+#include "blackout/DismissOptions.h"
+#include "blackout/KeyboardActivity.h"
+#include "blackout/SecureInputOwner.h"
+#include "blackout/WakeJudgement.h"
+#include "blackout/EntryRetryContext.h"
+#include "blackout/KeyActivity.h"
+#include "blackout/ScopedActivity.h"
+#include "effects/WakeEffect.h"
+#include "modes/VelmMode.h"
+#include "modes/WorkFocus.h"
+#include "platform/Clock.h"
+#include "platform/Input.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nokto {
+
+// The controller's state of the black-out lifecycle: entering and leaving the black, the idle measure and
+// the exits while black. Main thread only.
+struct BlackoutState {
+    BlackoutHooks hooks;
+
+    // Scene entry.
+    std::optional<EntryRetryContext> entryRetryContext;
+    bool pendingModeRestoration = false; // a saved Work Focus waits to be restored
+    bool clearSavedWorkFocusOnShow = false; // "black out now" replaces it once its black is up
+
+    // The black and its wake.
+    WallTime shownAt = distantPast;
+    WallTime graceUntil = distantPast; // input before this does not wake
+    WallTime dismissedAt = distantPast;
+    WallTime holdBlackUntil = distantPast; // no automatic black-out before this
+    std::optional<WallTime> restedFrom;
+    int session = 0; // raised at every black-out and every wake
+    // The session's lock and the displays' sleep as last seen; the launch wiring's observers keep them.
+    bool screenLocked = false;
+    bool displaysAsleep = false;
+
+    // Demos and trials.
+    std::optional<std::string> tutorialDemoID;
+    std::optional<int> tutorialDemoSession;
+    std::optional<WakeEffect> trialWakeEffect; // while set, the effect of both going dark and waking
+    bool trialAwaitingEntry = false;           // the trial's black-out waits on a retrying scene entry
+
+    // Modes as far as their entries go.
+    bool customRunning = false;
+    bool customAway = false;
+    WorkFocus workFocus;
+    int appliedMinutes = 0;
+    double appliedShade = 1;
+
+    // Idle measure and input scope.
+    Exits::KeyActivity keyActivity;
+    ScopedActivity scopedActivity;
+    WallTime lastRealKey = distantPast;
+    bool scoped = false;
+    std::vector<Rect> coveredFrames;
+    WallTime coveredInput = distantPast;
+    std::optional<MonitorId> globalPointerMonitor;
+    std::optional<MonitorId> localPointerMonitor;
+    struct FrontOnCovered {
+        WallTime at = distantPast;
+        bool on = true;
+    } frontOnCovered;
+
+    // Keyboard watch and Escape three times.
+    std::optional<MonitorId> keyMonitor;
+    std::optional<MonitorId> localKeyMonitor;
+    std::optional<MonitorId> escTap;
+    Seconds lastEscTapAttempt = -60; // uptime
+    bool escTapFailureLogged = false;
+    std::vector<WallTime> escapes;
+    struct LastEscape {
+        WallTime at = distantPast;
+        std::string source;
+    } lastEsc;
+    WallTime escExitAt = distantPast;
+    bool pendingEscSettings = false;
+    WallTime menuKeyCooldownUntil = distantPast;
+
+    // Input while black.
+    std::optional<WallTime> captureStart;
+    WallTime captureUntil = distantPast;
+    WallTime captureEndedAt = distantPast;
+    WallTime awayVideoPointerGraceUntil = distantPast;
+    WallTime videoControlGraceUntil = distantPast;
+    int mcSeen = 0;
+    Seconds lastDragDriveAt = 0; // uptime
+
+    // Focus-mode exits and secure keyboard input. Cache times are uptime.
+    std::string focusWhyOff;
+    struct HUDCheck {
+        Seconds at = 0;
+        bool live = false;
+    } cachedHUDCheck;
+    struct SecureOwner {
+        Seconds at = -10;
+        std::optional<std::int32_t> pid;
+        std::optional<std::string> name;
+    } cachedSecureOwner;
+    std::optional<std::string> loggedSecureInputDesc;
+};
+
+} // namespace nokto

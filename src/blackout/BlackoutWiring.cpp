@@ -1,0 +1,105 @@
+// The seams between the black-out lifecycle, the scene engine and the black overlay, connected in one place
+// so that the launch wiring and the tests set them up alike.
+#include "blackout/BlackoutWiring.h"
+
+#include "app/Controller.h"
+#include "app/Log.h"
+#include "overlay/Overlay.h"
+
+namespace nokto {
+
+void connectBlackoutToScene(Controller& c) {
+    SceneHooks& s = c.scene.hooks;
+    s.session = [&c] { return c.blackout.session; };
+    s.dismiss = [&c](const std::string& reason) {
+        c.dismiss(reason, c.blackout.pendingModeRestoration ? SavedWorkFocus::keep : SavedWorkFocus::clear,
+                  WakeStyle::instant);
+    };
+    s.clearEntryRetryContext = [&c] { c.entryChainEnded(); };
+    s.focusExitsLive = [&c] { return c.focusExitsLive(); };
+    s.secondsSinceKeyboardActivity = [&c] { return c.keyboardActivity().seconds; };
+    s.screenLocked = [&c] { return c.blackout.screenLocked; };
+    s.displaysAsleep = [&c] { return c.blackout.displaysAsleep; };
+    s.customRunning = [&c] { return c.blackout.customRunning; };
+    s.workFocusOn = [&c] { return c.blackout.workFocus.on; };
+    s.effectiveWakeEffect = [&c] { return c.effectiveWakeEffect(); };
+    s.goingDarkSeconds = [&c](WakeEffect e) { return c.effectSeconds(e, EffectLeg::goingDark); };
+    if (!s.tickBody)
+        s.tickBody = [&c] { c.blackoutTick(); };
+}
+
+void connectOverlay(Controller& c, Overlay& overlay) {
+    SceneHooks& s = c.scene.hooks;
+    s.overlayShown = [&overlay] { return overlay.isShown; };
+    s.overlaySeeThrough = [&overlay] { return overlay.seeThrough; };
+    s.setSeeThrough = [&overlay](bool on) { overlay.setSeeThrough(on); };
+    s.ownsWindow = [&overlay, &c](std::uint32_t number) {
+        for (PanelId panel : c.platform().panels.visiblePanels())
+            if (c.platform().panels.windowNumber(panel) == number)
+                return overlay.owns(panel);
+        return false;
+    };
+
+    BlackoutHooks& h = c.blackout.hooks;
+    h.showBlack = [&overlay](const std::vector<ScreenInfo>& screens, const std::vector<Lit>& lit, WakeEffect effect,
+                             Seconds seconds, double level) { overlay.show(screens, lit, effect, seconds, level); };
+    h.hideBlack = [&overlay](WakeEffect effect, std::function<void()> completion, Seconds seconds) {
+        overlay.hide(effect, std::move(completion), seconds);
+    };
+    h.cursorHidden = [&overlay] { return overlay.cursorHidden; };
+    h.showCursorOverBlack = [&overlay, &c] {
+        if (overlay.cursorHidden) {
+            c.platform().input.showCursor();
+            overlay.cursorHidden = false;
+        }
+    };
+    h.updateCursor = [&overlay] { overlay.updateCursor(); };
+    h.blackCoveredFrames = [&overlay] { return overlay.coveredFrames; };
+    h.effectLeftovers = [&overlay] { return !overlay.fx.empty() || !overlay.covers.empty() || overlay.hidingFX; };
+    h.clearEffectWindows = [&overlay, &c] { clearEffectWindows(overlay, c.platform().panels); };
+
+    std::weak_ptr<bool> alive = c.lifetime();
+    auto live = [alive] {
+        auto a = alive.lock();
+        return a && *a;
+    };
+    overlay.onClickAt = [live, &c](Point p) {
+        if (live())
+            c.blackClicked(p);
+    };
+    overlay.onDoubleClick = [live, &c] {
+        if (live())
+            c.blackDoubleClicked();
+    };
+    overlay.onTripleClick = [live, &c] {
+        if (live())
+            c.blackTripleClicked();
+    };
+}
+
+void clearEffectWindows(Overlay& overlay, Panels& panels) {
+    const std::size_t n = overlay.fx.size() + overlay.covers.size() + (overlay.hidingFX ? 1 : 0);
+    overlay.effectToken += 1;
+    overlay.hidingFX = false;
+    for (auto& [display, list] : overlay.bands)
+        for (PanelId band : list)
+            panels.orderOut(band);
+    overlay.clearFX(false);
+    for (PanelId cover : std::exchange(overlay.covers, {}))
+        panels.orderOut(cover);
+    if (!overlay.isShown) {
+        std::vector<PanelId> rest;
+        for (const auto& [display, list] : overlay.bands)
+            rest.insert(rest.end(), list.begin(), list.end());
+        rest.insert(rest.end(), overlay.backings.begin(), overlay.backings.end());
+        for (PanelId panel : rest) {
+            if (panels.isVisible(panel))
+                panels.orderOut(panel);
+            overlay.applyDissolve(panel);
+        }
+    }
+    if (n >= 1)
+        logLine("Esc \u00d73: cleared " + std::to_string(n) + " effect window(s)");
+}
+
+} // namespace nokto

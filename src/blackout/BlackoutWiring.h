@@ -1,0 +1,21 @@
+#pragma once
+
+namespace nokto {
+
+class Controller;
+class Overlay;
+class Panels;
+
+// Connects the scene engine's hooks to the black-out lifecycle: its session, dismiss, the lock and sleep
+// state, the focus-mode exits and, unless another subsystem has set it, the main tick's body.
+void connectBlackoutToScene(Controller& controller);
+
+// Connects the lifecycle and the scene engine to the black overlay: showing and hiding the black, its state,
+// the cursor, and the overlay's clicks to the click handlers. The overlay must outlive the controller's use.
+void connectOverlay(Controller& controller, Overlay& overlay);
+
+// Takes down what is left of a wake animation: effect windows, cover panels and, while the black is not
+// shown, any band or backing still on screen. Logs how many windows it cleared.
+void clearEffectWindows(Overlay& overlay, Panels& panels);
+
+} // namespace nokto

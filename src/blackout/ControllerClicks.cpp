@@ -1,0 +1,246 @@
+// What a click on the black or on a Custom cover means: a triple click always lifts the black, a double
+// click only outside a running focus mode, a single click admits a window in Work Focus, moves the spot in
+// Follow the mouse or reveals a vanished window in Custom mode. Screen edges, system canvases and launcher
+// panels are offered the click first. Window drags over the black drive the geometry pulses.
+#include "app/Controller.h"
+
+#include "app/Log.h"
+#include "app/SettingsReaders.h"
+#include "blackout/HookCalls.h"
+#include "blackout/LauncherPanel.h"
+#include "blackout/RectsContain.h"
+#include "scene/Windows.h"
+
+#include <algorithm>
+
+#include <cmath>
+
+namespace nokto {
+
+namespace {
+
+std::string whole(double v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
+
+} // namespace
+
+void Controller::blackTripleClicked() {
+    if (!isBlackShown())
+        return;
+    if (blackout.pendingModeRestoration)
+        clearSavedWorkFocus();
+    cancelEntryRetry();
+    blackout.scopedActivity.explicitWakeAt = std::max(blackout.scopedActivity.explicitWakeAt, m_platform.clock.now());
+    dismiss("triple-click on black");
+}
+
+void Controller::blackDoubleClicked() {
+    if (!isBlackShown() || !focusExitsLive())
+        return; // outside a focus mode the click itself counts as input
+    if (blackout.customRunning || modeSwitch(m_platform.defaults, "spotlight") || blackout.workFocus.on) {
+        blackClicked(m_platform.input.pointerLocation());
+        return;
+    }
+    if (blackout.pendingModeRestoration)
+        clearSavedWorkFocus();
+    cancelEntryRetry();
+    dismiss("double-click on black");
+}
+
+std::optional<std::string> Controller::windowDescription(std::uint32_t expectedWindow, Point point) {
+    const double height = firstScreenHeight(m_platform.screens.screens());
+    const auto top = m_platform.windowList.windowNumberAt(flipPoint(point, height), 0);
+    if (!top || *top == expectedWindow)
+        return std::nullopt;
+    const Value records = m_platform.windowList.windowRecord(*top);
+    const Value::Array* list = records.asArray();
+    if (!list || list->empty() || !list->front().asObject())
+        return "window #" + std::to_string(*top) + ", not listed";
+    const Value& r = list->front();
+    const auto pid = r[WindowKeys::ownerPid].asInteger();
+    const auto owner = r[WindowKeys::ownerName].asString();
+    const auto layer = r[WindowKeys::layer].asInteger();
+    const auto bounds = Windows::recordBounds(r);
+    std::string who = pid && *pid == m_platform.workspace.ownPid() ? std::string("our window")
+                                                                     : owner.value_or("?") + "'s window";
+    return who + " #" + std::to_string(*top) + " layer " + (layer ? std::to_string(*layer) : std::string("?")) + " " +
+           (bounds ? whole(bounds->width) + "x" + whole(bounds->height) : std::string("?"));
+}
+
+void Controller::blackClicked(Point point) {
+    if (!scene.geometrySnapshot) {
+        withWindowScene([&] { blackClicked(point); });
+        return;
+    }
+    BlackoutHooks& h = blackout.hooks;
+    const WallTime now = m_platform.clock.now();
+
+    // A click inside a lit hole should never reach the black: log it as a defect.
+    const std::vector<Lit> parts = h.litParts ? h.litParts() : hook::ask(h.currentLit, std::vector<Lit>{});
+    auto isClosing = [&](const Lit& part) {
+        const std::uint32_t id = part.window.id;
+        return id != 0 && (scene.closing.count(id) ||
+                           hook::ask(scene.hooks.effectClosing, false, SceneEffectKind::custom, id) ||
+                           hook::ask(scene.hooks.effectClosing, false, SceneEffectKind::news, id));
+    };
+    const bool inClosing = std::any_of(parts.begin(), parts.end(), [&](const Lit& p) {
+        return isClosing(p) && p.hole.contains(point);
+    });
+    if (!inClosing) {
+        for (const Lit& part : parts) {
+            if (isClosing(part) || !part.hole.insetBy(2, 2).contains(point))
+                continue;
+            if (const auto d = windowDescription(part.window.id, point)) {
+                const Rect& r = part.hole;
+                logLine("DEFECT: a click inside a lit hole (" + whole(r.x) + "," + whole(r.y) + " " + whole(r.width) +
+                        "x" + whole(r.height) + ") reached our black: " + *d);
+            }
+            break;
+        }
+    }
+
+    hook::run(scene.hooks.revealEdgeAtPointer, now);
+    if (hook::ask(h.updateDockHold, false, point) || hook::ask(h.refreshEdgesState, false, now, point) ||
+        pointOnSystemCanvas(point))
+        return;
+
+    const bool live = focusExitsLive();
+    bool panelOrPlayer = !blackout.customRunning && hook::ask(h.noteVideoControlClick, false, point);
+    if (!panelOrPlayer) {
+        std::vector<Rect> covered;
+        for (const ScreenInfo& s : sceneCoveredScreens())
+            covered.push_back(s.frame);
+        const double height = firstScreenHeight(m_platform.screens.screens());
+        panelOrPlayer = launcherPanelAt(sceneVisibleWindows(), covered, m_platform.workspace.ownPid(), point, height)
+                            .has_value();
+    }
+    if (panelOrPlayer) {
+        if (live)
+            hook::run(h.holdSpots, now);
+        return;
+    }
+
+    if (blackout.customRunning) {
+        customCoverClicked(point);
+        return;
+    }
+    if (!isBlackShown())
+        return;
+    const Defaults& d = m_platform.defaults;
+    if (!blackout.workFocus.on) {
+        if (live && modeSwitch(d, "spotlight") && followOnClick(d)) {
+            hook::run(h.clickHitsLitWindow, point);
+            hook::run(h.trackPointer, point, std::string("Follow: clicked window"));
+            hook::run(h.raiseClickedWindow, point);
+            hook::run(h.handleBrowserBarClick, point);
+        } else if (live) {
+            hook::run(h.clickHitsLitWindow, point);
+            hook::run(h.handleBrowserBarClick, point);
+        }
+        return;
+    }
+    if (blackout.workFocus.away)
+        return;
+
+    // Work Focus admits the clicked window.
+    const std::vector<ScreenInfo> covered = sceneCoveredScreens();
+    if (std::none_of(covered.begin(), covered.end(), [&](const ScreenInfo& s) { return s.frame.contains(point); }))
+        return;
+    const double height = firstScreenHeight(m_platform.screens.screens());
+    const Point serverPoint = flipPoint(point, height);
+    std::optional<WindowInfo> hit;
+    for (const WindowInfo& w : sceneWindows())
+        if (w.bounds.contains(serverPoint) && windowTouchesScreens(w, covered)) {
+            hit = w;
+            break;
+        }
+    if (!hit || hit->pid == m_platform.workspace.ownPid())
+        return;
+    bool litChanged = false;
+    const auto kept = hook::ask(h.keptWindow, std::optional<WindowInfo>{});
+    if (kept && kept->id == hit->id)
+        litChanged = hook::ask(h.lightWindow, false, *hit, now, std::string("work focus: video window"));
+    else
+        blackout.workFocus.remember(hit->id);
+    if (!hook::ask(h.raiseWindow, false, *hit))
+        logLine("work focus: click on " + hit->owner +
+                ", no Accessibility window; activating app and admitting window");
+    m_platform.workspace.activate(hit->pid);
+    logLine("work focus: click on the black over " + hit->owner + ": brought to the front");
+    if (litChanged)
+        hook::run(scene.hooks.applyLitScene);
+    hook::run(scene.hooks.applyWorkFocusLighting);
+}
+
+bool Controller::customCoverCanClick(Point point) {
+    const WallTime now = m_platform.clock.now();
+    return !pointOnSystemCanvas(point) && !hook::ask(blackout.hooks.updateDockHold, false, point) &&
+           !hook::ask(blackout.hooks.refreshEdgesState, false, now, point);
+}
+
+void Controller::customCoverClicked(Point point) {
+    if (!scene.geometrySnapshot && isBlackShown()) {
+        withWindowScene([&] { customCoverClicked(point); });
+        return;
+    }
+    BlackoutHooks& h = blackout.hooks;
+    const WallTime now = m_platform.clock.now();
+    hook::run(scene.hooks.revealEdgeAtPointer, now);
+    if (!blackout.customRunning || !isBlackShown() || !focusExitsLive() || hook::ask(scene.hooks.overlaySeeThrough, false) ||
+        hook::ask(scene.hooks.customPickerShown, false))
+        return;
+    if (hook::ask(h.updateDockHold, false, point) || pointOnSystemCanvas(point))
+        return;
+    const std::vector<ScreenInfo> covered = sceneCoveredScreens();
+    if (std::none_of(covered.begin(), covered.end(), [&](const ScreenInfo& s) { return s.frame.contains(point); }))
+        return;
+    hook::run(h.refreshCustomActions);
+    const auto target = hook::ask(h.customWindowAt, std::optional<std::pair<WindowInfo, bool>>{}, point);
+    if (!target || !target->second)
+        return; // only a vanished window is revealed
+    blackout.customAway = false;
+    hook::run(h.revealCustomWindow, now, false);
+    hook::run(h.updateCustomRevealDrag, target->first, now);
+    hook::run(scene.hooks.applyLitScene);
+}
+
+void Controller::customCoverDoubleClicked() {
+    if (!isBlackShown())
+        return;
+    if (blackout.customRunning) {
+        const Point p = m_platform.input.pointerLocation();
+        if (customCoverCanClick(p))
+            customCoverClicked(p);
+        return;
+    }
+    if (blackout.pendingModeRestoration)
+        clearSavedWorkFocus();
+    cancelEntryRetry();
+    dismiss("double-click on vanished window");
+}
+
+void Controller::trackWindowDrag(const InputEvent& event) {
+    if (!isBlackShown() || hook::ask(scene.hooks.overlaySeeThrough, false) || blackout.screenLocked ||
+        blackout.displaysAsleep)
+        return;
+    if (event.type == InputEventType::leftMouseUp) {
+        hook::run(blackout.hooks.clearDragHoverTargets);
+        if (hook::ask(blackout.hooks.windowDragMoveActive, false))
+            touchGeometry(false);
+        return;
+    }
+    if (hook::ask(scene.hooks.activeCaptureOverlay, false))
+        return;
+    if (blackout.scoped && !rectsContain(blackout.coveredFrames, m_platform.input.pointerLocation()))
+        return;
+    if (scene.geometryMotion.link()) {
+        scene.geometryTouch = true;
+        return;
+    }
+    const Seconds t = m_platform.clock.uptime();
+    if (t - blackout.lastDragDriveAt >= 0.016) {
+        blackout.lastDragDriveAt = t;
+        touchGeometry(true);
+    }
+}
+
+} // namespace nokto

@@ -1,0 +1,113 @@
+// Leaving the black: the one way out of every black-out. It cancels a pending entry, completes a guided-tour
+// demo, plays the wake effect, ends Custom mode and every piece of per-black-out state, stops Work Focus and
+// logs the reason with the time the black was shown. It runs whether or not the black is shown.
+#include "app/Controller.h"
+
+#include "app/Log.h"
+#include "app/SettingsReaders.h"
+#include "blackout/HookCalls.h"
+
+#include <cmath>
+
+namespace nokto {
+
+namespace {
+
+std::string modeName(VelmMode mode) {
+    switch (mode) {
+    case VelmMode::work: return "Work Focus";
+    case VelmMode::follow: return "Follow";
+    case VelmMode::custom: return "Custom";
+    case VelmMode::away: break;
+    }
+    return "Away";
+}
+
+} // namespace
+
+void Controller::dismiss(const std::string& reason, SavedWorkFocus saved, WakeStyle style,
+                         std::function<void()> completion) {
+    BlackoutHooks& h = blackout.hooks;
+    if (blackout.tutorialDemoSession && *blackout.tutorialDemoSession == blackout.session) {
+        blackout.tutorialDemoID.reset();
+        blackout.tutorialDemoSession.reset();
+        hook::run(h.publishTutorialDemo, false, std::string("Your screens are back. Blackout demo complete."));
+    }
+
+    std::string text = reason;
+    if (reason.rfind("input", 0) == 0) {
+        text += "; mode " + modeName(currentMode()) + ", focus ";
+        const bool inUse = blackout.workFocus.on || modeSwitch(m_platform.defaults, "spotlight") ||
+                           modeSwitch(m_platform.defaults, "focusMode");
+        if (!inUse)
+            text += "not used";
+        else if (focusExitsLive())
+            text += "live";
+        else
+            text += "off (" + (blackout.focusWhyOff.empty() ? std::string("?") : blackout.focusWhyOff) + ")";
+    }
+
+    cancelEntryRetry();
+    scene.pendingSceneCompletions.clear();
+    scene.sceneEffectNonces.clear();
+
+    WakeEffect effect = WakeEffect::instant;
+    Seconds seconds = 0;
+    if (style == WakeStyle::animated && !blackout.screenLocked && !blackout.displaysAsleep && isBlackShown()) {
+        effect = effectiveWakeEffect();
+        if (effect != WakeEffect::instant)
+            seconds = effectSeconds(effect, EffectLeg::waking);
+    }
+
+    hook::run(h.pruneCustomReveals);
+    hook::run(h.closeCustomPicker);
+    if (effect != WakeEffect::instant && seconds > 0 && blackout.customRunning) {
+        if (h.fadeCustomCovers)
+            h.fadeCustomCovers(seconds);
+        else
+            hook::run(h.hideCustomCovers);
+    } else {
+        hook::run(h.hideCustomCovers);
+    }
+    hook::run(h.deactivateCoversRenderer);
+    blackout.customRunning = false;
+    blackout.customAway = false;
+
+    if (h.hideBlack)
+        h.hideBlack(effect, std::move(completion), seconds);
+    else if (completion)
+        completion();
+    scene.geometryMotion.stop();
+
+    const WallTime now = m_platform.clock.now();
+    blackout.dismissedAt = now;
+    hook::run(h.forgetVideoNotFound);
+    // The displays stay as they are: a wake by a command while they sleep must not make the black-out
+    // lifecycle believe they are on.
+    blackout.displaysAsleep = m_platform.screens.displaysAsleep().value_or(false);
+    blackout.trialWakeEffect.reset();
+
+    hook::run(h.recordRestedTime);
+    hook::run(h.moveCenteredBack);
+
+    blackout.session += 1;
+    hook::run(h.clearLitWindows);
+    hook::run(h.clearNews);
+    scene.spot.clear();
+    scene.closing.clear();
+
+    if (blackout.workFocus.on) {
+        logLine("work focus: stopped");
+        if (saved == SavedWorkFocus::clear)
+            clearSavedWorkFocus();
+    }
+    blackout.workFocus.clearAway();
+    hook::run(h.resetEdges);
+    hook::run(h.resetSceneState);
+    hook::run(h.publishWorkFocusOn, false);
+
+    logLine("dismissed (" + text + ") after " +
+            std::to_string(static_cast<long long>(std::trunc(now - blackout.shownAt))) + "s");
+}
+
+} // namespace nokto

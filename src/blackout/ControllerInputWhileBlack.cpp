@@ -1,0 +1,313 @@
+// The input pass of every tick while the black is shown: whether fresh input lifts the black, leaving the
+// asleep or locked state, Custom and Work Focus stepping away and back, the Work Focus timer, the pointer
+// over the black, the scans on their tick schedules and the lit-window time limit. Also the lifecycle's
+// share of the main tick.
+#include "app/Controller.h"
+
+#include "app/Log.h"
+#include "app/SettingsReaders.h"
+#include "blackout/HookCalls.h"
+#include "blackout/RectsContain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace nokto {
+
+namespace {
+
+const char* boolText(bool b) { return b ? "true" : "false"; }
+
+} // namespace
+
+WakeJudgement Controller::inputCountsAsWake(WallTime now) {
+    const bool capturing = blackout.keyMonitor && blackout.localKeyMonitor && !m_platform.input.isSecureInputEnabled() &&
+                           blackout.captureStart && now < blackout.captureUntil && now - *blackout.captureStart < 30;
+    if (capturing)
+        blackout.captureEndedAt = now;
+    WallTime pointerGrace = distantPast;
+    if (!focusExitsLive() && now < blackout.awayVideoPointerGraceUntil && now - blackout.lastRealKey >= 0.5)
+        pointerGrace = blackout.awayVideoPointerGraceUntil;
+    const WallTime graceEnd = std::max(pointerGrace, blackout.graceUntil);
+    const WallTime lastInput = now - secondsSinceInput();
+    if (capturing)
+        return {false, true};
+    if (!(now > graceEnd))
+        return {false, false};
+    return {lastInput > std::max({graceEnd, blackout.captureEndedAt, blackout.shownAt}) + 0.05, false};
+}
+
+void Controller::refreshAwayVideoPointerGrace(WallTime now) {
+    if (focusExitsLive() || !isBlackShown() || !storedBoolOrTrue(m_platform.defaults, "videoControlsStayDark")) {
+        blackout.awayVideoPointerGraceUntil = distantPast;
+        return;
+    }
+    if (now < blackout.videoControlGraceUntil) {
+        blackout.awayVideoPointerGraceUntil = std::max(blackout.awayVideoPointerGraceUntil, blackout.videoControlGraceUntil);
+        return;
+    }
+    if (!m_platform.input.isSecureInputEnabled() && blackout.keyMonitor && blackout.localKeyMonitor &&
+        now - blackout.lastRealKey >= 0.5 &&
+        hook::ask(blackout.hooks.litWindowAt, false, m_platform.input.pointerLocation()))
+        blackout.awayVideoPointerGraceUntil = std::max(blackout.awayVideoPointerGraceUntil, now + 0.25);
+}
+
+bool Controller::handleInputWhileBlack(WallTime now, double idle) {
+    BlackoutHooks& h = blackout.hooks;
+    const long tick = scene.tick;
+    const bool seeThrough = hook::ask(scene.hooks.overlaySeeThrough, false);
+
+    // 1. The displays woke or the screen was unlocked while the black stayed up.
+    if (isBlackShown() && (blackout.displaysAsleep || blackout.screenLocked)) {
+        const bool lockedNow = m_platform.workspace.isSessionLocked().value_or(false);
+        const bool counts = inputCountsAsWake(now).counts;
+        const bool focus = focusExitsLive();
+        if (counts) {
+            enum class Action { none, wake, relayout } action = Action::none;
+            if (!seeThrough)
+                action = !focus ? Action::wake : lockedNow ? Action::none : Action::relayout;
+            if (blackout.displaysAsleep || blackout.screenLocked != lockedNow) {
+                logLine(std::string("touch while black: displays asleep ") + boolText(blackout.displaysAsleep) +
+                        " \u2192 false, screen locked " + boolText(blackout.screenLocked) + " \u2192 " +
+                        boolText(lockedNow) + " (the session says locked: " + boolText(lockedNow) + ")");
+                blackout.displaysAsleep = false;
+                blackout.screenLocked = lockedNow;
+            }
+            if (action == Action::wake) {
+                dismiss("input: " + keyboardActivity().source);
+                return false;
+            }
+            if (action == Action::relayout)
+                relayoutBlack(false);
+        }
+    }
+
+    // 2. See-through: nothing but an occasional re-layout.
+    if (seeThrough) {
+        if (!blackout.screenLocked && !blackout.displaysAsleep && tick % 4 == 0)
+            relayoutBlack(true);
+        return false;
+    }
+
+    // 3. The rest runs against one window scene.
+    if (!scene.geometrySnapshot) {
+        scene.sceneDeferMaintain = true;
+        bool result = false;
+        const bool ran = sceneTransaction(false, true, false, [&] { result = handleInputWhileBlack(now, idle); });
+        // Asleep the scene is not read, but the news poll still runs: it needs no window scene.
+        if (!ran && blackout.displaysAsleep && tick % 40 == 20)
+            hook::run(h.pollNews);
+        return ran && result;
+    }
+
+    // 4. The pointer left the black.
+    const Point pointer = m_platform.input.pointerLocation();
+    if (!rectsContain(hook::ask(h.blackCoveredFrames, std::vector<Rect>{}), pointer) && hook::ask(h.cursorHidden, false))
+        hook::run(h.showCursorOverBlack);
+
+    if (tick % 4 == 0)
+        blackout.mcSeen = 0;
+
+    // 6. The screenshot tool.
+    if (tick % 5 == 0) {
+        hook::run(h.updateScreenshotTool);
+        // The tool's processes are followed by the screen edges; the lifecycle only clears its capture.
+    }
+    if (tick % 10 == 0 && !blackout.displaysAsleep)
+        hook::run(h.readBrowserNavTitles);
+
+    // 8. A capture window opens with a lit screenshot region.
+    if (!blackout.captureStart) {
+        const auto regions = hook::ask(h.litRegions, std::vector<EdgeRegion>{});
+        if (std::any_of(regions.begin(), regions.end(),
+                        [](const EdgeRegion& r) { return r.key.rfind("screenshot:", 0) == 0; })) {
+            blackout.captureStart = now;
+            hook::run(h.setScreenshotToolOpen, 2.0);
+        }
+    }
+
+    refreshAwayVideoPointerGrace(now);
+
+    // 10. The wake decision: in a focus mode ordinary input never wakes.
+    const WakeJudgement judged = inputCountsAsWake(now);
+    const double since = secondsSinceInput();
+    const bool focus = focusExitsLive();
+    const bool systemUI = hook::ask(h.systemUIInUse, false);
+    if (!focus && judged.counts && !systemUI) {
+        dismiss("input: " + keyboardActivity().source);
+        return false;
+    }
+
+    // 11. Stepped away and back.
+    const Defaults& d = m_platform.defaults;
+    const double idleDelay = std::max<double>(0, static_cast<double>(effectiveIdleSeconds(d)));
+    const bool back = !systemUI ? true : judged.counts ? hook::ask(h.typedWithinASecond, false, now) : false;
+    const bool enabled = storedBoolOrTrue(d, "enabled");
+    if (blackout.customRunning) {
+        bool changed = false;
+        if (!enabled || hook::ask(scene.hooks.customPickerShown, false)) {
+            changed = blackout.customAway;
+            blackout.customAway = false;
+        } else if (since >= idleDelay && !blackout.customAway) {
+            blackout.customAway = true;
+            hook::run(h.pruneCustomReveals);
+            changed = true;
+        } else if (since < idleDelay && blackout.customAway && back) {
+            blackout.customAway = false;
+            changed = true;
+        }
+        if (changed) {
+            hook::run(h.raiseSettingsAboveBlack);
+            scene.geometryNeedsLayout = true;
+        }
+    } else if (blackout.workFocus.on) {
+        if (blackout.workFocus.endsAt && now >= *blackout.workFocus.endsAt) {
+            dismiss("work focus: timer ended");
+            if (!blackout.workFocus.on && !modeSwitch(d, "spotlight") && modeSwitch(d, "focusMode"))
+                startCustom(true);
+            return false;
+        }
+        auto awayChanged = [&](bool away) {
+            if (h.workFocusAwayChanged) {
+                h.workFocusAwayChanged(away);
+            } else {
+                blackout.workFocus.away = away;
+                logLine(away ? "work focus: idle, the usual black-out" : "work focus: back");
+            }
+            hook::run(h.raiseSettingsAboveBlack);
+        };
+        if (!enabled && blackout.workFocus.away)
+            awayChanged(false);
+        else if (enabled && idleDelay <= since && !blackout.workFocus.away)
+            awayChanged(true);
+        else if (enabled && since < idleDelay && blackout.workFocus.away && back)
+            awayChanged(false);
+    }
+
+    // 12. The pointer: shown over what stays usable, hidden over the black once it rests.
+    const Input& input = m_platform.input;
+    double pointerIdle = std::numeric_limits<double>::infinity();
+    for (InputEventType t : {InputEventType::mouseMoved, InputEventType::leftMouseDragged,
+                             InputEventType::rightMouseDragged, InputEventType::otherMouseDragged})
+        if (const auto a = input.secondsSinceLastEvent(t); a && std::isfinite(*a) && *a >= 0)
+            pointerIdle = std::min(pointerIdle, *a);
+    auto showCursor = [&] {
+        if (hook::ask(h.cursorHidden, false))
+            hook::run(h.showCursorOverBlack);
+    };
+    auto idleTest = [&] {
+        if (pointerIdle < 10)
+            showCursor();
+        else
+            hook::run(h.updateCursor);
+    };
+    const auto regions = hook::ask(h.litRegions, std::vector<EdgeRegion>{});
+    const double height = firstScreenHeight(m_platform.screens.screens());
+    if (systemUI || std::any_of(regions.begin(), regions.end(), [&](const EdgeRegion& r) { return r.rect.contains(pointer); })) {
+        showCursor();
+    } else if (blackout.customRunning && !blackout.customAway && !hook::ask(h.customRestDark, true)) {
+        const auto covers = hook::ask(scene.hooks.customCoverRects, std::vector<Rect>{});
+        const auto windows = hook::ask(h.customWindowFrames, std::vector<Rect>{});
+        std::vector<Rect> own;
+        for (const WindowInfo& w : sceneOwnOccluders())
+            own.push_back(flipRect(w.bounds, height));
+        if (rectsContain(covers, pointer))
+            idleTest();
+        else if (rectsContain(windows, pointer) || rectsContain(own, pointer))
+            showCursor();
+        else
+            idleTest();
+    } else {
+        const auto parts = h.litParts ? h.litParts() : hook::ask(h.currentLit, std::vector<Lit>{});
+        if (std::any_of(parts.begin(), parts.end(), [&](const Lit& p) { return p.hole.contains(pointer); }))
+            showCursor();
+        else
+            idleTest();
+    }
+
+    // 13. The lit-window time limit.
+    const auto minutes = effectiveMediaAwakeMinutes(d);
+    const bool limitReached = minutes >= 1 && secondsSinceInput() >= static_cast<double>(minutes) * 60;
+
+    if (tick % 40 == 0 && !limitReached && !hook::ask(h.moverBusy, false) && !blackout.displaysAsleep) {
+        hook::run(h.updateMediaKeep);
+        hook::run(h.chooseCallWindow);
+    }
+    if (tick % 20 == 0 && focus)
+        hook::run(h.trackActiveWindow);
+
+    const bool followLive = focus && !blackout.customRunning && !blackout.workFocus.on && modeSwitch(d, "spotlight");
+    if (judged.capturing && followLive && blackout.captureStart && *blackout.captureStart > blackout.shownAt + 0.5)
+        hook::run(h.holdSpots, now);
+
+    bool fresh = judged.counts;
+    if (judged.capturing) {
+        const WallTime lastInput = now - since;
+        fresh = followLive && now > blackout.graceUntil &&
+                lastInput > std::max(blackout.graceUntil, blackout.shownAt) + 0.05;
+    }
+    touchGeometry(fresh && idle < 1);
+    hook::run(h.updateDragHoverTarget, now);
+
+    // 18. Video and news schedules.
+    if (!blackout.displaysAsleep && tick % 5 == 0) {
+        if (hook::ask(h.videoKnown, false) || hook::ask(h.videoScanOwed, false))
+            hook::run(h.findKeptVideo);
+        if (hook::ask(h.extraScanOwed, false))
+            hook::run(h.scanExtraVideos);
+    }
+    if (tick % 40 == 20)
+        hook::run(h.pollNews);
+    if (!blackout.displaysAsleep && tick % 40 == 0 && !hook::ask(h.videoKnown, false))
+        hook::run(h.findKeptVideo);
+    if (!blackout.displaysAsleep && tick % 40 == 10)
+        hook::run(h.scanExtraVideos);
+
+    if (!limitReached)
+        return true;
+
+    // 20. The time limit is reached: everything lit for media goes dark.
+    if (!hook::ask(h.keptOrAlwaysLit, false)) {
+        if (focus || scene.spot.empty())
+            return true;
+    }
+    std::string line = "lit-window time limit (" + std::to_string(minutes) + " min) reached; fully black";
+    const auto owners = hook::ask(h.alwaysLitOwners, std::vector<std::string>{});
+    if (!owners.empty()) {
+        line += ", also dark: ";
+        for (std::size_t i = 0; i < owners.size(); ++i)
+            line += (i ? ", " : "") + owners[i];
+    }
+    logLine(line);
+    hook::run(h.darkenKeptAndAlwaysLit);
+    if (!focus) {
+        auto closing = std::move(scene.closing);
+        scene.closing.clear();
+        for (auto& [id, cancel] : closing)
+            if (cancel)
+                cancel();
+        scene.spot.clear();
+    }
+    hook::run(h.raiseSettingsAboveBlack);
+    hook::run(scene.hooks.applyLitScene);
+    return true;
+}
+
+void Controller::blackoutTick() {
+    const WallTime now = m_platform.clock.now();
+    if (!isBlackShown()) {
+        if (storedBoolOrTrue(m_platform.defaults, "enabled") && automaticBlackOutGate().remaining <= 0)
+            blackOut(false);
+    } else {
+        const double idle =
+            std::min(keyboardActivity().seconds, now - hook::ask(scene.hooks.lastNews, distantPast));
+        handleInputWhileBlack(now, idle);
+    }
+    if (scene.tick % 40 == 0) {
+        updateInputScope();
+        reconcileKeyWatch();
+    }
+}
+
+} // namespace nokto

@@ -1,0 +1,306 @@
+// The keyboard watch: tells real key presses from keys that must not count (volume and brightness keys,
+// player keys for a lit video, the dictation shortcut, a screenshot chord), records the last real key, and
+// counts Escape: three presses within 2 s are the emergency exit. Keys arrive through a listen-only tap and
+// two key monitors. Key codes and typed characters are never logged.
+#include "app/Controller.h"
+
+#include "app/Log.h"
+#include "app/SettingsReaders.h"
+#include "blackout/DictationHUD.h"
+#include "blackout/HookCalls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+namespace nokto {
+
+namespace {
+
+// Volume, mute and the brightness keys: never a real key.
+constexpr std::uint16_t ignoredKeyCodes[] = {72, 73, 74, 107, 113, 144, 145};
+// Keys a web or app player uses: L, J, K, M, Space and the arrows.
+constexpr std::uint16_t videoControlKeyCodes[] = {37, 38, 40, 46, 49, 123, 124, 125, 126};
+
+constexpr std::uint32_t heldModifiers = modifierShift | modifierControl | modifierOption | modifierCommand;
+
+template <std::size_t N>
+bool listed(const std::uint16_t (&codes)[N], std::uint16_t code) {
+    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+}
+
+bool isScreenshotChord(std::uint16_t code, std::uint32_t modifiers) {
+    return code != KeyCode::space && (modifiers & modifierShift) && (modifiers & modifierCommand) && code >= 20 &&
+           code <= 23;
+}
+
+bool isCommandSpace(std::uint16_t code, std::uint32_t modifiers) {
+    return code == KeyCode::space && (modifiers & heldModifiers) == modifierCommand;
+}
+
+// "2026-12-01 10:00:00 +0000"
+std::string utcText(WallTime t) {
+    const std::time_t secs = static_cast<std::time_t>(std::floor(t));
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S +0000", &tm);
+    return buf;
+}
+
+bool optionTrue(const Defaults& d, const std::string& key) { return storedBoolOrTrue(d, key); }
+
+} // namespace
+
+void Controller::reconcileKeyWatch() {
+    const bool hadBoth = blackout.keyMonitor && blackout.localKeyMonitor;
+    Input& input = m_platform.input;
+    if (!input.isTrusted())
+        return;
+    std::weak_ptr<bool> alive = lifetime();
+    if (!blackout.keyMonitor) {
+        blackout.keyMonitor = input.addGlobalMonitor(maskOf(InputEventType::keyDown), [alive, this](const InputEvent& e) {
+            if (auto a = alive.lock(); a && *a)
+                handleGlobalKey(e);
+        });
+    } else if (blackout.localKeyMonitor && blackout.escTap) {
+        return;
+    }
+    if (!blackout.localKeyMonitor)
+        blackout.localKeyMonitor = input.addLocalMonitor(maskOf(InputEventType::keyDown), [alive, this](const InputEvent& e) {
+            if (auto a = alive.lock(); a && *a)
+                handleLocalKey(e);
+        });
+    const Seconds uptime = m_platform.clock.uptime();
+    if (!blackout.escTap && uptime - blackout.lastEscTapAttempt >= 30) {
+        blackout.lastEscTapAttempt = uptime;
+        RunLoop& loop = m_platform.runLoop;
+        blackout.escTap = input.addKeyTap([alive, this, &loop](const InputEvent& e) {
+            if (e.type != InputEventType::keyDown)
+                return;
+            // The tap only reads the event; the work is done on the main queue.
+            loop.post([alive, this, e] {
+                if (auto a = alive.lock(); a && *a)
+                    handleTapKey(e);
+            });
+        });
+        if (blackout.escTap) {
+            blackout.escTapFailureLogged = false;
+            logLine("Esc \u00d73 watched at the keyboard level");
+        } else if (!blackout.escTapFailureLogged) {
+            blackout.escTapFailureLogged = true;
+            logLine("Esc \u00d73 keyboard tap unavailable (retry throttled to 30 s)");
+        } else {
+            logLine("Esc \u00d73 watched through the key monitors (no keyboard-level tap)");
+        }
+    }
+    if (!hadBoth || blackout.escTap)
+        logLine("key watch reconciled (ignoring key codes [72, 73, 74, 107, 113, 144, 145])");
+}
+
+void Controller::handleTapKey(const InputEvent& event) {
+    const std::uint16_t code = event.keyCode;
+    const bool chord = isScreenshotChord(code, event.modifiers);
+    countEscape(code, "keyboard", event.isRepeat);
+    if (isCommandSpace(code, event.modifiers) && !event.isRepeat)
+        hook::run(blackout.hooks.commandSpaceSeen);
+    if (chord && !event.isRepeat && isBlackShown())
+        hook::run(blackout.hooks.screenshotKeysHold);
+    if (!focusExitsLive() && !chord && isVideoControlKey(code, (event.modifiers & heldModifiers) != 0))
+        return;
+    if (!focusExitsLive() && isBlackShown() && optionTrue(m_platform.defaults, "keepActiveWhileDictating") &&
+        code == KeyCode::space && (event.modifiers & heldModifiers) == modifierOption) {
+        const auto apps = m_platform.workspace.runningApps();
+        if (std::any_of(apps.begin(), apps.end(), [](const RunningApp& app) { return isDictationOwner(app.name); })) {
+            blackout.graceUntil = std::max(blackout.graceUntil, m_platform.clock.now() + 1.5);
+            return;
+        }
+    }
+    recordTapKey(code, chord);
+}
+
+void Controller::recordTapKey(std::uint16_t keyCode, bool chord) {
+    if (focusExitsLive() || listed(ignoredKeyCodes, keyCode) || chord)
+        return;
+    blackout.awayVideoPointerGraceUntil = distantPast;
+    blackout.lastRealKey = m_platform.clock.now();
+    hook::run(blackout.hooks.frontAppOnCoveredScreen, std::optional<std::uint32_t>{});
+}
+
+void Controller::handleGlobalKey(const InputEvent& event) {
+    if (hook::ask(blackout.hooks.noteCommandSpace, false, event.keyCode, event.modifiers))
+        return;
+    countEscape(event.keyCode, "monitor", event.isRepeat);
+    if (isVideoControlKey(event.keyCode, (event.modifiers & heldModifiers) != 0))
+        return;
+    if (isBlackShown())
+        withWindowSceneUnmaintained([&] { recordGlobalKey(event); });
+    else
+        recordGlobalKey(event);
+}
+
+void Controller::recordGlobalKey(const InputEvent& event) {
+    hook::run(blackout.hooks.handleScreenshotKeys, event.keyCode, event.modifiers);
+    bool onCanvas = false;
+    if (isBlackShown() && focusExitsLive()) {
+        onCanvas = pointOnSystemCanvas(m_platform.input.pointerLocation());
+        if (event.keyCode == KeyCode::escape)
+            return;
+    }
+    if (listed(ignoredKeyCodes, event.keyCode))
+        return;
+    if (isScreenshotChord(event.keyCode, event.modifiers)) {
+        if (!event.isRepeat)
+            hook::run(blackout.hooks.screenshotKeysHold);
+        return;
+    }
+    if (onCanvas || hook::ask(blackout.hooks.launcherOrMenuActive, false))
+        return;
+    const WallTime now = m_platform.clock.now();
+    if (now >= blackout.menuKeyCooldownUntil) {
+        if (!focusExitsLive())
+            blackout.awayVideoPointerGraceUntil = distantPast;
+        blackout.lastRealKey = now;
+        hook::run(blackout.hooks.frontAppOnCoveredScreen, std::optional<std::uint32_t>{});
+    }
+}
+
+void Controller::handleLocalKey(const InputEvent& event) {
+    if (hook::ask(blackout.hooks.noteCommandSpace, false, event.keyCode, event.modifiers))
+        return;
+    countEscape(event.keyCode, "monitor", event.isRepeat);
+    if (isBlackShown())
+        withWindowSceneUnmaintained([&] { recordLocalKey(event); });
+    else
+        recordLocalKey(event);
+}
+
+void Controller::recordLocalKey(const InputEvent& event) {
+    bool onCanvas = false;
+    if (isBlackShown() && focusExitsLive())
+        onCanvas = pointOnSystemCanvas(m_platform.input.pointerLocation());
+    if (listed(ignoredKeyCodes, event.keyCode))
+        return;
+    if (isScreenshotChord(event.keyCode, event.modifiers)) {
+        if (!event.isRepeat)
+            hook::run(blackout.hooks.screenshotKeysHold);
+        return;
+    }
+    if (onCanvas || hook::ask(blackout.hooks.launcherOrMenuActive, false))
+        return;
+    const WallTime now = m_platform.clock.now();
+    if (now >= blackout.menuKeyCooldownUntil) {
+        if (!focusExitsLive())
+            blackout.awayVideoPointerGraceUntil = distantPast;
+        blackout.lastRealKey = now;
+        // Our own windows: the key window is ours, so the front app's window test has nothing to add.
+        hook::run(blackout.hooks.frontAppOnCoveredScreen, std::optional<std::uint32_t>{});
+    }
+}
+
+bool Controller::isVideoControlKey(std::uint16_t keyCode, bool hasModifiers) {
+    if (!isBlackShown() || !storedBoolOrTrue(m_platform.defaults, "videoControlsStayDark") || !blackout.keyMonitor ||
+        !blackout.localKeyMonitor || m_platform.input.isSecureInputEnabled() || hasModifiers ||
+        !listed(videoControlKeyCodes, keyCode))
+        return false;
+    const auto front = m_platform.workspace.frontmostApp();
+    if (!front || front->pid == m_platform.workspace.ownPid())
+        return false;
+    // Whether the front app's first window on a covered screen is a player without a spot, and the browser
+    // focus is no text input: the video detection answers.
+    if (!hook::ask(blackout.hooks.isPlayerKeyForFrontWindow, false, keyCode))
+        return false;
+    if (!focusExitsLive())
+        blackout.videoControlGraceUntil = std::max(blackout.videoControlGraceUntil, m_platform.clock.now() + 0.45);
+    return true;
+}
+
+void Controller::countEscape(std::uint16_t keyCode, const std::string& source, bool isRepeat) {
+    if (keyCode != KeyCode::escape) {
+        blackout.escapes.clear();
+        return;
+    }
+    if (isRepeat)
+        return;
+    const WallTime now = m_platform.clock.now();
+    blackout.lastRealKey = now;
+    const bool sameSource = source == blackout.lastEsc.source;
+    if (!sameSource && now - blackout.lastEsc.at < 0.08)
+        return; // the same press, seen by the other channel
+    blackout.lastEsc = {now, source};
+
+    BlackoutHooks& h = blackout.hooks;
+    const bool shown = isBlackShown();
+    if (!shown && hook::ask(h.effectLeftovers, false)) {
+        if (!sameSource && now - blackout.escExitAt < 0.25)
+            return;
+        blackout.escapes.clear();
+        hook::run(h.hideCustomCovers);
+        hook::run(h.clearEffectWindows);
+        hook::run(h.sweepLeftoverBlack);
+        logLine("emergency exit: Escape snapped remaining wake animation");
+        if (blackout.pendingEscSettings) {
+            blackout.pendingEscSettings = false;
+            hook::run(h.openSettingsWindow);
+            logLine("emergency exit: Settings opened");
+        }
+        return;
+    }
+
+    std::erase_if(blackout.escapes, [&](WallTime t) { return now - t >= 2; });
+    blackout.escapes.push_back(now);
+    if (shown)
+        logLine("Esc seen (" + std::to_string(blackout.escapes.size()) + "/3, via " + source + ")");
+    if (blackout.escapes.size() < 3)
+        return;
+    blackout.escapes.clear();
+
+    if (!shown && !blackout.entryRetryContext && !blackout.pendingModeRestoration) {
+        cancelEntryRetry();
+        hook::run(h.closeCustomPicker);
+        scene.geometryMotion.stop();
+        hook::run(h.hideCustomCovers);
+        hook::run(h.clearEffectWindows);
+        hook::run(h.sweepLeftoverBlack);
+        return;
+    }
+    blackout.holdBlackUntil = now + 60;
+    clearSavedWorkFocus();
+    cancelEntryRetry();
+    hook::run(h.closeCustomPicker);
+    scene.geometryMotion.stop();
+
+    const std::string held = "emergency exit: auto black-out held until " + utcText(blackout.holdBlackUntil);
+    if (shown) {
+        blackout.escExitAt = now;
+        blackout.pendingEscSettings = optionTrue(m_platform.defaults, "openSettingsOnEscExit");
+        std::weak_ptr<bool> alive = lifetime();
+        dismiss("emergency exit: Escape \u00d73", SavedWorkFocus::clear, WakeStyle::animated, [alive, this] {
+            if (auto a = alive.lock(); a && *a)
+                openSettingsAfterEscExit();
+        });
+        const WallTime after = m_platform.clock.now();
+        blackout.escExitAt = after;
+        blackout.lastEsc = {after, source};
+        logLine(held);
+        return;
+    }
+    hook::run(h.hideCustomCovers);
+    hook::run(h.clearEffectWindows);
+    hook::run(h.sweepLeftoverBlack);
+    logLine(held);
+    if (optionTrue(m_platform.defaults, "openSettingsOnEscExit")) {
+        hook::run(h.openSettingsWindow);
+        logLine("emergency exit: Settings opened");
+    }
+}
+
+void Controller::openSettingsAfterEscExit() {
+    if (!blackout.pendingEscSettings)
+        return;
+    blackout.pendingEscSettings = false;
+    hook::run(blackout.hooks.openSettingsWindow);
+    logLine("emergency exit: Settings opened");
+}
+
+} // namespace nokto
