@@ -1,0 +1,138 @@
+#include "BlackoutFixture.h"
+
+namespace nokto {
+namespace {
+
+using BlackOutTest = BlackoutFixture;
+
+TEST_F(BlackOutTest, ManualBlackOutCoversTheScreenAndLogs) {
+    const std::uint32_t window = addWindow({100, 100, 300, 200});
+    (void)window;
+    c().performBlackOutNow();
+    advance(1); // the going-dark fade
+    EXPECT_TRUE(c().isBlackShown());
+    EXPECT_TRUE(desk.isBlackAt({200, 200}));
+    EXPECT_TRUE(desk.isBlackAt({900, 700}));
+    EXPECT_EQ(lastLog("black out ("), "black out (manual); kept: nothing [none]");
+    EXPECT_EQ(state().session, 1);
+}
+
+TEST_F(BlackOutTest, GraceAfterTheBlackGoesUp) {
+    struct Case {
+        const char* name;
+        double effectSeconds;
+        bool viaCommand;
+        double grace;
+    };
+    for (const Case& k : {Case{"fade 0.4 s, manual", 0.4, false, 1.2}, Case{"long effect, manual", 10, false, 2.0},
+                          Case{"black out now", 0.4, true, 1.5}}) {
+        SCOPED_TRACE(k.name);
+        if (c().isBlackShown())
+            c().dismiss("test", SavedWorkFocus::clear, WakeStyle::instant);
+        advance(2);
+        set("effectSeconds", k.effectSeconds);
+        const WallTime start = now();
+        if (k.viaCommand)
+            c().performBlackOutNow();
+        else
+            c().blackOut(true);
+        ASSERT_TRUE(c().isBlackShown());
+        EXPECT_NEAR(state().graceUntil - start, k.grace, 1e-6);
+    }
+}
+
+TEST_F(BlackOutTest, AutomaticBlackOutAfterTheIdleDelay) {
+    set("idleSeconds", 5);
+    advance(4);
+    EXPECT_FALSE(c().isBlackShown());
+    advance(1.5);
+    EXPECT_TRUE(c().isBlackShown());
+    EXPECT_EQ(lastLog("black out ("), "black out (idle); kept: nothing [none]");
+    EXPECT_EQ(state().graceUntil, distantPast);
+}
+
+TEST_F(BlackOutTest, AutomaticBlackOutWaitsForLockModalAndSettingsButManualDoesNot) {
+    bool settings = false;
+    state().hooks.settingsVisible = [&] { return settings; };
+    struct Case {
+        const char* name;
+        bool locked, asleep, settingsShown;
+    };
+    for (const Case& k : {Case{"locked", true, false, false}, Case{"asleep", false, true, false},
+                          Case{"settings", false, false, true}}) {
+        SCOPED_TRACE(k.name);
+        state().screenLocked = k.locked;
+        state().displaysAsleep = k.asleep;
+        settings = k.settingsShown;
+        c().withWindowScene([&] { c().blackOut(false); });
+        EXPECT_FALSE(c().isBlackShown());
+        c().withWindowScene([&] { c().blackOut(true); });
+        EXPECT_TRUE(c().isBlackShown());
+        c().dismiss("test", SavedWorkFocus::clear, WakeStyle::instant);
+        state().screenLocked = state().displaysAsleep = settings = false;
+    }
+}
+
+TEST_F(BlackOutTest, NoCoveredScreenDoesNothingAndLogsNothing) {
+    set("monitorsOff", Value("displayUUID:uuid-main"));
+    clearLog();
+    c().performBlackOutNow();
+    EXPECT_FALSE(c().isBlackShown());
+    EXPECT_FALSE(logged("black out"));
+}
+
+TEST_F(BlackOutTest, DimLevelIsLogged) {
+    set("workFocusShade", 0.75);
+    c().performBlackOutNow();
+    EXPECT_EQ(lastLog("black out ("), "black out (manual), dim 75%; kept: nothing [none]");
+}
+
+TEST_F(BlackOutTest, KeptWindowIsLoggedWithItsSize) {
+    state().hooks.chooseKeptWindow = [] {
+        return KeptChoice{WindowInfo{7, 70, "Browser", {0, 0, 1280.7, 720.2}, 0}, "media (browser audio)"};
+    };
+    state().hooks.micKeepsCallsLit = [] { return std::optional<WindowInfo>(WindowInfo{8, 80, "Notes", {}, 0}); };
+    set("idleSeconds", 2);
+    advance(3);
+    EXPECT_EQ(lastLog("black out ("),
+              "black out (idle); kept: Browser 1280x720 [media (browser audio)]; also lit while dictating: Notes");
+}
+
+TEST_F(BlackOutTest, BlackOutNowUnderOneSecondAfterAWakeIsSkipped) {
+    c().performBlackOutNow();
+    c().dismiss("test");
+    state().pendingModeRestoration = true;
+    set("workFocusActive", true);
+    advance(0.5);
+    c().performBlackOutNow();
+    EXPECT_FALSE(c().isBlackShown());
+    EXPECT_TRUE(logged("black out now: skipped, under 1 s after the last wake"));
+    EXPECT_TRUE(state().pendingModeRestoration);
+    EXPECT_EQ(desk.defaults().value("workFocusActive").asBool(), true);
+}
+
+// "Black out now" gives a saved Work Focus up only for a black that actually comes up.
+TEST_F(BlackOutTest, BlackOutNowKeepsTheSavedWorkFocusWhenTheBlackFails) {
+    state().pendingModeRestoration = true;
+    set("workFocusActive", true);
+    desk.windows().setWindowListFails(true);
+    c().performBlackOutNow();
+    advance(1);
+    EXPECT_FALSE(c().isBlackShown());
+    EXPECT_TRUE(state().pendingModeRestoration);
+    EXPECT_EQ(desk.defaults().value("workFocusActive").asBool(), true);
+
+    // A read that succeeds on retry shows the black, and then the saved Work Focus gives way.
+    desk.windows().setWindowListFails(false);
+    advance(61);
+    desk.windows().setWindowListFails(true);
+    c().performBlackOutNow();
+    desk.windows().setWindowListFails(false);
+    advance(0.06);
+    EXPECT_TRUE(c().isBlackShown());
+    EXPECT_FALSE(state().pendingModeRestoration);
+    EXPECT_EQ(desk.defaults().value("workFocusActive").asBool(), false);
+}
+
+} // namespace
+} // namespace nokto
