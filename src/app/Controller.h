@@ -39,6 +39,10 @@ public:
     bool withWindowScene(const std::function<void()>& body);
     bool withWindowSceneUnmaintained(const std::function<void()>& body);
     bool withWindowSceneFlagged(bool includeOwnWindows, const std::function<void(bool)>& body, bool flag);
+    bool withWindowSceneForDragTracking();
+    // Transactions opened later by delayed work; they do nothing once the controller is gone.
+    std::function<void()> runSceneTransactionForNewWindow(std::shared_ptr<bool> handled, std::function<void()> body);
+    std::function<void()> runSceneTransactionForSpot(std::function<void()> body);
     Windows::Snapshot acquireWindowScene(bool includeOwnWindows);
     void endSceneTransaction();
     void sceneFailed(const std::string& reason);

@@ -158,6 +158,41 @@ bool Controller::withWindowSceneFlagged(bool includeOwnWindows, const std::funct
     });
 }
 
+bool Controller::withWindowSceneForDragTracking() {
+    return sceneTransaction(false, false, false, [this] {
+        SceneHooks& h = scene.hooks;
+        run(h.updateWindowDrag);
+        geometryMotion().setHighRate(ask(h.beginWindowDragTracking, false));
+        // A forced touch maintains at full strength only while the user is at work here.
+        const double sinceNews = m_platform.clock.now() - ask<WallTime>(h.lastNews, distantPast);
+        const double sinceKeys = ask<double>(h.secondsSinceKeyboardActivity, std::numeric_limits<double>::infinity());
+        maintainScene(scene.geometryTouch && std::min(sinceNews, sinceKeys) < 1, false);
+    });
+}
+
+std::function<void()> Controller::runSceneTransactionForNewWindow(std::shared_ptr<bool> handled,
+                                                                  std::function<void()> body) {
+    std::weak_ptr<bool> alive = lifetime();
+    return [alive, this, handled = std::move(handled), body = std::move(body)] {
+        auto a = alive.lock();
+        if (!a || !*a || (handled && *handled))
+            return;
+        if (ask(scene.hooks.overlayShown, false) && ask(scene.hooks.focusExitsLive, false))
+            withWindowScene(body);
+    };
+}
+
+std::function<void()> Controller::runSceneTransactionForSpot(std::function<void()> body) {
+    std::weak_ptr<bool> alive = lifetime();
+    const int session = ask(scene.hooks.session, 0);
+    return [alive, this, session, body = std::move(body)] {
+        auto a = alive.lock();
+        if (!a || !*a || ask(scene.hooks.session, 0) != session || !ask(scene.hooks.overlayShown, false))
+            return;
+        withWindowScene(body);
+    };
+}
+
 void Controller::endSceneTransaction() {
     if (!(sceneHeld(scene.hooks) && !scene.sceneRecovering))
         finishSceneEffects();
@@ -791,10 +826,10 @@ void Controller::startSceneEffect(const WindowInfo& window, LitBy endingReason) 
         return;
     if (ask(h.customRunning, false))
         return;
-    const WakeEffect effect = h.effectiveWakeEffect ? h.effectiveWakeEffect()
-                                                    : wakeEffectFromRaw(storedText(m_platform.defaults, "wakeEffect")
-                                                                            .value_or("fade"))
-                                                          .value_or(WakeEffect::fade);
+    const WakeEffect effect =
+        h.effectiveWakeEffect
+            ? h.effectiveWakeEffect()
+            : effectiveWakeEffect(m_platform.defaults, std::nullopt, motionPreference(m_platform.workspace));
     if (effect == WakeEffect::instant)
         return;
     if (h.isLitBesides && h.isLitBesides(window, endingReason))
@@ -824,7 +859,9 @@ void Controller::startSceneEffect(const WindowInfo& window, LitBy endingReason) 
     const int session = ask(h.session, 0);
     scene.closing[id] = [] {};
 
-    const Seconds duration = h.goingDarkSeconds ? h.goingDarkSeconds(effect) : effectiveEffectSeconds(m_platform.defaults);
+    const Seconds duration = h.goingDarkSeconds
+                                 ? h.goingDarkSeconds(effect)
+                                 : phaseDurations(effect, effectiveEffectSeconds(m_platform.defaults)).first;
     std::weak_ptr<bool> alive = lifetime();
     std::function<void()> done = [alive, this, id, nonce, session] {
         if (auto a = alive.lock(); a && *a)
@@ -898,15 +935,7 @@ void Controller::touchGeometry(bool force) {
                 geometryMotion().stop();
                 return;
             }
-            sceneTransaction(false, false, false, [this] {
-                SceneHooks& hk = scene.hooks;
-                run(hk.updateWindowDrag);
-                geometryMotion().setHighRate(ask(hk.beginWindowDragTracking, false));
-                const double sinceNews = m_platform.clock.now() - ask<WallTime>(hk.lastNews, distantPast);
-                const double sinceKeys =
-                    ask<double>(hk.secondsSinceKeyboardActivity, std::numeric_limits<double>::infinity());
-                maintainScene(scene.geometryTouch && std::min(sinceNews, sinceKeys) < 1, false);
-            });
+            withWindowSceneForDragTracking();
         }, now);
         if (!started && driver.link() && driver.lastPulse() && now - *driver.lastPulse() < 0.1)
             return; // the running pulses do the maintenance

@@ -65,8 +65,8 @@ struct SceneHooks {
     std::function<void()> refreshStatusIcon;               // nothing
 
     // Effects: the effect a window goes dark with and the length of its going-dark phase.
-    std::function<WakeEffect()> effectiveWakeEffect;       // the "wakeEffect" setting, fade when unknown
-    std::function<Seconds(WakeEffect)> goingDarkSeconds;   // the "effectSeconds" setting
+    std::function<WakeEffect()> effectiveWakeEffect;       // the stored effect (no trial running)
+    std::function<Seconds(WakeEffect)> goingDarkSeconds;   // the effect's going-dark phase of "effectSeconds"
 
     // Activity: the periodic work of the main tick, after the tick has chosen its speed and counted.
     std::function<void()> tickBody;                        // nothing

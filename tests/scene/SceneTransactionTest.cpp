@@ -205,5 +205,35 @@ TEST_F(SceneTransactionTest, OwnWindowsJoinTheOccludersOnlyWhenRebuilt) {
     c().withWindowScene([&] { EXPECT_EQ(ids(c().sceneOwnOccluders()), std::vector<std::uint32_t>{settingsNumber}); });
 }
 
+TEST_F(SceneTransactionTest, DelayedTransactionsRunOnlyWhileTheirBlackOutLasts) {
+    shown = true;
+    bool exitsLive = true;
+    scene().hooks.focusExitsLive = [&] { return exitsLive; };
+    int runs = 0;
+    const auto body = [&] { ++runs; };
+
+    c().runSceneTransactionForSpot(body)();
+    EXPECT_EQ(runs, 1);
+    auto stale = c().runSceneTransactionForSpot(body);
+    session += 1;
+    stale();
+    EXPECT_EQ(runs, 1) << "scheduled in an earlier black-out";
+
+    auto handled = std::make_shared<bool>(false);
+    auto admit = c().runSceneTransactionForNewWindow(handled, body);
+    admit();
+    EXPECT_EQ(runs, 2);
+    *handled = true;
+    admit();
+    exitsLive = false;
+    c().runSceneTransactionForNewWindow(nullptr, body)();
+    EXPECT_EQ(runs, 2);
+
+    auto orphan = c().runSceneTransactionForSpot(body);
+    controller.reset();
+    orphan();
+    EXPECT_EQ(runs, 2);
+}
+
 } // namespace
 } // namespace nokto
