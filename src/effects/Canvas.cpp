@@ -223,6 +223,10 @@ void Canvas::fillRect(const Rect& rect, Color color) {
                 } else {
                     for (int x = px; x < ix1; ++x) {
                         const std::uint32_t d = row[x];
+                        if (d == 0) { // over nothing the colour is the result
+                            row[x] = packed;
+                            continue;
+                        }
                         row[x] = ((a8 + scale(d >> 24)) << 24) | ((r8 + scale((d >> 16) & 0xFF)) << 16) |
                                  ((g8 + scale((d >> 8) & 0xFF)) << 8) | (b8 + scale(d & 0xFF));
                     }
