@@ -826,10 +826,7 @@ void Controller::startSceneEffect(const WindowInfo& window, LitBy endingReason) 
         return;
     if (ask(h.customRunning, false))
         return;
-    const WakeEffect effect =
-        h.effectiveWakeEffect
-            ? h.effectiveWakeEffect()
-            : effectiveWakeEffect(m_platform.defaults, std::nullopt, motionPreference(m_platform.workspace));
+    const WakeEffect effect = h.effectiveWakeEffect ? h.effectiveWakeEffect() : effectiveWakeEffect();
     if (effect == WakeEffect::instant)
         return;
     if (h.isLitBesides && h.isLitBesides(window, endingReason))
