@@ -48,7 +48,6 @@ struct BlackoutHooks {
     std::function<void()> hideCustomCovers;                   // nothing
     std::function<void(Seconds)> fadeCustomCovers;            // hides them
     std::function<void()> deactivateCoversRenderer;           // nothing
-    std::function<std::optional<std::pair<double, double>>(WakeEffect)> durationFactors; // none
 
     // --- Lighting policy ------------------------------------------------------------------------------
     std::function<std::vector<Lit>()> currentLit;             // none
@@ -151,7 +150,6 @@ struct BlackoutHooks {
     std::function<bool()> tutorialOnBlackoutStep;             // false
     std::function<void(bool running, const std::string& message)> publishTutorialDemo; // nothing
     std::function<void(bool on)> publishWorkFocusOn;          // nothing
-    std::function<bool()> reducedMotion;                      // false
 };
 
 } // namespace nokto

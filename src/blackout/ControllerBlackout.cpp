@@ -20,15 +20,14 @@ std::string wholeNumber(double v) { return std::to_string(static_cast<long long>
 
 bool Controller::isBlackShown() const { return hook::ask(scene.hooks.overlayShown, false); }
 
-WakeEffect Controller::effectiveWakeEffect() const {
-    const MotionPreference motion =
-        hook::ask(blackout.hooks.reducedMotion, false) ? MotionPreference::reduced : MotionPreference::full;
-    return nokto::effectiveWakeEffect(m_platform.defaults, blackout.trialWakeEffect, motion);
+WakeEffect Controller::currentWakeEffect() const {
+    return nokto::effectiveWakeEffect(m_platform.defaults, blackout.trialWakeEffect,
+                                      motionPreference(m_platform.workspace));
 }
 
 Seconds Controller::effectSeconds(WakeEffect effect, EffectLeg leg) const {
     const double base = effectiveEffectSeconds(m_platform.defaults);
-    const auto factors = hook::ask(blackout.hooks.durationFactors, std::optional<std::pair<double, double>>{}, effect);
+    const auto factors = durationFactors(effect);
     if (!factors)
         return base;
     return base / 0.4 * (leg == EffectLeg::goingDark ? factors->first : factors->second);
@@ -75,7 +74,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
     blackout.shownAt = now;
     hook::run(h.noteScreenshotToolAtBlackOut);
 
-    const WakeEffect chosen = effectiveWakeEffect();
+    const WakeEffect chosen = currentWakeEffect();
     const Seconds dark = effectSeconds(chosen, EffectLeg::goingDark);
     blackout.graceUntil = manual ? blackout.shownAt + std::clamp(0.6 * dark, 1.2, 2.0) : distantPast;
 
@@ -157,7 +156,7 @@ void Controller::performBlackOutNow() {
         clearSavedWorkFocus();
     else if (pending && blackout.entryRetryContext && scene.entryRetryTimer && scene.entryRetryTimer->isValid())
         blackout.clearSavedWorkFocusOnShow = true;
-    const Seconds dark = effectSeconds(effectiveWakeEffect(), EffectLeg::goingDark);
+    const Seconds dark = effectSeconds(currentWakeEffect(), EffectLeg::goingDark);
     blackout.graceUntil = m_platform.clock.now() + std::max(dark + 0.5, 1.5);
 }
 
