@@ -116,7 +116,7 @@ public:
     void dismiss(const std::string& reason, SavedWorkFocus saved = SavedWorkFocus::clear,
                  WakeStyle style = WakeStyle::animated, std::function<void()> completion = {});
     bool isBlackShown() const;
-    WakeEffect currentWakeEffect() const;
+    WakeEffect effectiveWakeEffect() const;
     Seconds effectSeconds(WakeEffect effect, EffectLeg leg) const;
     void clearSavedWorkFocus();
 

@@ -22,7 +22,7 @@ void connectBlackoutToScene(Controller& c) {
     s.displaysAsleep = [&c] { return c.blackout.displaysAsleep; };
     s.customRunning = [&c] { return c.blackout.customRunning; };
     s.workFocusOn = [&c] { return c.blackout.workFocus.on; };
-    s.effectiveWakeEffect = [&c] { return c.currentWakeEffect(); };
+    s.effectiveWakeEffect = [&c] { return c.effectiveWakeEffect(); };
     s.goingDarkSeconds = [&c](WakeEffect e) { return c.effectSeconds(e, EffectLeg::goingDark); };
     if (!s.tickBody)
         s.tickBody = [&c] { c.blackoutTick(); };

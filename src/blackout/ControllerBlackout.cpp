@@ -20,7 +20,7 @@ std::string wholeNumber(double v) { return std::to_string(static_cast<long long>
 
 bool Controller::isBlackShown() const { return hook::ask(scene.hooks.overlayShown, false); }
 
-WakeEffect Controller::currentWakeEffect() const {
+WakeEffect Controller::effectiveWakeEffect() const {
     return nokto::effectiveWakeEffect(m_platform.defaults, blackout.trialWakeEffect,
                                       motionPreference(m_platform.workspace));
 }
@@ -74,7 +74,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
     blackout.shownAt = now;
     hook::run(h.noteScreenshotToolAtBlackOut);
 
-    const WakeEffect chosen = currentWakeEffect();
+    const WakeEffect chosen = effectiveWakeEffect();
     const Seconds dark = effectSeconds(chosen, EffectLeg::goingDark);
     blackout.graceUntil = manual ? blackout.shownAt + std::clamp(0.6 * dark, 1.2, 2.0) : distantPast;
 
@@ -156,7 +156,7 @@ void Controller::performBlackOutNow() {
         clearSavedWorkFocus();
     else if (pending && blackout.entryRetryContext && scene.entryRetryTimer && scene.entryRetryTimer->isValid())
         blackout.clearSavedWorkFocusOnShow = true;
-    const Seconds dark = effectSeconds(currentWakeEffect(), EffectLeg::goingDark);
+    const Seconds dark = effectSeconds(effectiveWakeEffect(), EffectLeg::goingDark);
     blackout.graceUntil = m_platform.clock.now() + std::max(dark + 0.5, 1.5);
 }
 

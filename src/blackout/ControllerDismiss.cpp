@@ -54,7 +54,7 @@ void Controller::dismiss(const std::string& reason, SavedWorkFocus saved, WakeSt
     WakeEffect effect = WakeEffect::instant;
     Seconds seconds = 0;
     if (style == WakeStyle::animated && !blackout.screenLocked && !blackout.displaysAsleep && isBlackShown()) {
-        effect = currentWakeEffect();
+        effect = effectiveWakeEffect();
         if (effect != WakeEffect::instant)
             seconds = effectSeconds(effect, EffectLeg::waking);
     }
