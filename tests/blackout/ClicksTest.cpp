@@ -1,0 +1,91 @@
+#include "BlackoutFixture.h"
+
+#include "blackout/LauncherPanel.h"
+
+namespace nokto {
+namespace {
+
+using ClicksTest = BlackoutFixture;
+
+TEST_F(ClicksTest, DoubleClickInAwayIsLeftToTheInputPass) {
+    c().performBlackOutNow();
+    advance(3);
+    state().graceUntil = now() + 100; // hold the input pass off
+    desk.click({300, 300}, 1);
+    desk.click({300, 300}, 2);
+    advance(0.5);
+    EXPECT_TRUE(c().isBlackShown());
+    EXPECT_FALSE(logged("dismissed (double-click"));
+}
+
+TEST_F(ClicksTest, WorkFocusClickAdmitsTheWindowUnderThePointerAndTripleClickExits) {
+    RunningApp app;
+    app.pid = 77;
+    app.name = "App";
+    desk.addApp(app);
+    const std::uint32_t window = addWindow({100, 100, 400, 300});
+    c().startWorkFocus(false);
+    advance(3);
+    ASSERT_TRUE(c().isBlackShown());
+    c().blackClicked({200, 200});
+    EXPECT_EQ(state().workFocus.history.front(), window);
+    EXPECT_EQ(desk.workspace().frontmostApp()->pid, 77);
+    EXPECT_EQ(lastLog("work focus: click on the black"), "work focus: click on the black over App: brought to the front");
+
+    c().blackDoubleClicked(); // acts as a single click
+    EXPECT_TRUE(c().isBlackShown());
+    c().blackTripleClicked();
+    EXPECT_FALSE(c().isBlackShown());
+    EXPECT_EQ(lastLog("dismissed ("), "dismissed (triple-click on black) after 3s");
+}
+
+TEST_F(ClicksTest, WorkFocusClickOverOurOwnWindowDoesNothing) {
+    addWindow({100, 100, 400, 300}, desk.workspace().ownPid(), "Nokto");
+    c().startWorkFocus(false);
+    advance(1);
+    c().blackClicked({200, 200});
+    EXPECT_TRUE(state().workFocus.history.empty());
+    EXPECT_FALSE(logged("work focus: click on"));
+}
+
+TEST_F(ClicksTest, LauncherPanels) {
+    const std::vector<Rect> covered{{0, 0, 1000, 800}};
+    struct Case {
+        const char* name;
+        WindowInfo window;
+        bool found;
+    };
+    // Window bounds are top-left origin on an 800 pt high first screen; the click is at (150, 700).
+    const std::vector<Case> cases{
+        {"Raycast 300 x 80 at layer 8", {1, 9, "Raycast", {100, 60, 300, 80}, 8}, true},
+        {"a plain app at layer 0", {2, 9, "Editor", {100, 60, 300, 80}, 0}, false},
+        {"too small", {3, 9, "Raycast", {100, 60, 100, 80}, 8}, false},
+        {"ours", {4, 4242, "Raycast", {100, 60, 300, 80}, 8}, false},
+        {"covers the screen", {5, 9, "Raycast", {0, 0, 1000, 800}, 8}, false},
+        {"dictation HUD", {6, 9, "superwhisper", {100, 60, 300, 80}, 3}, true},
+        {"elsewhere", {7, 9, "Raycast", {600, 60, 300, 80}, 8}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(launcherPanelAt({k.window}, covered, 4242, {150, 700}, 800).has_value(), k.found);
+    }
+}
+
+TEST_F(ClicksTest, ClickOnALauncherPanelOnlyHoldsTheSpots) {
+    set("spotlight", true);
+    int held = 0;
+    state().hooks.holdSpots = [&](WallTime) { ++held; };
+    int tracked = 0;
+    state().hooks.trackPointer = [&](Point, const std::string&) { ++tracked; };
+    desk.addWindow(SimWindowSpec{9, "Raycast", "", {100, 60, 300, 80}, 8, 1, blue, true, false});
+    c().performBlackOutNow();
+    advance(1);
+    c().blackClicked({150, 700});
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(tracked, 0);
+    c().blackClicked({600, 300});
+    EXPECT_EQ(tracked, 1);
+}
+
+} // namespace
+} // namespace nokto
