@@ -39,6 +39,16 @@ void run(const std::function<void()>& hook) {
         hook();
 }
 
+// The black-out's own state answers where no hook stands in for it.
+bool lockedOf(const Controller& c) { return ask(c.scene.hooks.screenLocked, c.blackout.screenLocked); }
+bool asleepOf(const Controller& c) { return ask(c.scene.hooks.displaysAsleep, c.blackout.displaysAsleep); }
+int sessionOf(const Controller& c) { return ask(c.scene.hooks.session, c.blackout.session); }
+bool customOf(const Controller& c) { return ask(c.scene.hooks.customRunning, c.blackout.customRunning); }
+bool workFocusOf(const Controller& c) { return ask(c.scene.hooks.workFocusOn, c.blackout.workFocus.on); }
+bool focusExitsLiveOf(Controller& c) {
+    return c.scene.hooks.focusExitsLive ? c.scene.hooks.focusExitsLive() : c.focusExitsLive();
+}
+
 // A number as the log writes rectangles: whole numbers keep one decimal ("1512.0"), others their
 // shortest exact form.
 std::string decimal(double v) {
@@ -72,9 +82,9 @@ void Controller::sceneLog(const std::string& text) {
 
 namespace {
 // The black is shown but must not change now: the screen is locked, the displays sleep or it is see-through.
-bool sceneHeld(const SceneHooks& h) {
-    return ask(h.overlayShown, false) &&
-           (ask(h.screenLocked, false) || ask(h.displaysAsleep, false) || ask(h.overlaySeeThrough, false));
+bool sceneHeld(const Controller& c) {
+    const SceneHooks& h = c.scene.hooks;
+    return ask(h.overlayShown, false) && (lockedOf(c) || asleepOf(c) || ask(h.overlaySeeThrough, false));
 }
 } // namespace
 
@@ -94,7 +104,7 @@ bool Controller::sceneTransaction(bool includeOwnWindows, bool maintain, bool re
     SceneHooks& h = scene.hooks;
     const bool deferred = scene.sceneDeferMaintain;
     scene.sceneDeferMaintain = false;
-    if (sceneHeld(h) && !recovering && !scene.sceneRecovering)
+    if (sceneHeld(*this) && !recovering && !scene.sceneRecovering)
         return false;
 
     if (scene.geometrySnapshot) {
@@ -177,24 +187,24 @@ std::function<void()> Controller::runSceneTransactionForNewWindow(std::shared_pt
         auto a = alive.lock();
         if (!a || !*a || (handled && *handled))
             return;
-        if (ask(scene.hooks.overlayShown, false) && ask(scene.hooks.focusExitsLive, false))
+        if (ask(scene.hooks.overlayShown, false) && focusExitsLiveOf(*this))
             withWindowScene(body);
     };
 }
 
 std::function<void()> Controller::runSceneTransactionForSpot(std::function<void()> body) {
     std::weak_ptr<bool> alive = lifetime();
-    const int session = ask(scene.hooks.session, 0);
+    const int session = sessionOf(*this);
     return [alive, this, session, body = std::move(body)] {
         auto a = alive.lock();
-        if (!a || !*a || ask(scene.hooks.session, 0) != session || !ask(scene.hooks.overlayShown, false))
+        if (!a || !*a || sessionOf(*this) != session || !ask(scene.hooks.overlayShown, false))
             return;
         withWindowScene(body);
     };
 }
 
 void Controller::endSceneTransaction() {
-    if (!(sceneHeld(scene.hooks) && !scene.sceneRecovering))
+    if (!(sceneHeld(*this) && !scene.sceneRecovering))
         finishSceneEffects();
 
     for (auto it = scene.sceneEffectNonces.begin(); it != scene.sceneEffectNonces.end();)
@@ -219,8 +229,13 @@ void Controller::endSceneTransaction() {
 void Controller::sceneFailed(const std::string& reason) {
     SceneHooks& h = scene.hooks;
     cancelEntryRetry();
-    if (ask(h.overlayShown, false) && h.dismiss)
-        h.dismiss("window information unavailable");
+    if (ask(h.overlayShown, false)) {
+        if (h.dismiss)
+            h.dismiss("window information unavailable");
+        else
+            dismiss("window information unavailable",
+                    blackout.pendingModeRestoration ? SavedWorkFocus::keep : SavedWorkFocus::clear);
+    }
 
     static constexpr double backOff[] = {2, 10, 30, 60};
     SceneSuspension& s = scene.sceneSuspension;
@@ -295,7 +310,7 @@ Windows::Snapshot Controller::acquireWindowScene(bool includeOwnWindows) {
 
     scene.ownWindowNumbers = context.ownWindowNumbers;
     Windows::Snapshot snapshot = Windows::readSnapshot(context, *records, std::nullopt);
-    if (includeOwnWindows || ask(h.customRunning, false) || !own.empty()) {
+    if (includeOwnWindows || customOf(*this) || !own.empty()) {
         snapshot.occluders.clear();
         for (const Value& record : *records) {
             auto o = Windows::occluder(context, record, ownPid, ownIDs, std::nullopt);
@@ -535,8 +550,8 @@ void Controller::scheduleTick(bool fast) {
 void Controller::periodicTick() {
     const SceneHooks& h = scene.hooks;
     bool fast = false;
-    if (ask(h.overlayShown, false) && !ask(h.screenLocked, false))
-        fast = !ask(h.displaysAsleep, false);
+    if (ask(h.overlayShown, false) && !lockedOf(*this))
+        fast = !asleepOf(*this);
     if (fast != scene.fastTick)
         scheduleTick(fast);
     scene.tick += scene.fastTick ? 1 : 5;
@@ -602,7 +617,7 @@ void Controller::maintainScene(bool force, bool recovering) {
     }
     if (!ask(h.overlayShown, false) || scene.geometryUpdating)
         return;
-    if (!recovering && (ask(h.overlaySeeThrough, false) || ask(h.displaysAsleep, false) || ask(h.screenLocked, false)))
+    if (!recovering && (ask(h.overlaySeeThrough, false) || asleepOf(*this) || lockedOf(*this)))
         return;
 
     const Seconds now = m_platform.clock.uptime();
@@ -662,11 +677,11 @@ void Controller::maintainScene(bool force, bool recovering) {
     if (h.revealEdgeAtPointer)
         h.revealEdgeAtPointer(wallNow);
 
-    if (ask(h.focusExitsLive, false)) {
-        if (ask(h.customRunning, false)) {
+    if (focusExitsLiveOf(*this)) {
+        if (customOf(*this)) {
             if (h.refreshCustomCovers)
                 h.refreshCustomCovers(false, force);
-        } else if (ask(h.workFocusOn, false)) {
+        } else if (workFocusOf(*this)) {
             const auto own = sceneOwnOccluders();
             std::vector<std::uint32_t> ids;
             for (const auto& [id, entry] : scene.spot)
@@ -767,14 +782,14 @@ bool Controller::isSceneEffectClosing(const SceneEffectKey& key) const {
 
 void Controller::completeSceneEffect(SceneEffectKind kind, std::uint32_t id, std::uint64_t nonce, int session) {
     const SceneHooks& h = scene.hooks;
-    if (!ask(h.overlayShown, false) || session != ask(h.session, 0))
+    if (!ask(h.overlayShown, false) || session != sessionOf(*this))
         return;
     const SceneEffectKey key{kind, id};
     auto current = scene.sceneEffectNonces.find(key);
     if (current == scene.sceneEffectNonces.end() || current->second != nonce || !isSceneEffectClosing(key))
         return;
     scene.pendingSceneCompletions[key] = {nonce, session};
-    if (sceneHeld(h) && !scene.sceneRecovering)
+    if (sceneHeld(*this) && !scene.sceneRecovering)
         return; // the first transaction that ends unheld applies it
     if (!scene.geometrySnapshot)
         withWindowScene([this] { finishSceneEffects(); });
@@ -784,7 +799,7 @@ void Controller::finishSceneEffects() {
     SceneHooks& h = scene.hooks;
     auto taken = std::move(scene.pendingSceneCompletions);
     scene.pendingSceneCompletions.clear();
-    const int session = ask(h.session, 0);
+    const int session = sessionOf(*this);
     bool changed = false;
     for (const auto& [key, completion] : taken) {
         if (completion.session != session)
@@ -824,7 +839,7 @@ void Controller::startSceneEffect(const WindowInfo& window, LitBy endingReason) 
     SceneHooks& h = scene.hooks;
     if (!ask(h.overlayShown, false) || ask(h.overlaySeeThrough, false))
         return;
-    if (ask(h.customRunning, false))
+    if (customOf(*this))
         return;
     const WakeEffect effect = h.effectiveWakeEffect ? h.effectiveWakeEffect() : effectiveWakeEffect();
     if (effect == WakeEffect::instant)
@@ -853,7 +868,7 @@ void Controller::startSceneEffect(const WindowInfo& window, LitBy endingReason) 
     const std::uint64_t nonce = ++scene.lastEffectNonce;
     scene.sceneEffectNonces[key] = nonce;
     scene.pendingSceneCompletions.erase(key);
-    const int session = ask(h.session, 0);
+    const int session = sessionOf(*this);
     scene.closing[id] = [] {};
 
     const Seconds duration = h.goingDarkSeconds
@@ -893,16 +908,16 @@ GeometryMotionDriver& Controller::geometryMotion() {
 }
 
 namespace {
-bool blackSettled(const SceneHooks& h) {
-    return ask(h.overlayShown, false) && !ask(h.overlaySeeThrough, false) && !ask(h.screenLocked, false) &&
-           !ask(h.displaysAsleep, false);
+bool blackSettled(const Controller& c) {
+    const SceneHooks& h = c.scene.hooks;
+    return ask(h.overlayShown, false) && !ask(h.overlaySeeThrough, false) && !lockedOf(c) && !asleepOf(c);
 }
 } // namespace
 
 void Controller::touchGeometry(bool force) {
     SceneHooks& h = scene.hooks;
     scene.geometryTouch = force;
-    if (!blackSettled(h)) {
+    if (!blackSettled(*this)) {
         geometryMotion().stop();
         return;
     }
@@ -928,7 +943,7 @@ void Controller::touchGeometry(bool force) {
                 return;
             }
             // Until the modes drive the pulses themselves: follow the moving windows, stop once they rest.
-            if (!blackSettled(hooks) || m_platform.clock.uptime() >= scene.geometryMovingUntil) {
+            if (!blackSettled(*this) || m_platform.clock.uptime() >= scene.geometryMovingUntil) {
                 geometryMotion().stop();
                 return;
             }
@@ -945,7 +960,7 @@ void Controller::touchGeometry(bool force) {
 
 void Controller::appWindowMoved(std::uint32_t windowNumber) {
     const SceneHooks& h = scene.hooks;
-    if (!blackSettled(h))
+    if (!blackSettled(*this))
         return;
     if (h.ownsWindow && h.ownsWindow(windowNumber))
         return;
@@ -958,7 +973,7 @@ void Controller::appWindowMoved(std::uint32_t windowNumber) {
 
 void Controller::relayoutBlack(bool reshowCustom) {
     SceneHooks& h = scene.hooks;
-    if (!ask(h.overlayShown, false) || ask(h.screenLocked, false) || ask(h.displaysAsleep, false))
+    if (!ask(h.overlayShown, false) || lockedOf(*this) || asleepOf(*this))
         return;
     std::vector<Rect> rects;
     const bool ran = sceneTransaction(false, true, true, [&] {
@@ -967,7 +982,7 @@ void Controller::relayoutBlack(bool reshowCustom) {
     });
     if (!ran || !ask(h.overlayShown, false) || !reshowCustom)
         return;
-    if (ask(h.customRunning, false) && h.showCustomCovers) {
+    if (customOf(*this) && h.showCustomCovers) {
         std::vector<Rect> frames;
         for (const ScreenInfo& s : sceneCoveredScreens())
             frames.push_back(s.frame);
@@ -983,13 +998,13 @@ bool isCapturedKept(const SceneHooks& h, const KeptWindowMove& move) {
     return kept && kept->id == move.kept.id && kept->pid == move.kept.pid;
 }
 
-bool stillFollowing(const SceneHooks& h, const KeptWindowMove& move) {
-    return ask(h.overlayShown, false) && move.session == ask(h.session, 0) && isCapturedKept(h, move);
+bool stillFollowing(const Controller& c, const KeptWindowMove& move) {
+    return ask(c.scene.hooks.overlayShown, false) && move.session == sessionOf(c) && isCapturedKept(c.scene.hooks, move);
 }
 } // namespace
 
 void Controller::sceneAfterKeptWindowMove(const KeptWindowMove& move) {
-    if (!stillFollowing(scene.hooks, move))
+    if (!stillFollowing(*this, move))
         return;
     if (scene.geometrySnapshot)
         keptWindowMovedBack(move);
@@ -999,7 +1014,7 @@ void Controller::sceneAfterKeptWindowMove(const KeptWindowMove& move) {
 
 void Controller::keptWindowMovedBack(const KeptWindowMove& move) {
     SceneHooks& h = scene.hooks;
-    if (!stillFollowing(h, move))
+    if (!stillFollowing(*this, move))
         return;
     const auto current = sceneWindow(move.kept.id);
     if (!current || current->pid != move.kept.pid)

@@ -34,8 +34,9 @@ struct BackingOrderStats {
 };
 
 // What the scene engine asks of the overlay, the lighting policy, the modes, the exits and the shell. Each
-// hook is set by the subsystem that owns the service; an unset hook answers the neutral value given beside
-// it, so the scene engine works (and is tested) before every neighbour exists.
+// hook is set by the subsystem that owns the service; an unset hook answers what is given beside it (the
+// controller's own state where it exists, else a neutral value), so the scene engine works and is tested
+// before every neighbour is wired.
 struct SceneHooks {
     // Logging; unset writes to the application log.
     std::function<void(const std::string&)> log;
@@ -58,8 +59,8 @@ struct SceneHooks {
         runWindowTransition;
 
     // Application core.
-    std::function<bool()> screenLocked;                    // false
-    std::function<bool()> displaysAsleep;                  // false
+    std::function<bool()> screenLocked;                    // blackout.screenLocked
+    std::function<bool()> displaysAsleep;                  // blackout.displaysAsleep
     std::function<std::vector<ScreenInfo>()> coveredScreens; // every screen
     std::function<void(std::optional<std::string>)> publishProtectionFailure; // nothing
     std::function<void()> refreshStatusIcon;               // nothing
@@ -72,10 +73,10 @@ struct SceneHooks {
     std::function<void()> tickBody;                        // nothing
 
     // Blackout lifecycle.
-    std::function<int()> session;                          // 0
-    std::function<void(const std::string&)> dismiss;       // nothing
+    std::function<int()> session;                          // blackout.session
+    std::function<void(const std::string&)> dismiss;       // Controller::dismiss
     std::function<void()> clearEntryRetryContext;          // nothing
-    std::function<bool()> focusExitsLive;                  // false
+    std::function<bool()> focusExitsLive;                  // Controller::focusExitsLive
     std::function<double()> secondsSinceKeyboardActivity;  // infinity
     std::function<WallTime()> lastNews;                    // distant past
 
@@ -91,9 +92,9 @@ struct SceneHooks {
     std::function<void()> centerKeptWindow;                // nothing
 
     // Modes.
-    std::function<bool()> customRunning;                   // false
+    std::function<bool()> customRunning;                   // blackout.customRunning
     std::function<void(bool alwaysRelay, bool force)> refreshCustomCovers;
-    std::function<bool()> workFocusOn;                     // false
+    std::function<bool()> workFocusOn;                     // blackout.workFocus.on
     std::function<void()> applyWorkFocusLighting;
     std::function<void(bool force)> followPointer;
     std::function<void()> updateWindowDrag;
