@@ -1,0 +1,113 @@
+#include "app/Controller.h"
+#include "backends/linux/LinuxDesktop.h"
+#include "blackout/BlackoutWiring.h"
+#include "overlay/Overlay.h"
+#include "support/x11/TemporaryFolder.h"
+#include "support/x11/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+#include <unistd.h>
+
+namespace nokto {
+namespace {
+
+using test::TestClient;
+
+constexpr std::uint32_t red = 0xFF0000;
+constexpr std::uint32_t black = 0x000000;
+
+// The real desktop with the controller and the overlay wired in-process as the launch wiring does, its
+// settings and logs in a private folder.
+class BlackoutX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::hasDisplay())
+            GTEST_SKIP() << "no X display";
+        test::ensureApplication();
+        for (const char* variable : variables) {
+            const char* old = std::getenv(variable);
+            saved.emplace_back(variable, old ? std::optional<std::string>(old) : std::nullopt);
+            setenv(variable, folder.path().c_str(), 1);
+        }
+        desktop = std::make_unique<LinuxDesktop>();
+        ASSERT_TRUE(desktop->isConnected());
+        Platform p = desktop->platform();
+        overlay = std::make_unique<Overlay>(
+            OverlayServices{p.panels, p.runLoop, p.clock, p.screens, p.input, static_cast<std::int32_t>(getpid())});
+        controller = std::make_unique<Controller>(p);
+        connectBlackoutToScene(*controller);
+        connectOverlay(*controller, *overlay);
+        p.defaults.set("wakeEffect", Value("instant"));
+        controller->reconcileKeyWatch();
+        controller->updateInputScope();
+        controller->scheduleTick(false);
+    }
+
+    void TearDown() override {
+        controller.reset();
+        overlay.reset();
+        desktop.reset();
+        for (const auto& [variable, value] : saved) {
+            if (value)
+                setenv(variable, value->c_str(), 1);
+            else
+                unsetenv(variable);
+        }
+    }
+
+    std::uint32_t pixel(int x, int y) { return test::rgbAt(test::screenshot(desktop->connection()), x, y); }
+
+    // Blacks out and waits until the black is on screen and input would count again.
+    void blackOut() {
+        controller->performBlackOutNow();
+        ASSERT_TRUE(controller->isBlackShown());
+        ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == black && pixel(640, 600) == black; }));
+        const Clock& clock = desktop->platform().clock;
+        ASSERT_TRUE(test::waitUntil([&] { return clock.now() > controller->blackout.graceUntil + 0.1; }));
+    }
+
+    static constexpr const char* variables[] = {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    test::TemporaryFolder folder;
+    std::unique_ptr<LinuxDesktop> desktop;
+    std::unique_ptr<Overlay> overlay;
+    std::unique_ptr<Controller> controller;
+    const Rect clientRoot{100, 120, 300, 200};
+};
+
+TEST_F(BlackoutX11Test, PointerMotionWakesAndTheDesktopShowsAgain) {
+    TestClient client(red, clientRoot, "desk");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red; }));
+    blackOut();
+
+    ASSERT_EQ(test::run({"xdotool", "mousemove_relative", "--sync", "15", "25"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return !controller->isBlackShown(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red; }));
+    EXPECT_TRUE(desktop->platform().panels.visiblePanels().empty());
+}
+
+TEST_F(BlackoutX11Test, ThreeEscapesEndAFocusModeBlackOut) {
+    TestClient client(red, clientRoot, "desk");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red; }));
+    desktop->platform().defaults.set("spotlight", Value(true));
+    ASSERT_TRUE(controller->blackout.keyMonitor && controller->blackout.localKeyMonitor);
+    blackOut();
+
+    // Ordinary input does not lift the black of a focus mode.
+    ASSERT_EQ(test::run({"xdotool", "mousemove_relative", "--sync", "15", "25", "key", "a"}), 0);
+    EXPECT_FALSE(test::waitUntil([&] { return !controller->isBlackShown(); }, 1.0));
+
+    ASSERT_EQ(test::run({"xdotool", "key", "Escape", "Escape", "Escape"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return !controller->isBlackShown(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red; }));
+}
+
+} // namespace
+} // namespace nokto
