@@ -61,7 +61,8 @@ TYPED_TEST_P(InputConformance, IdleAgeDropsAfterInput) {
         const Point p = backend.input().pointerLocation();
         return age(InputEventType::mouseMoved) >= 0 && age(InputEventType::mouseMoved) < 0.5 &&
                std::fabs(p.x - target.x) <= 1 && std::fabs(p.y - target.y) <= 1;
-    }));
+    })) << "pointer at " << backend.input().pointerLocation().x << "," << backend.input().pointerLocation().y
+        << ", moved " << age(InputEventType::mouseMoved) << " s ago";
 }
 
 REGISTER_TYPED_TEST_SUITE_P(InputConformance, ThreeEscapePressesAreSeenByTheKeyTapAndGlobalMonitors,

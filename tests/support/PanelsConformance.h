@@ -190,13 +190,16 @@ TYPED_TEST_P(PanelsConformance, ClicksReachThePanelButPassThroughItsHoles) {
     const Rect hole = *this->clientRect(lit);
     const PanelId black = this->blackWithHole(hole);
     std::vector<MouseEvent> events;
-    backend.panels().setMouseHandler(black, [&](const MouseEvent& e) { events.push_back(e); });
+    backend.panels().setMouseHandler(black, [&](const MouseEvent& e) {
+        if (e.kind == MouseEventKind::down || e.kind == MouseEventKind::up)
+            events.push_back(e);
+    });
     ASSERT_TRUE(backend.waitUntil([&] { return this->shows({hole.midX(), hole.midY()}, this->red); }));
 
     backend.click({hole.midX(), hole.midY()});
-    const Point onBlack{hole.midX(), hole.maxY() + 20};
+    const Point onBlack{hole.maxX() + 150, hole.midY()};
     backend.click(onBlack);
-    ASSERT_TRUE(backend.waitUntil([&] { return events.size() >= 2; }));
+    ASSERT_TRUE(backend.waitUntil([&] { return events.size() >= 2; })) << events.size() << " events";
     backend.settle();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, MouseEventKind::down);

@@ -1,0 +1,80 @@
+#include "backends/linux/LinuxDesktop.h"
+#include "support/InputConformance.h"
+#include "support/PanelsConformance.h"
+#include "support/WindowListConformance.h"
+#include "support/x11/X11Session.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace nokto::test {
+namespace {
+
+struct QtApplication {
+    QtApplication() { ensureApplication(); }
+};
+
+// The real desktop behind the shared window, panel and input tests: client windows in processes of their
+// own, the user's actions played with xdotool, the screen read back from the root window.
+struct LinuxDesktopBackend {
+    QtApplication qt;
+    LinuxDesktop desk;
+    Platform services = desk.platform();
+    std::map<std::uint32_t, std::unique_ptr<TestClient>> clients;
+
+    WindowList& windowList() { return services.windowList; }
+    Panels& panels() { return services.panels; }
+    Screens& screens() { return services.screens; }
+    Input& input() { return services.input; }
+
+    double height() { return firstScreenHeight(services.screens.screens()); }
+
+    std::uint32_t addClient(const Rect& bounds, Color color) {
+        auto channel = [](double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+        const std::uint32_t rgb = channel(color.red) << 16 | channel(color.green) << 8 | channel(color.blue);
+        auto client = std::make_unique<TestClient>(rgb, bounds, "conformance");
+        const std::uint32_t number = client->window();
+        clients[number] = std::move(client);
+        // The window manager maps, places and focuses a new client in its own time: wait until it shows.
+        waitUntil([&] {
+            const std::optional<Rect> rect = listedBounds(windowList().windowRecord(number).at(0));
+            return rect && nearColor(colorAt(flipPoint({rect->midX(), rect->midY()}, height())), color);
+        });
+        return number;
+    }
+    pid_t clientPid(std::uint32_t number) { return clients.count(number) ? clients[number]->pid() : 0; }
+    void raiseClient(std::uint32_t number) { run({"xdotool", "windowactivate", "--sync", std::to_string(number)}); }
+    void closeClient(std::uint32_t number) {
+        if (clients.count(number))
+            clients[number]->kill();
+    }
+    Color colorAt(Point p) {
+        const Image shot = screenshot(desk.connection());
+        const std::uint32_t rgb = rgbAt(shot, int(std::floor(p.x)), int(std::floor(height() - p.y)));
+        return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, 1};
+    }
+    std::string rootX(Point p) { return std::to_string(int(std::floor(p.x))); }
+    std::string rootY(Point p) { return std::to_string(int(std::floor(height() - p.y))); }
+    void click(Point p) { run({"xdotool", "mousemove", "--sync", rootX(p), rootY(p), "click", "1"}); }
+    // A warp is no input of the user: the last step is a relative move, as a mouse sends it.
+    void movePointerFromOutside(Point p) {
+        run({"xdotool", "mousemove", "--sync", rootX({p.x - 1, p.y}), rootY(p), "mousemove_relative", "--sync", "1", "0"});
+    }
+    void pressKeyFromOutside(std::uint16_t keyCode) {
+        run({"xdotool", "key", keyCode == KeyCode::escape ? "Escape" : "a"});
+    }
+    bool waitUntil(const std::function<bool()>& done) { return nokto::test::waitUntil(done); }
+    void settle() { QCoreApplication::processEvents(); }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(X11, WindowListConformance, LinuxDesktopBackend);
+INSTANTIATE_TYPED_TEST_SUITE_P(X11, PanelsConformance, LinuxDesktopBackend);
+INSTANTIATE_TYPED_TEST_SUITE_P(X11, InputConformance, LinuxDesktopBackend);
+
+} // namespace
+} // namespace nokto::test
