@@ -5,6 +5,7 @@
 #include "support/x11/X11Session.h"
 
 #include <gtest/gtest.h>
+#include <xcb/shape.h>
 
 #include <algorithm>
 #include <memory>
@@ -79,6 +80,22 @@ TEST_F(WindowSnapshotTest, LiveSnapshotListsClientsFrontToBackWithPidsAndRectang
     red.kill();
     ASSERT_TRUE(test::waitUntil([&] { return windowsOf(snapshot(), {gone}).empty(); }));
     EXPECT_EQ(Windows::presence(*list, gone).kind, Windows::Presence::Kind::absent);
+}
+
+TEST_F(WindowSnapshotTest, HitTestPassesThroughWindowsThatLetInputThrough) {
+    TestClient back(0x00FF00, {200, 200, 400, 300}, "back");
+    TestClient front(0xFF00FF, {250, 250, 200, 150}, "front");
+    ASSERT_TRUE(test::waitUntil([&] { return windowsOf(snapshot(), {back.window(), front.window()}).size() == 2; }));
+    const Point inBoth{300, 300}; // window-server coordinates
+    ASSERT_TRUE(test::waitUntil([&] { return list->windowNumberAt(inBoth, 0) == front.window(); }));
+    EXPECT_EQ(list->windowNumberAt(inBoth, front.window()), back.window());
+    EXPECT_EQ(list->windowNumberAt({700, 700}, 0), 0u) << "the bare desktop";
+
+    // An empty input shape makes the front window click-through.
+    xcb_shape_rectangles(x->raw(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, front.window(), 0,
+                         0, 0, nullptr);
+    xcb_flush(x->raw());
+    EXPECT_TRUE(test::waitUntil([&] { return list->windowNumberAt(inBoth, 0) == back.window(); }));
 }
 
 } // namespace

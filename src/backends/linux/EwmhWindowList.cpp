@@ -2,7 +2,10 @@
 
 #include "backends/linux/XReply.h"
 
+#include <xcb/shape.h>
+
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <unordered_map>
 #include <unordered_set>
@@ -56,6 +59,50 @@ std::optional<std::string> text(const xcb_get_property_reply_t* reply) {
 
 bool contains(const std::vector<xcb_atom_t>& list, xcb_atom_t atom) {
     return atom != XCB_ATOM_NONE && std::find(list.begin(), list.end(), atom) != list.end();
+}
+
+// Each client's top-level window (its window manager frame, or itself) mapped to the client.
+std::unordered_map<xcb_window_t, xcb_window_t> clientsByTopLevel(XConnection& connection,
+                                                                 const std::optional<std::vector<std::uint32_t>>& clients) {
+    std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel;
+    if (!clients)
+        return clientOfTopLevel;
+    xcb_connection_t* c = connection.raw();
+    const xcb_window_t root = connection.root();
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> walking; // client, current ancestor
+    for (std::uint32_t client : *clients)
+        walking.emplace_back(client, client);
+    for (int depth = 0; depth < 8 && !walking.empty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        for (const auto& entry : walking)
+            cookies.push_back(xcb_query_tree(c, entry.second));
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> next;
+        for (std::size_t i = 0; i < walking.size(); ++i) {
+            auto reply = own(xcb_query_tree_reply(c, cookies[i], nullptr));
+            if (!reply)
+                continue; // the client vanished during the read
+            if (reply->parent == root)
+                clientOfTopLevel[walking[i].second] = walking[i].first;
+            else
+                next.emplace_back(walking[i].first, reply->parent);
+        }
+        walking = std::move(next);
+    }
+    return clientOfTopLevel;
+}
+
+// Whether a window's input region holds a point given relative to the window's origin. A window without
+// an input shape takes input over its whole rectangle.
+bool inputRegionHolds(xcb_connection_t* c, xcb_window_t window, int x, int y) {
+    auto reply = own(xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT), nullptr));
+    if (!reply)
+        return false; // gone meanwhile
+    const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(reply.get());
+    const int count = xcb_shape_get_rectangles_rectangles_length(reply.get());
+    for (int i = 0; i < count; ++i)
+        if (x >= rects[i].x && y >= rects[i].y && x < rects[i].x + rects[i].width && y < rects[i].y + rects[i].height)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -196,28 +243,7 @@ Value EwmhWindowList::onScreenWindows() {
         clients = m_connection.cardinals(root, m_connection.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
 
     // Each client's top-level window: its frame under a window manager, itself otherwise.
-    std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel;
-    if (clients) {
-        std::vector<std::pair<xcb_window_t, xcb_window_t>> walking; // client, current ancestor
-        for (std::uint32_t client : *clients)
-            walking.emplace_back(client, client);
-        for (int depth = 0; depth < 8 && !walking.empty(); ++depth) {
-            std::vector<xcb_query_tree_cookie_t> cookies;
-            for (const auto& entry : walking)
-                cookies.push_back(xcb_query_tree(c, entry.second));
-            std::vector<std::pair<xcb_window_t, xcb_window_t>> next;
-            for (std::size_t i = 0; i < walking.size(); ++i) {
-                auto reply = own(xcb_query_tree_reply(c, cookies[i], nullptr));
-                if (!reply)
-                    continue; // the client vanished during the read
-                if (reply->parent == root)
-                    clientOfTopLevel[walking[i].second] = walking[i].first;
-                else
-                    next.emplace_back(walking[i].first, reply->parent);
-            }
-            walking = std::move(next);
-        }
-    }
+    const std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel = clientsByTopLevel(m_connection, clients);
 
     std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
     attributeCookies.reserve(std::size_t(childCount));
@@ -302,6 +328,77 @@ std::optional<Image> EwmhWindowList::windowImage(std::uint32_t windowNumber) {
     for (std::size_t i = 0; i < count; ++i)
         result.pixels[i] = image->depth == 32 ? data[i] : (data[i] | 0xFF000000u);
     return result;
+}
+
+std::optional<std::uint32_t> EwmhWindowList::windowNumberAt(Point point, std::uint32_t below) {
+    if (!m_connection.isConnected() || !m_connection.shapeEventBase())
+        return std::nullopt;
+    xcb_connection_t* c = m_connection.raw();
+    const xcb_window_t root = m_connection.root();
+    auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int childCount = xcb_query_tree_children_length(tree.get());
+    std::optional<std::vector<std::uint32_t>> clients;
+    if (m_connection.cardinals(root, m_connection.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW))
+        clients = m_connection.cardinals(root, m_connection.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    const auto clientOfTopLevel = clientsByTopLevel(m_connection, clients);
+
+    std::optional<xcb_window_t> belowTop;
+    if (below != 0) {
+        belowTop = m_connection.topLevelOf(below);
+        if (!belowTop)
+            return 0; // nothing lies behind a window that is gone
+    }
+    const double rootX = point.x + m_connection.geometry().originX;
+    const double rootY = point.y + m_connection.geometry().originY;
+
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    std::vector<xcb_get_geometry_cookie_t> geometryCookies;
+    for (int i = 0; i < childCount; ++i) {
+        attributeCookies.push_back(xcb_get_window_attributes(c, children[i]));
+        geometryCookies.push_back(xcb_get_geometry(c, children[i]));
+    }
+    bool searching = below == 0;
+    std::optional<std::uint32_t> found = 0;
+    for (int i = childCount - 1; i >= 0; --i) { // top of the stack first
+        auto attributes = own(xcb_get_window_attributes_reply(c, attributeCookies[std::size_t(i)], nullptr));
+        auto geometry = own(xcb_get_geometry_reply(c, geometryCookies[std::size_t(i)], nullptr));
+        if (found && *found != 0)
+            continue; // drain the remaining replies
+        if (!searching) {
+            searching = children[i] == *belowTop;
+            continue;
+        }
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        xcb_window_t client = 0;
+        if (auto it = clientOfTopLevel.find(children[i]); it != clientOfTopLevel.end())
+            client = it->second;
+        else if (!clients || attributes->override_redirect)
+            client = children[i];
+        else
+            continue;
+        const int x = int(std::floor(rootX)) - geometry->x;
+        const int y = int(std::floor(rootY)) - geometry->y;
+        const int border = geometry->border_width;
+        if (x < -border || y < -border || x >= geometry->width + border || y >= geometry->height + border)
+            continue;
+        if (!inputRegionHolds(c, children[i], x, y))
+            continue;
+        if (client != children[i]) {
+            // A client that lets input through its own window passes the click on, whatever its frame does.
+            auto inClient = own(xcb_translate_coordinates_reply(
+                c, xcb_translate_coordinates(c, root, client, std::int16_t(std::floor(rootX)), std::int16_t(std::floor(rootY))),
+                nullptr));
+            if (inClient && !inputRegionHolds(c, client, inClient->dst_x, inClient->dst_y))
+                continue;
+        }
+        found = client;
+    }
+    return found;
 }
 
 } // namespace nokto

@@ -33,6 +33,9 @@ public:
     Value onScreenWindows() override;
     Value windowRecord(std::uint32_t windowNumber) override;
     std::optional<Image> windowImage(std::uint32_t windowNumber) override;
+    // Hit test by the windows' input shapes: a window whose input region leaves the point out lets it pass.
+    // The frame of a managed client takes the point only when the client's own window does too.
+    std::optional<std::uint32_t> windowNumberAt(Point point, std::uint32_t below) override;
 
 private:
     XConnection& m_connection;
