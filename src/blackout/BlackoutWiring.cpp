@@ -4,6 +4,8 @@
 
 #include "app/Controller.h"
 #include "app/Log.h"
+#include "overlay/CoversRenderer.h"
+#include "overlay/CustomCovers.h"
 #include "overlay/Overlay.h"
 
 namespace nokto {
@@ -72,6 +74,45 @@ void connectOverlay(Controller& c, Overlay& overlay) {
             c.blackDoubleClicked();
     };
     overlay.onTripleClick = [live, &c] {
+        if (live())
+            c.blackTripleClicked();
+    };
+}
+
+void connectCustomCovers(Controller& c, CustomCovers& covers, CoversRenderer& renderer) {
+    SceneHooks& s = c.scene.hooks;
+    s.showCustomCovers = [&covers](const std::vector<Rect>& rects, const std::vector<Rect>& coveredFrames) {
+        covers.show(rects, false, coveredFrames);
+    };
+    auto owns = s.ownsWindow;
+    s.ownsWindow = [owns, &covers, &c](std::uint32_t number) {
+        if (owns && owns(number))
+            return true;
+        for (PanelId panel : c.platform().panels.visiblePanels())
+            if (c.platform().panels.windowNumber(panel) == number)
+                return covers.owns(panel);
+        return false;
+    };
+    BlackoutHooks& h = c.blackout.hooks;
+    h.hideCustomCovers = [&covers] { covers.hideAll(); };
+    h.fadeCustomCovers = [&covers](Seconds duration) { covers.fadeAway(duration); };
+    h.deactivateCoversRenderer = [&renderer] { renderer.deactivate(); };
+
+    std::weak_ptr<bool> alive = c.lifetime();
+    auto live = [alive] {
+        auto a = alive.lock();
+        return a && *a;
+    };
+    covers.canClickAt = [live, &c](Point p) { return live() && c.customCoverCanClick(p); };
+    covers.onClick = [live, &c](Point p) {
+        if (live())
+            c.customCoverClicked(p);
+    };
+    covers.onDoubleClick = [live, &c] {
+        if (live())
+            c.customCoverDoubleClicked();
+    };
+    covers.onTripleClick = [live, &c] {
         if (live())
             c.blackTripleClicked();
     };

@@ -4,6 +4,8 @@
 #include "app/Log.h"
 #include "backends/sim/SimDesktop.h"
 #include "blackout/BlackoutWiring.h"
+#include "overlay/CoversRenderer.h"
+#include "overlay/CustomCovers.h"
 #include "overlay/Overlay.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,8 @@ protected:
     SimDesktop desk;
     std::uint32_t mainDisplay = desk.addScreen({0, 0, 1000, 800}, "Main", "uuid-main");
     std::unique_ptr<Overlay> overlay;
+    std::unique_ptr<CustomCovers> covers;
+    std::unique_ptr<CoversRenderer> renderer;
     std::unique_ptr<Controller> controller;
     static constexpr Color blue{0.2, 0.4, 0.8, 1};
 
@@ -32,14 +36,19 @@ protected:
         LogFile::configure(desk.paths().logs());
         overlay = std::make_unique<Overlay>(OverlayServices{desk.panels(), desk.runLoop(), desk.runLoop(), desk.screens(),
                                                             desk.input(), desk.workspace().ownPid()});
+        covers = std::make_unique<CustomCovers>(desk.panels(), desk.runLoop());
+        renderer = std::make_unique<CoversRenderer>(desk.panels(), desk.runLoop(), desk.screens(), desk.windows());
         controller = std::make_unique<Controller>(desk.platform());
         connectBlackoutToScene(*controller);
         connectOverlay(*controller, *overlay);
+        connectCustomCovers(*controller, *covers, *renderer);
         launch();
     }
 
     void TearDown() override {
         controller.reset();
+        renderer.reset();
+        covers.reset();
         overlay.reset();
         LogFile::configure("");
     }

@@ -87,5 +87,33 @@ TEST_F(ClicksTest, ClickOnALauncherPanelOnlyHoldsTheSpots) {
     EXPECT_EQ(tracked, 1);
 }
 
+TEST_F(ClicksTest, CustomModeShowsItsCoversWithoutAnEffectAndClicksOnThemReveal) {
+    const std::uint32_t vanished = addWindow({600, 100, 300, 300});
+    set("focusMode", true);
+    c().scene.hooks.customCoverRects = [] { return std::vector<Rect>{{600, 100, 300, 300}}; };
+    std::optional<std::uint32_t> revealed;
+    state().hooks.customWindowAt = [&](Point p) {
+        std::optional<std::pair<WindowInfo, bool>> out;
+        if (Rect{600, 100, 300, 300}.contains(p))
+            out = std::make_pair(WindowInfo{vanished, 77, "App", flipRect({600, 100, 300, 300}, 800), 0}, true);
+        return out;
+    };
+    state().hooks.updateCustomRevealDrag = [&](const WindowInfo& w, WallTime) { revealed = w.id; };
+    c().performBlackOutNow();
+    ASSERT_TRUE(state().customRunning);
+    EXPECT_TRUE(desk.isBlackAt({750, 250})); // no going-dark effect to wait for
+    desk.click({750, 250});
+    advance(0.5);
+    EXPECT_EQ(revealed, vanished);
+    EXPECT_TRUE(c().isBlackShown());
+
+    for (int n = 1; n <= 3; ++n)
+        desk.click({750, 250}, n);
+    advance(0.5);
+    EXPECT_FALSE(c().isBlackShown());
+    EXPECT_TRUE(logged("dismissed (triple-click on black) after "));
+    EXPECT_FALSE(desk.isBlackAt({750, 250}));
+}
+
 } // namespace
 } // namespace nokto
