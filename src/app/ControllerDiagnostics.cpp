@@ -3,6 +3,7 @@
 // value leaves its neutral default in the sources below.
 #include "app/Controller.h"
 
+#include "app/AudioStatusMetrics.h"
 #include "app/CoveredScreens.h"
 #include "app/FlightRecorder.h"
 #include "app/JsonFile.h"
@@ -12,9 +13,10 @@
 #include "app/StateSnapshot.h"
 #include "app/StateSnapshotSources.h"
 #include "app/StatusLine.h"
-#include "app/AudioStatusMetrics.h"
+#include "blackout/HookCalls.h"
 #include "effects/WakeEffect.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -25,7 +27,7 @@ namespace {
 const char* const stateFileName = "Nokto-state.json";
 const char* const flightDumpFileName = "Nokto-flight.json";
 
-StateSnapshotSources::Config configSources(const Defaults& defaults, const Workspace& workspace) {
+StateSnapshotSources::Config configSources(const Defaults& defaults) {
     StateSnapshotSources::Config config;
     config.spotlightSwitch = modeSwitch(defaults, "spotlight");
     config.focusModeSwitch = modeSwitch(defaults, "focusMode");
@@ -38,9 +40,6 @@ StateSnapshotSources::Config configSources(const Defaults& defaults, const Works
     config.streamLayout = effectiveStreamLayout(defaults);
     config.videoControlsStayDark = storedBoolOrTrue(defaults, "videoControlsStayDark");
     config.restBrowserBars = videoOption(defaults, "restBrowserBars");
-    // No effect trial reaches the controller yet.
-    config.wakeEffect =
-        std::string(rawValue(effectiveWakeEffect(defaults, std::nullopt, motionPreference(workspace))));
     config.frameRate = frameRateSetting(defaults);
     return config;
 }
@@ -52,11 +51,42 @@ void Controller::buildStateSnapshot() {
     StateSnapshotSources sources;
     sources.now = p.clock.now();
     sources.pid = static_cast<std::int32_t>(::getpid());
+    sources.session = blackout.session;
     sources.version = ProductInfo::version;
     sources.build = ProductInfo::build;
-    sources.config = configSources(p.defaults, p.workspace);
+
+    auto& config = sources.config;
+    config = configSources(p.defaults);
+    config.workFocusOn = blackout.workFocus.on;
+    config.workFocusAway = blackout.workFocus.away;
+    config.wakeEffect = std::string(rawValue(effectiveWakeEffect()));
+    config.focusLive = focusExitsLive();
+    config.focusWhyOff = blackout.focusWhyOff;
+    config.customRunning = blackout.customRunning;
+
+    if (const auto kept = hook::ask(scene.hooks.keptWindow, std::optional<WindowInfo>()))
+        sources.kept = StateSnapshotSources::Kept{*kept};
+
     sources.edges.pointOnSystemCanvas = pointOnSystemCanvas(p.input.pointerLocation());
-    sources.geometry.geometryMotionRunning = scene.geometryMotion.link() != nullptr;
+
+    auto& geometry = sources.geometry;
+    geometry.overlayShown = isBlackShown();
+    geometry.seeThrough = hook::ask(scene.hooks.overlaySeeThrough, false);
+    geometry.screenLocked = blackout.screenLocked;
+    geometry.displaysAsleep = blackout.displaysAsleep;
+    geometry.secondsSinceInput = secondsSinceInput();
+    geometry.captureToolOpen = hook::ask(blackout.hooks.captureToolOpen, false);
+    geometry.keyMonitorInstalled = blackout.keyMonitor.has_value();
+    geometry.localKeyMonitorInstalled = blackout.localKeyMonitor.has_value();
+    geometry.secureInput = p.input.isSecureInputEnabled();
+    geometry.captureStart = blackout.captureStart;
+    geometry.captureUntil = blackout.captureUntil;
+    geometry.windowDragMoveActive = hook::ask(blackout.hooks.windowDragMoveActive, false);
+    geometry.geometryMotionRunning = scene.geometryMotion.link() != nullptr;
+    geometry.highRateGeometryDrag = hook::ask(scene.hooks.beginWindowDragTracking, false);
+    geometry.keyboardActivitySeconds = keyboardActivity().seconds;
+    geometry.lastNews = hook::ask(scene.hooks.lastNews, distantPast);
+
     writeJSONFile(StateSnapshot::from(sources).toJSON(), p.paths.logs() + "/" + stateFileName);
 }
 
@@ -67,9 +97,13 @@ void Controller::writeFlightDump() {
 void Controller::logStatus() {
     const Platform& p = m_platform;
     StatusLine status;
+    const WallTime now = p.clock.now();
+    status.idleSeconds = std::min(keyboardActivity().seconds, now - hook::ask(scene.hooks.lastNews, distantPast));
     status.enabled = storedBoolOrTrue(p.defaults, "enabled");
     status.monitorsOff = uncoveredScreenKeys(p.defaults, p.screens);
     status.stayAwake = storedBoolOrTrue(p.defaults, "stayAwake");
+    status.accessibilityTrusted = p.input.isTrusted();
+    status.overlayShown = isBlackShown();
     status.audioSummary = AudioStatusMetrics{}.statusSummary();
     logLine(status.text());
 }

@@ -44,9 +44,26 @@ TEST_F(ControllerDiagnosticsTest, StateSnapshotFileReflectsSettings) {
     EXPECT_EQ(state["config"]["wakeEffect"], "ink");
     EXPECT_EQ(state["pid"], ::getpid());
     EXPECT_FALSE(state.contains("kept"));
+    EXPECT_EQ(state["session"], 0);
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(ControllerDiagnosticsTest, StateSnapshotReflectsTheBlackOut) {
+    controller.blackout.session = 4;
+    controller.blackout.workFocus.on = true;
+    controller.blackout.screenLocked = true;
+    controller.scene.hooks.overlayShown = [] { return true; };
+    controller.scene.hooks.keptWindow = [] { return std::optional<WindowInfo>(WindowInfo{7, 70, "mpv", {}, 0}); };
+    controller.buildStateSnapshot();
+
+    const auto state = nlohmann::json::parse(readFile(logs + "/Nokto-state.json"));
+    EXPECT_EQ(state["session"], 4);
+    EXPECT_EQ(state["config"]["mode"], "Work Focus");
+    EXPECT_EQ(state["geometry"]["overlayShown"], true);
+    EXPECT_EQ(state["geometry"]["screenLocked"], true);
+    EXPECT_EQ(state["kept"]["owner"], "mpv");
 }
 
 TEST_F(ControllerDiagnosticsTest, FlightDumpHoldsTheSharedRecorder) {
@@ -66,6 +83,7 @@ TEST_F(ControllerDiagnosticsTest, StatusLineWithNothingPlaying) {
                        "display-assertion pids [], mic [], "),
               std::string::npos)
         << log;
+    EXPECT_NE(log.find(", video -, overlay false, pinned []; audio watcher: 0 readings"), std::string::npos) << log;
 }
 
 } // namespace
