@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "blackout/BlackoutState.h"
+#include "lighting/LightingState.h"
 #include "scene/SceneState.h"
 
 #include <memory>
@@ -179,6 +180,60 @@ public:
     std::optional<std::string> secureTypingNotice();
 
     // --- Lighting policy --------------------------------------------------------------------------------
+
+    LightingState lighting;
+
+    // Lit parts: the holes of the lit windows, videos, panels, news screens and edge regions.
+    std::vector<LitPart> litParts();
+    std::vector<LitPart> companionAnchors(const std::vector<LitPart>& parts);
+    std::set<std::uint32_t> filterNotCustomClosing(const std::set<std::uint32_t>& numbers);
+    std::vector<WindowInfo> foreignWindows(const std::vector<WindowInfo>& windows) const;
+
+    // Laying the lit scene out on the black.
+    void applyLitScene();
+
+    // Hit tests and cover rectangles over the current layout.
+    std::vector<LitPart> currentLit();
+    std::optional<WindowInfo> litWindowAt(Point point);
+    std::vector<Rect> transitionCovers(std::optional<LitBy> except, std::uint32_t window);
+    void relayOnCoversChange();
+
+    // Media lighting rules.
+    std::vector<Rect> streamLitParts(const WindowInfo& window, const std::optional<Rect>& video);
+    std::vector<WindowInfo> mediaVideoWindows();
+    std::vector<WindowInfo> allMediaWindows();
+    std::vector<WindowInfo> floatingPlayerWindows();
+
+    // The lit set and Follow spots.
+    bool isLit(std::uint32_t window, std::optional<LitBy> except = std::nullopt);
+    bool isLitFamily(std::uint32_t window, WallTime now);
+    bool lightWindow(const WindowInfo& window, WallTime at, const std::string& who,
+                     const std::optional<std::vector<WindowInfo>>& raiseOver, LightingAnimation animation);
+    void raiseSpot(const WindowInfo& window, const std::vector<WindowInfo>& stack);
+    bool typedRecently(double seconds);
+
+    // New windows and the per-scene lighting pass.
+    void resetSceneState();
+    void sceneLightingPass(WallTime now);
+    void admitNewWindow(std::int32_t pid, bool& handled, const NewAppFacts& facts);
+    bool isKeepRefused(const WindowInfo& window);
+
+    // Heads-up windows of other apps, told apart through accessibility.
+    std::set<std::uint32_t> checkHUDWindows();
+    bool isSystemHUDWindow(std::int32_t pid, const Rect& bounds);
+    void hudCheckDone(const WindowInfo& window, bool isHUD);
+
+    // A drag resting on a dark window lights (Follow) or reveals (Custom) it.
+    void followDragTarget(DragScope scope, WallTime now, Point point, double pauseSeconds);
+
+    // Custom mode: covers over vanished windows, and its lit parts.
+    std::vector<Rect> customCoverRects();
+    std::vector<LitPart> customLitParts();
+
+    // Spot hold and expiry.
+    void holdSpots(WallTime at);
+    bool expireSpots(WallTime now);
+    bool isNotClosing(std::uint32_t window) const;
 
     // --- Modes and pickers ------------------------------------------------------------------------------
 

@@ -311,11 +311,23 @@ Windows::Snapshot Controller::acquireWindowScene(bool includeOwnWindows) {
     scene.ownWindowNumbers = context.ownWindowNumbers;
     Windows::Snapshot snapshot = Windows::readSnapshot(context, *records, std::nullopt);
     if (includeOwnWindows || customOf(*this) || !own.empty()) {
+        // In Custom mode launcher and system panels above layer 20 stay occluders, as the first read kept
+        // them: Custom keeps them lit, so its scene must still see them.
+        std::unordered_map<std::uint32_t, WindowInfo> panels;
+        if (customOf(*this))
+            for (const WindowInfo& w : snapshot.occluders)
+                if (w.layer > 20)
+                    panels.emplace(w.id, w);
         snapshot.occluders.clear();
         for (const Value& record : *records) {
             auto o = Windows::occluder(context, record, ownPid, ownIDs, std::nullopt);
-            if (!o)
+            if (!o) {
+                const auto number = record[WindowKeys::number].asInteger();
+                if (auto panel = number ? panels.find(static_cast<std::uint32_t>(*number)) : panels.end();
+                    panel != panels.end())
+                    snapshot.occluders.push_back(panel->second);
                 continue;
+            }
             if (ownIDs.count(o->id)) {
                 auto mine = std::find_if(own.begin(), own.end(), [&](const WindowInfo& w) { return w.id == o->id; });
                 if (mine != own.end() && !(mine->bounds == Rect{}))

@@ -1,0 +1,595 @@
+// The lighting policy's layout: the lit parts of the current scene (the kept window and its video, the
+// active window, always-lit, pinned, news and spot windows, their companions, launcher and system panels,
+// our own windows, news screens and lit edge regions, or Custom mode's parts), their cutting by the windows
+// in front and the widening of a dragged window's hole, handed to the overlay; and the questions asked of
+// that layout without laying it out again: the current holes, the lit video under a point and the cover
+// rectangles of a window's transition.
+#include "app/Controller.h"
+
+#include "app/Log.h"
+#include "app/SettingsReaders.h"
+#include "lighting/CocoaFrame.h"
+#include "lighting/LightingHelpers.h"
+#include "lighting/PanelRule.h"
+#include "lighting/SplitLit.h"
+#include "lighting/UncoveredPieces.h"
+#include "lighting/VisiblePieces.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace nokto {
+
+using lightingdetail::ask;
+
+namespace {
+
+// The window of parts that stand for a screen or an edge region: nothing cuts them.
+WindowInfo placeholderWindow() { return WindowInfo{0, 0, "menu bar or Dock", Rect{}, 0}; }
+
+bool endsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The dock, launcher and screenshot regions keep a backing below them; the menu strip and a hidden dock
+// do not.
+bool edgeRegionBacked(const std::string& key) {
+    return (startsWith(key, "dock:") && !endsWith(key, ":hidden")) || startsWith(key, "launcher:") ||
+           startsWith(key, "screenshot:");
+}
+
+std::vector<Rect> framesOf(const std::vector<ScreenInfo>& screens) {
+    std::vector<Rect> out;
+    out.reserve(screens.size());
+    for (const ScreenInfo& s : screens)
+        out.push_back(s.frame);
+    return out;
+}
+
+bool hasID(const std::vector<LitPart>& parts, std::uint32_t id) {
+    return std::any_of(parts.begin(), parts.end(), [&](const LitPart& p) { return p.lit.window.id == id; });
+}
+
+} // namespace
+
+// --- Lit parts -------------------------------------------------------------------------------------------
+
+std::vector<WindowInfo> Controller::foreignWindows(const std::vector<WindowInfo>& windows) const {
+    const std::int32_t own = m_platform.workspace.ownPid();
+    std::vector<WindowInfo> out;
+    for (const WindowInfo& w : windows)
+        if (w.pid != own)
+            out.push_back(w);
+    return out;
+}
+
+std::vector<LitPart> Controller::companionAnchors(const std::vector<LitPart>& parts) {
+    const double H = firstScreenHeight(m_platform.screens.screens());
+    const bool live = ask(scene.hooks.focusExitsLive, false);
+    std::vector<LitPart> out;
+    for (const LitPart& p : parts) {
+        if (scene.closing.count(p.lit.window.id))
+            continue;
+        const bool keep = p.by == LitBy::kept
+                              ? live && !endsWith(lighting.keptReason, "floating player")
+                              : p.lit.hole == cocoaFrame(p.lit.window.bounds, H) && (live || p.by != LitBy::pinned);
+        if (keep)
+            out.push_back(p);
+    }
+    return out;
+}
+
+std::set<std::uint32_t> Controller::filterNotCustomClosing(const std::set<std::uint32_t>& numbers) {
+    const CustomScene custom = ask<CustomScene>(lighting.hooks.customScene, CustomScene{});
+    std::set<std::uint32_t> out;
+    for (std::uint32_t n : numbers)
+        if (!custom.closing.count(n))
+            out.insert(n);
+    return out;
+}
+
+std::vector<LitPart> Controller::litParts() {
+    LightingState& L = lighting;
+    const LightingHooks& h = L.hooks;
+    const CustomScene custom = ask<CustomScene>(h.customScene, CustomScene{});
+    const double H = firstScreenHeight(m_platform.screens.screens());
+    const std::string layout = effectiveStreamLayout(m_platform.defaults);
+    const auto restBars = [&](std::vector<LitPart> parts) {
+        if (h.restBarsPart)
+            for (LitPart& p : parts)
+                p = h.restBarsPart(p);
+        return parts;
+    };
+    const auto masksOf = [&](const VideoFinder::Found& found) { return flipRectsToScreens(found.overlayMasks); };
+
+    if (custom.running) {
+        std::vector<LitPart> out;
+        std::set<std::uint32_t> seen;
+        for (const LitPart& part : customLitParts()) {
+            if (part.by != LitBy::kept && part.by != LitBy::pinned) {
+                out.push_back(part);
+                continue;
+            }
+            const std::uint32_t id = part.lit.window.id;
+            const bool first = seen.insert(id).second;
+            const bool videoPage = part.by == LitBy::kept && L.kept && L.kept->id == id && L.videoPageLit;
+            double radius = 0;
+            std::optional<std::vector<Rect>> cuts;
+            if (first && !videoPage) {
+                radius = litCornerRadius(part.lit.hole, cocoaFrame(part.lit.window.bounds, H), 0, HoleKind::window);
+                if (layout != "whole") {
+                    const VideoFinder::Found* found = nullptr;
+                    if (part.by == LitBy::kept && L.kept && L.kept->id == id && L.video)
+                        found = &*L.video;
+                    else if (auto it = L.extraVideos.find(id); it != L.extraVideos.end())
+                        found = &it->second;
+                    if (found)
+                        cuts = masksOf(*found);
+                }
+            }
+            const Lit lit{part.lit.hole, part.lit.window, part.lit.backed, radius, std::nullopt};
+            if (!cuts) {
+                out.push_back({part.by, lit});
+                continue;
+            }
+            for (Lit& piece : splitLit(lit, *cuts, H))
+                out.push_back({part.by, std::move(piece)});
+        }
+
+        std::set<std::uint32_t> ids;
+        for (const LitPart& p : out)
+            if (p.by != LitBy::edge)
+                ids.insert(p.lit.window.id);
+        if (h.addCompanionWindows)
+            for (const WindowInfo& c :
+                 h.addCompanionWindows(filterNotCustomClosing(ids), foreignWindows(sceneVisibleWindows()))) {
+                const auto action = custom.actions.find(c.id);
+                if (ids.count(c.id) || (action != custom.actions.end() && action->second == CustomAction::vanish))
+                    continue;
+                out.push_back({LitBy::family, Lit{cocoaFrame(c.bounds, H), c, false, 0, std::nullopt}});
+            }
+
+        // Panels stay lit in Custom mode whether or not its exits are watched.
+        const auto covered = sceneCoveredScreens();
+        const auto frames = framesOf(covered);
+        const std::int32_t own = m_platform.workspace.ownPid();
+        for (const WindowInfo& w : sceneVisibleWindows()) {
+            if (hasID(out, w.id) || w.pid == own || coversWholeScreen(cocoaFrame(w.bounds, H), frames))
+                continue;
+            const bool panel = (isSystemPanelOwner(w.owner) && w.layer >= 0 && w.layer <= 24) ||
+                               (isLauncherOwner(w.owner) && w.layer >= 1 && w.layer <= 24 && w.bounds.width >= 200 &&
+                                w.bounds.height >= 60) ||
+                               isDictationPanel(w) || (w.owner == "Screenshot" && w.layer >= 0 && w.layer <= 20);
+            if (panel && w.bounds.width >= 120 && w.bounds.height >= 60 && windowTouchesScreens(w, covered))
+                out.push_back({LitBy::family, Lit{cocoaFrame(w.bounds, H), w, false, 0, std::nullopt}});
+        }
+        return restBars(std::move(out));
+    }
+
+    const std::vector<WindowInfo> W = sceneWindows();
+    const auto backing = [&](const WindowInfo& w) {
+        const bool fills = h.windowFillsScreenOrTile && h.windowFillsScreenOrTile(w, W);
+        return fills ? Backing::none : Backing::backed;
+    };
+    const auto whole = [&](const WindowInfo& w) { return wholeLit(w, backing(w), H); };
+    // The parts of a window lit by its stream layout; the first one is cut by the video's dark masks.
+    const auto streamParts = [&](std::vector<LitPart>& out, LitBy by, const WindowInfo& w, const std::vector<Rect>& rects,
+                                 const std::optional<std::vector<Rect>>& cuts, HoleKind kind) {
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            const Lit lit = makeLit(cocoaFrame(rects[i], H), w, backing(w), static_cast<int>(i), kind, H);
+            if (i == 0 && cuts) {
+                for (Lit& piece : splitLit(lit, *cuts, H))
+                    out.push_back({by, std::move(piece)});
+            } else {
+                out.push_back({by, lit});
+            }
+        }
+    };
+
+    std::vector<LitPart> parts;
+    // 1. The kept window, unless it is held dark or its video is still looked for.
+    if (L.kept && !(L.keptDark && L.keptDark->id == L.kept->id) && L.keptPendingVideoID != L.kept->id) {
+        std::optional<std::vector<Rect>> cuts;
+        if (!L.videoPageLit && layout != "whole" && L.video)
+            cuts = masksOf(*L.video);
+        const auto rects = streamLitParts(*L.kept, L.video ? std::optional<Rect>(L.video->frame) : std::nullopt);
+        streamParts(parts, LitBy::kept, *L.kept, rects, cuts, L.videoPageLit ? HoleKind::videoPage : HoleKind::window);
+    }
+    // 2. The active window.
+    if (L.active)
+        parts.push_back({LitBy::active, whole(*L.active)});
+    // 3. Always-lit and pinned windows, news windows and spots.
+    std::vector<std::pair<LitBy, WindowInfo>> candidates;
+    for (const WindowInfo& w : L.alwaysLitNow)
+        candidates.push_back({LitBy::pinned, w});
+    for (const WindowInfo& w : L.newsLit)
+        candidates.push_back({LitBy::news, w});
+    for (const auto& [id, entry] : scene.spot)
+        candidates.push_back({LitBy::spot, entry.w});
+    std::set<std::uint32_t> mediaIDs;
+    for (const WindowInfo& w : mediaVideoWindows())
+        mediaIDs.insert(w.id);
+    const bool trusted = m_platform.input.isTrusted();
+    for (const auto& [by, w] : candidates) {
+        const bool media = mediaIDs.count(w.id) > 0;
+        if (L.kept && L.kept->id == w.id && !(by == LitBy::news || by == LitBy::spot || (by == LitBy::pinned && !media)))
+            continue;
+        if (L.active && L.active->id == w.id)
+            continue;
+        if (by == LitBy::pinned && media) {
+            const auto extra = L.extraVideos.find(w.id);
+            const auto reason = L.mediaNow.reasons.find(w.pid);
+            const bool audioOnly =
+                trusted && extra == L.extraVideos.end() &&
+                ((h.isBrowserPID && h.isBrowserPID(w.pid)) ||
+                 (reason != L.mediaNow.reasons.end() && reason->second == "browser audio"));
+            if (extra != L.extraVideos.end()) {
+                std::optional<std::vector<Rect>> cuts;
+                if (layout != "whole")
+                    cuts = masksOf(extra->second);
+                streamParts(parts, by, w, streamLitParts(w, extra->second.frame), cuts, HoleKind::window);
+                continue;
+            }
+            if (audioOnly) {
+                streamParts(parts, by, w, streamLitParts(w, Rect{}), std::nullopt, HoleKind::window);
+                continue;
+            }
+        }
+        parts.push_back({by, whole(w)});
+    }
+    // 4. Companion windows of the anchors.
+    if (h.addCompanionWindows) {
+        std::set<std::uint32_t> anchors;
+        for (const LitPart& p : companionAnchors(parts))
+            anchors.insert(p.lit.window.id);
+        std::set<std::uint32_t> ids;
+        for (const LitPart& p : parts)
+            ids.insert(p.lit.window.id);
+        for (const WindowInfo& c : h.addCompanionWindows(anchors, foreignWindows(sceneVisibleWindows())))
+            if (!ids.count(c.id))
+                parts.push_back({LitBy::family, whole(c)});
+    }
+    // 5. Launcher, system, dictation and screenshot panels.
+    const bool live = ask(scene.hooks.focusExitsLive, false);
+    const auto covered = sceneCoveredScreens();
+    const auto frames = framesOf(covered);
+    const std::int32_t own = m_platform.workspace.ownPid();
+    {
+        std::set<std::uint32_t> ids;
+        for (const LitPart& p : parts)
+            ids.insert(p.lit.window.id);
+        for (const WindowInfo& w : sceneVisibleWindows()) {
+            if (ids.count(w.id) || w.pid == own || coversWholeScreen(cocoaFrame(w.bounds, H), frames))
+                continue;
+            const bool panel = (live && isSystemPanelOwner(w.owner) && w.layer >= 0 && w.layer <= 24) ||
+                               (live && isLauncherOwner(w.owner) && w.layer >= 1 && w.layer <= 24 &&
+                                w.bounds.width >= 200 && w.bounds.height >= 60) ||
+                               isDictationPanel(w) || (w.owner == "Screenshot" && w.layer >= 0 && w.layer <= 20);
+            if (panel && w.bounds.width >= 120 && w.bounds.height >= 60 && windowTouchesScreens(w, covered))
+                parts.push_back({LitBy::family, whole(w)});
+        }
+    }
+    // 6. Our own windows.
+    for (const WindowInfo& o : sceneOwnOccluders())
+        if (!hasID(parts, o.id))
+            parts.push_back({LitBy::spot, whole(o)});
+    // 7. Screens lit whole for news, outside the focus modes.
+    if (!live && !ask(scene.hooks.workFocusOn, false))
+        for (const Rect& s : L.newsLitScreens)
+            if (std::find(frames.begin(), frames.end(), s) != frames.end())
+                parts.push_back({LitBy::edge, Lit{s, placeholderWindow(), false, 0, std::nullopt}});
+    // 8. Lit screen-edge regions.
+    if (h.litRegions)
+        for (const LitEdgeRegion& r : h.litRegions())
+            parts.push_back({LitBy::edge, Lit{r.rect, placeholderWindow(), edgeRegionBacked(r.key), 0, std::nullopt}});
+    return restBars(std::move(parts));
+}
+
+// --- Applying the lit scene ------------------------------------------------------------------------------
+
+void Controller::applyLitScene() {
+    if (!scene.geometrySnapshot) {
+        if (ask(scene.hooks.overlayShown, false))
+            withWindowScene([this] { applyLitScene(); });
+        return;
+    }
+    if (!ask(scene.hooks.overlayShown, false))
+        return;
+    if (scene.geometryUpdating || scene.sceneBatching) {
+        scene.geometryNeedsLayout = true;
+        return;
+    }
+    LightingState& L = lighting;
+    const double H = firstScreenHeight(m_platform.screens.screens());
+    if (L.hooks.updateLoweredBands)
+        L.hooks.updateLoweredBands(m_platform.clock.now());
+
+    const std::vector<LitPart> parts = litParts();
+    std::vector<Lit> lits;
+    lits.reserve(parts.size());
+    for (const LitPart& p : parts)
+        lits.push_back(p.lit);
+    const std::vector<WindowInfo> visible = sceneVisibleWindows();
+    const CutMap cuts = frontCuts(lits, visible, H);
+
+    const auto counts = [](const CutMap& m) {
+        std::map<std::uint32_t, std::size_t> out;
+        for (const auto& [id, rects] : m)
+            out[id] = rects.size();
+        return out;
+    };
+    if (counts(cuts) != counts(L.cutBy)) {
+        std::vector<std::string> entries;
+        for (const auto& [id, rects] : cuts)
+            entries.push_back(std::to_string(id) + ": " + std::to_string(rects.size()));
+        std::sort(entries.begin(), entries.end());
+        std::string text;
+        for (const std::string& e : entries)
+            text += (text.empty() ? "" : ", ") + e;
+        sceneLog("holes cut by windows in front: " + (entries.empty() ? std::string("none") : text));
+    }
+    L.cutBy = cuts;
+
+    lits.clear();
+    for (const LitPart& p : splitByCuts(parts, cuts, H))
+        lits.push_back(p.lit);
+
+    const auto covered = sceneCoveredScreens();
+    // A dragged window alone on its screen lights the whole screen; beside other lit windows its hole
+    // grows by 140 pt so the drag does not run into the black.
+    if (L.windowDragMoveActive && L.windowDragTargetID && !cuts.count(*L.windowDragTargetID)) {
+        const std::uint32_t T = *L.windowDragTargetID;
+        const auto dragged = std::find_if(lits.begin(), lits.end(), [&](const Lit& l) {
+            return l.window.id == T && l.window.layer == 0 && l.backed;
+        });
+        if (dragged != lits.end()) {
+            const Lit L0 = *dragged;
+            std::vector<Lit> others;
+            std::vector<Rect> blockers;
+            for (const Lit& l : lits)
+                if (l.window.id != T) {
+                    others.push_back(l);
+                    blockers.push_back(l.hole);
+                }
+            std::vector<Rect> floaters;
+            const std::int32_t own = m_platform.workspace.ownPid();
+            for (const WindowInfo& w : visible)
+                if (w.layer >= 1 && w.layer <= 23 && w.pid != own &&
+                    std::none_of(lits.begin(), lits.end(), [&](const Lit& l) { return l.window.id == w.id; }))
+                    floaters.push_back(cocoaFrame(w.bounds, H));
+            blockers.insert(blockers.end(), floaters.begin(), floaters.end());
+            std::vector<Rect> pieces;
+            for (const ScreenInfo& screen : covered) {
+                const Rect S = screen.frame;
+                const bool alone =
+                    std::none_of(others.begin(), others.end(),
+                                 [&](const Lit& l) { return l.window.id != 0 && l.window.layer == 0 && l.hole.intersects(S); }) &&
+                    std::none_of(floaters.begin(), floaters.end(), [&](const Rect& f) { return f.intersects(S); });
+                if (alone) {
+                    pieces.push_back(S);
+                } else if (L0.hole.intersects(S)) {
+                    const auto G = intersection(L0.hole.insetBy(-140, -140), S);
+                    if (G && !G->isEmpty())
+                        for (const Rect& p : uncoveredPieces(blockers, *G))
+                            pieces.push_back(p);
+                }
+            }
+            if (!pieces.empty()) {
+                Rect U = pieces.front();
+                for (const Rect& p : pieces)
+                    U = unionRect(U, p);
+                const WindowInfo W{T, L0.window.pid, L0.window.owner, cocoaFrame(U, H), 0};
+                lits = std::move(others);
+                for (const Rect& p : pieces)
+                    lits.push_back(Lit{p, W, true, 0, std::nullopt});
+            }
+        }
+    }
+
+    if (L.hooks.updateOverlay)
+        L.hooks.updateOverlay(covered, lits, scene.geometrySnapshot->stack);
+    if (ask(scene.hooks.customRunning, false) && scene.hooks.showCustomCovers)
+        scene.hooks.showCustomCovers(customCoverRects(), framesOf(covered));
+}
+
+// --- Hit tests and cover rectangles ----------------------------------------------------------------------
+
+std::vector<LitPart> Controller::currentLit() {
+    const double H = firstScreenHeight(m_platform.screens.screens());
+    const std::vector<LitPart> parts = litParts();
+    if (!scene.geometrySnapshot && !lighting.cutBy.empty())
+        return splitByCuts(parts, lighting.cutBy, H);
+    std::vector<Lit> lits;
+    for (const LitPart& p : parts)
+        lits.push_back(p.lit);
+    return splitByCuts(parts, frontCuts(lits, sceneVisibleWindows(), H), H);
+}
+
+std::optional<WindowInfo> Controller::litWindowAt(Point point) {
+    const double H = firstScreenHeight(m_platform.screens.screens());
+    const auto videos = ask<std::vector<std::pair<WindowInfo, Rect>>>(lighting.hooks.litVideoRects, {});
+    std::optional<WindowInfo> hit;
+    for (const WindowInfo& w : sceneVisibleWindows())
+        if (cocoaFrame(w.bounds, H).contains(point)) {
+            hit = w;
+            break;
+        }
+    if (!storedBoolOrTrue(m_platform.defaults, "videoControlsStayDark"))
+        return std::nullopt;
+    const auto covered = sceneCoveredScreens();
+    const bool onCovered =
+        std::any_of(covered.begin(), covered.end(), [&](const ScreenInfo& s) { return s.frame.contains(point); });
+    if (!onCovered || !hit || videos.empty())
+        return std::nullopt;
+    const auto pair = std::find_if(videos.begin(), videos.end(), [&](const auto& v) {
+        return v.first.id == hit->id && v.second.contains(point);
+    });
+    if (pair == videos.end() || pair->first.pid != hit->pid)
+        return std::nullopt;
+    const auto parts = currentLit();
+    const bool inHole = std::any_of(parts.begin(), parts.end(), [&](const LitPart& p) {
+        return p.lit.window.id == hit->id && p.lit.window.pid == hit->pid && p.lit.hole.contains(point);
+    });
+    if (!inHole)
+        return std::nullopt;
+    const auto first =
+        std::find_if(videos.begin(), videos.end(), [&](const auto& v) { return v.first.id == hit->id; });
+    return first->first;
+}
+
+std::vector<Rect> Controller::transitionCovers(std::optional<LitBy> except, std::uint32_t window) {
+    const double H = firstScreenHeight(m_platform.screens.screens());
+    std::vector<Rect> rects;
+    for (const LitPart& p : currentLit())
+        if (!(except && p.by == *except && p.lit.window.id == window))
+            rects.push_back(p.lit.hole);
+    if (!except)
+        return rects;
+    std::vector<Lit> own;
+    for (const LitPart& p : litParts())
+        if (p.lit.window.id == window)
+            own.push_back(p.lit);
+    if (own.empty())
+        if (auto w = sceneWindow(window))
+            own.push_back(Lit{cocoaFrame(w->bounds, H), *w, true, 0, std::nullopt});
+    const CutMap front = frontCuts(own, sceneVisibleWindows(), H);
+    if (auto it = front.find(window); it != front.end())
+        rects.insert(rects.end(), it->second.begin(), it->second.end());
+    return rects;
+}
+
+void Controller::relayOnCoversChange() {
+    if (!scene.geometrySnapshot) {
+        if (ask(scene.hooks.overlayShown, false))
+            withWindowScene([this] { relayOnCoversChange(); });
+        return;
+    }
+    if (!ask(scene.hooks.overlayShown, false))
+        return;
+    std::vector<Lit> lits;
+    for (const LitPart& p : litParts())
+        lits.push_back(p.lit);
+    if (frontCuts(lits, sceneVisibleWindows(), firstScreenHeight(m_platform.screens.screens())) != lighting.cutBy)
+        applyLitScene();
+}
+
+// --- Custom mode -----------------------------------------------------------------------------------------
+
+std::vector<Rect> Controller::customCoverRects() {
+    const CustomScene custom = ask<CustomScene>(lighting.hooks.customScene, CustomScene{});
+    const auto screens = m_platform.screens.screens();
+    const double H = firstScreenHeight(screens);
+    const auto edges = ask<std::vector<LitEdgeRegion>>(lighting.hooks.litRegions, {});
+    std::vector<Rect> covers;
+    for (const WindowInfo& w : custom.windows) {
+        const auto action = custom.actions.find(w.id);
+        if (action == custom.actions.end() || action->second != CustomAction::vanish)
+            continue;
+        if (std::any_of(custom.revealed.begin(), custom.revealed.end(), [&](const auto& r) { return r.first == w.id; }))
+            continue;
+        for (const Rect& piece : visiblePieces(w, custom.windows)) {
+            const Rect onScreen = cocoaFrame(piece, H);
+            for (const ScreenInfo& s : screens) {
+                const auto i = intersection(onScreen, s.frame);
+                if (!i || !isFiniteRect(*i))
+                    continue;
+                std::vector<Rect> left{*i};
+                for (const LitEdgeRegion& e : edges) {
+                    if (left.empty())
+                        break;
+                    if (!isFiniteRect(e.rect))
+                        continue;
+                    std::vector<Rect> next;
+                    for (const Rect& p : left)
+                        for (const Rect& q : cutOut(p, e.rect))
+                            next.push_back(q);
+                    left = std::move(next);
+                }
+                covers.insert(covers.end(), left.begin(), left.end());
+            }
+        }
+    }
+    std::erase_if(covers, [](const Rect& r) { return r.width < 1 || r.height < 1; });
+    return covers;
+}
+
+std::vector<LitPart> Controller::customLitParts() {
+    LightingState& L = lighting;
+    const CustomScene custom = ask<CustomScene>(L.hooks.customScene, CustomScene{});
+    const auto screens = m_platform.screens.screens();
+    const double H = firstScreenHeight(screens);
+    const auto actionOf = [&](std::uint32_t id) -> std::optional<CustomAction> {
+        const auto it = custom.actions.find(id);
+        return it == custom.actions.end() ? std::nullopt : std::optional<CustomAction>(it->second);
+    };
+    const auto vanishes = [&](std::uint32_t id) { return actionOf(id) == CustomAction::vanish; };
+    const auto plain = [](const Rect& r, const WindowInfo& w, bool backed) {
+        return Lit{r, w, backed, 0, std::nullopt};
+    };
+
+    std::vector<LitPart> reveals;
+    for (const auto& [id, reveal] : custom.revealed)
+        for (const Rect& piece : reveal.pieces)
+            reveals.push_back({LitBy::spot, plain(piece, reveal.window, false)});
+
+    if (!custom.away && !custom.restDark) {
+        std::vector<LitPart> out;
+        for (const ScreenInfo& s : screens)
+            out.push_back({LitBy::edge, plain(s.frame, placeholderWindow(), false)});
+        out.insert(out.end(), reveals.begin(), reveals.end());
+        return out;
+    }
+
+    std::vector<LitPart> parts;
+    const std::int64_t awake = effectiveMediaAwakeMinutes(m_platform.defaults);
+    const double sinceInput = ask<double>(L.hooks.secondsSinceInput, std::numeric_limits<double>::infinity());
+    const bool nobodyThere = awake >= 1 && sinceInput >= static_cast<double>(awake) * 60;
+    if (!nobodyThere) {
+        for (const WindowInfo& w : custom.windows)
+            if (actionOf(w.id) == CustomAction::keep)
+                parts.push_back({LitBy::pinned, plain(cocoaFrame(w.bounds, H), w, false)});
+        if (L.kept && !vanishes(L.kept->id) && startsWith(L.keptReason, "media"))
+            for (const Rect& r :
+                 streamLitParts(*L.kept, L.video ? std::optional<Rect>(L.video->frame) : std::nullopt))
+                parts.push_back({LitBy::kept, plain(cocoaFrame(r, H), *L.kept, false)});
+        std::vector<WindowInfo> media = floatingPlayerWindows();
+        if (media.empty())
+            media = allMediaWindows();
+        std::set<std::uint32_t> videoIDs;
+        for (const WindowInfo& w : mediaVideoWindows())
+            videoIDs.insert(w.id);
+        for (const WindowInfo& m : media) {
+            if (vanishes(m.id))
+                continue;
+            std::optional<Rect> video;
+            const auto extra = L.extraVideos.find(m.id);
+            if (videoIDs.count(m.id) && extra == L.extraVideos.end()) {
+                const auto app = m_platform.workspace.app(m.pid);
+                const auto reason = L.mediaNow.reasons.find(m.pid);
+                const bool browser = app && L.hooks.isBrowserBundle && L.hooks.isBrowserBundle(app->bundleId);
+                if (browser || (reason != L.mediaNow.reasons.end() && reason->second == "browser audio"))
+                    video = Rect{};
+            } else if (extra != L.extraVideos.end()) {
+                video = extra->second.frame;
+            }
+            for (const Rect& r : streamLitParts(m, video))
+                parts.push_back({LitBy::pinned, plain(cocoaFrame(r, H), m, false)});
+        }
+    }
+    for (const WindowInfo& w : L.newsLit)
+        if (!vanishes(w.id))
+            parts.push_back({LitBy::news, plain(cocoaFrame(w.bounds, H), w, false)});
+    for (const WindowInfo& o : sceneOwnOccluders())
+        parts.push_back({LitBy::spot, plain(cocoaFrame(o.bounds, H), o, true)});
+    for (const LitEdgeRegion& r : ask<std::vector<LitEdgeRegion>>(L.hooks.litRegions, {}))
+        parts.push_back({LitBy::edge, plain(r.rect, placeholderWindow(), edgeRegionBacked(r.key))});
+    for (const Rect& c : customCoverRects())
+        parts.push_back({LitBy::edge, plain(c, placeholderWindow(), false)});
+
+    reveals.insert(reveals.end(), parts.begin(), parts.end());
+    return reveals;
+}
+
+} // namespace nokto

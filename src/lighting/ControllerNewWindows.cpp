@@ -1,0 +1,436 @@
+// The per-scene lighting pass and new windows: the per-black-out record of the windows that were there, the
+// focus-mode rule that lights a window the user has just opened (and leaves dark what opens on its own),
+// the admission of a window of an app that came forward, the refusal to keep a window lit, the check that
+// tells transparent heads-up windows from real ones, and the drag dwell that lights a drag's target.
+#include "app/Controller.h"
+
+#include "app/Log.h"
+#include "app/SettingsReaders.h"
+#include "lighting/CocoaFrame.h"
+#include "lighting/LightingHelpers.h"
+#include "lighting/PanelRule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace nokto {
+
+using lightingdetail::ask;
+using lightingdetail::run;
+
+namespace {
+
+std::string rectText(const Rect& r) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "(%.1f, %.1f, %.1f, %.1f)", r.x, r.y, r.width, r.height);
+    return buf;
+}
+
+bool listed(const std::vector<WindowInfo>& windows, std::uint32_t id) {
+    return std::any_of(windows.begin(), windows.end(), [&](const WindowInfo& w) { return w.id == id; });
+}
+
+bool centreOn(const WindowInfo& w, const std::vector<ScreenInfo>& screens, double H) {
+    const Rect f = cocoaFrame(w.bounds, H);
+    const Point c{f.midX(), f.midY()};
+    return std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return s.frame.contains(c); });
+}
+
+} // namespace
+
+void Controller::resetSceneState() {
+    LightingState& L = lighting;
+    L.seenSceneSession = -1;
+    L.seenSceneWindowIDs.clear();
+    L.seenSceneWindowPIDs.clear();
+    L.spotGraceUntil.clear();
+    L.utilityGraceGranted.clear();
+    L.darkMediaWindows.clear();
+    L.keptPendingVideoID.reset();
+    L.keptMediaStoppedAt.reset();
+    L.browserNavTitles.clear();
+    run(L.hooks.hideKeptWindowPill);
+    run(L.hooks.hideAgentReviewPill);
+    L.suppressedWindowIDs.clear();
+    L.suppressedMediaPIDs.clear();
+    L.dismissedPillWindowIDs.clear();
+    L.pillCursorLeavePIDs.clear();
+    L.pillCursorLeaveWindowIDs.clear();
+    L.videoPageLit = false;
+    L.videoMissing = false;
+    L.cutBy.clear();
+    L.lastHoveredSpotID.reset();
+    auto cancels = std::move(L.newsClosingCancel);
+    L.newsClosingCancel.clear();
+    for (auto& [id, cancel] : cancels)
+        if (cancel)
+            cancel();
+    run(L.onResetSceneState);
+}
+
+bool Controller::isKeepRefused(const WindowInfo& window) {
+    const LightingState& L = lighting;
+    const auto app = m_platform.workspace.app(window.pid);
+    const std::string bundle = app ? app->bundleId : std::string();
+    if (L.suppressedWindowIDs.count(window.id) || L.suppressedMediaPIDs.count(window.pid) ||
+        (!bundle.empty() && storedStringSet(m_platform.defaults, "neverKeepLitApps").count(bundle)))
+        return true;
+    const bool inCall = L.hooks.inActiveCall && L.hooks.inActiveCall(window.pid);
+    if (storedBool(m_platform.defaults, "keepCallsLit") || !inCall)
+        return false;
+    if (ask<std::set<std::uint32_t>>(L.hooks.pinnedIDs, {}).count(window.id))
+        return false;
+    return bundle.empty() || !storedStringSet(m_platform.defaults, "alwaysLitApps").count(bundle);
+}
+
+void Controller::sceneLightingPass(WallTime now) {
+    LightingState& L = lighting;
+    const LightingHooks& h = L.hooks;
+    if (!ask(scene.hooks.overlayShown, false)) {
+        resetSceneState();
+        return;
+    }
+    if (scene.sceneRecovering || ask(scene.hooks.overlaySeeThrough, false)) {
+        run(h.hideKeptWindowPill);
+        run(h.hideAgentReviewPill);
+        return;
+    }
+    const std::set<std::uint32_t> sent = checkHUDWindows();
+    const auto covered = sceneCoveredScreens();
+    const auto selectable = sceneSelectableWindows();
+    std::set<std::uint32_t> ids;
+    std::set<std::int32_t> pids;
+    for (const WindowInfo& w : selectable) {
+        ids.insert(w.id);
+        pids.insert(w.pid);
+    }
+    const int session = ask(scene.hooks.session, 0);
+    const bool live = ask(scene.hooks.focusExitsLive, false);
+    const Defaults& d = m_platform.defaults;
+    const double H = firstScreenHeight(m_platform.screens.screens());
+    const std::int32_t own = m_platform.workspace.ownPid();
+
+    if (L.seenSceneSession != session) {
+        // Nothing counts as new on the first pass of a black-out.
+        L.seenSceneSession = session;
+        L.seenSceneWindowIDs = ids;
+        L.seenSceneWindowIDs.insert(sent.begin(), sent.end());
+        L.seenSceneWindowPIDs = pids;
+        L.spotGraceUntil.clear();
+        L.utilityGraceGranted.clear();
+        L.browserNavTitles.clear();
+        run(h.hideKeptWindowPill);
+        L.suppressedWindowIDs.clear();
+        L.suppressedMediaPIDs.clear();
+        L.dismissedPillWindowIDs.clear();
+        L.pillCursorLeavePIDs.clear();
+        L.pillCursorLeaveWindowIDs.clear();
+    } else if (!live) {
+        L.seenSceneWindowIDs = ids;
+        L.seenSceneWindowPIDs.insert(pids.begin(), pids.end());
+    } else {
+        const auto front = m_platform.workspace.frontmostApp();
+                const bool edgeActivity = now - L.lastLauncherPress < 10 || ask(h.edgeRevealed, false);
+        const bool typing = typedRecently(3);
+        const bool recentInput =
+            ask<double>(h.secondsSinceInput, std::numeric_limits<double>::infinity()) < 15 || edgeActivity;
+        std::set<std::uint32_t> openSpots;
+        for (const auto& [id, entry] : scene.spot)
+            if (!scene.closing.count(id))
+                openSpots.insert(id);
+        const std::vector<WindowInfo> companions =
+            h.addCompanionWindows && !openSpots.empty()
+                ? h.addCompanionWindows(openSpots, foreignWindows(sceneVisibleWindows()))
+                : std::vector<WindowInfo>{};
+        const bool agentMode = storedBool(d, "agentMode");
+        if (edgeActivity || !agentMode || typing) {
+            for (const WindowInfo& w : selectable) {
+                if (L.seenSceneWindowIDs.count(w.id) || L.suppressedWindowIDs.count(w.id))
+                    continue;
+                if (!storedBool(d, "keepCallsLit") && h.inActiveCall && h.inActiveCall(w.pid))
+                    continue;
+                if (w.pid == own)
+                    continue;
+                const double width = w.bounds.width;
+                const double height = w.bounds.height;
+                if (w.layer < 0 || w.layer > 20 || width < 120 || height < 60)
+                    continue;
+                if (w.layer >= 1 && (isLauncherOwner(w.owner) || isSystemPanelOwner(w.owner) || isDictationPanel(w)))
+                    continue;
+                const bool systemPanel = isSystemPanelOwner(w.owner);
+                if (w.layer == 0 && (width < 280 || height < 160) && !systemPanel)
+                    continue;
+                if (!windowTouchesScreens(w, covered))
+                    continue;
+                const Rect frame = cocoaFrame(w.bounds, H);
+                const bool fits = [&] {
+                    for (const ScreenInfo& s : covered)
+                        if (s.frame.intersects(frame))
+                            return width <= s.frame.width + 20 && height <= s.frame.height + 20;
+                    return false;
+                }();
+                if (!fits)
+                    continue;
+                if (auto self = L.newsActivatingPIDs.find(w.pid); self != L.newsActivatingPIDs.end() && self->second > now)
+                    continue;
+                const bool ofFront = front && front->pid == w.pid;
+                if (!agentMode) {
+                    if (!recentInput && !ofFront && !systemPanel)
+                        continue;
+                } else if (!edgeActivity) {
+                    const bool agent = h.isAgentAppPID && h.isAgentAppPID(w.pid);
+                    if (!typing || agent || !(ofFront || systemPanel))
+                        continue;
+                }
+                if (openSpots.count(w.id) || listed(companions, w.id))
+                    continue;
+
+                // A new window: lit in the running mode, and the windows lit before it held a while longer.
+                const bool utility = h.isUtilityApp && h.isUtilityApp(w.owner);
+                const WallTime until = now + (utility ? 15 : 10);
+                if (h.restoreModeLighting)
+                    h.restoreModeLighting(ModeLightingRequest{w, "new window", 4});
+                L.spotGraceUntil[w.id] = std::max(L.spotGraceUntil.count(w.id) ? L.spotGraceUntil[w.id] : distantPast, until);
+                if (auto s = scene.spot.find(w.id); s != scene.spot.end())
+                    s->second.at = std::max(s->second.at, until);
+                for (std::uint32_t other : openSpots) {
+                    if (other == w.id)
+                        continue;
+                    WallTime& grace = L.spotGraceUntil[other];
+                    grace = std::max(grace, now + 10);
+                    if (auto s = scene.spot.find(other); s != scene.spot.end())
+                        s->second.at = std::max(s->second.at, now + 10);
+                }
+            }
+        }
+        L.seenSceneWindowIDs = ids;
+        L.seenSceneWindowPIDs.insert(pids.begin(), pids.end());
+    }
+
+    // Spot graces.
+    const auto graces = L.spotGraceUntil;
+    for (const auto& [id, until] : graces) {
+        if (until <= now) {
+            L.spotGraceUntil.erase(id);
+            continue;
+        }
+        auto s = scene.spot.find(id);
+        if (s == scene.spot.end())
+            L.spotGraceUntil.erase(id);
+        else if (!scene.closing.count(id))
+            s->second.at = std::max(s->second.at, until);
+    }
+
+    // Spots left over outside Follow and Work Focus follow their windows or end.
+    if (live && !modeSwitch(d, "spotlight") && !ask(scene.hooks.workFocusOn, false) &&
+        !ask(scene.hooks.customRunning, false) && !scene.spot.empty()) {
+        bool changed = false;
+        const auto spots = scene.spot;
+        for (const auto& [id, entry] : spots) {
+            const auto found = std::find_if(selectable.begin(), selectable.end(), [&](const WindowInfo& w) {
+                return w.id == id && w.pid == entry.w.pid && windowTouchesScreens(w, covered);
+            });
+            if (found == selectable.end()) {
+                if (auto c = scene.closing.find(id); c != scene.closing.end()) {
+                    auto cancel = std::move(c->second);
+                    scene.closing.erase(c);
+                    if (cancel)
+                        cancel();
+                }
+                scene.spot.erase(id);
+                L.spotGraceUntil.erase(id);
+                changed = true;
+            } else if (found->bounds != entry.w.bounds) {
+                scene.spot[id] = SpotEntry{*found, std::max(now, entry.at)};
+                changed = true;
+            }
+        }
+        if (expireSpots(now) || changed) {
+            if (scene.geometryUpdating)
+                scene.geometryNeedsLayout = true;
+            else
+                applyLitScene();
+        }
+    }
+
+    run(h.chooseCallWindow);
+    if (h.placeKeptWindowPill)
+        h.placeKeptWindowPill(now);
+}
+
+void Controller::admitNewWindow(std::int32_t pid, bool& handled, const NewAppFacts& facts) {
+    LightingState& L = lighting;
+    const LightingHooks& h = L.hooks;
+    checkHUDWindows();
+    const auto covered = sceneCoveredScreens();
+    const double H = firstScreenHeight(m_platform.screens.screens());
+    const auto firstOf = [&](const std::vector<WindowInfo>& windows) -> std::optional<WindowInfo> {
+        for (const WindowInfo& w : windows)
+            if (w.pid == pid)
+                return centreOn(w, covered, H) ? std::optional<WindowInfo>(w) : std::nullopt;
+        return std::nullopt;
+    };
+    if (ask(scene.hooks.workFocusOn, false)) {
+        if (ask(h.workFocusAway, false))
+            return;
+        const auto windows = sceneWindows();
+        auto first = firstOf(windows);
+        if (!first)
+            return;
+        WindowInfo chosen = *first;
+        for (const WindowInfo& other : windows)
+            if (other.pid == pid && other.id != first->id && windowTouchesScreens(other, covered) &&
+                h.isCompanionWindow && h.isCompanionWindow(*first, other)) {
+                chosen = other;
+                break;
+            }
+        handled = true;
+        if (h.rememberWorkWindow)
+            h.rememberWorkWindow(chosen);
+        run(h.applyWorkFocusLighting);
+        return;
+    }
+    if (followOnClick(m_platform.defaults) || !facts.seenBefore || facts.launcherOrEdge || facts.typedJustNow) {
+        std::vector<WindowInfo> eligible;
+        for (const WindowInfo& w : sceneSelectableWindows())
+            if ((w.bounds.width >= 280 && w.bounds.height >= 160) || w.layer > 0 || isSystemPanelOwner(w.owner))
+                eligible.push_back(w);
+        const auto w = firstOf(eligible);
+        if (!w)
+            return;
+        handled = true;
+        const WallTime now = m_platform.clock.now();
+        const bool utility = h.isUtilityApp && h.isUtilityApp(w->owner);
+        if (h.restoreModeLighting)
+            h.restoreModeLighting(ModeLightingRequest{*w, "newly opened app", utility ? 15.0 : 10.0});
+        for (auto& [id, entry] : scene.spot) {
+            if (id == w->id || scene.closing.count(id))
+                continue;
+            WallTime& grace = L.spotGraceUntil[id];
+            grace = std::max(grace, now + 10);
+            entry.at = std::max(entry.at, now + 10);
+        }
+        return;
+    }
+    handled = true;
+}
+
+// --- Heads-up windows ------------------------------------------------------------------------------------
+
+std::set<std::uint32_t> Controller::checkHUDWindows() {
+    std::set<std::uint32_t> sent;
+    if (!m_platform.input.isTrusted() || !scene.geometrySnapshot)
+        return sent;
+    const std::int32_t own = m_platform.workspace.ownPid();
+    const auto& occluders = scene.geometrySnapshot->occluders;
+    std::set<std::int32_t> withMainWindow;
+    for (const WindowInfo& w : occluders)
+        if (w.pid != own && w.bounds.width >= 400 && w.bounds.height >= 300)
+            withMainWindow.insert(w.pid);
+    for (const WindowInfo& w : occluders) {
+        if (lighting.checkedHUDWindowIDs.count(w.id) || w.pid == own || w.layer != 0)
+            continue;
+        const double width = w.bounds.width;
+        const double height = w.bounds.height;
+        if (!withMainWindow.count(w.pid) || width < 200 || width > 360 || height < 120 || height > 240)
+            continue;
+        lighting.checkedHUDWindowIDs.insert(w.id);
+        scene.pendingHUDCheckIDs.insert(w.id);
+        sent.insert(w.id);
+        if (!lighting.hudCheckQueue)
+            lighting.hudCheckQueue = m_platform.runLoop.makeQueue("umbrafold.hudcheck");
+        std::weak_ptr<bool> alive = lifetime();
+        RunLoop* loop = &m_platform.runLoop;
+        auto tree = lighting.hooks.hudWindowTree;
+        lighting.hudCheckQueue->async([alive, loop, tree, w, this] {
+            const auto root = tree ? tree(w.pid, w.bounds) : std::nullopt;
+            const bool verdict = root && isHUDTree(*root, root->size.width, root->size.height);
+            loop->post([alive, w, verdict, this] {
+                if (auto a = alive.lock(); a && *a)
+                    hudCheckDone(w, verdict);
+            });
+        });
+    }
+    return sent;
+}
+
+bool Controller::isSystemHUDWindow(std::int32_t pid, const Rect& bounds) {
+    if (!m_platform.input.isTrusted() || !lighting.hooks.hudWindowTree)
+        return false;
+    const auto root = lighting.hooks.hudWindowTree(pid, bounds);
+    return root && isHUDTree(*root, root->size.width, root->size.height);
+}
+
+void Controller::hudCheckDone(const WindowInfo& window, bool isHUD) {
+    scene.pendingHUDCheckIDs.erase(window.id);
+    if (isHUD) {
+        scene.ignoredHUDWindowIDs.insert(window.id);
+        sceneLog("transparent system HUD window ignored: " + window.owner + " #" + std::to_string(window.id) + " " +
+                 rectText(window.bounds));
+    }
+    // A window that turned out to be ordinary can now be judged as a new window.
+    if (ask(scene.hooks.overlayShown, false))
+        withWindowScene([this] {
+            sceneLightingPass(m_platform.clock.now());
+            applyLitScene();
+        });
+}
+
+// --- Drag targets ----------------------------------------------------------------------------------------
+
+void Controller::followDragTarget(DragScope scope, WallTime now, Point point, double pauseSeconds) {
+    using namespace LightingPolicy;
+    LightingState& L = lighting;
+    const double H = firstScreenHeight(m_platform.screens.screens());
+    const std::int32_t own = m_platform.workspace.ownPid();
+    const auto apply = [&](const DragTargetDecision& decision) {
+        if (decision.kind == DragTargetDecision::Kind::wait)
+            L.dragHoverTarget = decision.dwell;
+        else
+            L.dragHoverTarget.reset();
+    };
+    if (scope == DragScope::follow) {
+        const auto selectable = sceneSelectableWindows();
+        std::optional<WindowInfo> target;
+        for (const WindowInfo& w : selectable)
+            if (cocoaFrame(w.bounds, H).contains(point)) {
+                if (w.pid != own && windowTouchesScreens(w, sceneCoveredScreens()))
+                    target = w;
+                break;
+            }
+        const bool lit = target && (scene.spot.count(target->id) || isLit(target->id));
+        const auto decision = decideDragTarget(L.dragHoverTarget, target ? std::optional<std::uint32_t>(target->id) : std::nullopt,
+                                               lit ? TargetState::lit : TargetState::dark, Dragging::yes, point, now,
+                                               pauseSeconds);
+        apply(decision);
+        if (decision.kind == DragTargetDecision::Kind::reveal &&
+            lightWindow(*target, now, "Follow: drag target", selectable, LightingAnimation::animated))
+            applyLitScene();
+        return;
+    }
+    run(L.hooks.refreshCustomActions);
+    const CustomScene custom = ask<CustomScene>(L.hooks.customScene, CustomScene{});
+    std::optional<WindowInfo> target;
+    for (const WindowInfo& w : custom.windows)
+        if (cocoaFrame(w.bounds, H).contains(point)) {
+            const auto action = custom.actions.find(w.id);
+            if (w.pid != own && action != custom.actions.end() && action->second == CustomAction::vanish)
+                target = w;
+            break;
+        }
+    const bool revealed = target && std::any_of(custom.revealed.begin(), custom.revealed.end(),
+                                                [&](const auto& r) { return r.first == target->id; });
+    const auto decision = decideDragTarget(L.dragHoverTarget, target ? std::optional<std::uint32_t>(target->id) : std::nullopt,
+                                           revealed ? TargetState::lit : TargetState::dark, Dragging::yes, point, now,
+                                           pauseSeconds);
+    apply(decision);
+    if (decision.kind == DragTargetDecision::Kind::reveal) {
+        if (L.hooks.updateCustomRevealDrag)
+            L.hooks.updateCustomRevealDrag(*target, now);
+        applyLitScene();
+    }
+}
+
+} // namespace nokto

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "video/VideoBarTrimmer.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace nokto {
+
+// A rectangle with its black bars cut off, brought to whole points. Bars under 4 pt are noise, and a cut
+// that would leave less than 140 pt either way is not trusted.
+Rect frameInsideBars(const VideoBarTrimmer::EdgeInsets& insets, const Rect& rect);
+
+// Where a video stands on the main thread, or is measured at once off it.
+enum class TrimThread { main, background };
+
+// The rectangle to light for a window's video: trimmed of the bars the trimmer measured (scaled when only
+// the size changed), answered at once from the cache. A stale measurement queues a new one, at most one per
+// window at a time and never while the trimmer holds off; off the main thread it measures at once.
+Rect litVideoFrame(VideoBarTrimmer& trimmer, std::uint32_t window, const std::optional<Rect>& rawFrame, const Rect& rect,
+                   const Rect& windowBounds, Seconds now, TrimThread thread);
+
+} // namespace nokto

@@ -1,0 +1,34 @@
+#include "lighting/VisiblePieces.h"
+
+#include "lighting/UncoveredPieces.h"
+
+namespace nokto {
+
+bool isFiniteRect(const Rect& r) { return r.isFinite() && r.width > 0 && r.height > 0; }
+
+std::vector<Rect> visiblePieces(const WindowInfo& window, const std::vector<WindowInfo>& windows) {
+    std::vector<Rect> front;
+    for (const WindowInfo& w : windows) {
+        if (w.id == window.id && w.pid == window.pid)
+            return uncoveredPieces(front, w.bounds);
+        front.push_back(w.bounds);
+    }
+    return {};
+}
+
+std::vector<Rect> cutOut(const Rect& p, const Rect& e) {
+    const auto o = intersection(p, e);
+    if (!o || !isFiniteRect(*o))
+        return {p};
+    const Rect strips[] = {{p.minX(), p.minY(), p.width, o->minY() - p.minY()},
+                           {p.minX(), o->maxY(), p.width, p.maxY() - o->maxY()},
+                           {p.minX(), o->minY(), o->minX() - p.minX(), o->height},
+                           {o->maxX(), o->minY(), p.maxX() - o->maxX(), o->height}};
+    std::vector<Rect> out;
+    for (const Rect& s : strips)
+        if (isFiniteRect(s))
+            out.push_back(s);
+    return out;
+}
+
+} // namespace nokto
