@@ -1,0 +1,73 @@
+#include "lighting/VideoFrames.h"
+
+#include <gtest/gtest.h>
+
+namespace nokto {
+namespace {
+
+TEST(VideoFramesTest, BarsCutOnlyWhenTheyMatterAndLeaveEnough) {
+    const Rect r{0, 0, 800, 450};
+    struct Case {
+        const char* name;
+        VideoBarTrimmer::EdgeInsets insets;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"3 pt everywhere is noise", {3, 3, 3, 3}, r},
+        {"4 pt on one side applies all four", {4, 3, 3, 3}, {4, 3, 793, 444}},
+        {"letterbox, on whole points", {0, 0, 60.4, 60.4}, {0, 60, 800, 329}},
+        {"less than 140 pt left", {0, 0, 160, 160}, r},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frameInsideBars(c.insets, r), c.expected) << c.name;
+}
+
+struct Trimmer : ::testing::Test {
+    VideoBarTrimmer trimmer;
+    std::vector<std::uint32_t> measured;
+    void SetUp() override {
+        trimmer.trimmedFrame = [this](std::uint32_t w, const Rect&, const Rect&) {
+            measured.push_back(w);
+            return std::optional<Rect>();
+        };
+    }
+    void cache(std::uint32_t w, Size raw, Size window, VideoBarTrimmer::EdgeInsets insets, Seconds at) {
+        trimmer.cache[w] = {raw, window, insets, false, at};
+    }
+};
+
+TEST_F(Trimmer, CachedTrimScalesWithTheWindowAndAsksForAFreshMeasure) {
+    cache(1, {1280, 720}, {1280, 720}, {0, 0, 40, 40}, 100);
+    const Rect small{0, 0, 640, 360};
+    EXPECT_EQ(litVideoFrame(trimmer, 1, std::nullopt, small, small, 100.1, TrimThread::background),
+              (Rect{0, 20, 640, 320}));
+    EXPECT_TRUE(measured.empty()) << "younger than 0.15 s";
+    litVideoFrame(trimmer, 1, std::nullopt, small, small, 100.2, TrimThread::background);
+    EXPECT_EQ(measured, std::vector<std::uint32_t>{1});
+}
+
+TEST_F(Trimmer, PicturesOutsideTheirWindowOrTooSmallAreNeverMeasured) {
+    cache(2, {800, 450}, {800, 450}, {0, 0, 40, 40}, 0);
+    const Rect video{-100, 0, 800, 450};
+    const Rect window{0, 0, 800, 450};
+    EXPECT_EQ(litVideoFrame(trimmer, 2, std::nullopt, video, window, 50, TrimThread::background),
+              (Rect{-100, 40, 800, 370}))
+        << "trimmed from the cache";
+    EXPECT_EQ(litVideoFrame(trimmer, 3, std::nullopt, {0, 0, 199, 300}, window, 50, TrimThread::background),
+              (Rect{0, 0, 199, 300}));
+    EXPECT_TRUE(measured.empty());
+}
+
+TEST_F(Trimmer, HeldTrimmerMeasuresNothing) {
+    const Rect video{0, 0, 800, 450};
+    trimmer.holdUntil = 10;
+    litVideoFrame(trimmer, 4, std::nullopt, video, video, 5, TrimThread::background);
+    trimmer.failures[4] = 20;
+    litVideoFrame(trimmer, 4, std::nullopt, video, video, 15, TrimThread::background);
+    EXPECT_TRUE(measured.empty());
+    litVideoFrame(trimmer, 4, std::nullopt, video, video, 25, TrimThread::background);
+    EXPECT_EQ(measured.size(), 1u);
+}
+
+} // namespace
+} // namespace nokto
