@@ -1,0 +1,175 @@
+#include "LightingFixture.h"
+
+#include "lighting/CocoaFrame.h"
+
+namespace nokto {
+namespace {
+
+class LitPartsTest : public LightingFixture {};
+
+TEST_F(LitPartsTest, KeptWindowIsLitWholeOrByItsVideo) {
+    desk.defaults().set("streamLayout", Value("videoChat"));
+    const WindowInfo player = addWindow(10, "Player", {100, 100, 1200, 800});
+    const Rect video{140, 140, 800, 450};
+    const Rect chat{1000, 100, 300, 800};
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::vector<Rect> holes;
+        std::vector<double> radii;
+    };
+    const Rect videoHole = flip({141, 141, 798, 448}); // 1 pt clear of the edges, whole points
+    const Rect chatHole = flip(chat);
+    const Case cases[] = {
+        {"no video found: the whole window, square", [] {}, {flip(player.bounds)}, {0}},
+        {"video and chat column: only the video rounded",
+         [&] { L().video = VideoFinder::Found{video, video, "", VideoFinder::Step::video, std::nullopt, {}}; },
+         {videoHole, chatHole},
+         {16, 0}},
+        {"video page: nothing rounded",
+         [&] {
+             L().video = VideoFinder::Found{video, video, "", VideoFinder::Step::page, std::nullopt, {}};
+             L().videoPageLit = true;
+         },
+         {flip(video), chatHole},
+         {0, 0}},
+        {"still looked for: dark", [&] { L().keptPendingVideoID = player.id; }, {}, {}},
+        {"held dark", [&] { L().keptDark = KeptDark{player.id, "media stopped"}; }, {}, {}},
+    };
+    for (const Case& c : cases) {
+        L().kept = player;
+        L().video.reset();
+        L().videoPageLit = false;
+        L().keptPendingVideoID.reset();
+        L().keptDark.reset();
+        L().chats = {{player.id, chat}};
+        c.setup();
+        const auto lit = parts();
+        EXPECT_EQ(holesOf(lit, player.id), c.holes) << c.name;
+        std::vector<double> radii;
+        for (const LitPart& p : lit)
+            if (p.lit.window.id == player.id)
+                radii.push_back(p.lit.cornerRadius);
+        EXPECT_EQ(radii, c.radii) << c.name;
+    }
+}
+
+TEST_F(LitPartsTest, OverlayMasksAreCutOutOfTheVideoUnlessTheWholeWindowShows) {
+    const WindowInfo player = addWindow(10, "Player", {100, 100, 1200, 800});
+    const Rect video{100, 100, 1200, 800};
+    L().kept = player;
+    L().video = VideoFinder::Found{video, video, "", VideoFinder::Step::video, std::nullopt, {{100, 800, 1200, 100}}};
+    EXPECT_EQ(holesOf(parts(), player.id), (std::vector<Rect>{flip({100, 100, 1200, 700})})) << "controls stay dark";
+    desk.defaults().set("streamLayout", Value("whole"));
+    EXPECT_EQ(holesOf(parts(), player.id), (std::vector<Rect>{flip(player.bounds)}));
+}
+
+TEST_F(LitPartsTest, ReasonsGiveOnePartEach) {
+    const WindowInfo kept = addWindow(10, "Player", {0, 0, 800, 600});
+    const WindowInfo mail = addWindow(11, "Mail", {900, 0, 800, 600});
+    const WindowInfo active = addWindow(12, "Editor", {0, 700, 800, 300});
+    L().kept = kept;
+    L().active = active;
+    L().alwaysLitNow = {mail, active};
+    L().newsLit = {mail};
+    c().scene.spot[kept.id] = SpotEntry{kept, 0};
+    const auto lit = parts();
+    EXPECT_EQ(tagsOf(lit, mail.id), (std::vector<LitBy>{LitBy::pinned, LitBy::news}));
+    EXPECT_EQ(tagsOf(lit, kept.id), (std::vector<LitBy>{LitBy::kept, LitBy::spot}));
+    EXPECT_EQ(tagsOf(lit, active.id), (std::vector<LitBy>{LitBy::active}));
+}
+
+TEST_F(LitPartsTest, PanelsOfLaunchersAndSystemTools) {
+    struct Case {
+        const char* name;
+        std::string owner;
+        Rect bounds;
+        int layer;
+        bool focus;
+        bool lit;
+    };
+    const Case cases[] = {
+        {"launcher 180 pt wide", "Alfred", {100, 100, 180, 80}, 3, true, false},
+        {"launcher 220 x 80 in a focus mode", "Alfred", {100, 100, 220, 80}, 3, true, true},
+        {"launcher 220 x 80 outside", "Alfred", {100, 100, 220, 80}, 3, false, false},
+        {"screenshot tool at layer 20", "Screenshot", {100, 100, 400, 300}, 20, false, true},
+        {"screenshot tool at layer 21", "Screenshot", {100, 100, 400, 300}, 21, false, false},
+        {"system panel covering the screen", "SecurityAgent", {1, 1, 1918, 1078}, 3, true, false},
+        {"system panel in a focus mode", "SecurityAgent", {100, 100, 400, 300}, 3, true, true},
+        {"dictation panel anywhere", "Superwhisper", {100, 100, 200, 100}, 5, false, true},
+        {"panel off the covered screens", "SecurityAgent", {3000, 100, 400, 300}, 3, true, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        focusLive = c.focus;
+        const WindowInfo w = addWindow(20, c.owner, c.bounds, c.layer);
+        const auto lit = parts();
+        EXPECT_EQ(tagsOf(lit, w.id), c.lit ? std::vector<LitBy>{LitBy::family} : std::vector<LitBy>{}) << c.name;
+    }
+}
+
+TEST_F(LitPartsTest, NewsScreensAndEdgeRegions) {
+    L().newsLitScreens = {{0, 0, 1920, 1080}, {0, 0, 100, 100}};
+    L().hooks.litRegions = [] {
+        return std::vector<LitEdgeRegion>{{"menu:1", {0, 1050, 1920, 30}},
+                                          {"dock:1", {0, 0, 1920, 80}},
+                                          {"dock:2:hidden", {0, 0, 1920, 4}},
+                                          {"launcher:1", {500, 500, 600, 80}},
+                                          {"screenshot:1", {10, 10, 300, 300}}};
+    };
+    auto lit = parts();
+    std::vector<std::pair<Rect, bool>> edges;
+    for (const LitPart& p : lit) {
+        ASSERT_EQ(p.by, LitBy::edge);
+        EXPECT_EQ(p.lit.window.id, 0u);
+        edges.push_back({p.lit.hole, p.lit.backed});
+    }
+    EXPECT_EQ(edges, (std::vector<std::pair<Rect, bool>>{{{0, 0, 1920, 1080}, false},
+                                                         {{0, 1050, 1920, 30}, false},
+                                                         {{0, 0, 1920, 80}, true},
+                                                         {{0, 0, 1920, 4}, false},
+                                                         {{500, 500, 600, 80}, true},
+                                                         {{10, 10, 300, 300}, true}}));
+    focusLive = true;
+    lit = parts();
+    EXPECT_EQ(lit.size(), 5u) << "news screens only outside the focus modes";
+}
+
+TEST_F(LitPartsTest, CompanionsOfAnchorsAreLitAsFamily) {
+    const WindowInfo doc = addWindow(10, "Editor", {0, 0, 800, 600});
+    const WindowInfo sheet = addWindow(10, "Editor", {100, 0, 400, 300});
+    L().alwaysLitNow = {doc};
+    L().hooks.addCompanionWindows = [&](const std::set<std::uint32_t>& anchors, const std::vector<WindowInfo>& windows) {
+        std::vector<WindowInfo> out;
+        if (anchors.count(doc.id))
+            for (const WindowInfo& w : windows)
+                if (w.id == sheet.id)
+                    out.push_back(w);
+        return out;
+    };
+    EXPECT_TRUE(tagsOf(parts(), sheet.id).empty()) << "a pinned window brings companions only in a focus mode";
+    focusLive = true;
+    EXPECT_EQ(tagsOf(parts(), sheet.id), std::vector<LitBy>{LitBy::family});
+}
+
+TEST_F(LitPartsTest, CustomModePartsSkipVanishedCompanionsAndLightPanelsAlways) {
+    const WindowInfo keep = addWindow(10, "Editor", {0, 0, 800, 600});
+    const WindowInfo gone = addWindow(10, "Editor", {100, 0, 400, 300});
+    const WindowInfo launcher = addWindow(30, "Raycast", {600, 300, 500, 300}, 23);
+    CustomScene custom;
+    custom.running = true;
+    custom.windows = {gone, keep};
+    custom.actions = {{keep.id, CustomAction::keep}, {gone.id, CustomAction::vanish}};
+    L().hooks.customScene = [&] { return custom; };
+    c().scene.hooks.customRunning = [] { return true; };
+    L().hooks.addCompanionWindows = [&](const std::set<std::uint32_t>&, const std::vector<WindowInfo>&) {
+        return std::vector<WindowInfo>{gone};
+    };
+    const auto lit = parts();
+    EXPECT_EQ(tagsOf(lit, keep.id), std::vector<LitBy>{LitBy::pinned});
+    EXPECT_EQ(tagsOf(lit, gone.id), std::vector<LitBy>{}) << "vanished companion";
+    EXPECT_EQ(tagsOf(lit, launcher.id), std::vector<LitBy>{LitBy::family}) << "launcher kept though no focus mode";
+}
+
+} // namespace
+} // namespace nokto
