@@ -116,10 +116,7 @@ bool Controller::lightWindow(const WindowInfo& window, WallTime at, const std::s
     const WindowInfo current = *found;
 
     const double H = firstScreenHeight(m_platform.screens.screens());
-    const WakeEffect effect = scene.hooks.effectiveWakeEffect
-                                  ? scene.hooks.effectiveWakeEffect()
-                                  : effectiveWakeEffect(m_platform.defaults, std::nullopt,
-                                                        motionPreference(m_platform.workspace));
+    const WakeEffect effect = effectiveWakeEffect();
     const auto appear = [&](std::optional<LitBy> except) {
         const Rect frame = cocoaFrame(current.bounds, H);
         // The window's frame is what is cut up; the other holes are what cut it.
@@ -305,9 +302,7 @@ bool Controller::expireSpots(WallTime now) {
         scene.pendingSceneCompletions.erase(key);
         scene.closing[id] = [] {};
         const int session = ask(scene.hooks.session, 0);
-        const WakeEffect effect = scene.hooks.effectiveWakeEffect
-                                      ? scene.hooks.effectiveWakeEffect()
-                                      : effectiveWakeEffect(defaults, std::nullopt, motionPreference(m_platform.workspace));
+        const WakeEffect effect = effectiveWakeEffect();
         std::weak_ptr<bool> alive = lifetime();
         std::function<void()> done = [alive, this, id, nonce, session] {
             if (auto a = alive.lock(); a && *a)
