@@ -169,6 +169,9 @@ TEST_F(LitPartsTest, CustomModePartsSkipVanishedCompanionsAndLightPanelsAlways) 
     EXPECT_EQ(tagsOf(lit, keep.id), std::vector<LitBy>{LitBy::pinned});
     EXPECT_EQ(tagsOf(lit, gone.id), std::vector<LitBy>{}) << "vanished companion";
     EXPECT_EQ(tagsOf(lit, launcher.id), std::vector<LitBy>{LitBy::family}) << "launcher kept though no focus mode";
+    std::optional<WindowInfo> seen;
+    inScene([&] { seen = c().sceneWindow(launcher.id); });
+    EXPECT_EQ(seen, launcher) << "Custom mode's scene still holds the launcher panel above layer 20";
 }
 
 } // namespace
