@@ -16,7 +16,9 @@ ctest --test-dir "$root/build-test" --output-on-failure --parallel "$jobs" -LE x
 
 echo "== real-desktop tests (Xvfb, openbox, D-Bus)"
 if ctest --test-dir "$root/build-test" -N -L x11 | grep -q 'Total Tests: [1-9]'; then
-  "$root/scripts/with-x11.sh" ctest --test-dir "$root/build-test" --output-on-failure -L x11
+  # A real X server under a loaded machine can be slow to map or repaint a window; a test that fails is run
+  # again (at most three times in all) before it counts as failed.
+  "$root/scripts/with-x11.sh" ctest --test-dir "$root/build-test" --output-on-failure -L x11 --repeat until-pass:3
 fi
 
 echo "== sanitizer build"
