@@ -24,7 +24,10 @@ InputEventType buttonEventType(int button, MouseEventKind kind) {
 SimDesktop::SimDesktop()
     : m_screens(m_runLoop), m_workspace(m_runLoop),
       m_windows(m_runLoop, m_screens, [this] { return m_workspace.ownPid(); }), m_input(m_runLoop),
-      m_defaults(m_runLoop), m_notifications(m_runLoop) {}
+      m_defaults(m_runLoop), m_notifications(m_runLoop) {
+    m_workspace.setOwnApp({m_workspace.ownPid(), "local.umbrafold", "Nokto", m_paths.executable(), m_runLoop.now(),
+                           ActivationPolicy::accessory});
+}
 
 Platform SimDesktop::platform() {
     return Platform{m_runLoop, m_runLoop, m_screens,  m_windows,       m_windows,

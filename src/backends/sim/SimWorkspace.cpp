@@ -4,8 +4,15 @@
 
 namespace nokto {
 
+std::vector<RunningApp> SimWorkspace::runningApps() const {
+    std::vector<RunningApp> apps = m_apps;
+    if (std::none_of(apps.begin(), apps.end(), [&](const RunningApp& a) { return a.pid == m_ownApp.pid; }))
+        apps.push_back(m_ownApp);
+    return apps;
+}
+
 std::optional<RunningApp> SimWorkspace::app(pid_t pid) const {
-    for (const RunningApp& app : m_apps) {
+    for (const RunningApp& app : runningApps()) {
         if (app.pid == pid)
             return app;
     }

@@ -9,19 +9,21 @@
 namespace nokto {
 
 // Running applications and session notices of the simulated desktop. Notices are posted to the run loop in
-// the order the test causes them.
+// the order the test causes them. This program is always listed among the running apps, as an accessory app,
+// as the real desktops list it.
 class SimWorkspace final : public Workspace {
 public:
     explicit SimWorkspace(RunLoop& runLoop, pid_t ownPid = 4242)
-        : m_runLoop(runLoop), m_ownPid(ownPid), m_alive(std::make_shared<bool>(true)) {}
+        : m_runLoop(runLoop), m_ownApp{ownPid, "local.umbrafold", "Nokto", "", 0, ActivationPolicy::accessory},
+          m_alive(std::make_shared<bool>(true)) {}
     ~SimWorkspace() override { *m_alive = false; }
     SimWorkspace(const SimWorkspace&) = delete;
     SimWorkspace& operator=(const SimWorkspace&) = delete;
 
-    std::vector<RunningApp> runningApps() const override { return m_apps; }
+    std::vector<RunningApp> runningApps() const override;
     std::optional<RunningApp> app(pid_t pid) const override;
     std::optional<RunningApp> frontmostApp() const override;
-    pid_t ownPid() const override { return m_ownPid; }
+    pid_t ownPid() const override { return m_ownApp.pid; }
     std::optional<bool> isSessionLocked() const override { return m_locked; }
     bool reducesMotion() const override { return m_reducesMotion; }
     SubscriptionId onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)> handler) override;
@@ -31,7 +33,9 @@ public:
     // Makes a running app frontmost (see `activateApp`); false when no app has that pid.
     bool activate(pid_t pid) override { return activateApp(pid); }
 
-    void setOwnPid(pid_t pid) { m_ownPid = pid; }
+    void setOwnPid(pid_t pid) { m_ownApp.pid = pid; }
+    // This program's own entry (its pid included).
+    void setOwnApp(const RunningApp& app) { m_ownApp = app; }
     // Adds the app (replacing one with the same pid) and posts appLaunched.
     void addApp(const RunningApp& app);
     // Removes the app and posts appTerminated; the frontmost app becomes none when it was this one.
@@ -50,7 +54,7 @@ public:
 
 private:
     RunLoop& m_runLoop;
-    pid_t m_ownPid;
+    RunningApp m_ownApp;
     std::vector<RunningApp> m_apps;
     std::optional<pid_t> m_frontmost;
     std::optional<bool> m_locked = false;

@@ -63,6 +63,12 @@ TEST(SimWorkspaceTest, AppEventsArePostedInOrder) {
     EXPECT_EQ(seen, expected);
     EXPECT_FALSE(workspace.frontmostApp());
     EXPECT_EQ(workspace.isSessionLocked(), true);
+    // This program stays listed, as an accessory app.
+    const std::vector<RunningApp> apps = workspace.runningApps();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].pid, workspace.ownPid());
+    EXPECT_EQ(apps[0].policy, ActivationPolicy::accessory);
+    EXPECT_EQ(workspace.app(workspace.ownPid()), apps[0]);
 
     workspace.setOpenURLResult(false);
     EXPECT_FALSE(workspace.openURL("https://example.org/"));
