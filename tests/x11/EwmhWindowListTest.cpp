@@ -1,5 +1,6 @@
 #include "backends/linux/EwmhWindowList.h"
 #include "backends/linux/QtRunLoop.h"
+#include "backends/linux/XReply.h"
 #include "backends/linux/XrandrScreens.h"
 #include "support/x11/X11Session.h"
 
@@ -107,6 +108,45 @@ TEST_F(EwmhWindowListTest, ListsClientsFrontToBackWithPidsAndRectangles) {
         return records.size() == 2 && records[0][WindowKeys::number].asInteger() == std::int64_t(red.window());
     }));
     check({{red, {100, 120, 300, 200}, "red"}, {blue, {500, 300, 240, 160}, "blue"}});
+}
+
+TEST_F(EwmhWindowListTest, LayersFollowTheWindowTypeAndState) {
+    struct Case {
+        const char* kind;
+        std::optional<int> layer; // none: left out of the list
+    };
+    const std::vector<Case> cases = {
+        {"normal", WindowLayers::normal},   {"above", WindowLayers::floating},   {"dialog", WindowLayers::panel},
+        {"utility", WindowLayers::panel},   {"dock", WindowLayers::dock},        {"menu", WindowLayers::popUpMenu},
+        {"tooltip", WindowLayers::popUpMenu}, {"override", WindowLayers::popUpMenu}, {"desktop", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TestClient client(0x123456, {60, 60, 200, 100}, c.kind, c.kind);
+        // Once the window is on screen, the list holds every kind but the desktop.
+        ASSERT_TRUE(test::waitUntil([&] {
+            auto attributes = own(xcb_get_window_attributes_reply(
+                x->raw(), xcb_get_window_attributes(x->raw(), client.window()), nullptr));
+            return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                   (!c.layer || recordsOf({client.window()}).size() == 1);
+        }));
+        const auto records = recordsOf({client.window()});
+        if (!c.layer) {
+            EXPECT_TRUE(records.empty());
+            continue;
+        }
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0][WindowKeys::layer].asInteger(), *c.layer);
+        EXPECT_EQ(records[0][WindowKeys::ownerPid].asInteger(), std::int64_t(client.pid()));
+    }
+}
+
+TEST_F(EwmhWindowListTest, WindowsWithoutAPidHaveNoOwnerPid) {
+    TestClient client(0x654321, {60, 60, 200, 100}, "anonymous", "nopid");
+    ASSERT_TRUE(test::waitUntil([&] { return recordsOf({client.window()}).size() == 1; }));
+    const Value record = recordsOf({client.window()})[0];
+    EXPECT_TRUE(record[WindowKeys::ownerPid].isMissing());
+    EXPECT_EQ(record[WindowKeys::ownerName].asString(), std::string("TestClient"));
 }
 
 TEST_F(EwmhWindowListTest, VanishedWindowsReadAsAbsent) {

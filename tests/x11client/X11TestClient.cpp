@@ -1,7 +1,9 @@
 // A plain X client for the real-desktop tests: one window of a known colour, in a process of its own, so the
 // tests see a foreign window with its own pid. It runs until killed.
 //
-// Usage: nokto_x11_client RRGGBB X Y WIDTH HEIGHT TITLE
+// Usage: nokto_x11_client RRGGBB X Y WIDTH HEIGHT TITLE [KIND]
+// KIND is one of normal (the default), an EWMH window type (dock, dialog, utility, menu, tooltip, desktop),
+// above (the "above" state), override (an untyped override-redirect window) or nopid (no _NET_WM_PID).
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
@@ -12,8 +14,8 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: %s RRGGBB X Y WIDTH HEIGHT TITLE\n", argv[0]);
+    if (argc != 7 && argc != 8) {
+        std::fprintf(stderr, "usage: %s RRGGBB X Y WIDTH HEIGHT TITLE [KIND]\n", argv[0]);
         return 2;
     }
     const std::uint32_t colour = std::uint32_t(std::strtoul(argv[1], nullptr, 16));
@@ -22,16 +24,18 @@ int main(int argc, char** argv) {
     const int width = std::atoi(argv[4]);
     const int height = std::atoi(argv[5]);
     const std::string title = argv[6];
+    const std::string kind = argc == 8 ? argv[7] : "normal";
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 1;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t window = xcb_generate_id(c);
-    const std::uint32_t values[] = {colour, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    const std::uint32_t values[] = {colour, kind == "override" ? 1u : 0u,
+                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, std::int16_t(x), std::int16_t(y),
                       std::uint16_t(width), std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
 
     auto intern = [c](const char* name) {
         xcb_intern_atom_reply_t* reply =
@@ -41,7 +45,18 @@ int main(int argc, char** argv) {
         return atom;
     };
     const std::uint32_t pid = std::uint32_t(getpid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    if (kind != "nopid")
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    if (kind == "above") {
+        const xcb_atom_t above = intern("_NET_WM_STATE_ABOVE");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &above);
+    } else if (kind != "normal" && kind != "override" && kind != "nopid") {
+        std::string typeName = "_NET_WM_WINDOW_TYPE_";
+        for (char ch : kind)
+            typeName.push_back(char(ch - 'a' + 'A'));
+        const xcb_atom_t type = intern(typeName.c_str());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         std::uint32_t(title.size()), title.data());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_NAME"), intern("UTF8_STRING"), 8,

@@ -68,7 +68,7 @@ std::string clientPath() {
 
 } // namespace
 
-TestClient::TestClient(std::uint32_t rgb, const Rect& rootRect, const std::string& title) {
+TestClient::TestClient(std::uint32_t rgb, const Rect& rootRect, const std::string& title, const std::string& kind) {
     int fds[2];
     if (pipe(fds) != 0)
         return;
@@ -80,7 +80,8 @@ TestClient::TestClient(std::uint32_t rgb, const Rect& rootRect, const std::strin
                                                 std::to_string(int(rootRect.y)),
                                                 std::to_string(int(rootRect.width)),
                                                 std::to_string(int(rootRect.height)),
-                                                title};
+                                                title,
+                                                kind};
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));

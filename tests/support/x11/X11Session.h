@@ -28,7 +28,8 @@ int run(const std::vector<std::string>& arguments);
 // A foreign client window of one colour in a process of its own; killed when this goes away.
 class TestClient {
 public:
-    TestClient(std::uint32_t rgb, const Rect& rootRect, const std::string& title);
+    // `kind` picks a window type or state, as the client program lists them.
+    TestClient(std::uint32_t rgb, const Rect& rootRect, const std::string& title, const std::string& kind = "normal");
     ~TestClient();
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;
