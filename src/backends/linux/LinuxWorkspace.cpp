@@ -1,5 +1,6 @@
 #include "backends/linux/LinuxWorkspace.h"
 
+#include "backends/linux/SessionSignals.h"
 #include "backends/linux/XReply.h"
 
 #include <QProcess>
@@ -56,6 +57,7 @@ WallTime launchDateOf(pid_t pid) {
 } // namespace
 
 LinuxWorkspace::LinuxWorkspace(XConnection& connection) : m_connection(connection), m_ownPid(getpid()) {
+    m_sessionSignals = std::make_unique<SessionSignals>([this](WorkspaceEvent event) { tell(event, std::nullopt); });
     if (!m_connection.isConnected())
         return;
     m_connection.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
@@ -164,6 +166,8 @@ std::optional<RunningApp> LinuxWorkspace::describe(pid_t pid, ActivationPolicy p
     app.launchDate = launchDateOf(pid);
     return app;
 }
+
+std::optional<bool> LinuxWorkspace::isSessionLocked() const { return m_sessionSignals->isLocked(); }
 
 std::vector<RunningApp> LinuxWorkspace::runningApps() const {
     std::vector<RunningApp> apps;

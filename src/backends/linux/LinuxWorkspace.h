@@ -4,14 +4,17 @@
 #include "platform/Workspace.h"
 
 #include <map>
+#include <memory>
 #include <set>
 
 namespace nokto {
 
+class SessionSignals;
+
 // Running applications of the X session: every process that owns a client window, plus this program.
 // Names and identifiers come from the desktop entry that matches the window's class or the executable,
 // else from the window class and the process. The frontmost app owns `_NET_ACTIVE_WINDOW`; launches and
-// quits are changes of the client list. The lock state is not read here.
+// quits are changes of the client list. Sleep, wake, the lock and clock changes come from `SessionSignals`.
 class LinuxWorkspace final : public Workspace {
 public:
     explicit LinuxWorkspace(XConnection& connection);
@@ -21,7 +24,7 @@ public:
     std::optional<RunningApp> app(pid_t pid) const override;
     std::optional<RunningApp> frontmostApp() const override;
     pid_t ownPid() const override { return m_ownPid; }
-    std::optional<bool> isSessionLocked() const override { return std::nullopt; }
+    std::optional<bool> isSessionLocked() const override;
 
     SubscriptionId onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>& app)> handler) override;
     void unsubscribe(SubscriptionId id) override;
@@ -51,6 +54,7 @@ private:
     SubscriptionId m_nextHandler = 1;
     SubscriptionId m_listener = 0;
     mutable std::optional<std::map<std::string, DesktopEntry>> m_entries; // by lower-case class or executable
+    std::unique_ptr<SessionSignals> m_sessionSignals;
 };
 
 } // namespace nokto
