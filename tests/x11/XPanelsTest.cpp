@@ -221,6 +221,11 @@ TEST_F(XPanelsTest, ClicksOnTheBlackCountAndHolesLetClicksThrough) {
         EXPECT_EQ(downs[std::size_t(i)].button, 0);
         EXPECT_EQ(downs[std::size_t(i)].location, (Point{700, screenHeight - 600}));
     }
+
+    // A panel that ignores the mouse lets every click through.
+    panels->setIgnoresMouse(id, true);
+    ASSERT_EQ(test::run({"xdotool", "click", "1"}), 0);
+    EXPECT_FALSE(test::waitUntil([&] { return downs.size() > 3; }, 0.3));
 }
 
 TEST_F(XPanelsTest, DrawingIsPaintedFromTheBottomLeftCorner) {

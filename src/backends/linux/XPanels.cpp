@@ -97,6 +97,8 @@ int buttonOf(xcb_button_t button) {
 
 bool isWheel(xcb_button_t button) { return button >= 4 && button <= 7; }
 
+constexpr int maxRestoresPerSecond = 30;
+
 } // namespace
 
 XPanels::XPanels(XConnection& connection, RunLoop& runLoop, const Clock& clock, EwmhWindowList& windowList)
@@ -590,13 +592,22 @@ void XPanels::scheduleRestore() {
         if (!*alive)
             return;
         m_restorePending = false;
-        restoreOrder();
+        const Seconds now = m_clock.uptime();
+        if (now - m_restoreWindowStart >= 1.0) {
+            m_restoreWindowStart = now;
+            m_restoresInWindow = 0;
+        }
+        if (m_restoresInWindow >= maxRestoresPerSecond)
+            return;
+        if (restoreOrder() && ++m_restoresInWindow == maxRestoresPerSecond)
+            m_connection.log("x11: another window keeps raising itself over our panels; their order is restored at "
+                             "most " + std::to_string(maxRestoresPerSecond) + " times a second");
     });
 }
 
-void XPanels::restoreOrder() {
+bool XPanels::restoreOrder() {
     if (m_levelOrder.empty() || !m_connection.isConnected())
-        return;
+        return false;
     struct Entry {
         std::uint32_t number = 0;
         int layer = 0;
@@ -605,7 +616,7 @@ void XPanels::restoreOrder() {
     // The stack bottom to top, as the window list reads it.
     const Value list = m_windowList.onScreenWindows();
     if (!list.asArray())
-        return;
+        return false;
     std::vector<Entry> stack;
     for (auto it = list.asArray()->rbegin(); it != list.asArray()->rend(); ++it) {
         const auto number = (*it)[WindowKeys::number].asInteger();
@@ -640,7 +651,7 @@ void XPanels::restoreOrder() {
         if (std::find(seen.begin(), seen.end(), id) != seen.end())
             expected.push_back(id);
     if (inOrder && seen == expected)
-        return;
+        return false;
 
     std::vector<Entry> others;
     for (const Entry& entry : stack)
@@ -688,6 +699,7 @@ void XPanels::restoreOrder() {
         floor = index + 1;
     }
     m_connection.flush();
+    return true;
 }
 
 void XPanels::handleEvent(const xcb_generic_event_t& event) {

@@ -54,9 +54,9 @@ public:
 
     std::vector<PanelId> visiblePanels() const override;
 
-    // Puts our panels back in their order when foreign windows moved above or below them. Runs by itself
-    // after restacks; callable directly.
-    void restoreOrder();
+    // Puts our panels back in their order when foreign windows moved above or below them; true when it had
+    // to restack. Runs by itself after restacks; callable directly.
+    bool restoreOrder();
 
 private:
     enum class Placement { levelOrder, relative };
@@ -114,6 +114,10 @@ private:
     PanelId m_nextId = 1;
     SubscriptionId m_listener = 0;
     bool m_restorePending = false;
+    // Automatic restores within the current second: another program that keeps raising itself over ours
+    // must not make the two of us restack without end.
+    Seconds m_restoreWindowStart = 0;
+    int m_restoresInWindow = 0;
     ClickTracker m_clicks;
     std::shared_ptr<bool> m_alive;
 };
