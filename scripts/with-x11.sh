@@ -3,17 +3,14 @@
 # Everything started here ends with the command. Usage: scripts/with-x11.sh COMMAND [ARGS...]
 set -euo pipefail
 
-display_number=99
-while [ -e "/tmp/.X${display_number}-lock" ] || [ -e "/tmp/.X11-unix/X${display_number}" ]; do
-  display_number=$((display_number + 1))
-done
-export DISPLAY=":${display_number}"
-
 runtime_dir="$(mktemp -d /tmp/nokto-x11-XXXXXX)"
 export XDG_RUNTIME_DIR="$runtime_dir"
 chmod 700 "$runtime_dir"
 
-Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp +extension RANDR +extension XInputExtension >"$runtime_dir/xvfb.log" 2>&1 &
+# The server picks a free display itself and writes its number once it accepts clients, so sessions
+# started at the same moment (several test runs on one machine) never share a display.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp +extension RANDR +extension XInputExtension \
+  3>"$runtime_dir/display" >"$runtime_dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 cleanup() {
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
@@ -24,14 +21,16 @@ cleanup() {
 trap cleanup EXIT
 
 for _ in $(seq 1 100); do
-  xdpyinfo >/dev/null 2>&1 && break
+  grep -q '^[0-9]' "$runtime_dir/display" 2>/dev/null && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
   sleep 0.1
 done
-if ! xdpyinfo >/dev/null 2>&1; then
+if ! grep -q '^[0-9]' "$runtime_dir/display" 2>/dev/null; then
   echo "with-x11: Xvfb did not start" >&2
   cat "$runtime_dir/xvfb.log" >&2
   exit 1
 fi
+export DISPLAY=":$(head -n 1 "$runtime_dir/display")"
 
 openbox --sm-disable >"$runtime_dir/openbox.log" 2>&1 &
 wm_pid=$!
