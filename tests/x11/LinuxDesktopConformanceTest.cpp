@@ -1,7 +1,9 @@
 #include "backends/linux/LinuxDesktop.h"
+#include "backends/linux/XConnection.h"
 #include "support/InputConformance.h"
 #include "support/PanelsConformance.h"
 #include "support/WindowListConformance.h"
+#include "support/WorkspaceConformance.h"
 #include "support/x11/X11Session.h"
 
 #include <QCoreApplication>
@@ -19,7 +21,7 @@ struct QtApplication {
     QtApplication() { ensureApplication(); }
 };
 
-// The real desktop behind the shared window, panel and input tests: client windows in processes of their
+// The real desktop behind the shared window, panel, input and workspace tests: client windows in processes of their
 // own, the user's actions played with xdotool, the screen read back from the root window.
 struct LinuxDesktopBackend {
     QtApplication qt;
@@ -31,6 +33,7 @@ struct LinuxDesktopBackend {
     Panels& panels() { return services.panels; }
     Screens& screens() { return services.screens; }
     Input& input() { return services.input; }
+    Workspace& workspace() { return services.workspace; }
 
     double height() { return firstScreenHeight(services.screens.screens()); }
 
@@ -68,13 +71,23 @@ struct LinuxDesktopBackend {
     void pressKeyFromOutside(std::uint16_t keyCode) {
         run({"xdotool", "key", keyCode == KeyCode::escape ? "Escape" : "a"});
     }
-    bool waitUntil(const std::function<bool()>& done) { return nokto::test::waitUntil(done); }
-    void settle() { QCoreApplication::processEvents(); }
+    // Polling never lets the event loop block, so events xcb queued while reading a reply are handed out here.
+    bool waitUntil(const std::function<bool()>& done) {
+        return nokto::test::waitUntil([&] {
+            desk.connection().dispatchPending();
+            return done();
+        });
+    }
+    void settle() {
+        QCoreApplication::processEvents();
+        desk.connection().dispatchPending();
+    }
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(X11, WindowListConformance, LinuxDesktopBackend);
 INSTANTIATE_TYPED_TEST_SUITE_P(X11, PanelsConformance, LinuxDesktopBackend);
 INSTANTIATE_TYPED_TEST_SUITE_P(X11, InputConformance, LinuxDesktopBackend);
+INSTANTIATE_TYPED_TEST_SUITE_P(X11, WorkspaceConformance, LinuxDesktopBackend);
 
 } // namespace
 } // namespace nokto::test

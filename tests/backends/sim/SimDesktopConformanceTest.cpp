@@ -2,13 +2,14 @@
 #include "support/InputConformance.h"
 #include "support/PanelsConformance.h"
 #include "support/WindowListConformance.h"
+#include "support/WorkspaceConformance.h"
 
 #include <string>
 
 namespace nokto::test {
 namespace {
 
-// The simulated desktop behind the shared window, panel and input tests: one 800 x 600 screen, each client
+// The simulated desktop behind the shared window, panel, input and workspace tests: one 800 x 600 screen, each client
 // window owned by a process of its own. Waiting moves virtual time in small steps, for at most a minute.
 struct SimDesktopBackend {
     SimDesktopBackend() { desk.addScreen({0, 0, 800, 600}); }
@@ -17,9 +18,12 @@ struct SimDesktopBackend {
     Panels& panels() { return desk.panels(); }
     Screens& screens() { return desk.screens(); }
     Input& input() { return desk.input(); }
+    Workspace& workspace() { return desk.workspace(); }
 
     std::uint32_t addClient(const Rect& bounds, Color color) {
         const pid_t pid = nextPid++;
+        desk.addApp({pid, "org.client" + std::to_string(pid), "Client", "/usr/bin/client", desk.runLoop().now(),
+                     ActivationPolicy::regular});
         return desk.addWindow({pid, "Client", "Client " + std::to_string(pid), bounds, WindowLayers::normal, 1, color});
     }
     pid_t clientPid(std::uint32_t number) {
@@ -27,7 +31,8 @@ struct SimDesktopBackend {
         return spec ? spec->pid : 0;
     }
     void raiseClient(std::uint32_t number) { desk.windows().raiseWindow(number); }
-    void closeClient(std::uint32_t number) { desk.windows().closeWindow(number); }
+    // The client's process ends, and its window with it.
+    void closeClient(std::uint32_t number) { desk.quitApp(clientPid(number)); }
     Color colorAt(Point p) { return desk.colorAt(p); }
     void click(Point p) { desk.click(p); }
     void pressKeyFromOutside(std::uint16_t keyCode) { desk.pressKey(keyCode); }
@@ -51,6 +56,7 @@ struct SimDesktopBackend {
 INSTANTIATE_TYPED_TEST_SUITE_P(Sim, WindowListConformance, SimDesktopBackend);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sim, PanelsConformance, SimDesktopBackend);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sim, InputConformance, SimDesktopBackend);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, WorkspaceConformance, SimDesktopBackend);
 
 } // namespace
 } // namespace nokto::test
