@@ -121,8 +121,10 @@ TEST_F(XPanelsTest, CornerPiecesPaintTheHolesCorners) {
     startClients();
     const Rect hole = toScreen(redRoot);
     std::vector<CornerPiece> corners;
-    for (Corner corner : {Corner::bottomLeft, Corner::bottomRight, Corner::topLeft, Corner::topRight})
-        corners.push_back({hole, corner, 20});
+    for (Corner corner : {Corner::bottomLeft, Corner::topLeft, Corner::topRight})
+        corners.push_back({hole, corner, 20, std::nullopt});
+    // The bottom-right piece is clipped to the hole's last two columns.
+    corners.push_back({hole, Corner::bottomRight, 20, Rect{hole.maxX() - 2, hole.y, 2, hole.height}});
     blackWithHoleOverRed(corners);
     struct Probe {
         int x, y;
@@ -132,6 +134,7 @@ TEST_F(XPanelsTest, CornerPiecesPaintTheHolesCorners) {
         {100, 120, black}, {399, 120, black}, {100, 319, black}, {399, 319, black}, // the corner pixels
         {104, 124, black},                                                      // still outside the arc
         {114, 134, red},   {385, 305, red},   {120, 120, red},   {100, 140, red}, // inside the arc and on edges
+        {395, 315, red},                                                        // outside the arc, clipped off
     };
     EXPECT_TRUE(test::waitUntil([&] {
         const Image shot = test::screenshot(*x);

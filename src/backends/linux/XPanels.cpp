@@ -45,6 +45,17 @@ void appendCornerRows(const CornerPiece& piece, double panelHeight, std::vector<
     const int r = int(std::lround(radius));
     const bool left = piece.corner == Corner::topLeft || piece.corner == Corner::bottomLeft;
     const bool top = piece.corner == Corner::topLeft || piece.corner == Corner::topRight;
+    // Only the part inside the clip is painted, when there is one.
+    long clipX0 = -32768, clipY0 = -32768, clipX1 = 32767, clipY1 = 32767;
+    if (piece.clip) {
+        if (!piece.clip->isFinite() || piece.clip->isEmpty())
+            return;
+        const xcb_rectangle_t clip = pixelRect(*piece.clip, panelHeight);
+        clipX0 = clip.x;
+        clipY0 = clip.y;
+        clipX1 = long(clip.x) + clip.width;
+        clipY1 = long(clip.y) + clip.height;
+    }
     for (int row = 0; row < r; ++row) {
         // Distance of the row's centre from the circle's centre, measured towards the corner.
         const double dy = r - (row + 0.5);
@@ -52,9 +63,12 @@ void appendCornerRows(const CornerPiece& piece, double panelHeight, std::vector<
         const int span = int(std::lround(r - dx));
         if (span <= 0)
             continue;
-        const int y = top ? box.y + row : box.y + box.height - 1 - row;
-        const int x = left ? box.x : box.x + box.width - span;
-        out.push_back({std::int16_t(x), std::int16_t(y), std::uint16_t(span), 1});
+        const long y = top ? box.y + row : box.y + box.height - 1 - row;
+        const long x0 = std::max<long>(left ? box.x : box.x + box.width - span, clipX0);
+        const long x1 = std::min<long>((left ? box.x : box.x + box.width - span) + span, clipX1);
+        if (y < clipY0 || y >= clipY1 || x1 <= x0)
+            continue;
+        out.push_back({std::int16_t(x0), std::int16_t(y), std::uint16_t(x1 - x0), 1});
     }
 }
 
