@@ -20,16 +20,13 @@ struct OutputReading {
     ScreenInfo info;
 };
 
-struct EdidFacts {
-    std::optional<std::string> uuid;
-    std::optional<std::string> name;
-};
+} // namespace
 
 // A stable identity from the EDID block: the same monitor gives the same uuid on every connector and
 // after every reconnect, as long as it reports the same block.
-EdidFacts readEdid(const std::uint8_t* bytes, std::size_t size) {
+EdidIdentity XrandrScreens::identityFromEdid(const std::uint8_t* bytes, std::size_t size) {
     static const std::uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-    EdidFacts facts;
+    EdidIdentity facts;
     if (size < 128 || !std::equal(header, header + 8, bytes))
         return facts;
     const QByteArray digest = QCryptographicHash::hash(
@@ -53,6 +50,8 @@ EdidFacts readEdid(const std::uint8_t* bytes, std::size_t size) {
     }
     return facts;
 }
+
+namespace {
 
 double modeRate(const xcb_randr_mode_info_t& mode) {
     double lines = mode.vtotal;
@@ -203,7 +202,7 @@ std::vector<ScreenInfo> XrandrScreens::read() {
                     auto edid = own(xcb_randr_get_output_property_reply(
                         c, xcb_randr_get_output_property(c, ids[i], edidAtom, XCB_ATOM_INTEGER, 0, 256, 0, 0), nullptr));
                     if (edid && edid->format == 8) {
-                        const EdidFacts facts = readEdid(xcb_randr_get_output_property_data(edid.get()),
+                        const EdidIdentity facts = identityFromEdid(xcb_randr_get_output_property_data(edid.get()),
                                                          std::size_t(xcb_randr_get_output_property_data_length(edid.get())));
                         reading.info.uuid = facts.uuid;
                         if (facts.name)

@@ -8,6 +8,12 @@
 
 namespace nokto {
 
+// What a display's EDID block tells: a stable identity and the model name, when present.
+struct EdidIdentity {
+    std::optional<std::string> uuid;
+    std::optional<std::string> name;
+};
+
 // The displays from XRandR, the primary output first. Frames are in screen coordinates (origin at the
 // bottom-left corner of the first display, y up); a display's uuid comes from its EDID when it has one.
 class XrandrScreens final : public Screens {
@@ -22,6 +28,9 @@ public:
 
     // Reads the displays again and tells the subscribers when anything changed.
     void refresh();
+
+    // The identity in an EDID block: the same block always gives the same uuid, whatever the connector.
+    static EdidIdentity identityFromEdid(const std::uint8_t* bytes, std::size_t size);
 
 private:
     std::vector<ScreenInfo> read();

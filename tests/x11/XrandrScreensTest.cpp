@@ -1,0 +1,58 @@
+#include "backends/linux/XrandrScreens.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+
+namespace nokto {
+namespace {
+
+// A minimal EDID block: the fixed header, a serial number and, when given, a monitor-name descriptor.
+std::vector<std::uint8_t> edid(std::uint32_t serial, const char* name) {
+    std::vector<std::uint8_t> block(128, 0);
+    const std::uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    std::memcpy(block.data(), header, 8);
+    std::memcpy(block.data() + 12, &serial, 4);
+    if (name) {
+        std::uint8_t* descriptor = block.data() + 72;
+        descriptor[3] = 0xFC;
+        std::memset(descriptor + 5, ' ', 13);
+        std::memcpy(descriptor + 5, name, std::min<std::size_t>(13, std::strlen(name)));
+        if (std::strlen(name) < 13)
+            descriptor[5 + std::strlen(name)] = 0x0A;
+    }
+    return block;
+}
+
+TEST(XrandrScreensTest, EdidGivesAStableUuidAndTheModelName) {
+    const auto a = edid(1234, "DELL U2720Q");
+    const EdidIdentity first = XrandrScreens::identityFromEdid(a.data(), a.size());
+    ASSERT_TRUE(first.uuid);
+    EXPECT_TRUE(std::regex_match(*first.uuid, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
+    EXPECT_EQ(first.name, std::string("DELL U2720Q"));
+    EXPECT_EQ(XrandrScreens::identityFromEdid(a.data(), a.size()).uuid, first.uuid);
+
+    const auto other = edid(1235, "DELL U2720Q");
+    EXPECT_NE(XrandrScreens::identityFromEdid(other.data(), other.size()).uuid, first.uuid);
+
+    const auto unnamed = edid(1, nullptr);
+    EXPECT_FALSE(XrandrScreens::identityFromEdid(unnamed.data(), unnamed.size()).name);
+
+    struct Bad {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    auto broken = a;
+    broken[1] = 0;
+    for (const Bad& bad : std::vector<Bad>{{"short", std::vector<std::uint8_t>(a.begin(), a.begin() + 100)},
+                                           {"bad header", broken},
+                                           {"empty", {}}}) {
+        const EdidIdentity none = XrandrScreens::identityFromEdid(bad.bytes.data(), bad.bytes.size());
+        EXPECT_FALSE(none.uuid) << bad.what;
+        EXPECT_FALSE(none.name) << bad.what;
+    }
+}
+
+} // namespace
+} // namespace nokto
