@@ -1,0 +1,117 @@
+#include "LightingFixture.h"
+
+namespace nokto {
+namespace {
+
+class LitSetTest : public LightingFixture {};
+
+TEST_F(LitSetTest, IsLitTestsEachReasonUnlessIgnored) {
+    const WindowInfo w = addWindow(10, "Player", {0, 0, 800, 600});
+    const WindowInfo panel = addWindow(20, "Alfred", {900, 100, 300, 80}, 3);
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::optional<LitBy> except;
+        bool lit;
+    };
+    const Case cases[] = {
+        {"kept", [&] { L().kept = w; }, std::nullopt, true},
+        {"kept, held dark", [&] { L().kept = w; L().keptDark = KeptDark{w.id, "stopped"}; }, std::nullopt, false},
+        {"kept, video looked for", [&] { L().kept = w; L().keptPendingVideoID = w.id; }, std::nullopt, false},
+        {"kept and active, ignoring kept", [&] { L().kept = w; L().active = w; }, LitBy::kept, true},
+        {"news going dark", [&] { L().newsLit = {w}; L().newsClosing = {w.id}; }, std::nullopt, false},
+        {"spot going dark", [&] { c().scene.spot[w.id] = {w, 0}; c().scene.closing[w.id] = [] {}; }, std::nullopt, false},
+        {"spot", [&] { c().scene.spot[w.id] = {w, 0}; }, std::nullopt, true},
+        {"spot, ignoring edge", [&] { c().scene.spot[w.id] = {w, 0}; }, LitBy::edge, true},
+        {"always lit, ignoring pinned", [&] { L().alwaysLitNow = {w}; }, LitBy::pinned, false},
+    };
+    for (const Case& c : cases) {
+        L() = LightingState{};
+        controller->scene.spot.clear();
+        controller->scene.closing.clear();
+        c.setup();
+        EXPECT_EQ(controller->isLit(w.id, c.except), c.lit) << c.name;
+    }
+
+    L() = LightingState{};
+    bool panelLit = false;
+    bool familyIgnored = true;
+    inScene([&] { panelLit = c().isLit(panel.id); });
+    EXPECT_FALSE(panelLit) << "panels only while a focus mode's exits are live";
+    focusLive = true;
+    inScene([&] {
+        panelLit = c().isLit(panel.id, LitBy::edge);
+        familyIgnored = c().isLit(panel.id, LitBy::family);
+    });
+    EXPECT_TRUE(panelLit);
+    EXPECT_FALSE(familyIgnored) << "ignoring family never looks at panels";
+}
+
+TEST_F(LitSetTest, LightingASpotKeepsTheNewerTimeAndRefusesReusedNumbers) {
+    const WindowInfo w = addWindow(10, "Editor", {0, 0, 800, 600});
+    EXPECT_TRUE(c().lightWindow(w, 100, "spotlight", std::nullopt, LightingAnimation::none));
+    EXPECT_TRUE(logged("spotlight: lighting Editor (0.0, 0.0, 800.0, 600.0)"));
+    EXPECT_FALSE(c().lightWindow(w, 50, "spotlight", std::nullopt, LightingAnimation::none))
+        << "same bounds, nothing cancelled";
+    EXPECT_EQ(c().scene.spot.at(w.id).at, 100);
+
+    logs.clear();
+    WindowInfo reused = w;
+    reused.pid = 99;
+    c().scene.spot.clear();
+    EXPECT_FALSE(c().lightWindow(reused, 200, "spotlight", std::nullopt, LightingAnimation::none));
+    EXPECT_TRUE(logs.empty());
+    EXPECT_TRUE(c().scene.spot.empty());
+}
+
+TEST_F(LitSetTest, LightingTransitionDrawsOnlyWhatNoOtherHoleShows) {
+    desk.defaults().set("wakeEffect", Value("fade"));
+    const WindowInfo w = addWindow(10, "Editor", {0, 0, 800, 600});
+    const WindowInfo pinned = addWindow(11, "Notes", {400, 0, 800, 600});
+    L().alwaysLitNow = {pinned};
+    std::vector<Rect> pieces;
+    L().hooks.runAppearTransition = [&](const WindowInfo&, const std::vector<Rect>& p, const Rect&, Seconds) {
+        pieces = p;
+        return std::function<void()>([] {});
+    };
+    EXPECT_TRUE(c().lightWindow(w, 100, "spotlight", std::nullopt, LightingAnimation::animated));
+    EXPECT_EQ(pieces, std::vector<Rect>{flip({0, 0, 400, 600})}) << "the window less the pinned window's hole";
+}
+
+TEST_F(LitSetTest, LightingCancelsAClosingSpotAndANewsFade) {
+    const WindowInfo w = addWindow(10, "Editor", {0, 0, 800, 600});
+    bool spotCancelled = false;
+    bool newsCancelled = false;
+    c().scene.spot[w.id] = SpotEntry{w, 10};
+    c().scene.closing[w.id] = [&] { spotCancelled = true; };
+    L().newsLit = {w};
+    L().newsClosing = {w.id};
+    L().newsClosingCancel[w.id] = [&] { newsCancelled = true; };
+    EXPECT_TRUE(c().lightWindow(w, 20, "spotlight", std::nullopt, LightingAnimation::animated));
+    EXPECT_TRUE(spotCancelled);
+    EXPECT_TRUE(newsCancelled);
+    EXPECT_TRUE(L().newsLit.empty());
+    EXPECT_FALSE(c().scene.closing.count(w.id));
+    EXPECT_EQ(c().scene.spot.at(w.id).at, 20);
+}
+
+TEST_F(LitSetTest, CompanionsOfLitWindowsAreFamilyOnlyWhenNotLitThemselves) {
+    const WindowInfo doc = addWindow(10, "Editor", {0, 0, 800, 600});
+    const WindowInfo sheet = addWindow(10, "Editor", {100, 0, 400, 300});
+    L().hooks.addCompanionWindows = [&](const std::set<std::uint32_t>& anchors, const std::vector<WindowInfo>&) {
+        return anchors.count(doc.id) ? std::vector<WindowInfo>{sheet} : std::vector<WindowInfo>{};
+    };
+    c().scene.spot[doc.id] = SpotEntry{doc, 100};
+    bool fresh = false, stale = false, self = true;
+    inScene([&] {
+        fresh = c().isLitFamily(sheet.id, 101.4);
+        stale = c().isLitFamily(sheet.id, 101.5);
+        self = c().isLitFamily(doc.id, 101);
+    });
+    EXPECT_TRUE(fresh);
+    EXPECT_FALSE(stale) << "a spot older than 1.5 s anchors nothing";
+    EXPECT_FALSE(self);
+}
+
+} // namespace
+} // namespace nokto

@@ -1,0 +1,108 @@
+#include "LightingFixture.h"
+
+namespace nokto {
+namespace {
+
+// Follow with live exits, after the first pass of a black-out; new windows are lit through the mode.
+class NewWindowsTest : public LightingFixture {
+protected:
+    std::vector<ModeLightingRequest> lit;
+    bool typed = true;
+
+    void SetUp() override {
+        LightingFixture::SetUp();
+        focusLive = true;
+        desk.defaults().set("spotlight", Value(true));
+        L().hooks.restoreModeLighting = [this](const ModeLightingRequest& r) { lit.push_back(r); };
+        L().hooks.lastRealKey = [this] { return typed ? desk.runLoop().now() - 2 : distantPast; };
+        L().hooks.isUtilityApp = [](const std::string& owner) { return owner == "Preview"; };
+        addWindow(5, "Editor", {0, 0, 900, 700});
+        pass();
+        EXPECT_TRUE(lit.empty()) << "the first pass lights nothing";
+    }
+    void pass() { inScene([&] { c().sceneLightingPass(desk.runLoop().now()); }); }
+};
+
+TEST_F(NewWindowsTest, WindowsTheUserOpensAreLit) {
+    struct Case {
+        const char* name;
+        std::string owner;
+        Rect bounds;
+        int layer;
+        std::function<void(const WindowInfo&)> setup;
+        bool isNew;
+    };
+    const auto nothing = [](const WindowInfo&) {};
+    const Case cases[] = {
+        {"300 x 200 after typing", "Mail", {1000, 100, 300, 200}, 0, nothing, true},
+        {"270 x 200", "Mail", {1000, 100, 270, 200}, 0, nothing, false},
+        {"270 x 200 password prompt", "SecurityAgent", {1000, 100, 270, 200}, 0, nothing, true},
+        {"launcher panel", "Raycast", {1000, 100, 600, 200}, 3, nothing, false},
+        {"larger than the screen by 21 pt", "Mail", {0, 0, 1941, 800}, 0, nothing, false},
+        {"opened by us a second ago", "Mail", {1000, 100, 300, 200}, 0,
+         [&](const WindowInfo& w) { L().newsActivatingPIDs[w.pid] = desk.runLoop().now() + 1; }, false},
+        {"no typing and not the front app", "Mail", {1000, 100, 300, 200}, 0,
+         [&](const WindowInfo&) { typed = false; }, false},
+    };
+    for (const Case& c : cases) {
+        typed = true;
+        lit.clear();
+        const WindowInfo w = addWindow(30, c.owner, c.bounds, c.layer);
+        L().hooks.secondsSinceInput = [&] { return typed ? 2.0 : 100.0; };
+        c.setup(w);
+        pass();
+        EXPECT_EQ(!lit.empty() && lit.front().window.id == w.id, c.isNew) << c.name;
+        desk.windows().closeWindow(w.id);
+        pass();
+    }
+}
+
+TEST_F(NewWindowsTest, AgentModeLeavesAgentWindowsDark) {
+    desk.defaults().set("agentMode", Value(true));
+    L().hooks.isAgentAppPID = [](std::int32_t pid) { return pid == 40; };
+    const WindowInfo agent = addWindow(40, "Agent", {1000, 100, 300, 200});
+    pass();
+    EXPECT_TRUE(lit.empty());
+    typed = false;
+    const WindowInfo mail = addWindow(41, "Mail", {1000, 400, 300, 200});
+    pass();
+    EXPECT_TRUE(lit.empty()) << "without typing nothing opens lit";
+    (void)agent;
+    (void)mail;
+}
+
+TEST_F(NewWindowsTest, NewWindowsHoldTheSpotsLitBefore) {
+    L().hooks.secondsSinceInput = [] { return 2.0; };
+    const WindowInfo before = addWindow(20, "Notes", {1200, 600, 400, 300});
+    c().scene.spot[before.id] = SpotEntry{before, desk.runLoop().now()};
+    pass();
+    const WallTime now = desk.runLoop().now();
+    const WindowInfo preview = addWindow(31, "Preview", {1000, 100, 300, 200});
+    pass();
+    ASSERT_EQ(lit.size(), 1u);
+    EXPECT_EQ(lit[0].who, "new window");
+    EXPECT_EQ(lit[0].holdSeconds, 4);
+    EXPECT_EQ(L().spotGraceUntil.at(before.id), now + 10);
+    EXPECT_EQ(c().scene.spot.at(before.id).at, now + 10);
+    (void)preview;
+}
+
+TEST_F(NewWindowsTest, RefusedKeeps) {
+    desk.addApp({50, "org.calls", "Calls", "", 0, ActivationPolicy::regular});
+    desk.addApp({51, "org.tube", "Tube", "", 0, ActivationPolicy::regular});
+    L().hooks.inActiveCall = [](std::int32_t pid) { return pid == 50; };
+    const WindowInfo call{1, 50, "Calls", {0, 0, 400, 300}, 0};
+    const WindowInfo tube{2, 51, "Tube", {0, 0, 400, 300}, 0};
+    EXPECT_TRUE(c().isKeepRefused(call));
+    L().hooks.pinnedIDs = [] { return std::set<std::uint32_t>{1}; };
+    EXPECT_FALSE(c().isKeepRefused(call)) << "a pinned call window";
+    EXPECT_FALSE(c().isKeepRefused(tube));
+    desk.defaults().set("neverKeepLitApps", Value("org.tube"));
+    L().hooks.pinnedIDs = [] { return std::set<std::uint32_t>{2}; };
+    EXPECT_TRUE(c().isKeepRefused(tube)) << "never kept even when pinned";
+    L().suppressedMediaPIDs = {50};
+    EXPECT_TRUE(c().isKeepRefused(call));
+}
+
+} // namespace
+} // namespace nokto
