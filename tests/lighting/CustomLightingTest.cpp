@@ -1,0 +1,113 @@
+#include "LightingFixture.h"
+
+namespace nokto {
+namespace {
+
+// Custom mode running on two screens side by side.
+class CustomLightingTest : public LightingFixture {
+protected:
+    CustomScene custom;
+    std::vector<LitEdgeRegion> edges;
+
+    void SetUp() override {
+        LightingFixture::SetUp();
+        desk.addScreen({1920, 0, 1280, 1080}, "Side", "uuid-side");
+        custom.running = true;
+        custom.away = true;
+        L().hooks.customScene = [this] { return custom; };
+        L().hooks.litRegions = [this] { return edges; };
+        c().scene.hooks.customRunning = [] { return true; };
+    }
+    WindowInfo mark(const WindowInfo& w, CustomAction action) {
+        custom.windows.push_back(w);
+        custom.actions[w.id] = action;
+        return w;
+    }
+    std::vector<Rect> covers() {
+        std::vector<Rect> out;
+        inScene([&] { out = c().customCoverRects(); });
+        return out;
+    }
+};
+
+TEST_F(CustomLightingTest, CoversLieOverWhatShowsOfVanishedWindows) {
+    const WindowInfo front = mark(addWindow(10, "Editor", {0, 0, 600, 500}), CustomAction::keep);
+    const WindowInfo hidden = mark(addWindow(11, "Chat", {100, 100, 300, 300}), CustomAction::vanish);
+    const WindowInfo across = mark(addWindow(12, "Video", {1720, 100, 400, 300}), CustomAction::vanish);
+    (void)front;
+    (void)hidden;
+    EXPECT_EQ(covers(), (std::vector<Rect>{flip({1720, 100, 200, 300}), flip({1920, 100, 200, 300})}))
+        << "a window behind another gets none; one across two screens one per screen";
+
+    edges = {{"menu:1", {1700, 1050, 500, 30}}, {"bad", {0, 0, NAN, 10}}};
+    custom.windows.back().bounds = {1720, 0, 100, 300};
+    EXPECT_EQ(covers(), (std::vector<Rect>{{1720, 780, 100, 270}})) << "the lit menu strip is cut out";
+
+    custom.revealed = {{across.id, CustomReveal{across, {{1720, 780, 100, 300}}}}};
+    EXPECT_TRUE(covers().empty()) << "a revealed window has no cover";
+}
+
+TEST_F(CustomLightingTest, LitPartsOfCustomMode) {
+    const WindowInfo keep = mark(addWindow(10, "Editor", {0, 0, 600, 500}), CustomAction::keep);
+    const WindowInfo gone = mark(addWindow(11, "Chat", {700, 0, 300, 300}), CustomAction::vanish);
+    const WindowInfo news = addWindow(12, "Mail", {0, 600, 400, 300});
+    L().newsLit = {news};
+    edges = {{"dock:1", {0, 0, 1920, 70}}, {"dock:2:hidden", {1920, 0, 1280, 4}}};
+    custom.revealed = {{gone.id, CustomReveal{gone, {{700, 780, 300, 300}}}}};
+    std::vector<LitPart> got;
+    inScene([&] { got = c().customLitParts(); });
+    std::vector<std::pair<LitBy, std::uint32_t>> tags;
+    for (const LitPart& p : got)
+        tags.push_back({p.by, p.lit.window.id});
+    EXPECT_EQ(tags, (std::vector<std::pair<LitBy, std::uint32_t>>{
+                        {LitBy::spot, gone.id}, {LitBy::pinned, keep.id}, {LitBy::news, news.id}, {LitBy::edge, 0},
+                        {LitBy::edge, 0}}));
+    EXPECT_TRUE(got[3].lit.backed);
+    EXPECT_FALSE(got[4].lit.backed) << "a hidden dock";
+
+    desk.defaults().set("mediaAwakeMinutes", Value(5));
+    L().hooks.secondsSinceInput = [] { return 300.0; };
+    inScene([&] { got = c().customLitParts(); });
+    EXPECT_TRUE(tagsOf(got, keep.id).empty()) << "nobody there for five minutes";
+    EXPECT_EQ(tagsOf(got, news.id), std::vector<LitBy>{LitBy::news});
+
+    custom.away = false;
+    custom.restDark = false;
+    inScene([&] { got = c().customLitParts(); });
+    ASSERT_EQ(got.size(), 3u) << "every screen whole, then the reveal";
+    EXPECT_EQ(got[0].lit.hole, (Rect{0, 0, 1920, 1080}));
+    EXPECT_EQ(got[1].lit.hole, (Rect{1920, 0, 1280, 1080}));
+    EXPECT_EQ(got[2].by, LitBy::spot);
+}
+
+TEST_F(CustomLightingTest, CoversAreHolesInTheBlackAndTheirOwnPanels) {
+    mark(addWindow(11, "Chat", {700, 0, 300, 300}), CustomAction::vanish);
+    std::vector<Rect> shownCovers;
+    c().scene.hooks.showCustomCovers = [&](const std::vector<Rect>& rects, const std::vector<Rect>&) {
+        shownCovers = rects;
+    };
+    c().applyLitScene();
+    EXPECT_EQ(shownCovers, std::vector<Rect>{flip({700, 0, 300, 300})});
+    EXPECT_EQ(laidOutHoles(0), std::vector<Rect>{flip({700, 0, 300, 300})});
+}
+
+TEST_F(CustomLightingTest, DragRevealsAVanishedWindowAfterADwell) {
+    const WindowInfo gone = mark(addWindow(11, "Chat", {700, 0, 300, 300}), CustomAction::vanish);
+    const WindowInfo keep = mark(addWindow(10, "Editor", {0, 0, 600, 500}), CustomAction::keep);
+    std::vector<std::uint32_t> revealed;
+    L().hooks.updateCustomRevealDrag = [&](const WindowInfo& w, WallTime) { revealed.push_back(w.id); };
+    const Point overGone{800, 900};
+    inScene([&] { c().followDragTarget(DragScope::custom, 10, overGone, 0); });
+    inScene([&] { c().followDragTarget(DragScope::custom, 10.5, overGone, 0); });
+    EXPECT_TRUE(revealed.empty());
+    inScene([&] { c().followDragTarget(DragScope::custom, 10.55, overGone, 0); });
+    EXPECT_EQ(revealed, std::vector<std::uint32_t>{gone.id});
+    EXPECT_FALSE(L().dragHoverTarget);
+
+    inScene([&] { c().followDragTarget(DragScope::custom, 20, {100, 900}, 0); });
+    EXPECT_FALSE(L().dragHoverTarget) << "a window marked keep is never a target";
+    (void)keep;
+}
+
+} // namespace
+} // namespace nokto
