@@ -300,6 +300,15 @@ bool CoversRenderer::owns(PanelId panel) const {
     return false;
 }
 
+bool CoversRenderer::ownsWindow(std::uint32_t windowNumber) const {
+    if (windowNumber == 0)
+        return false;
+    for (const auto& [panel, view] : m_views)
+        if (m_panels.windowNumber(panel) == windowNumber)
+            return true;
+    return false;
+}
+
 void CoversRenderer::deactivate(std::function<void(const std::vector<std::int64_t>&)> check) {
     if (!isActive)
         return;

@@ -66,6 +66,7 @@ public:
     // Takes every cover and backdrop down; `check` learns, 0.25 s later, which of them were still on screen.
     void deactivate(std::function<void(const std::vector<std::int64_t>&)> check = nullptr);
     bool owns(PanelId panel) const;
+    bool ownsWindow(std::uint32_t windowNumber) const;
 
 private:
     PanelId makePanel(int level, const Rect& frame);

@@ -47,6 +47,16 @@ bool CustomCovers::owns(PanelId panel) const {
     return m_views.count(panel) != 0 || std::find(fadingPanels.begin(), fadingPanels.end(), panel) != fadingPanels.end();
 }
 
+bool CustomCovers::ownsWindow(std::uint32_t windowNumber) const {
+    if (windowNumber == 0)
+        return false;
+    for (const auto& [panel, view] : m_views)
+        if (m_panels.windowNumber(panel) == windowNumber)
+            return true;
+    return std::any_of(fadingPanels.begin(), fadingPanels.end(),
+                       [&](PanelId p) { return m_panels.windowNumber(p) == windowNumber; });
+}
+
 void CustomCovers::destroyLater(PanelId panel) {
     std::weak_ptr<bool> alive = m_alive;
     m_runLoop.post([this, alive, panel] {

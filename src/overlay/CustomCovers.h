@@ -47,6 +47,7 @@ public:
     void placePanels(const std::vector<Rect>& rects);
     PanelId makePanel();
     bool owns(PanelId panel) const;
+    bool ownsWindow(std::uint32_t windowNumber) const;
     CustomCoverView* view(PanelId panel) const;
 
 private:

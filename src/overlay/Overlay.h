@@ -109,8 +109,9 @@ public:
     void finishTransitions();
     // Resolves the pending single click of every black view but `except`.
     void settlePendingClicks(const BlackView* except = nullptr);
-    // Whether the panel is one of the overlay's own.
+    // Whether the panel, or the window with this number, is one of the overlay's own.
     bool owns(PanelId panel) const;
+    bool ownsWindow(std::uint32_t windowNumber) const;
     BlackView* blackView(PanelId panel) const;
     OverlayMaskView* maskView(PanelId panel) const;
     OverlayEffectView* effectView(PanelId panel) const;

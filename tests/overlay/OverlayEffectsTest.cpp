@@ -188,3 +188,67 @@ TEST_F(OverlayTransitionTest, ATransitionFollowsSmallMovesOfItsWindowAndEndsOnLa
 
 } // namespace
 } // namespace nokto
+
+namespace nokto {
+namespace {
+
+using OverlayEndingsTest = OverlayFixture;
+
+TEST_F(OverlayEndingsTest, FinishedTransitionsCompleteOnTheNextTurnUnlessCancelledMeanwhile) {
+    const auto w = addWindow({200, 200, 400, 300});
+    overlay.show(screens(), {litWindow(w)}, WakeEffect::instant, 0, 1.0);
+    overlay.gpuRendererAvailable = [] { return false; };
+    int first = 0, second = 0;
+    overlay.runWindowTransition(WakeEffect::fade, std::nullopt, std::nullopt, true, [&] { ++first; }, {200, 200, 400, 300}, 0.4);
+    auto cancelSecond =
+        overlay.runWindowTransition(WakeEffect::fade, std::nullopt, std::nullopt, false, [&] { ++second; }, {0, 0, 100, 100}, 0.4);
+    overlay.finishTransitions();
+    EXPECT_TRUE(overlay.transitions.empty());
+    EXPECT_TRUE(overlay.covers.empty());
+    cancelSecond();
+    desk.runLoop().runUntilIdle();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+}
+
+TEST_F(OverlayEndingsTest, RestoredPanelsKeepTheirOwnMouseHandling) {
+    const auto w = addWindow({200, 200, 400, 300});
+    overlay.show(screens(), {litWindow(w)}, WakeEffect::instant, 0, 1.0);
+    const PanelId backing = overlay.backings.front();
+    const PanelId band = overlay.bands[display].front();
+    desk.panels().setIgnoresMouse(backing, false);
+    overlay.applyDissolve(backing);
+    EXPECT_TRUE(desk.panels().panel(backing)->config.ignoresMouse);
+    overlay.applyDissolve(band);
+    EXPECT_FALSE(desk.panels().panel(band)->config.ignoresMouse);
+
+    // A band used up by a fade-out while the black is hidden: its display's list empties, no new band.
+    overlay.hide(WakeEffect::fade, nullptr, 0.4);
+    EXPECT_TRUE(overlay.spentCanvases.count(band));
+    overlay.applyDissolve(band);
+    EXPECT_TRUE(overlay.bands[display].empty());
+    EXPECT_FALSE(desk.panels().isVisible(band));
+}
+
+TEST_F(OverlayEndingsTest, SettlingWithAnOlderTokenChangesNothing) {
+    overlay.show(screens(), {}, WakeEffect::fade, 0.4, 1.0);
+    const int old = overlay.effectToken;
+    overlay.show(screens(), {}, WakeEffect::fade, 0.4, 1.0);
+    overlay.settleScreenInput(old);
+    EXPECT_FALSE(overlay.screenBlackSettled);
+    EXPECT_FALSE(overlay.screenInput->windows.empty());
+    overlay.settleScreenInput(overlay.effectToken);
+    EXPECT_TRUE(overlay.screenBlackSettled);
+}
+
+TEST_F(OverlayEndingsTest, OwnWindowsAreRecognisedByNumber) {
+    const auto w = addWindow({200, 200, 400, 300});
+    overlay.show(screens(), {litWindow(w)}, WakeEffect::instant, 0, 1.0);
+    EXPECT_TRUE(overlay.ownsWindow(desk.panels().windowNumber(overlay.bands[display].front())));
+    EXPECT_TRUE(overlay.ownsWindow(desk.panels().windowNumber(overlay.backings.front())));
+    EXPECT_FALSE(overlay.ownsWindow(w));
+    EXPECT_FALSE(overlay.ownsWindow(0));
+}
+
+} // namespace
+} // namespace nokto
