@@ -189,8 +189,8 @@ void Overlay::clearFX(bool keepInput) {
 
 void Overlay::applyDissolve(PanelId panel) {
     auto it = m_content.find(panel);
-    if (it != m_content.end() && it->second.effect)
-        return;
+    if (it == m_content.end() || it->second.effect)
+        return; // effect panels are not restored; panels already let go are left alone
 
     if (spentCanvases.erase(panel)) {
         // A band used up by a fade-out: the display gets fresh bands with the same black.

@@ -187,6 +187,7 @@ void Overlay::hide(WakeEffect requested, std::function<void()> completion, Secon
         effect = WakeEffect::instant;
 
     const std::vector<Lit> scene = backingScene;
+    const bool screenBlackSettledBeforeHide = screenBlackSettled;
     loweredLevels.clear();
     suppressedEdgeHoles.clear();
     flushMaskPresses();
@@ -196,6 +197,9 @@ void Overlay::hide(WakeEffect requested, std::function<void()> completion, Secon
     updateBackings(std::nullopt);
     cancelTransitions();
 
+    // Going dark still: an effect drawn by effect panels, or a plain fade-in that has not settled.
+    const bool darkWasRunning =
+        darkFX.has_value() || (screenInputToken && *screenInputToken == effectToken && !screenBlackSettledBeforeHide);
     screenInputToken.reset();
     {
         auto windows = std::move(screenInput->windows);
@@ -207,7 +211,6 @@ void Overlay::hide(WakeEffect requested, std::function<void()> completion, Secon
             retireEffectWindow(window, screenInput);
         }
     }
-    const bool darkWasRunning = darkFX.has_value();
     darkFX.reset();
     isShown = false;
     if (onVisibilityChanged)

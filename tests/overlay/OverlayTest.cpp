@@ -92,6 +92,15 @@ TEST_F(OverlayShowTest, NewestShowOrHideWins) {
     EXPECT_FALSE(overlay.screenBlackSettled);
     EXPECT_TRUE(desk.panels().visiblePanels().empty());
 
+    // A fading hide while a plain fade-in still runs: the black goes at once.
+    overlay.show(screens(), {litWindow(w)}, WakeEffect::fade, 0.4, 1.0);
+    desk.runLoop().advanceBy(0.2);
+    overlay.hide(WakeEffect::fade, [&] { ++hidden; }, 0.4);
+    EXPECT_EQ(hidden, 2);
+    EXPECT_FALSE(overlay.hidingFX);
+    EXPECT_TRUE(desk.panels().visiblePanels().empty());
+    hidden = 1;
+
     // A show during a fade-out: the hide's completion never runs and the black stays.
     overlay.show(screens(), {litWindow(w)}, WakeEffect::instant, 0, 1.0);
     overlay.hide(WakeEffect::fade, [&] { ++hidden; }, 0.4);
