@@ -43,6 +43,21 @@ TEST_F(OverlayEffectsTest, BandsGetTheirBlackOnlyWhenTheLastScreenHasGoneDark) {
     EXPECT_TRUE(desk.isBlackAt({500, 400}));
 }
 
+TEST_F(OverlayEffectsTest, TheGoingDarkEffectGetsNewKeepRectanglesOnlyWhenTheBlackChanged) {
+    const auto w = addWindow({200, 200, 300, 200});
+    overlay.show(screens(), {}, WakeEffect::eclipse, 0.4, 1.0);
+    auto view = effects.views.at(0);
+    overlay.update(screens(), {}, std::nullopt);
+    const int first = view->keepUpdates;
+    overlay.update(screens(), {}, std::nullopt);
+    EXPECT_EQ(view->keepUpdates, first);
+    overlay.update(screens(), {litWindow(w, 8)}, std::nullopt);
+    EXPECT_EQ(view->keepUpdates, first + 1);
+    EXPECT_EQ(view->keepRects.size(), 4u); // the black around the new hole, in panel coordinates
+    for (PanelId band : allBands())
+        EXPECT_EQ(desk.panels().alpha(band), 0); // the effect panel draws the black meanwhile
+}
+
 TEST_F(OverlayEffectsTest, WatchdogEndsAnEffectThatNeverReportsItsEnd) {
     overlay.show(screens(), {}, WakeEffect::melt, 0.4, 1.0);
     ASSERT_EQ(effects.views.size(), 1u);
