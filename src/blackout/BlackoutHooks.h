@@ -137,6 +137,8 @@ struct BlackoutHooks {
     std::function<void()> updateScreenshotTool;               // nothing
     std::function<void(Seconds)> setScreenshotToolOpen;       // nothing
     std::function<bool()> captureToolOpen;                    // false
+    // The processes of the screenshot tool's running apps.
+    std::function<std::vector<std::int32_t>()> captureToolProcesses; // none
 
     // --- Application shell and settings window ----------------------------------------------------------
     std::function<bool()> settingsVisible;                    // false

@@ -86,6 +86,8 @@ struct BlackoutState {
     WallTime menuKeyCooldownUntil = distantPast;
 
     // Input while black.
+    std::vector<std::int32_t> captureToolPIDs; // the screenshot tool's processes at the last check
+    std::string captureToolSeen;               // its windows last logged
     std::optional<WallTime> captureStart;
     WallTime captureUntil = distantPast;
     WallTime captureEndedAt = distantPast;

@@ -19,6 +19,8 @@ namespace {
 
 const char* boolText(bool b) { return b ? "true" : "false"; }
 
+std::string whole(double v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
+
 } // namespace
 
 WakeJudgement Controller::inputCountsAsWake(WallTime now) {
@@ -112,7 +114,26 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     // 6. The screenshot tool.
     if (tick % 5 == 0) {
         hook::run(h.updateScreenshotTool);
-        // The tool's processes are followed by the screen edges; the lifecycle only clears its capture.
+        const bool open = hook::ask(h.captureToolOpen, false);
+        if (open || !blackout.captureToolPIDs.empty()) {
+            blackout.captureToolPIDs = open ? hook::ask(h.captureToolProcesses, std::vector<std::int32_t>{})
+                                            : std::vector<std::int32_t>{};
+            std::string ids, described;
+            for (const WindowInfo& w : sceneVisibleWindows()) {
+                if (std::find(blackout.captureToolPIDs.begin(), blackout.captureToolPIDs.end(), w.pid) ==
+                    blackout.captureToolPIDs.end())
+                    continue;
+                ids += (ids.empty() ? "" : ",") + std::to_string(w.id);
+                described += (described.empty() ? "" : "; ") + std::to_string(w.id) + " layer " +
+                             std::to_string(w.layer) + " " + whole(w.bounds.x) + "," + whole(w.bounds.y) + " " +
+                             whole(w.bounds.width) + "x" + whole(w.bounds.height);
+            }
+            if (ids != blackout.captureToolSeen) {
+                blackout.captureToolSeen = ids;
+                if (!ids.empty())
+                    logLine("screenshot tool windows in the scene (never the window under the pointer): " + described);
+            }
+        }
     }
     if (tick % 10 == 0 && !blackout.displaysAsleep)
         hook::run(h.readBrowserNavTitles);

@@ -148,6 +148,25 @@ TEST_F(InputWhileBlackTest, NewsPollRunsWhileAsleep) {
     EXPECT_GE(polls, 2);
 }
 
+TEST_F(InputWhileBlackTest, ScreenshotToolWindowsAreLoggedOncePerChange) {
+    bool open = false;
+    state().hooks.captureToolOpen = [&] { return open; };
+    state().hooks.captureToolProcesses = [] { return std::vector<std::int32_t>{55}; };
+    const std::uint32_t tool = addWindow({10, 20, 200, 100}, 55, "flameshot");
+    c().performBlackOutNow();
+    advance(1);
+    open = true;
+    advance(2);
+    EXPECT_EQ(logCount("screenshot tool windows in the scene"), 1);
+    EXPECT_EQ(lastLog("screenshot tool windows in the scene"),
+              "screenshot tool windows in the scene (never the window under the pointer): " + std::to_string(tool) +
+                  " layer 0 10,680 200x100");
+    EXPECT_EQ(state().captureToolPIDs, std::vector<std::int32_t>{55});
+    open = false;
+    advance(1);
+    EXPECT_TRUE(state().captureToolPIDs.empty());
+}
+
 TEST_F(InputWhileBlackTest, VolumeKeysNeverCountAsInput) {
     c().performBlackOutNow();
     advance(3);
