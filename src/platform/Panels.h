@@ -97,6 +97,16 @@ public:
 
     // The visible panels, front to back.
     virtual std::vector<PanelId> visiblePanels() const = 0;
+
+    // The width a text takes on one line in the system font of that size and weight, for laying out a
+    // panel's drawing. The estimate here (a fixed advance per character) serves where no font is at hand.
+    virtual double textWidth(const std::string& text, double fontSize, FontWeight weight) const {
+        std::size_t characters = 0;
+        for (unsigned char ch : text)
+            characters += (ch & 0xC0) != 0x80; // UTF-8 lead bytes only
+        const double advance = weight == FontWeight::regular ? 0.55 : 0.6;
+        return double(characters) * fontSize * advance;
+    }
 };
 
 } // namespace nokto

@@ -3,6 +3,7 @@
 #include "backends/linux/XReply.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -800,6 +801,16 @@ void XPanels::deliverMouse(xcb_window_t window, MouseEvent event) {
         return;
     auto handler = panel->mouseHandler;
     handler(event);
+}
+
+double XPanels::textWidth(const std::string& text, double fontSize, FontWeight weight) const {
+    // Fonts need the GUI application; without one the interface's estimate stands.
+    if (!QGuiApplication::instance())
+        return Panels::textWidth(text, fontSize, weight);
+    QFont font;
+    font.setPixelSize(std::max(1, int(std::lround(fontSize))));
+    font.setWeight(qWeightOf(weight));
+    return QFontMetricsF(font).horizontalAdvance(QString::fromStdString(text));
 }
 
 } // namespace nokto

@@ -53,6 +53,7 @@ public:
     void setMouseHandler(PanelId id, std::function<void(const MouseEvent&)> handler) override;
 
     std::vector<PanelId> visiblePanels() const override;
+    double textWidth(const std::string& text, double fontSize, FontWeight weight) const override;
 
     // Puts our panels back in their order when foreign windows moved above or below them; true when it had
     // to restack. Runs by itself after restacks; callable directly.
