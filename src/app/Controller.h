@@ -163,6 +163,7 @@ public:
     bool customCoverCanClick(Point point);
     void customCoverClicked(Point point);
     void customCoverDoubleClicked();
+    void refreshCustomCovers(bool alwaysRelay, bool force);
     void trackWindowDrag(const InputEvent& event);
     std::optional<std::string> windowDescription(std::uint32_t expectedWindow, Point point);
 

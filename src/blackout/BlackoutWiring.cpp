@@ -26,6 +26,7 @@ void connectBlackoutToScene(Controller& c) {
     s.workFocusOn = [&c] { return c.blackout.workFocus.on; };
     s.effectiveWakeEffect = [&c] { return c.effectiveWakeEffect(); };
     s.goingDarkSeconds = [&c](WakeEffect e) { return c.effectSeconds(e, EffectLeg::goingDark); };
+    s.refreshCustomCovers = [&c](bool alwaysRelay, bool force) { c.refreshCustomCovers(alwaysRelay, force); };
     s.captureToolPIDs = [&c] { return c.blackout.captureToolPIDs; };
     if (!s.tickBody)
         s.tickBody = [&c] { c.blackoutTick(); };

@@ -218,6 +218,31 @@ void Controller::customCoverDoubleClicked() {
     dismiss("double-click on vanished window");
 }
 
+void Controller::refreshCustomCovers(bool alwaysRelay, bool force) {
+    if (!scene.geometrySnapshot && isBlackShown()) {
+        sceneTransaction(false, true, false, [&] { refreshCustomCovers(alwaysRelay, force); });
+        return;
+    }
+    if (!blackout.customRunning || !isBlackShown())
+        return;
+    BlackoutHooks& h = blackout.hooks;
+    auto custom = [&] { return hook::ask(lighting.hooks.customScene, CustomScene{}); };
+    const CustomScene before = custom();
+    const std::vector<Rect> coversBefore = hook::ask(scene.hooks.customCoverRects, std::vector<Rect>{});
+    hook::run(h.refreshCustomActions);
+    hook::run(h.revealCustomWindow, m_platform.clock.now(), force);
+    const std::vector<Rect> rects = hook::ask(scene.hooks.customCoverRects, std::vector<Rect>{});
+    const CustomScene after = custom();
+    const bool sameWindows = std::equal(before.windows.begin(), before.windows.end(), after.windows.begin(),
+                                        after.windows.end(), [](const WindowInfo& a, const WindowInfo& b) {
+                                            return a.id == b.id && a.bounds == b.bounds;
+                                        });
+    // Nothing moved, nothing was marked and the covers stay: nothing to re-lay.
+    if (!alwaysRelay && sameWindows && before.actions == after.actions && rects == coversBefore)
+        return;
+    hook::run(scene.hooks.applyLitScene);
+}
+
 void Controller::trackWindowDrag(const InputEvent& event) {
     if (!isBlackShown() || hook::ask(scene.hooks.overlaySeeThrough, false) || blackout.screenLocked ||
         blackout.displaysAsleep)

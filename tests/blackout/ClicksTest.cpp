@@ -115,5 +115,36 @@ TEST_F(ClicksTest, CustomModeShowsItsCoversWithoutAnEffectAndClicksOnThemReveal)
     EXPECT_FALSE(desk.isBlackAt({750, 250}));
 }
 
+TEST_F(ClicksTest, CustomCoversAreReLaidOnlyWhenSomethingChanged) {
+    set("focusMode", true);
+    CustomScene custom;
+    custom.windows = {WindowInfo{5, 77, "App", {0, 0, 300, 200}, 0}};
+    custom.actions = {{5, CustomAction::vanish}};
+    c().lighting.hooks.customScene = [&] { return custom; };
+    int layouts = 0;
+    c().scene.hooks.applyLitScene = [&] { ++layouts; };
+    c().performBlackOutNow();
+    ASSERT_TRUE(state().customRunning);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool alwaysRelay;
+        int layouts;
+    };
+    const std::vector<Case> cases{
+        {"nothing moved", [] {}, false, 0},
+        {"asked to re-lay", [] {}, true, 1},
+        {"a window moved", [&] { custom.windows[0].bounds.x += 1; }, false, 1},
+        {"a mark changed", [&] { custom.actions[5] = CustomAction::keep; }, false, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        layouts = 0;
+        state().hooks.refreshCustomActions = k.change;
+        c().withWindowSceneUnmaintained([&] { c().refreshCustomCovers(k.alwaysRelay, false); });
+        EXPECT_EQ(layouts, k.layouts);
+    }
+}
+
 } // namespace
 } // namespace nokto
