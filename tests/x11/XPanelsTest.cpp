@@ -231,7 +231,9 @@ TEST_F(XPanelsTest, ClicksOnTheBlackCountAndHolesLetClicksThrough) {
     EXPECT_FALSE(test::waitUntil([&] { return downs.size() > 3; }, 0.3));
 }
 
-TEST_F(XPanelsTest, DrawingIsPaintedFromTheBottomLeftCorner) {
+TEST_F(XPanelsTest, DrawingIsPaintedFromTheBottomLeftCornerAndClearPartsSeeThrough) {
+    TestClient under(red, {560, 480, 300, 160}, "under");
+    ASSERT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(*x), 700, 570) == red; }));
     PanelConfig config;
     config.frame = toScreen({600, 500, 200, 100});
     config.level = 100;
@@ -243,11 +245,27 @@ TEST_F(XPanelsTest, DrawingIsPaintedFromTheBottomLeftCorner) {
     drawing.items.push_back(item);
     panels->setDrawing(id, drawing);
     panels->orderFront(id);
-    // Local (10, 10, 50, 40) from the bottom-left corner is root x 610-660, y 550-590.
+    // Local (10, 10, 50, 40) from the bottom-left corner is root x 610-660, y 550-590; the rest of the
+    // panel is clear and shows the client below, and lets its clicks through.
+    int clicks = 0;
+    panels->setMouseHandler(id, [&](const MouseEvent& event) { clicks += event.kind == MouseEventKind::down; });
     EXPECT_TRUE(test::waitUntil([&] {
         const Image shot = test::screenshot(*x);
-        return test::rgbAt(shot, 635, 570) == 0x00FF00 && test::rgbAt(shot, 635, 545) == black &&
-               test::rgbAt(shot, 700, 570) == black;
+        return test::rgbAt(shot, 635, 570) == 0x00FF00 && test::rgbAt(shot, 635, 545) == red &&
+               test::rgbAt(shot, 700, 570) == red;
+    }));
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "700", "570", "click", "1"}), 0);
+    // The click raised the client; the panel comes back over it.
+    ASSERT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(*x), 635, 570) == 0x00FF00; }));
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "635", "570", "click", "1"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return clicks >= 1; }));
+    EXPECT_EQ(clicks, 1);
+
+    // Without the drawing the panel paints its background over its whole frame again.
+    panels->setDrawing(id, std::nullopt);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const Image shot = test::screenshot(*x);
+        return test::rgbAt(shot, 635, 570) == black && test::rgbAt(shot, 700, 570) == black;
     }));
 }
 

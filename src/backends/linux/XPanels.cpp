@@ -73,6 +73,40 @@ void appendCornerRows(const CornerPiece& piece, double panelHeight, std::vector<
     }
 }
 
+// The pixels of a picture that are mostly opaque, as rectangles: runs of one row, merged downwards while
+// the next rows have the very same runs (as filled shapes do).
+std::vector<xcb_rectangle_t> opaqueRuns(const QImage& image) {
+    std::vector<xcb_rectangle_t> result;
+    std::vector<std::size_t> open; // indices into result of the previous row's runs
+    std::vector<std::pair<int, int>> previous;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        std::vector<std::pair<int, int>> runs;
+        for (int x = 0; x < image.width();) {
+            if (qAlpha(row[x]) < 128) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < image.width() && qAlpha(row[x]) >= 128)
+                ++x;
+            runs.emplace_back(start, x - start);
+        }
+        if (!runs.empty() && runs == previous) {
+            for (std::size_t index : open)
+                ++result[index].height;
+            continue;
+        }
+        open.clear();
+        for (const auto& [start, length] : runs) {
+            open.push_back(result.size());
+            result.push_back({std::int16_t(start), std::int16_t(y), std::uint16_t(length), 1});
+        }
+        previous = std::move(runs);
+    }
+    return result;
+}
+
 Qt::Alignment alignmentOf(TextAlignment alignment) {
     switch (alignment) {
     case TextAlignment::center:
@@ -211,8 +245,8 @@ void XPanels::setFrame(PanelId id, const Rect& frame) {
     applyGeometry(*panel);
     if (resized) {
         // Shapes and drawings are laid out from the bottom edge, so a new height moves every pixel.
-        applyShape(*panel);
         render(*panel);
+        applyShape(*panel);
     }
     m_connection.flush();
 }
@@ -279,31 +313,40 @@ void XPanels::applyShape(Panel& panel) {
     if (!m_connection.shapeEventBase())
         return;
     xcb_connection_t* c = m_connection.raw();
-    if (!panel.shape) {
-        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, panel.window, 0, 0, XCB_PIXMAP_NONE);
-        if (panel.config.ignoresMouse)
-            xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0,
-                                 0, 0, nullptr);
-        else
-            xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, panel.window, 0, 0, XCB_PIXMAP_NONE);
-        return;
+    // The painted part: the shape (the whole window without one), cut down to the drawn pixels when the
+    // panel shows a drawing, which is painted over a clear background.
+    std::optional<std::vector<xcb_rectangle_t>> shaped;
+    if (panel.shape) {
+        const double height = panel.config.frame.height;
+        shaped.emplace();
+        for (const Rect& r : panel.shape->rects) {
+            if (!r.isFinite() || r.isEmpty())
+                continue;
+            const xcb_rectangle_t pixels = pixelRect(r, height);
+            if (pixels.width > 0 && pixels.height > 0)
+                shaped->push_back(pixels);
+        }
+        for (const CornerPiece& piece : panel.shape->corners)
+            appendCornerRows(piece, height, *shaped);
     }
-    const double height = panel.config.frame.height;
-    std::vector<xcb_rectangle_t> rects;
-    for (const Rect& r : panel.shape->rects) {
-        if (!r.isFinite() || r.isEmpty())
+    const std::vector<xcb_rectangle_t>* drawn = panel.drawing ? &panel.drawnRects : nullptr;
+    for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT}) {
+        // Clicks land exactly where the panel paints, and pass through the holes to the windows below.
+        if (kind == XCB_SHAPE_SK_INPUT && panel.config.ignoresMouse) {
+            xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0, 0, 0, nullptr);
             continue;
-        const xcb_rectangle_t pixels = pixelRect(r, height);
-        if (pixels.width > 0 && pixels.height > 0)
-            rects.push_back(pixels);
+        }
+        if (!shaped && !drawn) {
+            xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, panel.window, 0, 0, XCB_PIXMAP_NONE);
+            continue;
+        }
+        const std::vector<xcb_rectangle_t>& first = shaped ? *shaped : *drawn;
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0, 0,
+                             std::uint32_t(first.size()), first.data());
+        if (shaped && drawn)
+            xcb_shape_rectangles(c, XCB_SHAPE_SO_INTERSECT, kind, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0, 0,
+                                 std::uint32_t(drawn->size()), drawn->data());
     }
-    for (const CornerPiece& piece : panel.shape->corners)
-        appendCornerRows(piece, height, rects);
-    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0, 0,
-                         std::uint32_t(rects.size()), rects.data());
-    // Clicks land exactly where the panel paints, and pass through the holes to the windows below.
-    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0, 0,
-                         panel.config.ignoresMouse ? 0 : std::uint32_t(rects.size()), rects.data());
 }
 
 void XPanels::setBackground(PanelId id, Color color) {
@@ -324,6 +367,7 @@ void XPanels::setDrawing(PanelId id, std::optional<Drawing> drawing) {
         return;
     panel->drawing = std::move(drawing);
     render(*panel);
+    applyShape(*panel);
     if (!panel->drawing)
         xcb_clear_area(m_connection.raw(), 0, panel->window, 0, 0, 0, 0);
     m_connection.flush();
@@ -332,6 +376,7 @@ void XPanels::setDrawing(PanelId id, std::optional<Drawing> drawing) {
 void XPanels::render(Panel& panel) {
     if (!panel.drawing) {
         panel.picture = QImage();
+        panel.drawnRects.clear();
         return;
     }
     const int width = std::max(1, int(std::lround(panel.config.frame.width)));
@@ -383,7 +428,8 @@ void XPanels::render(Panel& panel) {
             }
         }
     }
-    // The window has no alpha channel: what stays clear shows as black.
+    // The window has no alpha channel: what stays clear is cut out of its shape instead.
+    panel.drawnRects = opaqueRuns(image);
     panel.picture = image.convertToFormat(QImage::Format_RGB32);
     putPicture(panel);
 }

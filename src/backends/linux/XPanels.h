@@ -13,7 +13,8 @@
 namespace nokto {
 
 // The program's panels as override-redirect X windows. The painted part is the window's XShape bounding
-// region (clicks follow the same input region); drawings are painted with QPainter and put on the window.
+// region (clicks follow the same input region); drawings are painted with QPainter and put on the window,
+// and what a drawing leaves clear is cut out of the region, as the window itself has no alpha channel.
 //
 // No window manager stacks override-redirect windows, and one that raises a client on a click may put its
 // frame above ours, so this keeps the order itself: a panel ordered front stands above every foreign window
@@ -77,6 +78,7 @@ private:
         std::optional<PanelShape> shape;
         std::optional<Drawing> drawing;
         QImage picture;
+        std::vector<xcb_rectangle_t> drawnRects; // the drawing's opaque pixels
         double alpha = 1;
         bool visible = false;
         Placement placement = Placement::levelOrder;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -36,13 +36,14 @@ void ensureApplication() {
 bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The loop waits as the program's own loop does, so whatever runs before it blocks (the X events
+        // a reply wait left queued inside xcb) runs here too; a short timer ends each wait.
+        QTimer::singleShot(10, [] {});
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (condition())
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        // Polling the server: a short pause between reads, never an assertion on time.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
