@@ -52,8 +52,9 @@ struct BlackoutHooks {
     // --- Lighting policy ------------------------------------------------------------------------------
     std::function<std::vector<Lit>()> currentLit;             // none
     std::function<void()> resetSceneState;                    // nothing
-    // Chooses the kept window for media (and its pending video); the lighting keeps it.
+    // The media window to keep lit and why (activity monitoring's choice); the black-out keeps it.
     std::function<KeptChoice()> chooseKeptWindow;             // none
+    std::function<void(const std::optional<WindowInfo>& previous)> dropStaleVideo; // nothing
     std::function<std::optional<WindowInfo>()> keptWindow;    // none
     std::function<void()> refreshAlwaysLitNow;                // nothing
     // Drops every per-black-out lit window (kept, dictation, always lit, extra videos, news) at a wake.

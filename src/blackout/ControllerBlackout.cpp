@@ -69,7 +69,28 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
         hook::run(h.refreshCustomActions);
     }
 
+    // The window kept lit for media.
     const KeptChoice kept = hook::ask(h.chooseKeptWindow, KeptChoice{});
+    const std::optional<WindowInfo> previous = lighting.kept;
+    lighting.kept = kept.window;
+    hook::run(h.dropStaleVideo, previous);
+    lighting.keptReason = kept.window ? kept.reason : std::string("none");
+    lighting.keptDark.reset();
+    lighting.keptPendingVideoID.reset();
+    if (kept.window && kept.reason.rfind("media", 0) == 0 && effectiveVideoOnly(m_platform.defaults) &&
+        m_platform.input.isTrusted() &&
+        !(kept.reason.size() >= 15 && kept.reason.compare(kept.reason.size() - 15, 15, "floating player") == 0) &&
+        hook::ask(lighting.hooks.isBrowserPID, false, kept.window->pid)) {
+        // A browser playing in another window than its preferred one: its video must still be found.
+        const auto preferred = lighting.preferredMediaWindowByPID.find(kept.window->pid);
+        if (preferred == lighting.preferredMediaWindowByPID.end() || preferred->second != kept.window->id) {
+            const auto reason = lighting.mediaNow.reasons.find(kept.window->pid);
+            const std::string why = reason == lighting.mediaNow.reasons.end() ? std::string() : reason->second;
+            if (why == "browser audio" ||
+                (why == "video power assertion" && !lighting.mediaNow.audioPIDs.count(kept.window->pid)))
+                lighting.keptPendingVideoID = kept.window->id;
+        }
+    }
     const WallTime now = m_platform.clock.now();
     blackout.shownAt = now;
     hook::run(h.noteScreenshotToolAtBlackOut);
@@ -83,7 +104,8 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
     scene.geometryReportAt.reset();
     resetGeometryStats();
 
-    const std::optional<WindowInfo> active = hook::ask(h.micKeepsCallsLit, std::optional<WindowInfo>{});
+    lighting.active = hook::ask(h.micKeepsCallsLit, std::optional<WindowInfo>{});
+    const std::optional<WindowInfo> active = lighting.active;
     hook::run(h.refreshAlwaysLitNow);
 
     const std::vector<Lit> lit = hook::ask(h.currentLit, std::vector<Lit>{});
@@ -116,7 +138,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
     line += kept.window ? kept.window->owner + " " + wholeNumber(kept.window->bounds.width) + "x" +
                               wholeNumber(kept.window->bounds.height)
                         : std::string("nothing");
-    line += " [" + kept.reason + "]";
+    line += " [" + lighting.keptReason + "]";
     if (active)
         line += "; also lit while dictating: " + active->owner;
     logLine(line);

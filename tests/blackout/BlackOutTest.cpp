@@ -98,6 +98,30 @@ TEST_F(BlackOutTest, KeptWindowIsLoggedWithItsSize) {
               "black out (idle); kept: Browser 1280x720 [media (browser audio)]; also lit while dictating: Notes");
 }
 
+TEST_F(BlackOutTest, KeptBrowserWindowWaitsForItsVideoUnlessItIsThePreferredOne) {
+    const WindowInfo browser{7, 70, "Browser", {0, 0, 1280, 720}, 0};
+    state().hooks.chooseKeptWindow = [&] { return KeptChoice{browser, "media (browser audio)"}; };
+    c().lighting.hooks.isBrowserPID = [](std::int32_t pid) { return pid == 70; };
+    c().lighting.mediaNow.reasons[70] = "browser audio";
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> preferred;
+        std::optional<std::uint32_t> pending;
+    };
+    for (const Case& k : {Case{"another preferred window", 9, 7}, Case{"no preferred window", std::nullopt, 7},
+                          Case{"the preferred window", 7, std::nullopt}}) {
+        SCOPED_TRACE(k.name);
+        c().lighting.preferredMediaWindowByPID.clear();
+        if (k.preferred)
+            c().lighting.preferredMediaWindowByPID[70] = *k.preferred;
+        advance(2);
+        c().performBlackOutNow();
+        EXPECT_EQ(c().lighting.kept, browser);
+        EXPECT_EQ(c().lighting.keptPendingVideoID, k.pending);
+        c().dismiss("test", SavedWorkFocus::clear, WakeStyle::instant);
+    }
+}
+
 TEST_F(BlackOutTest, BlackOutNowUnderOneSecondAfterAWakeIsSkipped) {
     c().performBlackOutNow();
     c().dismiss("test");
