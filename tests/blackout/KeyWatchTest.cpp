@@ -1,5 +1,7 @@
 #include "BlackoutFixture.h"
 
+#include "effects/FXView.h"
+
 namespace nokto {
 namespace {
 
@@ -100,6 +102,32 @@ TEST_F(KeyWatchTest, EmergencyExitOpensTheSettingsWhenTheWakeIsDone) {
     advance(2);
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(logged("emergency exit: Settings opened"));
+}
+
+TEST_F(KeyWatchTest, AnEscapeDuringTheWakeAnimationSnapsItAway) {
+    overlay->makeEffectView = FXView::overlayFactory(
+        FXView::Services{desk.runLoop(), desk.runLoop(), desk.screens(), desk.defaults()}, desk.panels());
+    set("wakeEffect", "dissolve");
+    set("effectSeconds", 2.0);
+    int opened = 0;
+    state().hooks.openSettingsWindow = [&] { ++opened; };
+    c().performBlackOutNow();
+    advance(6);
+    ASSERT_TRUE(c().isBlackShown());
+    for (int i = 0; i < 3; ++i)
+        desk.pressKey(esc);
+    loop().runUntilIdle();
+    ASSERT_FALSE(c().isBlackShown());
+    ASSERT_FALSE(overlay->fx.empty()); // the wake animation runs
+    EXPECT_EQ(opened, 0);               // the Settings wait for the wake
+    advance(0.5);
+    desk.pressKey(esc);
+    loop().runUntilIdle();
+    EXPECT_EQ(logCount("emergency exit: Escape snapped remaining wake animation"), 1);
+    EXPECT_EQ(logCount("dismissed ("), 1);
+    EXPECT_TRUE(overlay->fx.empty());
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(visiblePanels(), 0u);
 }
 
 TEST_F(KeyWatchTest, ReconcileInstallsOnceAndLogsWithoutKeyCodes) {
