@@ -546,7 +546,7 @@ void SimWindowServer::animateAlpha(PanelId id, double alpha, double seconds, std
     }
     endFade(id, false);
     alpha = clamp01(alpha);
-    if (!(seconds > 0) || !std::isfinite(seconds)) {
+    if (!(seconds > 0) || !std::isfinite(seconds) || !m_compositing) {
         panel->alpha = alpha;
         if (completion)
             m_runLoop.post(std::move(completion));
@@ -735,7 +735,7 @@ std::optional<Color> SimWindowServer::paintAt(std::uint32_t number, Point p) con
             return std::nullopt;
         std::optional<Color> color = panel.drawing ? drawingColorAt(*panel.drawing, local) : panel.config.background;
         if (color)
-            color->alpha = clamp01(color->alpha) * alpha(it->second);
+            color->alpha = clamp01(color->alpha) * shownAlpha(alpha(it->second));
         return color;
     }
     if (auto it = m_windows.find(number); it != m_windows.end()) {
@@ -743,7 +743,7 @@ std::optional<Color> SimWindowServer::paintAt(std::uint32_t number, Point p) con
         if (!spec.onScreen || !flipRect(spec.bounds, m_screens.firstScreenHeight()).contains(p))
             return std::nullopt;
         Color color = spec.color;
-        color.alpha = clamp01(color.alpha) * clamp01(spec.alpha);
+        color.alpha = clamp01(color.alpha) * shownAlpha(spec.alpha);
         return color;
     }
     return std::nullopt;
@@ -811,7 +811,7 @@ Image SimWindowServer::render() const {
             if (!spec.onScreen)
                 continue;
             Color color = spec.color;
-            color.alpha = clamp01(color.alpha) * clamp01(spec.alpha);
+            color.alpha = clamp01(color.alpha) * shownAlpha(spec.alpha);
             paint(grid.range(flipRect(spec.bounds, m_screens.firstScreenHeight())), nullptr, color, nullptr);
             continue;
         }
@@ -820,7 +820,7 @@ Image SimWindowServer::render() const {
             continue;
         const SimPanel& panel = m_panels.at(p->second);
         const Rect f = panel.config.frame;
-        const double panelAlpha = alpha(p->second);
+        const double panelAlpha = shownAlpha(alpha(p->second));
         const PixelGrid::Range box = grid.range(f);
         if (!panel.visible || box.isEmpty() || !(panelAlpha > 0))
             continue;

@@ -5,6 +5,8 @@
 #include "platform/Panels.h"
 #include "platform/WindowList.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -136,6 +138,11 @@ public:
     std::uint32_t addRawRecord(const Value& record, int layer = WindowLayers::normal);
 
     void setWindowListFails(bool fails) { m_listFails = fails; }
+
+    // Without a compositor (a bare X server) opacity is not shown: every window and panel is drawn opaque,
+    // whatever its alpha, and alpha animations end at once. Alpha values still read back as set.
+    void setCompositing(bool running) { m_compositing = running; }
+    bool compositing() const { return m_compositing; }
     std::size_t windowListReads() const { return m_listReads; }
     std::size_t windowRecordReads() const { return m_recordReads; }
 
@@ -195,6 +202,8 @@ private:
     // The colour an entry paints at a screen point, with its alpha applied; none where it paints nothing.
     std::optional<Color> paintAt(std::uint32_t number, Point screenPoint) const;
     bool onAnyScreen(Point screenPoint) const;
+    // The alpha a window is drawn with.
+    double shownAlpha(double alpha) const { return m_compositing ? std::clamp(std::isfinite(alpha) ? alpha : 0.0, 0.0, 1.0) : 1.0; }
     Rect screenRectOf(std::uint32_t number) const;
 
     SimRunLoop& m_runLoop;
@@ -212,6 +221,7 @@ private:
     std::uint64_t m_nextFadeToken = 1;
     std::optional<PanelId> m_keyPanel;
     bool m_listFails = false;
+    bool m_compositing = true;
     std::size_t m_listReads = 0;
     std::size_t m_recordReads = 0;
     std::size_t m_panelCalls = 0;

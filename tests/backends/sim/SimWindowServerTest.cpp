@@ -405,6 +405,23 @@ TEST_F(SimWindowServerTest, AnimatedAlphaCompletesOnceInVirtualTime) {
     EXPECT_EQ(fourth, 1);
 }
 
+TEST_F(SimWindowServerTest, WithoutACompositorAlphaIsNotShownAndFadesEndAtOnce) {
+    addWindow({0, 0, 400, 300}, Color::white());
+    ws().setCompositing(false);
+    const PanelId panel = addPanel({0, 0, 100, 100}, 100);
+    ws().setAlpha(panel, 0.3);
+    EXPECT_TRUE(desk.isBlackAt({50, 50}));
+    int done = 0;
+    ws().animateAlpha(panel, 0, 5, [&] { ++done; });
+    EXPECT_EQ(ws().alpha(panel), 0.0);
+    desk.runLoop().runUntilIdle();
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(desk.isBlackAt({50, 50})); // an invisible panel still covers without a compositor
+    EXPECT_EQ(desk.render().pixel(50, 250), packArgb(255, 0, 0, 0));
+    ws().setCompositing(true);
+    EXPECT_EQ(desk.colorAt({50, 50}), Color::white());
+}
+
 TEST_F(SimWindowServerTest, PanelCallsAreCountedPerPanel) {
     const PanelId a = addPanel({0, 0, 10, 10}, 100);
     const PanelId b = addPanel({0, 0, 10, 10}, 100);
