@@ -22,16 +22,11 @@ struct KeptChoice {
     std::string reason = "none";
 };
 
-// One lit region at a screen edge (menu strip, dock, launcher, screenshot tool), screen coordinates.
-struct EdgeRegion {
-    std::string key;
-    Rect rect;
-};
-
 // What the black-out lifecycle asks of the overlay, the lighting policy, the modes, video detection,
 // activity monitoring, the screen edges and the application shell. Each hook is set by the subsystem that
-// owns the service (see connectBlackout for the overlay); an unset hook answers the neutral value given beside
-// it, so the lifecycle works, and is tested, before every neighbour exists.
+// owns the service (see BlackoutWiring.h); an unset hook answers the neutral value given beside it, so the
+// lifecycle works, and is tested, before every neighbour exists. The screen edges' lit regions and whether
+// their interface is in use are read through the lighting policy's hooks, set once for both.
 struct BlackoutHooks {
     // --- Black overlay --------------------------------------------------------------------------------
     std::function<void(const std::vector<ScreenInfo>&, const std::vector<Lit>&, WakeEffect, Seconds, double level)>
@@ -125,9 +120,7 @@ struct BlackoutHooks {
     std::function<void()> resetEdges;                         // nothing
     std::function<bool(Point)> updateDockHold;                // false
     std::function<bool(WallTime, Point)> refreshEdgesState;   // false
-    std::function<bool()> systemUIInUse;                      // false
     std::function<bool()> launcherOrMenuActive;               // false
-    std::function<std::vector<EdgeRegion>()> litRegions;      // none
     std::function<bool(WallTime)> typedWithinASecond;         // false
     std::function<void()> commandSpaceSeen;                   // nothing
     std::function<bool(std::uint16_t keyCode, std::uint32_t modifiers)> noteCommandSpace; // false

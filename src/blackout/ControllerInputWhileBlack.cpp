@@ -140,9 +140,9 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
 
     // 8. A capture window opens with a lit screenshot region.
     if (!blackout.captureStart) {
-        const auto regions = hook::ask(h.litRegions, std::vector<EdgeRegion>{});
+        const auto regions = hook::ask(lighting.hooks.litRegions, std::vector<LitEdgeRegion>{});
         if (std::any_of(regions.begin(), regions.end(),
-                        [](const EdgeRegion& r) { return r.key.rfind("screenshot:", 0) == 0; })) {
+                        [](const LitEdgeRegion& r) { return r.key.rfind("screenshot:", 0) == 0; })) {
             blackout.captureStart = now;
             hook::run(h.setScreenshotToolOpen, 2.0);
         }
@@ -154,7 +154,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     const WakeJudgement judged = inputCountsAsWake(now);
     const double since = secondsSinceInput();
     const bool focus = focusExitsLive();
-    const bool systemUI = hook::ask(h.systemUIInUse, false);
+    const bool systemUI = hook::ask(lighting.hooks.systemUIInUse, false);
     if (!focus && judged.counts && !systemUI) {
         dismiss("input: " + keyboardActivity().source);
         return false;
@@ -223,9 +223,9 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
         else
             hook::run(h.updateCursor);
     };
-    const auto regions = hook::ask(h.litRegions, std::vector<EdgeRegion>{});
+    const auto regions = hook::ask(lighting.hooks.litRegions, std::vector<LitEdgeRegion>{});
     const double height = firstScreenHeight(m_platform.screens.screens());
-    if (systemUI || std::any_of(regions.begin(), regions.end(), [&](const EdgeRegion& r) { return r.rect.contains(pointer); })) {
+    if (systemUI || std::any_of(regions.begin(), regions.end(), [&](const LitEdgeRegion& r) { return r.rect.contains(pointer); })) {
         showCursor();
     } else if (blackout.customRunning && !blackout.customAway && !hook::ask(h.customRestDark, true)) {
         const auto covers = hook::ask(scene.hooks.customCoverRects, std::vector<Rect>{});
