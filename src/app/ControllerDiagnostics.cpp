@@ -4,6 +4,7 @@
 #include "app/Controller.h"
 
 #include "app/AudioStatusMetrics.h"
+#include "app/BuiltInTables.h"
 #include "app/CoveredScreens.h"
 #include "app/FlightRecorder.h"
 #include "app/JsonFile.h"
@@ -15,6 +16,9 @@
 #include "app/StatusLine.h"
 #include "blackout/HookCalls.h"
 #include "effects/WakeEffect.h"
+#include "lighting/LitPart.h"
+#include "video/VideoBarTrimmer.h"
+#include "video/VideoFinder.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -26,6 +30,56 @@ namespace {
 
 const char* const stateFileName = "Nokto-state.json";
 const char* const flightDumpFileName = "Nokto-flight.json";
+
+const char* litByName(LitBy by) {
+    switch (by) {
+    case LitBy::kept: return "kept";
+    case LitBy::active: return "active";
+    case LitBy::pinned: return "pinned";
+    case LitBy::news: return "news";
+    case LitBy::spot: return "spot";
+    case LitBy::edge: return "edge";
+    case LitBy::family: return "family";
+    }
+    return "kept";
+}
+
+const char* stepName(VideoFinder::Step step) {
+    switch (step) {
+    case VideoFinder::Step::video: return "video";
+    case VideoFinder::Step::player: return "player";
+    case VideoFinder::Step::page: return "page";
+    }
+    return "video";
+}
+
+std::string rectText(const Rect& r) {
+    return "(" + shortestDecimal(r.x) + ", " + shortestDecimal(r.y) + ", " + shortestDecimal(r.width) + ", " +
+           shortestDecimal(r.height) + ")";
+}
+
+// The found video on one line, every field with its value.
+std::string foundVideoText(const VideoFinder::Found& found) {
+    std::string masks = "[";
+    for (std::size_t i = 0; i < found.overlayMasks.size(); ++i)
+        masks += (i > 0 ? ", " : "") + rectText(found.overlayMasks[i]);
+    masks += "]";
+    return std::string("Found(frame: ") + rectText(found.frame) + ", clip: " + rectText(found.clip) +
+           ", label: " + quotedText(found.label) + ", step: " + stepName(found.step) + ", rawFrame: " + (found.rawFrame ? rectText(*found.rawFrame) : "nil") +
+           ", overlayMasks: " + masks + ")";
+}
+
+// The trimmer's entry for one window, read under its lock.
+std::optional<StateSnapshotSources::BarTrim> barTrimEntry(VideoBarTrimmer& trimmer, std::uint32_t window) {
+    std::lock_guard guard(trimmer.lock);
+    const auto found = trimmer.cache.find(window);
+    if (found == trimmer.cache.end())
+        return std::nullopt;
+    const auto& entry = found->second;
+    return StateSnapshotSources::BarTrim{entry.insets.left, entry.insets.right,  entry.insets.top,
+                                         entry.insets.bottom, entry.locked, entry.rawSize.width,
+                                         entry.rawSize.height};
+}
 
 StateSnapshotSources::Config configSources(const Defaults& defaults) {
     StateSnapshotSources::Config config;
@@ -64,8 +118,37 @@ void Controller::buildStateSnapshot() {
     config.focusWhyOff = blackout.focusWhyOff;
     config.customRunning = blackout.customRunning;
 
-    if (const auto kept = hook::ask(scene.hooks.keptWindow, std::optional<WindowInfo>()))
-        sources.kept = StateSnapshotSources::Kept{*kept};
+    auto& media = sources.media;
+    media.appPIDs = lighting.mediaNow.appPIDs;
+    media.reasons = lighting.mediaNow.reasons;
+
+    if (lighting.kept) {
+        sources.kept = StateSnapshotSources::Kept{*lighting.kept, lighting.keptReason, lighting.keptPendingVideoID,
+                                                  std::nullopt, lighting.keptMediaStoppedAt};
+        if (lighting.keptDark)
+            sources.kept->dark = StateSnapshotSources::KeptDark{lighting.keptDark->id, lighting.keptDark->why};
+    }
+
+    if (lighting.video) {
+        const VideoFinder::Found& found = *lighting.video;
+        sources.video = StateSnapshotSources::Video{stepName(found.step), found.label, found.frame, found.rawFrame,
+                                                    static_cast<std::int64_t>(found.overlayMasks.size())};
+        if (lighting.kept && lighting.trimmer)
+            sources.keptBarTrim = barTrimEntry(*lighting.trimmer, lighting.kept->id);
+    }
+    sources.videoPageLit = lighting.videoPageLit;
+
+    for (const auto& [id, entry] : scene.spot)
+        sources.spots.push_back({entry.w, entry.at});
+    sources.spotGraceUntil = lighting.spotGraceUntil;
+    for (const auto& [id, cancel] : scene.closing)
+        sources.closing.insert(id);
+
+    sources.alwaysLitNow = lighting.alwaysLitNow;
+    for (const auto& [id, found] : lighting.extraVideos)
+        sources.extraVideos[id] = {found.frame, stepName(found.step)};
+    for (const auto& [id, dark] : lighting.darkMediaWindows)
+        sources.darkMediaWindows[id] = {dark.pid, dark.why};
 
     sources.edges.pointOnSystemCanvas = pointOnSystemCanvas(p.input.pointerLocation());
 
@@ -81,11 +164,17 @@ void Controller::buildStateSnapshot() {
     geometry.secureInput = p.input.isSecureInputEnabled();
     geometry.captureStart = blackout.captureStart;
     geometry.captureUntil = blackout.captureUntil;
-    geometry.windowDragMoveActive = hook::ask(blackout.hooks.windowDragMoveActive, false);
+    geometry.windowDragMoveActive = lighting.windowDragMoveActive;
     geometry.geometryMotionRunning = scene.geometryMotion.link() != nullptr;
     geometry.highRateGeometryDrag = hook::ask(scene.hooks.beginWindowDragTracking, false);
     geometry.keyboardActivitySeconds = keyboardActivity().seconds;
     geometry.lastNews = hook::ask(scene.hooks.lastNews, distantPast);
+
+    // Lit parts are asked for only while the black is shown; otherwise the record lists none.
+    if (geometry.overlayShown) {
+        for (const LitPart& part : currentLit())
+            sources.currentLit.push_back({litByName(part.by), part.lit.window, part.lit.hole, part.lit.backed});
+    }
 
     writeJSONFile(StateSnapshot::from(sources).toJSON(), p.paths.logs() + "/" + stateFileName);
 }
@@ -103,6 +192,12 @@ void Controller::logStatus() {
     status.monitorsOff = uncoveredScreenKeys(p.defaults, p.screens);
     status.stayAwake = storedBoolOrTrue(p.defaults, "stayAwake");
     status.accessibilityTrusted = p.input.isTrusted();
+    // The last media reading stands in for a fresh one until activity monitoring reads on request.
+    std::set<pid_t> mediaPIDs(lighting.mediaNow.appPIDs.begin(), lighting.mediaNow.appPIDs.end());
+    std::map<pid_t, std::string> reasons(lighting.mediaNow.reasons.begin(), lighting.mediaNow.reasons.end());
+    status.mediaAppNames = appNames(mediaPIDs, reasons, p.workspace);
+    if (lighting.video)
+        status.video = foundVideoText(*lighting.video);
     status.overlayShown = isBlackShown();
     status.audioSummary = AudioStatusMetrics{}.statusSummary();
     logLine(status.text());

@@ -39,18 +39,22 @@ std::string bracketList(const std::vector<long long>& numbers) {
     return out + "]";
 }
 
+std::string quotedText(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 std::string bracketList(const std::vector<std::string>& texts) {
     std::string out = "[";
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i > 0)
             out += ", ";
-        out += '"';
-        for (char c : texts[i]) {
-            if (c == '"' || c == '\\')
-                out += '\\';
-            out += c;
-        }
-        out += '"';
+        out += quotedText(texts[i]);
     }
     return out + "]";
 }

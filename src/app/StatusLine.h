@@ -32,7 +32,9 @@ struct StatusLine {
 
 // "[1, 2]"; "[]" when empty.
 std::string bracketList(const std::vector<long long>& numbers);
-// "[\"a\", \"b\"]"; quotes and backslashes inside a text are escaped.
+// "\"a\"": the text in quotes, with quotes and backslashes inside it escaped.
+std::string quotedText(const std::string& text);
+// "[\"a\", \"b\"]"; each text quoted as above.
 std::string bracketList(const std::vector<std::string>& texts);
 // The shortest decimal that reads back as the same number, with at least one fraction digit: "0.0",
 // "1.25", "1e-05".

@@ -55,7 +55,8 @@ TEST_F(ControllerDiagnosticsTest, StateSnapshotReflectsTheBlackOut) {
     controller.blackout.workFocus.on = true;
     controller.blackout.screenLocked = true;
     controller.scene.hooks.overlayShown = [] { return true; };
-    controller.scene.hooks.keptWindow = [] { return std::optional<WindowInfo>(WindowInfo{7, 70, "mpv", {}, 0}); };
+    controller.lighting.kept = WindowInfo{7, 70, "mpv", {}, 0};
+    controller.lighting.keptReason = "media";
     controller.buildStateSnapshot();
 
     const auto state = nlohmann::json::parse(readFile(logs + "/Nokto-state.json"));
@@ -63,7 +64,9 @@ TEST_F(ControllerDiagnosticsTest, StateSnapshotReflectsTheBlackOut) {
     EXPECT_EQ(state["config"]["mode"], "Work Focus");
     EXPECT_EQ(state["geometry"]["overlayShown"], true);
     EXPECT_EQ(state["geometry"]["screenLocked"], true);
+    ASSERT_TRUE(state.contains("kept"));
     EXPECT_EQ(state["kept"]["owner"], "mpv");
+    EXPECT_EQ(state["kept"]["reason"], "media");
 }
 
 TEST_F(ControllerDiagnosticsTest, FlightDumpHoldsTheSharedRecorder) {
@@ -84,6 +87,21 @@ TEST_F(ControllerDiagnosticsTest, StatusLineWithNothingPlaying) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find(", video -, overlay false, pinned []; audio watcher: 0 readings"), std::string::npos) << log;
+}
+
+TEST_F(ControllerDiagnosticsTest, StatusLineNamesMediaAndTheFoundVideo) {
+    desktop.addApp(RunningApp{4242, "org.mozilla.firefox", "Firefox"});
+    controller.lighting.mediaNow.appPIDs = {4242};
+    controller.lighting.mediaNow.reasons = {{4242, "video"}};
+    controller.lighting.video = VideoFinder::Found{{10, 20, 640, 360}, {10, 20, 640, 360}, "Trailer \"x\"",
+                                                   VideoFinder::Step::player, std::nullopt, {}};
+    controller.logStatus();
+    const std::string log = readFile(logs + "/Umbrafold.log");
+    EXPECT_NE(log.find(", media Firefox [video], audio pids []"), std::string::npos) << log;
+    EXPECT_NE(log.find(", video Found(frame: (10.0, 20.0, 640.0, 360.0), clip: (10.0, 20.0, 640.0, 360.0), label: "
+                       "\"Trailer \\\"x\\\"\", step: player, rawFrame: nil, overlayMasks: []), overlay false"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace
