@@ -204,10 +204,23 @@ void Controller::raiseSpot(const WindowInfo& w, const std::vector<WindowInfo>& s
 
     const bool typing = now - ask<WallTime>(L.hooks.lastRealKey, distantPast) < 2;
     const bool otherApp = std::any_of(hiding.begin(), hiding.end(), [&](const WindowInfo& h) { return h.pid != w.pid; });
-    if (!wasLit && otherApp && !ask(L.hooks.micInUse, false) && !L.active && !typing)
+    const bool toFront = !wasLit && otherApp && !ask(L.hooks.micInUse, false) && !L.active && !typing;
+    if (toFront)
         L.hooks.raiseWindow(w, RaiseKind::withApp);
+    // The kept window stays above the raised one where they overlap.
     if (L.kept && L.kept->id != w.id && L.kept->bounds.intersects(w.bounds))
         L.hooks.raiseWindow(*L.kept, RaiseKind::windowOnly);
+
+    const std::string suffix =
+        toFront ? " and brought to the front" : typing ? " (not to the front: you were typing)" : "";
+    if (!L.hooks.raiseSpotlightWindow)
+        return;
+    std::weak_ptr<bool> alive = lifetime();
+    const int session = ask(scene.hooks.session, 0);
+    m_platform.runLoop.postAfter(0.3, [alive, this, session, w, hiding, suffix] {
+        if (auto a = alive.lock(); a && *a && lighting.hooks.raiseSpotlightWindow)
+            lighting.hooks.raiseSpotlightWindow(session, w, hiding, suffix);
+    });
 }
 
 // --- Spot hold and expiry --------------------------------------------------------------------------------

@@ -83,6 +83,10 @@ struct LightingHooks {
     std::function<void()> applyWorkFocusLighting;               // nothing
     std::function<void()> refreshCustomActions;                 // nothing
     std::function<void(const WindowInfo&, WallTime)> updateCustomRevealDrag; // nothing
+    // Checks a spot raise 0.3 s later inside a scene transaction and logs how it went: the black-out
+    // number, the raised window, the windows that hid it and the log suffix.
+    std::function<void(int session, const WindowInfo&, const std::vector<WindowInfo>& hiding, const std::string& suffix)>
+        raiseSpotlightWindow;                                   // nothing
     // Whether a pop-up menu of the raw window records holds the point (top-left origin).
     std::function<bool(Point)> popUpMenuAt;                     // false
 

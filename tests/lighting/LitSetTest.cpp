@@ -113,5 +113,40 @@ TEST_F(LitSetTest, CompanionsOfLitWindowsAreFamilyOnlyWhenNotLitThemselves) {
     EXPECT_FALSE(self);
 }
 
+TEST_F(LitSetTest, RaisingASpotOverTheWindowsThatHideIt) {
+    const WindowInfo w = addWindow(10, "Editor", {0, 0, 800, 600});
+    const WindowInfo hider = addWindow(11, "Mail", {400, 0, 800, 600});
+    std::vector<std::pair<std::uint32_t, RaiseKind>> raises;
+    std::vector<std::string> suffixes;
+    WallTime lastKey = distantPast;
+    L().hooks.raiseWindow = [&](const WindowInfo& r, RaiseKind kind) {
+        raises.push_back({r.id, kind});
+        return true;
+    };
+    L().hooks.lastRealKey = [&] { return lastKey; };
+    L().hooks.raiseSpotlightWindow = [&](int, const WindowInfo&, const std::vector<WindowInfo>& hiding,
+                                         const std::string& suffix) {
+        EXPECT_EQ(hiding, std::vector<WindowInfo>{hider});
+        suffixes.push_back(suffix);
+    };
+    const std::vector<WindowInfo> stack{hider, w};
+    c().raiseSpot(w, stack);
+    EXPECT_EQ(raises, (std::vector<std::pair<std::uint32_t, RaiseKind>>{{w.id, RaiseKind::windowOnly},
+                                                                         {w.id, RaiseKind::withApp}}));
+    L().lastHoveredSpotID.reset();
+    c().raiseSpot(w, stack);
+    EXPECT_EQ(raises.size(), 2u) << "twice within 0.35 s raises once";
+
+    desk.runLoop().advanceBy(0.4);
+    EXPECT_EQ(suffixes, std::vector<std::string>{" and brought to the front"});
+    L().lastHoveredSpotID.reset();
+    lastKey = desk.runLoop().now() - 1;
+    c().raiseSpot(w, stack);
+    EXPECT_EQ(raises.back(), (std::pair<std::uint32_t, RaiseKind>{w.id, RaiseKind::windowOnly}))
+        << "never to the front within 2 s of a key press";
+    desk.runLoop().advanceBy(0.4);
+    EXPECT_EQ(suffixes.back(), " (not to the front: you were typing)");
+}
+
 } // namespace
 } // namespace nokto
