@@ -121,10 +121,12 @@ std::vector<LitPart> Controller::litParts() {
                 radius = litCornerRadius(part.lit.hole, cocoaFrame(part.lit.window.bounds, H), 0, HoleKind::window);
                 if (layout != "whole") {
                     const VideoFinder::Found* found = nullptr;
-                    if (part.by == LitBy::kept && L.kept && L.kept->id == id && L.video)
-                        found = &*L.video;
-                    else if (auto it = L.extraVideos.find(id); it != L.extraVideos.end())
+                    if (part.by == LitBy::kept && L.kept && L.kept->id == id) {
+                        if (L.video)
+                            found = &*L.video;
+                    } else if (auto it = L.extraVideos.find(id); it != L.extraVideos.end()) {
                         found = &it->second;
+                    }
                     if (found)
                         cuts = masksOf(*found);
                 }

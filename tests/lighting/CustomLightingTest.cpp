@@ -80,6 +80,21 @@ TEST_F(CustomLightingTest, LitPartsOfCustomMode) {
     EXPECT_EQ(got[2].by, LitBy::spot);
 }
 
+TEST_F(CustomLightingTest, KeepWindowThatIsAlsoTheKeptPlayerGetsBothParts) {
+    const WindowInfo player = mark(addWindow(10, "Player", {100, 100, 1200, 800}), CustomAction::keep);
+    L().kept = player;
+    L().keptReason = "media: playing";
+    desk.defaults().set("videoOnly", Value(true));
+    L().video = VideoFinder::Found{{140, 140, 800, 450}, {140, 140, 800, 450}, "", VideoFinder::Step::video,
+                                   std::nullopt, {{140, 500, 800, 90}}};
+    const auto lit = parts();
+    EXPECT_EQ(tagsOf(lit, player.id), (std::vector<LitBy>{LitBy::pinned, LitBy::kept}));
+    EXPECT_EQ(holesOf(lit, player.id).front(), flip({100, 100, 1200, 800})) << "the Keep part comes first, whole";
+
+    L().keptReason = "last used";
+    EXPECT_EQ(tagsOf(parts(), player.id), std::vector<LitBy>{LitBy::pinned}) << "kept parts only for media";
+}
+
 TEST_F(CustomLightingTest, CoversAreHolesInTheBlackAndTheirOwnPanels) {
     mark(addWindow(11, "Chat", {700, 0, 300, 300}), CustomAction::vanish);
     std::vector<Rect> shownCovers;
