@@ -79,6 +79,25 @@ TEST_F(LitPartsTest, ReasonsGiveOnePartEach) {
     EXPECT_EQ(tagsOf(lit, active.id), (std::vector<LitBy>{LitBy::active}));
 }
 
+TEST_F(LitPartsTest, AlwaysLitMediaWindowsShowOnlyTheirVideo) {
+    desk.defaults().set("allMedia", Value(true));
+    desk.defaults().set("videoOnly", Value(true));
+    desk.input().setTrusted(true);
+    const WindowInfo browser = addWindow(20, "Browser", {0, 0, 1000, 700});
+    const WindowInfo player = addWindow(21, "Player", {1000, 0, 900, 700});
+    L().alwaysLitNow = {browser, player};
+    L().mediaNow.appPIDs = {20, 21};
+    L().hooks.isBrowserPID = [](std::int32_t pid) { return pid == 20; };
+    L().extraVideos[player.id] = VideoFinder::Found{{1100, 100, 400, 300}, {1100, 100, 400, 300}, "",
+                                                    VideoFinder::Step::video, std::nullopt, {}};
+    const auto lit = parts();
+    EXPECT_TRUE(tagsOf(lit, browser.id).empty()) << "a browser playing audio with no video found stays dark";
+    EXPECT_EQ(holesOf(lit, player.id), std::vector<Rect>{flip({1101, 101, 398, 298})});
+
+    desk.input().setTrusted(false);
+    EXPECT_EQ(holesOf(parts(), browser.id), std::vector<Rect>{flip(browser.bounds)}) << "without trust: whole";
+}
+
 TEST_F(LitPartsTest, PanelsOfLaunchersAndSystemTools) {
     struct Case {
         const char* name;
