@@ -6,6 +6,7 @@
 
 #include "app/SettingsReaders.h"
 #include "lighting/CocoaFrame.h"
+#include "lighting/KeptWindowGeometry.h"
 #include "lighting/LightingHelpers.h"
 #include "lighting/VideoFrames.h"
 
@@ -18,13 +19,6 @@ namespace nokto {
 using lightingdetail::ask;
 
 namespace {
-
-std::optional<Rect> finiteIntersection(const Rect& a, const Rect& b) {
-    auto i = intersection(a, b);
-    if (!i || !i->isFinite())
-        return std::nullopt;
-    return i;
-}
 
 bool intersectsAny(const Rect& r, const std::vector<ScreenInfo>& screens) {
     return std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return s.frame.intersects(r); });

@@ -1,5 +1,8 @@
 #include "lighting/VideoFrames.h"
 
+#include "lighting/KeptWindowGeometry.h"
+#include "video/TranslatedFound.h"
+
 #include <cmath>
 
 namespace nokto {
@@ -12,6 +15,38 @@ Rect frameInsideBars(const VideoBarTrimmer::EdgeInsets& i, const Rect& rect) {
     if (w >= 140 && h >= 140)
         return {std::round(rect.minX() + i.left), std::round(rect.minY() + i.top), std::round(w), std::round(h)};
     return rect;
+}
+
+std::optional<VideoFinder::Found> scaledFound(const Rect& old, const Rect& next, const VideoFinder::Found& found) {
+    if (old.width == next.width && old.height == next.height)
+        return translatedFound(old, next, found);
+    const auto frame = remapRect(found.frame, old, next);
+    const auto clip = remapRect(found.clip, old, next);
+    if (!frame || !clip)
+        return std::nullopt;
+    VideoFinder::Found out = found;
+    out.frame = *frame;
+    out.clip = *clip;
+    out.rawFrame = found.rawFrame ? remapRect(*found.rawFrame, old, next) : std::nullopt;
+    out.overlayMasks.clear();
+    if (isProportionalShrink(old, next)) {
+        const double sx = next.width / old.width;
+        const double sy = next.height / old.height;
+        for (const Rect& mask : found.overlayMasks) {
+            if (!mask.isFinite())
+                continue;
+            const auto piece = finiteIntersection(mask, old);
+            if (!piece)
+                continue;
+            const Rect scaled{next.minX() + sx * (piece->minX() - old.minX()), next.minY() + sy * (piece->minY() - old.minY()),
+                              sx * piece->width, sy * piece->height};
+            const auto inNew = finiteIntersection(scaled, next);
+            const auto inFrame = inNew ? finiteIntersection(*inNew, *frame) : std::nullopt;
+            if (inFrame && inFrame->width >= 6 && inFrame->height >= 6)
+                out.overlayMasks.push_back(*inFrame);
+        }
+    }
+    return out;
 }
 
 Rect litVideoFrame(VideoBarTrimmer& trimmer, std::uint32_t window, const std::optional<Rect>& rawFrame, const Rect& rect,

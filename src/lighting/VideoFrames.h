@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "video/VideoBarTrimmer.h"
+#include "video/VideoFinder.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,5 +21,10 @@ enum class TrimThread { main, background };
 // window at a time and never while the trimmer holds off; off the main thread it measures at once.
 Rect litVideoFrame(VideoBarTrimmer& trimmer, std::uint32_t window, const std::optional<Rect>& rawFrame, const Rect& rect,
                    const Rect& windowBounds, Seconds now, TrimThread thread);
+
+// A found video carried with its window from `old` to `next` bounds: moved when only the origin changed,
+// else scaled when the window shrank proportionally. Its dark masks survive only such a shrink; none when
+// the frame or clip cannot be carried.
+std::optional<VideoFinder::Found> scaledFound(const Rect& old, const Rect& next, const VideoFinder::Found& found);
 
 } // namespace nokto

@@ -69,5 +69,29 @@ TEST_F(Trimmer, HeldTrimmerMeasuresNothing) {
     EXPECT_EQ(measured.size(), 1u);
 }
 
+TEST(ScaledFoundTest, FoundVideosFollowTheirWindow) {
+    const VideoFinder::Found found{{100, 100, 800, 450}, {100, 100, 800, 450}, "video", VideoFinder::Step::video,
+                                   Rect{100, 100, 800, 450}, {{100, 500, 800, 50}}};
+    const Rect old{0, 0, 1000, 700};
+
+    const auto moved = scaledFound(old, {200, 50, 1000, 700}, found);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->frame, (Rect{300, 150, 800, 450}));
+    EXPECT_EQ(moved->rawFrame, (Rect{300, 150, 800, 450}));
+    EXPECT_EQ(moved->overlayMasks, (std::vector<Rect>{{300, 550, 800, 50}})) << "the same size only moves";
+
+    const auto half = scaledFound(old, {0, 0, 500, 350}, found);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->frame, (Rect{50, 50, 400, 225}));
+    EXPECT_EQ(half->overlayMasks, (std::vector<Rect>{{50, 250, 400, 25}})) << "a proportional shrink keeps masks";
+    EXPECT_EQ(half->label, "video");
+
+    const auto wider = scaledFound(old, {0, 0, 1200, 700}, found);
+    EXPECT_FALSE(wider) << "neither moved nor shrunk proportionally: nothing to carry";
+    EXPECT_FALSE(scaledFound(old, {5000, 0, 1000, 700}, VideoFinder::Found{{2000, 0, 10, 10}, {2000, 0, 10, 10}, "",
+                                                                         VideoFinder::Step::video, std::nullopt, {}}))
+        << "a frame outside the window";
+}
+
 } // namespace
 } // namespace nokto
