@@ -87,6 +87,51 @@ TEST_F(NewWindowsTest, NewWindowsHoldTheSpotsLitBefore) {
     (void)preview;
 }
 
+TEST_F(NewWindowsTest, AnAppComingForwardLightsItsWindow) {
+    const WindowInfo preview = addWindow(60, "Preview", {1000, 100, 300, 200});
+    const WindowInfo offscreen = addWindow(61, "Mail", {3000, 100, 400, 300});
+    struct Case {
+        const char* name;
+        std::int32_t pid;
+        NewAppFacts facts;
+        bool handled;
+        double hold;
+    };
+    desk.defaults().set("followTrigger", Value("hover"));
+    const Case cases[] = {
+        {"first window of a utility app", preview.pid, {false, false, false}, true, 15},
+        {"seen before, nothing typed: handled, nothing lit", preview.pid, {true, false, false}, true, 0},
+        {"after a launcher press", preview.pid, {true, true, false}, true, 15},
+        {"window off the covered screens", offscreen.pid, {false, false, false}, false, 0},
+    };
+    for (const Case& c : cases) {
+        lit.clear();
+        bool handled = false;
+        inScene([&] { controller->admitNewWindow(c.pid, handled, c.facts); });
+        EXPECT_EQ(handled, c.handled) << c.name;
+        EXPECT_EQ(lit.empty() ? 0.0 : lit.front().holdSeconds, c.hold) << c.name;
+        if (!lit.empty()) {
+            EXPECT_EQ(lit.front().who, "newly opened app") << c.name;
+        }
+    }
+}
+
+TEST_F(NewWindowsTest, SpotsLeftOutsideFollowEndWithTheirWindow) {
+    desk.defaults().set("spotlight", Value(false));
+    const WindowInfo w = addWindow(70, "Notes", {1000, 100, 400, 300});
+    c().scene.spot[w.id] = SpotEntry{w, desk.runLoop().now() + 100};
+    pass();
+    EXPECT_TRUE(c().scene.spot.count(w.id));
+    desk.windows().moveWindow(w.id, {1100, 100, 400, 300});
+    pass();
+    EXPECT_EQ(c().scene.spot.at(w.id).w.bounds, (Rect{1100, 100, 400, 300})) << "follows its window";
+    desk.windows().closeWindow(w.id);
+    const int before = overlayUpdates;
+    pass();
+    EXPECT_FALSE(c().scene.spot.count(w.id));
+    EXPECT_GT(overlayUpdates, before) << "the scene is laid out again";
+}
+
 TEST_F(NewWindowsTest, RefusedKeeps) {
     desk.addApp({50, "org.calls", "Calls", "", 0, ActivationPolicy::regular});
     desk.addApp({51, "org.tube", "Tube", "", 0, ActivationPolicy::regular});
