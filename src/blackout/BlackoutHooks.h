@@ -25,8 +25,9 @@ struct KeptChoice {
 // What the black-out lifecycle asks of the overlay, the lighting policy, the modes, video detection,
 // activity monitoring, the screen edges and the application shell. Each hook is set by the subsystem that
 // owns the service (see BlackoutWiring.h); an unset hook answers the neutral value given beside it, so the
-// lifecycle works, and is tested, before every neighbour exists. The screen edges' lit regions and whether
-// their interface is in use are read through the lighting policy's hooks, set once for both.
+// lifecycle works, and is tested, before every neighbour exists. The screen edges' lit regions, whether
+// their interface is in use, and raising a window through accessibility are read through the lighting
+// policy's hooks, set once for both.
 struct BlackoutHooks {
     // --- Black overlay --------------------------------------------------------------------------------
     std::function<void(const std::vector<ScreenInfo>&, const std::vector<Lit>&, WakeEffect, Seconds, double level)>
@@ -88,8 +89,6 @@ struct BlackoutHooks {
     std::function<void(WallTime)> updateDragHoverTarget;      // nothing
     std::function<void()> clearDragHoverTargets;              // nothing
     std::function<bool()> windowDragMoveActive;               // false
-    // Raises the window through the accessibility interface; false when it has no such window.
-    std::function<bool(const WindowInfo&)> raiseWindow;       // false
 
     // --- Video detection ------------------------------------------------------------------------------
     std::function<void()> moveCenteredBack;                   // nothing

@@ -161,7 +161,7 @@ void Controller::blackClicked(Point point) {
         litChanged = hook::ask(h.lightWindow, false, *hit, now, std::string("work focus: video window"));
     else
         blackout.workFocus.remember(hit->id);
-    if (!hook::ask(h.raiseWindow, false, *hit))
+    if (!hook::ask(lighting.hooks.raiseWindow, false, *hit, RaiseKind::windowOnly))
         logLine("work focus: click on " + hit->owner +
                 ", no Accessibility window; activating app and admitting window");
     m_platform.workspace.activate(hit->pid);
