@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "app/AppState.h"
+#include "status/AutomationCommand.h"
+#include "status/StatusState.h"
 #include "blackout/BlackoutState.h"
 #include "lighting/LightingState.h"
 #include "scene/SceneState.h"
@@ -8,6 +11,10 @@
 #include <memory>
 
 namespace nokto {
+
+class CoversRenderer;
+class CustomCovers;
+class Overlay;
 
 // The application's hub: owns the long-lived objects and the runtime state of the black. Its member
 // functions are defined in the folder of the subsystem they belong to (ControllerScene.cpp in scene/,
@@ -28,6 +35,46 @@ public:
     void buildStateSnapshot();
     void writeFlightDump();
     void logStatus();
+
+    AppState app;
+    // The black and its cover panels, made at construction and wired at launch.
+    std::unique_ptr<Overlay> overlay;
+    std::unique_ptr<CustomCovers> customCovers;
+    std::unique_ptr<CoversRenderer> coversRenderer;
+
+    // Launch: turns the inert controller into the running program, once.
+    void applicationDidFinishLaunching();
+    // The clean-up at quit; `terminationRequested` also ends the process with status 0.
+    void prepareForQuit();
+    void terminationRequested();
+    // Another copy (or the desktop) opened the program again while it runs.
+    bool applicationShouldHandleReopen();
+
+    // Automation URLs: the first of a batch is handled, or kept until launch is complete.
+    void receiveAutomationURLs(const std::vector<std::string>& urls);
+    void handleAutomationURL(const std::string& url);
+
+    // Session and display notices.
+    void handleScreensAwake(const std::string& notificationName);
+    void sweepLeftoverBlack();
+    void screenLockedNotice();
+    void screenUnlockedNotice();
+    void displaysAsleepNotice();
+    void statusRequested(const std::optional<std::string>& text);
+    void newsHookReceived(const std::optional<std::string>& text);
+    void workFocusToggle();
+
+    // Applying changed settings.
+    void takeAppliedSettings();
+    void defaultsChanged();
+    void applyModeSettings();
+    void applyWindowSettings();
+    void applyLitAppSettings();
+    // Applies a window-settings change that the locked screen or sleeping displays held back.
+    void applyOwedWindowSettings();
+
+    // Pause end and housekeeping.
+    bool endPauseIfDue();
 
     // --- Black overlay ----------------------------------------------------------------------------------
 
@@ -247,6 +294,27 @@ public:
     // --- Effects ----------------------------------------------------------------------------------------
 
     // --- Status menu, popover and triggers --------------------------------------------------------------
+
+    StatusState status;
+
+    // Menu commands and pausing.
+    void pauseFor(int minutesTag);
+    void toggleEnabled();
+    void setPausedUntil(const std::optional<WallTime>& end);
+    void clearSceneFailure();
+    void blackOutNow();
+    void toggleStayAwake();
+    void toggleAgentMode();
+    void chooseAway();
+    void toggleFocus();
+    void toggleSpotlight();
+    void showSettings();
+    void showOnboarding();
+    void checkForUpdatesFromMenu();
+    void toggleFrontWindowPin();
+
+    // Carries out one accepted automation command.
+    void performAutomation(AutomationCommand command);
 
 private:
     Platform m_platform;

@@ -1,16 +1,65 @@
-// The program's entry: creates the real desktop and runs its event loop until quit. SIGTERM and SIGINT end
-// the loop, so the program leaves through its normal clean-up with status 0.
+// The program's entry: runs the start-up gate, then creates the real desktop and the controller, launches it
+// and runs the event loop until quit. SIGTERM and SIGINT arrive through a descriptor read on the main thread,
+// so quitting runs the controller's clean-up and the program leaves with status 0.
+#include "app/Controller.h"
 #include "app/Log.h"
+#include "app/ProductInfo.h"
+#include "app/StartupGate.h"
+#include "backends/linux/JsonFileDefaults.h"
 #include "backends/linux/LinuxDesktop.h"
+#include "backends/linux/ProcessPeers.h"
+#include "backends/linux/QtRunLoop.h"
+#include "backends/linux/SessionBusService.h"
 #include "backends/linux/XConnection.h"
 #include "backends/linux/XdgPaths.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <sys/signalfd.h>
 #include <unistd.h>
+
+namespace {
+
+// Runs the event loop for a slice without blocking the thread.
+void runFor(nokto::Seconds seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Whether another copy must take over: the gate with the real lock file, /proc and the session bus. The
+// running copy is asked to show itself, or to take this launch's automation URL.
+bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::vector<std::string>& arguments,
+                          const std::string& handedURL) {
+    nokto::QtRunLoop clock;
+    nokto::JsonFileDefaults defaults(paths);
+    nokto::ProcessPeers peers(paths.executable(), nokto::ProductInfo::bundleIdentifier);
+    nokto::StartupGate gate(nokto::StartupGate::Services{
+        clock,
+        defaults,
+        paths.caches(),
+        paths.home(),
+        static_cast<std::int32_t>(getpid()),
+        [&peers] { return peers.runningCopies(); },
+        [&peers] { return peers.otherCopyPaths(); },
+        [&handedURL](const std::string&) {
+            if (!nokto::SessionBusService::sendOpen(handedURL, 3.0))
+                nokto::logLine("the running copy did not answer on the session bus");
+        },
+        runFor,
+        {},
+    });
+    return gate.shouldExit(std::string(nokto::ProductInfo::bundleIdentifier), paths.executable(), arguments);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Blocked before any thread starts, so every thread inherits the mask and the signals reach only the
@@ -22,19 +71,21 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
     const int signalDescriptor = signalfd(-1, &quitSignals, SFD_CLOEXEC | SFD_NONBLOCK);
 
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
+    const std::vector<std::string> arguments(argv, argv + argc);
+    // Automation URLs come as plain arguments ("nokto nokto://blackout", as the desktop entry passes them).
+    std::vector<std::string> urls;
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        if (arguments[i].rfind("-", 0) != 0)
+            urls.push_back(arguments[i]);
 
-    QSocketNotifier signalNotifier(signalDescriptor, QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [signalDescriptor] {
-        signalfd_siginfo info{};
-        while (read(signalDescriptor, &info, sizeof info) == sizeof info) {
-        }
-        QCoreApplication::quit();
-    });
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
 
     nokto::XdgPaths paths;
     nokto::LogFile::configure(paths.logs());
+
+    if (anotherCopyTakesOver(paths, arguments, urls.empty() ? std::string() : urls.front()))
+        return 0;
 
     nokto::LinuxDesktop desktop;
     desktop.connection().setLogSink([](const std::string& line) { nokto::logLine(line); });
@@ -43,7 +94,34 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const int status = app.exec();
+    nokto::Controller controller(desktop.platform());
+    controller.app.hooks.exitProcess = [](int status) { QCoreApplication::exit(status); };
+    controller.app.hooks.installFolder = [&paths] {
+        return std::filesystem::path(paths.executable()).parent_path().string();
+    };
+
+    // A later copy hands its URL here, or an empty one to have this copy show itself.
+    nokto::SessionBusService busService([&controller](const std::string& url) {
+        if (url.empty())
+            controller.applicationShouldHandleReopen();
+        else
+            controller.receiveAutomationURLs({url});
+    });
+    if (!busService.claim())
+        nokto::logLine("session bus: the name is not ours; automation URLs of later copies will not arrive");
+
+    QSocketNotifier signalNotifier(signalDescriptor, QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &application, [signalDescriptor, &controller] {
+        signalfd_siginfo info{};
+        while (read(signalDescriptor, &info, sizeof info) == sizeof info) {
+        }
+        controller.terminationRequested();
+    });
+
+    controller.receiveAutomationURLs(urls);
+    controller.applicationDidFinishLaunching();
+
+    const int status = application.exec();
     close(signalDescriptor);
     return status;
 }

@@ -1,0 +1,41 @@
+// Automation URLs as they arrive: the first of a batch is taken, kept until launch is complete, then gated by
+// the lock and sleep state and by the "allowURLAutomation" setting before it is carried out.
+#include "app/Controller.h"
+
+#include "app/Log.h"
+#include "app/SettingsReaders.h"
+
+namespace nokto {
+
+void Controller::receiveAutomationURLs(const std::vector<std::string>& urls) {
+    if (urls.empty())
+        return;
+    if (app.launchComplete)
+        handleAutomationURL(urls.front());
+    else
+        app.pendingAutomationURL = urls.front();
+}
+
+void Controller::handleAutomationURL(const std::string& url) {
+    if (blackout.screenLocked || blackout.displaysAsleep) {
+        logLine("url automation ignored: screen locked or displays asleep");
+        return;
+    }
+    const bool allowed = storedBool(m_platform.defaults, "allowURLAutomation");
+    const std::optional<AutomationCommand> command = parseAutomationURL(url);
+    if (!command) {
+        logLine("url automation ignored: unsupported URL");
+        return;
+    }
+    const std::string name = automationCommandName(*command);
+    if (allowedWithoutURLAutomation(*command) || allowed) {
+        logLine("url automation: " + name);
+        performAutomation(*command);
+        return;
+    }
+    logLine("url automation blocked \"" + name + "\": disabled in Settings");
+    if (app.hooks.openSettingsWindow)
+        app.hooks.openSettingsWindow(std::string("more"));
+}
+
+} // namespace nokto

@@ -1,0 +1,163 @@
+// What the controller does on the notices wired at launch: the displays waking or sleeping, the session
+// locking and unlocking, leftover black swept away, the tool's status and news messages, the Work Focus
+// toggle, and the end of a pause that is due.
+#include "app/Controller.h"
+
+#include "app/Log.h"
+#include "app/SettingsReaders.h"
+#include "app/DateDescription.h"
+#include "blackout/BlackoutWiring.h"
+#include "overlay/Overlay.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace nokto {
+
+namespace {
+
+// Brings a scene back-off down so that a scene may be read again within a second.
+void shortenBackOff(SceneSuspension& suspension, Seconds uptime) {
+    if (suspension.until > uptime + 1)
+        suspension.until = uptime + 1;
+}
+
+std::string trimmedLowered(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    std::string out = text.substr(first, last - first + 1);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace
+
+void Controller::handleScreensAwake(const std::string& notificationName) {
+    cancelEntryRetry();
+    shortenBackOff(scene.sceneSuspension, m_platform.clock.uptime());
+    blackout.displaysAsleep = false;
+    const bool shown = isBlackShown();
+    logLine(notificationName + ": " + (shown ? "black re-laid out" : "leftover black swept"));
+    if (app.hooks.refreshAudio)
+        app.hooks.refreshAudio();
+    if (shown) {
+        relayoutBlack(false);
+        applyOwedWindowSettings();
+    } else {
+        app.owedWindowSettings.reset();
+        sweepLeftoverBlack();
+    }
+}
+
+void Controller::sweepLeftoverBlack() {
+    Overlay& black = *overlay;
+    if (black.isShown)
+        return;
+    Panels& panels = m_platform.panels;
+    std::vector<PanelId> pieces;
+    for (const auto& [display, bands] : black.bands)
+        pieces.insert(pieces.end(), bands.begin(), bands.end());
+    pieces.insert(pieces.end(), black.backings.begin(), black.backings.end());
+    pieces.insert(pieces.end(), black.fx.begin(), black.fx.end());
+    const auto visible = std::count_if(pieces.begin(), pieces.end(), [&](PanelId p) { return panels.isVisible(p); });
+    for (PanelId piece : pieces)
+        panels.orderOut(piece);
+    if (blackout.hooks.clearEffectWindows)
+        blackout.hooks.clearEffectWindows();
+    else
+        clearEffectWindows(black, panels);
+    if (visible > 0)
+        logLine("swept " + std::to_string(visible) + " black piece(s) left on screen");
+    if (black.cursorHidden) {
+        m_platform.input.showCursor();
+        black.cursorHidden = false;
+    }
+}
+
+void Controller::screenLockedNotice() {
+    cancelEntryRetry();
+    geometryMotion().stop();
+    blackout.screenLocked = true;
+    logLine("screen locked: input is watched 4 times a second until it unlocks");
+    if (app.hooks.releaseStayAwake)
+        app.hooks.releaseStayAwake("screen locked");
+}
+
+void Controller::screenUnlockedNotice() {
+    cancelEntryRetry();
+    shortenBackOff(scene.sceneSuspension, m_platform.clock.uptime());
+    if (app.hooks.refreshAudio)
+        app.hooks.refreshAudio();
+    blackout.screenLocked = false;
+    const bool shown = isBlackShown();
+    logLine(std::string("screen unlocked: ") + (shown ? "black re-laid out" : "leftover black swept"));
+    if (shown) {
+        relayoutBlack(false);
+        applyOwedWindowSettings();
+    } else {
+        app.owedWindowSettings.reset();
+        sweepLeftoverBlack();
+    }
+}
+
+void Controller::displaysAsleepNotice() {
+    cancelEntryRetry();
+    geometryMotion().stop();
+    blackout.displaysAsleep = true;
+    logLine(std::string("displays asleep: ") +
+            (isBlackShown() ? "the black rests (slow tick, no window scans)" : "nothing to do"));
+    if (app.hooks.releaseStayAwake)
+        app.hooks.releaseStayAwake("displays asleep");
+}
+
+void Controller::statusRequested(const std::optional<std::string>& text) {
+    const std::string request = trimmedLowered(text.value_or(""));
+    if (request == "inspect")
+        buildStateSnapshot();
+    else if (request == "flight")
+        writeFlightDump();
+    else
+        logStatus();
+}
+
+void Controller::newsHookReceived(const std::optional<std::string>& text) {
+    const Defaults& d = m_platform.defaults;
+    if (!wakeOption(d, "wakeForAgents") && !storedBool(d, "agentMode") && !wakeOption(d, "wakeForMessages"))
+        return;
+    // The payload's parser belongs to the activity watch; without it the message counts as an anonymous hook.
+    (void)text;
+    if (app.hooks.filterNewsWake)
+        app.hooks.filterNewsWake("hook: hook");
+}
+
+void Controller::workFocusToggle() {
+    finishTutorialDemo();
+    if (blackout.workFocus.on) {
+        dismiss("work focus stopped");
+        const Defaults& d = m_platform.defaults;
+        if (!blackout.workFocus.on && !modeSwitch(d, "spotlight") && modeSwitch(d, "focusMode"))
+            startCustom(false);
+    } else {
+        startWorkFocus(false);
+    }
+}
+
+bool Controller::endPauseIfDue() {
+    Defaults& d = m_platform.defaults;
+    if (storedBoolOrTrue(d, "enabled"))
+        return false;
+    const double until = storedFloatOrZero(d, "pausedUntil");
+    if (!(until > 0))
+        return false;
+    if (m_platform.clock.now() < until)
+        return false;
+    d.set("pausedUntil", Value(std::int64_t{0}));
+    d.set("enabled", Value(true));
+    logLine("pause ended (it was until " + dateDescription(until) + ")");
+    return true;
+}
+
+} // namespace nokto

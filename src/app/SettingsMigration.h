@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/Defaults.h"
+#include "platform/Screens.h"
+
+namespace nokto {
+
+// Carries settings of older versions over to the current keys, makes two Bool keys explicit and replaces
+// outdated default app lists once. No default value is registered: every reader applies its own.
+void migrateSettings(Defaults& defaults, const Screens& screens);
+
+} // namespace nokto

@@ -1,0 +1,168 @@
+#include "app/StartupGate.h"
+
+#include "app/Log.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nokto {
+
+namespace {
+
+int lockDescriptor = -1;
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+} // namespace
+
+int StartupGate::instanceLockDescriptor() { return lockDescriptor; }
+
+void StartupGate::releaseInstanceLock() {
+    if (lockDescriptor < 0)
+        return;
+    flock(lockDescriptor, LOCK_UN);
+    close(lockDescriptor);
+    lockDescriptor = -1;
+}
+
+bool StartupGate::acquireInstanceLock(const std::string& caches, const std::string& bundleIdentifier) {
+    if (lockDescriptor >= 0)
+        return true;
+    std::error_code ignored;
+    std::filesystem::create_directories(caches, ignored);
+    const std::string path = caches + "/" + bundleIdentifier + ".instance.lock";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return true; // a link or anything unopenable: start without a lock
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return true;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    lockDescriptor = fd;
+    return true;
+}
+
+std::optional<std::string> StartupGate::preferredPeerPath(const std::vector<std::string>& paths,
+                                                          const std::string& home) {
+    for (const std::string& path : paths)
+        if (path.rfind("/Applications/", 0) == 0 || path.rfind(home + "/Applications/", 0) == 0)
+            return path;
+    if (paths.empty())
+        return std::nullopt;
+    return paths.front();
+}
+
+std::vector<std::string> StartupGate::candidates(bool locked, const std::string& bundleIdentifier) const {
+    if (!locked)
+        return m_services.runningPeers ? m_services.runningPeers() : std::vector<std::string>{};
+    std::vector<std::string> out;
+    if (!m_services.runningApplications)
+        return out;
+    const WallTime now = m_services.clock.now();
+    for (const RunningPeerDescriptor& peer : m_services.runningApplications()) {
+        if (peer.bundleIdentifier != bundleIdentifier || peer.pid == m_services.ownPid || peer.isTerminated)
+            continue;
+        // A copy without a launch date never qualifies; one launched in the last 3 s is still starting.
+        if (!peer.launchDate || !(*peer.launchDate < now - 3.0))
+            continue;
+        if (peer.bundlePath)
+            out.push_back(*peer.bundlePath);
+    }
+    return out;
+}
+
+// Waits until the copy being replaced has ended. It waits as long as that takes: handing over to a copy that
+// is already quitting would leave nothing running.
+void StartupGate::waitForPreviousCopy(const std::string& bundleIdentifier) {
+    const Seconds start = m_services.clock.uptime();
+    bool toldStillWaiting = false;
+    for (;;) {
+        std::optional<std::int32_t> previous;
+        if (m_services.runningApplications)
+            for (const RunningPeerDescriptor& peer : m_services.runningApplications())
+                if (peer.bundleIdentifier == bundleIdentifier && peer.pid != m_services.ownPid && !peer.isTerminated) {
+                    previous = peer.pid;
+                    break;
+                }
+        if (!previous || !m_services.runFor)
+            return;
+        if (!toldStillWaiting && m_services.clock.uptime() - start >= 5.0) {
+            toldStillWaiting = true;
+            logLine("update relaunch: still waiting for the previous copy (" + std::to_string(*previous) +
+                    ") to quit");
+        }
+        m_services.runFor(0.05);
+    }
+}
+
+bool StartupGate::shouldExit(const std::optional<std::string>& bundleIdentifier, const std::string& bundlePath,
+                             const std::vector<std::string>& arguments) {
+    if (!bundleIdentifier)
+        return false;
+    const std::string& bundle = *bundleIdentifier;
+
+    if (contains(arguments, "--oled-move-handoff")) {
+        const std::optional<std::string> failure =
+            m_services.completeMoveHandoff ? m_services.completeMoveHandoff(arguments)
+                                           : std::optional<std::string>("no move handoff can be completed here");
+        if (failure) {
+            logLine("move handoff rejected before controller startup: " + *failure);
+            return true;
+        }
+        m_services.defaults.set("moveToApplicationsOffered", Value(true));
+    }
+
+    if (contains(arguments, "--nokto-updated-relaunch")) {
+        waitForPreviousCopy(bundle);
+        m_services.defaults.set("moveToApplicationsOffered", Value(true));
+    }
+
+    const bool locked = acquireInstanceLock(m_services.caches, bundle);
+    bool attempted = false;
+    const std::string& home = m_services.home;
+
+    auto askAndCheck = [&](const std::string& target) {
+        attempted = true;
+        if (m_services.openRunningCopy)
+            m_services.openRunningCopy(target);
+        return candidates(locked, bundle);
+    };
+
+    std::optional<std::string> target = preferredPeerPath(candidates(locked, bundle), home);
+    std::optional<std::string> confirmed;
+    if (target) {
+        std::vector<std::string> again = askAndCheck(*target);
+        if (contains(again, *target)) {
+            confirmed = target;
+        } else if ((target = preferredPeerPath(again, home))) {
+            again = askAndCheck(*target);
+            if (contains(again, *target))
+                confirmed = target;
+        }
+    }
+
+    if (confirmed) {
+        releaseInstanceLock();
+        logLine("another copy runs (" + *confirmed + "); asked it for Settings, this one (" + bundlePath + ") quits");
+        return true;
+    }
+    if (!locked)
+        acquireInstanceLock(m_services.caches, bundle);
+    if (attempted)
+        logLine("the other copy quit meanwhile; this one (" + bundlePath + ") carries on");
+    return false;
+}
+
+} // namespace nokto

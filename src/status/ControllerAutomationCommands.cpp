@@ -1,0 +1,65 @@
+// Carrying out one accepted automation command: each does what the matching menu command does, and does
+// nothing when it does not apply in the current state.
+#include "app/Controller.h"
+
+#include "app/Log.h"
+#include "app/SettingsReaders.h"
+
+namespace nokto {
+
+void Controller::performAutomation(AutomationCommand command) {
+    Defaults& d = m_platform.defaults;
+    const bool workFocusOn = blackout.workFocus.on;
+    const bool follow = modeSwitch(d, "spotlight");
+    const bool focus = modeSwitch(d, "focusMode");
+    switch (command) {
+    case AutomationCommand::workFocus:
+        workFocusToggle();
+        break;
+    case AutomationCommand::pin:
+        toggleFrontWindowPin();
+        break;
+    case AutomationCommand::onlyVideo:
+        d.set("videoOnly", Value(true));
+        d.set("pausedUntil", Value(std::int64_t{0}));
+        d.set("enabled", Value(true));
+        logLine("url automation: only-video");
+        if (workFocusOn || follow || focus)
+            changeMode(VelmMode::away);
+        else if (isBlackShown())
+            applyWindowSettings();
+        if (app.hooks.syncSettingsStatus)
+            app.hooks.syncSettingsStatus();
+        break;
+    case AutomationCommand::followMouse:
+        if (workFocusOn || !follow)
+            changeMode(VelmMode::follow);
+        break;
+    case AutomationCommand::away:
+        if (workFocusOn || follow || focus)
+            changeMode(VelmMode::away);
+        break;
+    case AutomationCommand::blackout:
+        if (!(app.hooks.modalWindowShown && app.hooks.modalWindowShown()))
+            performBlackOutNow();
+        break;
+    case AutomationCommand::dismiss:
+        if (isBlackShown())
+            dismiss("url automation");
+        break;
+    case AutomationCommand::settings:
+        showSettings();
+        break;
+    case AutomationCommand::panel: {
+        std::weak_ptr<bool> alive = lifetime();
+        m_platform.runLoop.post([this, alive] {
+            auto a = alive.lock();
+            if (a && *a && app.hooks.showQuickPanel)
+                app.hooks.showQuickPanel();
+        });
+        break;
+    }
+    }
+}
+
+} // namespace nokto
