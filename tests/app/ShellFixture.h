@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/Controller.h"
+#include "app/Log.h"
+#include "backends/sim/SimDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nokto {
+
+// A constructed controller on a simulated desktop with one 1000 x 800 screen, not yet launched. The seams
+// of the application shell record what they were asked; the log is read back line by line.
+class ShellFixture : public ::testing::Test {
+protected:
+    SimDesktop desk;
+    std::uint32_t mainDisplay = desk.addScreen({0, 0, 1000, 800}, "Main", "uuid-main");
+    std::unique_ptr<Controller> controller;
+    std::vector<std::string> calls;
+
+    void SetUp() override {
+        LogFile::configure(desk.paths().logs());
+        set("onboarded", Value(true));
+        set("wakeEffect", Value("instant"));
+        controller = std::make_unique<Controller>(desk.platform());
+        AppHooks& h = c().app.hooks;
+        h.openSettingsWindow = [this](const std::optional<std::string>& page) {
+            calls.push_back("settings:" + page.value_or(""));
+        };
+        h.showQuickPanel = [this] { calls.push_back("panel"); };
+        h.applyWorkFocusState = [this] { calls.push_back("applyWorkFocusState"); };
+        h.applyStayAwake = [this](double idle) { calls.push_back("applyStayAwake:" + std::to_string(int(idle))); };
+        h.exitProcess = [this](int status) { calls.push_back("exit:" + std::to_string(status)); };
+    }
+
+    void TearDown() override {
+        controller.reset();
+        LogFile::configure("");
+    }
+
+    void launch() {
+        c().applicationDidFinishLaunching();
+        loop().advanceBy(0.01);
+    }
+    void blackOut() {
+        c().performBlackOutNow();
+        loop().advanceBy(1.0);
+        ASSERT_TRUE(c().isBlackShown());
+    }
+
+    Controller& c() { return *controller; }
+    SimRunLoop& loop() { return desk.runLoop(); }
+    void set(const std::string& key, Value v) { desk.defaults().set(key, std::move(v)); }
+    bool called(const std::string& name) const { return std::find(calls.begin(), calls.end(), name) != calls.end(); }
+
+    std::vector<std::string> logs() const {
+        std::vector<std::string> out;
+        std::ifstream in(LogFile::logPath());
+        for (std::string line; std::getline(in, line);) {
+            const auto at = line.find("] ");
+            out.push_back(at == std::string::npos ? line : line.substr(at + 2));
+        }
+        return out;
+    }
+    long logCount(const std::string& prefix) const {
+        const auto all = logs();
+        return std::count_if(all.begin(), all.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    }
+    bool logged(const std::string& prefix) const { return logCount(prefix) > 0; }
+    // Index of the first line with the prefix, -1 when none.
+    long logIndex(const std::string& prefix) const {
+        const auto all = logs();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].rfind(prefix, 0) == 0)
+                return static_cast<long>(i);
+        return -1;
+    }
+    void clearLog() { std::filesystem::remove(LogFile::logPath()); }
+};
+
+} // namespace nokto

@@ -1,0 +1,204 @@
+#include "app/StartupGate.h"
+
+#include "app/Log.h"
+#include "app/SettingsReaders.h"
+#include "backends/sim/SimDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace nokto {
+namespace {
+
+constexpr const char* bundle = "local.umbrafold";
+
+// The gate over a scripted list of running copies on the simulated desktop's clock. Opening a copy runs the
+// script's reaction (a copy may quit while it is asked).
+class StartupGateTest : public ::testing::Test {
+protected:
+    SimDesktop desk;
+    std::string caches = desk.paths().caches() + "/gate";
+    std::vector<RunningPeerDescriptor> apps;
+    std::vector<std::string> opened;
+    std::map<std::string, std::function<void()>> onOpen;
+
+    void SetUp() override { LogFile::configure(desk.paths().logs()); }
+    void TearDown() override {
+        StartupGate::releaseInstanceLock();
+        LogFile::configure("");
+    }
+
+    StartupGate gate() {
+        return StartupGate(StartupGate::Services{
+            desk.runLoop(), desk.defaults(), caches, "/home/u", 100,
+            [this] { return apps; },
+            [this] {
+                std::vector<std::string> paths;
+                for (const auto& a : apps)
+                    if (a.pid != 100 && !a.isTerminated && a.bundlePath)
+                        paths.push_back(*a.bundlePath);
+                return paths;
+            },
+            [this](const std::string& path) {
+                opened.push_back(path);
+                if (auto it = onOpen.find(path); it != onOpen.end())
+                    it->second();
+            },
+            [this](Seconds s) { desk.runLoop().advanceBy(s); },
+            {}});
+    }
+
+    RunningPeerDescriptor copy(std::int32_t pid, const std::string& path, Seconds age) {
+        return {pid, std::string(bundle), false, desk.runLoop().now() - age, path};
+    }
+    void quit(std::int32_t pid) {
+        std::erase_if(apps, [pid](const RunningPeerDescriptor& a) { return a.pid == pid; });
+    }
+
+    std::vector<std::string> logs() const {
+        std::vector<std::string> out;
+        std::ifstream in(LogFile::logPath());
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line.substr(line.find("] ") + 2));
+        return out;
+    }
+    bool logged(const std::string& prefix) const {
+        for (const auto& l : logs())
+            if (l.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+    // Holds the lock as another process would: a separate open file description.
+    int holdLockElsewhere() {
+        std::filesystem::create_directories(caches);
+        const int fd = open((caches + "/" + bundle + ".instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
+        EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        return fd;
+    }
+};
+
+TEST_F(StartupGateTest, PreferredPeerPathPrefersApplicationsFolders) {
+    struct Case {
+        std::vector<std::string> paths;
+        std::optional<std::string> chosen;
+    };
+    const std::vector<Case> cases = {
+        {{}, std::nullopt},
+        {{"/home/u/Downloads/nokto", "/Applications/nokto"}, "/Applications/nokto"},
+        {{"/home/u/Downloads/nokto", "/home/u/Applications/nokto"}, "/home/u/Applications/nokto"},
+        {{"/opt/a/nokto", "/opt/b/nokto"}, "/opt/a/nokto"},
+        {{"/home/uX/Applications/nokto", "/opt/b/nokto"}, "/home/uX/Applications/nokto"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StartupGate::preferredPeerPath(c.paths, "/home/u"), c.chosen);
+}
+
+TEST_F(StartupGateTest, LockIsTakenOnceAndRefusedWhileAnotherHoldsIt) {
+    EXPECT_TRUE(StartupGate::acquireInstanceLock(caches, bundle));
+    EXPECT_GE(StartupGate::instanceLockDescriptor(), 0);
+    EXPECT_TRUE(StartupGate::acquireInstanceLock(caches, bundle)); // already held
+    StartupGate::releaseInstanceLock();
+    EXPECT_EQ(StartupGate::instanceLockDescriptor(), -1);
+
+    const int other = holdLockElsewhere();
+    EXPECT_FALSE(StartupGate::acquireInstanceLock(caches, bundle));
+    EXPECT_EQ(StartupGate::instanceLockDescriptor(), -1);
+    close(other);
+}
+
+TEST_F(StartupGateTest, ALinkOrAFolderInTheLockPlaceStartsWithoutALock) {
+    std::filesystem::create_directories(caches);
+    const std::string lockPath = caches + "/" + bundle + ".instance.lock";
+    const std::string target = caches + "/elsewhere";
+    for (int kind = 0; kind < 2; ++kind) {
+        std::filesystem::remove_all(lockPath);
+        if (kind == 0)
+            std::filesystem::create_symlink(target, lockPath);
+        else
+            std::filesystem::create_directory(lockPath);
+        EXPECT_TRUE(StartupGate::acquireInstanceLock(caches, bundle)) << kind;
+        EXPECT_EQ(StartupGate::instanceLockDescriptor(), -1) << kind;
+        EXPECT_FALSE(std::filesystem::exists(target)) << "the link was followed";
+    }
+    EXPECT_FALSE(gate().shouldExit(std::string(bundle), "/opt/nokto", {"nokto"}));
+}
+
+TEST_F(StartupGateTest, ASecondLaunchReopensTheFirstAndExits) {
+    // The first copy holds the lock, even within its first 3 seconds.
+    apps = {copy(100, "/opt/new/nokto", 0), copy(7, "/opt/nokto", 1)};
+    const int other = holdLockElsewhere();
+    EXPECT_TRUE(gate().shouldExit(std::string(bundle), "/opt/new/nokto", {"nokto"}));
+    EXPECT_EQ(opened, std::vector<std::string>{"/opt/nokto"});
+    EXPECT_TRUE(logged("another copy runs (/opt/nokto); asked it for Settings, this one (/opt/new/nokto) quits"));
+    close(other);
+}
+
+TEST_F(StartupGateTest, OnlyCopiesOlderThanThreeSecondsWithDateAndPathCountWhileLocked) {
+    RunningPeerDescriptor noDate = copy(8, "/opt/c/nokto", 10);
+    noDate.launchDate.reset();
+    RunningPeerDescriptor noPath = copy(9, "/opt/d/nokto", 10);
+    noPath.bundlePath.reset();
+    RunningPeerDescriptor otherApp = copy(10, "/opt/e/other", 10);
+    otherApp.bundleIdentifier = "other";
+    apps = {copy(100, "/opt/new/nokto", 0), copy(7, "/opt/b/nokto", 1), noDate, noPath, otherApp};
+    EXPECT_FALSE(gate().shouldExit(std::string(bundle), "/opt/new/nokto", {"nokto"}));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_GE(StartupGate::instanceLockDescriptor(), 0);
+}
+
+TEST_F(StartupGateTest, CopiesThatQuitWhileAskedLetThisOneCarryOn) {
+    apps = {copy(100, "/opt/new/nokto", 0), copy(7, "/Applications/nokto", 10), copy(8, "/opt/nokto", 10)};
+    onOpen["/Applications/nokto"] = [this] { quit(7); };
+    onOpen["/opt/nokto"] = [this] { quit(8); };
+    EXPECT_FALSE(gate().shouldExit(std::string(bundle), "/opt/new/nokto", {"nokto"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"/Applications/nokto", "/opt/nokto"}));
+    EXPECT_TRUE(logged("the other copy quit meanwhile; this one (/opt/new/nokto) carries on"));
+
+    // The second copy asked stays: this one quits.
+    StartupGate::releaseInstanceLock();
+    opened.clear();
+    apps = {copy(100, "/opt/new/nokto", 0), copy(7, "/Applications/nokto", 10), copy(8, "/opt/nokto", 10)};
+    onOpen["/opt/nokto"] = [] {};
+    EXPECT_TRUE(gate().shouldExit(std::string(bundle), "/opt/new/nokto", {"nokto"}));
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(StartupGateTest, UpdateRelaunchWaitsUntilThePreviousCopyHasEnded) {
+    // The previous copy takes 8 s to quit: the new one waits for it rather than handing over to it.
+    apps = {copy(100, "/opt/nokto", 0), copy(7, "/opt/nokto", 60)};
+    desk.runLoop().postAfter(8.0, [this] { quit(7); });
+    const WallTime start = desk.runLoop().now();
+    EXPECT_FALSE(gate().shouldExit(std::string(bundle), "/opt/nokto", {"nokto", "--nokto-updated-relaunch"}));
+    EXPECT_GE(desk.runLoop().now() - start, 8.0);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(storedBoolean(desk.defaults(), "moveToApplicationsOffered"), true);
+
+    // With no other copy alive there is no wait, and the flag is still set.
+    StartupGate::releaseInstanceLock();
+    desk.defaults().remove("moveToApplicationsOffered");
+    const WallTime again = desk.runLoop().now();
+    EXPECT_FALSE(gate().shouldExit(std::string(bundle), "/opt/nokto", {"nokto", "--nokto-updated-relaunch"}));
+    EXPECT_EQ(desk.runLoop().now(), again);
+    EXPECT_EQ(storedBoolean(desk.defaults(), "moveToApplicationsOffered"), true);
+}
+
+TEST_F(StartupGateTest, NoBundleStartsAtOnceAndAMoveHandoffThatCannotCompleteQuits) {
+    apps = {copy(7, "/opt/nokto", 10)};
+    EXPECT_FALSE(gate().shouldExit(std::nullopt, "/opt/nokto", {"nokto"}));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(StartupGate::instanceLockDescriptor(), -1);
+
+    EXPECT_TRUE(gate().shouldExit(std::string(bundle), "/opt/nokto", {"nokto", "--oled-move-handoff", "/x", "n"}));
+    EXPECT_TRUE(logged("move handoff rejected before controller startup: "));
+}
+
+} // namespace
+} // namespace nokto
