@@ -150,6 +150,9 @@ void Controller::buildStateSnapshot() {
     for (const auto& [id, dark] : lighting.darkMediaWindows)
         sources.darkMediaWindows[id] = {dark.pid, dark.why};
 
+    sources.edges.systemUIInUse = hook::ask(lighting.hooks.systemUIInUse, false);
+    sources.edges.launcherOrMenuActive = hook::ask(blackout.hooks.launcherOrMenuActive, false);
+    sources.edges.activeCaptureOverlay = hook::ask(scene.hooks.activeCaptureOverlay, false);
     sources.edges.pointOnSystemCanvas = pointOnSystemCanvas(p.input.pointerLocation());
 
     auto& geometry = sources.geometry;

@@ -57,6 +57,7 @@ TEST_F(ControllerDiagnosticsTest, StateSnapshotReflectsTheBlackOut) {
     controller.scene.hooks.overlayShown = [] { return true; };
     controller.lighting.kept = WindowInfo{7, 70, "mpv", {}, 0};
     controller.lighting.keptReason = "media";
+    controller.blackout.hooks.launcherOrMenuActive = [] { return true; };
     controller.buildStateSnapshot();
 
     const auto state = nlohmann::json::parse(readFile(logs + "/Nokto-state.json"));
@@ -64,6 +65,7 @@ TEST_F(ControllerDiagnosticsTest, StateSnapshotReflectsTheBlackOut) {
     EXPECT_EQ(state["config"]["mode"], "Work Focus");
     EXPECT_EQ(state["geometry"]["overlayShown"], true);
     EXPECT_EQ(state["geometry"]["screenLocked"], true);
+    EXPECT_EQ(state["edges"]["menuNavigationActive"], true);
     ASSERT_TRUE(state.contains("kept"));
     EXPECT_EQ(state["kept"]["owner"], "mpv");
     EXPECT_EQ(state["kept"]["reason"], "media");
