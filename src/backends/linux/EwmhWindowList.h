@@ -32,6 +32,8 @@ public:
 
     Value onScreenWindows() override;
     Value windowRecord(std::uint32_t windowNumber) override;
+    // Read with GetImage: under a compositing manager the window's own off-screen content, covered parts
+    // included; without one, what the screen shows where the window is.
     std::optional<Image> windowImage(std::uint32_t windowNumber) override;
     // Hit test by the windows' input shapes: a window whose input region leaves the point out lets it pass.
     // The frame of a managed client takes the point only when the client's own window does too.

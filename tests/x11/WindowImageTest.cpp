@@ -1,0 +1,47 @@
+#include "backends/linux/EwmhWindowList.h"
+#include "support/x11/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace nokto {
+namespace {
+
+using test::TestClient;
+
+// A window's picture is its own content; under a compositor also where another window covers it.
+TEST(WindowImageTest, PictureOfAWindowIsItsOwnContent) {
+    if (!test::hasDisplay())
+        GTEST_SKIP() << "no X display";
+    test::ensureApplication();
+    XConnection x;
+    ASSERT_TRUE(x.isConnected());
+    EwmhWindowList list(x);
+    TestClient covered(0xFF0000, {100, 100, 200, 100}, "covered");
+    auto pictureIsRed = [&](const std::optional<Image>& image) {
+        return image && image->width == 200 && image->height == 100 &&
+               std::all_of(image->pixels.begin(), image->pixels.end(),
+                           [](std::uint32_t p) { return p == 0xFFFF0000u; });
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return pictureIsRed(list.windowImage(covered.window())); }));
+
+    pid_t compositor = -1;
+    char name[] = "xcompmgr";
+    char* argv[] = {name, nullptr};
+    ASSERT_EQ(posix_spawnp(&compositor, "xcompmgr", nullptr, nullptr, argv, environ), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return x.compositorRunning(); }));
+    TestClient cover(0x0000FF, {150, 120, 200, 100}, "cover");
+    ASSERT_TRUE(test::waitUntil([&] { return list.windowRecord(cover.window()).at(0)[WindowKeys::isOnscreen].asBool() == true; }));
+    EXPECT_TRUE(test::waitUntil([&] { return pictureIsRed(list.windowImage(covered.window())); }));
+    kill(compositor, SIGTERM);
+    waitpid(compositor, nullptr, 0);
+}
+
+} // namespace
+} // namespace nokto
