@@ -112,6 +112,7 @@ struct BlackoutHooks {
     std::function<void()> pollNews;                           // nothing
     std::function<void()> updateMediaKeep;                    // nothing
     std::function<void()> chooseCallWindow;                   // nothing
+    // Forgets the news pulses and visits of the ended black-out.
     std::function<void()> clearNews;                          // nothing
 
     // --- Screen edges ---------------------------------------------------------------------------------

@@ -58,7 +58,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
         return;
 
     blackout.pendingEscSettings = false;
-    hook::run(h.clearNews);
+    lighting.newsLitScreens.clear();
     hook::run(h.resetSceneState);
 
     if (!blackout.workFocus.on && !modeSwitch(m_platform.defaults, "spotlight") &&
@@ -145,6 +145,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
 
     hook::run(h.findKeptVideo);
     hook::run(h.scanExtraVideos);
+    hook::run(h.clearNews);
     hook::run(h.startNewsWatch);
     hook::run(h.checkClaudeWaiting);
     hook::run(h.sendPanelsBehindVideo);

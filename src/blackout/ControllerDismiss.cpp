@@ -92,6 +92,10 @@ void Controller::dismiss(const std::string& reason, SavedWorkFocus saved, WakeSt
 
     blackout.session += 1;
     hook::run(h.clearLitWindows);
+    lighting.chats.clear();
+    lighting.newsLit.clear();
+    lighting.newsLitScreens.clear();
+    lighting.newsClosing.clear();
     hook::run(h.clearNews);
     scene.spot.clear();
     scene.closing.clear();
