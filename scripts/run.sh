@@ -1,11 +1,64 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Nokto and starts it on the current X display.
+# Installs what is missing, builds Nokto and starts it on the current X display. Without a display (CI, a
+# fresh server) it shows the main job instead on a private virtual display: two sample windows, one pinned,
+# a black-out through the automation URLs, a wake by pointer motion, and three screenshots.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ "${1:-}" = "--demo-inside" ]; then
+  nokto="$2"
+  shots="$(mktemp -d /tmp/nokto-demo-XXXXXX)"
+  # Settings, log and lock of the demo stay in its own folder; URL automation is allowed there.
+  export XDG_CONFIG_HOME="$shots/config" XDG_STATE_HOME="$shots/state" XDG_CACHE_HOME="$shots/cache"
+  mkdir -p "$XDG_CONFIG_HOME/local.umbrafold"
+  echo '{"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant"}' \
+    >"$XDG_CONFIG_HOME/local.umbrafold/defaults.json"
+  log="$XDG_STATE_HOME/local.umbrafold/Umbrafold.log"
+  wait_for() { # wait_for SECONDS COMMAND...: polls until the command succeeds
+    local limit=$(( $1 * 10 )); shift
+    for _ in $(seq 1 "$limit"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    return 1
+  }
+  display -title "Sample one" -geometry +80+100 -size 420x300 xc:tomato &
+  first=$!
+  display -title "Sample two" -geometry +700+260 -size 420x300 xc:seagreen &
+  second=$!
+  wait_for 10 xdotool search --name "Sample two"
+  "$nokto" &
+  app=$!
+  trap 'kill $app $first $second 2>/dev/null || true' EXIT
+  wait_for 10 grep -q "started; monitors: " "$log"
+  import -window root "$shots/before.png"
+  # The first window comes forward and is pinned: it stays lit through the black.
+  xdotool search --name "Sample one" windowactivate --sync >/dev/null 2>&1 || true
+  sleep 0.5
+  "$nokto" "nokto://pin"
+  "$nokto" "nokto://blackout"
+  wait_for 5 grep -q "black out (manual)" "$log"
+  sleep 1
+  import -window root "$shots/black.png"
+  # Pointer motion wakes it.
+  for _ in $(seq 1 10); do
+    xdotool mousemove_relative --sync 15 25
+    wait_for 1 grep -q "^.*dismissed (input" "$log" && break
+  done
+  sleep 0.5
+  import -window root "$shots/awake.png"
+  kill -TERM "$app"
+  wait "$app" || true
+  echo "Nokto's log: $log"
+  grep -E "started; monitors: |url automation|pinned|black out|dismissed" "$log" || true
+  echo "Screenshots:"
+  echo "  before: $shots/before.png"
+  echo "  black:  $shots/black.png"
+  echo "  awake:  $shots/awake.png"
+  exit 0
+fi
+
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOKTO_BUILD_TESTS=OFF -DNOKTO_BUILD_BENCH=OFF
-if [ -z "${DISPLAY:-}" ]; then
-  echo "run: no X display (DISPLAY is not set); start Nokto from a desktop session" >&2
-  exit 1
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$root/build/nokto" "$@"
 fi
-exec "$root/build/nokto" "$@"
+echo "run: no X display; showing Nokto on a private virtual display"
+exec "$root/scripts/with-x11.sh" "$root/scripts/run.sh" --demo-inside "$root/build/nokto"

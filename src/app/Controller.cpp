@@ -2,6 +2,7 @@
 // settings. Nothing runs at construction; the launch wires everything. Everything else lives with its subsystem.
 #include "app/Controller.h"
 
+#include "lighting/PinStore.h"
 #include "overlay/CoversRenderer.h"
 #include "overlay/CustomCovers.h"
 #include "overlay/Overlay.h"
@@ -20,6 +21,7 @@ Controller::Controller(const Platform& platform) : m_platform(platform), m_alive
 
 Controller::~Controller() {
     *m_alive = false;
+    pins.reset();
     // The covers and the black go before the platform they draw on.
     coversRenderer.reset();
     customCovers.reset();

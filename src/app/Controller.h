@@ -15,6 +15,7 @@ namespace nokto {
 class CoversRenderer;
 class CustomCovers;
 class Overlay;
+class PinStore;
 
 // The application's hub: owns the long-lived objects and the runtime state of the black. Its member
 // functions are defined in the folder of the subsystem they belong to (ControllerScene.cpp in scene/,
@@ -41,6 +42,8 @@ public:
     std::unique_ptr<Overlay> overlay;
     std::unique_ptr<CustomCovers> customCovers;
     std::unique_ptr<CoversRenderer> coversRenderer;
+    // The pinned windows, made at launch.
+    std::unique_ptr<PinStore> pins;
 
     // Launch: turns the inert controller into the running program, once.
     void applicationDidFinishLaunching();

@@ -12,6 +12,7 @@
 #include "blackout/BlackoutWiring.h"
 #include "effects/FXView.h"
 #include "lighting/LightingWiring.h"
+#include "lighting/PinStore.h"
 #include "overlay/CoversRenderer.h"
 #include "overlay/CustomCovers.h"
 #include "overlay/Overlay.h"
@@ -130,6 +131,26 @@ void Controller::applicationDidFinishLaunching() {
         scene.hooks.cropVideoOnly = [this] { return app.cropRevision.videoOnly; };
         scene.hooks.cropLayout = [this] { return app.cropRevision.layout; };
     }
+    // 19: the pinned windows, their changes and the pin toggle.
+    pins = std::make_unique<PinStore>(PinStore::Services{p.defaults, p.windowList, p.workspace, p.runLoop,
+                                                         [this] { return windowsContext(); }});
+    PinStore& pinStore = *pins;
+    if (!lighting.hooks.pinnedIDs)
+        lighting.hooks.pinnedIDs = [&pinStore] { return pinStore.ids(); };
+    if (!hooks.togglePin)
+        hooks.togglePin = [&pinStore](const WindowInfo& window) {
+            pinStore.toggle(window.id);
+            return pinStore.ids().count(window.id) > 0;
+        };
+    if (!hooks.rematchPins)
+        hooks.rematchPins = [&pinStore] { pinStore.rematch(); };
+    pinStore.onIdsChanged = [this, live] {
+        if (!live())
+            return;
+        run(app.hooks.refreshStatusIcon);
+        if (isBlackShown())
+            withWindowScene([this] { applyLitScene(); });
+    };
     run(hooks.subscribePinChanges);
 
     // 20: the guided tour on a first run.
