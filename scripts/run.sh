@@ -23,7 +23,14 @@ if [ "${1:-}" = "--demo-inside" ]; then
   first=$!
   display -title "Sample two" -geometry +700+260 -size 420x300 xc:seagreen &
   second=$!
+  wait_for 10 xdotool search --name "Sample one"
   wait_for 10 xdotool search --name "Sample two"
+  # The image viewer does not name its process on its window; the desktop's window list needs it.
+  for pair in "Sample one:$first" "Sample two:$second"; do
+    for w in $(xdotool search --name "${pair%%:*}"); do
+      xprop -id "$w" -f _NET_WM_PID 32c -set _NET_WM_PID "${pair##*:}"
+    done
+  done
   "$nokto" &
   app=$!
   trap 'kill $app $first $second 2>/dev/null || true' EXIT

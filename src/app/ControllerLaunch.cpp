@@ -144,12 +144,23 @@ void Controller::applicationDidFinishLaunching() {
         };
     if (!hooks.rematchPins)
         hooks.rematchPins = [&pinStore] { pinStore.rematch(); };
+    // Until the lighting keeps its own always-lit list, the pinned windows of the scene are that list.
+    if (!blackout.hooks.refreshAlwaysLitNow)
+        blackout.hooks.refreshAlwaysLitNow = [this, &pinStore] {
+            lighting.alwaysLitNow.clear();
+            for (const WindowInfo& window : sceneWindows())
+                if (pinStore.ids().count(window.id))
+                    lighting.alwaysLitNow.push_back(window);
+        };
     pinStore.onIdsChanged = [this, live] {
         if (!live())
             return;
         run(app.hooks.refreshStatusIcon);
         if (isBlackShown())
-            withWindowScene([this] { applyLitScene(); });
+            withWindowScene([this] {
+                run(blackout.hooks.refreshAlwaysLitNow);
+                applyLitScene();
+            });
     };
     run(hooks.subscribePinChanges);
 

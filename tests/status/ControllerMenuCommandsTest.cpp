@@ -119,3 +119,24 @@ TEST_F(ControllerMenuCommandsTest, PinTogglesTheFrontAppsWindowOrHandsOver) {
 
 } // namespace
 } // namespace nokto
+
+namespace nokto {
+namespace {
+
+TEST_F(ControllerMenuCommandsTest, APinnedWindowStaysLitThroughTheBlack) {
+    SimWindowSpec spec;
+    spec.pid = 77;
+    spec.owner = "Editor";
+    spec.bounds = {100, 100, 300, 200};
+    const std::uint32_t window = desk.addWindow(spec);
+    c().status.lastFrontApp = 77;
+    c().toggleFrontWindowPin();
+    blackOut();
+    ASSERT_EQ(c().lighting.alwaysLitNow.size(), 1u);
+    EXPECT_EQ(c().lighting.alwaysLitNow.front().id, window);
+    c().toggleFrontWindowPin(); // unpinned while black: the lit set follows
+    EXPECT_TRUE(c().lighting.alwaysLitNow.empty());
+}
+
+} // namespace
+} // namespace nokto
