@@ -97,6 +97,16 @@ protected:
                 return true;
         return false;
     }
+    // "Black out now" is skipped for a second after a wake, so the URL is sent again until it takes.
+    bool blackOutThroughURL() {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            if (open("nokto://blackout") != 0)
+                return false;
+            if (test::waitUntil([&] { return allBlack(); }, 0.5))
+                return true;
+        }
+        return false;
+    }
     std::uint32_t pixel(int x, int y) { return test::rgbAt(test::screenshot(*connection), x, y); }
     bool desktopShows() { return pixel(250, 220) == red && pixel(750, 320) == green; }
     bool allBlack() { return pixel(250, 220) == black && pixel(750, 320) == black && pixel(20, 780) == black; }
@@ -134,20 +144,15 @@ TEST_F(MainJobX11Test, UrlsBlackOutAndDismissPointerMotionWakesAndSigtermEndsCle
     }
     EXPECT_TRUE(woke);
 
-    // A black-out ended through the URL. "Black out now" is skipped for a second after a wake, so ask again
-    // until it takes.
-    bool blacked = false;
-    for (int attempt = 0; attempt < 6 && !blacked; ++attempt) {
-        ASSERT_EQ(open("nokto://blackout"), 0);
-        blacked = test::waitUntil([&] { return allBlack(); }, 0.5);
-    }
-    ASSERT_TRUE(blacked) << logText();
+    // A black-out ended through the URL.
+    ASSERT_TRUE(blackOutThroughURL()) << logText();
     ASSERT_EQ(open("nokto://dismiss"), 0);
     EXPECT_TRUE(test::waitUntil([&] { return desktopShows(); }, 2.0));
     EXPECT_TRUE(logged("url automation: dismiss"));
     EXPECT_TRUE(logged("dismissed (url automation)"));
 
-    // SIGTERM: status 0 and nothing of ours left on screen.
+    // SIGTERM while black: status 0 and nothing of ours left on screen.
+    ASSERT_TRUE(blackOutThroughURL()) << logText();
     kill(pid, SIGTERM);
     int status = -1;
     ASSERT_TRUE(test::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10));
