@@ -5,6 +5,7 @@
 #include "status/AutomationCommand.h"
 #include "status/StatusState.h"
 #include "blackout/BlackoutState.h"
+#include "lighting/KeepState.h"
 #include "lighting/LightingState.h"
 #include "scene/SceneState.h"
 
@@ -285,6 +286,41 @@ public:
     void holdSpots(WallTime at);
     bool expireSpots(WallTime now);
     bool isNotClosing(std::uint32_t window) const;
+
+    // Kept window, pins, pill
+    KeepState keep;
+
+    // Following the kept window from scene to scene, and forgetting a video that belonged to another window.
+    void checkKeptWindow();
+    void dropStaleVideo(const std::optional<WindowInfo>& previous);
+    // The kept window's video search: when it is due, what it carries, one at a time.
+    void findKeptVideo();
+    void keptVideoOutcome(const KeptVideoRequest& request, const std::optional<KeptVideoOutcome>& outcome);
+    // Always lit now, and the windows the pill may stand for.
+    std::vector<WindowInfo> refreshAlwaysLitNow();
+    std::vector<std::pair<WindowInfo, Rect>> keptPillCandidates();
+    // Windows lit beside the video: the list kept current, their videos carried and scanned.
+    void litBesidesVideo();
+    void scanExtraVideos();
+    void extraVideoOutcome(const ExtraVideoRequest& request, const ExtraVideoOutcome& outcome);
+    // Pins.
+    void toggleFrontWindowPin();
+    void lastFrontAppWindow(bool& found);
+    void reportNoWindowToPin();
+    void unpinAll();
+    // The kept-window pill and its actions.
+    void placeKeptWindowPill(WallTime now);
+    bool pillStillWanted(const std::vector<std::pair<WindowInfo, Rect>>& candidates,
+                         const std::vector<ScreenInfo>& screens);
+    void pillBlackOut(const WindowInfo& window, BlackOutScope scope);
+    std::optional<std::pair<WindowInfo, std::string>> keptAppName();
+    void blackOutKeptFromMenu(std::optional<std::uint32_t> windowNumber, BlackOutScope scope);
+    // Keep last used.
+    void keepLastUsed();
+    std::optional<WindowInfo> lastUsedCandidate();
+    void lastUsedWindow(Point point);
+    // The share of the main tick: the pill off the black, pins checked every 10 s, last used every second.
+    void keepTick();
 
     // --- Modes and pickers ------------------------------------------------------------------------------
 

@@ -1,0 +1,173 @@
+// The kept window's video search: whether a search is wanted and due (a full walk or a fresh read of the
+// element found), what it carries, one request at a time on the accessibility queue, and the outcome
+// dropped when it belongs to another black-out, crop policy or window geometry.
+#include "app/Controller.h"
+
+#include "app/SettingsReaders.h"
+#include "blackout/HookCalls.h"
+
+#include <algorithm>
+
+namespace nokto {
+
+Seconds videoWalkInterval(std::optional<VideoFinder::Step> step, int walks) {
+    if (step == VideoFinder::Step::video)
+        return 3;
+    if (step == VideoFinder::Step::player)
+        return 10;
+    static constexpr Seconds backOff[] = {3, 2, 5, 10};
+    return walks >= 0 && walks < 4 ? backOff[walks] : 30;
+}
+
+namespace {
+
+bool startsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+void Controller::findKeptVideo() {
+    LightingState& L = lighting;
+    const bool shown = hook::ask(scene.hooks.overlayShown, false);
+    if (!scene.geometrySnapshot) {
+        if (shown)
+            withWindowScene([this] { findKeptVideo(); });
+        return;
+    }
+    if (!shown || !L.kept || !effectiveVideoOnly(m_platform.defaults) ||
+        !m_platform.input.isTrusted())
+        return;
+    const WindowInfo kept = *L.kept;
+    if (!L.mediaNow.appPIDs.count(kept.pid)) {
+        const bool reasonFits =
+            startsWith(L.keptReason, "media") || endsWith(L.keptReason, "the window with the video");
+        if (!((L.video || keep.videoNotFound) && reasonFits))
+            return;
+    }
+    if (keep.axBusy) {
+        keep.geometryNeedsVideoScan = true; // one request at a time; this one runs later
+        return;
+    }
+    keep.geometryNeedsVideoScan = false;
+    keep.axBusy = true;
+
+    KeptVideoRequest request;
+    request.session = hook::ask(scene.hooks.session, blackout.session);
+    request.video = L.video;
+    request.videoChat = effectiveStreamLayout(m_platform.defaults) == "videoChat";
+    request.cropGeneration = hook::ask(scene.hooks.cropGeneration, 0);
+    request.videoMissing = keep.videoMissing;
+    const WallTime now = m_platform.clock.now();
+    request.startedAt = now;
+    request.kept = kept;
+    request.token = scene.geometryRevision.stamp(kept.id, kept.pid, kept.bounds);
+
+    const auto step = L.video ? std::optional<VideoFinder::Step>(L.video->step) : std::nullopt;
+    request.walk = now - keep.videoScannedAt >= videoWalkInterval(step, keep.videoWalks);
+    if (request.walk) {
+        keep.videoScannedAt = now;
+        keep.videoWalks += 1;
+    }
+    if (!request.walk && !L.video) {
+        keep.axBusy = false;
+        return;
+    }
+    if (!keep.axQueue)
+        keep.axQueue = m_platform.runLoop.makeQueue("umbrafold.ax");
+    if (keep.prepared.insert(kept.pid).second) {
+        auto enable = keep.hooks.enableAppAccessibility;
+        keep.axQueue->async([enable, pid = kept.pid] { hook::run(enable, pid); });
+    }
+
+    const auto covered = sceneCoveredScreens();
+    if (request.walk) {
+        const auto& floating = scene.geometrySnapshot->floatingPlayers;
+        request.floatingOnCovered =
+            std::any_of(floating.begin(), floating.end(),
+                        [&](const WindowInfo& w) { return w.id == kept.id && w.pid == kept.pid; }) &&
+            windowTouchesScreens(kept, covered);
+        if (!request.floatingOnCovered) {
+            std::vector<WindowInfo> sameApp, otherMedia;
+            for (const WindowInfo& w : sceneWindows()) {
+                if (w.id == kept.id)
+                    continue;
+                const bool onCovered = windowTouchesScreens(w, covered);
+                if (w.pid == kept.pid && !onCovered)
+                    request.uncoveredAppWindows.push_back(w);
+                if (w.bounds.width < 300 || w.bounds.height < 170 || !onCovered)
+                    continue;
+                if (w.pid == kept.pid && sameApp.size() < 8)
+                    sameApp.push_back(w);
+                else if (w.pid != kept.pid && L.mediaNow.appPIDs.count(w.pid) && otherMedia.size() < 2)
+                    otherMedia.push_back(w);
+            }
+            request.candidates = sameApp;
+            request.candidates.insert(request.candidates.end(), otherMedia.begin(), otherMedia.end());
+            for (const WindowInfo& w : request.candidates)
+                request.candidateTokens[w.id] = scene.geometryRevision.stamp(w.id, w.pid, w.bounds);
+        }
+    }
+    request.darkLeftAlone =
+        L.keptDark && L.keptDark->id == kept.id && L.keptDark->why == "its video is on a screen left alone";
+    const auto reason = L.mediaNow.reasons.find(kept.pid);
+    request.browserAudio = reason != L.mediaNow.reasons.end() && reason->second == "browser audio";
+    request.mediaPIDs = L.mediaNow.appPIDs;
+    request.reasons = L.mediaNow.reasons;
+
+    auto find = keep.hooks.findVideoWindow;
+    std::weak_ptr<bool> alive = lifetime();
+    RunLoop& runLoop = m_platform.runLoop;
+    keep.axQueue->async([find, request, alive, &runLoop, this] {
+        // The video finder comes with video detection; until it is wired the search finds nothing.
+        std::optional<KeptVideoOutcome> outcome = find ? find(request) : std::nullopt;
+        runLoop.post([alive, request, outcome, this] {
+            const auto live = alive.lock();
+            if (live && *live)
+                keptVideoOutcome(request, outcome);
+        });
+    });
+}
+
+void Controller::keptVideoOutcome(const KeptVideoRequest& request, const std::optional<KeptVideoOutcome>& outcome) {
+    LightingState& L = lighting;
+    keep.axBusy = false;
+    if (!hook::ask(scene.hooks.overlayShown, false) || request.session != hook::ask(scene.hooks.session, blackout.session))
+        return;
+    if (hook::ask(scene.hooks.screenLocked, blackout.screenLocked) ||
+        hook::ask(scene.hooks.displaysAsleep, blackout.displaysAsleep) ||
+        hook::ask(scene.hooks.overlaySeeThrough, false)) {
+        keep.geometryNeedsVideoScan = true;
+        return;
+    }
+    if (request.cropGeneration != hook::ask(scene.hooks.cropGeneration, 0)) {
+        if (L.kept && L.keptPendingVideoID == L.kept->id)
+            keep.geometryNeedsVideoScan = true;
+        return;
+    }
+    // A window that moved while the search ran is searched again rather than lit at stale rectangles.
+    if (!L.kept || L.kept->id != request.kept.id || !isTokenCurrent(request.token)) {
+        keep.geometryNeedsVideoScan = true;
+        return;
+    }
+    withWindowScene([&] {
+        if (outcome && outcome->video && (!outcome->window || outcome->window->id == request.kept.id)) {
+            if (!L.video || L.video->step != outcome->video->step)
+                keep.videoWalks = 0;
+            L.video = outcome->video;
+            keep.videoNotFound = outcome->video->step == VideoFinder::Step::page;
+            keep.videoMissing.reset();
+            if (outcome->chat)
+                L.chats[request.kept.id] = *outcome->chat;
+        } else {
+            keep.videoNotFound = true;
+            if (request.walk && request.video)
+                keep.videoMissing = VideoMissing{keep.videoMissing ? keep.videoMissing->walks + 1 : 1,
+                                                 keep.videoMissing ? keep.videoMissing->since : request.startedAt};
+        }
+        applyLitScene();
+    });
+}
+
+} // namespace nokto
