@@ -1,0 +1,96 @@
+// Pinning the front window of the last front app, telling the user when there is none, unpinning all, and
+// the share of the main tick: the pill taken down off the black, closed pins checked every 10 s and the last
+// used window every second.
+#include "app/Controller.h"
+
+#include "app/Localization.h"
+#include "app/SettingsReaders.h"
+#include "blackout/HookCalls.h"
+
+namespace nokto {
+
+void Controller::toggleFrontWindowPin() {
+    if (!keep.pins)
+        return;
+    if (!scene.geometrySnapshot) {
+        bool found = false;
+        const bool ran = withWindowScene([&] { lastFrontAppWindow(found); });
+        if (ran && !found)
+            reportNoWindowToPin();
+        return;
+    }
+    if (keep.lastFrontApp)
+        for (const WindowInfo& w : sceneWindows())
+            if (w.pid == *keep.lastFrontApp) {
+                const bool pinning = !keep.pins->ids().count(w.id);
+                keep.pins->toggle(w.id);
+                sceneLog(std::string(pinning ? "pinned" : "unpinned") + " " + w.owner + " window " +
+                         std::to_string(w.id));
+                hook::run(scene.hooks.refreshStatusIcon);
+                return;
+            }
+    std::weak_ptr<bool> alive = lifetime();
+    m_platform.runLoop.post([alive, this] {
+        const auto live = alive.lock();
+        if (live && *live)
+            reportNoWindowToPin();
+    });
+}
+
+void Controller::lastFrontAppWindow(bool& found) {
+    if (!keep.lastFrontApp)
+        return;
+    for (const WindowInfo& w : sceneWindows())
+        if (w.pid == *keep.lastFrontApp) {
+            found = true;
+            toggleFrontWindowPin();
+            return;
+        }
+}
+
+void Controller::reportNoWindowToPin() {
+    if (scene.geometrySnapshot || scene.sceneBatching) {
+        // Never inside a transaction: try again once it is over.
+        std::weak_ptr<bool> alive = lifetime();
+        m_platform.runLoop.post([alive, this] {
+            const auto live = alive.lock();
+            if (live && *live)
+                reportNoWindowToPin();
+        });
+        return;
+    }
+    const bool shown = hook::ask(scene.hooks.overlayShown, false);
+    sceneLog(std::string("pin: no front window") + (shown ? " (black up: a beep, no alert)" : ""));
+    if (shown) {
+        hook::run(keep.hooks.beep);
+        return;
+    }
+    const std::string language = uiLanguageCode();
+    const std::string shortcut = hook::ask<std::string>(keep.hooks.pinShortcutText, isSpanish(language) ? "Desactivado" : "Off");
+    const std::string informative =
+        isSpanish(language) ? "Haz clic primero en la ventana que quieres mantener visible. Atajo para fijar: " + shortcut + "."
+                            : "Click the window you want to keep lit first. Pin shortcut: " + shortcut + ".";
+    hook::run(keep.hooks.showAlert, localized("No window to pin", language), informative);
+}
+
+void Controller::unpinAll() {
+    if (keep.pins)
+        keep.pins->unpinAll();
+    hook::run(scene.hooks.refreshStatusIcon);
+}
+
+void Controller::keepTick() {
+    const Defaults& d = m_platform.defaults;
+    if (!hook::ask(scene.hooks.overlayShown, false)) {
+        if (keep.pill && keep.pill->isVisible())
+            keep.pill->hide();
+        if (keep.pins && scene.tick % 200 == 0)
+            keep.pins->forgetGone();
+        return;
+    }
+    if (scene.tick % 20 == 0 &&
+        (storedBool(d, "keepLastUsed") || (storedBoolOrTrue(d, "stayAwake") && effectiveMediaAwakeMinutes(d) >= 1)))
+        keepLastUsed();
+}
+
+} // namespace nokto
