@@ -304,8 +304,6 @@ public:
     void scanExtraVideos();
     void extraVideoOutcome(const ExtraVideoRequest& request, const ExtraVideoOutcome& outcome);
     // Pins.
-    void toggleFrontWindowPin();
-    void lastFrontAppWindow(bool& found);
     void reportNoWindowToPin();
     void unpinAll();
     // The kept-window pill and its actions.

@@ -6,6 +6,7 @@
 #include "blackout/HookCalls.h"
 #include "lighting/CocoaFrame.h"
 #include "lighting/UncoveredPieces.h"
+#include "lighting/UnattendedCap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,15 +17,14 @@ namespace {
 
 bool lastUsedReason(const std::string& reason) { return reason.rfind("last used", 0) == 0; }
 
-// Seconds without input after which a busy window is let go.
+} // namespace
+
 double unattendedCap(const Defaults& d) {
     const std::int64_t minutes = effectiveMediaAwakeMinutes(d);
     if (minutes >= 1)
         return double(minutes) * 60;
     return double(std::max<std::int64_t>(effectiveIdleSeconds(d), 120));
 }
-
-} // namespace
 
 std::optional<WindowInfo> Controller::lastUsedCandidate() {
     const Defaults& d = m_platform.defaults;

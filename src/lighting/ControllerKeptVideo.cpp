@@ -146,12 +146,12 @@ void Controller::keptVideoOutcome(const KeptVideoRequest& request, const std::op
             keep.geometryNeedsVideoScan = true;
         return;
     }
-    // A window that moved while the search ran is searched again rather than lit at stale rectangles.
-    if (!L.kept || L.kept->id != request.kept.id || !isTokenCurrent(request.token)) {
-        keep.geometryNeedsVideoScan = true;
-        return;
-    }
     withWindowScene([&] {
+        // A window that moved while the search ran is searched again rather than lit at stale rectangles.
+        if (!L.kept || L.kept->id != request.kept.id || !isTokenCurrent(request.token)) {
+            keep.geometryNeedsVideoScan = true;
+            return;
+        }
         if (outcome && outcome->video && (!outcome->window || outcome->window->id == request.kept.id)) {
             if (!L.video || L.video->step != outcome->video->step)
                 keep.videoWalks = 0;

@@ -4,7 +4,8 @@
 #include "app/Controller.h"
 
 #include "lighting/KeptWindowGeometry.h"
-#include "lighting/ScaledFound.h"
+#include "lighting/VideoFrames.h"
+#include "video/TranslatedFound.h"
 #include "blackout/HookCalls.h"
 
 #include <cmath>

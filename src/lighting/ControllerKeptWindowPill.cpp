@@ -136,8 +136,8 @@ void Controller::pillBlackOut(const WindowInfo& window, BlackOutScope scope) {
         L.active.reset();
 
     if (scope == BlackOutScope::always) {
-        const auto app = m_platform.workspace.app(window.pid);
-        const std::string bundle = app ? app->bundleId : std::string();
+        const auto running = m_platform.workspace.app(window.pid);
+        const std::string bundle = running ? running->bundleId : std::string();
         if (!bundle.empty()) {
             neverKeepApp(m_platform.defaults, bundle);
             sceneLog("window pill: always black out " + w.owner + " (" + bundle + ")");
@@ -158,7 +158,7 @@ void Controller::pillBlackOut(const WindowInfo& window, BlackOutScope scope) {
             for (std::uint32_t id : unpin)
                 keep.pins->toggle(id);
         }
-        hook::run(keep.hooks.readMediaNow);
+        hook::run(app.hooks.readMediaNow);
     } else {
         sceneLog("window pill: black out " + w.owner + " #" + std::to_string(window.id) + " this time");
     }

@@ -6,7 +6,8 @@
 #include "app/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 #include "lighting/KeptWindowGeometry.h"
-#include "lighting/ScaledFound.h"
+#include "lighting/VideoFrames.h"
+#include "video/TranslatedFound.h"
 
 #include <algorithm>
 

@@ -1,5 +1,4 @@
-// Pinning the front window of the last front app, telling the user when there is none, unpinning all, and
-// the share of the main tick: the pill taken down off the black, closed pins checked every 10 s and the last
+// Telling the user when there is no front window to pin, unpinning all, and the share of the main tick: the pill taken down off the black, closed pins checked every 10 s and the last
 // used window every second.
 #include "app/Controller.h"
 
@@ -8,45 +7,6 @@
 #include "blackout/HookCalls.h"
 
 namespace nokto {
-
-void Controller::toggleFrontWindowPin() {
-    if (!keep.pins)
-        return;
-    if (!scene.geometrySnapshot) {
-        bool found = false;
-        const bool ran = withWindowScene([&] { lastFrontAppWindow(found); });
-        if (ran && !found)
-            reportNoWindowToPin();
-        return;
-    }
-    if (keep.lastFrontApp)
-        for (const WindowInfo& w : sceneWindows())
-            if (w.pid == *keep.lastFrontApp) {
-                const bool pinning = !keep.pins->ids().count(w.id);
-                keep.pins->toggle(w.id);
-                sceneLog(std::string(pinning ? "pinned" : "unpinned") + " " + w.owner + " window " +
-                         std::to_string(w.id));
-                hook::run(scene.hooks.refreshStatusIcon);
-                return;
-            }
-    std::weak_ptr<bool> alive = lifetime();
-    m_platform.runLoop.post([alive, this] {
-        const auto live = alive.lock();
-        if (live && *live)
-            reportNoWindowToPin();
-    });
-}
-
-void Controller::lastFrontAppWindow(bool& found) {
-    if (!keep.lastFrontApp)
-        return;
-    for (const WindowInfo& w : sceneWindows())
-        if (w.pid == *keep.lastFrontApp) {
-            found = true;
-            toggleFrontWindowPin();
-            return;
-        }
-}
 
 void Controller::reportNoWindowToPin() {
     if (scene.geometrySnapshot || scene.sceneBatching) {

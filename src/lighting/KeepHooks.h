@@ -34,7 +34,6 @@ struct KeepHooks {
     std::function<std::optional<bool>(std::int32_t pid)> appBusy;  // none
     std::function<bool(std::int32_t pid)> recentlyBusy;           // false
     std::function<double(std::int32_t pid)> latestCPU;             // 0
-    std::function<void()> readMediaNow;                            // nothing
     std::function<void()> chooseCallWindow;                        // nothing
 
     // --- Application shell --------------------------------------------------------------------------------

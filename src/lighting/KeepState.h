@@ -61,7 +61,6 @@ struct KeepState {
 
     // Pins: the store lives as long as the controller and is made at launch.
     std::unique_ptr<PinStore> pins;
-    std::optional<std::int32_t> lastFrontApp; // the last other app that came to the front
 
     // The kept-window pill.
     std::unique_ptr<KeptWindowPill> pill;

@@ -73,18 +73,26 @@ void connectKeep(Controller& c) {
     b.extraScanOwed = [&c] { return c.keep.geometryNeedsExtraScan; };
     b.forgetVideoNotFound = [&c] { c.keep.videoNotFound = false; };
 
-    // The last other app that came to the front is the one the pin command pins.
-    std::weak_ptr<bool> alive = c.lifetime();
-    p.workspace.onEvent([alive, &c](WorkspaceEvent event, const std::optional<RunningApp>& app) {
-        const auto live = alive.lock();
-        if (live && *live && event == WorkspaceEvent::appActivated && app && app->pid != c.platform().workspace.ownPid())
-            c.keep.lastFrontApp = app->pid;
-    });
-    p.runLoop.postAfter(3, [alive, &c] {
-        const auto live = alive.lock();
-        if (live && *live)
-            c.keep.pins->rematch();
-    });
+    AppHooks& a = c.app.hooks;
+    a.togglePin = [&c](const WindowInfo& w) {
+        c.keep.pins->toggle(w.id);
+        return c.keep.pins->ids().count(w.id) > 0;
+    };
+    a.pinFrontWindow = [&c] { c.reportNoWindowToPin(); };
+    a.rematchPins = [&c] { c.keep.pins->rematch(); };
+    a.hideKeptWindowPill = [&c] { c.keep.pill->hide(); };
+    a.placeKeptWindowPill = [&c] { c.placeKeptWindowPill(c.platform().clock.now()); };
+    a.keepLastUsed = [&c] { c.keepLastUsed(); };
+    // A change of Space while black: the lit windows are read again.
+    a.keptWindowsChanged = [&c] {
+        c.withWindowScene([&c] {
+            c.checkKeptWindow();
+            c.litBesidesVideo();
+            c.applyLitScene();
+            c.findKeptVideo();
+            c.scanExtraVideos();
+        });
+    };
 }
 
 } // namespace nokto

@@ -58,13 +58,14 @@ TEST_F(KeptWindowTest, AProportionalShrinkKeepsAnAnchorForTheWayBack) {
     L().darkMediaWindows[player.id] = {10, "paused"};
     K().videoScannedAt = now();
     move({0, 50, 1600, 900});
-    check();
+    inScene([&] { c().checkKeptWindow(); });
     EXPECT_FALSE(K().keptZoomAnchor);
     EXPECT_EQ(L().video->frame, (Rect{100, 150, 800, 450}));
     EXPECT_EQ(L().chats.at(player.id), (Rect{1200, 50, 400, 900}));
     EXPECT_FALSE(K().videoMissing);
     EXPECT_FALSE(L().keptDark);
     EXPECT_FALSE(L().darkMediaWindows.count(player.id));
+    loop().runUntilIdle();
     EXPECT_TRUE(walked());
 }
 
