@@ -57,6 +57,11 @@ void connectKeep(Controller& c) {
         else
             c.lighting.chats.erase(id);
     };
+    // Windows of apps blacked out from the pill are no longer picked by the pointer.
+    s.pillCursorLeavePIDs = [&c] {
+        const auto& pids = c.lighting.pillCursorLeavePIDs;
+        return std::vector<std::int32_t>(pids.begin(), pids.end());
+    };
     auto body = s.tickBody;
     s.tickBody = [body, &c] {
         if (body)

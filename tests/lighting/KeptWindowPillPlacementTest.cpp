@@ -99,6 +99,9 @@ TEST_F(KeptWindowPillPlacementTest, ThisTimeLeavesTheListsAlone) {
     EXPECT_TRUE(desk.defaults().value("neverKeepLitApps").isMissing());
     EXPECT_TRUE(L().suppressedWindowIDs.count(kept.id));
     EXPECT_TRUE(logged("window pill: black out Player #" + std::to_string(kept.id) + " this time"));
+    std::vector<WindowInfo> selectable;
+    inScene([&] { selectable = c().sceneSelectableWindows(); });
+    EXPECT_TRUE(std::none_of(selectable.begin(), selectable.end(), [&](const WindowInfo& w) { return w.pid == 10; }));
 }
 
 TEST_F(KeptWindowPillPlacementTest, AlwaysWithoutABundleIdentifierOnlyBlacksOutThisTime) {
