@@ -144,13 +144,8 @@ void Overlay::cancelTransitions() {
     }
     auto running = std::move(transitions);
     transitions.clear();
-    for (const auto& t : running) {
-        t->cancelled = true;
-        if (t->active) {
-            t->active = false;
-            t->cleanup();
-        }
-    }
+    for (const auto& t : running)
+        t->cancel();
 }
 
 void Overlay::finishTransitions() {
@@ -169,16 +164,8 @@ void Overlay::finishTransitions() {
     auto running = std::move(transitions);
     transitions.clear();
     for (const auto& t : running) {
-        if (!t->active)
-            continue;
-        t->active = false;
-        t->cleanup();
-        m_runLoop.post([t] {
-            if (t->cancelled || t->completed)
-                return;
-            t->completed = true;
-            t->completion();
-        });
+        if (t->stop())
+            m_runLoop.post([t] { t->complete(); });
     }
 }
 

@@ -42,6 +42,13 @@ struct OverlayTransition {
     std::function<void()> cleanup = [] {};
     std::function<bool(const std::vector<Lit>&)> onSceneUpdate;
     std::function<void()> completion = [] {};
+
+    // Runs the cleanup once, on the first call while active; true when it ran.
+    bool stop();
+    // Stops for good: the completion never runs.
+    void cancel();
+    // Runs the completion once, unless the transition was cancelled.
+    void complete();
 };
 
 // The lit set the transitions were last fitted to.

@@ -12,6 +12,26 @@
 
 namespace nokto {
 
+bool OverlayTransition::stop() {
+    if (!active)
+        return false;
+    active = false;
+    cleanup();
+    return true;
+}
+
+void OverlayTransition::cancel() {
+    cancelled = true;
+    stop();
+}
+
+void OverlayTransition::complete() {
+    if (cancelled || completed)
+        return;
+    completed = true;
+    completion();
+}
+
 bool OverlayTransitionGeometry::Part::precedes(const Part& a, const Part& b) {
     return std::tie(a.id, a.bounds.x, a.bounds.y, a.bounds.width, a.bounds.height, a.hole.x, a.hole.y, a.hole.width,
                     a.hole.height) < std::tie(b.id, b.bounds.x, b.bounds.y, b.bounds.width, b.bounds.height, b.hole.x,
@@ -130,11 +150,7 @@ std::function<void()> Overlay::runWindowTransition(WakeEffect requested, const s
         for (const auto& t : std::vector(transitions)) {
             if (!t->geometry.owner || t->geometry.owner->id != owner->id)
                 continue;
-            t->cancelled = true;
-            if (t->active) {
-                t->active = false;
-                t->cleanup();
-            }
+            t->cancel();
         }
     }
     const std::vector<Rect> pieces = transitionPieces(givenPieces, coveredFrames, frame);
@@ -200,24 +216,13 @@ std::function<void()> Overlay::runWindowTransition(WakeEffect requested, const s
 
     auto finish = [weakT] {
         auto self = weakT.lock();
-        if (!self || !self->active)
+        if (!self || !self->stop())
             return;
-        self->active = false;
-        self->cleanup();
-        if (!self->cancelled && !self->completed) {
-            self->completed = true;
-            self->completion();
-        }
+        self->complete();
     };
     std::function<void()> cancel = [weakT] {
-        auto self = weakT.lock();
-        if (!self)
-            return;
-        self->cancelled = true;
-        if (self->active) {
-            self->active = false;
-            self->cleanup();
-        }
+        if (auto self = weakT.lock())
+            self->cancel();
     };
     // The run loop keeps the transition alive until its last step ran.
     auto keepAlive = [t, finish] { finish(); };
@@ -334,16 +339,8 @@ void Overlay::updateTransitionGeometry(const std::vector<Lit>& lit) {
         }
         if (t->onSceneUpdate && t->onSceneUpdate(lit))
             continue;
-        if (t->active) {
-            t->active = false;
-            t->cleanup();
-            m_runLoop.post([t] {
-                if (t->cancelled || t->completed)
-                    return;
-                t->completed = true;
-                t->completion();
-            });
-        }
+        if (t->stop())
+            m_runLoop.post([t] { t->complete(); });
     }
     transitionScene.lit = lit;
 }
