@@ -129,19 +129,15 @@ void Overlay::settlePendingClicks(const BlackView* except) {
     }
 }
 
-void Overlay::cancelTransitions() {
+void Overlay::retireTransitionInputs() {
     auto inputs = std::move(transitionInputs);
     transitionInputs.clear();
-    for (const auto& input : inputs) {
-        auto windows = std::move(input->windows);
-        input->windows.clear();
-        input->retiring.clear();
-        for (PanelId window : windows) {
-            if (BlackView* view = blackView(window))
-                view->cancelPendingClick();
-            retireEffectWindow(window, input);
-        }
-    }
+    for (const auto& input : inputs)
+        emptyInput(input);
+}
+
+void Overlay::cancelTransitions() {
+    retireTransitionInputs();
     auto running = std::move(transitions);
     transitions.clear();
     for (const auto& t : running)
@@ -149,18 +145,7 @@ void Overlay::cancelTransitions() {
 }
 
 void Overlay::finishTransitions() {
-    auto inputs = std::move(transitionInputs);
-    transitionInputs.clear();
-    for (const auto& input : inputs) {
-        auto windows = std::move(input->windows);
-        input->windows.clear();
-        input->retiring.clear();
-        for (PanelId window : windows) {
-            if (BlackView* view = blackView(window))
-                view->cancelPendingClick();
-            retireEffectWindow(window, input);
-        }
-    }
+    retireTransitionInputs();
     auto running = std::move(transitions);
     transitions.clear();
     for (const auto& t : running) {

@@ -184,6 +184,8 @@ private:
     void retireEffectWindows(const std::vector<PanelId>& windows, bool afterClick,
                              const std::shared_ptr<OverlayEffectInput>& input);
     void emptyInput(const std::shared_ptr<OverlayEffectInput>& input);
+    // Ends every transition's input at once; their pending clicks never fire.
+    void retireTransitionInputs();
     EffectInputHost inputHost();
     void destroyLater(PanelId panel);
     void opacityFadeFinished(const std::shared_ptr<int>& remaining, int token);

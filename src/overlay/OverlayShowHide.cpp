@@ -201,16 +201,7 @@ void Overlay::hide(WakeEffect requested, std::function<void()> completion, Secon
     const bool darkWasRunning =
         darkFX.has_value() || (screenInputToken && *screenInputToken == effectToken && !screenBlackSettledBeforeHide);
     screenInputToken.reset();
-    {
-        auto windows = std::move(screenInput->windows);
-        screenInput->windows.clear();
-        screenInput->retiring.clear();
-        for (PanelId window : windows) {
-            if (BlackView* view = blackView(window))
-                view->cancelPendingClick();
-            retireEffectWindow(window, screenInput);
-        }
-    }
+    emptyInput(screenInput);
     darkFX.reset();
     isShown = false;
     if (onVisibilityChanged)
