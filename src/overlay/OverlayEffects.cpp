@@ -138,24 +138,11 @@ std::optional<Overlay::EffectPanel> Overlay::showDarkEffect(WakeEffect effect, E
     if (!makeEffectView)
         return std::nullopt;
     const PanelId panel = makeEffectPanel(screenFrame);
-    OverlayEffectRequest request;
-    request.panel = panel;
-    request.effect = effect;
-    request.phase = phase;
-    if (keepRects) {
-        std::vector<Rect> local;
-        for (const Rect& r : *keepRects)
-            local.push_back(r.offsetBy(-screenFrame.minX(), -screenFrame.minY()));
-        request.keepRects = local;
-    }
+    OverlayEffectRequest request = effectRequest(panel, effect, phase, keepRects, screenFrame, duration);
     for (const auto& s : spandrels)
         request.spandrels.push_back(s.offsetBy(-screenFrame.minX(), -screenFrame.minY()));
     request.area = EffectArea::screen;
-    request.targetScreen = screenForFrame(screenFrame, request.scale);
-    request.bounds = {0, 0, screenFrame.width, screenFrame.height};
-    request.duration = duration;
     request.cornerRadius = 0;
-    request.wakePoint = wakePointFor(screenFrame);
     request.gpuKeepRect = gpuKeepRect;
     auto view = makeEffectView(request);
     if (!view) {
@@ -167,6 +154,29 @@ std::optional<Overlay::EffectPanel> Overlay::showDarkEffect(WakeEffect effect, E
     fx.push_back(panel);
     armEffectEnd(panel, view, effect, phase, screenFrame, duration, startTime, std::move(completion));
     return EffectPanel{view, panel};
+}
+
+std::vector<Rect> Overlay::localRects(const std::vector<Rect>& rects, const Rect& frame) {
+    std::vector<Rect> local;
+    for (const Rect& r : rects)
+        local.push_back(r.offsetBy(-frame.minX(), -frame.minY()));
+    return local;
+}
+
+OverlayEffectRequest Overlay::effectRequest(PanelId panel, WakeEffect effect, EffectPhase phase,
+                                            const std::optional<std::vector<Rect>>& keepRects, const Rect& frame,
+                                            Seconds duration) const {
+    OverlayEffectRequest request;
+    request.panel = panel;
+    request.effect = effect;
+    request.phase = phase;
+    if (keepRects)
+        request.keepRects = localRects(*keepRects, frame);
+    request.targetScreen = screenForFrame(frame, request.scale);
+    request.bounds = {0, 0, frame.width, frame.height};
+    request.duration = duration;
+    request.wakePoint = wakePointFor(frame);
+    return request;
 }
 
 void Overlay::clearFX(bool keepInput) {

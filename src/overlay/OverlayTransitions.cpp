@@ -107,22 +107,9 @@ std::shared_ptr<OverlayEffectView> Overlay::showTransitionEffect(WakeEffect effe
     if (!makeEffectView)
         return nullptr;
     const PanelId panel = makeEffectPanel(frame);
-    OverlayEffectRequest request;
-    request.panel = panel;
-    request.effect = effect;
-    request.phase = phase;
-    if (keepRects) {
-        std::vector<Rect> local;
-        for (const Rect& r : *keepRects)
-            local.push_back(r.offsetBy(-frame.minX(), -frame.minY()));
-        request.keepRects = local;
-    }
+    OverlayEffectRequest request = effectRequest(panel, effect, phase, keepRects, frame, duration);
     request.area = EffectArea::windowTransition;
-    request.targetScreen = screenForFrame(frame, request.scale);
-    request.bounds = {0, 0, frame.width, frame.height};
-    request.duration = duration;
     request.cornerRadius = 12;
-    request.wakePoint = wakePointFor(frame);
     auto view = makeEffectView(request);
     if (!view) {
         m_panels.destroy(panel);
@@ -303,10 +290,7 @@ std::function<void()> Overlay::runWindowTransition(WakeEffect requested, const s
                 return false;
             if (darkening && isShown)
                 placeEffectInput(next, input);
-            std::vector<Rect> local;
-            for (const Rect& r : next)
-                local.push_back(r.offsetBy(-frame.minX(), -frame.minY()));
-            v->updateKeepRects(local, {}, std::nullopt);
+            v->updateKeepRects(localRects(next, frame), {}, std::nullopt);
             return true;
         };
     }
