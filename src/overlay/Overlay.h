@@ -199,6 +199,8 @@ private:
     OverlayEffectRequest effectRequest(PanelId panel, WakeEffect effect, EffectPhase phase,
                                        const std::optional<std::vector<Rect>>& keepRects, const Rect& frame,
                                        Seconds duration) const;
+    // The view for the request's panel; null, with the panel gone, when no view could be made.
+    std::shared_ptr<OverlayEffectView> openEffectView(const OverlayEffectRequest& request);
     std::shared_ptr<OverlayEffectView> showTransitionEffect(WakeEffect effect, EffectPhase phase,
                                                             const std::optional<std::vector<Rect>>& keepRects,
                                                             std::function<void()> completion, const Rect& frame,

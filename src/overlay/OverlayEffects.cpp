@@ -144,13 +144,9 @@ std::optional<Overlay::EffectPanel> Overlay::showDarkEffect(WakeEffect effect, E
     request.area = EffectArea::screen;
     request.cornerRadius = 0;
     request.gpuKeepRect = gpuKeepRect;
-    auto view = makeEffectView(request);
-    if (!view) {
-        m_panels.destroy(panel);
-        m_content.erase(panel);
+    auto view = openEffectView(request);
+    if (!view)
         return std::nullopt;
-    }
-    m_content[panel].effect = view;
     fx.push_back(panel);
     armEffectEnd(panel, view, effect, phase, screenFrame, duration, startTime, std::move(completion));
     return EffectPanel{view, panel};
@@ -177,6 +173,17 @@ OverlayEffectRequest Overlay::effectRequest(PanelId panel, WakeEffect effect, Ef
     request.duration = duration;
     request.wakePoint = wakePointFor(frame);
     return request;
+}
+
+std::shared_ptr<OverlayEffectView> Overlay::openEffectView(const OverlayEffectRequest& request) {
+    auto view = makeEffectView(request);
+    if (!view) {
+        m_panels.destroy(request.panel);
+        m_content.erase(request.panel);
+        return nullptr;
+    }
+    m_content[request.panel].effect = view;
+    return view;
 }
 
 void Overlay::clearFX(bool keepInput) {

@@ -110,13 +110,9 @@ std::shared_ptr<OverlayEffectView> Overlay::showTransitionEffect(WakeEffect effe
     OverlayEffectRequest request = effectRequest(panel, effect, phase, keepRects, frame, duration);
     request.area = EffectArea::windowTransition;
     request.cornerRadius = 12;
-    auto view = makeEffectView(request);
-    if (!view) {
-        m_panels.destroy(panel);
-        m_content.erase(panel);
+    auto view = openEffectView(request);
+    if (!view)
         return nullptr;
-    }
-    m_content[panel].effect = view;
     covers.push_back(panel);
     panelOut = panel;
     armEffectEnd(panel, view, effect, phase, frame, duration, m_clock.uptime(), std::move(completion));
