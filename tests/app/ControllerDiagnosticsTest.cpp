@@ -2,6 +2,7 @@
 #include "app/FlightRecorder.h"
 #include "app/Log.h"
 #include "backends/sim/SimDesktop.h"
+#include "support/ReadFile.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,7 @@
 namespace nokto {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::readFile;
 
 class ControllerDiagnosticsTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #include "app/JsonFile.h"
 #include "backends/sim/SimPaths.h"
+#include "support/ReadFile.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::readFile;
 
 // Every name in the folder, hidden ones included.
 std::vector<std::string> namesIn(const std::string& folder) {
