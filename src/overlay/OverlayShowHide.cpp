@@ -242,7 +242,7 @@ void Overlay::hide(WakeEffect requested, std::function<void()> completion, Secon
     }
     covers.clear();
 
-    auto immediate = [&] {
+    auto immediate = [this, visible, runFinish] {
         hidingFX = false;
         for (PanelId panel : visible)
             m_panels.orderOut(panel);
@@ -264,15 +264,10 @@ void Overlay::hide(WakeEffect requested, std::function<void()> completion, Secon
             if (isBandWindow(panel))
                 spentCanvases.insert(panel);
         }
-        animateAlphaGroup(visible, 0, duration, [this, alive, token, visible, runFinish] {
+        animateAlphaGroup(visible, 0, duration, [this, alive, token, immediate] {
             if (!alive.lock() || effectToken != token)
                 return;
-            hidingFX = false;
-            for (PanelId panel : visible)
-                m_panels.orderOut(panel);
-            for (PanelId panel : visible)
-                applyDissolve(panel);
-            runFinish();
+            immediate();
         });
         return;
     }
