@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace nokto {
 
@@ -17,6 +18,19 @@ double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
 
 constexpr Color black(double alpha = 1) { return {0, 0, 0, alpha}; }
 constexpr Color rgb(double r, double g, double b, double alpha) { return {r, g, b, alpha}; }
+
+// How far the black has come. At either end the frame is settled here (left clear, or filled black) and
+// nothing is returned.
+std::optional<double> blackProgress(Canvas& canvas, EffectDraw::Phase phase, double t) {
+    const double p = phase == EffectDraw::Phase::dark ? t : 1 - t;
+    if (p <= 0.001)
+        return std::nullopt;
+    if (p >= 0.999) {
+        canvas.fillAll(black());
+        return std::nullopt;
+    }
+    return p;
+}
 
 } // namespace
 
@@ -162,13 +176,10 @@ void EffectDraw::snap(Canvas& canvas, const std::vector<Cell>& cells, Phase phas
 }
 
 void EffectDraw::melt(Canvas& canvas, Phase phase, double W, double H, double t) {
-    const double p = phase == Phase::dark ? t : 1 - t;
-    if (p <= 0.001)
+    const auto progress = blackProgress(canvas, phase, t);
+    if (!progress)
         return;
-    if (p >= 0.999) {
-        canvas.fillAll(black());
-        return;
-    }
+    const double p = *progress;
     const double e = easeInOutCubic(p);
     const double step = std::max(H / 160, 2.0);
     const double limit = H + step;
@@ -204,13 +215,10 @@ void EffectDraw::melt(Canvas& canvas, Phase phase, double W, double H, double t)
 }
 
 void EffectDraw::tv(Canvas& canvas, Phase phase, double W, double H, double t) {
-    const double p = phase == Phase::dark ? t : 1 - t;
-    if (p <= 0.001)
+    const auto progress = blackProgress(canvas, phase, t);
+    if (!progress)
         return;
-    if (p >= 0.999) {
-        canvas.fillAll(black());
-        return;
-    }
+    const double p = *progress;
     const double e = easeInOutCubic(p);
     const double r = std::hypot(W, H) * 0.56 * std::pow(std::max(1 - e, 0.0), 1.24);
     const double a = 0.66 * e;
