@@ -193,8 +193,10 @@ private:
                            std::function<void()> completion);
     std::optional<ScreenInfo> screenForFrame(const Rect& frame, std::optional<double>& scale) const;
     Point wakePointFor(const Rect& frame) const;
-    // Screen rects moved into the coordinates of a panel over `frame`.
+    // Screen rects and corner pieces moved into the coordinates of a panel over `frame`.
     static std::vector<Rect> localRects(const std::vector<Rect>& rects, const Rect& frame);
+    static std::vector<OverlayCornerSpandrel> localSpandrels(const std::vector<OverlayCornerSpandrel>& spandrels,
+                                                             const Rect& frame);
     // What an effect panel over `frame` shares whatever it draws; the caller adds the area and the rest.
     OverlayEffectRequest effectRequest(PanelId panel, WakeEffect effect, EffectPhase phase,
                                        const std::optional<std::vector<Rect>>& keepRects, const Rect& frame,

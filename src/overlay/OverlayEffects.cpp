@@ -139,8 +139,7 @@ std::optional<Overlay::EffectPanel> Overlay::showDarkEffect(WakeEffect effect, E
         return std::nullopt;
     const PanelId panel = makeEffectPanel(screenFrame);
     OverlayEffectRequest request = effectRequest(panel, effect, phase, keepRects, screenFrame, duration);
-    for (const auto& s : spandrels)
-        request.spandrels.push_back(s.offsetBy(-screenFrame.minX(), -screenFrame.minY()));
+    request.spandrels = localSpandrels(spandrels, screenFrame);
     request.area = EffectArea::screen;
     request.cornerRadius = 0;
     request.gpuKeepRect = gpuKeepRect;
@@ -150,13 +149,6 @@ std::optional<Overlay::EffectPanel> Overlay::showDarkEffect(WakeEffect effect, E
     fx.push_back(panel);
     armEffectEnd(panel, view, effect, phase, screenFrame, duration, startTime, std::move(completion));
     return EffectPanel{view, panel};
-}
-
-std::vector<Rect> Overlay::localRects(const std::vector<Rect>& rects, const Rect& frame) {
-    std::vector<Rect> local;
-    for (const Rect& r : rects)
-        local.push_back(r.offsetBy(-frame.minX(), -frame.minY()));
-    return local;
 }
 
 OverlayEffectRequest Overlay::effectRequest(PanelId panel, WakeEffect effect, EffectPhase phase,

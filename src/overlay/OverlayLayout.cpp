@@ -19,23 +19,24 @@ std::vector<Rect> holesOf(const std::vector<Lit>& lit) {
     return holes;
 }
 
-std::vector<Rect> moved(const std::vector<Rect>& rects, double dx, double dy) {
+} // namespace
+
+std::vector<Rect> Overlay::localRects(const std::vector<Rect>& rects, const Rect& frame) {
     std::vector<Rect> out;
     out.reserve(rects.size());
     for (const Rect& r : rects)
-        out.push_back(r.offsetBy(dx, dy));
+        out.push_back(r.offsetBy(-frame.minX(), -frame.minY()));
     return out;
 }
 
-std::vector<OverlayCornerSpandrel> moved(const std::vector<OverlayCornerSpandrel>& spandrels, double dx, double dy) {
+std::vector<OverlayCornerSpandrel> Overlay::localSpandrels(const std::vector<OverlayCornerSpandrel>& spandrels,
+                                                           const Rect& frame) {
     std::vector<OverlayCornerSpandrel> out;
     out.reserve(spandrels.size());
     for (const auto& s : spandrels)
-        out.push_back(s.offsetBy(dx, dy));
+        out.push_back(s.offsetBy(-frame.minX(), -frame.minY()));
     return out;
 }
-
-} // namespace
 
 void Overlay::update(const std::vector<ScreenInfo>& screens, const std::vector<Lit>& lit,
                      const std::optional<WindowStackSnapshot>& givenStack,
@@ -176,7 +177,7 @@ void Overlay::layoutDisplay(const ScreenInfo& screen, const std::vector<Lit>& li
                 continue;
             if (!sameClips) {
                 if (OverlayEffectView* view = effectView(panel))
-                    view->updateKeepRects(moved(all, -F.minX(), -F.minY()), moved(spandrels, -F.minX(), -F.minY()),
+                    view->updateKeepRects(localRects(all, F), localSpandrels(spandrels, F),
                                           largestOverlap(lit, F));
             }
             if (ordered || !m_panels.isVisible(panel))
@@ -296,8 +297,8 @@ void Overlay::applyBandMask(PanelId panel, const std::vector<Rect>& rects, const
         m_panels.setShape(panel, PanelShape{});
     }
     OverlayMaskView& mask = *content.mask;
-    const std::vector<Rect> local = moved(rects, -frame.minX(), -frame.minY());
-    const std::vector<OverlayCornerSpandrel> localSpandrels = moved(spandrels, -frame.minX(), -frame.minY());
+    const std::vector<Rect> local = localRects(rects, frame);
+    const std::vector<OverlayCornerSpandrel> localSpandrels = Overlay::localSpandrels(spandrels, frame);
     mask.pendingSpandrels = localSpandrels;
 
     BlackView* view = content.black.get();
