@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppHooks.h"
+#include "platform/Input.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
@@ -60,6 +61,8 @@ struct AppState {
     std::vector<SubscriptionId> notificationSubscriptions;
     std::vector<SubscriptionId> screenSubscriptions;
     std::unique_ptr<Timer> hourlyTimer;
+    std::optional<MonitorId> dragMonitor;
+    std::optional<MonitorId> localDragMonitor;
 };
 
 } // namespace nokto

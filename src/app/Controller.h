@@ -51,6 +51,8 @@ public:
     // The clean-up at quit; `terminationRequested` also ends the process with status 0.
     void prepareForQuit();
     void terminationRequested();
+    // The global and local monitors of mouse-up and drags that keep the holes on dragged windows.
+    void installDragMonitors();
     // Another copy (or the desktop) opened the program again while it runs.
     bool applicationShouldHandleReopen();
 

@@ -9,6 +9,7 @@
 #include "app/SettingsMigration.h"
 #include "app/SettingsReaders.h"
 #include "app/StaleUpdateStages.h"
+#include "blackout/RectsContain.h"
 #include "blackout/BlackoutWiring.h"
 #include "effects/FXView.h"
 #include "lighting/LightingWiring.h"
@@ -273,7 +274,10 @@ void Controller::applicationDidFinishLaunching() {
 
     // 38-42: window notices, the drag monitors and the input scope.
     run(hooks.installWindowObservers);
-    run(hooks.installDragMonitors);
+    if (hooks.installDragMonitors)
+        hooks.installDragMonitors();
+    else
+        installDragMonitors();
     updateInputScope();
 
     // 47: the session's lock and the displays' sleep as they are now.
@@ -298,6 +302,48 @@ void Controller::applicationDidFinishLaunching() {
         app.pendingAutomationURL.reset();
         handleAutomationURL(url);
     }
+}
+
+void Controller::installDragMonitors() {
+    Input& input = m_platform.input;
+    std::weak_ptr<bool> alive = lifetime();
+    auto live = [alive] {
+        auto a = alive.lock();
+        return a && *a;
+    };
+    // Left mouse up and the three kinds of drag.
+    constexpr EventMask dragMask = maskOf(InputEventType::leftMouseUp) | maskOf(InputEventType::leftMouseDragged) |
+                                   maskOf(InputEventType::rightMouseDragged) |
+                                   maskOf(InputEventType::otherMouseDragged);
+    app.dragMonitor = input.addGlobalMonitor(dragMask, [this, live](const InputEvent& event) {
+        if (live())
+            trackWindowDrag(event);
+    });
+    app.localDragMonitor = input.addLocalMonitor(dragMask, [this, live](const InputEvent& event) {
+        if (!live() || !isBlackShown() || blackout.screenLocked || blackout.displaysAsleep)
+            return;
+        BlackoutHooks& h = blackout.hooks;
+        if (event.type == InputEventType::leftMouseUp) {
+            if (h.clearDragHoverTargets)
+                h.clearDragHoverTargets();
+            if (h.windowDragMoveActive && h.windowDragMoveActive())
+                touchGeometry(false);
+            return;
+        }
+        if (h.captureToolOpen && h.captureToolOpen())
+            return;
+        if (blackout.scoped && !rectsContain(blackout.coveredFrames, m_platform.input.pointerLocation()))
+            return;
+        if (geometryMotion().link()) {
+            scene.geometryTouch = true; // the next pulse handles it
+            return;
+        }
+        const Seconds now = m_platform.clock.uptime();
+        if (now - blackout.lastDragDriveAt >= 0.016) {
+            blackout.lastDragDriveAt = now;
+            touchGeometry(true);
+        }
+    });
 }
 
 void Controller::prepareForQuit() {
