@@ -1,7 +1,5 @@
-#include "backends/linux/EwmhWindowList.h"
-#include "backends/linux/QtRunLoop.h"
 #include "backends/linux/XReply.h"
-#include "backends/linux/XrandrScreens.h"
+#include "support/x11/X11BackendFixture.h"
 #include "support/x11/X11Session.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +11,9 @@ namespace {
 
 using test::TestClient;
 
-class EwmhWindowListTest : public ::testing::Test {
+class EwmhWindowListTest : public test::X11BackendFixture {
 protected:
-    void SetUp() override {
-        if (!test::hasDisplay())
-            GTEST_SKIP() << "no X display";
-        test::ensureApplication();
-        x = std::make_unique<XConnection>();
-        ASSERT_TRUE(x->isConnected());
-        runLoop = std::make_unique<QtRunLoop>();
-        screens = std::make_unique<XrandrScreens>(*x, *runLoop);
-        list = std::make_unique<EwmhWindowList>(*x);
-    }
+    EwmhWindowListTest() : X11BackendFixture(Upto::windowList) {}
 
     // The records of the list that belong to the given windows, front to back.
     std::vector<Value> recordsOf(const std::vector<std::uint32_t>& windows) {
@@ -39,11 +28,6 @@ protected:
         }
         return found;
     }
-
-    std::unique_ptr<XConnection> x;
-    std::unique_ptr<QtRunLoop> runLoop;
-    std::unique_ptr<XrandrScreens> screens;
-    std::unique_ptr<EwmhWindowList> list;
 };
 
 TEST_F(EwmhWindowListTest, ScreenIsTheWholeRootInScreenCoordinates) {

@@ -1,4 +1,4 @@
-#include "support/x11/TemporaryFolder.h"
+#include "support/x11/X11FolderFixture.h"
 #include "support/x11/X11Session.h"
 
 #include <gtest/gtest.h>
@@ -28,20 +28,15 @@ constexpr std::uint32_t black = 0x000000;
 
 // The program itself on the display, driven as a user's script would: automation URLs through a second
 // copy, pointer motion through xdotool. Its settings, log and lock live in a private folder.
-class MainJobX11Test : public ::testing::Test {
+class MainJobX11Test : public test::X11FolderFixture {
 protected:
     void SetUp() override {
-        if (!test::hasDisplay())
-            GTEST_SKIP() << "no X display";
-        test::ensureApplication();
+        X11FolderFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         const char* binaryDir = std::getenv("NOKTO_BINARY_DIR");
         ASSERT_NE(binaryDir, nullptr);
         program = std::string(binaryDir) + "/nokto";
-        for (const char* variable : variables) {
-            const char* old = std::getenv(variable);
-            saved.emplace_back(variable, old ? std::optional<std::string>(old) : std::nullopt);
-            setenv(variable, folder.path().c_str(), 1);
-        }
         std::filesystem::create_directories(folder.path() + "/local.umbrafold");
         std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
             << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant"})";
@@ -53,12 +48,7 @@ protected:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        for (const auto& [variable, value] : saved) {
-            if (value)
-                setenv(variable, value->c_str(), 1);
-            else
-                unsetenv(variable);
-        }
+        X11FolderFixture::TearDown();
     }
 
     pid_t spawn(const std::vector<std::string>& arguments) {
@@ -111,9 +101,6 @@ protected:
     bool desktopShows() { return pixel(250, 220) == red && pixel(750, 320) == green; }
     bool allBlack() { return pixel(250, 220) == black && pixel(750, 320) == black && pixel(20, 780) == black; }
 
-    static constexpr const char* variables[] = {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"};
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-    test::TemporaryFolder folder;
     std::optional<XConnection> connection;
     std::string program;
     pid_t pid = -1;

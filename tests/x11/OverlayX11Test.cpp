@@ -1,9 +1,6 @@
-#include "backends/linux/EwmhWindowList.h"
-#include "backends/linux/QtRunLoop.h"
-#include "backends/linux/XPanels.h"
 #include "backends/linux/XReply.h"
-#include "backends/linux/XrandrScreens.h"
 #include "overlay/Overlay.h"
+#include "support/x11/X11BackendFixture.h"
 #include "support/x11/X11Session.h"
 
 #include <gtest/gtest.h>
@@ -37,18 +34,14 @@ public:
     bool isTrusted() const override { return true; }
 };
 
-class OverlayX11Test : public ::testing::Test {
+class OverlayX11Test : public test::X11BackendFixture {
 protected:
+    OverlayX11Test() : X11BackendFixture(Upto::panels) {}
+
     void SetUp() override {
-        if (!test::hasDisplay())
-            GTEST_SKIP() << "no X display";
-        test::ensureApplication();
-        x = std::make_unique<XConnection>();
-        ASSERT_TRUE(x->isConnected());
-        runLoop = std::make_unique<QtRunLoop>();
-        screens = std::make_unique<XrandrScreens>(*x, *runLoop);
-        list = std::make_unique<EwmhWindowList>(*x);
-        panels = std::make_unique<XPanels>(*x, *runLoop, *runLoop, *list);
+        X11BackendFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         overlay = std::make_unique<Overlay>(
             OverlayServices{*panels, *runLoop, *runLoop, *screens, pointer, static_cast<std::int32_t>(getpid())});
     }
@@ -59,11 +52,6 @@ protected:
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
-    std::unique_ptr<XConnection> x;
-    std::unique_ptr<QtRunLoop> runLoop;
-    std::unique_ptr<XrandrScreens> screens;
-    std::unique_ptr<EwmhWindowList> list;
-    std::unique_ptr<XPanels> panels;
     ParkedPointer pointer;
     std::unique_ptr<Overlay> overlay;
     const Rect clientRoot{100, 120, 300, 200};

@@ -4,7 +4,7 @@
 #include "lighting/KeepWiring.h"
 #include "lighting/LightingWiring.h"
 #include "overlay/Overlay.h"
-#include "support/x11/TemporaryFolder.h"
+#include "support/x11/X11DesktopFixture.h"
 #include "support/x11/X11Session.h"
 
 #include <gtest/gtest.h>
@@ -28,25 +28,13 @@ constexpr std::uint32_t black = 0x000000;
 
 // The real desktop with the controller, the overlay, the lighting and the pins wired in-process, its
 // settings and logs in a private folder.
-class PinnedWindowX11Test : public ::testing::Test {
+class PinnedWindowX11Test : public test::X11DesktopFixture {
 protected:
     void SetUp() override {
-        if (!test::hasDisplay())
-            GTEST_SKIP() << "no X display";
-        test::ensureApplication();
-        for (const char* variable : variables) {
-            const char* old = std::getenv(variable);
-            saved.emplace_back(variable, old ? std::optional<std::string>(old) : std::nullopt);
-            setenv(variable, folder.path().c_str(), 1);
-        }
-        desktop = std::make_unique<LinuxDesktop>();
-        ASSERT_TRUE(desktop->isConnected());
+        X11DesktopFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Platform p = desktop->platform();
-        overlay = std::make_unique<Overlay>(
-            OverlayServices{p.panels, p.runLoop, p.clock, p.screens, p.input, static_cast<std::int32_t>(getpid())});
-        controller = std::make_unique<Controller>(p);
-        connectBlackoutToScene(*controller);
-        connectOverlay(*controller, *overlay);
         connectLightingToScene(*controller);
         connectLightingToOverlay(*controller, *overlay);
         connectLightingToBlackout(*controller);
@@ -54,27 +42,6 @@ protected:
         p.defaults.set("wakeEffect", Value("instant"));
         controller->scheduleTick(false);
     }
-
-    void TearDown() override {
-        controller.reset();
-        overlay.reset();
-        desktop.reset();
-        for (const auto& [variable, value] : saved) {
-            if (value)
-                setenv(variable, value->c_str(), 1);
-            else
-                unsetenv(variable);
-        }
-    }
-
-    std::uint32_t pixel(int x, int y) { return test::rgbAt(test::screenshot(desktop->connection()), x, y); }
-
-    static constexpr const char* variables[] = {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"};
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-    test::TemporaryFolder folder;
-    std::unique_ptr<LinuxDesktop> desktop;
-    std::unique_ptr<Overlay> overlay;
-    std::unique_ptr<Controller> controller;
 };
 
 TEST_F(PinnedWindowX11Test, APinnedWindowStaysLitThroughABlackOut) {

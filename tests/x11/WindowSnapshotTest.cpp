@@ -1,7 +1,5 @@
-#include "backends/linux/EwmhWindowList.h"
-#include "backends/linux/QtRunLoop.h"
-#include "backends/linux/XrandrScreens.h"
 #include "scene/Windows.h"
+#include "support/x11/X11BackendFixture.h"
 #include "support/x11/X11Session.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +14,14 @@ namespace {
 
 using test::TestClient;
 
-class WindowSnapshotTest : public ::testing::Test {
+class WindowSnapshotTest : public test::X11BackendFixture {
 protected:
+    WindowSnapshotTest() : X11BackendFixture(Upto::windowList) {}
+
     void SetUp() override {
-        if (!test::hasDisplay())
-            GTEST_SKIP() << "no X display";
-        test::ensureApplication();
-        x = std::make_unique<XConnection>();
-        ASSERT_TRUE(x->isConnected());
-        runLoop = std::make_unique<QtRunLoop>();
-        screens = std::make_unique<XrandrScreens>(*x, *runLoop);
-        list = std::make_unique<EwmhWindowList>(*x);
+        X11BackendFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         context.ownPid = getpid();
         context.screens = screens.get();
     }
@@ -47,10 +42,6 @@ protected:
         return found;
     }
 
-    std::unique_ptr<XConnection> x;
-    std::unique_ptr<QtRunLoop> runLoop;
-    std::unique_ptr<XrandrScreens> screens;
-    std::unique_ptr<EwmhWindowList> list;
     Windows::Context context;
 };
 

@@ -1,8 +1,7 @@
-#include "backends/linux/QtRunLoop.h"
 #include "backends/linux/XInput.h"
 #include "backends/linux/XKeyCodes.h"
 #include "backends/linux/XReply.h"
-#include "backends/linux/XrandrScreens.h"
+#include "support/x11/X11BackendFixture.h"
 #include "support/x11/X11Session.h"
 
 #include <gtest/gtest.h>
@@ -24,24 +23,19 @@ private:
     const Clock& m_real;
 };
 
-class XInputTest : public ::testing::Test {
+class XInputTest : public test::X11BackendFixture {
 protected:
+    XInputTest() : X11BackendFixture(Upto::screens) {}
+
     void SetUp() override {
-        if (!test::hasDisplay())
-            GTEST_SKIP() << "no X display";
-        test::ensureApplication();
-        x = std::make_unique<XConnection>();
-        ASSERT_TRUE(x->isConnected());
-        runLoop = std::make_unique<QtRunLoop>();
-        screens = std::make_unique<XrandrScreens>(*x, *runLoop);
+        X11BackendFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         clock = std::make_unique<ShiftedClock>(*runLoop);
         input = std::make_unique<XInput>(*x, *clock);
         ASSERT_TRUE(input->hasRawEvents());
     }
 
-    std::unique_ptr<XConnection> x;
-    std::unique_ptr<QtRunLoop> runLoop;
-    std::unique_ptr<XrandrScreens> screens;
     std::unique_ptr<ShiftedClock> clock;
     std::unique_ptr<XInput> input;
 };

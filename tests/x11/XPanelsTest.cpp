@@ -1,8 +1,5 @@
-#include "backends/linux/EwmhWindowList.h"
-#include "backends/linux/QtRunLoop.h"
-#include "backends/linux/XPanels.h"
 #include "backends/linux/XReply.h"
-#include "backends/linux/XrandrScreens.h"
+#include "support/x11/X11BackendFixture.h"
 #include "support/x11/X11Session.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +20,14 @@ constexpr std::uint32_t red = 0xFF0000;
 constexpr std::uint32_t blue = 0x0000FF;
 constexpr std::uint32_t black = 0x000000;
 
-class XPanelsTest : public ::testing::Test {
+class XPanelsTest : public test::X11BackendFixture {
 protected:
+    XPanelsTest() : X11BackendFixture(Upto::panels) {}
+
     void SetUp() override {
-        if (!test::hasDisplay())
-            GTEST_SKIP() << "no X display";
-        test::ensureApplication();
-        x = std::make_unique<XConnection>();
-        ASSERT_TRUE(x->isConnected());
-        runLoop = std::make_unique<QtRunLoop>();
-        screens = std::make_unique<XrandrScreens>(*x, *runLoop);
-        list = std::make_unique<EwmhWindowList>(*x);
-        panels = std::make_unique<XPanels>(*x, *runLoop, *runLoop, *list);
+        X11BackendFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         screenHeight = firstScreenHeight(screens->screens());
     }
 
@@ -79,11 +72,6 @@ protected:
         return id;
     }
 
-    std::unique_ptr<XConnection> x;
-    std::unique_ptr<QtRunLoop> runLoop;
-    std::unique_ptr<XrandrScreens> screens;
-    std::unique_ptr<EwmhWindowList> list;
-    std::unique_ptr<XPanels> panels;
     double screenHeight = 0;
     const Rect redRoot{100, 120, 300, 200};
     const Rect blueRoot{500, 300, 240, 160};
