@@ -205,6 +205,7 @@ public:
     void recordGlobalKey(const InputEvent& event);
     void handleLocalKey(const InputEvent& event);
     void recordLocalKey(const InputEvent& event);
+    void recordMonitoredKey(const InputEvent& event, bool onCanvas);
     bool isVideoControlKey(std::uint16_t keyCode, bool hasModifiers);
     void countEscape(std::uint16_t keyCode, const std::string& source, bool isRepeat);
     void openSettingsAfterEscExit();

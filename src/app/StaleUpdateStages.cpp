@@ -12,6 +12,25 @@ namespace nokto {
 
 namespace {
 
+// Reads the open folder `fd`; on failure the descriptor is closed and nothing is returned.
+DIR* openFolder(int fd) {
+    DIR* dir = fdopendir(fd);
+    if (!dir)
+        close(fd);
+    return dir;
+}
+
+// Every name in the folder but "." and "..", read in full before anything in it changes.
+std::vector<std::string> entryNames(DIR* dir) {
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    return names;
+}
+
 // Removes `name` inside the open folder `parent`. A folder is opened without following links, relative to
 // its already-open parent, so a link swapped in meanwhile is never followed; a link is unlinked as itself.
 void removeEntry(int parent, const std::string& name, int depth) {
@@ -27,18 +46,10 @@ void removeEntry(int parent, const std::string& name, int depth) {
     const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        close(fd);
+    DIR* dir = openFolder(fd);
+    if (!dir)
         return;
-    }
-    std::vector<std::string> children;
-    while (const dirent* child = readdir(dir)) {
-        const std::string childName = child->d_name;
-        if (childName != "." && childName != "..")
-            children.push_back(childName);
-    }
-    for (const std::string& child : children)
+    for (const std::string& child : entryNames(dir))
         removeEntry(dirfd(dir), child, depth + 1);
     closedir(dir);
     unlinkat(parent, name.c_str(), AT_REMOVEDIR);
@@ -52,19 +63,13 @@ void removeStaleUpdateStages(const std::string& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        close(fd);
+    DIR* dir = openFolder(fd);
+    if (!dir)
         return;
-    }
-    std::vector<std::string> stages;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
+    for (const std::string& name : entryNames(dir)) {
         if (name.rfind(".nokto-update-stage-", 0) == 0)
-            stages.push_back(name);
+            removeEntry(dirfd(dir), name, 0);
     }
-    for (const std::string& name : stages)
-        removeEntry(dirfd(dir), name, 0);
     closedir(dir);
 }
 

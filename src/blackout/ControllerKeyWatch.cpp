@@ -147,22 +147,7 @@ void Controller::recordGlobalKey(const InputEvent& event) {
         if (event.keyCode == KeyCode::escape)
             return;
     }
-    if (listed(ignoredKeyCodes, event.keyCode))
-        return;
-    if (isScreenshotChord(event.keyCode, event.modifiers)) {
-        if (!event.isRepeat)
-            hook::run(blackout.hooks.screenshotKeysHold);
-        return;
-    }
-    if (onCanvas || hook::ask(blackout.hooks.launcherOrMenuActive, false))
-        return;
-    const WallTime now = m_platform.clock.now();
-    if (now >= blackout.menuKeyCooldownUntil) {
-        if (!focusExitsLive())
-            blackout.awayVideoPointerGraceUntil = distantPast;
-        blackout.lastRealKey = now;
-        hook::run(blackout.hooks.frontAppOnCoveredScreen, std::optional<std::uint32_t>{});
-    }
+    recordMonitoredKey(event, onCanvas);
 }
 
 void Controller::handleLocalKey(const InputEvent& event) {
@@ -179,6 +164,13 @@ void Controller::recordLocalKey(const InputEvent& event) {
     bool onCanvas = false;
     if (isBlackShown() && focusExitsLive())
         onCanvas = pointOnSystemCanvas(m_platform.input.pointerLocation());
+    // Our own windows: the key window is ours, so the front app's window test has nothing to add.
+    recordMonitoredKey(event, onCanvas);
+}
+
+// What both key monitors do with a key once their own checks passed: ignored keys and the screenshot
+// chord never count; a key over a system canvas, a launcher or a menu does not either.
+void Controller::recordMonitoredKey(const InputEvent& event, bool onCanvas) {
     if (listed(ignoredKeyCodes, event.keyCode))
         return;
     if (isScreenshotChord(event.keyCode, event.modifiers)) {
@@ -193,7 +185,6 @@ void Controller::recordLocalKey(const InputEvent& event) {
         if (!focusExitsLive())
             blackout.awayVideoPointerGraceUntil = distantPast;
         blackout.lastRealKey = now;
-        // Our own windows: the key window is ours, so the front app's window test has nothing to add.
         hook::run(blackout.hooks.frontAppOnCoveredScreen, std::optional<std::uint32_t>{});
     }
 }
