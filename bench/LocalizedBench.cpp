@@ -1,4 +1,4 @@
-#include "app/Localization.h"
+#include "common/Localization.h"
 
 #include <benchmark/benchmark.h>
 

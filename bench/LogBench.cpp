@@ -1,5 +1,5 @@
 // Throughput of logLine in one process: each line opens, record-locks, appends to and closes the file.
-#include "app/Log.h"
+#include "common/Log.h"
 #include "backends/sim/SimPaths.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "app/AccessibilityProbe.h"
 
-#include "app/Log.h"
+#include "common/Log.h"
 
 namespace nokto {
 

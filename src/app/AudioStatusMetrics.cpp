@@ -1,7 +1,7 @@
 // The audio watcher's part of the status line.
 #include "app/AudioStatusMetrics.h"
 
-#include "app/StatusLine.h"
+#include "common/StatusLine.h"
 
 namespace nokto {
 

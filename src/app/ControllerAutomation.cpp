@@ -2,8 +2,8 @@
 // the lock and sleep state and by the "allowURLAutomation" setting before it is carried out.
 #include "app/Controller.h"
 
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
 
 namespace nokto {
 

@@ -5,9 +5,9 @@
 // answer to a second opening.
 #include "app/Controller.h"
 
-#include "app/Log.h"
+#include "common/Log.h"
 #include "app/SettingsMigration.h"
-#include "app/SettingsReaders.h"
+#include "common/SettingsReaders.h"
 #include "app/StaleUpdateStages.h"
 #include "blackout/RectsContain.h"
 #include "blackout/BlackoutWiring.h"

@@ -3,9 +3,9 @@
 // toggle, and the end of a pause that is due.
 #include "app/Controller.h"
 
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
-#include "app/DateDescription.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
+#include "common/DateDescription.h"
 #include "blackout/BlackoutWiring.h"
 #include "overlay/Overlay.h"
 

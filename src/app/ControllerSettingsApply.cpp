@@ -2,9 +2,9 @@
 // state, and on each change of the store re-runs exactly what differs from its copy, in a fixed order.
 #include "app/Controller.h"
 
-#include "app/CoveredScreens.h"
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
+#include "common/CoveredScreens.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
 
 #include <algorithm>
 

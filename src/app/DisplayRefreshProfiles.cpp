@@ -1,6 +1,6 @@
 #include "app/DisplayRefreshProfiles.h"
 
-#include "app/ScreenKeys.h"
+#include "common/ScreenKeys.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "app/SettingsMigration.h"
 
-#include "app/BuiltInTables.h"
-#include "app/SettingsReaders.h"
+#include "common/BuiltInTables.h"
+#include "common/SettingsReaders.h"
 
 namespace nokto {
 

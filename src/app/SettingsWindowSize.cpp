@@ -1,6 +1,6 @@
 #include "app/SettingsWindowSize.h"
 
-#include "app/SettingsReaders.h"
+#include "common/SettingsReaders.h"
 
 #include <algorithm>
 #include <cmath>

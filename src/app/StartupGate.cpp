@@ -1,6 +1,6 @@
 #include "app/StartupGate.h"
 
-#include "app/Log.h"
+#include "common/Log.h"
 
 #include <algorithm>
 #include <filesystem>

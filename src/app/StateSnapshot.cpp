@@ -2,7 +2,7 @@
 #include "app/StateSnapshot.h"
 
 #include "app/StateSnapshotSources.h"
-#include "app/Timestamps.h"
+#include "common/Timestamps.h"
 
 #include <algorithm>
 #include <cmath>

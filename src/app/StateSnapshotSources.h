@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
-#include "scene/WindowInfo.h"
+#include "common/WindowInfo.h"
 
 #include <cstdint>
 #include <map>

@@ -2,8 +2,8 @@
 // and runs the event loop until quit. SIGTERM and SIGINT arrive through a descriptor read on the main thread,
 // so quitting runs the controller's clean-up and the program leaves with status 0.
 #include "app/Controller.h"
-#include "app/Log.h"
-#include "app/ProductInfo.h"
+#include "common/Log.h"
+#include "common/ProductInfo.h"
 #include "app/StartupGate.h"
 #include "backends/linux/JsonFileDefaults.h"
 #include "backends/linux/LinuxDesktop.h"

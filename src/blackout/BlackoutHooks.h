@@ -1,11 +1,11 @@
 #pragma once
 
-#include "effects/WakeEffect.h"
+#include "common/WakeEffect.h"
 #include "overlay/Lit.h"
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
 #include "platform/Screens.h"
-#include "scene/WindowInfo.h"
+#include "common/WindowInfo.h"
 
 #include <cstdint>
 #include <functional>

@@ -9,7 +9,7 @@
 #include "blackout/EntryRetryContext.h"
 #include "blackout/KeyActivity.h"
 #include "blackout/ScopedActivity.h"
-#include "effects/WakeEffect.h"
+#include "common/WakeEffect.h"
 #include "modes/VelmMode.h"
 #include "modes/WorkFocus.h"
 #include "platform/Clock.h"

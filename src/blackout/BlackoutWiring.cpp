@@ -3,7 +3,7 @@
 #include "blackout/BlackoutWiring.h"
 
 #include "app/Controller.h"
-#include "app/Log.h"
+#include "common/Log.h"
 #include "overlay/CoversRenderer.h"
 #include "overlay/CustomCovers.h"
 #include "overlay/Overlay.h"

@@ -3,8 +3,8 @@
 // the follow-up work and the log line) and the "black out now" commands.
 #include "app/Controller.h"
 
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 
 #include <algorithm>

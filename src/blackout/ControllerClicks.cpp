@@ -4,8 +4,8 @@
 // panels are offered the click first. Window drags over the black drive the geometry pulses.
 #include "app/Controller.h"
 
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 #include "blackout/LauncherPanel.h"
 #include "blackout/RectsContain.h"

@@ -2,7 +2,7 @@
 // trial that blacks out at once with a chosen effect, and "wake now".
 #include "app/Controller.h"
 
-#include "app/Log.h"
+#include "common/Log.h"
 #include "blackout/HookCalls.h"
 
 #include <cstdio>

@@ -3,8 +3,8 @@
 // logs the reason with the time the black was shown. It runs whether or not the black is shown.
 #include "app/Controller.h"
 
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 
 #include <cmath>

@@ -4,8 +4,8 @@
 // on a desktop that can report it.
 #include "app/Controller.h"
 
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
 #include "blackout/DictationHUD.h"
 #include "blackout/SecureTypingNotice.h"
 

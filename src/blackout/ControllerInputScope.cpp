@@ -3,7 +3,7 @@
 // but not all, which input counts at all.
 #include "app/Controller.h"
 
-#include "app/Log.h"
+#include "common/Log.h"
 #include "blackout/HookCalls.h"
 #include "blackout/RectsContain.h"
 

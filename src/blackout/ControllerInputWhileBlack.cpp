@@ -4,8 +4,8 @@
 // share of the main tick.
 #include "app/Controller.h"
 
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 #include "blackout/RectsContain.h"
 

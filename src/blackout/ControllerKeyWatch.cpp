@@ -4,8 +4,8 @@
 // two key monitors. Key codes and typed characters are never logged.
 #include "app/Controller.h"
 
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
 #include "blackout/DictationHUD.h"
 #include "blackout/HookCalls.h"
 

@@ -2,8 +2,8 @@
 // on and off, and changing the chosen mode: what each does, in which order, and what it refuses.
 #include "app/Controller.h"
 
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 
 #include <cmath>

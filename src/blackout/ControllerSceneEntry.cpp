@@ -4,8 +4,8 @@
 // gate of the automatic black-out and the current mode.
 #include "app/Controller.h"
 
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 
 #include <algorithm>

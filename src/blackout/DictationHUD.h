@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/WindowList.h"
-#include "scene/WindowInfo.h"
+#include "common/WindowInfo.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/WakeEffect.h"
+#include "common/WakeEffect.h"
 #include "platform/Geometry.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/EffectDraw.h"
-#include "effects/WakeEffect.h"
+#include "common/WakeEffect.h"
 #include "overlay/OverlayEffectView.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"

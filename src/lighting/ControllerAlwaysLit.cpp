@@ -2,7 +2,7 @@
 // whatever the mode decides; and the windows the kept-window pill may stand for.
 #include "app/Controller.h"
 
-#include "app/SettingsReaders.h"
+#include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 #include "lighting/CocoaFrame.h"
 

@@ -2,10 +2,10 @@
 // down, the user has been away for the unattended cap, another window is used or media takes over.
 #include "app/Controller.h"
 
-#include "app/SettingsReaders.h"
+#include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 #include "lighting/CocoaFrame.h"
-#include "lighting/UncoveredPieces.h"
+#include "common/UncoveredPieces.h"
 #include "lighting/UnattendedCap.h"
 
 #include <algorithm>

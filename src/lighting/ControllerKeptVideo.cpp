@@ -3,7 +3,7 @@
 // dropped when it belongs to another black-out, crop policy or window geometry.
 #include "app/Controller.h"
 
-#include "app/SettingsReaders.h"
+#include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 
 #include <algorithm>

@@ -3,12 +3,12 @@
 // time, or always for its app) with the status menu's items for the same.
 #include "app/Controller.h"
 
-#include "app/Localization.h"
-#include "app/SettingsReaders.h"
+#include "common/Localization.h"
+#include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 #include "lighting/CocoaFrame.h"
 #include "lighting/NeverKeepApp.h"
-#include "lighting/UncoveredPieces.h"
+#include "common/UncoveredPieces.h"
 
 #include <algorithm>
 

@@ -6,13 +6,13 @@
 // rectangles of a window's transition.
 #include "app/Controller.h"
 
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
 #include "lighting/CocoaFrame.h"
 #include "lighting/LightingHelpers.h"
 #include "lighting/PanelRule.h"
 #include "lighting/SplitLit.h"
-#include "lighting/UncoveredPieces.h"
+#include "common/UncoveredPieces.h"
 #include "lighting/VisiblePieces.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // the media windows among them.
 #include "app/Controller.h"
 
-#include "app/SettingsReaders.h"
+#include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 #include "lighting/KeptWindowGeometry.h"
 #include "lighting/VideoFrames.h"

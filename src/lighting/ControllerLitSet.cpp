@@ -3,13 +3,13 @@
 // of spots: held while the user still works with them, sent dark 1.5 s after they were last lit or held.
 #include "app/Controller.h"
 
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
-#include "effects/WakeEffect.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
+#include "common/WakeEffect.h"
 #include "lighting/CocoaFrame.h"
 #include "lighting/LightingHelpers.h"
 #include "lighting/PanelRule.h"
-#include "lighting/UncoveredPieces.h"
+#include "common/UncoveredPieces.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // all-media rule, and the floating video players.
 #include "app/Controller.h"
 
-#include "app/SettingsReaders.h"
+#include "common/SettingsReaders.h"
 #include "lighting/CocoaFrame.h"
 #include "lighting/KeptWindowGeometry.h"
 #include "lighting/LightingHelpers.h"

@@ -4,8 +4,8 @@
 // tells transparent heads-up windows from real ones, and the drag dwell that lights a drag's target.
 #include "app/Controller.h"
 
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
 #include "lighting/CocoaFrame.h"
 #include "lighting/LightingHelpers.h"
 #include "lighting/PanelRule.h"

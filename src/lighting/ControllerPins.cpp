@@ -2,8 +2,8 @@
 // used window every second.
 #include "app/Controller.h"
 
-#include "app/Localization.h"
-#include "app/SettingsReaders.h"
+#include "common/Localization.h"
+#include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 
 namespace nokto {

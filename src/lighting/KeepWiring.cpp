@@ -3,7 +3,7 @@
 #include "lighting/KeepWiring.h"
 
 #include "app/Controller.h"
-#include "app/Localization.h"
+#include "common/Localization.h"
 #include "blackout/HookCalls.h"
 
 namespace nokto {

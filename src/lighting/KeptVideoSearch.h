@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "scene/WindowGeometryRevision.h"
-#include "scene/WindowInfo.h"
+#include "common/WindowInfo.h"
 #include "video/VideoFinder.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
 #include "platform/Screens.h"
-#include "scene/WindowInfo.h"
+#include "common/WindowInfo.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "lighting/LitPart.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
-#include "scene/WindowInfo.h"
+#include "common/WindowInfo.h"
 #include "video/VideoBarTrimmer.h"
 #include "video/VideoFinder.h"
 

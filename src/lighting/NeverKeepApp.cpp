@@ -1,7 +1,7 @@
 // The "always" action of the kept-window pill on the two app lists.
 #include "lighting/NeverKeepApp.h"
 
-#include "app/SettingsReaders.h"
+#include "common/SettingsReaders.h"
 #include "platform/Defaults.h"
 
 #include <set>

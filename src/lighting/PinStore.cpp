@@ -2,7 +2,7 @@
 // windows; a pick (app and title) survives in "pinMemory" and lets a rematch pin the window again.
 #include "lighting/PinStore.h"
 
-#include "app/Log.h"
+#include "common/Log.h"
 #include "platform/Defaults.h"
 #include "platform/RunLoop.h"
 #include "platform/WindowList.h"

@@ -1,7 +1,7 @@
 #include "lighting/SplitLit.h"
 
 #include "lighting/CocoaFrame.h"
-#include "lighting/UncoveredPieces.h"
+#include "common/UncoveredPieces.h"
 
 #include <algorithm>
 #include <cmath>

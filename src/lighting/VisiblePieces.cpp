@@ -1,6 +1,6 @@
 #include "lighting/VisiblePieces.h"
 
-#include "lighting/UncoveredPieces.h"
+#include "common/UncoveredPieces.h"
 
 namespace nokto {
 

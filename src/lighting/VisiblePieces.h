@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/WindowInfo.h"
+#include "common/WindowInfo.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
 #include "platform/WindowList.h"
-#include "scene/WindowInfo.h"
+#include "common/WindowInfo.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Geometry.h"
-#include "scene/WindowInfo.h"
+#include "common/WindowInfo.h"
 
 #include <optional>
 

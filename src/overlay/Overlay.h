@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/WakeEffect.h"
+#include "common/WakeEffect.h"
 #include "overlay/BlackView.h"
 #include "overlay/DisplayKeys.h"
 #include "overlay/EffectInputPlacing.h"
@@ -16,7 +16,7 @@
 #include "platform/Panels.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
-#include "scene/WindowInfo.h"
+#include "common/WindowInfo.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 // reused by canvas, and re-ordered only when a fresh window stack cannot prove them in place.
 #include "overlay/Overlay.h"
 
-#include "lighting/UncoveredPieces.h"
+#include "common/UncoveredPieces.h"
 
 #include <algorithm>
 #include <map>

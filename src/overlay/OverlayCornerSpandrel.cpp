@@ -1,6 +1,6 @@
 #include "overlay/OverlayCornerSpandrel.h"
 
-#include "lighting/UncoveredPieces.h"
+#include "common/UncoveredPieces.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/WakeEffect.h"
+#include "common/WakeEffect.h"
 #include "overlay/OverlayCornerSpandrel.h"
 #include "platform/Clock.h"
 #include "platform/Panels.h"

@@ -2,7 +2,7 @@
 // effect whose display never reports its end, and panels are put back to plain black afterwards.
 #include "overlay/Overlay.h"
 
-#include "app/Log.h"
+#include "common/Log.h"
 
 #include <algorithm>
 #include <cmath>

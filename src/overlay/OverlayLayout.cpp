@@ -3,7 +3,7 @@
 // mouse-up, so the release still lands on the black.
 #include "overlay/Overlay.h"
 
-#include "lighting/UncoveredPieces.h"
+#include "common/UncoveredPieces.h"
 
 #include <algorithm>
 

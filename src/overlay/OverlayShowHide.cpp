@@ -3,7 +3,7 @@
 // pointer, hidden while it is over a covered screen.
 #include "overlay/Overlay.h"
 
-#include "lighting/UncoveredPieces.h"
+#include "common/UncoveredPieces.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "overlay/Lit.h"
-#include "scene/WindowInfo.h"
+#include "common/WindowInfo.h"
 
 #include <functional>
 #include <optional>

@@ -3,7 +3,7 @@
 // under it changes; it completes once unless it was cancelled.
 #include "overlay/Overlay.h"
 
-#include "lighting/UncoveredPieces.h"
+#include "common/UncoveredPieces.h"
 
 #include <algorithm>
 #include <cmath>

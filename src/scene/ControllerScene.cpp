@@ -4,11 +4,11 @@
 // re-layout after unlock or wake. Services of neighbouring subsystems are reached through `scene.hooks`.
 #include "app/Controller.h"
 
-#include "app/CoveredScreens.h"
-#include "app/Localization.h"
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
-#include "lighting/UncoveredPieces.h"
+#include "common/CoveredScreens.h"
+#include "common/Localization.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
+#include "common/UncoveredPieces.h"
 
 #include <algorithm>
 #include <array>

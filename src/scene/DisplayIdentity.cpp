@@ -2,7 +2,7 @@
 // identity is made, so two callers may make the same one and the later store wins with an equal value.
 #include "scene/DisplayIdentity.h"
 
-#include "app/ScreenKeys.h"
+#include "common/ScreenKeys.h"
 
 #include <mutex>
 #include <optional>

@@ -3,10 +3,10 @@
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
 #include "platform/Screens.h"
-#include "effects/WakeEffect.h"
+#include "common/WakeEffect.h"
 #include "lighting/LitBy.h"
 #include "scene/SceneEffect.h"
-#include "scene/WindowInfo.h"
+#include "common/WindowInfo.h"
 
 #include <cstdint>
 #include <functional>

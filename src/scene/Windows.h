@@ -2,7 +2,7 @@
 
 #include "platform/Geometry.h"
 #include "platform/Value.h"
-#include "scene/WindowInfo.h"
+#include "common/WindowInfo.h"
 
 #include <cstdint>
 #include <optional>

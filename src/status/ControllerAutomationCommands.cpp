@@ -2,8 +2,8 @@
 // nothing when it does not apply in the current state.
 #include "app/Controller.h"
 
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
 
 namespace nokto {
 

@@ -3,9 +3,9 @@
 // hot key and the "pin" automation command share.
 #include "app/Controller.h"
 
-#include "app/DateDescription.h"
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
+#include "common/DateDescription.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
 #include "status/PauseSchedule.h"
 
 #include <algorithm>

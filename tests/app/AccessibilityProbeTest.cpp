@@ -1,5 +1,5 @@
 #include "app/AccessibilityProbe.h"
-#include "app/Log.h"
+#include "common/Log.h"
 
 #include "backends/sim/SimPaths.h"
 #include "backends/sim/SimRunLoop.h"

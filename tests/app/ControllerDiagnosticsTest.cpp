@@ -1,6 +1,6 @@
 #include "app/Controller.h"
-#include "app/FlightRecorder.h"
-#include "app/Log.h"
+#include "common/FlightRecorder.h"
+#include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
 #include "support/ReadFile.h"
 

@@ -1,6 +1,6 @@
 #include "app/ShellFixture.h"
 
-#include "app/SettingsReaders.h"
+#include "common/SettingsReaders.h"
 
 namespace nokto {
 namespace {

@@ -1,6 +1,6 @@
 #include "app/SettingsMigration.h"
 
-#include "app/BuiltInTables.h"
+#include "common/BuiltInTables.h"
 #include "backends/sim/SimDesktop.h"
 
 #include <gtest/gtest.h>

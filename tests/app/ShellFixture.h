@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Controller.h"
-#include "app/Log.h"
+#include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/StartupGate.h"
 
-#include "app/Log.h"
-#include "app/SettingsReaders.h"
+#include "common/Log.h"
+#include "common/SettingsReaders.h"
 #include "backends/sim/SimDesktop.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "lighting/PinStore.h"
 
-#include "app/Log.h"
+#include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "app/Controller.h"
-#include "app/Log.h"
+#include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
 #include "blackout/BlackoutWiring.h"
 #include "lighting/KeepWiring.h"

@@ -1,6 +1,6 @@
 #include "backends/linux/SessionBusService.h"
 
-#include "app/ProductInfo.h"
+#include "common/ProductInfo.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>

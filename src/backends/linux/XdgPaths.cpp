@@ -1,6 +1,6 @@
 #include "backends/linux/XdgPaths.h"
 
-#include "app/ProductInfo.h"
+#include "common/ProductInfo.h"
 
 #include <cstdlib>
 #include <filesystem>

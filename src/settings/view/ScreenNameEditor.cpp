@@ -1,7 +1,7 @@
 // The screen-name editor row of the settings window.
 #include "settings/view/ScreenNameEditor.h"
 
-#include "app/Localization.h"
+#include "common/Localization.h"
 #include "scene/ScreenNames.h"
 
 #include <QHBoxLayout>

@@ -1,0 +1,87 @@
+#include "common/BuiltInTables.h"
+
+namespace nokto {
+
+const std::vector<std::string>& builtInBrowserIDs() {
+    static const std::vector<std::string> ids = {
+        "com.apple.Safari",
+        "com.apple.SafariTechnologyPreview",
+        "com.google.Chrome",
+        "com.google.Chrome.beta",
+        "com.google.Chrome.canary",
+        "com.brave.Browser",
+        "company.thebrowser.Browser",
+        "com.microsoft.edgemac",
+        "com.vivaldi.Vivaldi",
+        "org.mozilla.firefox",
+        "org.mozilla.firefoxdeveloperedition",
+        "org.mozilla.nightly",
+        "com.operasoftware.Opera",
+        "app.zen-browser.zen",
+        "com.kagi.kagimacOS",
+    };
+    return ids;
+}
+
+const std::vector<std::string>& defaultMessageApps() {
+    static const std::vector<std::string> ids = {
+        "net.whatsapp.WhatsApp", "com.apple.MobileSMS", "com.tdesktop.Telegram", "com.hnc.Discord",
+        "com.tinyspeck.slackmacgap",
+    };
+    return ids;
+}
+
+const std::vector<std::string>& defaultAgentApps() {
+    static const std::vector<std::string> ids = {
+        "com.anthropic.claudefordesktop", "com.openai.codex", "com.google.antigravity",
+    };
+    return ids;
+}
+
+const std::vector<std::vector<std::string>>& appIdentityAliases() {
+    static const std::vector<std::vector<std::string>> groups = {
+        {"net.whatsapp.WhatsApp", "desktop.WhatsApp"},
+        {"com.tdesktop.Telegram", "ru.keepcoder.Telegram", "org.telegram.desktop"},
+        {"com.openai.codex", "com.openai.chat"},
+        {"com.hnc.Discord"},
+        {"com.tinyspeck.slackmacgap"},
+        {"org.whispersystems.signal-desktop"},
+        {"com.anthropic.claudefordesktop"},
+        {"com.todesktop.230313mzl4w4u92"},
+    };
+    return groups;
+}
+
+const std::set<std::string>& captureStateNames() {
+    static const std::set<std::string> names = {
+        "capturing", "native desktop capture", "desktop capture", "screen capture", "tab capture",
+    };
+    return names;
+}
+
+ResponsiblePIDFunction responsiblePIDFunction() { return {}; }
+
+const std::string& accessibilityPaneName() {
+    // The setting has kept this name on this desktop; no renamed pane needs a longer label.
+    static const std::string name = "Accessibility";
+    return name;
+}
+
+const std::string& accessibilityPaneLabel() {
+    return accessibilityPaneName();
+}
+
+std::vector<std::string> appNames(const std::set<pid_t>& pids, const std::map<pid_t, std::string>& reasons,
+                                  const Workspace& workspace) {
+    std::vector<std::string> names;
+    names.reserve(pids.size());
+    for (pid_t pid : pids) {
+        std::optional<RunningApp> app = workspace.app(pid);
+        std::string name = app && !app->name.empty() ? app->name : std::to_string(pid);
+        auto reason = reasons.find(pid);
+        names.push_back(name + " [" + (reason == reasons.end() ? std::string() : reason->second) + "]");
+    }
+    return names;
+}
+
+} // namespace nokto

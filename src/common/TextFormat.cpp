@@ -1,0 +1,50 @@
+#include "common/TextFormat.h"
+
+namespace nokto {
+
+namespace {
+
+std::string argumentText(const FormatArgument& argument) {
+    if (const std::string* text = std::get_if<std::string>(&argument))
+        return *text;
+    return std::to_string(std::get<std::int64_t>(argument));
+}
+
+} // namespace
+
+std::string formatText(std::string_view format, const std::vector<FormatArgument>& arguments) {
+    std::string result;
+    result.reserve(format.size() + 16);
+    std::size_t next = 0;
+    std::size_t i = 0;
+    while (i < format.size()) {
+        if (format[i] != '%') {
+            result += format[i++];
+            continue;
+        }
+        std::string_view rest = format.substr(i);
+        std::size_t length = 0;
+        if (rest.starts_with("%%")) {
+            result += '%';
+            i += 2;
+            continue;
+        }
+        if (rest.starts_with("%@") || rest.starts_with("%d"))
+            length = 2;
+        else if (rest.starts_with("%lld"))
+            length = 4;
+        if (length == 0) {
+            result += '%';
+            ++i;
+            continue;
+        }
+        if (next < arguments.size())
+            result += argumentText(arguments[next++]);
+        else
+            result += rest.substr(0, length);
+        i += length;
+    }
+    return result;
+}
+
+} // namespace nokto

@@ -1,0 +1,244 @@
+#include "common/FlightRecorder.h"
+#include "common/Log.h"
+#include "backends/sim/SimPaths.h"
+#include "support/ReadFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace nokto {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::readFile;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A file of exactly `size` bytes, made without writing them.
+void makeFileOfSize(const std::string& path, off_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+}
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LogFile::configure(paths.logs());
+        log = paths.logs() + "/Umbrafold.log";
+        old = paths.logs() + "/Umbrafold.old.log";
+    }
+    void TearDown() override { LogFile::configure(""); }
+
+    SimPaths paths;
+    std::string log;
+    std::string old;
+};
+
+TEST_F(LogTest, LineIsTimePidAndEscapedMessage) {
+    struct Case {
+        std::string message;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"status: idle 12s", "status: idle 12s"},
+        {"", ""},
+        {"pin: Mail\n2025-01-31T08:05:09Z [1] forged", "pin: Mail\\n2025-01-31T08:05:09Z [1] forged"},
+        {"a\rb\tc", "a\\rb\\tc"},
+        {std::string("nul\0bell\x07 del\x7F", 14), "nul\\x00bell\\x07 del\\x7F"},
+        {"next\xC2\x85line", "next\\u0085line"},
+        {"caf\xC3\xA9 \xE2\x80\x94 ok", "caf\xC3\xA9 \xE2\x80\x94 ok"},
+    };
+    for (const Case& c : cases)
+        logLine(c.message);
+
+    const std::string text = readFile(log);
+    const std::vector<std::string> lines = linesOf(text);
+    ASSERT_EQ(lines.size(), cases.size()) << text;
+    const std::regex shape(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z \[(\d+)\] (.*)$)");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(lines[i], match, shape)) << lines[i];
+        EXPECT_EQ(match[1].str(), std::to_string(::getpid()));
+        EXPECT_EQ(match[2].str(), cases[i].written);
+    }
+    EXPECT_EQ(text.back(), '\n');
+
+    struct stat info {};
+    ASSERT_EQ(::stat(log.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(LogTest, MissingFolderIsCreated) {
+    fs::remove_all(paths.logs());
+    logLine("edge: first");
+    EXPECT_NE(readFile(log).find("edge: first\n"), std::string::npos);
+}
+
+TEST_F(LogTest, RotatesOnlyAboveThreshold) {
+    makeFileOfSize(log, 5'000'000);
+    logLine("at threshold");
+    EXPECT_FALSE(fs::exists(old));
+    const auto grown = fs::file_size(log);
+    EXPECT_GT(grown, 5'000'000u);
+
+    std::ofstream(old) << "older old log\n";
+    ::chmod(log.c_str(), 0644);
+    logLine("after threshold");
+    EXPECT_EQ(fs::file_size(old), grown) << "the full log becomes the old log, replacing the older one";
+    const std::vector<std::string> lines = linesOf(readFile(log));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with("] after threshold"));
+    struct stat info {};
+    ASSERT_EQ(::stat(log.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(LogTest, LinksAndStrangeFilesAreNeverWrittenThrough) {
+    enum class Trap { LogIsLink, OldLogIsLink, OldLogIsFolder, FolderIsLink };
+    for (Trap trap : {Trap::LogIsLink, Trap::OldLogIsLink, Trap::OldLogIsFolder, Trap::FolderIsLink}) {
+        SimPaths local;
+        const std::string folder = local.logs();
+        LogFile::configure(folder);
+        const std::string target = local.temporary() + "/target";
+        std::ofstream(target) << "untouched\n";
+        std::string watched = folder + "/Umbrafold.log";
+        switch (trap) {
+        case Trap::LogIsLink:
+            fs::create_symlink(target, folder + "/Umbrafold.log");
+            break;
+        case Trap::OldLogIsLink:
+            makeFileOfSize(watched, 5'000'001);
+            fs::create_symlink(target, folder + "/Umbrafold.old.log");
+            break;
+        case Trap::OldLogIsFolder:
+            makeFileOfSize(watched, 5'000'001);
+            fs::create_directory(folder + "/Umbrafold.old.log");
+            break;
+        case Trap::FolderIsLink: {
+            const std::string real = local.temporary() + "/realLogs";
+            fs::create_directory(real);
+            fs::remove_all(folder);
+            fs::create_directory_symlink(real, folder);
+            watched = real + "/Umbrafold.log";
+            break;
+        }
+        }
+        const bool existed = fs::exists(watched);
+        const auto sizeBefore = existed ? fs::file_size(watched) : 0;
+        logLine("one");
+        logLine("two");
+        EXPECT_EQ(readFile(target), "untouched\n") << static_cast<int>(trap);
+        EXPECT_EQ(fs::exists(watched), existed) << static_cast<int>(trap);
+        if (existed && trap != Trap::LogIsLink) {
+            EXPECT_EQ(fs::file_size(watched), sizeBefore) << static_cast<int>(trap);
+        }
+    }
+}
+
+// Two processes log at once; every line must arrive whole, exactly once, in its writer's order.
+void expectWholeLinesFromTwoWriters(const std::string& folder, const std::string& text) {
+    std::map<std::string, int> next;
+    std::size_t total = 0;
+    const std::regex shape(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z \[\d+\] writer (\w) line (\d+) x+$)");
+    for (const std::string& line : linesOf(text)) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, shape)) << "torn line: " << line.substr(0, 80);
+        int& expected = next[match[1].str()];
+        EXPECT_EQ(std::stoi(match[2].str()), expected);
+        ++expected;
+        ++total;
+    }
+    (void)folder;
+    EXPECT_EQ(next["a"], 400);
+    EXPECT_EQ(next["b"], 400);
+    EXPECT_EQ(total, 800u);
+}
+
+void runTwoWriters() {
+    std::vector<pid_t> children;
+    for (const char* name : {"a", "b"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Long lines make a torn write likely if the lock did not hold.
+            const std::string padding(3000, 'x');
+            for (int i = 0; i < 400; ++i)
+                logLine(std::string("writer ") + name + " line " + std::to_string(i) + " " + padding);
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+TEST_F(LogTest, TwoProcessesNeverInterleaveOrLoseLines) {
+    runTwoWriters();
+    expectWholeLinesFromTwoWriters(paths.logs(), readFile(log));
+}
+
+TEST_F(LogTest, RotationByOneProcessLeavesTheOtherAppendingToTheNewFile) {
+    makeFileOfSize(log, 5'000'001);
+    runTwoWriters();
+    EXPECT_EQ(fs::file_size(old), 5'000'001u) << "only the full file was rotated, once";
+    expectWholeLinesFromTwoWriters(paths.logs(), readFile(log));
+}
+
+TEST_F(LogTest, HookRecordsEverythingButGeometry) {
+    installLogHook();
+    const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    struct Case {
+        std::string message;
+        bool recorded;
+    };
+    const std::vector<Case> cases = {
+        {"geometry: band " + tag, false},
+        {"Geometry: band " + tag, true},
+        {" geometry: band " + tag, true},
+        {"geometry band " + tag, true},
+        {"status: a\nb " + tag, true},
+    };
+    for (const Case& c : cases)
+        logLine(c.message);
+
+    const FlightDump dump = FlightRecorder::shared().dump(1, 0);
+    for (const Case& c : cases) {
+        int found = 0;
+        for (const FlightEvent& e : dump.events)
+            if (e.event == c.message) {
+                ++found;
+                EXPECT_EQ(e.site, "log");
+                EXPECT_EQ(e.detail, "");
+                EXPECT_TRUE(std::regex_match(e.timestamp, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+            }
+        EXPECT_EQ(found, c.recorded ? 1 : 0) << c.message;
+    }
+    // The file receives all of them, geometry included.
+    EXPECT_EQ(linesOf(readFile(log)).size(), cases.size());
+}
+
+} // namespace
+} // namespace nokto
