@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "app/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "lighting/LightingWiring.h"
@@ -14,14 +15,16 @@ namespace {
 // ("tickFraction"). The overlay's own layout is OverlayBench's subject; here it receives the holes only.
 struct Scene {
     SimDesktop desk;
-    std::unique_ptr<Controller> controller;
+    std::unique_ptr<Program> program;
+    Controller* controller = nullptr;
     std::size_t holes = 0;
 
     Scene() {
         desk.addScreen({0, 0, 1920, 1080});
         desk.addScreen({1920, 0, 1920, 1080});
         desk.defaults().set("spotlight", Value(true));
-        controller = std::make_unique<Controller>(desk.platform());
+        program = composeProgram(desk.platform());
+        controller = &program->controller();
         Controller& c = *controller;
         connectLightingToScene(c);
         c.scene.hooks.overlayShown = [] { return true; };

@@ -1,6 +1,7 @@
 // One window-scene transaction while the black is up: a window-list read of 200 windows on three displays,
 // the snapshot, the overlay filter and the maintenance pass. The figure that matters is "tick_fraction":
 // the share of the 50 ms fast tick one transaction takes.
+#include "app/Composition.h"
 #include "app/Controller.h"
 #include "backends/sim/SimDesktop.h"
 
@@ -24,7 +25,8 @@ void BM_SceneTransaction200Windows3Displays(benchmark::State& state) {
         spec.layer = i % 25 == 0 ? 3 : 0;
         desk.addWindow(spec);
     }
-    Controller controller(desk.platform());
+    auto program = composeProgram(desk.platform());
+    Controller& controller = program->controller();
     controller.scene.hooks.overlayShown = [] { return true; };
     controller.scene.hooks.log = [](const std::string&) {};
 

@@ -64,8 +64,6 @@ struct AppHooks {
     std::function<void(bool userInitiated)> requestUpdateCheck; // nothing
     std::function<void(WallTime now)> updateCheckIfDue;         // nothing
     std::function<void()> offerMoveToApplications;              // nothing
-    // The folder that holds the installed program, where interrupted updates leave their stages.
-    std::function<std::string()> installFolder;                 // none: nothing is cleaned
 
     // --- Launch steps owned by other subsystems --------------------------------------------------------
     std::function<void()> reconcileScreenChoices;               // nothing
@@ -85,10 +83,6 @@ struct AppHooks {
     std::function<void()> installDragMonitors;                  // nothing
     std::function<void()> keptWindowsChanged;                   // nothing (a space change while black)
     std::function<void()> raiseSettingsAboveBlack;              // nothing
-
-    // --- Process --------------------------------------------------------------------------------------
-    // Ends the process with the status; the entry sets it.
-    std::function<void(int status)> exitProcess;                // nothing
 };
 
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "app/AppState.h"
+#include "app/Providers.h"
 #include "status/AutomationCommand.h"
 #include "status/StatusState.h"
 #include "blackout/BlackoutState.h"
@@ -24,12 +25,26 @@ class PinStore;
 // subsystem's folder.
 class Controller {
 public:
-    explicit Controller(const Platform& platform);
+    // The providers must all be set (see composeProgram); the controller keeps references to them.
+    Controller(const Platform& platform, const Providers& providers);
     ~Controller();
     Controller(const Controller&) = delete;
     Controller& operator=(const Controller&) = delete;
 
     const Platform& platform() const { return m_platform; }
+
+    // The neighbours the hub asks.
+    BlackOverlay& blackOverlay() const { return *m_providers.overlay; }
+    Modes& modes() const { return *m_providers.modes; }
+    VideoDetection& videoDetection() const { return *m_providers.video; }
+    ActivityMonitor& activity() const { return *m_providers.activity; }
+    ScreenEdges& screenEdges() const { return *m_providers.edges; }
+    AccessibilityActions& accessibility() const { return *m_providers.accessibility; }
+    AppWindows& appWindows() const { return *m_providers.windows; }
+    StatusItem& statusItem() const { return *m_providers.statusItem; }
+    Updates& updates() const { return *m_providers.updates; }
+    GpuEffects& gpuEffects() const { return *m_providers.gpu; }
+    ProgramHost& host() const { return *m_providers.host; }
 
     // --- Application core -------------------------------------------------------------------------------
 
@@ -39,10 +54,11 @@ public:
     void logStatus();
 
     AppState app;
-    // The black and its cover panels, made at construction and wired at launch.
-    std::unique_ptr<Overlay> overlay;
-    std::unique_ptr<CustomCovers> customCovers;
-    std::unique_ptr<CoversRenderer> coversRenderer;
+    // The black's own panels when the program shows the real black (none when a test fakes the overlay);
+    // owned by the composition.
+    Overlay* overlay = nullptr;
+    CustomCovers* customCovers = nullptr;
+    CoversRenderer* coversRenderer = nullptr;
     // The pinned windows, made at launch.
     std::unique_ptr<PinStore> pins;
 
@@ -358,6 +374,7 @@ public:
 
 private:
     Platform m_platform;
+    Providers m_providers;
     // Delayed work holds this weakly: it runs only while the controller lives.
     std::shared_ptr<bool> m_alive;
 

@@ -5,6 +5,7 @@
 // answer to a second opening.
 #include "app/Controller.h"
 
+#include "app/ProgramHost.h"
 #include "common/Log.h"
 #include "app/SettingsMigration.h"
 #include "common/SettingsReaders.h"
@@ -80,8 +81,6 @@ void Controller::applicationDidFinishLaunching() {
     connectBlackoutToScene(*this);
     connectLightingToScene(*this);
     connectLightingToBlackout(*this);
-    overlay->makeEffectView =
-        FXView::overlayFactory(FXView::Services{p.runLoop, p.clock, p.screens, p.defaults}, p.panels);
     overlay->onDarkEffectSettled = [this, live] {
         if (live())
             applyLitScene();
@@ -245,8 +244,8 @@ void Controller::applicationDidFinishLaunching() {
         }));
 
     // 32: stale stages of interrupted updates beside the installed program.
-    if (hooks.installFolder)
-        removeStaleUpdateStages(hooks.installFolder());
+    if (std::optional<std::string> folder = host().installFolder())
+        removeStaleUpdateStages(*folder);
 
     // 33-36: the Escape watch, the click monitor, the audio watcher and the main tick.
     reconcileKeyWatch();
@@ -361,8 +360,7 @@ void Controller::prepareForQuit() {
 
 void Controller::terminationRequested() {
     prepareForQuit();
-    if (app.hooks.exitProcess)
-        app.hooks.exitProcess(0);
+    host().exitProcess(0);
 }
 
 bool Controller::applicationShouldHandleReopen() {

@@ -1,7 +1,9 @@
 // The program's entry: runs the start-up gate, then creates the real desktop and the controller, launches it
 // and runs the event loop until quit. SIGTERM and SIGINT arrive through a descriptor read on the main thread,
 // so quitting runs the controller's clean-up and the program leaves with status 0.
+#include "app/Composition.h"
 #include "app/Controller.h"
+#include "app/ProgramHost.h"
 #include "common/Log.h"
 #include "common/ProductInfo.h"
 #include "app/StartupGate.h"
@@ -26,6 +28,20 @@
 #include <unistd.h>
 
 namespace {
+
+// The process the program runs in: quitting ends Qt's event loop, and the install folder is the
+// executable's.
+class QtProcessHost final : public nokto::ProgramHost {
+public:
+    explicit QtProcessHost(const nokto::XdgPaths& paths) : m_paths(paths) {}
+    void exitProcess(int status) override { QCoreApplication::exit(status); }
+    std::optional<std::string> installFolder() override {
+        return std::filesystem::path(m_paths.executable()).parent_path().string();
+    }
+
+private:
+    const nokto::XdgPaths& m_paths;
+};
 
 // Runs the event loop for a slice without blocking the thread.
 void runFor(nokto::Seconds seconds) {
@@ -94,11 +110,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    nokto::Controller controller(desktop.platform());
-    controller.app.hooks.exitProcess = [](int status) { QCoreApplication::exit(status); };
-    controller.app.hooks.installFolder = [&paths] {
-        return std::filesystem::path(paths.executable()).parent_path().string();
-    };
+    QtProcessHost host(paths);
+    std::unique_ptr<nokto::Program> program = nokto::composeProgram(desktop.platform(), {.host = &host});
+    nokto::Controller& controller = program->controller();
 
     // A later copy hands its URL here, or an empty one to have this copy show itself.
     nokto::SessionBusService busService([&controller](const std::string& url) {
@@ -119,7 +133,7 @@ int main(int argc, char** argv) {
     });
 
     controller.receiveAutomationURLs(urls);
-    controller.applicationDidFinishLaunching();
+    program->launch();
 
     const int status = application.exec();
     close(signalDescriptor);

@@ -14,13 +14,9 @@
 #include <utility>
 #include <vector>
 
-namespace nokto {
+#include "activity/ActivityMonitor.h"
 
-// The window kept lit for media at a black-out and why ("none" when no window).
-struct KeptChoice {
-    std::optional<WindowInfo> window;
-    std::string reason = "none";
-};
+namespace nokto {
 
 // What the black-out lifecycle asks of the overlay, the lighting policy, the modes, video detection,
 // activity monitoring, the screen edges and the application shell. Each hook is set by the subsystem that

@@ -15,45 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "accessibility/AccessibilityActions.h"
+#include "edges/ScreenEdges.h"
+#include "modes/Modes.h"
+
 namespace nokto {
-
-// One lit region at a screen edge (menu strip, dock, launcher, screenshot tool) in screen coordinates,
-// under its region key ("menu:", "dock:" with an optional ":hidden" suffix, "launcher:", "screenshot:").
-struct LitEdgeRegion {
-    std::string key;
-    Rect rect;
-};
-
-// The Keep or Vanish mark of a window in Custom mode.
-enum class CustomAction { keep, vanish };
-
-// A vanished Custom window shown for a moment, with its visible pieces in screen coordinates.
-struct CustomReveal {
-    WindowInfo window;
-    std::vector<Rect> pieces;
-};
-
-// What Custom mode holds while it runs: its windows front to back, their marks, the reveals, whether it
-// runs as an away black-out and whether unmarked windows go dark.
-struct CustomScene {
-    bool running = false;
-    bool away = false;
-    bool restDark = true;
-    std::vector<WindowInfo> windows;
-    std::map<std::uint32_t, CustomAction> actions;
-    std::vector<std::pair<std::uint32_t, CustomReveal>> revealed;
-    std::set<std::uint32_t> closing; // windows whose Custom going-dark effect runs
-};
-
-// How far a raise goes: the window alone, or its app brought to the front as well.
-enum class RaiseKind { windowOnly, withApp };
-
-// A window held in the running focus mode for some seconds ("new window", "newly opened app").
-struct ModeLightingRequest {
-    WindowInfo window;
-    std::string who;
-    double holdSeconds = 0;
-};
 
 // What the lighting policy asks of the overlay, the modes, video detection, activity monitoring, the
 // screen edges, the pills and the accessibility reads. Each hook is set by the subsystem that owns the

@@ -14,24 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "overlay/BlackOverlay.h"
+#include "settings/AppWindows.h"
+
 namespace nokto {
-
-// One of the program's own windows as the scene sees it: the settings window, pickers, pills, panels.
-struct OwnWindow {
-    std::uint32_t number = 0;
-    std::string title;
-    Rect frame; // screen coordinates
-    int level = 0;
-    bool visible = false;
-    bool isStatusItem = false; // the window of the status item's button
-};
-
-// Running counters of the overlay's checks of backing order.
-struct BackingOrderStats {
-    long sampled = 0;
-    long ordered = 0;
-    long skipped = 0;
-};
 
 // What the scene engine asks of the overlay, the lighting policy, the modes, the exits and the shell. Each
 // hook is set by the subsystem that owns the service; an unset hook answers what is given beside it (the

@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "app/Controller.h"
 #include "common/FlightRecorder.h"
 #include "common/Log.h"
@@ -23,7 +24,8 @@ protected:
     void TearDown() override { LogFile::configure(""); }
 
     SimDesktop desktop;
-    Controller controller{desktop.platform()};
+    std::unique_ptr<Program> program = composeProgram(desktop.platform());
+    Controller& controller = program->controller();
     std::string logs = desktop.paths().logs();
 };
 

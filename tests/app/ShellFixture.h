@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/Composition.h"
 #include "app/Controller.h"
+#include "app/ProgramHost.h"
 #include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
 
@@ -21,14 +23,23 @@ class ShellFixture : public ::testing::Test {
 protected:
     SimDesktop desk;
     std::uint32_t mainDisplay = desk.addScreen({0, 0, 1000, 800}, "Main", "uuid-main");
-    std::unique_ptr<Controller> controller;
+    std::unique_ptr<Program> program;
+    Controller* controller = nullptr;
     std::vector<std::string> calls;
+
+    // The process as the shell sees it: an exit is recorded.
+    struct RecordingHost : NoProgramHost {
+        std::vector<std::string>& calls;
+        explicit RecordingHost(std::vector<std::string>& c) : calls(c) {}
+        void exitProcess(int status) override { calls.push_back("exit:" + std::to_string(status)); }
+    } host{calls};
 
     void SetUp() override {
         LogFile::configure(desk.paths().logs());
         set("onboarded", Value(true));
         set("wakeEffect", Value("instant"));
-        controller = std::make_unique<Controller>(desk.platform());
+        program = composeProgram(desk.platform(), {.host = &host});
+        controller = &program->controller();
         AppHooks& h = c().app.hooks;
         h.openSettingsWindow = [this](const std::optional<std::string>& page) {
             calls.push_back("settings:" + page.value_or(""));
@@ -36,11 +47,11 @@ protected:
         h.showQuickPanel = [this] { calls.push_back("panel"); };
         h.applyWorkFocusState = [this] { calls.push_back("applyWorkFocusState"); };
         h.applyStayAwake = [this](double idle) { calls.push_back("applyStayAwake:" + std::to_string(int(idle))); };
-        h.exitProcess = [this](int status) { calls.push_back("exit:" + std::to_string(status)); };
     }
 
     void TearDown() override {
-        controller.reset();
+        program.reset();
+        controller = nullptr;
         LogFile::configure("");
     }
 

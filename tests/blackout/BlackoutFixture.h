@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Composition.h"
 #include "app/Controller.h"
 #include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
@@ -26,19 +27,20 @@ class BlackoutFixture : public ::testing::Test {
 protected:
     SimDesktop desk;
     std::uint32_t mainDisplay = desk.addScreen({0, 0, 1000, 800}, "Main", "uuid-main");
-    std::unique_ptr<Overlay> overlay;
-    std::unique_ptr<CustomCovers> covers;
-    std::unique_ptr<CoversRenderer> renderer;
-    std::unique_ptr<Controller> controller;
+    Overlay* overlay = nullptr;
+    CustomCovers* covers = nullptr;
+    CoversRenderer* renderer = nullptr;
+    std::unique_ptr<Program> program;
+    Controller* controller = nullptr;
     static constexpr Color blue{0.2, 0.4, 0.8, 1};
 
     void SetUp() override {
         LogFile::configure(desk.paths().logs());
-        overlay = std::make_unique<Overlay>(OverlayServices{desk.panels(), desk.runLoop(), desk.runLoop(), desk.screens(),
-                                                            desk.input(), desk.workspace().ownPid()});
-        covers = std::make_unique<CustomCovers>(desk.panels(), desk.runLoop());
-        renderer = std::make_unique<CoversRenderer>(desk.panels(), desk.runLoop(), desk.screens(), desk.windows());
-        controller = std::make_unique<Controller>(desk.platform());
+        program = composeProgram(desk.platform());
+        controller = &program->controller();
+        overlay = controller->overlay;
+        covers = controller->customCovers;
+        renderer = controller->coversRenderer;
         connectBlackoutToScene(*controller);
         connectOverlay(*controller, *overlay);
         connectCustomCovers(*controller, *covers, *renderer);
@@ -46,10 +48,11 @@ protected:
     }
 
     void TearDown() override {
-        controller.reset();
-        renderer.reset();
-        covers.reset();
-        overlay.reset();
+        program.reset();
+        controller = nullptr;
+        renderer = nullptr;
+        covers = nullptr;
+        overlay = nullptr;
         LogFile::configure("");
     }
 

@@ -141,10 +141,12 @@ TEST_F(KeyWatchTest, ReconcileInstallsOnceAndLogsWithoutKeyCodes) {
 }
 
 TEST_F(KeyWatchTest, WithoutTrustNothingIsInstalled) {
-    controller.reset();
+    program.reset();
+    controller = nullptr;
     desk.input().setTrusted(false);
     const std::size_t monitors = desk.input().monitorCount();
-    controller = std::make_unique<Controller>(desk.platform());
+    program = composeProgram(desk.platform());
+    controller = &program->controller();
     connectBlackoutToScene(*controller);
     c().reconcileKeyWatch();
     EXPECT_EQ(desk.input().monitorCount(), monitors);

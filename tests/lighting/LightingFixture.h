@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Composition.h"
 #include "app/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "lighting/LightingWiring.h"
@@ -19,7 +20,8 @@ class LightingFixture : public ::testing::Test {
 protected:
     static constexpr double screenH = 1080;
     SimDesktop desk;
-    std::unique_ptr<Controller> controller;
+    std::unique_ptr<Program> program;
+    Controller* controller = nullptr;
     bool shown = true;
     bool focusLive = false;
     int session = 1;
@@ -29,7 +31,8 @@ protected:
 
     void SetUp() override {
         desk.addScreen({0, 0, 1920, screenH}, "Display", "uuid-main");
-        controller = std::make_unique<Controller>(desk.platform());
+        program = composeProgram(desk.platform());
+        controller = &program->controller();
         connectLightingToScene(*controller);
         SceneHooks& h = controller->scene.hooks;
         h.log = [this](const std::string& line) { logs.push_back(line); };

@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "app/Controller.h"
 #include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
@@ -16,8 +17,9 @@ class LitSceneRenderTest : public ::testing::Test {
 protected:
     SimDesktop desk;
     std::uint32_t display = desk.addScreen({0, 0, 1000, 800}, "Main", "uuid-main");
-    std::unique_ptr<Overlay> overlay;
-    std::unique_ptr<Controller> controller;
+    Overlay* overlay = nullptr;
+    std::unique_ptr<Program> program;
+    Controller* controller = nullptr;
     static constexpr Color blue{0.2, 0.4, 0.8, 1};
     static constexpr Color red{0.9, 0.1, 0.1, 1};
     static constexpr Color green{0.1, 0.8, 0.2, 1};
@@ -25,9 +27,9 @@ protected:
     void SetUp() override {
         LogFile::configure(desk.paths().logs());
         desk.defaults().set("wakeEffect", Value("instant"));
-        overlay = std::make_unique<Overlay>(OverlayServices{desk.panels(), desk.runLoop(), desk.runLoop(), desk.screens(),
-                                                            desk.input(), desk.workspace().ownPid()});
-        controller = std::make_unique<Controller>(desk.platform());
+        program = composeProgram(desk.platform());
+        controller = &program->controller();
+        overlay = controller->overlay;
         connectBlackoutToScene(*controller);
         connectOverlay(*controller, *overlay);
         connectLightingToScene(*controller);
@@ -36,8 +38,9 @@ protected:
     }
 
     void TearDown() override {
-        controller.reset();
-        overlay.reset();
+        program.reset();
+        controller = nullptr;
+        overlay = nullptr;
         LogFile::configure("");
     }
 

@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "app/Controller.h"
 #include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
@@ -18,8 +19,9 @@ class PinnedWindowTest : public ::testing::Test {
 protected:
     SimDesktop desk;
     std::uint32_t display = desk.addScreen({0, 0, 1000, 800}, "Main", "uuid-main");
-    std::unique_ptr<Overlay> overlay;
-    std::unique_ptr<Controller> controller;
+    Overlay* overlay = nullptr;
+    std::unique_ptr<Program> program;
+    Controller* controller = nullptr;
     static constexpr Color blue{0.2, 0.4, 0.8, 1};
     static constexpr Color red{0.9, 0.1, 0.1, 1};
 
@@ -31,18 +33,20 @@ protected:
         launch();
     }
     void TearDown() override {
-        controller.reset();
-        overlay.reset();
+        program.reset();
+        controller = nullptr;
+        overlay = nullptr;
         LogFile::configure("");
     }
 
     // The program starts (again): a new controller over the same desktop and settings.
     void launch() {
-        controller.reset();
-        overlay.reset();
-        overlay = std::make_unique<Overlay>(OverlayServices{desk.panels(), desk.runLoop(), desk.runLoop(), desk.screens(),
-                                                            desk.input(), desk.workspace().ownPid()});
-        controller = std::make_unique<Controller>(desk.platform());
+        program.reset();
+        controller = nullptr;
+        overlay = nullptr;
+        program = composeProgram(desk.platform());
+        controller = &program->controller();
+        overlay = controller->overlay;
         connectBlackoutToScene(*controller);
         connectOverlay(*controller, *overlay);
         connectLightingToScene(*controller);

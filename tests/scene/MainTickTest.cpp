@@ -60,7 +60,8 @@ TEST_F(MainTickTest, AReleasedControllerStopsTheTimer) {
     c().scheduleTick(true);
     loop().advanceBy(0.05);
     EXPECT_EQ(fires, 1);
-    controller.reset();
+    program.reset();
+    controller = nullptr;
     loop().advanceBy(1.0);
     EXPECT_EQ(fires, 1);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Composition.h"
 #include "app/Controller.h"
 #include "backends/sim/SimDesktop.h"
 
@@ -17,7 +18,8 @@ namespace nokto {
 class SceneFixture : public ::testing::Test {
 protected:
     SimDesktop desk;
-    std::unique_ptr<Controller> controller;
+    std::unique_ptr<Program> program;
+    Controller* controller = nullptr;
     bool shown = false;
     bool locked = false;
     bool asleep = false;
@@ -30,7 +32,8 @@ protected:
 
     void SetUp() override {
         desk.addScreen({0, 0, 1920, 1080}, "Display", "uuid-main");
-        controller = std::make_unique<Controller>(desk.platform());
+        program = composeProgram(desk.platform());
+        controller = &program->controller();
         SceneHooks& h = controller->scene.hooks;
         h.log = [this](const std::string& line) { logs.push_back(line); };
         h.overlayShown = [this] { return shown; };

@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "SceneFixture.h"
 
 #include <functional>
@@ -110,9 +111,10 @@ private:
 TEST_F(SceneQueriesTest, OverlayVerdictFollowsTheHitCountAndPassesThroughWindowsInFront) {
     ScriptedHits hits(desk.windows());
     Platform platform = desk.platform();
-    Controller scripted(Platform{platform.clock, platform.runLoop, platform.screens, hits, platform.panels,
-                                 platform.input, platform.workspace, platform.defaults, platform.notifications,
-                                 platform.paths});
+    std::unique_ptr<Program> scriptedProgram =
+        composeProgram(Platform{platform.clock, platform.runLoop, platform.screens, hits, platform.panels, platform.input,
+                                platform.workspace, platform.defaults, platform.notifications, platform.paths});
+    Controller& scripted = scriptedProgram->controller();
     const WindowInfo front{70, 900, "Front", {0, 0, 1920, 1080}, 5};
     const WindowInfo w{71, 901, "Cover", {0, 0, 1920, 1080}, 3};
     const std::vector<Rect> screens{{0, 0, 1920, 1080}};

@@ -230,7 +230,8 @@ TEST_F(SceneTransactionTest, DelayedTransactionsRunOnlyWhileTheirBlackOutLasts) 
     EXPECT_EQ(runs, 2);
 
     auto orphan = c().runSceneTransactionForSpot(body);
-    controller.reset();
+    program.reset();
+    controller = nullptr;
     orphan();
     EXPECT_EQ(runs, 2);
 }

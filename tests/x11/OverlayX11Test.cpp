@@ -42,8 +42,6 @@ protected:
         X11BackendFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        overlay = std::make_unique<Overlay>(
-            OverlayServices{*panels, *runLoop, *runLoop, *screens, pointer, static_cast<std::int32_t>(getpid())});
     }
 
     bool mapped(PanelId panel) {
@@ -53,7 +51,7 @@ protected:
     }
 
     ParkedPointer pointer;
-    std::unique_ptr<Overlay> overlay;
+    Overlay* overlay = nullptr;
     const Rect clientRoot{100, 120, 300, 200};
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Composition.h"
 #include "app/Controller.h"
 #include "backends/linux/LinuxDesktop.h"
 #include "blackout/BlackoutWiring.h"
@@ -27,16 +28,17 @@ protected:
         desktop = std::make_unique<LinuxDesktop>();
         ASSERT_TRUE(desktop->isConnected());
         Platform p = desktop->platform();
-        overlay = std::make_unique<Overlay>(
-            OverlayServices{p.panels, p.runLoop, p.clock, p.screens, p.input, static_cast<std::int32_t>(getpid())});
-        controller = std::make_unique<Controller>(p);
+        program = composeProgram(p);
+        controller = &program->controller();
+        overlay = controller->overlay;
         connectBlackoutToScene(*controller);
         connectOverlay(*controller, *overlay);
     }
 
     void TearDown() override {
-        controller.reset();
-        overlay.reset();
+        program.reset();
+        controller = nullptr;
+        overlay = nullptr;
         desktop.reset();
         X11FolderFixture::TearDown();
     }
@@ -44,8 +46,9 @@ protected:
     std::uint32_t pixel(int x, int y) { return rgbAt(screenshot(desktop->connection()), x, y); }
 
     std::unique_ptr<LinuxDesktop> desktop;
-    std::unique_ptr<Overlay> overlay;
-    std::unique_ptr<Controller> controller;
+    Overlay* overlay = nullptr;
+    std::unique_ptr<Program> program;
+    Controller* controller = nullptr;
 };
 
 } // namespace nokto::test

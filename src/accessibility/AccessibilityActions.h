@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/WindowInfo.h"
+// The element tree's record is the lighting's, which tells heads-up windows apart with it.
+#include "lighting/HUDTree.h"
+#include "platform/Geometry.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace nokto {
+
+// How far a raise goes: the window alone, or its app brought to the front as well.
+enum class RaiseKind { windowOnly, withApp };
+
+// What the hub reads and does through other apps' accessibility: element trees of windows, raising a
+// window, and asking for the permission. `NoAccessibilityActions` reads nothing and raises nothing.
+class AccessibilityActions {
+public:
+    virtual ~AccessibilityActions() = default;
+
+    // The element tree of the process's window at these bounds, read within the deadline.
+    virtual std::optional<HUDNode> hudWindowTree(std::int32_t pid, const Rect& bounds) = 0;
+    // Raises another app's window, and with `withApp` brings its app forward. False when no element matches.
+    virtual bool raiseWindow(const WindowInfo& window, RaiseKind kind) = 0;
+    virtual void askPermission() = 0;
+};
+
+class NoAccessibilityActions : public AccessibilityActions {
+public:
+    std::optional<HUDNode> hudWindowTree(std::int32_t, const Rect&) override { return std::nullopt; }
+    bool raiseWindow(const WindowInfo&, RaiseKind) override { return false; }
+    void askPermission() override {}
+};
+
+} // namespace nokto

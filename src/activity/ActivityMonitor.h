@@ -1,0 +1,106 @@
+#pragma once
+
+#include "common/WindowInfo.h"
+#include "platform/Clock.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nokto {
+
+// The window kept lit for media at a black-out and why ("none" when no window).
+struct KeptChoice {
+    std::optional<WindowInfo> window;
+    std::string reason = "none";
+};
+
+// What the hub asks of activity monitoring: the main tick's body, the CPU sampler, the audio watcher, media
+// and calls, dictation, agents, news and stay-awake. `NoActivityMonitor` sees no activity at all.
+class ActivityMonitor {
+public:
+    virtual ~ActivityMonitor() = default;
+
+    // --- Launch and the main tick ---------------------------------------------------------------------
+    virtual void activateAudio() = 0;
+    // The periodic work of the main tick, after the tick has chosen its speed and counted.
+    virtual void tick() = 0;
+
+    // --- Media and calls --------------------------------------------------------------------------------
+    // The media window to keep lit at a black-out, and why.
+    virtual KeptChoice chooseKeptWindow() = 0;
+    virtual std::optional<WindowInfo> micKeepsCallsLit() = 0;
+    virtual void updateMediaKeep() = 0;
+    virtual void chooseCallWindow() = 0;
+    virtual void sendPanelsBehindVideo() = 0;
+    virtual void readMediaNow() = 0;
+    virtual void refreshAudio() = 0;
+    virtual bool inActiveCall(std::int32_t pid) = 0;
+    virtual bool micInUse() = 0;
+
+    // --- CPU sampler ------------------------------------------------------------------------------------
+    // Busy now (none: no samples yet) and seen busy within 10 s.
+    virtual std::optional<bool> appBusy(std::int32_t pid) = 0;
+    virtual bool recentlyBusy(std::int32_t pid) = 0;
+    virtual double latestCPU(std::int32_t pid) = 0;
+
+    // --- Agents and news --------------------------------------------------------------------------------
+    virtual bool isAgentAppPID(std::int32_t pid) = 0;
+    virtual void startNewsWatch() = 0;
+    virtual void checkClaudeWaiting() = 0;
+    virtual void pollNews() = 0;
+    // Forgets the news pulses and visits of the ended black-out.
+    virtual void clearNews() = 0;
+    virtual WallTime lastNews() = 0;
+    virtual void newsUnattendedPeek() = 0;
+    virtual void newsWake(const std::string& text, const std::string& appID, bool agentMode) = 0;
+    virtual void filterNewsWake(const std::string& text) = 0;
+    virtual void agentHookReceived(const std::optional<std::string>& text) = 0;
+    virtual void hideAgentReviewPill() = 0;
+
+    // --- Triggers ---------------------------------------------------------------------------------------
+    virtual void frontAppChanged(std::int32_t pid) = 0;
+    virtual void appActivated(std::int32_t pid) = 0;
+    virtual void screensChanged() = 0;
+
+    // --- Stay awake -------------------------------------------------------------------------------------
+    virtual void applyStayAwake(double idleSeconds) = 0;
+    virtual void releaseStayAwake(const std::string& reason) = 0;
+};
+
+class NoActivityMonitor : public ActivityMonitor {
+public:
+    void activateAudio() override {}
+    void tick() override {}
+    KeptChoice chooseKeptWindow() override { return {}; }
+    std::optional<WindowInfo> micKeepsCallsLit() override { return std::nullopt; }
+    void updateMediaKeep() override {}
+    void chooseCallWindow() override {}
+    void sendPanelsBehindVideo() override {}
+    void readMediaNow() override {}
+    void refreshAudio() override {}
+    bool inActiveCall(std::int32_t) override { return false; }
+    bool micInUse() override { return false; }
+    std::optional<bool> appBusy(std::int32_t) override { return std::nullopt; }
+    bool recentlyBusy(std::int32_t) override { return false; }
+    double latestCPU(std::int32_t) override { return 0; }
+    bool isAgentAppPID(std::int32_t) override { return false; }
+    void startNewsWatch() override {}
+    void checkClaudeWaiting() override {}
+    void pollNews() override {}
+    void clearNews() override {}
+    WallTime lastNews() override { return distantPast; }
+    void newsUnattendedPeek() override {}
+    void newsWake(const std::string&, const std::string&, bool) override {}
+    void filterNewsWake(const std::string&) override {}
+    void agentHookReceived(const std::optional<std::string>&) override {}
+    void hideAgentReviewPill() override {}
+    void frontAppChanged(std::int32_t) override {}
+    void appActivated(std::int32_t) override {}
+    void screensChanged() override {}
+    void applyStayAwake(double) override {}
+    void releaseStayAwake(const std::string&) override {}
+};
+
+} // namespace nokto

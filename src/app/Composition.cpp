@@ -1,0 +1,105 @@
+// The one place the program is put together. main composes it from the real desktop, every test of the
+// program from the simulated one, replacing only the providers it fakes; both then launch it.
+//
+// Providers that are still null in the program, each until its subsystem lands:
+//   modes          NoModes                 Follow the mouse, Work Focus, Custom and the pickers
+//   video          NoVideoDetection        the video finder, black-bar trimmer and window mover
+//   activity       NoActivityMonitor       CPU sampler, audio watcher, media, calls, agents and news
+//   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
+//   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
+//   windows        NoAppWindows            the settings window, its tour and the Custom picker
+//   statusItem     NoStatusItem            the status item, its menu, the quick panel and hot keys
+//   updates        NoUpdates               the self-updater and the move to the applications folder
+//   gpu            NoGpuEffects            the GPU effect renderer
+//   host           NoProgramHost           main passes the real process
+#include "app/Composition.h"
+
+#include "accessibility/AccessibilityActions.h"
+#include "activity/ActivityMonitor.h"
+#include "app/Controller.h"
+#include "app/ProgramHost.h"
+#include "edges/ScreenEdges.h"
+#include "effects/FXView.h"
+#include "effects/GpuEffects.h"
+#include "install/Updates.h"
+#include "modes/Modes.h"
+#include "overlay/BlackOverlayPanels.h"
+#include "settings/AppWindows.h"
+#include "status/StatusItem.h"
+#include "video/VideoDetection.h"
+
+namespace nokto {
+
+namespace {
+
+// The program's own answers for every provider a caller did not replace.
+struct ProgramProviders {
+    std::unique_ptr<BlackOverlayPanels> blackPanels;
+    NoModes modes;
+    NoVideoDetection video;
+    NoActivityMonitor activity;
+    NoScreenEdges edges;
+    NoAccessibilityActions accessibility;
+    NoAppWindows windows;
+    NoStatusItem statusItem;
+    NoUpdates updates;
+    NoGpuEffects gpu;
+    NoProgramHost host;
+
+    Providers fill(const Platform& platform, Providers given) {
+        if (!given.overlay) {
+            blackPanels = std::make_unique<BlackOverlayPanels>(platform);
+            given.overlay = blackPanels.get();
+        }
+        pick(given.modes, modes);
+        pick(given.video, video);
+        pick(given.activity, activity);
+        pick(given.edges, edges);
+        pick(given.accessibility, accessibility);
+        pick(given.windows, windows);
+        pick(given.statusItem, statusItem);
+        pick(given.updates, updates);
+        pick(given.gpu, gpu);
+        pick(given.host, host);
+        return given;
+    }
+
+    template <class Interface, class Own>
+    static void pick(Interface*& slot, Own& own) {
+        if (!slot)
+            slot = &own;
+    }
+};
+
+class ComposedProgram final : public Program {
+public:
+    ComposedProgram(const Platform& platform, Providers replacements)
+        : m_providers(m_own.fill(platform, replacements)), m_controller(platform, m_providers) {
+        if (BlackOverlayPanels* panels = m_own.blackPanels.get()) {
+            panels->overlay().makeEffectView = FXView::overlayFactory(
+                FXView::Services{platform.runLoop, platform.clock, platform.screens, platform.defaults},
+                platform.panels);
+            m_controller.overlay = &panels->overlay();
+            m_controller.customCovers = &panels->customCovers();
+            m_controller.coversRenderer = &panels->coversRenderer();
+        }
+    }
+
+    Controller& controller() override { return m_controller; }
+    BlackOverlayPanels* blackPanels() override { return m_own.blackPanels.get(); }
+    void launch() override { m_controller.applicationDidFinishLaunching(); }
+
+private:
+    // Declared first so the providers outlive the controller that asks them.
+    ProgramProviders m_own;
+    Providers m_providers;
+    Controller m_controller;
+};
+
+} // namespace
+
+std::unique_ptr<Program> composeProgram(const Platform& platform, Providers replacements) {
+    return std::make_unique<ComposedProgram>(platform, replacements);
+}
+
+} // namespace nokto

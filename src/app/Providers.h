@@ -1,0 +1,33 @@
+#pragma once
+
+namespace nokto {
+
+class AccessibilityActions;
+class ActivityMonitor;
+class AppWindows;
+class BlackOverlay;
+class GpuEffects;
+class Modes;
+class ProgramHost;
+class ScreenEdges;
+class StatusItem;
+class Updates;
+class VideoDetection;
+
+// The neighbours the hub asks, one narrow interface each, declared in the folder of the subsystem that
+// answers. `composeProgram` fills every one; a test passes only the ones it fakes.
+struct Providers {
+    BlackOverlay* overlay = nullptr;
+    Modes* modes = nullptr;
+    VideoDetection* video = nullptr;
+    ActivityMonitor* activity = nullptr;
+    ScreenEdges* edges = nullptr;
+    AccessibilityActions* accessibility = nullptr;
+    AppWindows* windows = nullptr;
+    StatusItem* statusItem = nullptr;
+    Updates* updates = nullptr;
+    GpuEffects* gpu = nullptr;
+    ProgramHost* host = nullptr;
+};
+
+} // namespace nokto

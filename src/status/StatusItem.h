@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace nokto {
+
+// What the hub asks of the status item: its icon and menu, the quick panel it opens, the global hot keys
+// and the rested-time record. `NoStatusItem` shows no item and installs no key.
+class StatusItem {
+public:
+    virtual ~StatusItem() = default;
+
+    virtual void buildStatusMenu() = 0;
+    virtual void installHotKeys() = 0;
+    virtual void refreshStatusIcon() = 0;
+    virtual void showQuickPanel() = 0;
+    virtual void refreshQuickPanel() = 0;
+    // The pin shortcut as the menu shows it ("Off" when none is set).
+    virtual std::string pinShortcutText() = 0;
+    virtual void recordRestedTime() = 0;
+};
+
+class NoStatusItem : public StatusItem {
+public:
+    void buildStatusMenu() override {}
+    void installHotKeys() override {}
+    void refreshStatusIcon() override {}
+    void showQuickPanel() override {}
+    void refreshQuickPanel() override {}
+    std::string pinShortcutText() override { return "Off"; }
+    void recordRestedTime() override {}
+};
+
+} // namespace nokto

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "common/WindowInfo.h"
+// The kept-window search's request and outcome records are the lighting's; the search itself is ours.
+#include "lighting/KeptVideoSearch.h"
+#include "lighting/LitPart.h"
+#include "platform/Clock.h"
+#include "platform/Geometry.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nokto {
+
+// What the hub asks of video detection: the video finder over accessibility trees, the browsers and their
+// bars, the window mover that centres a video window and puts it back. `NoVideoDetection` finds nothing
+// and moves nothing.
+class VideoDetection {
+public:
+    virtual ~VideoDetection() = default;
+
+    // --- Launch -------------------------------------------------------------------------------------------
+    // Installs the black-bar trimmer's hooks.
+    virtual void installTrimmerHooks() = 0;
+
+    // --- Searches, run on the accessibility queue ------------------------------------------------------
+    // Searches for the kept window's video.
+    virtual std::optional<KeptVideoOutcome> findVideoWindow(const KeptVideoRequest& request) = 0;
+    // Scans the media windows lit beside the kept one for their videos.
+    virtual ExtraVideoOutcome scanWindowForVideo(const ExtraVideoRequest& request) = 0;
+    // Switches on the web-content accessibility of an app.
+    virtual void enableAppAccessibility(std::int32_t pid) = 0;
+
+    // --- Browsers -----------------------------------------------------------------------------------------
+    virtual void readBrowserNavTitles() = 0;
+    virtual void handleBrowserBarClick(Point point) = 0;
+    // A browser window whose bars rest keeps only its page lit.
+    virtual LitPart restBarsPart(const LitPart& part) = 0;
+    virtual void restBrowserBars(WallTime now) = 0;
+    virtual bool isPlayerKeyForFrontWindow(std::uint16_t keyCode) = 0;
+
+    // --- Lit videos -------------------------------------------------------------------------------------
+    virtual bool windowFillsScreenOrTile(const WindowInfo& window, const std::vector<WindowInfo>& windows) = 0;
+    // The windows whose video stays lit, each with its lit video rectangle (screen coordinates).
+    virtual std::vector<std::pair<WindowInfo, Rect>> litVideoRects() = 0;
+
+    // --- Window mover -----------------------------------------------------------------------------------
+    virtual void centerMediaWindow(bool screensChanged, bool litChanged, bool keepLastUsed, bool videoChanged,
+                                   bool centerVideo) = 0;
+    virtual void centerKeptWindow() = 0;
+    virtual void moveCenteredBack() = 0;
+    virtual bool moverBusy() = 0;
+    virtual void restoreCenterOnQuit() = 0;
+};
+
+class NoVideoDetection : public VideoDetection {
+public:
+    void installTrimmerHooks() override {}
+    std::optional<KeptVideoOutcome> findVideoWindow(const KeptVideoRequest&) override { return std::nullopt; }
+    ExtraVideoOutcome scanWindowForVideo(const ExtraVideoRequest&) override { return {}; }
+    void enableAppAccessibility(std::int32_t) override {}
+    void readBrowserNavTitles() override {}
+    void handleBrowserBarClick(Point) override {}
+    LitPart restBarsPart(const LitPart& part) override { return part; }
+    void restBrowserBars(WallTime) override {}
+    bool isPlayerKeyForFrontWindow(std::uint16_t) override { return false; }
+    bool windowFillsScreenOrTile(const WindowInfo&, const std::vector<WindowInfo>&) override { return false; }
+    std::vector<std::pair<WindowInfo, Rect>> litVideoRects() override { return {}; }
+    void centerMediaWindow(bool, bool, bool, bool, bool) override {}
+    void centerKeptWindow() override {}
+    void moveCenteredBack() override {}
+    bool moverBusy() override { return false; }
+    void restoreCenterOnQuit() override {}
+};
+
+} // namespace nokto
