@@ -35,6 +35,8 @@ public:
     virtual void chooseCallWindow() = 0;
     virtual void sendPanelsBehindVideo() = 0;
     virtual void readMediaNow() = 0;
+    // Re-evaluates the kept window and the suppressed media windows and processes, inside a scene.
+    virtual void refreshKept() = 0;
     virtual void refreshAudio() = 0;
     virtual bool inActiveCall(std::int32_t pid) = 0;
     virtual bool micInUse() = 0;
@@ -79,6 +81,7 @@ public:
     void chooseCallWindow() override {}
     void sendPanelsBehindVideo() override {}
     void readMediaNow() override {}
+    void refreshKept() override {}
     void refreshAudio() override {}
     bool inActiveCall(std::int32_t) override { return false; }
     bool micInUse() override { return false; }

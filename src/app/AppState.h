@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/AppHooks.h"
 #include "platform/Input.h"
 #include "platform/Platform.h"
 
@@ -16,7 +15,6 @@ namespace nokto {
 // The application core's own state: the applied copies of the settings that change running state, the
 // launch flag and the automation URL waiting for the end of launch. Main thread only.
 struct AppState {
-    AppHooks hooks;
 
     // Settings as last applied; a change of the store acts only on what differs from these.
     bool appliedStayAwake = true;
@@ -61,6 +59,8 @@ struct AppState {
     std::vector<SubscriptionId> notificationSubscriptions;
     std::vector<SubscriptionId> screenSubscriptions;
     std::unique_ptr<Timer> hourlyTimer;
+    // The background queue of the known-browser refresh.
+    std::unique_ptr<TaskQueue> browserRefreshQueue;
     std::optional<MonitorId> dragMonitor;
     std::optional<MonitorId> localDragMonitor;
 };

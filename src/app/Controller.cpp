@@ -13,7 +13,7 @@ Controller::Controller(const Platform& platform, const Providers& providers)
 
 Controller::~Controller() {
     *m_alive = false;
-    pins.reset();
+    keep.pins.reset();
 }
 
 } // namespace nokto

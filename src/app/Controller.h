@@ -59,8 +59,6 @@ public:
     Overlay* overlay = nullptr;
     CustomCovers* customCovers = nullptr;
     CoversRenderer* coversRenderer = nullptr;
-    // The pinned windows, made at launch.
-    std::unique_ptr<PinStore> pins;
 
     // Launch: turns the inert controller into the running program, once.
     void applicationDidFinishLaunching();
@@ -97,6 +95,21 @@ public:
 
     // Pause end and housekeeping.
     bool endPauseIfDue();
+
+    // The known browsers: refreshed off the main thread, and the set the start line lists.
+    void scheduleBrowserRefresh();
+    std::vector<std::string> installedBrowsers();
+
+    // Applying changed window settings inside a scene transaction: re-lays the lit scene, chooses the kept
+    // window anew and has the video mover centre or restore the kept video window.
+    void centerMediaWindow(bool screensChanged, bool litChanged, bool keepLastUsed, bool videoChanged,
+                           bool centerVideo);
+    // A change of workspace while black: the lit windows are read again.
+    void keptWindowsChanged();
+    // Forgets the found video of the kept window and the extra videos, when the video cut no longer needs them.
+    void forgetFoundVideo();
+    // The lit-app settings changed while black: the kept and always-lit windows are read again.
+    void refreshKeptWindow();
 
     // --- Black overlay ----------------------------------------------------------------------------------
 

@@ -2,6 +2,8 @@
 // the lock and sleep state and by the "allowURLAutomation" setting before it is carried out.
 #include "app/Controller.h"
 
+#include "settings/AppWindows.h"
+
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 
@@ -34,8 +36,7 @@ void Controller::handleAutomationURL(const std::string& url) {
         return;
     }
     logLine("url automation blocked \"" + name + "\": disabled in Settings");
-    if (app.hooks.openSettingsWindow)
-        app.hooks.openSettingsWindow(std::string("more"));
+    appWindows().openSettingsWindow(std::string("more"));
 }
 
 } // namespace nokto

@@ -5,6 +5,16 @@
 // answer to a second opening.
 #include "app/Controller.h"
 
+#include "activity/ActivityMonitor.h"
+#include "settings/AppWindows.h"
+#include "status/StatusItem.h"
+#include "install/Updates.h"
+#include "modes/Modes.h"
+#include "video/VideoDetection.h"
+#include "edges/ScreenEdges.h"
+#include "effects/GpuEffects.h"
+#include "overlay/BlackOverlay.h"
+
 #include "app/ProgramHost.h"
 #include "common/Log.h"
 #include "app/SettingsMigration.h"
@@ -26,10 +36,6 @@ namespace nokto {
 
 namespace {
 
-void run(const std::function<void()>& hook) {
-    if (hook)
-        hook();
-}
 
 // The platform's text form of a list of strings: ["a", "b"].
 std::string listText(const std::vector<std::string>& items) {
@@ -62,7 +68,6 @@ void Controller::applicationDidFinishLaunching() {
     if (app.launchComplete)
         return;
     const Platform& p = m_platform;
-    AppHooks& hooks = app.hooks;
     std::weak_ptr<bool> alive = lifetime();
     auto live = [alive] {
         auto a = alive.lock();
@@ -71,79 +76,42 @@ void Controller::applicationDidFinishLaunching() {
 
     // 1-3: older settings carried over, the known browsers refreshed, a pause that ended meanwhile ended.
     migrateSettings(p.defaults, p.screens);
-    run(hooks.reconcileScreenChoices);
-    run(hooks.scheduleBrowserRefresh);
+    scheduleBrowserRefresh();
     endPauseIfDue();
-    run(hooks.loadCustomStore);
-    run(hooks.connectScreenEdges);
+    modes().loadCustomStore();
+    screenEdges().connect();
 
     // 5-18: the black, its covers and the lighting wired to the controller.
     connectBlackoutToScene(*this);
     connectLightingToScene(*this);
     connectLightingToBlackout(*this);
-    overlay->onDarkEffectSettled = [this, live] {
-        if (live())
-            applyLitScene();
-    };
-    run(hooks.installTrimmerHooks);
-    if (hooks.prewarmEffectSurfaces)
-        hooks.prewarmEffectSurfaces(effectSurfaceSizes(p.screens.screens(), p.defaults));
-    connectOverlay(*this, *overlay);
-    connectLightingToOverlay(*this, *overlay);
-    Overlay& black = *overlay;
-    black.canClickAt = [this, live](Point point) { return live() && customCoverCanClick(point); };
-    black.deferClickUntilMouseUp = [this, live] {
-        if (!live())
-            return false;
-        if (blackout.customRunning)
-            return true;
-        return modeSwitch(m_platform.defaults, "spotlight") && followOnClick(m_platform.defaults) &&
-               !blackout.workFocus.on;
-    };
-    coversRenderer->onClickAt = [this, live](Point point) {
-        if (live())
-            blackClicked(point);
-    };
-    coversRenderer->onDoubleClick = [&black] { black.onDoubleClick(); };
-    coversRenderer->onTripleClick = [&black] { black.onTripleClick(); };
-    coversRenderer->canClickAt = [&black](Point point) { return black.canClickAt && black.canClickAt(point); };
-    coversRenderer->deferUntilUp = [&black] { return black.deferClickUntilMouseUp(); };
-    run(hooks.connectSettingsModel);
+    videoDetection().installTrimmerHooks();
+    gpuEffects().prewarmEffectSurfaces(effectSurfaceSizes(p.screens.screens(), p.defaults));
+    if (overlay) {
+        connectOverlay(*this, *overlay);
+        connectLightingToOverlay(*this, *overlay);
+    }
+    appWindows().connectSettingsModel();
     app.defaultsSubscriptions.push_back(p.defaults.onChange([this, live] {
         if (live())
             defaultsChanged();
     }));
-    connectCustomCovers(*this, *customCovers, *coversRenderer);
-    customCovers->onTripleClick = [&black] { black.onTripleClick(); };
+    if (customCovers && coversRenderer)
+        connectCustomCovers(*this, *customCovers, *coversRenderer);
     // Every panel of the black, of the Custom covers and of the covers is this program's own window.
-    auto owns = scene.hooks.ownsWindow;
-    CoversRenderer& renderer = *coversRenderer;
-    scene.hooks.ownsWindow = [owns, &renderer](std::uint32_t number) {
-        return (owns && owns(number)) || renderer.ownsWindow(number);
-    };
-    run(hooks.connectCustomPicker);
-    black.onVisibilityChanged = [this, live] {
-        if (live())
-            run(app.hooks.raiseSettingsAboveBlack);
-    };
+    scene.hooks.ownsWindow = [this](std::uint32_t number) { return blackOverlay().ownsWindow(number); };
+    appWindows().connectCustomPicker();
     if (!scene.hooks.cropGeneration) {
         scene.hooks.cropGeneration = [this] { return app.cropRevision.generation; };
         scene.hooks.cropVideoOnly = [this] { return app.cropRevision.videoOnly; };
         scene.hooks.cropLayout = [this] { return app.cropRevision.layout; };
     }
     // 19: the pinned windows, their changes and the pin toggle.
-    pins = std::make_unique<PinStore>(PinStore::Services{p.defaults, p.windowList, p.workspace, p.runLoop,
+    keep.pins = std::make_unique<PinStore>(PinStore::Services{p.defaults, p.windowList, p.workspace, p.runLoop,
                                                          [this] { return windowsContext(); }});
-    PinStore& pinStore = *pins;
+    PinStore& pinStore = *keep.pins;
     if (!lighting.hooks.pinnedIDs)
         lighting.hooks.pinnedIDs = [&pinStore] { return pinStore.ids(); };
-    if (!hooks.togglePin)
-        hooks.togglePin = [&pinStore](const WindowInfo& window) {
-            pinStore.toggle(window.id);
-            return pinStore.ids().count(window.id) > 0;
-        };
-    if (!hooks.rematchPins)
-        hooks.rematchPins = [&pinStore] { pinStore.rematch(); };
     // Until the lighting keeps its own always-lit list, the pinned windows of the scene are that list.
     if (!blackout.hooks.refreshAlwaysLitNow)
         blackout.hooks.refreshAlwaysLitNow = [this, &pinStore] {
@@ -155,31 +123,29 @@ void Controller::applicationDidFinishLaunching() {
     pinStore.onIdsChanged = [this, live] {
         if (!live())
             return;
-        run(app.hooks.refreshStatusIcon);
+        statusItem().refreshStatusIcon();
         if (isBlackShown())
             withWindowScene([this] {
-                run(blackout.hooks.refreshAlwaysLitNow);
+                if (blackout.hooks.refreshAlwaysLitNow)
+                    blackout.hooks.refreshAlwaysLitNow();
                 applyLitScene();
             });
     };
-    run(hooks.subscribePinChanges);
 
     // 20: the guided tour on a first run.
     if (!storedBool(p.defaults, "onboarded")) {
         p.runLoop.postAfter(0.5, [this, live] {
             if (!live())
                 return;
-            if (app.hooks.startTour)
-                app.hooks.startTour(0);
-            if (app.hooks.openSettingsWindow)
-                app.hooks.openSettingsWindow(std::nullopt);
+            appWindows().startTour(0);
+            appWindows().openSettingsWindow(std::nullopt);
         });
     }
 
     // 21-25: the status menu, the flight recorder's log hook and the hot keys.
-    run(hooks.buildStatusMenu);
+    statusItem().buildStatusMenu();
     installLogHook();
-    run(hooks.installHotKeys);
+    statusItem().installHotKeys();
 
     // 26-31: the workspace, the displays and the tool's notifications.
     app.workspaceSubscriptions.push_back(
@@ -189,20 +155,20 @@ void Controller::applicationDidFinishLaunching() {
             const pid_t own = m_platform.workspace.ownPid();
             switch (event) {
             case WorkspaceEvent::appActivated:
-                if (runningApp && app.hooks.frontAppChanged)
-                    app.hooks.frontAppChanged(runningApp->pid);
+                if (runningApp)
+                    activity().frontAppChanged(runningApp->pid);
                 if (runningApp && runningApp->pid != own)
                     status.lastFrontApp = runningApp->pid;
                 break;
             case WorkspaceEvent::appLaunched:
-                if (isBlackShown() && runningApp && runningApp->pid != own && app.hooks.appActivated)
-                    app.hooks.appActivated(runningApp->pid);
+                if (isBlackShown() && runningApp && runningApp->pid != own)
+                    activity().appActivated(runningApp->pid);
                 break;
             case WorkspaceEvent::activeSpaceChanged:
                 cancelEntryRetry();
                 if (isBlackShown()) {
                     logLine("space changed while black: lit windows re-read");
-                    run(app.hooks.keptWindowsChanged);
+                    keptWindowsChanged();
                 }
                 break;
             case WorkspaceEvent::screensDidWake:
@@ -225,7 +191,7 @@ void Controller::applicationDidFinishLaunching() {
         status.lastFrontApp = front->pid;
     app.screenSubscriptions.push_back(p.screens.onScreensChanged([this, live] {
         if (live())
-            run(app.hooks.screensChanged);
+            activity().screensChanged();
     }));
     app.notificationSubscriptions.push_back(
         p.notifications.observe("local.umbrafold.status", [this, live](const DistributedNotification& n) {
@@ -239,8 +205,8 @@ void Controller::applicationDidFinishLaunching() {
         }));
     app.notificationSubscriptions.push_back(
         p.notifications.observe("local.umbrafold.claude", [this, live](const DistributedNotification& n) {
-            if (live() && app.hooks.agentHookReceived)
-                app.hooks.agentHookReceived(n.payload);
+            if (live())
+                activity().agentHookReceived(n.payload);
         }));
 
     // 32: stale stages of interrupted updates beside the installed program.
@@ -249,34 +215,30 @@ void Controller::applicationDidFinishLaunching() {
 
     // 33-36: the Escape watch, the click monitor, the audio watcher and the main tick.
     reconcileKeyWatch();
-    run(hooks.installClickMonitor);
-    run(hooks.activateAudio);
+    modes().installClickMonitor();
+    activity().activateAudio();
     scheduleTick(false);
 
     // 37: delayed start-up work and the hourly housekeeping.
     p.runLoop.postAfter(5.0, [this, live] {
-        if (live() && app.hooks.requestUpdateCheck)
-            app.hooks.requestUpdateCheck(false);
+        if (live())
+            updates().requestUpdateCheck(false);
     });
     p.runLoop.postAfter(1.0, [this, live] {
         if (live())
-            run(app.hooks.offerMoveToApplications);
+            updates().offerMoveToApplications();
     });
     app.hourlyTimer = p.runLoop.makeTimer(3600.0, TimerRepeat::repeating, 0.0, [this, live] {
-        if (live() && app.hooks.updateCheckIfDue)
-            app.hooks.updateCheckIfDue(m_platform.clock.now());
+        if (live())
+            updates().updateCheckIfDue(m_platform.clock.now());
     });
     p.runLoop.postAfter(3.0, [this, live] {
         if (live())
-            run(app.hooks.rematchPins);
+            keep.pins->rematch();
     });
 
     // 38-42: window notices, the drag monitors and the input scope.
-    run(hooks.installWindowObservers);
-    if (hooks.installDragMonitors)
-        hooks.installDragMonitors();
-    else
-        installDragMonitors();
+    installDragMonitors();
     updateInputScope();
 
     // 47: the session's lock and the displays' sleep as they are now.
@@ -284,16 +246,14 @@ void Controller::applicationDidFinishLaunching() {
     blackout.displaysAsleep = p.screens.displaysAsleep().value_or(false);
 
     // 48: the mode that ran at the last quit, and stay-awake.
-    run(hooks.applyWorkFocusState);
-    if (hooks.applyStayAwake)
-        hooks.applyStayAwake(0);
+    modes().applyWorkFocusState();
+    activity().applyStayAwake(0);
 
     // 49-50: the start line, then automation URLs are taken.
     std::vector<std::string> names;
     for (const ScreenInfo& screen : p.screens.screens())
         names.push_back(screen.name);
-    std::vector<std::string> browsers = hooks.installedBrowsers ? hooks.installedBrowsers() : std::vector<std::string>{};
-    std::sort(browsers.begin(), browsers.end());
+    const std::vector<std::string> browsers = installedBrowsers(); // sorted: read from an ordered set
     logLine("started; monitors: " + listText(names) + "; browsers: " + listText(browsers));
     app.launchComplete = true;
     if (app.pendingAutomationURL) {
@@ -347,15 +307,12 @@ void Controller::installDragMonitors() {
 
 void Controller::prepareForQuit() {
     geometryMotion().stop();
-    if (app.hooks.settingsWindowExists && app.hooks.settingsWindowExists() && app.hooks.setSettingsWindowLevel)
-        app.hooks.setSettingsWindowLevel(0);
-    if (app.hooks.restoreCenterOnQuit) {
-        app.hooks.restoreCenterOnQuit();
-    } else {
-        // Without the video mover, the covers still go: nothing of ours stays on screen.
-        customCovers->hideAll();
-        coversRenderer->deactivate();
-    }
+    if (appWindows().settingsWindowExists())
+        appWindows().setSettingsWindowLevel(0);
+    videoDetection().restoreCenterOnQuit();
+    // Nothing of ours stays on screen.
+    blackOverlay().hideCustomCovers();
+    blackOverlay().deactivateCoversRenderer();
 }
 
 void Controller::terminationRequested() {

@@ -3,6 +3,8 @@
 // toggle, and the end of a pause that is due.
 #include "app/Controller.h"
 
+#include "activity/ActivityMonitor.h"
+
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "common/DateDescription.h"
@@ -41,8 +43,7 @@ void Controller::handleScreensAwake(const std::string& notificationName) {
     blackout.displaysAsleep = false;
     const bool shown = isBlackShown();
     logLine(notificationName + ": " + (shown ? "black re-laid out" : "leftover black swept"));
-    if (app.hooks.refreshAudio)
-        app.hooks.refreshAudio();
+    activity().refreshAudio();
     if (shown) {
         relayoutBlack(false);
         applyOwedWindowSettings();
@@ -82,15 +83,13 @@ void Controller::screenLockedNotice() {
     geometryMotion().stop();
     blackout.screenLocked = true;
     logLine("screen locked: input is watched 4 times a second until it unlocks");
-    if (app.hooks.releaseStayAwake)
-        app.hooks.releaseStayAwake("screen locked");
+    activity().releaseStayAwake("screen locked");
 }
 
 void Controller::screenUnlockedNotice() {
     cancelEntryRetry();
     shortenBackOff(scene.sceneSuspension, m_platform.clock.uptime());
-    if (app.hooks.refreshAudio)
-        app.hooks.refreshAudio();
+    activity().refreshAudio();
     blackout.screenLocked = false;
     const bool shown = isBlackShown();
     logLine(std::string("screen unlocked: ") + (shown ? "black re-laid out" : "leftover black swept"));
@@ -109,8 +108,7 @@ void Controller::displaysAsleepNotice() {
     blackout.displaysAsleep = true;
     logLine(std::string("displays asleep: ") +
             (isBlackShown() ? "the black rests (slow tick, no window scans)" : "nothing to do"));
-    if (app.hooks.releaseStayAwake)
-        app.hooks.releaseStayAwake("displays asleep");
+    activity().releaseStayAwake("displays asleep");
 }
 
 void Controller::statusRequested(const std::optional<std::string>& text) {
@@ -129,8 +127,7 @@ void Controller::newsHookReceived(const std::optional<std::string>& text) {
         return;
     // The payload's parser belongs to the activity watch; without it the message counts as an anonymous hook.
     (void)text;
-    if (app.hooks.filterNewsWake)
-        app.hooks.filterNewsWake("hook: hook");
+    activity().filterNewsWake("hook: hook");
 }
 
 void Controller::workFocusToggle() {
@@ -158,6 +155,16 @@ bool Controller::endPauseIfDue() {
     d.set("enabled", Value(true));
     logLine("pause ended (it was until " + dateDescription(until) + ")");
     return true;
+}
+
+void Controller::keptWindowsChanged() {
+    withWindowScene([this] {
+        checkKeptWindow();
+        litBesidesVideo();
+        applyLitScene();
+        findKeptVideo();
+        scanExtraVideos();
+    });
 }
 
 } // namespace nokto

@@ -2,6 +2,10 @@
 // state, and on each change of the store re-runs exactly what differs from its copy, in a fixed order.
 #include "app/Controller.h"
 
+#include "activity/ActivityMonitor.h"
+#include "video/VideoDetection.h"
+#include "modes/Modes.h"
+
 #include "common/CoveredScreens.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
@@ -52,8 +56,7 @@ void Controller::defaultsChanged() {
         app.appliedStayAwake = stayAwake;
         const WallTime lastNews = scene.hooks.lastNews ? scene.hooks.lastNews() : distantPast;
         const double idle = std::min(keyboardActivity().seconds, m_platform.clock.now() - lastNews);
-        if (app.hooks.applyStayAwake)
-            app.hooks.applyStayAwake(idle);
+        activity().applyStayAwake(idle);
     }
     if (!live())
         return;
@@ -71,8 +74,7 @@ void Controller::applyModeSettings() {
     if (enabled != app.appliedEnabled) {
         app.appliedEnabled = enabled;
         if (enabled) {
-            if (app.hooks.applyWorkFocusState)
-                app.hooks.applyWorkFocusState();
+            modes().applyWorkFocusState();
         } else if (isBlackShown()) {
             dismiss("paused", SavedWorkFocus::keep, WakeStyle::animated);
         }
@@ -92,11 +94,11 @@ void Controller::applyModeSettings() {
     const double shade = effectiveWorkFocusShade(d);
     if (shade != b.appliedShade) {
         b.appliedShade = shade;
-        if (isBlackShown() && b.hooks.fadeBlackPanels)
-            b.hooks.fadeBlackPanels(shade);
+        if (isBlackShown())
+            modes().fadeBlackPanels(shade);
     }
 
-    const bool restDark = b.hooks.customRestDark ? b.hooks.customRestDark() : true;
+    const bool restDark = modes().customRestDark();
     const bool customChosen = !b.workFocus.on && !follow && focus;
     const std::int64_t minutes = effectiveWorkFocusMinutes(d);
     const bool videoOnly = effectiveVideoOnly(d);
@@ -156,16 +158,13 @@ void Controller::applyModeSettings() {
         return;
     app.cropRevision = {videoOnly, layout, app.cropRevision.generation + 1};
     lighting.chats.clear();
-    if (!videoOnly || layout == "whole") {
-        if (app.hooks.forgetFoundVideo)
-            app.hooks.forgetFoundVideo();
-    }
+    keep.videoScannedAt = distantPast;
+    if (!videoOnly || layout == "whole")
+        forgetFoundVideo();
     if (isBlackShown()) {
         applyLitScene();
-        if (b.hooks.findKeptVideo)
-            b.hooks.findKeptVideo();
-        if (b.hooks.scanExtraVideos)
-            b.hooks.scanExtraVideos();
+        findKeptVideo();
+        scanExtraVideos();
     }
 }
 
@@ -213,8 +212,7 @@ void Controller::applyWindowSettings() {
     if (!screensChanged && !isBlackShown())
         return;
     const bool ran = withWindowScene([this, screensChanged, litChanged, keepLastUsed, videoChanged, centerVideo] {
-        if (app.hooks.centerMediaWindow)
-            app.hooks.centerMediaWindow(screensChanged, litChanged, keepLastUsed, videoChanged, centerVideo);
+        centerMediaWindow(screensChanged, litChanged, keepLastUsed, videoChanged, centerVideo);
     });
     // Skipped while the black rests on a locked screen or sleeping displays: kept for the return.
     if (!ran && isBlackShown() && (blackout.screenLocked || blackout.displaysAsleep)) {
@@ -243,11 +241,8 @@ void Controller::applyOwedWindowSettings() {
         return;
     }
     withWindowScene([this, owed] {
-        if (app.hooks.centerMediaWindow)
-            app.hooks.centerMediaWindow(owed.screensChanged, owed.litChanged, app.appliedKeepLastUsed,
-                                        owed.videoChanged, app.appliedCenterVideo);
-        else if (owed.screensChanged || owed.litChanged)
-            applyLitScene();
+        centerMediaWindow(owed.screensChanged, owed.litChanged, app.appliedKeepLastUsed, owed.videoChanged,
+                          app.appliedCenterVideo);
     });
 }
 
@@ -259,20 +254,58 @@ void Controller::applyLitAppSettings() {
     if (pill != app.appliedShowKeptWindowPill) {
         app.appliedShowKeptWindowPill = pill;
         if (!pill) {
-            if (app.hooks.hideKeptWindowPill)
-                app.hooks.hideKeptWindowPill();
-        } else if (isBlackShown() && app.hooks.placeKeptWindowPill) {
-            app.hooks.placeKeptWindowPill();
+            if (keep.pill)
+                keep.pill->hide();
+        } else if (isBlackShown()) {
+            placeKeptWindowPill(m_platform.clock.now());
         }
     }
     if (keepCallsLit == app.appliedKeepCallsLit && neverKeepLit == app.appliedNeverKeepLitApps)
         return;
     app.appliedKeepCallsLit = keepCallsLit;
     app.appliedNeverKeepLitApps = neverKeepLit;
-    if (app.hooks.readMediaNow)
-        app.hooks.readMediaNow();
-    if (isBlackShown() && app.hooks.refreshKeptWindow)
-        app.hooks.refreshKeptWindow();
+    activity().readMediaNow();
+    if (isBlackShown())
+        refreshKeptWindow();
+}
+
+void Controller::centerMediaWindow(bool screensChanged, bool litChanged, bool keepLastUsed, bool videoChanged,
+                                   bool centerVideo) {
+    if (litChanged) {
+        const std::optional<WindowInfo> previous = lighting.kept;
+        if (lighting.kept && lighting.keptReason.rfind("media", 0) != 0 && !keepLastUsed) {
+            lighting.kept.reset();
+            lighting.keptReason.clear();
+        }
+        if (!lighting.kept) {
+            const KeptChoice choice = activity().chooseKeptWindow();
+            if (choice.window) {
+                lighting.kept = choice.window;
+                lighting.keptReason = choice.reason;
+            }
+        }
+        if (previous && (!lighting.kept || lighting.kept->id != previous->id))
+            dropStaleVideo(previous);
+    }
+    if (screensChanged || litChanged)
+        applyLitScene();
+    if (videoChanged) {
+        videoDetection().moveCenteredBack();
+        if (centerVideo)
+            videoDetection().centerKeptWindow();
+    }
+}
+
+void Controller::forgetFoundVideo() {
+    lighting.video.reset();
+    lighting.extraVideos.clear();
+    keep.keptZoomAnchor.reset();
+    keep.extraZoomAnchors.clear();
+    keep.videoNotFound = false;
+}
+
+void Controller::refreshKeptWindow() {
+    withWindowScene([this] { activity().refreshKept(); });
 }
 
 } // namespace nokto

@@ -3,6 +3,8 @@
 // time, or always for its app) with the status menu's items for the same.
 #include "app/Controller.h"
 
+#include "activity/ActivityMonitor.h"
+
 #include "common/Localization.h"
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
@@ -158,7 +160,7 @@ void Controller::pillBlackOut(const WindowInfo& window, BlackOutScope scope) {
             for (std::uint32_t id : unpin)
                 keep.pins->toggle(id);
         }
-        hook::run(app.hooks.readMediaNow);
+        activity().readMediaNow();
     } else {
         sceneLog("window pill: black out " + w.owner + " #" + std::to_string(window.id) + " this time");
     }

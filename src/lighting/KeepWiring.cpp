@@ -78,26 +78,6 @@ void connectKeep(Controller& c) {
     b.extraScanOwed = [&c] { return c.keep.geometryNeedsExtraScan; };
     b.forgetVideoNotFound = [&c] { c.keep.videoNotFound = false; };
 
-    AppHooks& a = c.app.hooks;
-    a.togglePin = [&c](const WindowInfo& w) {
-        c.keep.pins->toggle(w.id);
-        return c.keep.pins->ids().count(w.id) > 0;
-    };
-    a.pinFrontWindow = [&c] { c.reportNoWindowToPin(); };
-    a.rematchPins = [&c] { c.keep.pins->rematch(); };
-    a.hideKeptWindowPill = [&c] { c.keep.pill->hide(); };
-    a.placeKeptWindowPill = [&c] { c.placeKeptWindowPill(c.platform().clock.now()); };
-    a.keepLastUsed = [&c] { c.keepLastUsed(); };
-    // A change of Space while black: the lit windows are read again.
-    a.keptWindowsChanged = [&c] {
-        c.withWindowScene([&c] {
-            c.checkKeptWindow();
-            c.litBesidesVideo();
-            c.applyLitScene();
-            c.findKeptVideo();
-            c.scanExtraVideos();
-        });
-    };
 }
 
 } // namespace nokto

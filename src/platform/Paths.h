@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace nokto {
 
@@ -15,6 +16,8 @@ public:
     virtual std::string temporary() const = 0;
     virtual std::string applications() const = 0; // where installed programs live
     virtual std::string executable() const = 0;   // the running program
+    // The folders of the desktop entries of installed apps, the user's first.
+    virtual std::vector<std::string> desktopEntryFolders() const = 0;
 };
 
 } // namespace nokto

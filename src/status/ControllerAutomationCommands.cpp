@@ -2,6 +2,9 @@
 // nothing when it does not apply in the current state.
 #include "app/Controller.h"
 
+#include "settings/AppWindows.h"
+#include "status/StatusItem.h"
+
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 
@@ -28,8 +31,7 @@ void Controller::performAutomation(AutomationCommand command) {
             changeMode(VelmMode::away);
         else if (isBlackShown())
             applyWindowSettings();
-        if (app.hooks.syncSettingsStatus)
-            app.hooks.syncSettingsStatus();
+        appWindows().syncSettingsStatus();
         break;
     case AutomationCommand::followMouse:
         if (workFocusOn || !follow)
@@ -40,7 +42,7 @@ void Controller::performAutomation(AutomationCommand command) {
             changeMode(VelmMode::away);
         break;
     case AutomationCommand::blackout:
-        if (!(app.hooks.modalWindowShown && app.hooks.modalWindowShown()))
+        if (!appWindows().modalWindowShown())
             performBlackOutNow();
         break;
     case AutomationCommand::dismiss:
@@ -54,8 +56,8 @@ void Controller::performAutomation(AutomationCommand command) {
         std::weak_ptr<bool> alive = lifetime();
         m_platform.runLoop.post([this, alive] {
             auto a = alive.lock();
-            if (a && *a && app.hooks.showQuickPanel)
-                app.hooks.showQuickPanel();
+            if (a && *a)
+                statusItem().showQuickPanel();
         });
         break;
     }

@@ -3,6 +3,11 @@
 // hot key and the "pin" automation command share.
 #include "app/Controller.h"
 
+#include "activity/ActivityMonitor.h"
+#include "settings/AppWindows.h"
+#include "status/StatusItem.h"
+#include "install/Updates.h"
+
 #include "common/DateDescription.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
@@ -14,17 +19,13 @@ namespace nokto {
 
 namespace {
 
-void run(const std::function<void()>& hook) {
-    if (hook)
-        hook();
-}
 
 } // namespace
 
 void Controller::clearSceneFailure() {
     cancelEntryRetry();
     resetSceneSuspension();
-    run(app.hooks.clearProtectionFailure);
+    appWindows().clearProtectionFailure();
 }
 
 void Controller::pauseFor(int minutesTag) {
@@ -36,7 +37,7 @@ void Controller::pauseFor(int minutesTag) {
     else if (minutesTag < 0)
         end = tomorrowResumeDate(now);
     setPausedUntil(end);
-    run(app.hooks.refreshStatusIcon);
+    statusItem().refreshStatusIcon();
 }
 
 void Controller::setPausedUntil(const std::optional<WallTime>& end) {
@@ -59,7 +60,7 @@ void Controller::toggleEnabled() {
         d.set("enabled", Value(true));
         logLine("resumed");
     }
-    run(app.hooks.refreshStatusIcon);
+    statusItem().refreshStatusIcon();
 }
 
 void Controller::blackOutNow() { performBlackOutNow(); }
@@ -70,11 +71,11 @@ void Controller::toggleStayAwake() {
     // The applied copy first, so the settings change that follows finds nothing to do.
     app.appliedStayAwake = on;
     d.set("stayAwake", Value(on));
-    if (app.hooks.applyStayAwake) {
+    {
         const WallTime lastNews = scene.hooks.lastNews ? scene.hooks.lastNews() : distantPast;
-        app.hooks.applyStayAwake(std::min(keyboardActivity().seconds, m_platform.clock.now() - lastNews));
+        activity().applyStayAwake(std::min(keyboardActivity().seconds, m_platform.clock.now() - lastNews));
     }
-    run(app.hooks.refreshQuickPanel);
+    statusItem().refreshQuickPanel();
 }
 
 void Controller::toggleAgentMode() {
@@ -83,10 +84,10 @@ void Controller::toggleAgentMode() {
     d.set("agentMode", Value(on));
     logLine(on ? "agent mode: on" : "agent mode: off");
     if (on && isBlackShown())
-        run(app.hooks.keepLastUsed);
+        keepLastUsed();
     else if (!on)
-        run(app.hooks.hideAgentReviewPill);
-    run(app.hooks.refreshQuickPanel);
+        activity().hideAgentReviewPill();
+    statusItem().refreshQuickPanel();
 }
 
 void Controller::chooseAway() { changeMode(VelmMode::away); }
@@ -94,25 +95,21 @@ void Controller::toggleFocus() { changeMode(VelmMode::custom); }
 void Controller::toggleSpotlight() { changeMode(VelmMode::follow); }
 
 void Controller::showSettings() {
-    if (app.hooks.openSettingsWindow)
-        app.hooks.openSettingsWindow(std::nullopt);
+    appWindows().openSettingsWindow(std::nullopt);
 }
 
 void Controller::showOnboarding() {
-    if (app.hooks.startTour)
-        app.hooks.startTour(0);
-    if (app.hooks.openSettingsWindow)
-        app.hooks.openSettingsWindow(std::nullopt);
+    appWindows().startTour(0);
+    appWindows().openSettingsWindow(std::nullopt);
 }
 
 void Controller::checkForUpdatesFromMenu() {
-    if (app.hooks.openSettingsWindow)
-        app.hooks.openSettingsWindow(std::string("more"));
+    appWindows().openSettingsWindow(std::string("more"));
     std::weak_ptr<bool> alive = lifetime();
     m_platform.runLoop.post([this, alive] {
         auto a = alive.lock();
-        if (a && *a && app.hooks.requestUpdateCheck)
-            app.hooks.requestUpdateCheck(true);
+        if (a && *a)
+            updates().requestUpdateCheck(true);
     });
 }
 
@@ -122,7 +119,7 @@ void Controller::toggleFrontWindowPin() {
         m_platform.runLoop.post([this, alive] {
             auto a = alive.lock();
             if (a && *a)
-                run(app.hooks.pinFrontWindow);
+                reportNoWindowToPin();
         });
     };
     auto toggleInScene = [this]() -> bool {
@@ -131,10 +128,11 @@ void Controller::toggleFrontWindowPin() {
         for (const WindowInfo& window : sceneWindows()) {
             if (window.pid != *status.lastFrontApp)
                 continue;
-            const bool pinned = app.hooks.togglePin ? app.hooks.togglePin(window) : false;
+            keep.pins->toggle(window.id);
+            const bool pinned = keep.pins->ids().count(window.id) > 0;
             logLine(std::string(pinned ? "pinned " : "unpinned ") + window.owner + " window " +
                     std::to_string(window.id));
-            run(app.hooks.refreshStatusIcon);
+            statusItem().refreshStatusIcon();
             return true;
         }
         return false;
@@ -147,7 +145,7 @@ void Controller::toggleFrontWindowPin() {
     bool found = false;
     const bool ran = withWindowScene([&] { found = toggleInScene(); });
     if (ran && !found)
-        run(app.hooks.pinFrontWindow);
+        reportNoWindowToPin();
 }
 
 } // namespace nokto

@@ -48,8 +48,7 @@ public:
     virtual std::vector<std::pair<WindowInfo, Rect>> litVideoRects() = 0;
 
     // --- Window mover -----------------------------------------------------------------------------------
-    virtual void centerMediaWindow(bool screensChanged, bool litChanged, bool keepLastUsed, bool videoChanged,
-                                   bool centerVideo) = 0;
+    // Centres the kept video window on its screen.
     virtual void centerKeptWindow() = 0;
     virtual void moveCenteredBack() = 0;
     virtual bool moverBusy() = 0;
@@ -69,7 +68,6 @@ public:
     bool isPlayerKeyForFrontWindow(std::uint16_t) override { return false; }
     bool windowFillsScreenOrTile(const WindowInfo&, const std::vector<WindowInfo>&) override { return false; }
     std::vector<std::pair<WindowInfo, Rect>> litVideoRects() override { return {}; }
-    void centerMediaWindow(bool, bool, bool, bool, bool) override {}
     void centerKeptWindow() override {}
     void moveCenteredBack() override {}
     bool moverBusy() override { return false; }

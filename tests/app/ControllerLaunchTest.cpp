@@ -1,11 +1,34 @@
 #include "app/ShellFixture.h"
 
+#include "overlay/BlackOverlay.h"
 #include "overlay/Overlay.h"
+
+#include <fstream>
 
 namespace nokto {
 namespace {
 
-class ControllerLaunchTest : public ShellFixture {};
+class ControllerLaunchTest : public ShellFixture {
+protected:
+    // A desktop entry of an app that opens web links, in the user's applications folder.
+    void writeBrowserEntry(const std::string& id) {
+        std::ofstream(desk.paths().applications() + "/" + id + ".desktop")
+            << "[Desktop Entry]\nType=Application\nName=" << id << "\nMimeType=x-scheme-handler/https;\n";
+    }
+    // The quoted items of the browser list at the end of the start line.
+    static std::vector<std::string> listed(const std::string& line) {
+        std::vector<std::string> items;
+        for (std::size_t at = line.find("browsers: [\""); at != std::string::npos && at < line.size();) {
+            const std::size_t open = line.find('"', at);
+            const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+            if (close == std::string::npos)
+                break;
+            items.push_back(line.substr(open + 1, close - open - 1));
+            at = close + 1;
+        }
+        return items;
+    }
+};
 
 TEST_F(ControllerLaunchTest, ConstructionIsInertAndKeepsAnArrivingURL) {
     EXPECT_FALSE(c().app.launchComplete);
@@ -20,7 +43,9 @@ TEST_F(ControllerLaunchTest, LaunchRestoresTheModeThenLogsTheStartLineThenTakesT
     set("allowURLAutomation", Value(true));
     set("enabled", Value(false));
     set("pausedUntil", Value(loop().now() - 10));
-    c().app.hooks.installedBrowsers = [] { return std::vector<std::string>{"org.b", "org.a"}; };
+    // Two browsers installed for the user: the start line lists them among the known browsers, sorted.
+    writeBrowserEntry("org.b");
+    writeBrowserEntry("org.a");
     // Two URLs during launch: only the second is handled, once, right after the start line.
     c().receiveAutomationURLs({"nokto://away"});
     c().receiveAutomationURLs({"nokto://blackout", "nokto://dismiss"});
@@ -30,7 +55,17 @@ TEST_F(ControllerLaunchTest, LaunchRestoresTheModeThenLogsTheStartLineThenTakesT
     EXPECT_FALSE(c().app.pendingAutomationURL);
     EXPECT_EQ(calls, (std::vector<std::string>{"applyWorkFocusState", "applyStayAwake:0"}));
     const long paused = logIndex("pause ended (it was until ");
-    const long started = logIndex("started; monitors: [\"Main\"]; browsers: [\"org.a\", \"org.b\"]");
+    const long started = logIndex("started; monitors: [\"Main\"]; browsers: [");
+    // The start line lists the browsers known then, sorted; the refresh started at launch adds the
+    // installed ones found meanwhile.
+    const std::string startLine = logs()[std::max(started, 0L)];
+    const std::vector<std::string> browsers = listed(startLine);
+    EXPECT_FALSE(browsers.empty()) << startLine;
+    EXPECT_TRUE(std::is_sorted(browsers.begin(), browsers.end())) << startLine;
+    const std::vector<std::string> installed = c().installedBrowsers();
+    EXPECT_TRUE(std::is_sorted(installed.begin(), installed.end()));
+    EXPECT_NE(std::find(installed.begin(), installed.end(), "org.a"), installed.end());
+    EXPECT_NE(std::find(installed.begin(), installed.end(), "org.b"), installed.end());
     const long url = logIndex("url automation: blackout");
     EXPECT_GE(paused, 0);
     EXPECT_GT(started, paused);
@@ -46,15 +81,14 @@ TEST_F(ControllerLaunchTest, LaunchWiresTheBlackAndItsCoversAsOwnWindows) {
     const auto panels = desk.panels().visiblePanels();
     ASSERT_FALSE(panels.empty());
     for (PanelId panel : panels)
-        EXPECT_TRUE(c().scene.hooks.ownsWindow(desk.panels().windowNumber(panel)));
+        EXPECT_TRUE(c().blackOverlay().ownsWindow(desk.panels().windowNumber(panel)));
     EXPECT_TRUE(c().overlay->makeEffectView);
-    EXPECT_FALSE(c().scene.hooks.ownsWindow(999999));
+    EXPECT_FALSE(c().blackOverlay().ownsWindow(999999));
 }
 
 TEST_F(ControllerLaunchTest, LaunchReadsTheLockAndAFirstRunOpensTheTour) {
     desk.workspace().setSessionLocked(true);
     set("onboarded", Value(false));
-    c().app.hooks.startTour = [this](int step) { calls.push_back("tour:" + std::to_string(step)); };
     launch();
     EXPECT_TRUE(c().blackout.screenLocked);
     EXPECT_FALSE(called("tour:0"));
@@ -99,10 +133,10 @@ TEST_F(ControllerLaunchTest, AutomationCommandsActOnlyWhereTheyApply) {
     launch();
     // Dismiss with nothing black changes nothing; blackout behind a modal window does nothing.
     c().receiveAutomationURLs({"nokto://dismiss"});
-    c().app.hooks.modalWindowShown = [] { return true; };
+    windows.modal = true;
     c().receiveAutomationURLs({"nokto://blackout"});
     EXPECT_FALSE(c().isBlackShown());
-    c().app.hooks.modalWindowShown = nullptr;
+    windows.modal = false;
     c().receiveAutomationURLs({"nokto://blackout"});
     loop().advanceBy(1.0);
     EXPECT_TRUE(c().isBlackShown());
@@ -124,7 +158,6 @@ TEST_F(ControllerLaunchTest, AutomationCommandsActOnlyWhereTheyApply) {
 TEST_F(ControllerLaunchTest, LockUnlockAndWakeNotices) {
     launch();
     blackOut();
-    c().app.hooks.releaseStayAwake = [this](const std::string& why) { calls.push_back("release:" + why); };
     c().scene.sceneSuspension.until = desk.runLoop().uptime() + 50;
     desk.workspace().setSessionLocked(true);
     loop().advanceBy(0.01);

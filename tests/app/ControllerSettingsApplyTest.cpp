@@ -1,6 +1,7 @@
 #include "app/ShellFixture.h"
 
 #include "common/SettingsReaders.h"
+#include "overlay/BlackOverlayPanels.h"
 
 namespace nokto {
 namespace {
@@ -9,12 +10,77 @@ class ControllerSettingsApplyTest : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        c().app.hooks.centerMediaWindow = [this](bool screens, bool lit, bool, bool video, bool) {
-            calls.push_back(std::string("center:") + (screens ? "S" : "") + (lit ? "L" : "") + (video ? "V" : ""));
-        };
         launch();
         calls.clear();
     }
+
+    // What applying the window settings did since the last call: "S" the screens' black re-laid and
+    // "L" the kept window chosen anew (both re-lay the lit scene), "V" the video window put back.
+    std::string appliedSinceLastLook() {
+        const std::size_t layouts = layoutCount();
+        std::string out;
+        if (layouts > m_layouts && activity.keptWindowChoices == m_choices)
+            out += "S";
+        if (activity.keptWindowChoices > m_choices)
+            out += "L";
+        if (video.movedBack > m_movedBack)
+            out += "V";
+        m_layouts = layouts;
+        m_choices = activity.keptWindowChoices;
+        m_movedBack = video.movedBack;
+        return out;
+    }
+
+    // The program's own black, counting the layouts it is handed.
+    struct CountingBlack : BlackOverlay {
+        BlackOverlayPanels real;
+        std::size_t layouts = 0;
+        explicit CountingBlack(const Platform& platform) : real(platform) {}
+        void show(const std::vector<ScreenInfo>& s, const std::vector<Lit>& l, WakeEffect e, Seconds d,
+                  double level) override {
+            real.show(s, l, e, d, level);
+        }
+        void hide(WakeEffect e, std::function<void()> done, Seconds d) override { real.hide(e, std::move(done), d); }
+        void update(const std::vector<ScreenInfo>& s, const std::vector<Lit>& l,
+                    const std::optional<WindowStackSnapshot>& stack) override {
+            ++layouts;
+            real.update(s, l, stack);
+        }
+        bool isShown() const override { return real.isShown(); }
+        bool seeThrough() const override { return real.seeThrough(); }
+        void setSeeThrough(bool on) override { real.setSeeThrough(on); }
+        std::vector<Rect> coveredFrames() const override { return real.coveredFrames(); }
+        bool cursorHidden() const override { return real.cursorHidden(); }
+        void showCursor() override { real.showCursor(); }
+        void updateCursor() override { real.updateCursor(); }
+        bool effectLeftovers() const override { return real.effectLeftovers(); }
+        void clearEffectWindows() override { real.clearEffectWindows(); }
+        std::function<void()> runWindowTransition(WakeEffect e, const WindowInfo& w, const std::vector<Rect>& p,
+                                                  const Rect& f, bool dark, Seconds d,
+                                                  std::function<void()> done) override {
+            return real.runWindowTransition(e, w, p, f, dark, d, std::move(done));
+        }
+        void showCustomCovers(const std::vector<Rect>& r, const std::vector<Rect>& f) override {
+            real.showCustomCovers(r, f);
+        }
+        void hideCustomCovers() override { real.hideCustomCovers(); }
+        void fadeCustomCovers(Seconds d) override { real.fadeCustomCovers(d); }
+        void deactivateCoversRenderer() override { real.deactivateCoversRenderer(); }
+        bool ownsWindow(std::uint32_t n) const override { return real.ownsWindow(n); }
+        BackingOrderStats backingOrderStats() const override { return real.backingOrderStats(); }
+    } black{desk.platform()};
+
+    Providers recordingProviders() override {
+        Providers providers = ShellFixture::recordingProviders();
+        providers.overlay = &black;
+        return providers;
+    }
+
+private:
+    std::size_t layoutCount() const { return black.layouts; }
+    std::size_t m_layouts = 0;
+    int m_choices = 0;
+    int m_movedBack = 0;
 };
 
 TEST_F(ControllerSettingsApplyTest, ModeLineIsLoggedOnlyWhenItChanges) {
@@ -60,21 +126,21 @@ TEST_F(ControllerSettingsApplyTest, WindowSettingsTellWhatChangedOnceAndOnlyWhil
     };
     blackOut();
     const std::vector<Case> cases = {
-        {"centerVideo", Value(true), "center:V"},
-        {"mainScreen", Value("uuid-main"), "center:SV"},
-        {"allMedia", Value(true), "center:L"},
-        {"monitorsOn", Value("x"), "center:S"},
+        {"centerVideo", Value(true), "V"},
+        {"mainScreen", Value("uuid-main"), "SV"},
+        {"allMedia", Value(true), "L"},
+        {"monitorsOn", Value("x"), "S"},
     };
     for (const Case& k : cases) {
         calls.clear();
+        appliedSinceLastLook();
         set(k.key, k.value);
         loop().advanceBy(0.01);
-        EXPECT_EQ(calls, std::vector<std::string>{k.expected}) << k.key;
+        EXPECT_EQ(appliedSinceLastLook(), k.expected) << k.key;
         // Applied once: the next change of another key finds nothing changed.
-        calls.clear();
         set("idleSeconds", Value(61));
         loop().advanceBy(0.01);
-        EXPECT_EQ(calls, std::vector<std::string>{"center:"}) << k.key;
+        EXPECT_EQ(appliedSinceLastLook(), "") << k.key;
     }
 }
 
@@ -90,31 +156,35 @@ TEST_F(ControllerSettingsApplyTest, AChangeWhileLockedIsAppliedAtTheUnlock) {
     blackOut();
     desk.workspace().setSessionLocked(true);
     loop().advanceBy(0.01);
+    appliedSinceLastLook();
     set("allMedia", Value(true));
     loop().advanceBy(0.01);
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(appliedSinceLastLook(), "");
     EXPECT_TRUE(c().app.appliedAllMedia);
     desk.workspace().setSessionLocked(false);
     loop().advanceBy(0.01);
-    EXPECT_EQ(calls, std::vector<std::string>{"center:L"});
+    EXPECT_EQ(appliedSinceLastLook(), "L");
 }
 
 TEST_F(ControllerSettingsApplyTest, TheVideoCutBumpsItsGenerationAndForgetsTheVideoWhenOff) {
-    int forgotten = 0;
-    c().app.hooks.forgetFoundVideo = [&] { ++forgotten; };
+    VideoFinder::Found found;
+    found.frame = {10, 10, 320, 180};
     set("videoOnly", Value(true));
     set("streamLayout", Value("video"));
     loop().advanceBy(0.01);
     const int generation = c().app.cropRevision.generation;
-    const int forgottenBefore = forgotten;
+    c().lighting.video = found;
+    c().lighting.extraVideos[7] = found;
     set("streamLayout", Value("videoChat"));
     loop().advanceBy(0.01);
     EXPECT_EQ(c().app.cropRevision.generation, generation + 1);
-    EXPECT_EQ(forgotten, forgottenBefore);
+    EXPECT_TRUE(c().lighting.video.has_value()); // the video cut still needs the found video
+    EXPECT_EQ(c().lighting.extraVideos.size(), 1u);
     set("videoOnly", Value(false));
     loop().advanceBy(0.01);
     EXPECT_EQ(c().app.cropRevision.generation, generation + 2);
-    EXPECT_EQ(forgotten, forgottenBefore + 1);
+    EXPECT_FALSE(c().lighting.video.has_value());
+    EXPECT_TRUE(c().lighting.extraVideos.empty());
 }
 
 TEST_F(ControllerSettingsApplyTest, StayAwakeIsReappliedOnlyWhenItChanges) {

@@ -2,7 +2,12 @@
 
 #include "app/Composition.h"
 #include "app/Controller.h"
+#include "activity/ActivityMonitor.h"
 #include "app/ProgramHost.h"
+#include "modes/Modes.h"
+#include "settings/AppWindows.h"
+#include "status/StatusItem.h"
+#include "video/VideoDetection.h"
 #include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
 
@@ -23,30 +28,68 @@ class ShellFixture : public ::testing::Test {
 protected:
     SimDesktop desk;
     std::uint32_t mainDisplay = desk.addScreen({0, 0, 1000, 800}, "Main", "uuid-main");
-    std::unique_ptr<Program> program;
-    Controller* controller = nullptr;
     std::vector<std::string> calls;
 
-    // The process as the shell sees it: an exit is recorded.
+    // The neighbours as the shell sees them: what it asks of them is recorded in `calls`.
     struct RecordingHost : NoProgramHost {
         std::vector<std::string>& calls;
         explicit RecordingHost(std::vector<std::string>& c) : calls(c) {}
         void exitProcess(int status) override { calls.push_back("exit:" + std::to_string(status)); }
     } host{calls};
+    struct RecordingWindows : NoAppWindows {
+        std::vector<std::string>& calls;
+        bool modal = false;
+        explicit RecordingWindows(std::vector<std::string>& c) : calls(c) {}
+        void openSettingsWindow(const std::optional<std::string>& page) override {
+            calls.push_back("settings:" + page.value_or(""));
+        }
+        void startTour(int step) override { calls.push_back("tour:" + std::to_string(step)); }
+        bool modalWindowShown() override { return modal; }
+    } windows{calls};
+    struct RecordingStatusItem : NoStatusItem {
+        std::vector<std::string>& calls;
+        explicit RecordingStatusItem(std::vector<std::string>& c) : calls(c) {}
+        void showQuickPanel() override { calls.push_back("panel"); }
+    } statusItem{calls};
+    struct RecordingModes : NoModes {
+        std::vector<std::string>& calls;
+        explicit RecordingModes(std::vector<std::string>& c) : calls(c) {}
+        void applyWorkFocusState() override { calls.push_back("applyWorkFocusState"); }
+    } modes{calls};
+    struct RecordingActivity : NoActivityMonitor {
+        std::vector<std::string>& calls;
+        int keptWindowChoices = 0;
+        int reviewPillHides = 0;
+        explicit RecordingActivity(std::vector<std::string>& c) : calls(c) {}
+        void applyStayAwake(double idle) override { calls.push_back("applyStayAwake:" + std::to_string(int(idle))); }
+        void releaseStayAwake(const std::string& why) override { calls.push_back("release:" + why); }
+        KeptChoice chooseKeptWindow() override {
+            ++keptWindowChoices;
+            return {};
+        }
+        void hideAgentReviewPill() override { ++reviewPillHides; }
+    } activity{calls};
+    struct RecordingVideo : NoVideoDetection {
+        int movedBack = 0;
+        int centred = 0;
+        void moveCenteredBack() override { ++movedBack; }
+        void centerKeptWindow() override { ++centred; }
+    } video;
+
+    std::unique_ptr<Program> program;
+    Controller* controller = nullptr;
+
+    virtual Providers recordingProviders() {
+        return {.modes = &modes, .video = &video, .activity = &activity, .windows = &windows,
+                .statusItem = &statusItem, .host = &host};
+    }
 
     void SetUp() override {
         LogFile::configure(desk.paths().logs());
         set("onboarded", Value(true));
         set("wakeEffect", Value("instant"));
-        program = composeProgram(desk.platform(), {.host = &host});
+        program = composeProgram(desk.platform(), recordingProviders());
         controller = &program->controller();
-        AppHooks& h = c().app.hooks;
-        h.openSettingsWindow = [this](const std::optional<std::string>& page) {
-            calls.push_back("settings:" + page.value_or(""));
-        };
-        h.showQuickPanel = [this] { calls.push_back("panel"); };
-        h.applyWorkFocusState = [this] { calls.push_back("applyWorkFocusState"); };
-        h.applyStayAwake = [this](double idle) { calls.push_back("applyStayAwake:" + std::to_string(int(idle))); };
     }
 
     void TearDown() override {
@@ -56,7 +99,7 @@ protected:
     }
 
     void launch() {
-        c().applicationDidFinishLaunching();
+        program->launch();
         loop().advanceBy(0.01);
     }
     void blackOut() {

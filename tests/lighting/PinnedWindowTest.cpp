@@ -87,7 +87,7 @@ TEST_F(PinnedWindowTest, APinnedWindowSurvivesARestartAndStaysLitThroughABlackOu
     desk.windows().closeWindow(editor.id);
     const WindowInfo again = addWindow({100, 100, 400, 300}, blue, 71, "Editor", "draft.txt");
     launch();
-    controller->app.hooks.rematchPins(); // what the launch does 3 s after it finished
+    controller->keep.pins->rematch(); // what the launch does 3 s after it finished
     desk.runLoop().runUntilIdle();
     EXPECT_EQ(controller->keep.pins->ids(), (std::set<std::uint32_t>{again.id}));
 

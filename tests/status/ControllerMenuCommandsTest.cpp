@@ -83,14 +83,13 @@ TEST_F(ControllerMenuCommandsTest, StayAwakeAndAgentModeToggle) {
     loop().advanceBy(0.01);
     EXPECT_TRUE(calls.empty()); // the settings change that follows finds nothing to do
 
-    int hidden = 0;
-    c().app.hooks.hideAgentReviewPill = [&] { ++hidden; };
+    const int hiddenBefore = activity.reviewPillHides;
     c().toggleAgentMode();
     c().toggleAgentMode();
     EXPECT_EQ(desk.defaults().value("agentMode"), Value(false));
     EXPECT_TRUE(logged("agent mode: on"));
     EXPECT_TRUE(logged("agent mode: off"));
-    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(activity.reviewPillHides - hiddenBefore, 1);
 }
 
 TEST_F(ControllerMenuCommandsTest, PinTogglesTheFrontAppsWindowOrHandsOver) {
@@ -99,22 +98,21 @@ TEST_F(ControllerMenuCommandsTest, PinTogglesTheFrontAppsWindowOrHandsOver) {
     spec.owner = "Editor";
     spec.bounds = {100, 100, 300, 200};
     const std::uint32_t window = desk.addWindow(spec);
-    bool pinned = false;
-    int handedOver = 0;
-    c().app.hooks.togglePin = [&](const WindowInfo& w) {
-        EXPECT_EQ(w.id, window);
-        return pinned = !pinned;
-    };
-    c().app.hooks.pinFrontWindow = [&] { ++handedOver; };
+    // Handed over: the pins report that there is no front window to pin.
+    const auto handedOver = [this] { return logCount("pin: no front window"); };
 
     c().toggleFrontWindowPin(); // no front app known
-    EXPECT_EQ(handedOver, 1);
+    loop().advanceBy(0.01);
+    EXPECT_EQ(handedOver(), 1);
     c().status.lastFrontApp = 77;
     c().toggleFrontWindowPin();
+    EXPECT_EQ(c().keep.pins->ids(), (std::set<std::uint32_t>{window}));
     c().toggleFrontWindowPin();
+    EXPECT_TRUE(c().keep.pins->ids().empty());
+    loop().advanceBy(0.01);
     EXPECT_TRUE(logged("pinned Editor window " + std::to_string(window)));
     EXPECT_TRUE(logged("unpinned Editor window " + std::to_string(window)));
-    EXPECT_EQ(handedOver, 1);
+    EXPECT_EQ(handedOver(), 1);
 }
 
 } // namespace

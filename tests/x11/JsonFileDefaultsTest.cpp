@@ -27,6 +27,7 @@ public:
     std::string temporary() const override { return m_root + "/tmp"; }
     std::string applications() const override { return m_root + "/applications"; }
     std::string executable() const override { return m_root + "/nokto"; }
+    std::vector<std::string> desktopEntryFolders() const override { return {applications()}; }
 
 private:
     std::string m_root;

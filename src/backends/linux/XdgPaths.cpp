@@ -1,6 +1,7 @@
 #include "backends/linux/XdgPaths.h"
 
 #include "common/ProductInfo.h"
+#include "common/WebLinkHandlers.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,10 @@ XdgPaths::XdgPaths() {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     m_executable = error ? std::string() : self.string();
+}
+
+std::vector<std::string> XdgPaths::desktopEntryFolders() const {
+    return applicationFolders([](const char* name) { return std::getenv(name); });
 }
 
 } // namespace nokto

@@ -14,6 +14,7 @@ public:
     std::string config() const override { return m_config; }
     std::string temporary() const override { return m_temporary; }
     std::string applications() const override { return m_applications; }
+    std::vector<std::string> desktopEntryFolders() const override;
     std::string executable() const override { return m_executable; }
 
 private:

@@ -20,6 +20,7 @@ public:
     std::string config() const override { return m_root + "/home/.config/local.umbrafold"; }
     std::string temporary() const override { return m_root + "/tmp"; }
     std::string applications() const override { return m_root + "/home/.local/share/applications"; }
+    std::vector<std::string> desktopEntryFolders() const override { return {applications()}; }
     std::string executable() const override { return m_root + "/opt/nokto/bin/nokto"; }
 
     const std::string& root() const { return m_root; }
