@@ -44,7 +44,7 @@ std::string listText(const std::vector<std::string>& items) {
 // The pixel size of the effect surfaces of each screen, within the pixel budget and the longest side.
 std::vector<Size> effectSurfaceSizes(const std::vector<ScreenInfo>& screens, const Defaults& defaults) {
     const double budget = effectiveFXGPUMaxPixels(defaults);
-    const double maxSide = static_cast<double>(storedWholeNumber(defaults, "fxGPUMaxSide").value_or(5120));
+    const double maxSide = static_cast<double>(settings::fxGPUMaxSide.read(defaults));
     std::vector<Size> sizes;
     for (const ScreenInfo& screen : screens) {
         const double w = std::max(screen.frame.width, 1.0);
@@ -98,7 +98,7 @@ void Controller::applicationDidFinishLaunching() {
             return false;
         if (blackout.customRunning)
             return true;
-        return modeSwitch(m_platform.defaults, "spotlight") && followOnClick(m_platform.defaults) &&
+        return settings::spotlight.read(m_platform.defaults) && followOnClick(m_platform.defaults) &&
                !blackout.workFocus.on;
     };
     coversRenderer->onClickAt = [this, live](Point point) {
@@ -166,7 +166,7 @@ void Controller::applicationDidFinishLaunching() {
     run(hooks.subscribePinChanges);
 
     // 20: the guided tour on a first run.
-    if (!storedBool(p.defaults, "onboarded")) {
+    if (!settings::onboarded.read(p.defaults)) {
         p.runLoop.postAfter(0.5, [this, live] {
             if (!live())
                 return;
