@@ -125,7 +125,8 @@ void Controller::statusRequested(const std::optional<std::string>& text) {
 
 void Controller::newsHookReceived(const std::optional<std::string>& text) {
     const Defaults& d = m_platform.defaults;
-    if (!settings::wakeForAgents.read(d) && !settings::agentMode.read(d) && !settings::wakeForMessages.read(d))
+    if (!settings::wakeForAgents.read(d) && !settings::agentMode.read(d) &&
+        !settings::wakeForMessages.read(d))
         return;
     // The payload's parser belongs to the activity watch; without it the message counts as an anonymous hook.
     (void)text;

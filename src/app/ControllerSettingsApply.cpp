@@ -10,12 +10,6 @@
 
 namespace nokto {
 
-namespace {
-
-std::string mainScreenText(const Defaults& d) { return settings::mainScreen.read(d); }
-
-} // namespace
-
 void Controller::takeAppliedSettings() {
     const Defaults& d = m_platform.defaults;
     app.appliedStayAwake = settings::stayAwake.read(d);
@@ -24,7 +18,7 @@ void Controller::takeAppliedSettings() {
     blackout.appliedMinutes = static_cast<int>(settings::workFocusMinutes.read(d));
     blackout.appliedShade = settings::workFocusShade.read(d);
     app.appliedCenterVideo = settings::centerVideo.read(d);
-    app.appliedMainScreen = mainScreenText(d);
+    app.appliedMainScreen = settings::mainScreen.read(d);
     app.appliedRestBars = settings::restBrowserBars.read(d);
     app.appliedMonitorsOff = uncoveredScreenKeys(d, m_platform.screens);
     app.appliedMonitorsOn = settings::monitorsOn.read(d);
@@ -172,7 +166,7 @@ void Controller::applyModeSettings() {
 void Controller::applyWindowSettings() {
     const Defaults& d = m_platform.defaults;
     const bool centerVideo = settings::centerVideo.read(d);
-    const std::string mainScreen = mainScreenText(d);
+    const std::string mainScreen = settings::mainScreen.read(d);
     const bool restBars = settings::restBrowserBars.read(d);
     const std::set<std::string> off = uncoveredScreenKeys(d, m_platform.screens);
     const std::set<std::string> on = settings::monitorsOn.read(d);

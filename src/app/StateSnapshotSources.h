@@ -23,7 +23,8 @@ struct StateSnapshotSources {
     std::string version = "?"; // "?" when the entry is missing or not a text
     std::string build = "?";
 
-    // The settings as read, effective values where a reader validates; they start as an empty store gives them.
+    // The settings as read (effective values where a reader validates); they start as an empty store
+    // gives them.
     struct Config {
         bool workFocusOn = false;
         bool workFocusAway = false;

@@ -258,7 +258,8 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     if (tick % 20 == 0 && focus)
         hook::run(h.trackActiveWindow);
 
-    const bool followLive = focus && !blackout.customRunning && !blackout.workFocus.on && settings::spotlight.read(d);
+    const bool followLive =
+        focus && !blackout.customRunning && !blackout.workFocus.on && settings::spotlight.read(d);
     if (judged.capturing && followLive && blackout.captureStart && *blackout.captureStart > blackout.shownAt + 0.5)
         hook::run(h.holdSpots, now);
 

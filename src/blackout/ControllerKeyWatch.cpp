@@ -188,9 +188,9 @@ void Controller::recordMonitoredKey(const InputEvent& event, bool onCanvas) {
 }
 
 bool Controller::isVideoControlKey(std::uint16_t keyCode, bool hasModifiers) {
-    if (!isBlackShown() || !settings::videoControlsStayDark.read(m_platform.defaults) || !blackout.keyMonitor ||
-        !blackout.localKeyMonitor || m_platform.input.isSecureInputEnabled() || hasModifiers ||
-        !listed(videoControlKeyCodes, keyCode))
+    if (!isBlackShown() || !settings::videoControlsStayDark.read(m_platform.defaults) ||
+        !blackout.keyMonitor || !blackout.localKeyMonitor || m_platform.input.isSecureInputEnabled() ||
+        hasModifiers || !listed(videoControlKeyCodes, keyCode))
         return false;
     const auto front = m_platform.workspace.frontmostApp();
     if (!front || front->pid == m_platform.workspace.ownPid())

@@ -61,7 +61,8 @@ std::vector<ScreenInfo> coveredScreens(const std::set<std::string>& uncovered, c
     // One read of the list serves the whole answer, so the main screen and the order always agree.
     const std::vector<ScreenInfo> list = screens.screens();
     const std::optional<ScreenInfo> main = mainScreenAmong(list, defaults);
-    const std::set<std::string> excluded = expandScreenKeys(uncovered, list, settings::monitorsOn.read(defaults));
+    const std::set<std::string> excluded =
+        expandScreenKeys(uncovered, list, settings::monitorsOn.read(defaults));
 
     std::vector<ScreenInfo> kept;
     for (const ScreenInfo& screen : list) {

@@ -71,7 +71,9 @@ void StoredKey::remove(Defaults& defaults) const { defaults.remove(std::string(m
 
 Value StoredKey::storedValue(const Defaults& defaults) const { return defaults.value(std::string(m_key)); }
 
-void StoredKey::store(Defaults& defaults, const Value& value) const { defaults.set(std::string(m_key), value); }
+void StoredKey::store(Defaults& defaults, const Value& value) const {
+    defaults.set(std::string(m_key), value);
+}
 
 std::optional<bool> BoolSetting::stored(const Defaults& defaults) const {
     const Value v = storedValue(defaults);
@@ -97,7 +99,9 @@ std::int64_t WholeNumberSetting::read(const Defaults& defaults) const {
     return value ? validated(*value) : m_fallback;
 }
 
-std::optional<double> FloatSetting::stored(const Defaults& defaults) const { return storedValue(defaults).asDouble(); }
+std::optional<double> FloatSetting::stored(const Defaults& defaults) const {
+    return storedValue(defaults).asDouble();
+}
 
 double FloatSetting::read(const Defaults& defaults) const {
     const auto value = stored(defaults);
@@ -106,7 +110,9 @@ double FloatSetting::read(const Defaults& defaults) const {
 
 void FloatSetting::write(Defaults& defaults, double value) const { store(defaults, Value(value)); }
 
-std::optional<std::string> TextSetting::stored(const Defaults& defaults) const { return textOf(storedValue(defaults)); }
+std::optional<std::string> TextSetting::stored(const Defaults& defaults) const {
+    return textOf(storedValue(defaults));
+}
 
 std::optional<std::string> LineListSetting::storedText(const Defaults& defaults) const {
     return textOf(storedValue(defaults));
@@ -144,7 +150,9 @@ void DateSetting::write(Defaults& defaults, std::optional<WallTime> moment) cons
         store(defaults, Value(std::int64_t{0}));
 }
 
-double LenientNumberSetting::stored(const Defaults& defaults) const { return lenientNumberOf(storedValue(defaults)); }
+double LenientNumberSetting::stored(const Defaults& defaults) const {
+    return lenientNumberOf(storedValue(defaults));
+}
 
 Value StructuredSetting::read(const Defaults& defaults) const { return storedValue(defaults); }
 

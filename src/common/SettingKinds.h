@@ -61,7 +61,9 @@ public:
         : StoredKey(key), m_fallback(fallback), m_validate(validate) {}
     constexpr std::int64_t fallback() const { return m_fallback; }
     std::optional<std::int64_t> stored(const Defaults& defaults) const;
-    std::int64_t validated(std::int64_t stored) const { return m_validate ? m_validate(stored, m_fallback) : stored; }
+    std::int64_t validated(std::int64_t stored) const {
+        return m_validate ? m_validate(stored, m_fallback) : stored;
+    }
     std::int64_t read(const Defaults& defaults) const;
 
 private:
@@ -89,7 +91,8 @@ private:
 // Text, or the decimal text of a stored number ("2.5", "300").
 class TextSetting : public StoredKey {
 public:
-    constexpr TextSetting(std::string_view key, std::string_view fallback) : StoredKey(key), m_fallback(fallback) {}
+    constexpr TextSetting(std::string_view key, std::string_view fallback)
+        : StoredKey(key), m_fallback(fallback) {}
     std::string fallback() const { return std::string(m_fallback); }
     std::optional<std::string> stored(const Defaults& defaults) const;
     std::string read(const Defaults& defaults) const { return stored(defaults).value_or(fallback()); }
@@ -126,7 +129,8 @@ public:
 class LenientNumberSetting : public StoredKey {
 public:
     using Validate = double (*)(double stored, double fallback);
-    constexpr LenientNumberSetting(std::string_view key, Validate validate) : StoredKey(key), m_validate(validate) {}
+    constexpr LenientNumberSetting(std::string_view key, Validate validate)
+        : StoredKey(key), m_validate(validate) {}
     constexpr double fallback() const { return 0.0; }
     // The lenient reading, not yet validated.
     double stored(const Defaults& defaults) const;

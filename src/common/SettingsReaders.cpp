@@ -20,7 +20,9 @@ double clampForCast(double d) {
 
 bool effectiveVideoOnly(const Defaults& defaults) { return settings::videoOnly.read(defaults); }
 
-bool effectiveShowKeptWindowPill(const Defaults& defaults) { return settings::showKeptWindowPill.read(defaults); }
+bool effectiveShowKeptWindowPill(const Defaults& defaults) {
+    return settings::showKeptWindowPill.read(defaults);
+}
 
 bool followOnClick(const Defaults& defaults) { return settings::followTrigger.read(defaults) != "hover"; }
 
@@ -32,8 +34,8 @@ MotionPreference motionPreference(const Workspace& workspace) {
 
 WakeEffect effectiveWakeEffect(const Defaults& defaults, std::optional<WakeEffect> trialWakeEffect,
                                MotionPreference motion) {
-    WakeEffect effect = trialWakeEffect ? *trialWakeEffect
-                                        : wakeEffectFromRaw(settings::wakeEffect.read(defaults)).value_or(WakeEffect::fade);
+    const WakeEffect stored = wakeEffectFromRaw(settings::wakeEffect.read(defaults)).value_or(WakeEffect::fade);
+    const WakeEffect effect = trialWakeEffect.value_or(stored);
     if (motion == MotionPreference::reduced && effect != WakeEffect::instant)
         return WakeEffect::fade;
     return effect;
@@ -62,7 +64,8 @@ double restedSecondsToday(const Defaults& defaults, WallTime now) {
 double restedTotalSeconds(const Defaults& defaults) {
     const auto& total = settings::restedTotalSeconds;
     // The older store's day figure is held to the total's bounds.
-    const double seconds = total.isStored(defaults) ? total.stored(defaults) : settings::restedSeconds.stored(defaults);
+    const double seconds =
+        total.isStored(defaults) ? total.stored(defaults) : settings::restedSeconds.stored(defaults);
     return total.validated(seconds);
 }
 

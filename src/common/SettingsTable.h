@@ -71,11 +71,13 @@ inline constexpr TextSetting wakeEffect{"wakeEffect", "fade"};
 // Length of the going-dark and wake effects. A length outside 0 to 10 s (negative, not finite or absurd)
 // gives the default: an effect that never ends would hold the black forever.
 inline constexpr double maxEffectSeconds = 10.0;
-inline constexpr FloatSetting effectSeconds{"effectSeconds", 0.4, rule::defaultOutside<0.0, maxEffectSeconds>};
+inline constexpr FloatSetting effectSeconds{"effectSeconds", 0.4,
+                                            rule::defaultOutside<0.0, maxEffectSeconds>};
 // Effect frame-rate choice; 0 means the screen's own rate.
 inline constexpr WholeNumberSetting frameRate{"frameRate", 0};
 // Pixel budget of one GPU effect surface, never below 262,144.
-inline constexpr WholeNumberSetting fxGPUMaxPixels{"fxGPUMaxPixels", 4194304, rule::atLeast<std::int64_t{262144}>};
+inline constexpr WholeNumberSetting fxGPUMaxPixels{"fxGPUMaxPixels", 4194304,
+                                                   rule::atLeast<std::int64_t{262144}>};
 // Longest side of one GPU effect surface.
 inline constexpr WholeNumberSetting fxGPUMaxSide{"fxGPUMaxSide", 5120};
 // Longest side of the bitmap an effect view draws into; never below 1, so there is always one to draw into.
@@ -88,8 +90,8 @@ inline constexpr BoolSetting openSettingsOnEscExit{"openSettingsOnEscExit", true
 // Darkness of the Work Focus black: 1.0, 0.75 or 0.5.
 inline constexpr FloatSetting workFocusShade{"workFocusShade", 1.0, rule::oneOf<0.5, 0.75>};
 // Minutes of the Work Focus timer: 0 (no timer), 25, 50 or 90.
-inline constexpr WholeNumberSetting workFocusMinutes{"workFocusMinutes", 0,
-                                                     rule::oneOf<std::int64_t{25}, std::int64_t{50}, std::int64_t{90}>};
+inline constexpr WholeNumberSetting workFocusMinutes{
+    "workFocusMinutes", 0, rule::oneOf<std::int64_t{25}, std::int64_t{50}, std::int64_t{90}>};
 // A Work Focus session that a restart resumes: whether one runs, when it started and when it ends.
 inline constexpr BoolSetting workFocusActive{"workFocusActive", false};
 inline constexpr FloatSetting workFocusStartedAt{"workFocusStartedAt", 0.0};
@@ -133,7 +135,8 @@ inline constexpr TextSetting restedDay{"restedDay", ""};
 // Seconds rested that day. A value that is not finite or lies outside 0 to 90,000 s (a day of 25 hours)
 // reads as 0, so a damaged store cannot show an absurd figure.
 inline constexpr double maxRestedSecondsToday = 90000.0;
-inline constexpr LenientNumberSetting restedSeconds{"restedSeconds", rule::defaultOutside<0.0, maxRestedSecondsToday>};
+inline constexpr LenientNumberSetting restedSeconds{"restedSeconds",
+                                                    rule::defaultOutside<0.0, maxRestedSecondsToday>};
 // Seconds rested in all; outside 0 to 10,000,000,000 s, or not finite, reads as 0.
 inline constexpr double maxRestedTotalSeconds = 1e10;
 inline constexpr LenientNumberSetting restedTotalSeconds{"restedTotalSeconds",

@@ -883,9 +883,9 @@ void Controller::startSceneEffect(const WindowInfo& window, LitBy endingReason) 
     const int session = sessionOf(*this);
     scene.closing[id] = [] {};
 
-    const Seconds duration = h.goingDarkSeconds
-                                 ? h.goingDarkSeconds(effect)
-                                 : phaseDurations(effect, settings::effectSeconds.read(m_platform.defaults)).first;
+    const Seconds duration =
+        h.goingDarkSeconds ? h.goingDarkSeconds(effect)
+                           : phaseDurations(effect, settings::effectSeconds.read(m_platform.defaults)).first;
     std::weak_ptr<bool> alive = lifetime();
     std::function<void()> done = [alive, this, id, nonce, session] {
         if (auto a = alive.lock(); a && *a)

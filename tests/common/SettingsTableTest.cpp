@@ -24,7 +24,8 @@ static_assert(WritableWith<BoolSetting, bool>);
 static_assert(!WritableWith<BoolSetting, int>);
 static_assert(!WritableWith<BoolSetting, const char*>);
 static_assert(!WritableWith<LineListSetting, std::string>);
-static_assert(std::is_same_v<decltype(settings::idleSeconds.read(std::declval<const Defaults&>())), std::int64_t>);
+static_assert(std::is_same_v<decltype(settings::idleSeconds.read(std::declval<const Defaults&>())),
+                             std::int64_t>);
 static_assert(std::is_same_v<decltype(settings::alwaysLitApps.read(std::declval<const Defaults&>())),
                              std::set<std::string>>);
 
