@@ -18,6 +18,8 @@
 #include "activity/ActivityMonitor.h"
 #include "app/Controller.h"
 #include "app/ProgramHost.h"
+#include "common/SettingsReaders.h"
+#include "common/SettingsTable.h"
 #include "edges/ScreenEdges.h"
 #include "effects/FXView.h"
 #include "effects/GpuEffects.h"
@@ -82,6 +84,7 @@ public:
             m_controller.overlay = &panels->overlay();
             m_controller.customCovers = &panels->customCovers();
             m_controller.coversRenderer = &panels->coversRenderer();
+            connectBlackEvents(*panels);
         }
     }
 
@@ -90,6 +93,44 @@ public:
     void launch() override { m_controller.applicationDidFinishLaunching(); }
 
 private:
+    // Clicks on the black, the covers and the Custom covers reach the hub; delayed ones only while it lives.
+    void connectBlackEvents(BlackOverlayPanels& panels) {
+        Controller& c = m_controller;
+        std::weak_ptr<bool> alive = c.lifetime();
+        auto live = [alive] {
+            auto a = alive.lock();
+            return a && *a;
+        };
+        Overlay& black = panels.overlay();
+        black.onDarkEffectSettled = [&c, live] {
+            if (live())
+                c.applyLitScene();
+        };
+        black.canClickAt = [&c, live](Point point) { return live() && c.customCoverCanClick(point); };
+        black.deferClickUntilMouseUp = [&c, live] {
+            if (!live())
+                return false;
+            if (c.blackout.customRunning)
+                return true;
+            const Defaults& d = c.platform().defaults;
+            return settings::spotlight.read(d) && followOnClick(d) && !c.blackout.workFocus.on;
+        };
+        black.onVisibilityChanged = [&c, live] {
+            if (live())
+                c.appWindows().raiseSettingsAboveBlack();
+        };
+        CoversRenderer& renderer = panels.coversRenderer();
+        renderer.onClickAt = [&c, live](Point point) {
+            if (live())
+                c.blackClicked(point);
+        };
+        renderer.onDoubleClick = [&black] { black.onDoubleClick(); };
+        renderer.onTripleClick = [&black] { black.onTripleClick(); };
+        renderer.canClickAt = [&black](Point point) { return black.canClickAt && black.canClickAt(point); };
+        renderer.deferUntilUp = [&black] { return black.deferClickUntilMouseUp(); };
+        panels.customCovers().onTripleClick = [&black] { black.onTripleClick(); };
+    }
+
     // Declared first so the providers outlive the controller that asks them.
     ProgramProviders m_own;
     Providers m_providers;

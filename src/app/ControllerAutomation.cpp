@@ -23,7 +23,7 @@ void Controller::handleAutomationURL(const std::string& url) {
         logLine("url automation ignored: screen locked or displays asleep");
         return;
     }
-    const bool allowed = storedBool(m_platform.defaults, "allowURLAutomation");
+    const bool allowed = settings::allowURLAutomation.read(m_platform.defaults);
     const std::optional<AutomationCommand> command = parseAutomationURL(url);
     if (!command) {
         logLine("url automation ignored: unsupported URL");

@@ -3,7 +3,7 @@
 #include "app/Controller.h"
 
 #include "common/KnownBrowsers.h"
-#include "common/SettingsReaders.h"
+#include "common/SettingsTable.h"
 
 namespace nokto {
 
@@ -15,7 +15,7 @@ constexpr Seconds browserRefreshAge = 300;
 std::set<std::string> neverKeepLitAppIDs(const Defaults& defaults) {
     std::set<std::string> ids{"com.openai.codex", "com.anthropic.claudefordesktop", "com.apple.Terminal",
                               "com.google.antigravity"};
-    const std::set<std::string> listed = storedStringSet(defaults, "neverKeepLitApps");
+    const std::set<std::string> listed = settings::neverKeepLitApps.read(defaults);
     ids.insert(listed.begin(), listed.end());
     return ids;
 }

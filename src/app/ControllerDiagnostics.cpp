@@ -83,18 +83,18 @@ std::optional<StateSnapshotSources::BarTrim> barTrimEntry(VideoBarTrimmer& trimm
 
 StateSnapshotSources::Config configSources(const Defaults& defaults) {
     StateSnapshotSources::Config config;
-    config.spotlightSwitch = modeSwitch(defaults, "spotlight");
-    config.focusModeSwitch = modeSwitch(defaults, "focusMode");
+    config.spotlightSwitch = settings::spotlight.read(defaults);
+    config.focusModeSwitch = settings::focusMode.read(defaults);
     config.followOnClick = followOnClick(defaults);
-    config.idleSeconds = effectiveIdleSeconds(defaults);
-    config.mediaAwakeMinutes = effectiveMediaAwakeMinutes(defaults);
-    config.agentMode = storedBool(defaults, "agentMode");
-    config.allMedia = wakeOption(defaults, "allMedia");
+    config.idleSeconds = settings::idleSeconds.read(defaults);
+    config.mediaAwakeMinutes = settings::mediaAwakeMinutes.read(defaults);
+    config.agentMode = settings::agentMode.read(defaults);
+    config.allMedia = settings::allMedia.read(defaults);
     config.videoOnly = effectiveVideoOnly(defaults);
     config.streamLayout = effectiveStreamLayout(defaults);
-    config.videoControlsStayDark = storedBoolOrTrue(defaults, "videoControlsStayDark");
-    config.restBrowserBars = videoOption(defaults, "restBrowserBars");
-    config.frameRate = frameRateSetting(defaults);
+    config.videoControlsStayDark = settings::videoControlsStayDark.read(defaults);
+    config.restBrowserBars = settings::restBrowserBars.read(defaults);
+    config.frameRate = settings::frameRate.read(defaults);
     return config;
 }
 
@@ -191,9 +191,9 @@ void Controller::logStatus() {
     StatusLine status;
     const WallTime now = p.clock.now();
     status.idleSeconds = std::min(keyboardActivity().seconds, now - hook::ask(scene.hooks.lastNews, distantPast));
-    status.enabled = storedBoolOrTrue(p.defaults, "enabled");
+    status.enabled = settings::enabled.read(p.defaults);
     status.monitorsOff = uncoveredScreenKeys(p.defaults, p.screens);
-    status.stayAwake = storedBoolOrTrue(p.defaults, "stayAwake");
+    status.stayAwake = settings::stayAwake.read(p.defaults);
     status.accessibilityTrusted = p.input.isTrusted();
     // The last media reading stands in for a fresh one until activity monitoring reads on request.
     std::set<pid_t> mediaPIDs(lighting.mediaNow.appPIDs.begin(), lighting.mediaNow.appPIDs.end());

@@ -51,7 +51,7 @@ std::string listText(const std::vector<std::string>& items) {
 // The pixel size of the effect surfaces of each screen, within the pixel budget and the longest side.
 std::vector<Size> effectSurfaceSizes(const std::vector<ScreenInfo>& screens, const Defaults& defaults) {
     const double budget = effectiveFXGPUMaxPixels(defaults);
-    const double maxSide = static_cast<double>(storedWholeNumber(defaults, "fxGPUMaxSide").value_or(5120));
+    const double maxSide = static_cast<double>(settings::fxGPUMaxSide.read(defaults));
     std::vector<Size> sizes;
     for (const ScreenInfo& screen : screens) {
         const double w = std::max(screen.frame.width, 1.0);
@@ -133,7 +133,7 @@ void Controller::applicationDidFinishLaunching() {
     };
 
     // 20: the guided tour on a first run.
-    if (!storedBool(p.defaults, "onboarded")) {
+    if (!settings::onboarded.read(p.defaults)) {
         p.runLoop.postAfter(0.5, [this, live] {
             if (!live())
                 return;

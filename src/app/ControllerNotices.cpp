@@ -123,7 +123,8 @@ void Controller::statusRequested(const std::optional<std::string>& text) {
 
 void Controller::newsHookReceived(const std::optional<std::string>& text) {
     const Defaults& d = m_platform.defaults;
-    if (!wakeOption(d, "wakeForAgents") && !storedBool(d, "agentMode") && !wakeOption(d, "wakeForMessages"))
+    if (!settings::wakeForAgents.read(d) && !settings::agentMode.read(d) &&
+        !settings::wakeForMessages.read(d))
         return;
     // The payload's parser belongs to the activity watch; without it the message counts as an anonymous hook.
     (void)text;
@@ -135,7 +136,7 @@ void Controller::workFocusToggle() {
     if (blackout.workFocus.on) {
         dismiss("work focus stopped");
         const Defaults& d = m_platform.defaults;
-        if (!blackout.workFocus.on && !modeSwitch(d, "spotlight") && modeSwitch(d, "focusMode"))
+        if (!blackout.workFocus.on && !settings::spotlight.read(d) && settings::focusMode.read(d))
             startCustom(false);
     } else {
         startWorkFocus(false);
@@ -144,15 +145,15 @@ void Controller::workFocusToggle() {
 
 bool Controller::endPauseIfDue() {
     Defaults& d = m_platform.defaults;
-    if (storedBoolOrTrue(d, "enabled"))
+    if (settings::enabled.read(d))
         return false;
-    const double until = storedFloatOrZero(d, "pausedUntil");
+    const double until = settings::pausedUntil.read(d);
     if (!(until > 0))
         return false;
     if (m_platform.clock.now() < until)
         return false;
-    d.set("pausedUntil", Value(std::int64_t{0}));
-    d.set("enabled", Value(true));
+    settings::pausedUntil.write(d, std::nullopt);
+    settings::enabled.write(d, true);
     logLine("pause ended (it was until " + dateDescription(until) + ")");
     return true;
 }

@@ -14,30 +14,24 @@
 
 namespace nokto {
 
-namespace {
-
-std::string mainScreenText(const Defaults& d) { return storedText(d, "mainScreen").value_or(""); }
-
-} // namespace
-
 void Controller::takeAppliedSettings() {
     const Defaults& d = m_platform.defaults;
-    app.appliedStayAwake = storedBoolOrTrue(d, "stayAwake");
+    app.appliedStayAwake = settings::stayAwake.read(d);
     app.appliedFollowOnClick = followOnClick(d);
-    app.appliedEnabled = storedBoolOrTrue(d, "enabled");
-    blackout.appliedMinutes = static_cast<int>(effectiveWorkFocusMinutes(d));
-    blackout.appliedShade = effectiveWorkFocusShade(d);
-    app.appliedCenterVideo = videoOption(d, "centerVideo");
-    app.appliedMainScreen = mainScreenText(d);
-    app.appliedRestBars = videoOption(d, "restBrowserBars");
+    app.appliedEnabled = settings::enabled.read(d);
+    blackout.appliedMinutes = static_cast<int>(settings::workFocusMinutes.read(d));
+    blackout.appliedShade = settings::workFocusShade.read(d);
+    app.appliedCenterVideo = settings::centerVideo.read(d);
+    app.appliedMainScreen = settings::mainScreen.read(d);
+    app.appliedRestBars = settings::restBrowserBars.read(d);
     app.appliedMonitorsOff = uncoveredScreenKeys(d, m_platform.screens);
-    app.appliedMonitorsOn = storedStringSet(d, "monitorsOn");
-    app.appliedAllMedia = wakeOption(d, "allMedia");
-    app.appliedKeepLastUsed = storedBool(d, "keepLastUsed");
-    app.appliedAlwaysLitApps = storedStringSet(d, "alwaysLitApps");
-    app.appliedAllFloating = videoOption(d, "allFloating");
-    app.appliedKeepCallsLit = storedBool(d, "keepCallsLit");
-    app.appliedNeverKeepLitApps = storedStringSet(d, "neverKeepLitApps");
+    app.appliedMonitorsOn = settings::monitorsOn.read(d);
+    app.appliedAllMedia = settings::allMedia.read(d);
+    app.appliedKeepLastUsed = settings::keepLastUsed.read(d);
+    app.appliedAlwaysLitApps = settings::alwaysLitApps.read(d);
+    app.appliedAllFloating = settings::allFloating.read(d);
+    app.appliedKeepCallsLit = settings::keepCallsLit.read(d);
+    app.appliedNeverKeepLitApps = settings::neverKeepLitApps.read(d);
     app.appliedShowKeptWindowPill = effectiveShowKeptWindowPill(d);
     app.cropRevision = {effectiveVideoOnly(d), effectiveStreamLayout(d), 0};
 }
@@ -51,7 +45,7 @@ void Controller::defaultsChanged() {
     applyModeSettings();
     if (!live())
         return;
-    const bool stayAwake = storedBoolOrTrue(m_platform.defaults, "stayAwake");
+    const bool stayAwake = settings::stayAwake.read(m_platform.defaults);
     if (stayAwake != app.appliedStayAwake) {
         app.appliedStayAwake = stayAwake;
         const WallTime lastNews = scene.hooks.lastNews ? scene.hooks.lastNews() : distantPast;
@@ -70,7 +64,7 @@ void Controller::applyModeSettings() {
     const Defaults& d = m_platform.defaults;
     BlackoutState& b = blackout;
 
-    const bool enabled = storedBoolOrTrue(d, "enabled");
+    const bool enabled = settings::enabled.read(d);
     if (enabled != app.appliedEnabled) {
         app.appliedEnabled = enabled;
         if (enabled) {
@@ -80,8 +74,8 @@ void Controller::applyModeSettings() {
         }
     }
 
-    const bool focus = modeSwitch(d, "focusMode");
-    const bool follow = modeSwitch(d, "spotlight");
+    const bool focus = settings::focusMode.read(d);
+    const bool follow = settings::spotlight.read(d);
     const bool onClick = followOnClick(d);
     std::string mode = b.workFocus.on ? "Work Focus" : follow ? "Follow" : focus ? "Custom" : "Away";
     if (!b.workFocus.on && follow)
@@ -91,7 +85,7 @@ void Controller::applyModeSettings() {
         logLine("mode: " + mode);
     }
 
-    const double shade = effectiveWorkFocusShade(d);
+    const double shade = settings::workFocusShade.read(d);
     if (shade != b.appliedShade) {
         b.appliedShade = shade;
         if (isBlackShown())
@@ -100,7 +94,7 @@ void Controller::applyModeSettings() {
 
     const bool restDark = modes().customRestDark();
     const bool customChosen = !b.workFocus.on && !follow && focus;
-    const std::int64_t minutes = effectiveWorkFocusMinutes(d);
+    const std::int64_t minutes = settings::workFocusMinutes.read(d);
     const bool videoOnly = effectiveVideoOnly(d);
     const std::string layout = effectiveStreamLayout(d);
     const bool cropSame = app.cropRevision.videoOnly == videoOnly && app.cropRevision.layout == layout;
@@ -145,11 +139,11 @@ void Controller::applyModeSettings() {
                 b.workFocus.endsAt = *b.workFocus.startedAt + static_cast<double>(minutes) * 60.0;
             else
                 b.workFocus.endsAt.reset();
-            storeWorkFocusEndsAt(m_platform.defaults, b.workFocus.endsAt);
+            settings::workFocusEndsAt.write(m_platform.defaults, b.workFocus.endsAt);
         }
         if (b.workFocus.endsAt && m_platform.clock.now() >= *b.workFocus.endsAt) {
             dismiss("work focus: changed timer ended", SavedWorkFocus::clear, WakeStyle::animated);
-            if (!b.workFocus.on && !modeSwitch(d, "spotlight") && modeSwitch(d, "focusMode"))
+            if (!b.workFocus.on && !settings::spotlight.read(d) && settings::focusMode.read(d))
                 startCustom(true);
         }
     }
@@ -170,15 +164,15 @@ void Controller::applyModeSettings() {
 
 void Controller::applyWindowSettings() {
     const Defaults& d = m_platform.defaults;
-    const bool centerVideo = videoOption(d, "centerVideo");
-    const std::string mainScreen = mainScreenText(d);
-    const bool restBars = videoOption(d, "restBrowserBars");
+    const bool centerVideo = settings::centerVideo.read(d);
+    const std::string mainScreen = settings::mainScreen.read(d);
+    const bool restBars = settings::restBrowserBars.read(d);
     const std::set<std::string> off = uncoveredScreenKeys(d, m_platform.screens);
-    const std::set<std::string> on = storedStringSet(d, "monitorsOn");
-    const bool allMedia = wakeOption(d, "allMedia");
-    const bool keepLastUsed = storedBool(d, "keepLastUsed");
-    const std::set<std::string> alwaysLit = storedStringSet(d, "alwaysLitApps");
-    const bool allFloating = videoOption(d, "allFloating");
+    const std::set<std::string> on = settings::monitorsOn.read(d);
+    const bool allMedia = settings::allMedia.read(d);
+    const bool keepLastUsed = settings::keepLastUsed.read(d);
+    const std::set<std::string> alwaysLit = settings::alwaysLitApps.read(d);
+    const bool allFloating = settings::allFloating.read(d);
 
     const bool videoChanged = centerVideo != app.appliedCenterVideo || mainScreen != app.appliedMainScreen;
     const bool screensChanged =
@@ -248,8 +242,8 @@ void Controller::applyOwedWindowSettings() {
 
 void Controller::applyLitAppSettings() {
     const Defaults& d = m_platform.defaults;
-    const bool keepCallsLit = storedBool(d, "keepCallsLit");
-    const std::set<std::string> neverKeepLit = storedStringSet(d, "neverKeepLitApps");
+    const bool keepCallsLit = settings::keepCallsLit.read(d);
+    const std::set<std::string> neverKeepLit = settings::neverKeepLitApps.read(d);
     const bool pill = effectiveShowKeptWindowPill(d);
     if (pill != app.appliedShowKeptWindowPill) {
         app.appliedShowKeptWindowPill = pill;

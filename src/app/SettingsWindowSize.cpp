@@ -9,13 +9,12 @@ namespace nokto {
 
 namespace {
 
-double clampedZoom(double zoom) { return std::isfinite(zoom) ? std::clamp(zoom, 0.85, 1.5) : 1.0; }
+double clampedZoom(double zoom) { return settings::settingsZoom.validated(zoom); }
 
 } // namespace
 
 double effectiveSettingsZoom(const Defaults& defaults) {
-    const std::optional<double> stored = storedFloat(defaults, "settingsZoom");
-    return stored ? clampedZoom(*stored) : 1.0;
+    return settings::settingsZoom.read(defaults);
 }
 
 Size fittedSettingsSize(double w, double h) {

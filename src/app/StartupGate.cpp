@@ -1,6 +1,7 @@
 #include "app/StartupGate.h"
 
 #include "common/Log.h"
+#include "common/SettingsTable.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -121,12 +122,12 @@ bool StartupGate::shouldExit(const std::optional<std::string>& bundleIdentifier,
             logLine("move handoff rejected before controller startup: " + *failure);
             return true;
         }
-        m_services.defaults.set("moveToApplicationsOffered", Value(true));
+        settings::moveToApplicationsOffered.write(m_services.defaults, true);
     }
 
     if (contains(arguments, "--nokto-updated-relaunch")) {
         waitForPreviousCopy(bundle);
-        m_services.defaults.set("moveToApplicationsOffered", Value(true));
+        settings::moveToApplicationsOffered.write(m_services.defaults, true);
     }
 
     const bool locked = acquireInstanceLock(m_services.caches, bundle);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SettingsTable.h"
 #include "platform/Geometry.h"
 
 #include <cstdint>
@@ -24,19 +25,20 @@ struct StateSnapshot {
         friend bool operator==(const RectInfo&, const RectInfo&) = default;
     };
 
+    // The settings start as an empty store gives them.
     struct ConfigInfo {
-        std::string mode;          // "Work Focus", "Follow", "Custom" or "Away"
-        std::string followTrigger; // "click" or "hover"
-        std::int64_t idleSeconds = 0;
-        std::int64_t mediaAwakeMinutes = 0;
-        bool agentMode = false;
-        bool allMedia = false;
-        bool videoOnly = false;
-        std::string streamLayout;
-        bool videoControlsStayDark = false;
-        bool restBrowserBars = false;
-        std::string wakeEffect;
-        std::int64_t frameRate = 0;
+        std::string mode; // "Work Focus", "Follow", "Custom" or "Away"
+        std::string followTrigger = settings::followTrigger.fallback(); // "click" or "hover"
+        std::int64_t idleSeconds = settings::idleSeconds.fallback();
+        std::int64_t mediaAwakeMinutes = settings::mediaAwakeMinutes.fallback();
+        bool agentMode = settings::agentMode.fallback();
+        bool allMedia = settings::allMedia.fallback();
+        bool videoOnly = settings::videoOnly.fallback();
+        std::string streamLayout = settings::streamLayout.fallback();
+        bool videoControlsStayDark = settings::videoControlsStayDark.fallback();
+        bool restBrowserBars = settings::restBrowserBars.fallback();
+        std::string wakeEffect = settings::wakeEffect.fallback();
+        std::int64_t frameRate = settings::frameRate.fallback();
         bool focusLive = false;
         std::string focusWhyOff;
         bool customRunning = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SettingsTable.h"
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
 #include "common/WindowInfo.h"
@@ -22,22 +23,24 @@ struct StateSnapshotSources {
     std::string version = "?"; // "?" when the entry is missing or not a text
     std::string build = "?";
 
+    // The settings as read (effective values where a reader validates); they start as an empty store
+    // gives them.
     struct Config {
         bool workFocusOn = false;
         bool workFocusAway = false;
-        bool spotlightSwitch = false;
-        bool focusModeSwitch = false;
-        bool followOnClick = false;
-        std::int64_t idleSeconds = 0;        // effective idle delay
-        std::int64_t mediaAwakeMinutes = 0; // effective
-        bool agentMode = false;
-        bool allMedia = false;
-        bool videoOnly = false;
-        std::string streamLayout;
-        bool videoControlsStayDark = true;
-        bool restBrowserBars = false;
-        std::string wakeEffect;
-        std::int64_t frameRate = 0;
+        bool spotlightSwitch = settings::spotlight.fallback();
+        bool focusModeSwitch = settings::focusMode.fallback();
+        bool followOnClick = settings::followTrigger.fallback() != "hover";
+        std::int64_t idleSeconds = settings::idleSeconds.fallback();
+        std::int64_t mediaAwakeMinutes = settings::mediaAwakeMinutes.fallback();
+        bool agentMode = settings::agentMode.fallback();
+        bool allMedia = settings::allMedia.fallback();
+        bool videoOnly = settings::videoOnly.fallback();
+        std::string streamLayout = settings::streamLayout.fallback();
+        bool videoControlsStayDark = settings::videoControlsStayDark.fallback();
+        bool restBrowserBars = settings::restBrowserBars.fallback();
+        std::string wakeEffect = settings::wakeEffect.fallback();
+        std::int64_t frameRate = settings::frameRate.fallback();
         bool focusLive = false;
         std::string focusWhyOff;
         bool customRunning = false;

@@ -26,7 +26,7 @@ WakeEffect Controller::effectiveWakeEffect() const {
 }
 
 Seconds Controller::effectSeconds(WakeEffect effect, EffectLeg leg) const {
-    const double base = effectiveEffectSeconds(m_platform.defaults);
+    const double base = settings::effectSeconds.read(m_platform.defaults);
     const auto factors = durationFactors(effect);
     if (!factors)
         return base;
@@ -35,9 +35,9 @@ Seconds Controller::effectSeconds(WakeEffect effect, EffectLeg leg) const {
 
 void Controller::clearSavedWorkFocus() {
     blackout.pendingModeRestoration = false;
-    m_platform.defaults.set("workFocusActive", Value(false));
-    m_platform.defaults.remove("workFocusStartedAt");
-    storeWorkFocusEndsAt(m_platform.defaults, std::nullopt);
+    settings::workFocusActive.write(m_platform.defaults, false);
+    settings::workFocusStartedAt.remove(m_platform.defaults);
+    settings::workFocusEndsAt.write(m_platform.defaults, std::nullopt);
 }
 
 void Controller::blackOut(bool manual, const std::optional<std::string>& demoID) {
@@ -61,8 +61,8 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
     lighting.newsLitScreens.clear();
     hook::run(h.resetSceneState);
 
-    if (!blackout.workFocus.on && !modeSwitch(m_platform.defaults, "spotlight") &&
-        modeSwitch(m_platform.defaults, "focusMode") && focusExitsLive()) {
+    if (!blackout.workFocus.on && !settings::spotlight.read(m_platform.defaults) &&
+        settings::focusMode.read(m_platform.defaults) && focusExitsLive()) {
         if (!blackout.customRunning)
             blackout.customAway = true;
         blackout.customRunning = true;
@@ -111,7 +111,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
     const std::vector<Lit> lit = hook::ask(h.currentLit, std::vector<Lit>{});
     const WakeEffect effect = blackout.customRunning ? WakeEffect::instant : chosen;
     const Seconds seconds = blackout.customRunning ? 0 : dark;
-    const double level = effectiveWorkFocusShade(m_platform.defaults);
+    const double level = settings::workFocusShade.read(m_platform.defaults);
     hook::run(h.showBlack, screens, lit, effect, seconds, level);
 
     if (blackout.customRunning) {
@@ -155,7 +155,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
         if (auto a = alive.lock(); a && *a && blackout.session == session && isBlackShown())
             hook::run(blackout.hooks.sendPanelsBehindVideo);
     });
-    if (storedBool(m_platform.defaults, "centerVideo"))
+    if (settings::centerVideo.read(m_platform.defaults))
         m_platform.runLoop.postAfter(1.5, [alive, this, session] {
             if (auto a = alive.lock(); a && *a && blackout.session == session)
                 hook::run(scene.hooks.centerKeptWindow);

@@ -36,7 +36,7 @@ void Controller::blackTripleClicked() {
 void Controller::blackDoubleClicked() {
     if (!isBlackShown() || !focusExitsLive())
         return; // outside a focus mode the click itself counts as input
-    if (blackout.customRunning || modeSwitch(m_platform.defaults, "spotlight") || blackout.workFocus.on) {
+    if (blackout.customRunning || settings::spotlight.read(m_platform.defaults) || blackout.workFocus.on) {
         blackClicked(m_platform.input.pointerLocation());
         return;
     }
@@ -127,7 +127,7 @@ void Controller::blackClicked(Point point) {
         return;
     const Defaults& d = m_platform.defaults;
     if (!blackout.workFocus.on) {
-        if (live && modeSwitch(d, "spotlight") && followOnClick(d)) {
+        if (live && settings::spotlight.read(d) && followOnClick(d)) {
             hook::run(h.clickHitsLitWindow, point);
             hook::run(h.trackPointer, point, std::string("Follow: clicked window"));
             hook::run(h.raiseClickedWindow, point);

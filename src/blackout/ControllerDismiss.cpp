@@ -37,8 +37,8 @@ void Controller::dismiss(const std::string& reason, SavedWorkFocus saved, WakeSt
     std::string text = reason;
     if (reason.rfind("input", 0) == 0) {
         text += "; mode " + modeName(currentMode()) + ", focus ";
-        const bool inUse = blackout.workFocus.on || modeSwitch(m_platform.defaults, "spotlight") ||
-                           modeSwitch(m_platform.defaults, "focusMode");
+        const bool inUse = blackout.workFocus.on || settings::spotlight.read(m_platform.defaults) ||
+                           settings::focusMode.read(m_platform.defaults);
         if (!inUse)
             text += "not used";
         else if (focusExitsLive())

@@ -13,8 +13,8 @@ namespace nokto {
 
 bool Controller::focusExitsLive() {
     const Defaults& d = m_platform.defaults;
-    const bool spotlight = modeSwitch(d, "spotlight");
-    const bool focusMode = modeSwitch(d, "focusMode");
+    const bool spotlight = settings::spotlight.read(d);
+    const bool focusMode = settings::focusMode.read(d);
     if (!blackout.workFocus.on && !spotlight && !focusMode)
         return false;
     const bool live = blackout.keyMonitor && blackout.localKeyMonitor;
@@ -84,9 +84,9 @@ std::optional<std::string> Controller::secureTypingNotice() {
     FocusModeName mode = FocusModeName::none;
     if (blackout.workFocus.on)
         mode = FocusModeName::workFocus;
-    else if (modeSwitch(d, "spotlight"))
+    else if (settings::spotlight.read(d))
         mode = FocusModeName::follow;
-    else if (modeSwitch(d, "focusMode"))
+    else if (settings::focusMode.read(d))
         mode = FocusModeName::custom;
     return secureTypingNoticeText(keys ? KeyWatch::installed : KeyWatch::incomplete,
                                   secureHeld ? SecureInput::held : SecureInput::free, owner, mode);

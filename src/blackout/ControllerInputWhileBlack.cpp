@@ -41,7 +41,7 @@ WakeJudgement Controller::inputCountsAsWake(WallTime now) {
 }
 
 void Controller::refreshAwayVideoPointerGrace(WallTime now) {
-    if (focusExitsLive() || !isBlackShown() || !storedBoolOrTrue(m_platform.defaults, "videoControlsStayDark")) {
+    if (focusExitsLive() || !isBlackShown() || !settings::videoControlsStayDark.read(m_platform.defaults)) {
         blackout.awayVideoPointerGraceUntil = distantPast;
         return;
     }
@@ -162,9 +162,9 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
 
     // 11. Stepped away and back.
     const Defaults& d = m_platform.defaults;
-    const double idleDelay = std::max<double>(0, static_cast<double>(effectiveIdleSeconds(d)));
+    const double idleDelay = std::max<double>(0, static_cast<double>(settings::idleSeconds.read(d)));
     const bool back = !systemUI ? true : judged.counts ? hook::ask(h.typedWithinASecond, false, now) : false;
-    const bool enabled = storedBoolOrTrue(d, "enabled");
+    const bool enabled = settings::enabled.read(d);
     if (blackout.customRunning) {
         bool changed = false;
         if (!enabled || hook::ask(scene.hooks.customPickerShown, false)) {
@@ -185,7 +185,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     } else if (blackout.workFocus.on) {
         if (blackout.workFocus.endsAt && now >= *blackout.workFocus.endsAt) {
             dismiss("work focus: timer ended");
-            if (!blackout.workFocus.on && !modeSwitch(d, "spotlight") && modeSwitch(d, "focusMode"))
+            if (!blackout.workFocus.on && !settings::spotlight.read(d) && settings::focusMode.read(d))
                 startCustom(true);
             return false;
         }
@@ -248,7 +248,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     }
 
     // 13. The lit-window time limit.
-    const auto minutes = effectiveMediaAwakeMinutes(d);
+    const auto minutes = settings::mediaAwakeMinutes.read(d);
     const bool limitReached = minutes >= 1 && secondsSinceInput() >= static_cast<double>(minutes) * 60;
 
     if (tick % 40 == 0 && !limitReached && !hook::ask(h.moverBusy, false) && !blackout.displaysAsleep) {
@@ -258,7 +258,8 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     if (tick % 20 == 0 && focus)
         hook::run(h.trackActiveWindow);
 
-    const bool followLive = focus && !blackout.customRunning && !blackout.workFocus.on && modeSwitch(d, "spotlight");
+    const bool followLive =
+        focus && !blackout.customRunning && !blackout.workFocus.on && settings::spotlight.read(d);
     if (judged.capturing && followLive && blackout.captureStart && *blackout.captureStart > blackout.shownAt + 0.5)
         hook::run(h.holdSpots, now);
 
@@ -318,7 +319,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
 void Controller::blackoutTick() {
     const WallTime now = m_platform.clock.now();
     if (!isBlackShown()) {
-        if (storedBoolOrTrue(m_platform.defaults, "enabled") && automaticBlackOutGate().remaining <= 0)
+        if (settings::enabled.read(m_platform.defaults) && automaticBlackOutGate().remaining <= 0)
             blackOut(false);
     } else {
         const double idle =

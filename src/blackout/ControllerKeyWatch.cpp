@@ -48,8 +48,6 @@ std::string utcText(WallTime t) {
     return buf;
 }
 
-bool optionTrue(const Defaults& d, const std::string& key) { return storedBoolOrTrue(d, key); }
-
 } // namespace
 
 void Controller::reconcileKeyWatch() {
@@ -108,7 +106,7 @@ void Controller::handleTapKey(const InputEvent& event) {
         hook::run(blackout.hooks.screenshotKeysHold);
     if (!focusExitsLive() && !chord && isVideoControlKey(code, (event.modifiers & heldModifiers) != 0))
         return;
-    if (!focusExitsLive() && isBlackShown() && optionTrue(m_platform.defaults, "keepActiveWhileDictating") &&
+    if (!focusExitsLive() && isBlackShown() && settings::keepActiveWhileDictating.read(m_platform.defaults) &&
         code == KeyCode::space && (event.modifiers & heldModifiers) == modifierOption) {
         const auto apps = m_platform.workspace.runningApps();
         if (std::any_of(apps.begin(), apps.end(), [](const RunningApp& app) { return isDictationOwner(app.name); })) {
@@ -190,9 +188,9 @@ void Controller::recordMonitoredKey(const InputEvent& event, bool onCanvas) {
 }
 
 bool Controller::isVideoControlKey(std::uint16_t keyCode, bool hasModifiers) {
-    if (!isBlackShown() || !storedBoolOrTrue(m_platform.defaults, "videoControlsStayDark") || !blackout.keyMonitor ||
-        !blackout.localKeyMonitor || m_platform.input.isSecureInputEnabled() || hasModifiers ||
-        !listed(videoControlKeyCodes, keyCode))
+    if (!isBlackShown() || !settings::videoControlsStayDark.read(m_platform.defaults) ||
+        !blackout.keyMonitor || !blackout.localKeyMonitor || m_platform.input.isSecureInputEnabled() ||
+        hasModifiers || !listed(videoControlKeyCodes, keyCode))
         return false;
     const auto front = m_platform.workspace.frontmostApp();
     if (!front || front->pid == m_platform.workspace.ownPid())
@@ -264,7 +262,7 @@ void Controller::countEscape(std::uint16_t keyCode, const std::string& source, b
     const std::string held = "emergency exit: auto black-out held until " + utcText(blackout.holdBlackUntil);
     if (shown) {
         blackout.escExitAt = now;
-        blackout.pendingEscSettings = optionTrue(m_platform.defaults, "openSettingsOnEscExit");
+        blackout.pendingEscSettings = settings::openSettingsOnEscExit.read(m_platform.defaults);
         std::weak_ptr<bool> alive = lifetime();
         dismiss("emergency exit: Escape \u00d73", SavedWorkFocus::clear, WakeStyle::animated, [alive, this] {
             if (auto a = alive.lock(); a && *a)
@@ -280,7 +278,7 @@ void Controller::countEscape(std::uint16_t keyCode, const std::string& source, b
     hook::run(h.clearEffectWindows);
     hook::run(h.sweepLeftoverBlack);
     logLine(held);
-    if (optionTrue(m_platform.defaults, "openSettingsOnEscExit")) {
+    if (settings::openSettingsOnEscExit.read(m_platform.defaults)) {
         hook::run(h.openSettingsWindow);
         logLine("emergency exit: Settings opened");
     }

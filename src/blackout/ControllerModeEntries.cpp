@@ -15,7 +15,7 @@ namespace {
 
 // The saved start of a Work Focus, stored as seconds since 1970.
 std::optional<WallTime> savedWorkFocusStart(const Defaults& defaults) {
-    return defaults.value("workFocusStartedAt").asDouble();
+    return settings::workFocusStartedAt.stored(defaults);
 }
 
 // A date as the log writes it: "2026-12-01 10:00:00 +0000".
@@ -39,15 +39,15 @@ void Controller::startCustom(bool away) {
         return;
     }
     const Defaults& d = m_platform.defaults;
-    if (!storedBoolOrTrue(d, "enabled") || blackout.workFocus.on || modeSwitch(d, "spotlight") ||
-        !modeSwitch(d, "focusMode") || !focusExitsLive())
+    if (!settings::enabled.read(d) || blackout.workFocus.on || settings::spotlight.read(d) ||
+        !settings::focusMode.read(d) || !focusExitsLive())
         return;
     if (sceneCoveredScreens().empty() || m_platform.clock.now() < blackout.holdBlackUntil)
         return;
     blackout.customRunning = true;
-    if (!storedBool(d, "workFocusActive"))
+    if (!settings::workFocusActive.read(d))
         blackout.pendingModeRestoration = false;
-    const double idleDelay = std::max<double>(0, static_cast<double>(effectiveIdleSeconds(d)));
+    const double idleDelay = std::max<double>(0, static_cast<double>(settings::idleSeconds.read(d)));
     blackout.customAway =
         away && !hook::ask(scene.hooks.customPickerShown, false) && secondsSinceInput() >= idleDelay;
     if (isBlackShown()) {
@@ -76,10 +76,10 @@ void Controller::startWorkFocus(bool restoring) {
     }
     const WallTime now = m_platform.clock.now();
     if (restoring) {
-        if (!storedBoolOrTrue(d, "enabled") || !storedBool(d, "workFocusActive") || blackout.workFocus.on ||
+        if (!settings::enabled.read(d) || !settings::workFocusActive.read(d) || blackout.workFocus.on ||
             now < blackout.holdBlackUntil)
             return;
-        const double endsAt = storedFloatOrZero(d, "workFocusEndsAt");
+        const double endsAt = settings::workFocusEndsAt.read(d);
         if (endsAt > 0 && endsAt <= now) {
             clearSavedWorkFocus();
             return;
@@ -99,12 +99,12 @@ void Controller::startWorkFocus(bool restoring) {
     if (const auto last = hook::ask(h.lastActiveWindow, std::optional<std::uint32_t>{}))
         blackout.workFocus.remember(*last);
 
-    blackout.appliedMinutes = static_cast<int>(effectiveWorkFocusMinutes(d));
-    blackout.appliedShade = effectiveWorkFocusShade(d);
+    blackout.appliedMinutes = static_cast<int>(settings::workFocusMinutes.read(d));
+    blackout.appliedShade = settings::workFocusShade.read(d);
 
     std::optional<WallTime> savedEnd;
-    if (restoring && storedFloatOrZero(d, "workFocusEndsAt") > 0)
-        savedEnd = storedFloatOrZero(d, "workFocusEndsAt");
+    if (restoring && settings::workFocusEndsAt.read(d) > 0)
+        savedEnd = settings::workFocusEndsAt.read(d);
     WallTime start = now;
     if (restoring) {
         if (const auto savedStart = savedWorkFocusStart(d))
@@ -116,9 +116,9 @@ void Controller::startWorkFocus(bool restoring) {
     blackout.workFocus.begin(minutes, start, savedEnd);
 
     blackout.pendingModeRestoration = false;
-    d.set("workFocusStartedAt", Value(start));
-    storeWorkFocusEndsAt(d, blackout.workFocus.endsAt);
-    d.set("workFocusActive", Value(true));
+    settings::workFocusStartedAt.write(d, start);
+    settings::workFocusEndsAt.write(d, blackout.workFocus.endsAt);
+    settings::workFocusActive.write(d, true);
     hook::run(h.publishWorkFocusOn, true);
 
     const std::vector<ScreenInfo> covered = sceneCoveredScreens();
@@ -152,7 +152,7 @@ void Controller::toggleWorkFocus() {
     }
     dismiss("work focus stopped");
     const Defaults& d = m_platform.defaults;
-    if (!blackout.workFocus.on && !modeSwitch(d, "spotlight") && modeSwitch(d, "focusMode"))
+    if (!blackout.workFocus.on && !settings::spotlight.read(d) && settings::focusMode.read(d))
         startCustom(false);
 }
 
@@ -171,14 +171,14 @@ void Controller::changeMode(VelmMode mode) {
             startWorkFocus(false);
         } else {
             dismiss("work focus stopped");
-            if (!modeSwitch(d, "spotlight") && modeSwitch(d, "focusMode"))
+            if (!settings::spotlight.read(d) && settings::focusMode.read(d))
                 startCustom(false);
         }
         return;
     }
     if (!blackout.workFocus.on) {
-        const bool spotlight = modeSwitch(d, "spotlight");
-        const bool focusMode = modeSwitch(d, "focusMode");
+        const bool spotlight = settings::spotlight.read(d);
+        const bool focusMode = settings::focusMode.read(d);
         const bool same = (mode == VelmMode::follow && spotlight) || (mode == VelmMode::custom && focusMode) ||
                           (mode == VelmMode::away && !spotlight && !focusMode);
         if (same)
@@ -188,11 +188,11 @@ void Controller::changeMode(VelmMode mode) {
         dismiss("mode changed");
     hook::run(blackout.hooks.closeCustomPicker);
     clearSavedWorkFocus();
-    d.set("focusMode", Value(mode == VelmMode::custom));
-    d.set("spotlight", Value(mode == VelmMode::follow));
+    settings::focusMode.write(d, mode == VelmMode::custom);
+    settings::spotlight.write(d, mode == VelmMode::follow);
     if (mode == VelmMode::custom) {
-        d.set("pausedUntil", Value(0));
-        d.set("enabled", Value(true));
+        settings::pausedUntil.write(d, std::nullopt);
+        settings::enabled.write(d, true);
         logLine("Custom selected");
         startCustom(false);
         hook::run(blackout.hooks.openCustomPicker);

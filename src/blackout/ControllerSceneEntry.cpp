@@ -32,9 +32,9 @@ std::string slowReadLine(double elapsed, int attempt) {
 VelmMode Controller::currentMode() const {
     if (blackout.workFocus.on)
         return VelmMode::work;
-    if (modeSwitch(m_platform.defaults, "spotlight"))
+    if (settings::spotlight.read(m_platform.defaults))
         return VelmMode::follow;
-    if (modeSwitch(m_platform.defaults, "focusMode"))
+    if (settings::focusMode.read(m_platform.defaults))
         return VelmMode::custom;
     return VelmMode::away;
 }
@@ -47,7 +47,7 @@ EntryRetryContext Controller::captureEntry(const SceneEntryIntent& intent) const
         c.frames.push_back(s.frame);
         c.displayIDs.push_back(s.displayNumber);
     }
-    c.enabled = storedBoolOrTrue(m_platform.defaults, "enabled");
+    c.enabled = settings::enabled.read(m_platform.defaults);
     c.locked = blackout.screenLocked;
     c.asleep = blackout.displaysAsleep;
     return c;
@@ -170,7 +170,7 @@ void Controller::runSceneEntry(double& elapsed, Seconds requestedAt, const Scene
     case SceneEntryIntent::Kind::blackOut:
         if (intent.flag) {
             blackOut(true);
-        } else if (storedBoolOrTrue(m_platform.defaults, "enabled") && automaticBlackOutGate().remaining <= 0) {
+        } else if (settings::enabled.read(m_platform.defaults) && automaticBlackOutGate().remaining <= 0) {
             blackOut(false);
         } else {
             char buf[120];
@@ -182,7 +182,7 @@ void Controller::runSceneEntry(double& elapsed, Seconds requestedAt, const Scene
 }
 
 BlackoutDelay Controller::automaticBlackOutGate() {
-    const auto idle = static_cast<int>(effectiveIdleSeconds(m_platform.defaults));
+    const auto idle = static_cast<int>(settings::idleSeconds.read(m_platform.defaults));
     const double since = secondsSinceInput();
     const WallTime now = m_platform.clock.now();
     BlackoutDelay d;

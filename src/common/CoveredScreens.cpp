@@ -33,14 +33,14 @@ std::optional<std::string> resolveMainScreenKey(const std::string& saved, const 
 }
 
 std::set<std::string> uncoveredScreenKeys(const Defaults& defaults, const Screens& screens) {
-    return expandScreenKeys(storedStringSet(defaults, "monitorsOff"), screens.screens(),
-                            storedStringSet(defaults, "monitorsOn"));
+    return expandScreenKeys(settings::monitorsOff.read(defaults), screens.screens(),
+                            settings::monitorsOn.read(defaults));
 }
 
 namespace {
 
 std::optional<ScreenInfo> mainScreenAmong(const std::vector<ScreenInfo>& list, const Defaults& defaults) {
-    auto key = resolveMainScreenKey(storedText(defaults, "mainScreen").value_or(""), list);
+    auto key = resolveMainScreenKey(settings::mainScreen.read(defaults), list);
     if (!key)
         return std::nullopt;
     for (const ScreenInfo& screen : list) {
@@ -61,7 +61,8 @@ std::vector<ScreenInfo> coveredScreens(const std::set<std::string>& uncovered, c
     // One read of the list serves the whole answer, so the main screen and the order always agree.
     const std::vector<ScreenInfo> list = screens.screens();
     const std::optional<ScreenInfo> main = mainScreenAmong(list, defaults);
-    const std::set<std::string> excluded = expandScreenKeys(uncovered, list, storedStringSet(defaults, "monitorsOn"));
+    const std::set<std::string> excluded =
+        expandScreenKeys(uncovered, list, settings::monitorsOn.read(defaults));
 
     std::vector<ScreenInfo> kept;
     for (const ScreenInfo& screen : list) {

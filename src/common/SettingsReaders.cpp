@@ -2,35 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <ctime>
 
 namespace nokto {
 
 namespace {
-
-// Shortest decimal text of a number, as the store writes a number read as text ("2.5", "300").
-std::string numberText(double d) {
-    std::array<char, 64> buffer{};
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), d);
-    return std::string(buffer.data(), result.ptr);
-}
-
-// Number text with leading blanks, as the store's lenient read accepts it; nothing when no number leads.
-std::optional<double> leadingNumber(const std::string& text) {
-    std::size_t start = text.find_first_not_of(" \t\n\r");
-    if (start == std::string::npos)
-        return std::nullopt;
-    const char* first = text.data() + start;
-    if (*first == '+')
-        ++first;
-    double d = 0;
-    auto result = std::from_chars(first, text.data() + text.size(), d);
-    if (result.ec != std::errc())
-        return std::nullopt;
-    return d;
-}
 
 // Keeps an integer cast defined for any finite input.
 double clampForCast(double d) {
@@ -41,75 +18,15 @@ double clampForCast(double d) {
 
 } // namespace
 
-std::optional<bool> storedBoolean(const Defaults& defaults, const std::string& key) {
-    Value v = defaults.value(key);
-    if (auto b = v.asBool())
-        return b;
-    if (auto d = v.asDouble()) {
-        if (*d == 0.0)
-            return false;
-        if (*d == 1.0)
-            return true;
-    }
-    return std::nullopt;
+bool effectiveVideoOnly(const Defaults& defaults) { return settings::videoOnly.read(defaults); }
+
+bool effectiveShowKeptWindowPill(const Defaults& defaults) {
+    return settings::showKeptWindowPill.read(defaults);
 }
 
-std::optional<std::int64_t> storedWholeNumber(const Defaults& defaults, const std::string& key) {
-    return defaults.value(key).asInteger();
-}
+bool followOnClick(const Defaults& defaults) { return settings::followTrigger.read(defaults) != "hover"; }
 
-std::optional<double> storedFloat(const Defaults& defaults, const std::string& key) {
-    return defaults.value(key).asDouble();
-}
-
-std::optional<std::string> storedText(const Defaults& defaults, const std::string& key) {
-    Value v = defaults.value(key);
-    if (const std::string* s = v.stringPtr())
-        return *s;
-    if (v.kind() == Value::Kind::integer)
-        return std::to_string(*v.asInteger());
-    if (auto d = v.asDouble())
-        return numberText(*d);
-    return std::nullopt;
-}
-
-double storedFloatOrZero(const Defaults& defaults, const std::string& key) {
-    Value v = defaults.value(key);
-    if (auto d = v.asDouble())
-        return *d;
-    if (auto b = v.asBool())
-        return *b ? 1.0 : 0.0;
-    if (const std::string* s = v.stringPtr())
-        return leadingNumber(*s).value_or(0.0);
-    return 0.0;
-}
-
-bool storedBoolOrTrue(const Defaults& defaults, const std::string& key) {
-    return storedBoolean(defaults, key).value_or(true);
-}
-
-bool storedBool(const Defaults& defaults, const std::string& key) {
-    return storedBoolean(defaults, key).value_or(false);
-}
-
-bool modeSwitch(const Defaults& defaults, const std::string& key) { return storedBool(defaults, key); }
-
-bool effectiveVideoOnly(const Defaults& defaults) { return storedBoolOrTrue(defaults, "videoOnly"); }
-
-bool videoOption(const Defaults& defaults, const std::string& key) { return storedBool(defaults, key); }
-
-bool wakeOption(const Defaults& defaults, const std::string& key) { return storedBool(defaults, key); }
-
-bool effectiveShowKeptWindowPill(const Defaults& defaults) { return storedBool(defaults, "showKeptWindowPill"); }
-
-bool followOnClick(const Defaults& defaults) {
-    auto trigger = storedText(defaults, "followTrigger");
-    return !trigger || *trigger != "hover";
-}
-
-std::string effectiveStreamLayout(const Defaults& defaults) {
-    return storedText(defaults, "streamLayout").value_or("video");
-}
+std::string effectiveStreamLayout(const Defaults& defaults) { return settings::streamLayout.read(defaults); }
 
 MotionPreference motionPreference(const Workspace& workspace) {
     return workspace.reducesMotion() ? MotionPreference::reduced : MotionPreference::full;
@@ -117,71 +34,15 @@ MotionPreference motionPreference(const Workspace& workspace) {
 
 WakeEffect effectiveWakeEffect(const Defaults& defaults, std::optional<WakeEffect> trialWakeEffect,
                                MotionPreference motion) {
-    WakeEffect effect = trialWakeEffect ? *trialWakeEffect
-                                        : wakeEffectFromRaw(storedText(defaults, "wakeEffect").value_or(""))
-                                              .value_or(WakeEffect::fade);
+    const WakeEffect stored = wakeEffectFromRaw(settings::wakeEffect.read(defaults)).value_or(WakeEffect::fade);
+    const WakeEffect effect = trialWakeEffect.value_or(stored);
     if (motion == MotionPreference::reduced && effect != WakeEffect::instant)
         return WakeEffect::fade;
     return effect;
 }
 
-double effectiveEffectSeconds(const Defaults& defaults) {
-    auto seconds = storedFloat(defaults, "effectSeconds");
-    if (!seconds || !std::isfinite(*seconds) || *seconds < 0.0 || *seconds > maxEffectSeconds)
-        return 0.4;
-    return *seconds;
-}
-
-std::int64_t effectiveIdleSeconds(const Defaults& defaults) {
-    auto seconds = storedWholeNumber(defaults, "idleSeconds");
-    if (!seconds || *seconds < 1)
-        return 300;
-    return *seconds;
-}
-
-std::int64_t effectiveMediaAwakeMinutes(const Defaults& defaults) {
-    return storedWholeNumber(defaults, "mediaAwakeMinutes").value_or(-1);
-}
-
-std::int64_t frameRateSetting(const Defaults& defaults) {
-    return storedWholeNumber(defaults, "frameRate").value_or(0);
-}
-
 double effectiveFXGPUMaxPixels(const Defaults& defaults) {
-    constexpr std::int64_t floor = 262144;
-    auto pixels = storedWholeNumber(defaults, "fxGPUMaxPixels");
-    if (!pixels)
-        return 4194304.0;
-    return static_cast<double>(std::max(*pixels, floor));
-}
-
-double effectiveWorkFocusShade(const Defaults& defaults) {
-    auto shade = storedFloat(defaults, "workFocusShade");
-    if (shade && (*shade == 0.5 || *shade == 0.75))
-        return *shade;
-    return 1.0;
-}
-
-std::int64_t effectiveWorkFocusMinutes(const Defaults& defaults) {
-    auto minutes = storedWholeNumber(defaults, "workFocusMinutes");
-    if (minutes && (*minutes == 25 || *minutes == 50 || *minutes == 90))
-        return *minutes;
-    return 0;
-}
-
-std::set<std::string> storedStringSet(const Defaults& defaults, const std::string& key) {
-    std::set<std::string> entries;
-    std::string text = storedText(defaults, key).value_or("");
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            entries.insert(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return entries;
+    return static_cast<double>(settings::fxGPUMaxPixels.read(defaults));
 }
 
 std::string restedDayKey(WallTime date) {
@@ -194,22 +55,18 @@ std::string restedDayKey(WallTime date) {
 }
 
 double restedSecondsToday(const Defaults& defaults, WallTime now) {
-    auto day = storedText(defaults, "restedDay");
+    auto day = settings::restedDay.stored(defaults);
     if (!day || *day != restedDayKey(now))
         return 0.0;
-    double seconds = storedFloatOrZero(defaults, "restedSeconds");
-    if (!std::isfinite(seconds) || seconds < 0.0 || seconds > maxRestedSecondsToday)
-        return 0.0;
-    return seconds;
+    return settings::restedSeconds.read(defaults);
 }
 
 double restedTotalSeconds(const Defaults& defaults) {
-    // A store written before the total was kept holds only the day's figure.
-    const char* key = defaults.value("restedTotalSeconds").isMissing() ? "restedSeconds" : "restedTotalSeconds";
-    double seconds = storedFloatOrZero(defaults, key);
-    if (!std::isfinite(seconds) || seconds < 0.0 || seconds > maxRestedTotalSeconds)
-        return 0.0;
-    return seconds;
+    const auto& total = settings::restedTotalSeconds;
+    // The older store's day figure is held to the total's bounds.
+    const double seconds =
+        total.isStored(defaults) ? total.stored(defaults) : settings::restedSeconds.stored(defaults);
+    return total.validated(seconds);
 }
 
 std::string shortDurationText(Seconds seconds) {
@@ -237,13 +94,6 @@ std::string compactDurationText(Seconds seconds) {
     std::int64_t d = s / 86400;
     std::int64_t r = (s / 3600) % 24;
     return r == 0 ? std::to_string(d) + "d" : std::to_string(d) + "d " + std::to_string(r) + "h";
-}
-
-void storeWorkFocusEndsAt(Defaults& defaults, std::optional<WallTime> end) {
-    if (end)
-        defaults.set("workFocusEndsAt", Value(*end));
-    else
-        defaults.set("workFocusEndsAt", Value(0));
 }
 
 } // namespace nokto

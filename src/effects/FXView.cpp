@@ -1,5 +1,6 @@
 #include "effects/FXView.h"
 
+#include "common/SettingsTable.h"
 #include "effects/Canvas.h"
 
 #include <algorithm>
@@ -10,14 +11,6 @@ namespace nokto {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-// An integer setting; a missing value or one of another type gives the fallback.
-std::int64_t integerSetting(const Defaults& defaults, const std::string& key, std::int64_t fallback) {
-    const Value value = defaults.value(key);
-    if (value.kind() != Value::Kind::integer)
-        return fallback;
-    return value.asInteger().value_or(fallback);
-}
 
 // The outline of a rectangle with rounded corners, as a polygon fine enough for a bitmap.
 CanvasPath roundedRect(double w, double h, double radius) {
@@ -101,7 +94,7 @@ FXView::FXView(Services services, const OverlayEffectRequest& request)
 
     // The bitmap is at most "fxMaxSide" pixels on its longer side and never larger than the view. A stored
     // value below 1 would give no bitmap (or a negative one), so it counts as 1.
-    const double maxSide = double(std::max<std::int64_t>(integerSetting(m_defaults, "fxMaxSide", 1024), 1));
+    const double maxSide = double(settings::fxMaxSide.read(m_defaults));
     const double longer = std::max(w, h);
     m_scale = longer >= 1 ? std::min(maxSide / longer, 1.0) : std::min(maxSide, 1.0);
     m_wake = {request.wakePoint.x * m_scale, request.wakePoint.y * m_scale};
@@ -178,7 +171,7 @@ void FXView::run(std::function<void()> done, Seconds start) {
 
     const int c = screenMaxFPS().value_or(m_initialScreenMaxFPS);
     m_screenNativeMaxFPS = c < 25 ? 24 : c;
-    const std::int64_t setting = integerSetting(m_defaults, "frameRate", 0);
+    const std::int64_t setting = settings::frameRate.read(m_defaults);
     const int M = m_screenNativeMaxFPS;
     int target = M;
     if (setting == 0)

@@ -26,10 +26,10 @@ double firstHeight(const Screens& screens) {
 
 std::vector<WindowInfo> Controller::refreshAlwaysLitNow() {
     const Defaults& d = m_platform.defaults;
-    const std::int64_t minutes = effectiveMediaAwakeMinutes(d);
+    const std::int64_t minutes = settings::mediaAwakeMinutes.read(d);
     if (minutes >= 1 && secondsSinceInput() >= double(minutes) * 60)
         return {};
-    const auto apps = storedStringSet(d, "alwaysLitApps");
+    const auto apps = settings::alwaysLitApps.read(d);
     const std::set<std::uint32_t> pins = keep.pins ? keep.pins->ids() : std::set<std::uint32_t>{};
     std::vector<WindowInfo> media = floatingPlayerWindows();
     if (media.empty())
@@ -70,7 +70,7 @@ std::vector<std::pair<WindowInfo, Rect>> Controller::keptPillCandidates() {
         hook::ask(scene.hooks.screenLocked, blackout.screenLocked) ||
         hook::ask(scene.hooks.displaysAsleep, blackout.displaysAsleep))
         return {};
-    const auto apps = storedStringSet(m_platform.defaults, "alwaysLitApps");
+    const auto apps = settings::alwaysLitApps.read(m_platform.defaults);
     const std::set<std::uint32_t> pins = keep.pins ? keep.pins->ids() : std::set<std::uint32_t>{};
     const auto chosenByUser = [&](const WindowInfo& w) {
         if (pins.count(w.id))

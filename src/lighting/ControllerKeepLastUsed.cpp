@@ -20,23 +20,23 @@ bool lastUsedReason(const std::string& reason) { return reason.rfind("last used"
 } // namespace
 
 double unattendedCap(const Defaults& d) {
-    const std::int64_t minutes = effectiveMediaAwakeMinutes(d);
+    const std::int64_t minutes = settings::mediaAwakeMinutes.read(d);
     if (minutes >= 1)
         return double(minutes) * 60;
-    return double(std::max<std::int64_t>(effectiveIdleSeconds(d), 120));
+    return double(std::max<std::int64_t>(settings::idleSeconds.read(d), 120));
 }
 
 std::optional<WindowInfo> Controller::lastUsedCandidate() {
     const Defaults& d = m_platform.defaults;
     const LightingState& L = lighting;
-    if (!storedBool(d, "keepLastUsed") || hook::ask(scene.hooks.workFocusOn, blackout.workFocus.on) ||
+    if (!settings::keepLastUsed.read(d) || hook::ask(scene.hooks.workFocusOn, blackout.workFocus.on) ||
         hook::ask(scene.hooks.customRunning, blackout.customRunning))
         return std::nullopt;
     const double idle = secondsSinceInput();
-    const std::int64_t minutes = effectiveMediaAwakeMinutes(d);
+    const std::int64_t minutes = settings::mediaAwakeMinutes.read(d);
     if (minutes >= 1 && idle >= double(minutes) * 60)
         return std::nullopt;
-    if (idle >= unattendedCap(d) || storedBool(d, "agentMode") || !keep.lastActiveWindow)
+    if (idle >= unattendedCap(d) || settings::agentMode.read(d) || !keep.lastActiveWindow)
         return std::nullopt;
     const auto w = sceneWindow(*keep.lastActiveWindow);
     if (!w || isKeepRefused(*w))
@@ -60,7 +60,7 @@ std::optional<WindowInfo> Controller::lastUsedCandidate() {
 void Controller::keepLastUsed() {
     LightingState& L = lighting;
     const Defaults& d = m_platform.defaults;
-    if (!storedBool(d, "keepLastUsed") && !lastUsedReason(L.keptReason))
+    if (!settings::keepLastUsed.read(d) && !lastUsedReason(L.keptReason))
         return;
     if (!scene.geometrySnapshot && hook::ask(scene.hooks.overlayShown, false)) {
         withWindowSceneUnmaintained([this] { keepLastUsed(); });
@@ -108,7 +108,7 @@ void Controller::keepLastUsed() {
             const WakeEffect effect = hook::ask(scene.hooks.effectiveWakeEffect, effectiveWakeEffect());
             if (effect != WakeEffect::instant && L.hooks.runAppearTransition)
                 L.hooks.runAppearTransition(*candidate, pieces, frame,
-                                            phaseDurations(effect, effectiveEffectSeconds(d)).second);
+                                            phaseDurations(effect, settings::effectSeconds.read(d)).second);
         }
         sceneLog(candidate->owner + " is working (" +
                  std::to_string(std::lround(hook::ask(keep.hooks.latestCPU, 0.0, candidate->pid))) + "%): lit");

@@ -418,7 +418,7 @@ std::optional<WindowInfo> Controller::litWindowAt(Point point) {
             hit = w;
             break;
         }
-    if (!storedBoolOrTrue(m_platform.defaults, "videoControlsStayDark"))
+    if (!settings::videoControlsStayDark.read(m_platform.defaults))
         return std::nullopt;
     const auto covered = sceneCoveredScreens();
     const bool onCovered =
@@ -545,7 +545,7 @@ std::vector<LitPart> Controller::customLitParts() {
     }
 
     std::vector<LitPart> parts;
-    const std::int64_t awake = effectiveMediaAwakeMinutes(m_platform.defaults);
+    const std::int64_t awake = settings::mediaAwakeMinutes.read(m_platform.defaults);
     const double sinceInput = ask<double>(L.hooks.secondsSinceInput, std::numeric_limits<double>::infinity());
     const bool nobodyThere = awake >= 1 && sinceInput >= static_cast<double>(awake) * 60;
     if (!nobodyThere) {

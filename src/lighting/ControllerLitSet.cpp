@@ -123,8 +123,8 @@ bool Controller::lightWindow(const WindowInfo& window, WallTime at, const std::s
         const auto pieces = uncoveredPieces(transitionCovers(except, id), frame);
         if (effect == WakeEffect::instant || !L.hooks.runAppearTransition)
             return;
-        L.hooks.runAppearTransition(current, pieces, frame,
-                                    phaseDurations(effect, effectiveEffectSeconds(m_platform.defaults)).second);
+        const Seconds appearing = phaseDurations(effect, settings::effectSeconds.read(m_platform.defaults)).second;
+        L.hooks.runAppearTransition(current, pieces, frame, appearing);
     };
 
     bool cancelled = false;
@@ -245,9 +245,10 @@ bool Controller::expireSpots(WallTime now) {
     const std::int32_t own = m_platform.workspace.ownPid();
 
     // Hold phase: a spot the user still works with keeps its light.
-    const std::int64_t awake = effectiveMediaAwakeMinutes(defaults);
-    const double limit = awake >= 1 ? static_cast<double>(awake) * 60 : static_cast<double>(effectiveIdleSeconds(defaults));
-    const bool holding = ask(scene.hooks.focusExitsLive, false) && modeSwitch(defaults, "spotlight") &&
+    const std::int64_t awake = settings::mediaAwakeMinutes.read(defaults);
+    const double limit =
+        awake >= 1 ? static_cast<double>(awake) * 60 : static_cast<double>(settings::idleSeconds.read(defaults));
+    const bool holding = ask(scene.hooks.focusExitsLive, false) && settings::spotlight.read(defaults) &&
                          !ask(scene.hooks.workFocusOn, false) && !ask(scene.hooks.customRunning, false) &&
                          !ask(L.hooks.systemUIInUse, false) &&
                          ask<double>(L.hooks.secondsSinceInput, std::numeric_limits<double>::infinity()) < limit;
@@ -324,7 +325,8 @@ bool Controller::expireSpots(WallTime now) {
         std::function<void()> cancel;
         if (scene.hooks.runWindowTransition)
             cancel = scene.hooks.runWindowTransition(
-                w, pieces, frame, phaseDurations(effect, effectiveEffectSeconds(defaults)).first, std::move(done));
+                w, pieces, frame, phaseDurations(effect, settings::effectSeconds.read(defaults)).first,
+                std::move(done));
         else
             done();
         if (auto still = scene.closing.find(id); still != scene.closing.end())

@@ -86,9 +86,9 @@ std::vector<Rect> Controller::streamLitParts(const WindowInfo& window, const std
 std::vector<WindowInfo> Controller::mediaVideoWindows() {
     const LightingState& L = lighting;
     const Defaults& d = m_platform.defaults;
-    if (!wakeOption(d, "allMedia") || !effectiveVideoOnly(d) || !m_platform.input.isTrusted())
+    if (!settings::allMedia.read(d) || !effectiveVideoOnly(d) || !m_platform.input.isTrusted())
         return {};
-    const auto apps = storedStringSet(d, "alwaysLitApps");
+    const auto apps = settings::alwaysLitApps.read(d);
     const auto pins = ask<std::set<std::uint32_t>>(L.hooks.pinnedIDs, {});
     std::vector<WindowInfo> out;
     for (const WindowInfo& w : L.alwaysLitNow) {
@@ -105,9 +105,9 @@ std::vector<WindowInfo> Controller::mediaVideoWindows() {
 std::vector<WindowInfo> Controller::allMediaWindows() {
     LightingState& L = lighting;
     const Defaults& d = m_platform.defaults;
-    if (!wakeOption(d, "allMedia"))
+    if (!settings::allMedia.read(d))
         return {};
-    const std::int64_t m = effectiveMediaAwakeMinutes(d);
+    const std::int64_t m = settings::mediaAwakeMinutes.read(d);
     if (m > 0 && ask<double>(L.hooks.secondsSinceInput, std::numeric_limits<double>::infinity()) >= static_cast<double>(m) * 60)
         return {};
     if (!L.kept)
@@ -151,9 +151,9 @@ std::vector<WindowInfo> Controller::allMediaWindows() {
 std::vector<WindowInfo> Controller::floatingPlayerWindows() {
     const LightingState& L = lighting;
     const Defaults& d = m_platform.defaults;
-    if (!videoOption(d, "allFloating"))
+    if (!settings::allFloating.read(d))
         return {};
-    const std::int64_t m = effectiveMediaAwakeMinutes(d);
+    const std::int64_t m = settings::mediaAwakeMinutes.read(d);
     if (m > 0 && ask<double>(L.hooks.secondsSinceInput, std::numeric_limits<double>::infinity()) >= static_cast<double>(m) * 60)
         return {};
     if (!scene.geometrySnapshot)

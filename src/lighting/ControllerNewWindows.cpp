@@ -75,14 +75,14 @@ bool Controller::isKeepRefused(const WindowInfo& window) {
     const auto app = m_platform.workspace.app(window.pid);
     const std::string bundle = app ? app->bundleId : std::string();
     if (L.suppressedWindowIDs.count(window.id) || L.suppressedMediaPIDs.count(window.pid) ||
-        (!bundle.empty() && storedStringSet(m_platform.defaults, "neverKeepLitApps").count(bundle)))
+        (!bundle.empty() && settings::neverKeepLitApps.read(m_platform.defaults).count(bundle)))
         return true;
     const bool inCall = L.hooks.inActiveCall && L.hooks.inActiveCall(window.pid);
-    if (storedBool(m_platform.defaults, "keepCallsLit") || !inCall)
+    if (settings::keepCallsLit.read(m_platform.defaults) || !inCall)
         return false;
     if (ask<std::set<std::uint32_t>>(L.hooks.pinnedIDs, {}).count(window.id))
         return false;
-    return bundle.empty() || !storedStringSet(m_platform.defaults, "alwaysLitApps").count(bundle);
+    return bundle.empty() || !settings::alwaysLitApps.read(m_platform.defaults).count(bundle);
 }
 
 void Controller::sceneLightingPass(WallTime now) {
@@ -144,12 +144,12 @@ void Controller::sceneLightingPass(WallTime now) {
             h.addCompanionWindows && !openSpots.empty()
                 ? h.addCompanionWindows(openSpots, foreignWindows(sceneVisibleWindows()))
                 : std::vector<WindowInfo>{};
-        const bool agentMode = storedBool(d, "agentMode");
+        const bool agentMode = settings::agentMode.read(d);
         if (edgeActivity || !agentMode || typing) {
             for (const WindowInfo& w : selectable) {
                 if (L.seenSceneWindowIDs.count(w.id) || L.suppressedWindowIDs.count(w.id))
                     continue;
-                if (!storedBool(d, "keepCallsLit") && h.inActiveCall && h.inActiveCall(w.pid))
+                if (!settings::keepCallsLit.read(d) && h.inActiveCall && h.inActiveCall(w.pid))
                     continue;
                 if (w.pid == own)
                     continue;
@@ -224,7 +224,7 @@ void Controller::sceneLightingPass(WallTime now) {
     }
 
     // Spots left over outside Follow and Work Focus follow their windows or end.
-    if (live && !modeSwitch(d, "spotlight") && !ask(scene.hooks.workFocusOn, false) &&
+    if (live && !settings::spotlight.read(d) && !ask(scene.hooks.workFocusOn, false) &&
         !ask(scene.hooks.customRunning, false) && !scene.spot.empty()) {
         bool changed = false;
         const auto spots = scene.spot;

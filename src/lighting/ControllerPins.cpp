@@ -49,7 +49,8 @@ void Controller::keepTick() {
         return;
     }
     if (scene.tick % 20 == 0 &&
-        (storedBool(d, "keepLastUsed") || (storedBoolOrTrue(d, "stayAwake") && effectiveMediaAwakeMinutes(d) >= 1)))
+        (settings::keepLastUsed.read(d) ||
+         (settings::stayAwake.read(d) && settings::mediaAwakeMinutes.read(d) >= 1)))
         keepLastUsed();
 }
 

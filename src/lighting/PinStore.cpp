@@ -3,6 +3,7 @@
 #include "lighting/PinStore.h"
 
 #include "common/Log.h"
+#include "common/SettingsTable.h"
 #include "platform/Defaults.h"
 #include "platform/RunLoop.h"
 #include "platform/WindowList.h"
@@ -40,7 +41,7 @@ PinStore::PinStore(Services services, TitleReader titles)
                 return std::nullopt;
             return c.listTitle;
         };
-    m_remembered = loadPicks(m_services.defaults.value(memoryKey));
+    m_remembered = loadPicks(settings::pinMemory.read(m_services.defaults));
 }
 
 PinStore::~PinStore() { *m_alive = false; }
@@ -74,7 +75,7 @@ void PinStore::save() {
         entry.emplace("title", Value(pick.title));
         array.emplace_back(std::move(entry));
     }
-    m_services.defaults.set(memoryKey, Value(std::move(array)));
+    settings::pinMemory.write(m_services.defaults, Value(std::move(array)));
 }
 
 void PinStore::changeIds(const std::function<void()>& change) {

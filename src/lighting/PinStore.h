@@ -59,7 +59,6 @@ public:
         std::function<Windows::Context()> context; // for reading window records
     };
 
-    static constexpr const char* memoryKey = "pinMemory";
     static constexpr const char* queueLabel = "nokto.pin-rematch";
 
     explicit PinStore(Services services, TitleReader titles = {});

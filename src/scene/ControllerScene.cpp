@@ -248,7 +248,7 @@ void Controller::sceneFailed(const std::string& reason) {
              std::to_string(static_cast<long long>(wait)) + " s (failure " + std::to_string(s.failures) +
              " in a row); not paused.");
 
-    if (storedBoolOrTrue(m_platform.defaults, "enabled")) {
+    if (settings::enabled.read(m_platform.defaults)) {
         scene.sceneFailureMessage = localized(failureNotice, uiLanguageCode());
         if (h.publishProtectionFailure)
             h.publishProtectionFailure(scene.sceneFailureMessage);
@@ -722,7 +722,7 @@ void Controller::maintainScene(bool force, bool recovering) {
             }
             if (!scene.sceneRecovering)
                 run(h.applyWorkFocusLighting);
-        } else if (modeSwitch(m_platform.defaults, "spotlight")) {
+        } else if (settings::spotlight.read(m_platform.defaults)) {
             if (h.followPointer)
                 h.followPointer(force);
         }
@@ -883,9 +883,9 @@ void Controller::startSceneEffect(const WindowInfo& window, LitBy endingReason) 
     const int session = sessionOf(*this);
     scene.closing[id] = [] {};
 
-    const Seconds duration = h.goingDarkSeconds
-                                 ? h.goingDarkSeconds(effect)
-                                 : phaseDurations(effect, effectiveEffectSeconds(m_platform.defaults)).first;
+    const Seconds duration =
+        h.goingDarkSeconds ? h.goingDarkSeconds(effect)
+                           : phaseDurations(effect, settings::effectSeconds.read(m_platform.defaults)).first;
     std::weak_ptr<bool> alive = lifetime();
     std::function<void()> done = [alive, this, id, nonce, session] {
         if (auto a = alive.lock(); a && *a)
@@ -1077,7 +1077,7 @@ void Controller::recheckVideoWindow(bool success, const std::function<void(bool)
 bool Controller::isPointerOnVideoControls(std::int32_t pid, const std::optional<WindowInfo>& window) {
     const SceneHooks& h = scene.hooks;
     const bool pressed = ask(h.leftMouseDown, false);
-    if (!storedBoolOrTrue(m_platform.defaults, "videoControlsStayDark"))
+    if (!settings::videoControlsStayDark.read(m_platform.defaults))
         return false;
     const auto control = h.lastVideoControlWindow ? h.lastVideoControlWindow() : std::nullopt;
     if (!pressed && (!control || control->second != pid ||

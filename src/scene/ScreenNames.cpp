@@ -2,6 +2,8 @@
 // or direction-changing characters into the settings window or the log.
 #include "scene/ScreenNames.h"
 
+#include "common/SettingsTable.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -117,7 +119,7 @@ std::string ScreenNames::cleanName(const std::string& name) {
 }
 
 ScreenNames::ScreenNames(Defaults& defaults) : m_defaults(defaults) {
-    const Value stored = m_defaults.value(defaultsKey);
+    const Value stored = settings::displayAliases.read(m_defaults);
     if (const Value::Object* object = stored.asObject()) {
         std::map<std::string, std::string> read;
         for (const auto& [key, value] : *object) {
@@ -141,7 +143,7 @@ void ScreenNames::setName(const std::string& name, const std::string& key) {
     Value::Object object;
     for (const auto& [k, v] : m_aliases)
         object[k] = v;
-    m_defaults.set(defaultsKey, object);
+    settings::displayAliases.write(m_defaults, object);
     if (m_onChange)
         m_onChange();
 }

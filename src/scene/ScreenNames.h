@@ -14,7 +14,6 @@ namespace nokto {
 // for each screen, numbered where two screens would show the same name.
 class ScreenNames {
 public:
-    static constexpr const char* defaultsKey = "displayAliases";
     static constexpr std::size_t maxNameLength = 60; // user-perceived characters
 
     // Reads the stored names once; a stored value that is not a map of texts counts as no names.

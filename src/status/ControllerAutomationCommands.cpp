@@ -13,8 +13,8 @@ namespace nokto {
 void Controller::performAutomation(AutomationCommand command) {
     Defaults& d = m_platform.defaults;
     const bool workFocusOn = blackout.workFocus.on;
-    const bool follow = modeSwitch(d, "spotlight");
-    const bool focus = modeSwitch(d, "focusMode");
+    const bool follow = settings::spotlight.read(d);
+    const bool focus = settings::focusMode.read(d);
     switch (command) {
     case AutomationCommand::workFocus:
         workFocusToggle();
@@ -23,9 +23,9 @@ void Controller::performAutomation(AutomationCommand command) {
         toggleFrontWindowPin();
         break;
     case AutomationCommand::onlyVideo:
-        d.set("videoOnly", Value(true));
-        d.set("pausedUntil", Value(std::int64_t{0}));
-        d.set("enabled", Value(true));
+        settings::videoOnly.write(d, true);
+        settings::pausedUntil.write(d, std::nullopt);
+        settings::enabled.write(d, true);
         logLine("url automation: only-video");
         if (workFocusOn || follow || focus)
             changeMode(VelmMode::away);

@@ -42,22 +42,19 @@ void Controller::pauseFor(int minutesTag) {
 
 void Controller::setPausedUntil(const std::optional<WallTime>& end) {
     Defaults& d = m_platform.defaults;
-    if (end)
-        d.set("pausedUntil", Value(*end));
-    else
-        d.set("pausedUntil", Value(std::int64_t{0}));
-    d.set("enabled", Value(false));
+    settings::pausedUntil.write(d, end);
+    settings::enabled.write(d, false);
     logLine(end ? "paused until " + dateDescription(*end) : std::string("paused until resumed"));
 }
 
 void Controller::toggleEnabled() {
     clearSceneFailure();
     Defaults& d = m_platform.defaults;
-    if (storedBoolOrTrue(d, "enabled")) {
+    if (settings::enabled.read(d)) {
         setPausedUntil(std::nullopt);
     } else {
-        d.set("pausedUntil", Value(std::int64_t{0}));
-        d.set("enabled", Value(true));
+        settings::pausedUntil.write(d, std::nullopt);
+        settings::enabled.write(d, true);
         logLine("resumed");
     }
     statusItem().refreshStatusIcon();
@@ -67,10 +64,10 @@ void Controller::blackOutNow() { performBlackOutNow(); }
 
 void Controller::toggleStayAwake() {
     Defaults& d = m_platform.defaults;
-    const bool on = !storedBoolOrTrue(d, "stayAwake");
+    const bool on = !settings::stayAwake.read(d);
     // The applied copy first, so the settings change that follows finds nothing to do.
     app.appliedStayAwake = on;
-    d.set("stayAwake", Value(on));
+    settings::stayAwake.write(d, on);
     {
         const WallTime lastNews = scene.hooks.lastNews ? scene.hooks.lastNews() : distantPast;
         activity().applyStayAwake(std::min(keyboardActivity().seconds, m_platform.clock.now() - lastNews));
@@ -80,8 +77,8 @@ void Controller::toggleStayAwake() {
 
 void Controller::toggleAgentMode() {
     Defaults& d = m_platform.defaults;
-    const bool on = !storedBool(d, "agentMode");
-    d.set("agentMode", Value(on));
+    const bool on = !settings::agentMode.read(d);
+    settings::agentMode.write(d, on);
     logLine(on ? "agent mode: on" : "agent mode: off");
     if (on && isBlackShown())
         keepLastUsed();

@@ -179,7 +179,7 @@ TEST_F(StartupGateTest, UpdateRelaunchWaitsUntilThePreviousCopyHasEnded) {
     EXPECT_FALSE(gate().shouldExit(std::string(bundle), "/opt/nokto", {"nokto", "--nokto-updated-relaunch"}));
     EXPECT_GE(desk.runLoop().now() - start, 8.0);
     EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(storedBoolean(desk.defaults(), "moveToApplicationsOffered"), true);
+    EXPECT_EQ(settings::moveToApplicationsOffered.stored(desk.defaults()), true);
 
     // With no other copy alive there is no wait, and the flag is still set.
     StartupGate::releaseInstanceLock();
@@ -187,7 +187,7 @@ TEST_F(StartupGateTest, UpdateRelaunchWaitsUntilThePreviousCopyHasEnded) {
     const WallTime again = desk.runLoop().now();
     EXPECT_FALSE(gate().shouldExit(std::string(bundle), "/opt/nokto", {"nokto", "--nokto-updated-relaunch"}));
     EXPECT_EQ(desk.runLoop().now(), again);
-    EXPECT_EQ(storedBoolean(desk.defaults(), "moveToApplicationsOffered"), true);
+    EXPECT_EQ(settings::moveToApplicationsOffered.stored(desk.defaults()), true);
 }
 
 TEST_F(StartupGateTest, NoBundleStartsAtOnceAndAMoveHandoffThatCannotCompleteQuits) {

@@ -50,6 +50,8 @@ TEST(StateSnapshotTest, FullStateInFileForm) {
     s.config.spotlightSwitch = true;
     s.config.followOnClick = true;
     s.config.idleSeconds = 120;
+    s.config.mediaAwakeMinutes = 0;
+    s.config.videoOnly = false;
     s.config.streamLayout = "auto";
     s.config.wakeEffect = "fade";
     s.config.frameRate = 60;
@@ -112,6 +114,20 @@ TEST(StateSnapshotTest, FullStateInFileForm) {
                 "videoNotFound": false, "videoPageLit": false}
     })");
     EXPECT_EQ(StateSnapshot::from(s).toJSON(), expected);
+}
+
+TEST(StateSnapshotTest, UnreadConfigShowsTheSettingsOfAnEmptyStore) {
+    StateSnapshotSources s;
+    s.now = kNow;
+    const json config = StateSnapshot::from(s).toJSON()["config"];
+    EXPECT_EQ(config["followTrigger"], "click");
+    EXPECT_EQ(config["idleSeconds"], 300);
+    EXPECT_EQ(config["mediaAwakeMinutes"], -1);
+    EXPECT_EQ(config["videoOnly"], true);
+    EXPECT_EQ(config["streamLayout"], "video");
+    EXPECT_EQ(config["videoControlsStayDark"], true);
+    EXPECT_EQ(config["wakeEffect"], "fade");
+    EXPECT_EQ(config["frameRate"], 0);
 }
 
 TEST(StateSnapshotTest, OptionalFieldsFollowTheirSources) {

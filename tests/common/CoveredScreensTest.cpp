@@ -84,7 +84,7 @@ TEST_F(CoveredScreensTest, CoveredScreensFollowTheSettings) {
         EXPECT_EQ(keysOf(coveredScreens(uncoveredScreenKeys(defaults, screens), defaults, screens)), c.covered)
             << c.name;
         // The raw list gives the same answer as the expanded one.
-        EXPECT_EQ(keysOf(coveredScreens(storedStringSet(defaults, "monitorsOff"), defaults, screens)), c.covered)
+        EXPECT_EQ(keysOf(coveredScreens(settings::monitorsOff.read(defaults), defaults, screens)), c.covered)
             << c.name;
     }
 }

@@ -21,6 +21,7 @@ protected:
     SimDefaults defaults{runLoop};
 };
 
+// The validation of single entries is checked with the table; these readers are derived from entries.
 struct BoolCase {
     const char* name;
     std::function<bool(const Defaults&)> reader;
@@ -29,25 +30,10 @@ struct BoolCase {
     bool expected;
 };
 
-TEST_F(SettingsReadersTest, BooleanReadersGiveTheirDefaultForAbsentOrMistypedValues) {
-    auto boolOrTrue = [](const char* k) { return [k](const Defaults& d) { return storedBoolOrTrue(d, k); }; };
-    auto boolOrFalse = [](const char* k) { return [k](const Defaults& d) { return storedBool(d, k); }; };
+TEST_F(SettingsReadersTest, DerivedBooleanReadersGiveTheirDefaultForAbsentOrMistypedValues) {
     const BoolCase cases[] = {
-        {"enabled absent", boolOrTrue("enabled"), "enabled", Value(), true},
-        {"enabled text yes", boolOrTrue("enabled"), "enabled", Value("yes"), true},
-        {"enabled false", boolOrTrue("enabled"), "enabled", Value(false), false},
-        {"enabled number 0", boolOrTrue("enabled"), "enabled", Value(0), false},
-        {"enabled number 2", boolOrTrue("enabled"), "enabled", Value(2), true},
-        {"enabled real 0.5", boolOrTrue("enabled"), "enabled", Value(0.5), true},
-        {"stayAwake data", boolOrTrue("stayAwake"), "stayAwake", Value(Value::Data{{1}}), true},
-        {"keepLastUsed absent", boolOrFalse("keepLastUsed"), "keepLastUsed", Value(), false},
-        {"keepLastUsed number 1", boolOrFalse("keepLastUsed"), "keepLastUsed", Value(1), true},
-        {"keepCallsLit text true", boolOrFalse("keepCallsLit"), "keepCallsLit", Value("true"), false},
-        {"focusMode on", [](const Defaults& d) { return modeSwitch(d, "focusMode"); }, "focusMode", Value(true), true},
         {"videoOnly absent", effectiveVideoOnly, "videoOnly", Value(), true},
         {"videoOnly off", effectiveVideoOnly, "videoOnly", Value(false), false},
-        {"centerVideo absent", [](const Defaults& d) { return videoOption(d, "centerVideo"); }, "centerVideo", Value(), false},
-        {"allMedia on", [](const Defaults& d) { return wakeOption(d, "allMedia"); }, "allMedia", Value(true), true},
         {"pill absent", effectiveShowKeptWindowPill, "showKeptWindowPill", Value(), false},
         {"followTrigger absent", followOnClick, "followTrigger", Value(), true},
         {"followTrigger hover", followOnClick, "followTrigger", Value("hover"), false},
@@ -61,60 +47,10 @@ TEST_F(SettingsReadersTest, BooleanReadersGiveTheirDefaultForAbsentOrMistypedVal
     }
 }
 
-struct NumberCase {
-    const char* name;
-    std::function<double(const Defaults&)> reader;
-    const char* key;
-    Value stored;
-    double expected;
-};
-
-TEST_F(SettingsReadersTest, NumericReadersValidateAndClamp) {
-    const double inf = std::numeric_limits<double>::infinity();
-    auto idle = [](const Defaults& d) { return static_cast<double>(effectiveIdleSeconds(d)); };
-    auto media = [](const Defaults& d) { return static_cast<double>(effectiveMediaAwakeMinutes(d)); };
-    auto frame = [](const Defaults& d) { return static_cast<double>(frameRateSetting(d)); };
-    auto minutes = [](const Defaults& d) { return static_cast<double>(effectiveWorkFocusMinutes(d)); };
-    const NumberCase cases[] = {
-        {"idle absent", idle, "idleSeconds", Value(), 300},
-        {"idle 2.5 is no whole number", idle, "idleSeconds", Value(2.5), 300},
-        {"idle whole real", idle, "idleSeconds", Value(120.0), 120},
-        {"idle text", idle, "idleSeconds", Value("60"), 300},
-        {"idle 1", idle, "idleSeconds", Value(1), 1},
-        {"idle 0", idle, "idleSeconds", Value(0), 300},
-        {"idle negative", idle, "idleSeconds", Value(-20), 300},
-        {"effect absent", effectiveEffectSeconds, "effectSeconds", Value(), 0.4},
-        {"effect 1.5", effectiveEffectSeconds, "effectSeconds", Value(1.5), 1.5},
-        {"effect whole number", effectiveEffectSeconds, "effectSeconds", Value(2), 2},
-        {"effect 0", effectiveEffectSeconds, "effectSeconds", Value(0.0), 0},
-        {"effect negative", effectiveEffectSeconds, "effectSeconds", Value(-1.0), 0.4},
-        {"effect infinite", effectiveEffectSeconds, "effectSeconds", Value(inf), 0.4},
-        {"effect not a number", effectiveEffectSeconds, "effectSeconds", Value(std::nan("")), 0.4},
-        {"effect huge", effectiveEffectSeconds, "effectSeconds", Value(1e9), 0.4},
-        {"effect bool", effectiveEffectSeconds, "effectSeconds", Value(true), 0.4},
-        {"media absent", media, "mediaAwakeMinutes", Value(), -1},
-        {"media 30", media, "mediaAwakeMinutes", Value(30), 30},
-        {"media negative kept", media, "mediaAwakeMinutes", Value(-5), -5},
-        {"frameRate absent", frame, "frameRate", Value(), 0},
-        {"frameRate 120", frame, "frameRate", Value(120), 120},
-        {"gpu absent", effectiveFXGPUMaxPixels, "fxGPUMaxPixels", Value(), 4194304},
-        {"gpu small", effectiveFXGPUMaxPixels, "fxGPUMaxPixels", Value(1000), 262144},
-        {"gpu negative", effectiveFXGPUMaxPixels, "fxGPUMaxPixels", Value(-4), 262144},
-        {"gpu large", effectiveFXGPUMaxPixels, "fxGPUMaxPixels", Value(8000000), 8000000},
-        {"shade absent", effectiveWorkFocusShade, "workFocusShade", Value(), 1.0},
-        {"shade 0.5", effectiveWorkFocusShade, "workFocusShade", Value(0.5), 0.5},
-        {"shade 0.75", effectiveWorkFocusShade, "workFocusShade", Value(0.75), 0.75},
-        {"shade 0.6", effectiveWorkFocusShade, "workFocusShade", Value(0.6), 1.0},
-        {"minutes absent", minutes, "workFocusMinutes", Value(), 0},
-        {"minutes 25", minutes, "workFocusMinutes", Value(25), 25},
-        {"minutes 90", minutes, "workFocusMinutes", Value(90.0), 90},
-        {"minutes 30", minutes, "workFocusMinutes", Value(30), 0},
-    };
-    for (const auto& c : cases) {
-        defaults.set(c.key, c.stored);
-        EXPECT_EQ(c.reader(defaults), c.expected) << c.name;
-        defaults.remove(c.key);
-    }
+TEST_F(SettingsReadersTest, GPUPixelBudgetIsTheValidatedEntryAsAFloat) {
+    EXPECT_EQ(effectiveFXGPUMaxPixels(defaults), 4194304.0);
+    defaults.set("fxGPUMaxPixels", Value(1000));
+    EXPECT_EQ(effectiveFXGPUMaxPixels(defaults), 262144.0);
 }
 
 TEST_F(SettingsReadersTest, WakeEffectFollowsTrialStoredNameAndReducedMotion) {
@@ -155,15 +91,6 @@ TEST_F(SettingsReadersTest, TextReadersTakeNumbersAsTheirDecimalText) {
     EXPECT_EQ(effectiveStreamLayout(defaults), "2.5");
     defaults.set("streamLayout", Value(true));
     EXPECT_EQ(effectiveStreamLayout(defaults), "video");
-}
-
-TEST_F(SettingsReadersTest, LineListsDropEmptyLinesAndKeepBlanks) {
-    EXPECT_TRUE(storedStringSet(defaults, "alwaysLitApps").empty());
-    defaults.set("alwaysLitApps", Value("a\n\nb\n b\na\n"));
-    EXPECT_EQ(storedStringSet(defaults, "alwaysLitApps"), (std::set<std::string>{"a", "b", " b"}));
-    defaults.set("messageApps", Value(""));
-    EXPECT_TRUE(storedStringSet(defaults, "messageApps").empty());
-    EXPECT_FALSE(defaults.value("messageApps").isMissing()); // its users then watch no app
 }
 
 class RestedTimeTest : public SettingsReadersTest {
@@ -260,14 +187,6 @@ TEST(DurationTextTest, ShortAndCompactForms) {
         EXPECT_EQ(shortDurationText(c.seconds), c.shortText) << c.seconds;
         EXPECT_EQ(compactDurationText(c.seconds), c.compactText) << c.seconds;
     }
-}
-
-TEST_F(SettingsReadersTest, WorkFocusEndIsWrittenAsSecondsOrZero) {
-    storeWorkFocusEndsAt(defaults, 1796126400.5);
-    EXPECT_EQ(defaults.value("workFocusEndsAt"), Value(1796126400.5));
-    storeWorkFocusEndsAt(defaults, std::nullopt);
-    EXPECT_EQ(defaults.value("workFocusEndsAt").kind(), Value::Kind::integer);
-    EXPECT_EQ(defaults.value("workFocusEndsAt").asInteger(), 0);
 }
 
 } // namespace

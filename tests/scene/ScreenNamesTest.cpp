@@ -1,4 +1,5 @@
 #include "scene/ScreenNames.h"
+#include "common/SettingsTable.h"
 
 #include "backends/sim/SimDefaults.h"
 #include "backends/sim/SimRunLoop.h"
@@ -73,7 +74,7 @@ TEST(ScreenNamesTest, NamesAreCleanedBeforeTheyAreStored) {
         names.setName(k.input, "displayID:1");
         const auto it = names.aliases().find("displayID:1");
         EXPECT_EQ(it == names.aliases().end() ? std::nullopt : std::optional<std::string>(it->second), k.stored);
-        const Value stored = defaults.value(ScreenNames::defaultsKey);
+        const Value stored = settings::displayAliases.read(defaults);
         ASSERT_TRUE(stored.asObject());
         EXPECT_EQ(stored["displayID:1"].asString(), k.stored);
     }
@@ -82,9 +83,9 @@ TEST(ScreenNamesTest, NamesAreCleanedBeforeTheyAreStored) {
 TEST(ScreenNamesTest, StoredNamesAreReadOnceAndOnlyAsAMapOfTexts) {
     SimRunLoop loop;
     SimDefaults defaults(loop);
-    defaults.set(ScreenNames::defaultsKey, Value::Object{{"displayID:1", "Desk"}, {"displayID:2", "Wall"}});
+    settings::displayAliases.write(defaults, Value::Object{{"displayID:1", "Desk"}, {"displayID:2", "Wall"}});
     EXPECT_EQ(ScreenNames(defaults).aliases().size(), 2u);
-    defaults.set(ScreenNames::defaultsKey, Value::Object{{"displayID:1", "Desk"}, {"displayID:2", 3}});
+    settings::displayAliases.write(defaults, Value::Object{{"displayID:1", "Desk"}, {"displayID:2", 3}});
     ScreenNames damaged(defaults);
     EXPECT_TRUE(damaged.aliases().empty());
     int changes = 0;
@@ -93,7 +94,7 @@ TEST(ScreenNamesTest, StoredNamesAreReadOnceAndOnlyAsAMapOfTexts) {
     EXPECT_EQ(changes, 0) << "no key, no change";
     damaged.setName("Side", "displayID:3");
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(defaults.value(ScreenNames::defaultsKey), (Value(Value::Object{{"displayID:3", "Side"}})));
+    EXPECT_EQ(settings::displayAliases.read(defaults), (Value(Value::Object{{"displayID:3", "Side"}})));
 }
 
 } // namespace

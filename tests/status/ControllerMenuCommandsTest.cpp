@@ -23,7 +23,7 @@ TEST_F(ControllerMenuCommandsTest, PausingForMinutesStoresTheEndAndResumingClear
     c().scene.sceneFailureMessage = "window list unavailable";
     const WallTime now = loop().now();
     c().pauseFor(15);
-    EXPECT_EQ(storedFloatOrZero(desk.defaults(), "pausedUntil"), now + 900);
+    EXPECT_EQ(settings::pausedUntil.read(desk.defaults()), now + 900);
     EXPECT_EQ(desk.defaults().value("enabled"), Value(false));
     EXPECT_EQ(c().scene.sceneSuspension, SceneSuspension{});
     EXPECT_FALSE(c().scene.sceneFailureMessage);

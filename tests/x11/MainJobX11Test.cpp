@@ -149,6 +149,37 @@ TEST_F(MainJobX11Test, UrlsBlackOutAndDismissPointerMotionWakesAndSigtermEndsCle
     EXPECT_TRUE(desktopShows());
 }
 
+// A pinned window dragged to a new place while the black is up is lit where it now is; the screenshots of
+// the black before and after the move are kept beside the build for a reader to look at.
+TEST_F(MainJobX11Test, APinnedWindowMovedWhileBlackStaysLitAtItsNewPlace) {
+    TestClient pinned(red, {100, 120, 300, 200}, "pinned");
+    TestClient other(green, {600, 220, 300, 200}, "other");
+    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }));
+
+    pid = spawn({program});
+    ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+    ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(pinned.window())}), 0);
+    bool pinnedNow = false;
+    for (int attempt = 0; attempt < 10 && !pinnedNow; ++attempt) {
+        ASSERT_EQ(open("nokto://pin"), 0);
+        pinnedNow = test::waitUntil([&] { return logged("pinned "); }, 0.5);
+    }
+    ASSERT_TRUE(pinnedNow) << logText();
+
+    ASSERT_TRUE(blackOutThroughURL() || pixel(250, 220) == red) << logText();
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red && pixel(750, 320) == black; }, 2.0))
+        << logText();
+    const std::string shots = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/screenshots";
+    std::filesystem::create_directories(shots);
+    test::run({"import", "-window", "root", shots + "/pinned-before-move.png"});
+
+    ASSERT_EQ(test::run({"xdotool", "windowmove", "--sync", std::to_string(pinned.window()), "500", "450"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(650, 550) == red && pixel(250, 220) == black; }, 3.0))
+        << logText();
+    EXPECT_EQ(pixel(750, 320), black);
+    test::run({"import", "-window", "root", shots + "/pinned-after-move.png"});
+}
+
 TEST_F(MainJobX11Test, ASecondPlainLaunchReopensTheFirst) {
     pid = spawn({program});
     ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "common/SettingKinds.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+namespace nokto::settings {
+
+// Validation rules of the table: each turns a readable stored value into the one used.
+namespace rule {
+
+// Below the least allowed value: the default.
+template <auto least>
+constexpr decltype(least) defaultBelow(decltype(least) stored, decltype(least) fallback) {
+    return stored < least ? fallback : stored;
+}
+
+// Below the least allowed value: the least one.
+template <auto least>
+constexpr decltype(least) atLeast(decltype(least) stored, decltype(least)) {
+    return std::max(stored, least);
+}
+
+// Only the listed values; anything else gives the default.
+template <auto first, decltype(first)... others>
+constexpr decltype(first) oneOf(decltype(first) stored, decltype(first) fallback) {
+    return stored == first || ((stored == others) || ...) ? stored : fallback;
+}
+
+// Outside the range, or not finite: the default.
+template <double least, double most>
+double defaultOutside(double stored, double fallback) {
+    return std::isfinite(stored) && stored >= least && stored <= most ? stored : fallback;
+}
+
+// Pulled into the range; not finite gives the default.
+template <double least, double most>
+double clampedInto(double stored, double fallback) {
+    return std::isfinite(stored) ? std::clamp(stored, least, most) : fallback;
+}
+
+} // namespace rule
+
+// Every stored value of the program: its key as stored, its kind, default and validation. No code reads or
+// writes the store by a key of its own. No default is registered in the store: an absent value reads as
+// the default given here on each read.
+
+// --- The switch, the modes and staying awake -----------------------------------------------------------
+inline constexpr BoolSetting enabled{"enabled", true};
+// Seconds since 1970 when a pause ends, 0 when none is set.
+inline constexpr DateSetting pausedUntil{"pausedUntil"};
+inline constexpr BoolSetting spotlight{"spotlight", false};
+inline constexpr BoolSetting focusMode{"focusMode", false};
+// "click" or "hover": what lights the window under the pointer while following.
+inline constexpr TextSetting followTrigger{"followTrigger", "click"};
+inline constexpr BoolSetting stayAwake{"stayAwake", true};
+// Minutes that media keeps the screens awake; -1 means no limit.
+inline constexpr WholeNumberSetting mediaAwakeMinutes{"mediaAwakeMinutes", -1};
+inline constexpr BoolSetting agentMode{"agentMode", false};
+
+// --- Going dark ------------------------------------------------------------------------------------------
+// Seconds without input before the automatic black-out. Less than 1 s gives the default, since a delay of
+// zero would black out again the moment the user wakes the screens.
+inline constexpr WholeNumberSetting idleSeconds{"idleSeconds", 300, rule::defaultBelow<std::int64_t{1}>};
+// The going-dark and wake effect by its stored name; a text that names no effect means fade.
+inline constexpr TextSetting wakeEffect{"wakeEffect", "fade"};
+// Length of the going-dark and wake effects. A length outside 0 to 10 s (negative, not finite or absurd)
+// gives the default: an effect that never ends would hold the black forever.
+inline constexpr double maxEffectSeconds = 10.0;
+inline constexpr FloatSetting effectSeconds{"effectSeconds", 0.4,
+                                            rule::defaultOutside<0.0, maxEffectSeconds>};
+// Effect frame-rate choice; 0 means the screen's own rate.
+inline constexpr WholeNumberSetting frameRate{"frameRate", 0};
+// Pixel budget of one GPU effect surface, never below 262,144.
+inline constexpr WholeNumberSetting fxGPUMaxPixels{"fxGPUMaxPixels", 4194304,
+                                                   rule::atLeast<std::int64_t{262144}>};
+// Longest side of one GPU effect surface.
+inline constexpr WholeNumberSetting fxGPUMaxSide{"fxGPUMaxSide", 5120};
+// Longest side of the bitmap an effect view draws into; never below 1, so there is always one to draw into.
+inline constexpr WholeNumberSetting fxMaxSide{"fxMaxSide", 1024, rule::atLeast<std::int64_t{1}>};
+inline constexpr BoolSetting videoControlsStayDark{"videoControlsStayDark", true};
+inline constexpr BoolSetting keepActiveWhileDictating{"keepActiveWhileDictating", true};
+inline constexpr BoolSetting openSettingsOnEscExit{"openSettingsOnEscExit", true};
+
+// --- Work Focus ------------------------------------------------------------------------------------------
+// Darkness of the Work Focus black: 1.0, 0.75 or 0.5.
+inline constexpr FloatSetting workFocusShade{"workFocusShade", 1.0, rule::oneOf<0.5, 0.75>};
+// Minutes of the Work Focus timer: 0 (no timer), 25, 50 or 90.
+inline constexpr WholeNumberSetting workFocusMinutes{
+    "workFocusMinutes", 0, rule::oneOf<std::int64_t{25}, std::int64_t{50}, std::int64_t{90}>};
+// A Work Focus session that a restart resumes: whether one runs, when it started and when it ends.
+inline constexpr BoolSetting workFocusActive{"workFocusActive", false};
+inline constexpr FloatSetting workFocusStartedAt{"workFocusStartedAt", 0.0};
+inline constexpr DateSetting workFocusEndsAt{"workFocusEndsAt"};
+
+// --- Screens ---------------------------------------------------------------------------------------------
+// Keys of the screens left uncovered, and of those covered although a broader key leaves them uncovered.
+inline constexpr LineListSetting monitorsOff{"monitorsOff"};
+inline constexpr LineListSetting monitorsOn{"monitorsOn"};
+inline constexpr TextSetting mainScreen{"mainScreen", ""};
+// The user's names for screens, an object from screen key to name.
+inline constexpr StructuredSetting displayAliases{"displayAliases"};
+
+// --- What stays lit --------------------------------------------------------------------------------------
+inline constexpr BoolSetting videoOnly{"videoOnly", true};
+// "video", "videoChat" or "whole" as its users know them.
+inline constexpr TextSetting streamLayout{"streamLayout", "video"};
+inline constexpr BoolSetting centerVideo{"centerVideo", false};
+inline constexpr BoolSetting restBrowserBars{"restBrowserBars", false};
+inline constexpr BoolSetting allFloating{"allFloating", false};
+inline constexpr BoolSetting allMedia{"allMedia", false};
+inline constexpr BoolSetting keepLastUsed{"keepLastUsed", false};
+inline constexpr BoolSetting keepCallsLit{"keepCallsLit", false};
+inline constexpr BoolSetting showKeptWindowPill{"showKeptWindowPill", false};
+inline constexpr LineListSetting alwaysLitApps{"alwaysLitApps"};
+inline constexpr LineListSetting neverKeepLitApps{"neverKeepLitApps"};
+// The windows the user pinned, as an array of picks.
+inline constexpr StructuredSetting pinMemory{"pinMemory"};
+
+// --- Waking for news -------------------------------------------------------------------------------------
+inline constexpr BoolSetting wakeForMessages{"wakeForMessages", false};
+inline constexpr BoolSetting wakeForAgents{"wakeForAgents", false};
+// The apps watched for messages and for agents. While never written the built-in lists apply; an empty
+// text watches no app.
+inline constexpr LineListSetting messageApps{"messageApps"};
+inline constexpr LineListSetting agentApps{"agentApps"};
+
+// --- Rested time -----------------------------------------------------------------------------------------
+// "yyyy-MM-dd" of the day the figure below counts.
+inline constexpr TextSetting restedDay{"restedDay", ""};
+// Seconds rested that day. A value that is not finite or lies outside 0 to 90,000 s (a day of 25 hours)
+// reads as 0, so a damaged store cannot show an absurd figure.
+inline constexpr double maxRestedSecondsToday = 90000.0;
+inline constexpr LenientNumberSetting restedSeconds{"restedSeconds",
+                                                    rule::defaultOutside<0.0, maxRestedSecondsToday>};
+// Seconds rested in all; outside 0 to 10,000,000,000 s, or not finite, reads as 0.
+inline constexpr double maxRestedTotalSeconds = 1e10;
+inline constexpr LenientNumberSetting restedTotalSeconds{"restedTotalSeconds",
+                                                         rule::defaultOutside<0.0, maxRestedTotalSeconds>};
+
+// --- The application -------------------------------------------------------------------------------------
+inline constexpr BoolSetting onboarded{"onboarded", false};
+inline constexpr BoolSetting allowURLAutomation{"allowURLAutomation", false};
+inline constexpr BoolSetting moveToApplicationsOffered{"moveToApplicationsOffered", false};
+// The settings window's zoom, pulled into 0.85 to 1.5; 1 when absent or not finite.
+inline constexpr FloatSetting settingsZoom{"settingsZoom", 1.0, rule::clampedInto<0.85, 1.5>};
+// Set once the outdated default app lists of older versions have been replaced.
+inline constexpr BoolSetting alertAppsMigratedV1{"alertAppsMigratedV1", false};
+
+// Every key above, once each.
+inline constexpr std::array allKeys = {
+    enabled.key(),          pausedUntil.key(),        spotlight.key(),           focusMode.key(),
+    followTrigger.key(),    stayAwake.key(),          mediaAwakeMinutes.key(),   agentMode.key(),
+    idleSeconds.key(),      wakeEffect.key(),         effectSeconds.key(),       frameRate.key(),
+    fxGPUMaxPixels.key(),   fxGPUMaxSide.key(),       fxMaxSide.key(),           videoControlsStayDark.key(),
+    keepActiveWhileDictating.key(), openSettingsOnEscExit.key(), workFocusShade.key(), workFocusMinutes.key(),
+    workFocusActive.key(),  workFocusStartedAt.key(), workFocusEndsAt.key(),     monitorsOff.key(),
+    monitorsOn.key(),       mainScreen.key(),         displayAliases.key(),      videoOnly.key(),
+    streamLayout.key(),     centerVideo.key(),        restBrowserBars.key(),     allFloating.key(),
+    allMedia.key(),         keepLastUsed.key(),       keepCallsLit.key(),        showKeptWindowPill.key(),
+    alwaysLitApps.key(),    neverKeepLitApps.key(),   pinMemory.key(),           wakeForMessages.key(),
+    wakeForAgents.key(),    messageApps.key(),        agentApps.key(),           restedDay.key(),
+    restedSeconds.key(),    restedTotalSeconds.key(), onboarded.key(),           allowURLAutomation.key(),
+    moveToApplicationsOffered.key(), settingsZoom.key(), alertAppsMigratedV1.key(),
+};
+
+} // namespace nokto::settings
