@@ -21,6 +21,7 @@
 #include "edges/ScreenEdges.h"
 #include "effects/FXView.h"
 #include "effects/GpuEffects.h"
+#include "common/SettingsReaders.h"
 #include "install/Updates.h"
 #include "modes/Modes.h"
 #include "overlay/BlackOverlayPanels.h"
@@ -71,6 +72,65 @@ struct ProgramProviders {
     }
 };
 
+// The black's events reach the controller: clicks on the black, on the Custom covers and on the covers,
+// and the end of a going-dark effect. Delayed events do nothing once the controller is gone.
+void connectBlackEvents(Controller& c, BlackOverlayPanels& panels) {
+    std::weak_ptr<bool> alive = c.lifetime();
+    auto live = [alive] {
+        auto a = alive.lock();
+        return a && *a;
+    };
+    Overlay& black = panels.overlay();
+    black.onDarkEffectSettled = [live, &c] {
+        if (live())
+            c.applyLitScene();
+    };
+    black.onClickAt = [live, &c](Point p) {
+        if (live())
+            c.blackClicked(p);
+    };
+    black.onDoubleClick = [live, &c] {
+        if (live())
+            c.blackDoubleClicked();
+    };
+    black.onTripleClick = [live, &c] {
+        if (live())
+            c.blackTripleClicked();
+    };
+    black.canClickAt = [live, &c](Point p) { return live() && c.customCoverCanClick(p); };
+    // In Custom and in Follow on click, a click on the black waits for the mouse-up.
+    black.deferClickUntilMouseUp = [live, &c] {
+        if (!live())
+            return false;
+        if (c.blackout.customRunning)
+            return true;
+        const Defaults& d = c.platform().defaults;
+        return modeSwitch(d, "spotlight") && followOnClick(d) && !c.blackout.workFocus.on;
+    };
+
+    CustomCovers& covers = panels.customCovers();
+    covers.canClickAt = [live, &c](Point p) { return live() && c.customCoverCanClick(p); };
+    covers.onClick = [live, &c](Point p) {
+        if (live())
+            c.customCoverClicked(p);
+    };
+    covers.onDoubleClick = [live, &c] {
+        if (live())
+            c.customCoverDoubleClicked();
+    };
+    covers.onTripleClick = [&black] { black.onTripleClick(); };
+
+    CoversRenderer& renderer = panels.coversRenderer();
+    renderer.onClickAt = [live, &c](Point p) {
+        if (live())
+            c.blackClicked(p);
+    };
+    renderer.onDoubleClick = [&black] { black.onDoubleClick(); };
+    renderer.onTripleClick = [&black] { black.onTripleClick(); };
+    renderer.canClickAt = [&black](Point p) { return black.canClickAt(p); };
+    renderer.deferUntilUp = [&black] { return black.deferClickUntilMouseUp(); };
+}
+
 class ComposedProgram final : public Program {
 public:
     ComposedProgram(const Platform& platform, Providers replacements)
@@ -82,6 +142,7 @@ public:
             m_controller.overlay = &panels->overlay();
             m_controller.customCovers = &panels->customCovers();
             m_controller.coversRenderer = &panels->coversRenderer();
+            connectBlackEvents(m_controller, *panels);
         }
     }
 

@@ -1,17 +1,19 @@
 // The launch sequence: turns the constructed, inert controller into the running program. Settings are
-// migrated, the black and its covers are wired to the controller, the notices of the session, the displays
-// and the tool are observed, the timers start, the mode that ran at the last quit is restored, one start
-// line is logged and an automation URL that came in meanwhile is handled. Also the quit clean-up and the
-// answer to a second opening.
+// migrated, the scene engine and the lighting are wired to the controller, the notices of the session, the
+// displays and the tool are observed, the timers start, the mode that ran at the last quit is restored, one
+// start line is logged and an automation URL that came in meanwhile is handled. Also the quit clean-up and
+// the answer to a second opening.
 #include "app/Controller.h"
 
+#include "modes/Modes.h"
+#include "edges/ScreenEdges.h"
+#include "overlay/BlackOverlay.h"
 #include "app/ProgramHost.h"
 #include "common/Log.h"
 #include "app/SettingsMigration.h"
 #include "common/SettingsReaders.h"
 #include "app/StaleUpdateStages.h"
 #include "blackout/RectsContain.h"
-#include "blackout/BlackoutWiring.h"
 #include "effects/FXView.h"
 #include "lighting/LightingWiring.h"
 #include "lighting/PinStore.h"
@@ -56,6 +58,40 @@ std::vector<Size> effectSurfaceSizes(const std::vector<ScreenInfo>& screens, con
     return sizes;
 }
 
+// The scene engine's questions answered by the black-out lifecycle and the black: the session, the wake,
+// the lock and sleep state, the focus-mode exits, the black's own windows and, unless another subsystem has
+// set it, the main tick's body.
+void connectSceneToBlackout(Controller& c) {
+    SceneHooks& s = c.scene.hooks;
+    s.session = [&c] { return c.blackout.session; };
+    s.dismiss = [&c](const std::string& reason) {
+        c.dismiss(reason, c.blackout.pendingModeRestoration ? SavedWorkFocus::keep : SavedWorkFocus::clear,
+                  WakeStyle::instant);
+    };
+    s.clearEntryRetryContext = [&c] { c.entryChainEnded(); };
+    s.focusExitsLive = [&c] { return c.focusExitsLive(); };
+    s.secondsSinceKeyboardActivity = [&c] { return c.keyboardActivity().seconds; };
+    s.screenLocked = [&c] { return c.blackout.screenLocked; };
+    s.displaysAsleep = [&c] { return c.blackout.displaysAsleep; };
+    s.customRunning = [&c] { return c.blackout.customRunning; };
+    s.workFocusOn = [&c] { return c.blackout.workFocus.on; };
+    s.effectiveWakeEffect = [&c] { return c.effectiveWakeEffect(); };
+    s.goingDarkSeconds = [&c](WakeEffect e) { return c.effectSeconds(e, EffectLeg::goingDark); };
+    s.refreshCustomCovers = [&c](bool alwaysRelay, bool force) { c.refreshCustomCovers(alwaysRelay, force); };
+    s.captureToolPIDs = [&c] { return c.blackout.captureToolPIDs; };
+    if (!s.tickBody)
+        s.tickBody = [&c] { c.blackoutTick(); };
+
+    s.overlayShown = [&c] { return c.blackOverlay().isShown(); };
+    s.overlaySeeThrough = [&c] { return c.blackOverlay().seeThrough(); };
+    s.setSeeThrough = [&c](bool on) { c.blackOverlay().setSeeThrough(on); };
+    // Every panel of the black, of the Custom covers and of the covers is this program's own window.
+    s.ownsWindow = [&c](std::uint32_t number) { return c.blackOverlay().ownsWindow(number); };
+    s.showCustomCovers = [&c](const std::vector<Rect>& rects, const std::vector<Rect>& coveredFrames) {
+        c.blackOverlay().showCustomCovers(rects, coveredFrames);
+    };
+}
+
 } // namespace
 
 void Controller::applicationDidFinishLaunching() {
@@ -78,54 +114,24 @@ void Controller::applicationDidFinishLaunching() {
     run(hooks.connectScreenEdges);
 
     // 5-18: the black, its covers and the lighting wired to the controller.
-    connectBlackoutToScene(*this);
+    connectSceneToBlackout(*this);
     connectLightingToScene(*this);
     connectLightingToBlackout(*this);
-    overlay->onDarkEffectSettled = [this, live] {
-        if (live())
-            applyLitScene();
-    };
     run(hooks.installTrimmerHooks);
     if (hooks.prewarmEffectSurfaces)
         hooks.prewarmEffectSurfaces(effectSurfaceSizes(p.screens.screens(), p.defaults));
-    connectOverlay(*this, *overlay);
     connectLightingToOverlay(*this, *overlay);
-    Overlay& black = *overlay;
-    black.canClickAt = [this, live](Point point) { return live() && customCoverCanClick(point); };
-    black.deferClickUntilMouseUp = [this, live] {
-        if (!live())
-            return false;
-        if (blackout.customRunning)
-            return true;
-        return modeSwitch(m_platform.defaults, "spotlight") && followOnClick(m_platform.defaults) &&
-               !blackout.workFocus.on;
-    };
-    coversRenderer->onClickAt = [this, live](Point point) {
-        if (live())
-            blackClicked(point);
-    };
-    coversRenderer->onDoubleClick = [&black] { black.onDoubleClick(); };
-    coversRenderer->onTripleClick = [&black] { black.onTripleClick(); };
-    coversRenderer->canClickAt = [&black](Point point) { return black.canClickAt && black.canClickAt(point); };
-    coversRenderer->deferUntilUp = [&black] { return black.deferClickUntilMouseUp(); };
     run(hooks.connectSettingsModel);
     app.defaultsSubscriptions.push_back(p.defaults.onChange([this, live] {
         if (live())
             defaultsChanged();
     }));
-    connectCustomCovers(*this, *customCovers, *coversRenderer);
-    customCovers->onTripleClick = [&black] { black.onTripleClick(); };
-    // Every panel of the black, of the Custom covers and of the covers is this program's own window.
-    auto owns = scene.hooks.ownsWindow;
-    CoversRenderer& renderer = *coversRenderer;
-    scene.hooks.ownsWindow = [owns, &renderer](std::uint32_t number) {
-        return (owns && owns(number)) || renderer.ownsWindow(number);
-    };
     run(hooks.connectCustomPicker);
-    black.onVisibilityChanged = [this, live] {
-        if (live())
-            run(app.hooks.raiseSettingsAboveBlack);
-    };
+    if (overlay)
+        overlay->onVisibilityChanged = [this, live] {
+            if (live())
+                run(app.hooks.raiseSettingsAboveBlack);
+        };
     if (!scene.hooks.cropGeneration) {
         scene.hooks.cropGeneration = [this] { return app.cropRevision.generation; };
         scene.hooks.cropVideoOnly = [this] { return app.cropRevision.videoOnly; };
@@ -144,21 +150,13 @@ void Controller::applicationDidFinishLaunching() {
         };
     if (!hooks.rematchPins)
         hooks.rematchPins = [&pinStore] { pinStore.rematch(); };
-    // Until the lighting keeps its own always-lit list, the pinned windows of the scene are that list.
-    if (!blackout.hooks.refreshAlwaysLitNow)
-        blackout.hooks.refreshAlwaysLitNow = [this, &pinStore] {
-            lighting.alwaysLitNow.clear();
-            for (const WindowInfo& window : sceneWindows())
-                if (pinStore.ids().count(window.id))
-                    lighting.alwaysLitNow.push_back(window);
-        };
     pinStore.onIdsChanged = [this, live] {
         if (!live())
             return;
         run(app.hooks.refreshStatusIcon);
         if (isBlackShown())
             withWindowScene([this] {
-                run(blackout.hooks.refreshAlwaysLitNow);
+                refreshAlwaysLitWindows();
                 applyLitScene();
             });
     };
@@ -321,15 +319,13 @@ void Controller::installDragMonitors() {
     app.localDragMonitor = input.addLocalMonitor(dragMask, [this, live](const InputEvent& event) {
         if (!live() || !isBlackShown() || blackout.screenLocked || blackout.displaysAsleep)
             return;
-        BlackoutHooks& h = blackout.hooks;
         if (event.type == InputEventType::leftMouseUp) {
-            if (h.clearDragHoverTargets)
-                h.clearDragHoverTargets();
-            if (h.windowDragMoveActive && h.windowDragMoveActive())
+            clearDragHoverTargets();
+            if (modes().windowDragMoveActive())
                 touchGeometry(false);
             return;
         }
-        if (h.captureToolOpen && h.captureToolOpen())
+        if (screenEdges().captureToolOpen())
             return;
         if (blackout.scoped && !rectsContain(blackout.coveredFrames, m_platform.input.pointerLocation()))
             return;

@@ -2,6 +2,7 @@
 // state, and on each change of the store re-runs exactly what differs from its copy, in a fixed order.
 #include "app/Controller.h"
 
+#include "modes/Modes.h"
 #include "common/CoveredScreens.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
@@ -92,11 +93,11 @@ void Controller::applyModeSettings() {
     const double shade = effectiveWorkFocusShade(d);
     if (shade != b.appliedShade) {
         b.appliedShade = shade;
-        if (isBlackShown() && b.hooks.fadeBlackPanels)
-            b.hooks.fadeBlackPanels(shade);
+        if (isBlackShown())
+            modes().fadeBlackPanels(shade);
     }
 
-    const bool restDark = b.hooks.customRestDark ? b.hooks.customRestDark() : true;
+    const bool restDark = modes().customRestDark();
     const bool customChosen = !b.workFocus.on && !follow && focus;
     const std::int64_t minutes = effectiveWorkFocusMinutes(d);
     const bool videoOnly = effectiveVideoOnly(d);
@@ -162,10 +163,8 @@ void Controller::applyModeSettings() {
     }
     if (isBlackShown()) {
         applyLitScene();
-        if (b.hooks.findKeptVideo)
-            b.hooks.findKeptVideo();
-        if (b.hooks.scanExtraVideos)
-            b.hooks.scanExtraVideos();
+        findKeptVideo();
+        scanExtraVideos();
     }
 }
 

@@ -30,7 +30,9 @@ std::vector<WindowInfo> Controller::refreshAlwaysLitNow() {
     if (minutes >= 1 && secondsSinceInput() >= double(minutes) * 60)
         return {};
     const auto apps = storedStringSet(d, "alwaysLitApps");
-    const std::set<std::uint32_t> pins = keep.pins ? keep.pins->ids() : std::set<std::uint32_t>{};
+    // The kept-window subsystem's pins, else the pin store the launch made.
+    const PinStore* pinStore = keep.pins ? keep.pins.get() : this->pins.get();
+    const std::set<std::uint32_t> pins = pinStore ? pinStore->ids() : std::set<std::uint32_t>{};
     std::vector<WindowInfo> media = floatingPlayerWindows();
     if (media.empty())
         media = allMediaWindows();
