@@ -113,7 +113,7 @@ void Controller::applicationDidFinishLaunching() {
     run(hooks.loadCustomStore);
     run(hooks.connectScreenEdges);
 
-    // 5-18: the black, its covers and the lighting wired to the controller.
+    // 5-18: the scene engine and the lighting wired to the controller and to the black.
     connectSceneToBlackout(*this);
     connectLightingToScene(*this);
     connectLightingToBlackout(*this);

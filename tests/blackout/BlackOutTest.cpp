@@ -118,6 +118,20 @@ TEST_F(BlackOutTest, KeptBrowserWindowWaitsForItsVideoUnlessItIsThePreferredOne)
     }
 }
 
+// The video found in the last black-out's kept window never carries over to the next black-out's.
+TEST_F(BlackOutTest, TheLastBlackOutsVideoIsForgotten) {
+    activity.kept = KeptChoice{WindowInfo{7, 70, "Player", {0, 0, 640, 360}, 0}, "media (test)"};
+    c().performBlackOutNow();
+    c().lighting.video = VideoFinder::Found{{10, 10, 320, 180}, {10, 10, 320, 180}, "video"};
+    advance(2);
+    c().dismiss("test", SavedWorkFocus::clear, WakeStyle::instant);
+    advance(2);
+    activity.kept = KeptChoice{WindowInfo{8, 80, "Browser", {0, 0, 1280, 720}, 0}, "media (test)"};
+    c().performBlackOutNow();
+    ASSERT_TRUE(c().isBlackShown());
+    EXPECT_FALSE(c().lighting.video.has_value());
+}
+
 TEST_F(BlackOutTest, BlackOutNowUnderOneSecondAfterAWakeIsSkipped) {
     c().performBlackOutNow();
     c().dismiss("test");
