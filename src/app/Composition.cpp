@@ -23,6 +23,7 @@
 #include "edges/ScreenEdges.h"
 #include "effects/FXView.h"
 #include "effects/GpuEffects.h"
+#include "common/SettingsReaders.h"
 #include "install/Updates.h"
 #include "modes/Modes.h"
 #include "overlay/BlackOverlayPanels.h"
@@ -73,6 +74,69 @@ struct ProgramProviders {
     }
 };
 
+// The black's events reach the controller: clicks on the black, on the Custom covers and on the covers,
+// and the end of a going-dark effect. Delayed events do nothing once the controller is gone.
+void connectBlackEvents(Controller& c, BlackOverlayPanels& panels) {
+    std::weak_ptr<bool> alive = c.lifetime();
+    auto live = [alive] {
+        auto a = alive.lock();
+        return a && *a;
+    };
+    Overlay& black = panels.overlay();
+    black.onDarkEffectSettled = [live, &c] {
+        if (live())
+            c.applyLitScene();
+    };
+    black.onClickAt = [live, &c](Point p) {
+        if (live())
+            c.blackClicked(p);
+    };
+    black.onDoubleClick = [live, &c] {
+        if (live())
+            c.blackDoubleClicked();
+    };
+    black.onTripleClick = [live, &c] {
+        if (live())
+            c.blackTripleClicked();
+    };
+    black.canClickAt = [live, &c](Point p) { return live() && c.customCoverCanClick(p); };
+    // In Custom and in Follow on click, a click on the black waits for the mouse-up.
+    black.deferClickUntilMouseUp = [live, &c] {
+        if (!live())
+            return false;
+        if (c.blackout.customRunning)
+            return true;
+        const Defaults& d = c.platform().defaults;
+        return settings::spotlight.read(d) && followOnClick(d) && !c.blackout.workFocus.on;
+    };
+    black.onVisibilityChanged = [live, &c] {
+        if (live())
+            c.appWindows().raiseSettingsAboveBlack();
+    };
+
+    CustomCovers& covers = panels.customCovers();
+    covers.canClickAt = [live, &c](Point p) { return live() && c.customCoverCanClick(p); };
+    covers.onClick = [live, &c](Point p) {
+        if (live())
+            c.customCoverClicked(p);
+    };
+    covers.onDoubleClick = [live, &c] {
+        if (live())
+            c.customCoverDoubleClicked();
+    };
+    covers.onTripleClick = [&black] { black.onTripleClick(); };
+
+    CoversRenderer& renderer = panels.coversRenderer();
+    renderer.onClickAt = [live, &c](Point p) {
+        if (live())
+            c.blackClicked(p);
+    };
+    renderer.onDoubleClick = [&black] { black.onDoubleClick(); };
+    renderer.onTripleClick = [&black] { black.onTripleClick(); };
+    renderer.canClickAt = [&black](Point p) { return black.canClickAt(p); };
+    renderer.deferUntilUp = [&black] { return black.deferClickUntilMouseUp(); };
+}
+
 class ComposedProgram final : public Program {
 public:
     ComposedProgram(const Platform& platform, Providers replacements)
@@ -84,7 +148,7 @@ public:
             m_controller.overlay = &panels->overlay();
             m_controller.customCovers = &panels->customCovers();
             m_controller.coversRenderer = &panels->coversRenderer();
-            connectBlackEvents(*panels);
+            connectBlackEvents(m_controller, *panels);
         }
     }
 
@@ -93,44 +157,6 @@ public:
     void launch() override { m_controller.applicationDidFinishLaunching(); }
 
 private:
-    // Clicks on the black, the covers and the Custom covers reach the hub; delayed ones only while it lives.
-    void connectBlackEvents(BlackOverlayPanels& panels) {
-        Controller& c = m_controller;
-        std::weak_ptr<bool> alive = c.lifetime();
-        auto live = [alive] {
-            auto a = alive.lock();
-            return a && *a;
-        };
-        Overlay& black = panels.overlay();
-        black.onDarkEffectSettled = [&c, live] {
-            if (live())
-                c.applyLitScene();
-        };
-        black.canClickAt = [&c, live](Point point) { return live() && c.customCoverCanClick(point); };
-        black.deferClickUntilMouseUp = [&c, live] {
-            if (!live())
-                return false;
-            if (c.blackout.customRunning)
-                return true;
-            const Defaults& d = c.platform().defaults;
-            return settings::spotlight.read(d) && followOnClick(d) && !c.blackout.workFocus.on;
-        };
-        black.onVisibilityChanged = [&c, live] {
-            if (live())
-                c.appWindows().raiseSettingsAboveBlack();
-        };
-        CoversRenderer& renderer = panels.coversRenderer();
-        renderer.onClickAt = [&c, live](Point point) {
-            if (live())
-                c.blackClicked(point);
-        };
-        renderer.onDoubleClick = [&black] { black.onDoubleClick(); };
-        renderer.onTripleClick = [&black] { black.onTripleClick(); };
-        renderer.canClickAt = [&black](Point point) { return black.canClickAt && black.canClickAt(point); };
-        renderer.deferUntilUp = [&black] { return black.deferClickUntilMouseUp(); };
-        panels.customCovers().onTripleClick = [&black] { black.onTripleClick(); };
-    }
-
     // Declared first so the providers outlive the controller that asks them.
     ProgramProviders m_own;
     Providers m_providers;

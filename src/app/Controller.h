@@ -307,12 +307,21 @@ public:
     bool isSystemHUDWindow(std::int32_t pid, const Rect& bounds);
     void hudCheckDone(const WindowInfo& window, bool isHUD);
 
-    // A drag resting on a dark window lights (Follow) or reveals (Custom) it.
+    // A drag resting on a dark window lights (Follow) or reveals (Custom) it; a mouse-up ends the dwell.
     void followDragTarget(DragScope scope, WallTime now, Point point, double pauseSeconds);
+    void clearDragHoverTargets();
 
     // Custom mode: covers over vanished windows, and its lit parts.
     std::vector<Rect> customCoverRects();
     std::vector<LitPart> customLitParts();
+
+    // The per-black-out lit windows as a whole: the always-lit list read again, what the lit-window time
+    // limit asks of them and its darkening, and every one of them dropped at a wake.
+    void refreshAlwaysLitWindows();
+    bool keptOrAlwaysLit() const;
+    std::vector<std::string> alwaysLitOwners() const;
+    void darkenKeptAndAlwaysLit();
+    void clearLitWindows();
 
     // Spot hold and expiry.
     void holdSpots(WallTime at);

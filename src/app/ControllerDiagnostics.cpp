@@ -3,6 +3,7 @@
 // value leaves its neutral default in the sources below.
 #include "app/Controller.h"
 
+#include "edges/ScreenEdges.h"
 #include "app/AudioStatusMetrics.h"
 #include "common/BuiltInTables.h"
 #include "common/CoveredScreens.h"
@@ -151,7 +152,7 @@ void Controller::buildStateSnapshot() {
         sources.darkMediaWindows[id] = {dark.pid, dark.why};
 
     sources.edges.systemUIInUse = hook::ask(lighting.hooks.systemUIInUse, false);
-    sources.edges.launcherOrMenuActive = hook::ask(blackout.hooks.launcherOrMenuActive, false);
+    sources.edges.launcherOrMenuActive = screenEdges().launcherOrMenuActive();
     sources.edges.activeCaptureOverlay = hook::ask(scene.hooks.activeCaptureOverlay, false);
     sources.edges.pointOnSystemCanvas = pointOnSystemCanvas(p.input.pointerLocation());
 
@@ -161,7 +162,7 @@ void Controller::buildStateSnapshot() {
     geometry.screenLocked = blackout.screenLocked;
     geometry.displaysAsleep = blackout.displaysAsleep;
     geometry.secondsSinceInput = secondsSinceInput();
-    geometry.captureToolOpen = hook::ask(blackout.hooks.captureToolOpen, false);
+    geometry.captureToolOpen = screenEdges().captureToolOpen();
     geometry.keyMonitorInstalled = blackout.keyMonitor.has_value();
     geometry.localKeyMonitorInstalled = blackout.localKeyMonitor.has_value();
     geometry.secureInput = p.input.isSecureInputEnabled();

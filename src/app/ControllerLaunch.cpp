@@ -1,8 +1,8 @@
 // The launch sequence: turns the constructed, inert controller into the running program. Settings are
-// migrated, the black and its covers are wired to the controller, the notices of the session, the displays
-// and the tool are observed, the timers start, the mode that ran at the last quit is restored, one start
-// line is logged and an automation URL that came in meanwhile is handled. Also the quit clean-up and the
-// answer to a second opening.
+// migrated, the scene engine and the lighting are wired to the controller, the notices of the session, the
+// displays and the tool are observed, the timers start, the mode that ran at the last quit is restored, one
+// start line is logged and an automation URL that came in meanwhile is handled. Also the quit clean-up and
+// the answer to a second opening.
 #include "app/Controller.h"
 
 #include "activity/ActivityMonitor.h"
@@ -21,7 +21,6 @@
 #include "common/SettingsReaders.h"
 #include "app/StaleUpdateStages.h"
 #include "blackout/RectsContain.h"
-#include "blackout/BlackoutWiring.h"
 #include "effects/FXView.h"
 #include "lighting/LightingWiring.h"
 #include "lighting/PinStore.h"
@@ -62,6 +61,40 @@ std::vector<Size> effectSurfaceSizes(const std::vector<ScreenInfo>& screens, con
     return sizes;
 }
 
+// The scene engine's questions answered by the black-out lifecycle and the black: the session, the wake,
+// the lock and sleep state, the focus-mode exits, the black's own windows and, unless another subsystem has
+// set it, the main tick's body.
+void connectSceneToBlackout(Controller& c) {
+    SceneHooks& s = c.scene.hooks;
+    s.session = [&c] { return c.blackout.session; };
+    s.dismiss = [&c](const std::string& reason) {
+        c.dismiss(reason, c.blackout.pendingModeRestoration ? SavedWorkFocus::keep : SavedWorkFocus::clear,
+                  WakeStyle::instant);
+    };
+    s.clearEntryRetryContext = [&c] { c.entryChainEnded(); };
+    s.focusExitsLive = [&c] { return c.focusExitsLive(); };
+    s.secondsSinceKeyboardActivity = [&c] { return c.keyboardActivity().seconds; };
+    s.screenLocked = [&c] { return c.blackout.screenLocked; };
+    s.displaysAsleep = [&c] { return c.blackout.displaysAsleep; };
+    s.customRunning = [&c] { return c.blackout.customRunning; };
+    s.workFocusOn = [&c] { return c.blackout.workFocus.on; };
+    s.effectiveWakeEffect = [&c] { return c.effectiveWakeEffect(); };
+    s.goingDarkSeconds = [&c](WakeEffect e) { return c.effectSeconds(e, EffectLeg::goingDark); };
+    s.refreshCustomCovers = [&c](bool alwaysRelay, bool force) { c.refreshCustomCovers(alwaysRelay, force); };
+    s.captureToolPIDs = [&c] { return c.blackout.captureToolPIDs; };
+    if (!s.tickBody)
+        s.tickBody = [&c] { c.blackoutTick(); };
+
+    s.overlayShown = [&c] { return c.blackOverlay().isShown(); };
+    s.overlaySeeThrough = [&c] { return c.blackOverlay().seeThrough(); };
+    s.setSeeThrough = [&c](bool on) { c.blackOverlay().setSeeThrough(on); };
+    // Every panel of the black, of the Custom covers and of the covers is this program's own window.
+    s.ownsWindow = [&c](std::uint32_t number) { return c.blackOverlay().ownsWindow(number); };
+    s.showCustomCovers = [&c](const std::vector<Rect>& rects, const std::vector<Rect>& coveredFrames) {
+        c.blackOverlay().showCustomCovers(rects, coveredFrames);
+    };
+}
+
 } // namespace
 
 void Controller::applicationDidFinishLaunching() {
@@ -81,25 +114,19 @@ void Controller::applicationDidFinishLaunching() {
     modes().loadCustomStore();
     screenEdges().connect();
 
-    // 5-18: the black, its covers and the lighting wired to the controller.
-    connectBlackoutToScene(*this);
+    // 5-18: the scene engine and the lighting wired to the controller and to the black.
+    connectSceneToBlackout(*this);
     connectLightingToScene(*this);
     connectLightingToBlackout(*this);
     videoDetection().installTrimmerHooks();
     gpuEffects().prewarmEffectSurfaces(effectSurfaceSizes(p.screens.screens(), p.defaults));
-    if (overlay) {
-        connectOverlay(*this, *overlay);
+    if (overlay)
         connectLightingToOverlay(*this, *overlay);
-    }
     appWindows().connectSettingsModel();
     app.defaultsSubscriptions.push_back(p.defaults.onChange([this, live] {
         if (live())
             defaultsChanged();
     }));
-    if (customCovers && coversRenderer)
-        connectCustomCovers(*this, *customCovers, *coversRenderer);
-    // Every panel of the black, of the Custom covers and of the covers is this program's own window.
-    scene.hooks.ownsWindow = [this](std::uint32_t number) { return blackOverlay().ownsWindow(number); };
     appWindows().connectCustomPicker();
     if (!scene.hooks.cropGeneration) {
         scene.hooks.cropGeneration = [this] { return app.cropRevision.generation; };
@@ -112,22 +139,13 @@ void Controller::applicationDidFinishLaunching() {
     PinStore& pinStore = *keep.pins;
     if (!lighting.hooks.pinnedIDs)
         lighting.hooks.pinnedIDs = [&pinStore] { return pinStore.ids(); };
-    // Until the lighting keeps its own always-lit list, the pinned windows of the scene are that list.
-    if (!blackout.hooks.refreshAlwaysLitNow)
-        blackout.hooks.refreshAlwaysLitNow = [this, &pinStore] {
-            lighting.alwaysLitNow.clear();
-            for (const WindowInfo& window : sceneWindows())
-                if (pinStore.ids().count(window.id))
-                    lighting.alwaysLitNow.push_back(window);
-        };
     pinStore.onIdsChanged = [this, live] {
         if (!live())
             return;
         statusItem().refreshStatusIcon();
         if (isBlackShown())
             withWindowScene([this] {
-                if (blackout.hooks.refreshAlwaysLitNow)
-                    blackout.hooks.refreshAlwaysLitNow();
+                refreshAlwaysLitWindows();
                 applyLitScene();
             });
     };
@@ -281,15 +299,13 @@ void Controller::installDragMonitors() {
     app.localDragMonitor = input.addLocalMonitor(dragMask, [this, live](const InputEvent& event) {
         if (!live() || !isBlackShown() || blackout.screenLocked || blackout.displaysAsleep)
             return;
-        BlackoutHooks& h = blackout.hooks;
         if (event.type == InputEventType::leftMouseUp) {
-            if (h.clearDragHoverTargets)
-                h.clearDragHoverTargets();
-            if (h.windowDragMoveActive && h.windowDragMoveActive())
+            clearDragHoverTargets();
+            if (modes().windowDragMoveActive())
                 touchGeometry(false);
             return;
         }
-        if (h.captureToolOpen && h.captureToolOpen())
+        if (screenEdges().captureToolOpen())
             return;
         if (blackout.scoped && !rectsContain(blackout.coveredFrames, m_platform.input.pointerLocation()))
             return;

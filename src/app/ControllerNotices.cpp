@@ -4,11 +4,11 @@
 #include "app/Controller.h"
 
 #include "activity/ActivityMonitor.h"
+#include "overlay/BlackOverlay.h"
 
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "common/DateDescription.h"
-#include "blackout/BlackoutWiring.h"
 #include "overlay/Overlay.h"
 
 #include <algorithm>
@@ -54,6 +54,9 @@ void Controller::handleScreensAwake(const std::string& notificationName) {
 }
 
 void Controller::sweepLeftoverBlack() {
+    // A test's own overlay has no panels of the program's to sweep.
+    if (!overlay)
+        return;
     Overlay& black = *overlay;
     if (black.isShown)
         return;
@@ -66,10 +69,7 @@ void Controller::sweepLeftoverBlack() {
     const auto visible = std::count_if(pieces.begin(), pieces.end(), [&](PanelId p) { return panels.isVisible(p); });
     for (PanelId piece : pieces)
         panels.orderOut(piece);
-    if (blackout.hooks.clearEffectWindows)
-        blackout.hooks.clearEffectWindows();
-    else
-        clearEffectWindows(black, panels);
+    blackOverlay().clearEffectWindows();
     if (visible > 0)
         logLine("swept " + std::to_string(visible) + " black piece(s) left on screen");
     if (black.cursorHidden) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "blackout/BlackoutDelay.h"
-#include "blackout/BlackoutHooks.h"
 #include "blackout/DismissOptions.h"
 #include "blackout/KeyboardActivity.h"
 #include "blackout/SecureInputOwner.h"
@@ -25,8 +24,6 @@ namespace nokto {
 // The controller's state of the black-out lifecycle: entering and leaving the black, the idle measure and
 // the exits while black. Main thread only.
 struct BlackoutState {
-    BlackoutHooks hooks;
-
     // Scene entry.
     std::optional<EntryRetryContext> entryRetryContext;
     bool pendingModeRestoration = false; // a saved Work Focus waits to be restored

@@ -3,6 +3,11 @@
 // the follow-up work and the log line) and the "black out now" commands.
 #include "app/Controller.h"
 
+#include "activity/ActivityMonitor.h"
+#include "modes/Modes.h"
+#include "edges/ScreenEdges.h"
+#include "settings/AppWindows.h"
+#include "overlay/BlackOverlay.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
@@ -41,9 +46,8 @@ void Controller::clearSavedWorkFocus() {
 }
 
 void Controller::blackOut(bool manual, const std::optional<std::string>& demoID) {
-    BlackoutHooks& h = blackout.hooks;
-    if (!manual && (blackout.screenLocked || blackout.displaysAsleep || hook::ask(h.settingsVisible, false) ||
-                    hook::ask(h.modalWindowShown, false)))
+    if (!manual && (blackout.screenLocked || blackout.displaysAsleep || appWindows().settingsVisible() ||
+                    appWindows().modalWindowShown()))
         return;
     if (demoID && (!blackout.tutorialDemoID || *blackout.tutorialDemoID != *demoID))
         return;
@@ -59,21 +63,21 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
 
     blackout.pendingEscSettings = false;
     lighting.newsLitScreens.clear();
-    hook::run(h.resetSceneState);
+    resetSceneState();
 
     if (!blackout.workFocus.on && !settings::spotlight.read(m_platform.defaults) &&
         settings::focusMode.read(m_platform.defaults) && focusExitsLive()) {
         if (!blackout.customRunning)
             blackout.customAway = true;
         blackout.customRunning = true;
-        hook::run(h.refreshCustomActions);
+        modes().refreshCustomActions();
     }
 
     // The window kept lit for media.
-    const KeptChoice kept = hook::ask(h.chooseKeptWindow, KeptChoice{});
+    const KeptChoice kept = activity().chooseKeptWindow();
     const std::optional<WindowInfo> previous = lighting.kept;
     lighting.kept = kept.window;
-    hook::run(h.dropStaleVideo, previous);
+    dropStaleVideo(previous);
     lighting.keptReason = kept.window ? kept.reason : std::string("none");
     lighting.keptDark.reset();
     lighting.keptPendingVideoID.reset();
@@ -93,7 +97,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
     }
     const WallTime now = m_platform.clock.now();
     blackout.shownAt = now;
-    hook::run(h.noteScreenshotToolAtBlackOut);
+    screenEdges().noteScreenshotToolAtBlackOut();
 
     const WakeEffect chosen = effectiveWakeEffect();
     const Seconds dark = effectSeconds(chosen, EffectLeg::goingDark);
@@ -104,15 +108,15 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
     scene.geometryReportAt.reset();
     resetGeometryStats();
 
-    lighting.active = hook::ask(h.micKeepsCallsLit, std::optional<WindowInfo>{});
+    lighting.active = activity().micKeepsCallsLit();
     const std::optional<WindowInfo> active = lighting.active;
-    hook::run(h.refreshAlwaysLitNow);
+    refreshAlwaysLitWindows();
 
-    const std::vector<Lit> lit = hook::ask(h.currentLit, std::vector<Lit>{});
+    const std::vector<Lit> lit = litsOf(currentLit());
     const WakeEffect effect = blackout.customRunning ? WakeEffect::instant : chosen;
     const Seconds seconds = blackout.customRunning ? 0 : dark;
     const double level = settings::workFocusShade.read(m_platform.defaults);
-    hook::run(h.showBlack, screens, lit, effect, seconds, level);
+    blackOverlay().show(screens, lit, effect, seconds, level);
 
     if (blackout.customRunning) {
         std::vector<Rect> frames;
@@ -143,17 +147,17 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
         line += "; also lit while dictating: " + active->owner;
     logLine(line);
 
-    hook::run(h.findKeptVideo);
-    hook::run(h.scanExtraVideos);
-    hook::run(h.clearNews);
-    hook::run(h.startNewsWatch);
-    hook::run(h.checkClaudeWaiting);
-    hook::run(h.sendPanelsBehindVideo);
+    findKeptVideo();
+    scanExtraVideos();
+    activity().clearNews();
+    activity().startNewsWatch();
+    activity().checkClaudeWaiting();
+    activity().sendPanelsBehindVideo();
 
     std::weak_ptr<bool> alive = lifetime();
     m_platform.runLoop.postAfter(1.5, [alive, this, session] {
         if (auto a = alive.lock(); a && *a && blackout.session == session && isBlackShown())
-            hook::run(blackout.hooks.sendPanelsBehindVideo);
+            activity().sendPanelsBehindVideo();
     });
     if (settings::centerVideo.read(m_platform.defaults))
         m_platform.runLoop.postAfter(1.5, [alive, this, session] {

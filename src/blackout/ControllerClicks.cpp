@@ -4,6 +4,9 @@
 // panels are offered the click first. Window drags over the black drive the geometry pulses.
 #include "app/Controller.h"
 
+#include "video/VideoDetection.h"
+#include "modes/Modes.h"
+#include "edges/ScreenEdges.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
@@ -71,11 +74,10 @@ void Controller::blackClicked(Point point) {
         withWindowScene([&] { blackClicked(point); });
         return;
     }
-    BlackoutHooks& h = blackout.hooks;
     const WallTime now = m_platform.clock.now();
 
     // A click inside a lit hole should never reach the black: log it as a defect.
-    const std::vector<Lit> parts = h.litParts ? h.litParts() : hook::ask(h.currentLit, std::vector<Lit>{});
+    const std::vector<Lit> parts = litsOf(litParts());
     auto isClosing = [&](const Lit& part) {
         const std::uint32_t id = part.window.id;
         return id != 0 && (scene.closing.count(id) ||
@@ -99,12 +101,12 @@ void Controller::blackClicked(Point point) {
     }
 
     hook::run(scene.hooks.revealEdgeAtPointer, now);
-    if (hook::ask(h.updateDockHold, false, point) || hook::ask(h.refreshEdgesState, false, now, point) ||
+    if (screenEdges().updateDockHold(point) || screenEdges().refreshState(now, point) ||
         pointOnSystemCanvas(point))
         return;
 
     const bool live = focusExitsLive();
-    bool panelOrPlayer = !blackout.customRunning && hook::ask(h.noteVideoControlClick, false, point);
+    bool panelOrPlayer = !blackout.customRunning && modes().noteVideoControlClick(point);
     if (!panelOrPlayer) {
         std::vector<Rect> covered;
         for (const ScreenInfo& s : sceneCoveredScreens())
@@ -115,7 +117,7 @@ void Controller::blackClicked(Point point) {
     }
     if (panelOrPlayer) {
         if (live)
-            hook::run(h.holdSpots, now);
+            holdSpots(now);
         return;
     }
 
@@ -128,13 +130,13 @@ void Controller::blackClicked(Point point) {
     const Defaults& d = m_platform.defaults;
     if (!blackout.workFocus.on) {
         if (live && settings::spotlight.read(d) && followOnClick(d)) {
-            hook::run(h.clickHitsLitWindow, point);
-            hook::run(h.trackPointer, point, std::string("Follow: clicked window"));
-            hook::run(h.raiseClickedWindow, point);
-            hook::run(h.handleBrowserBarClick, point);
+            modes().clickHitsLitWindow(point);
+            modes().trackPointer(point, "Follow: clicked window");
+            modes().raiseClickedWindow(point);
+            videoDetection().handleBrowserBarClick(point);
         } else if (live) {
-            hook::run(h.clickHitsLitWindow, point);
-            hook::run(h.handleBrowserBarClick, point);
+            modes().clickHitsLitWindow(point);
+            videoDetection().handleBrowserBarClick(point);
         }
         return;
     }
@@ -156,9 +158,9 @@ void Controller::blackClicked(Point point) {
     if (!hit || hit->pid == m_platform.workspace.ownPid())
         return;
     bool litChanged = false;
-    const auto kept = hook::ask(h.keptWindow, std::optional<WindowInfo>{});
+    const auto kept = lighting.kept;
     if (kept && kept->id == hit->id)
-        litChanged = hook::ask(h.lightWindow, false, *hit, now, std::string("work focus: video window"));
+        litChanged = lightWindow(*hit, now, "work focus: video window", std::nullopt, LightingAnimation::animated);
     else
         blackout.workFocus.remember(hit->id);
     if (!hook::ask(lighting.hooks.raiseWindow, false, *hit, RaiseKind::windowOnly))
@@ -173,8 +175,8 @@ void Controller::blackClicked(Point point) {
 
 bool Controller::customCoverCanClick(Point point) {
     const WallTime now = m_platform.clock.now();
-    return !pointOnSystemCanvas(point) && !hook::ask(blackout.hooks.updateDockHold, false, point) &&
-           !hook::ask(blackout.hooks.refreshEdgesState, false, now, point);
+    return !pointOnSystemCanvas(point) && !screenEdges().updateDockHold(point) &&
+           !screenEdges().refreshState(now, point);
 }
 
 void Controller::customCoverClicked(Point point) {
@@ -182,24 +184,23 @@ void Controller::customCoverClicked(Point point) {
         withWindowScene([&] { customCoverClicked(point); });
         return;
     }
-    BlackoutHooks& h = blackout.hooks;
     const WallTime now = m_platform.clock.now();
     hook::run(scene.hooks.revealEdgeAtPointer, now);
     if (!blackout.customRunning || !isBlackShown() || !focusExitsLive() || hook::ask(scene.hooks.overlaySeeThrough, false) ||
         hook::ask(scene.hooks.customPickerShown, false))
         return;
-    if (hook::ask(h.updateDockHold, false, point) || pointOnSystemCanvas(point))
+    if (screenEdges().updateDockHold(point) || pointOnSystemCanvas(point))
         return;
     const std::vector<ScreenInfo> covered = sceneCoveredScreens();
     if (std::none_of(covered.begin(), covered.end(), [&](const ScreenInfo& s) { return s.frame.contains(point); }))
         return;
-    hook::run(h.refreshCustomActions);
-    const auto target = hook::ask(h.customWindowAt, std::optional<std::pair<WindowInfo, bool>>{}, point);
+    modes().refreshCustomActions();
+    const auto target = modes().customWindowAt(point);
     if (!target || !target->second)
         return; // only a vanished window is revealed
     blackout.customAway = false;
-    hook::run(h.revealCustomWindow, now, false);
-    hook::run(h.updateCustomRevealDrag, target->first, now);
+    modes().revealCustomWindow(now, false);
+    modes().updateCustomRevealDrag(target->first, now);
     hook::run(scene.hooks.applyLitScene);
 }
 
@@ -225,12 +226,11 @@ void Controller::refreshCustomCovers(bool alwaysRelay, bool force) {
     }
     if (!blackout.customRunning || !isBlackShown())
         return;
-    BlackoutHooks& h = blackout.hooks;
     auto custom = [&] { return hook::ask(lighting.hooks.customScene, CustomScene{}); };
     const CustomScene before = custom();
     const std::vector<Rect> coversBefore = hook::ask(scene.hooks.customCoverRects, std::vector<Rect>{});
-    hook::run(h.refreshCustomActions);
-    hook::run(h.revealCustomWindow, m_platform.clock.now(), force);
+    modes().refreshCustomActions();
+    modes().revealCustomWindow(m_platform.clock.now(), force);
     const std::vector<Rect> rects = hook::ask(scene.hooks.customCoverRects, std::vector<Rect>{});
     const CustomScene after = custom();
     const bool sameWindows = std::equal(before.windows.begin(), before.windows.end(), after.windows.begin(),
@@ -248,8 +248,8 @@ void Controller::trackWindowDrag(const InputEvent& event) {
         blackout.displaysAsleep)
         return;
     if (event.type == InputEventType::leftMouseUp) {
-        hook::run(blackout.hooks.clearDragHoverTargets);
-        if (hook::ask(blackout.hooks.windowDragMoveActive, false))
+        clearDragHoverTargets();
+        if (modes().windowDragMoveActive())
             touchGeometry(false);
         return;
     }

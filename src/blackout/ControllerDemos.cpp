@@ -2,8 +2,8 @@
 // trial that blacks out at once with a chosen effect, and "wake now".
 #include "app/Controller.h"
 
+#include "settings/AppWindows.h"
 #include "common/Log.h"
-#include "blackout/HookCalls.h"
 
 #include <cstdio>
 #include <random>
@@ -33,17 +33,16 @@ std::string newDemoID() {
 } // namespace
 
 void Controller::startTutorialDemo() {
-    BlackoutHooks& h = blackout.hooks;
-    if (!hook::ask(h.settingsVisible, false) || !hook::ask(h.tutorialOnBlackoutStep, false) ||
+    if (!appWindows().settingsVisible() || !appWindows().tutorialOnBlackoutStep() ||
         blackout.tutorialDemoID || isBlackShown())
         return;
     if (sceneCoveredScreens().empty()) {
-        hook::run(h.publishTutorialDemo, false, std::string(demoNoScreen));
+        appWindows().publishTutorialDemo(false, demoNoScreen);
         return;
     }
     const std::string id = newDemoID();
     blackout.tutorialDemoID = id;
-    hook::run(h.publishTutorialDemo, true, std::string(demoStarted));
+    appWindows().publishTutorialDemo(true, demoStarted);
     if (m_platform.clock.now() - blackout.dismissedAt >= 1) {
         blackOut(true, id);
         std::weak_ptr<bool> alive = lifetime();
@@ -75,7 +74,7 @@ void Controller::finishTutorialDemo() {
         dismiss("tutorial demo return");
         message = demoComplete;
     }
-    hook::run(blackout.hooks.publishTutorialDemo, false, message);
+    appWindows().publishTutorialDemo(false, message);
 }
 
 void Controller::wakeNowFromSettings() {

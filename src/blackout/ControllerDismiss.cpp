@@ -3,9 +3,15 @@
 // logs the reason with the time the black was shown. It runs whether or not the black is shown.
 #include "app/Controller.h"
 
+#include "activity/ActivityMonitor.h"
+#include "video/VideoDetection.h"
+#include "status/StatusItem.h"
+#include "modes/Modes.h"
+#include "edges/ScreenEdges.h"
+#include "settings/AppWindows.h"
+#include "overlay/BlackOverlay.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
-#include "blackout/HookCalls.h"
 
 #include <cmath>
 
@@ -27,11 +33,10 @@ std::string modeName(VelmMode mode) {
 
 void Controller::dismiss(const std::string& reason, SavedWorkFocus saved, WakeStyle style,
                          std::function<void()> completion) {
-    BlackoutHooks& h = blackout.hooks;
     if (blackout.tutorialDemoSession && *blackout.tutorialDemoSession == blackout.session) {
         blackout.tutorialDemoID.reset();
         blackout.tutorialDemoSession.reset();
-        hook::run(h.publishTutorialDemo, false, std::string("Your screens are back. Blackout demo complete."));
+        appWindows().publishTutorialDemo(false, "Your screens are back. Blackout demo complete.");
     }
 
     std::string text = reason;
@@ -59,44 +64,38 @@ void Controller::dismiss(const std::string& reason, SavedWorkFocus saved, WakeSt
             seconds = effectSeconds(effect, EffectLeg::waking);
     }
 
-    hook::run(h.pruneCustomReveals);
-    hook::run(h.closeCustomPicker);
+    modes().pruneCustomReveals();
+    appWindows().closeCustomPicker();
     if (effect != WakeEffect::instant && seconds > 0 && blackout.customRunning) {
-        if (h.fadeCustomCovers)
-            h.fadeCustomCovers(seconds);
-        else
-            hook::run(h.hideCustomCovers);
+        blackOverlay().fadeCustomCovers(seconds);
     } else {
-        hook::run(h.hideCustomCovers);
+        blackOverlay().hideCustomCovers();
     }
-    hook::run(h.deactivateCoversRenderer);
+    blackOverlay().deactivateCoversRenderer();
     blackout.customRunning = false;
     blackout.customAway = false;
 
-    if (h.hideBlack)
-        h.hideBlack(effect, std::move(completion), seconds);
-    else if (completion)
-        completion();
+    blackOverlay().hide(effect, std::move(completion), seconds);
     scene.geometryMotion.stop();
 
     const WallTime now = m_platform.clock.now();
     blackout.dismissedAt = now;
-    hook::run(h.forgetVideoNotFound);
+    keep.videoNotFound = false;
     // The displays stay as they are: a wake by a command while they sleep must not make the black-out
     // lifecycle believe they are on.
     blackout.displaysAsleep = m_platform.screens.displaysAsleep().value_or(false);
     blackout.trialWakeEffect.reset();
 
-    hook::run(h.recordRestedTime);
-    hook::run(h.moveCenteredBack);
+    statusItem().recordRestedTime();
+    videoDetection().moveCenteredBack();
 
     blackout.session += 1;
-    hook::run(h.clearLitWindows);
+    clearLitWindows();
     lighting.chats.clear();
     lighting.newsLit.clear();
     lighting.newsLitScreens.clear();
     lighting.newsClosing.clear();
-    hook::run(h.clearNews);
+    activity().clearNews();
     scene.spot.clear();
     scene.closing.clear();
 
@@ -106,9 +105,9 @@ void Controller::dismiss(const std::string& reason, SavedWorkFocus saved, WakeSt
             clearSavedWorkFocus();
     }
     blackout.workFocus.clearAway();
-    hook::run(h.resetEdges);
-    hook::run(h.resetSceneState);
-    hook::run(h.publishWorkFocusOn, false);
+    screenEdges().reset();
+    resetSceneState();
+    appWindows().publishWorkFocusOn(false);
 
     logLine("dismissed (" + text + ") after " +
             std::to_string(static_cast<long long>(std::trunc(now - blackout.shownAt))) + "s");

@@ -3,6 +3,7 @@
 // but not all, which input counts at all.
 #include "app/Controller.h"
 
+#include "settings/AppWindows.h"
 #include "common/Log.h"
 #include "blackout/HookCalls.h"
 #include "blackout/RectsContain.h"
@@ -99,7 +100,7 @@ void Controller::updateInputScope() {
     const bool changed = wantScoped != blackout.scoped || frames != blackout.coveredFrames;
     if (changed) {
         scene.geometryMotion.stop();
-        hook::run(blackout.hooks.rebuildCustomPicker);
+        appWindows().rebuildCustomPicker();
     }
     const bool wasWatching = blackout.globalPointerMonitor && blackout.localPointerMonitor;
     blackout.coveredFrames = frames;

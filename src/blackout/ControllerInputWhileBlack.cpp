@@ -4,6 +4,12 @@
 // share of the main tick.
 #include "app/Controller.h"
 
+#include "activity/ActivityMonitor.h"
+#include "video/VideoDetection.h"
+#include "modes/Modes.h"
+#include "edges/ScreenEdges.h"
+#include "settings/AppWindows.h"
+#include "overlay/BlackOverlay.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
@@ -51,12 +57,11 @@ void Controller::refreshAwayVideoPointerGrace(WallTime now) {
     }
     if (!m_platform.input.isSecureInputEnabled() && blackout.keyMonitor && blackout.localKeyMonitor &&
         now - blackout.lastRealKey >= 0.5 &&
-        hook::ask(blackout.hooks.litWindowAt, false, m_platform.input.pointerLocation()))
+        litWindowAt(m_platform.input.pointerLocation()).has_value())
         blackout.awayVideoPointerGraceUntil = std::max(blackout.awayVideoPointerGraceUntil, now + 0.25);
 }
 
 bool Controller::handleInputWhileBlack(WallTime now, double idle) {
-    BlackoutHooks& h = blackout.hooks;
     const long tick = scene.tick;
     const bool seeThrough = hook::ask(scene.hooks.overlaySeeThrough, false);
 
@@ -99,24 +104,24 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
         const bool ran = sceneTransaction(false, true, false, [&] { result = handleInputWhileBlack(now, idle); });
         // Asleep the scene is not read, but the news poll still runs: it needs no window scene.
         if (!ran && blackout.displaysAsleep && tick % 40 == 20)
-            hook::run(h.pollNews);
+            activity().pollNews();
         return ran && result;
     }
 
     // 4. The pointer left the black.
     const Point pointer = m_platform.input.pointerLocation();
-    if (!rectsContain(hook::ask(h.blackCoveredFrames, std::vector<Rect>{}), pointer) && hook::ask(h.cursorHidden, false))
-        hook::run(h.showCursorOverBlack);
+    if (!rectsContain(blackOverlay().coveredFrames(), pointer) && blackOverlay().cursorHidden())
+        blackOverlay().showCursor();
 
     if (tick % 4 == 0)
         blackout.mcSeen = 0;
 
     // 6. The screenshot tool.
     if (tick % 5 == 0) {
-        hook::run(h.updateScreenshotTool);
-        const bool open = hook::ask(h.captureToolOpen, false);
+        screenEdges().updateScreenshotTool();
+        const bool open = screenEdges().captureToolOpen();
         if (open || !blackout.captureToolPIDs.empty()) {
-            blackout.captureToolPIDs = open ? hook::ask(h.captureToolProcesses, std::vector<std::int32_t>{})
+            blackout.captureToolPIDs = open ? screenEdges().captureToolProcesses()
                                             : std::vector<std::int32_t>{};
             std::string ids, described;
             for (const WindowInfo& w : sceneVisibleWindows()) {
@@ -136,7 +141,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
         }
     }
     if (tick % 10 == 0 && !blackout.displaysAsleep)
-        hook::run(h.readBrowserNavTitles);
+        videoDetection().readBrowserNavTitles();
 
     // 8. A capture window opens with a lit screenshot region.
     if (!blackout.captureStart) {
@@ -144,7 +149,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
         if (std::any_of(regions.begin(), regions.end(),
                         [](const LitEdgeRegion& r) { return r.key.rfind("screenshot:", 0) == 0; })) {
             blackout.captureStart = now;
-            hook::run(h.setScreenshotToolOpen, 2.0);
+            screenEdges().setScreenshotToolOpen(2.0);
         }
     }
 
@@ -163,7 +168,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     // 11. Stepped away and back.
     const Defaults& d = m_platform.defaults;
     const double idleDelay = std::max<double>(0, static_cast<double>(settings::idleSeconds.read(d)));
-    const bool back = !systemUI ? true : judged.counts ? hook::ask(h.typedWithinASecond, false, now) : false;
+    const bool back = !systemUI ? true : judged.counts ? screenEdges().typedWithinASecond(now) : false;
     const bool enabled = settings::enabled.read(d);
     if (blackout.customRunning) {
         bool changed = false;
@@ -172,14 +177,14 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
             blackout.customAway = false;
         } else if (since >= idleDelay && !blackout.customAway) {
             blackout.customAway = true;
-            hook::run(h.pruneCustomReveals);
+            modes().pruneCustomReveals();
             changed = true;
         } else if (since < idleDelay && blackout.customAway && back) {
             blackout.customAway = false;
             changed = true;
         }
         if (changed) {
-            hook::run(h.raiseSettingsAboveBlack);
+            appWindows().raiseSettingsAboveBlack();
             scene.geometryNeedsLayout = true;
         }
     } else if (blackout.workFocus.on) {
@@ -190,13 +195,9 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
             return false;
         }
         auto awayChanged = [&](bool away) {
-            if (h.workFocusAwayChanged) {
-                h.workFocusAwayChanged(away);
-            } else {
-                blackout.workFocus.away = away;
-                logLine(away ? "work focus: idle, the usual black-out" : "work focus: back");
-            }
-            hook::run(h.raiseSettingsAboveBlack);
+            blackout.workFocus.away = away;
+            logLine(away ? "work focus: idle, the usual black-out" : "work focus: back");
+            appWindows().raiseSettingsAboveBlack();
         };
         if (!enabled && blackout.workFocus.away)
             awayChanged(false);
@@ -214,22 +215,22 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
         if (const auto a = input.secondsSinceLastEvent(t); a && std::isfinite(*a) && *a >= 0)
             pointerIdle = std::min(pointerIdle, *a);
     auto showCursor = [&] {
-        if (hook::ask(h.cursorHidden, false))
-            hook::run(h.showCursorOverBlack);
+        if (blackOverlay().cursorHidden())
+            blackOverlay().showCursor();
     };
     auto idleTest = [&] {
         if (pointerIdle < 10)
             showCursor();
         else
-            hook::run(h.updateCursor);
+            blackOverlay().updateCursor();
     };
     const auto regions = hook::ask(lighting.hooks.litRegions, std::vector<LitEdgeRegion>{});
     const double height = firstScreenHeight(m_platform.screens.screens());
     if (systemUI || std::any_of(regions.begin(), regions.end(), [&](const LitEdgeRegion& r) { return r.rect.contains(pointer); })) {
         showCursor();
-    } else if (blackout.customRunning && !blackout.customAway && !hook::ask(h.customRestDark, true)) {
+    } else if (blackout.customRunning && !blackout.customAway && !modes().customRestDark()) {
         const auto covers = hook::ask(scene.hooks.customCoverRects, std::vector<Rect>{});
-        const auto windows = hook::ask(h.customWindowFrames, std::vector<Rect>{});
+        const auto windows = modes().customWindowFrames();
         std::vector<Rect> own;
         for (const WindowInfo& w : sceneOwnOccluders())
             own.push_back(flipRect(w.bounds, height));
@@ -240,7 +241,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
         else
             idleTest();
     } else {
-        const auto parts = h.litParts ? h.litParts() : hook::ask(h.currentLit, std::vector<Lit>{});
+        const auto parts = litsOf(litParts());
         if (std::any_of(parts.begin(), parts.end(), [&](const Lit& p) { return p.hole.contains(pointer); }))
             showCursor();
         else
@@ -251,17 +252,17 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     const auto minutes = settings::mediaAwakeMinutes.read(d);
     const bool limitReached = minutes >= 1 && secondsSinceInput() >= static_cast<double>(minutes) * 60;
 
-    if (tick % 40 == 0 && !limitReached && !hook::ask(h.moverBusy, false) && !blackout.displaysAsleep) {
-        hook::run(h.updateMediaKeep);
-        hook::run(h.chooseCallWindow);
+    if (tick % 40 == 0 && !limitReached && !videoDetection().moverBusy() && !blackout.displaysAsleep) {
+        activity().updateMediaKeep();
+        activity().chooseCallWindow();
     }
     if (tick % 20 == 0 && focus)
-        hook::run(h.trackActiveWindow);
+        modes().trackActiveWindow();
 
     const bool followLive =
         focus && !blackout.customRunning && !blackout.workFocus.on && settings::spotlight.read(d);
     if (judged.capturing && followLive && blackout.captureStart && *blackout.captureStart > blackout.shownAt + 0.5)
-        hook::run(h.holdSpots, now);
+        holdSpots(now);
 
     bool fresh = judged.counts;
     if (judged.capturing) {
@@ -270,39 +271,39 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
                 lastInput > std::max(blackout.graceUntil, blackout.shownAt) + 0.05;
     }
     touchGeometry(fresh && idle < 1);
-    hook::run(h.updateDragHoverTarget, now);
+    modes().updateDragHoverTarget(now);
 
     // 18. Video and news schedules.
     if (!blackout.displaysAsleep && tick % 5 == 0) {
-        if (hook::ask(h.videoKnown, false) || hook::ask(h.videoScanOwed, false))
-            hook::run(h.findKeptVideo);
-        if (hook::ask(h.extraScanOwed, false))
-            hook::run(h.scanExtraVideos);
+        if (lighting.video || keep.geometryNeedsVideoScan)
+            findKeptVideo();
+        if (keep.geometryNeedsExtraScan)
+            scanExtraVideos();
     }
     if (tick % 40 == 20)
-        hook::run(h.pollNews);
-    if (!blackout.displaysAsleep && tick % 40 == 0 && !hook::ask(h.videoKnown, false))
-        hook::run(h.findKeptVideo);
+        activity().pollNews();
+    if (!blackout.displaysAsleep && tick % 40 == 0 && !lighting.video)
+        findKeptVideo();
     if (!blackout.displaysAsleep && tick % 40 == 10)
-        hook::run(h.scanExtraVideos);
+        scanExtraVideos();
 
     if (!limitReached)
         return true;
 
     // 20. The time limit is reached: everything lit for media goes dark.
-    if (!hook::ask(h.keptOrAlwaysLit, false)) {
+    if (!keptOrAlwaysLit()) {
         if (focus || scene.spot.empty())
             return true;
     }
     std::string line = "lit-window time limit (" + std::to_string(minutes) + " min) reached; fully black";
-    const auto owners = hook::ask(h.alwaysLitOwners, std::vector<std::string>{});
+    const auto owners = alwaysLitOwners();
     if (!owners.empty()) {
         line += ", also dark: ";
         for (std::size_t i = 0; i < owners.size(); ++i)
             line += (i ? ", " : "") + owners[i];
     }
     logLine(line);
-    hook::run(h.darkenKeptAndAlwaysLit);
+    darkenKeptAndAlwaysLit();
     if (!focus) {
         auto closing = std::move(scene.closing);
         scene.closing.clear();
@@ -311,7 +312,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
                 cancel();
         scene.spot.clear();
     }
-    hook::run(h.raiseSettingsAboveBlack);
+    appWindows().raiseSettingsAboveBlack();
     hook::run(scene.hooks.applyLitScene);
     return true;
 }

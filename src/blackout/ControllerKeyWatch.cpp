@@ -4,10 +4,13 @@
 // two key monitors. Key codes and typed characters are never logged.
 #include "app/Controller.h"
 
+#include "video/VideoDetection.h"
+#include "edges/ScreenEdges.h"
+#include "settings/AppWindows.h"
+#include "overlay/BlackOverlay.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "blackout/DictationHUD.h"
-#include "blackout/HookCalls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,9 +104,9 @@ void Controller::handleTapKey(const InputEvent& event) {
     const bool chord = isScreenshotChord(code, event.modifiers);
     countEscape(code, "keyboard", event.isRepeat);
     if (isCommandSpace(code, event.modifiers) && !event.isRepeat)
-        hook::run(blackout.hooks.commandSpaceSeen);
+        screenEdges().commandSpaceSeen();
     if (chord && !event.isRepeat && isBlackShown())
-        hook::run(blackout.hooks.screenshotKeysHold);
+        screenEdges().screenshotKeysHold();
     if (!focusExitsLive() && !chord && isVideoControlKey(code, (event.modifiers & heldModifiers) != 0))
         return;
     if (!focusExitsLive() && isBlackShown() && settings::keepActiveWhileDictating.read(m_platform.defaults) &&
@@ -122,11 +125,11 @@ void Controller::recordTapKey(std::uint16_t keyCode, bool chord) {
         return;
     blackout.awayVideoPointerGraceUntil = distantPast;
     blackout.lastRealKey = m_platform.clock.now();
-    hook::run(blackout.hooks.frontAppOnCoveredScreen, std::optional<std::uint32_t>{});
+    screenEdges().frontAppOnCoveredScreen(std::nullopt);
 }
 
 void Controller::handleGlobalKey(const InputEvent& event) {
-    if (hook::ask(blackout.hooks.noteCommandSpace, false, event.keyCode, event.modifiers))
+    if (screenEdges().noteCommandSpace(event.keyCode, event.modifiers))
         return;
     countEscape(event.keyCode, "monitor", event.isRepeat);
     if (isVideoControlKey(event.keyCode, (event.modifiers & heldModifiers) != 0))
@@ -138,7 +141,7 @@ void Controller::handleGlobalKey(const InputEvent& event) {
 }
 
 void Controller::recordGlobalKey(const InputEvent& event) {
-    hook::run(blackout.hooks.handleScreenshotKeys, event.keyCode, event.modifiers);
+    screenEdges().handleScreenshotKeys(event.keyCode, event.modifiers);
     bool onCanvas = false;
     if (isBlackShown() && focusExitsLive()) {
         onCanvas = pointOnSystemCanvas(m_platform.input.pointerLocation());
@@ -149,7 +152,7 @@ void Controller::recordGlobalKey(const InputEvent& event) {
 }
 
 void Controller::handleLocalKey(const InputEvent& event) {
-    if (hook::ask(blackout.hooks.noteCommandSpace, false, event.keyCode, event.modifiers))
+    if (screenEdges().noteCommandSpace(event.keyCode, event.modifiers))
         return;
     countEscape(event.keyCode, "monitor", event.isRepeat);
     if (isBlackShown())
@@ -173,17 +176,17 @@ void Controller::recordMonitoredKey(const InputEvent& event, bool onCanvas) {
         return;
     if (isScreenshotChord(event.keyCode, event.modifiers)) {
         if (!event.isRepeat)
-            hook::run(blackout.hooks.screenshotKeysHold);
+            screenEdges().screenshotKeysHold();
         return;
     }
-    if (onCanvas || hook::ask(blackout.hooks.launcherOrMenuActive, false))
+    if (onCanvas || screenEdges().launcherOrMenuActive())
         return;
     const WallTime now = m_platform.clock.now();
     if (now >= blackout.menuKeyCooldownUntil) {
         if (!focusExitsLive())
             blackout.awayVideoPointerGraceUntil = distantPast;
         blackout.lastRealKey = now;
-        hook::run(blackout.hooks.frontAppOnCoveredScreen, std::optional<std::uint32_t>{});
+        screenEdges().frontAppOnCoveredScreen(std::nullopt);
     }
 }
 
@@ -197,7 +200,7 @@ bool Controller::isVideoControlKey(std::uint16_t keyCode, bool hasModifiers) {
         return false;
     // Whether the front app's first window on a covered screen is a player without a spot, and the browser
     // focus is no text input: the video detection answers.
-    if (!hook::ask(blackout.hooks.isPlayerKeyForFrontWindow, false, keyCode))
+    if (!videoDetection().isPlayerKeyForFrontWindow(keyCode))
         return false;
     if (!focusExitsLive())
         blackout.videoControlGraceUntil = std::max(blackout.videoControlGraceUntil, m_platform.clock.now() + 0.45);
@@ -218,19 +221,18 @@ void Controller::countEscape(std::uint16_t keyCode, const std::string& source, b
         return; // the same press, seen by the other channel
     blackout.lastEsc = {now, source};
 
-    BlackoutHooks& h = blackout.hooks;
     const bool shown = isBlackShown();
-    if (!shown && hook::ask(h.effectLeftovers, false)) {
+    if (!shown && blackOverlay().effectLeftovers()) {
         if (!sameSource && now - blackout.escExitAt < 0.25)
             return;
         blackout.escapes.clear();
-        hook::run(h.hideCustomCovers);
-        hook::run(h.clearEffectWindows);
-        hook::run(h.sweepLeftoverBlack);
+        blackOverlay().hideCustomCovers();
+        blackOverlay().clearEffectWindows();
+        sweepLeftoverBlack();
         logLine("emergency exit: Escape snapped remaining wake animation");
         if (blackout.pendingEscSettings) {
             blackout.pendingEscSettings = false;
-            hook::run(h.openSettingsWindow);
+            appWindows().openSettingsWindow(std::nullopt);
             logLine("emergency exit: Settings opened");
         }
         return;
@@ -246,17 +248,17 @@ void Controller::countEscape(std::uint16_t keyCode, const std::string& source, b
 
     if (!shown && !blackout.entryRetryContext && !blackout.pendingModeRestoration) {
         cancelEntryRetry();
-        hook::run(h.closeCustomPicker);
+        appWindows().closeCustomPicker();
         scene.geometryMotion.stop();
-        hook::run(h.hideCustomCovers);
-        hook::run(h.clearEffectWindows);
-        hook::run(h.sweepLeftoverBlack);
+        blackOverlay().hideCustomCovers();
+        blackOverlay().clearEffectWindows();
+        sweepLeftoverBlack();
         return;
     }
     blackout.holdBlackUntil = now + 60;
     clearSavedWorkFocus();
     cancelEntryRetry();
-    hook::run(h.closeCustomPicker);
+    appWindows().closeCustomPicker();
     scene.geometryMotion.stop();
 
     const std::string held = "emergency exit: auto black-out held until " + utcText(blackout.holdBlackUntil);
@@ -274,12 +276,12 @@ void Controller::countEscape(std::uint16_t keyCode, const std::string& source, b
         logLine(held);
         return;
     }
-    hook::run(h.hideCustomCovers);
-    hook::run(h.clearEffectWindows);
-    hook::run(h.sweepLeftoverBlack);
+    blackOverlay().hideCustomCovers();
+    blackOverlay().clearEffectWindows();
+    sweepLeftoverBlack();
     logLine(held);
     if (settings::openSettingsOnEscExit.read(m_platform.defaults)) {
-        hook::run(h.openSettingsWindow);
+        appWindows().openSettingsWindow(std::nullopt);
         logLine("emergency exit: Settings opened");
     }
 }
@@ -288,7 +290,7 @@ void Controller::openSettingsAfterEscExit() {
     if (!blackout.pendingEscSettings)
         return;
     blackout.pendingEscSettings = false;
-    hook::run(blackout.hooks.openSettingsWindow);
+    appWindows().openSettingsWindow(std::nullopt);
     logLine("emergency exit: Settings opened");
 }
 

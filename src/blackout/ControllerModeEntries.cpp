@@ -2,6 +2,10 @@
 // on and off, and changing the chosen mode: what each does, in which order, and what it refuses.
 #include "app/Controller.h"
 
+#include "modes/Modes.h"
+#include "settings/AppWindows.h"
+#include "accessibility/AccessibilityActions.h"
+#include "overlay/BlackOverlay.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
@@ -51,27 +55,26 @@ void Controller::startCustom(bool away) {
     blackout.customAway =
         away && !hook::ask(scene.hooks.customPickerShown, false) && secondsSinceInput() >= idleDelay;
     if (isBlackShown()) {
-        hook::run(blackout.hooks.refreshCustomActions);
+        modes().refreshCustomActions();
         hook::run(scene.hooks.applyLitScene);
     } else {
         blackOut(true);
     }
-    if (hook::ask(blackout.hooks.cursorHidden, false))
-        hook::run(blackout.hooks.showCursorOverBlack);
+    if (blackOverlay().cursorHidden())
+        blackOverlay().showCursor();
 }
 
 void Controller::startWorkFocus(bool restoring) {
-    BlackoutHooks& h = blackout.hooks;
     Defaults& d = m_platform.defaults;
     if (!blackout.keyMonitor || !blackout.localKeyMonitor) {
         logLine("work focus: not started, key watch incomplete");
-        hook::run(h.beep);
-        hook::run(h.askAccessibilityPermission);
+        appWindows().beep();
+        accessibility().askPermission();
         return;
     }
     if (sceneCoveredScreens().empty()) {
         logLine("work focus: not started, no screen chosen");
-        hook::run(h.beep);
+        appWindows().beep();
         return;
     }
     const WallTime now = m_platform.clock.now();
@@ -95,8 +98,8 @@ void Controller::startWorkFocus(bool restoring) {
     if (blackout.customRunning)
         dismiss("Custom replaced by Work Focus", restoring ? SavedWorkFocus::keep : SavedWorkFocus::clear);
 
-    hook::run(h.trackActiveWindow);
-    if (const auto last = hook::ask(h.lastActiveWindow, std::optional<std::uint32_t>{}))
+    modes().trackActiveWindow();
+    if (const auto last = modes().lastActiveWindow())
         blackout.workFocus.remember(*last);
 
     blackout.appliedMinutes = static_cast<int>(settings::workFocusMinutes.read(d));
@@ -119,11 +122,11 @@ void Controller::startWorkFocus(bool restoring) {
     settings::workFocusStartedAt.write(d, start);
     settings::workFocusEndsAt.write(d, blackout.workFocus.endsAt);
     settings::workFocusActive.write(d, true);
-    hook::run(h.publishWorkFocusOn, true);
+    appWindows().publishWorkFocusOn(true);
 
     const std::vector<ScreenInfo> covered = sceneCoveredScreens();
     const std::vector<WindowInfo> lit =
-        hook::ask(h.workFocusLitWindows, std::vector<WindowInfo>{}, sceneWindows(), covered);
+        modes().workFocusLitWindows(sceneWindows(), covered);
     std::string owners = "[";
     for (std::size_t i = 0; i < lit.size(); ++i)
         owners += (i ? ", \"" : "\"") + lit[i].owner + "\"";
@@ -135,7 +138,7 @@ void Controller::startWorkFocus(bool restoring) {
     logLine(line);
 
     if (isBlackShown()) {
-        hook::run(h.fadeBlackPanels, level);
+        modes().fadeBlackPanels(level);
         hook::run(scene.hooks.applyWorkFocusLighting);
     } else {
         for (const WindowInfo& w : lit)
@@ -186,7 +189,7 @@ void Controller::changeMode(VelmMode mode) {
     }
     if (isBlackShown() || blackout.customRunning)
         dismiss("mode changed");
-    hook::run(blackout.hooks.closeCustomPicker);
+    appWindows().closeCustomPicker();
     clearSavedWorkFocus();
     settings::focusMode.write(d, mode == VelmMode::custom);
     settings::spotlight.write(d, mode == VelmMode::follow);
@@ -195,9 +198,9 @@ void Controller::changeMode(VelmMode mode) {
         settings::enabled.write(d, true);
         logLine("Custom selected");
         startCustom(false);
-        hook::run(blackout.hooks.openCustomPicker);
+        appWindows().openCustomPicker();
     }
-    hook::run(blackout.hooks.syncSettingsStatus);
+    appWindows().syncSettingsStatus();
 }
 
 } // namespace nokto

@@ -433,4 +433,9 @@ void Controller::followDragTarget(DragScope scope, WallTime now, Point point, do
     }
 }
 
+void Controller::clearDragHoverTargets() {
+    lighting.dragHoverTarget.reset();
+    lighting.workDragHoverTarget.reset();
+}
+
 } // namespace nokto

@@ -69,15 +69,6 @@ void connectKeep(Controller& c) {
         c.keepTick();
     };
 
-    BlackoutHooks& b = c.blackout.hooks;
-    b.refreshAlwaysLitNow = [&c] { c.lighting.alwaysLitNow = c.refreshAlwaysLitNow(); };
-    b.findKeptVideo = [&c] { c.findKeptVideo(); };
-    b.scanExtraVideos = [&c] { c.scanExtraVideos(); };
-    b.videoKnown = [&c] { return c.lighting.video.has_value(); };
-    b.videoScanOwed = [&c] { return c.keep.geometryNeedsVideoScan; };
-    b.extraScanOwed = [&c] { return c.keep.geometryNeedsExtraScan; };
-    b.forgetVideoNotFound = [&c] { c.keep.videoNotFound = false; };
-
 }
 
 } // namespace nokto

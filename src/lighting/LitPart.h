@@ -15,6 +15,15 @@ struct LitPart {
     Lit lit;
 };
 
+// The holes of lit parts, as the overlay takes them.
+inline std::vector<Lit> litsOf(const std::vector<LitPart>& parts) {
+    std::vector<Lit> out;
+    out.reserve(parts.size());
+    for (const LitPart& p : parts)
+        out.push_back(p.lit);
+    return out;
+}
+
 // Per lit window number, the screen frames of the windows in front of it that reach into its holes.
 using CutMap = std::map<std::uint32_t, std::vector<Rect>>;
 

@@ -3,6 +3,7 @@
 #include "common/FlightRecorder.h"
 #include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
+#include "edges/ScreenEdges.h"
 #include "support/ReadFile.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,20 @@ namespace {
 
 using test::readFile;
 
+// Screen edges whose launcher or menu navigation a test switches on.
+struct MenuEdges : NoScreenEdges {
+    bool menuActive = false;
+    bool launcherOrMenuActive() override { return menuActive; }
+};
+
 class ControllerDiagnosticsTest : public ::testing::Test {
 protected:
     void SetUp() override { LogFile::configure(desktop.paths().logs()); }
     void TearDown() override { LogFile::configure(""); }
 
     SimDesktop desktop;
-    std::unique_ptr<Program> program = composeProgram(desktop.platform());
+    MenuEdges edges;
+    std::unique_ptr<Program> program = composeProgram(desktop.platform(), {.edges = &edges});
     Controller& controller = program->controller();
     std::string logs = desktop.paths().logs();
 };
@@ -55,7 +63,7 @@ TEST_F(ControllerDiagnosticsTest, StateSnapshotReflectsTheBlackOut) {
     controller.scene.hooks.overlayShown = [] { return true; };
     controller.lighting.kept = WindowInfo{7, 70, "mpv", {}, 0};
     controller.lighting.keptReason = "media";
-    controller.blackout.hooks.launcherOrMenuActive = [] { return true; };
+    edges.menuActive = true;
     controller.buildStateSnapshot();
 
     const auto state = nlohmann::json::parse(readFile(logs + "/Nokto-state.json"));

@@ -52,8 +52,6 @@ TEST_F(BlackOutTest, AutomaticBlackOutAfterTheIdleDelay) {
 }
 
 TEST_F(BlackOutTest, AutomaticBlackOutWaitsForLockModalAndSettingsButManualDoesNot) {
-    bool settings = false;
-    state().hooks.settingsVisible = [&] { return settings; };
     struct Case {
         const char* name;
         bool locked, asleep, settingsShown;
@@ -63,13 +61,13 @@ TEST_F(BlackOutTest, AutomaticBlackOutWaitsForLockModalAndSettingsButManualDoesN
         SCOPED_TRACE(k.name);
         state().screenLocked = k.locked;
         state().displaysAsleep = k.asleep;
-        settings = k.settingsShown;
+        windows.settingsShown = k.settingsShown;
         c().withWindowScene([&] { c().blackOut(false); });
         EXPECT_FALSE(c().isBlackShown());
         c().withWindowScene([&] { c().blackOut(true); });
         EXPECT_TRUE(c().isBlackShown());
         c().dismiss("test", SavedWorkFocus::clear, WakeStyle::instant);
-        state().screenLocked = state().displaysAsleep = settings = false;
+        state().screenLocked = state().displaysAsleep = windows.settingsShown = false;
     }
 }
 
@@ -88,10 +86,8 @@ TEST_F(BlackOutTest, DimLevelIsLogged) {
 }
 
 TEST_F(BlackOutTest, KeptWindowIsLoggedWithItsSize) {
-    state().hooks.chooseKeptWindow = [] {
-        return KeptChoice{WindowInfo{7, 70, "Browser", {0, 0, 1280.7, 720.2}, 0}, "media (browser audio)"};
-    };
-    state().hooks.micKeepsCallsLit = [] { return std::optional<WindowInfo>(WindowInfo{8, 80, "Notes", {}, 0}); };
+    activity.kept = KeptChoice{WindowInfo{7, 70, "Browser", {0, 0, 1280.7, 720.2}, 0}, "media (browser audio)"};
+    activity.dictating = WindowInfo{8, 80, "Notes", {}, 0};
     set("idleSeconds", 2);
     advance(3);
     EXPECT_EQ(lastLog("black out ("),
@@ -100,7 +96,7 @@ TEST_F(BlackOutTest, KeptWindowIsLoggedWithItsSize) {
 
 TEST_F(BlackOutTest, KeptBrowserWindowWaitsForItsVideoUnlessItIsThePreferredOne) {
     const WindowInfo browser{7, 70, "Browser", {0, 0, 1280, 720}, 0};
-    state().hooks.chooseKeptWindow = [&] { return KeptChoice{browser, "media (browser audio)"}; };
+    activity.kept = KeptChoice{browser, "media (browser audio)"};
     c().lighting.hooks.isBrowserPID = [](std::int32_t pid) { return pid == 70; };
     c().lighting.mediaNow.reasons[70] = "browser audio";
     struct Case {
@@ -120,6 +116,20 @@ TEST_F(BlackOutTest, KeptBrowserWindowWaitsForItsVideoUnlessItIsThePreferredOne)
         EXPECT_EQ(c().lighting.keptPendingVideoID, k.pending);
         c().dismiss("test", SavedWorkFocus::clear, WakeStyle::instant);
     }
+}
+
+// The video found in the last black-out's kept window never carries over to the next black-out's.
+TEST_F(BlackOutTest, TheLastBlackOutsVideoIsForgotten) {
+    activity.kept = KeptChoice{WindowInfo{7, 70, "Player", {0, 0, 640, 360}, 0}, "media (test)"};
+    c().performBlackOutNow();
+    c().lighting.video = VideoFinder::Found{{10, 10, 320, 180}, {10, 10, 320, 180}, "video"};
+    advance(2);
+    c().dismiss("test", SavedWorkFocus::clear, WakeStyle::instant);
+    advance(2);
+    activity.kept = KeptChoice{WindowInfo{8, 80, "Browser", {0, 0, 1280, 720}, 0}, "media (test)"};
+    c().performBlackOutNow();
+    ASSERT_TRUE(c().isBlackShown());
+    EXPECT_FALSE(c().lighting.video.has_value());
 }
 
 TEST_F(BlackOutTest, BlackOutNowUnderOneSecondAfterAWakeIsSkipped) {

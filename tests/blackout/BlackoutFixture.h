@@ -4,7 +4,7 @@
 #include "app/Controller.h"
 #include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
-#include "blackout/BlackoutWiring.h"
+#include "BlackoutFakes.h"
 #include "overlay/CoversRenderer.h"
 #include "overlay/CustomCovers.h"
 #include "overlay/Overlay.h"
@@ -20,13 +20,18 @@
 
 namespace nokto {
 
-// A controller with the black overlay on a simulated desktop with one 1000 x 800 screen, wired as the launch
-// wiring does: key watch and input scope installed, main tick running. The log goes to the desktop's
-// temporary log folder and is read back line by line.
+// The program, launched, on a simulated desktop with one 1000 x 800 screen, with the real black and fakes
+// for the neighbours the tests play. The log goes to the desktop's temporary log folder and is read back
+// line by line.
 class BlackoutFixture : public ::testing::Test {
 protected:
     SimDesktop desk;
     std::uint32_t mainDisplay = desk.addScreen({0, 0, 1000, 800}, "Main", "uuid-main");
+    FakeAppWindows windows;
+    FakeActivity activity;
+    FakeModes modes;
+    FakeScreenEdges edges;
+    FakeAccessibility accessibility;
     Overlay* overlay = nullptr;
     CustomCovers* covers = nullptr;
     CoversRenderer* renderer = nullptr;
@@ -36,15 +41,17 @@ protected:
 
     void SetUp() override {
         LogFile::configure(desk.paths().logs());
-        program = composeProgram(desk.platform());
+        program = composeProgram(desk.platform(), {.modes = &modes,
+                                                   .activity = &activity,
+                                                   .edges = &edges,
+                                                   .accessibility = &accessibility,
+                                                   .windows = &windows});
         controller = &program->controller();
         overlay = controller->overlay;
         covers = controller->customCovers;
         renderer = controller->coversRenderer;
-        connectBlackoutToScene(*controller);
-        connectOverlay(*controller, *overlay);
-        connectCustomCovers(*controller, *covers, *renderer);
-        launch();
+        desk.defaults().set("onboarded", Value(true)); // a returning user: no guided tour at launch
+        program->launch();
     }
 
     void TearDown() override {
@@ -54,13 +61,6 @@ protected:
         covers = nullptr;
         overlay = nullptr;
         LogFile::configure("");
-    }
-
-    // What the launch wiring does for the lifecycle.
-    void launch() {
-        c().reconcileKeyWatch();
-        c().updateInputScope();
-        c().scheduleTick(false);
     }
 
     Controller& c() { return *controller; }

@@ -73,38 +73,34 @@ TEST_F(ClicksTest, LauncherPanels) {
 
 TEST_F(ClicksTest, ClickOnALauncherPanelOnlyHoldsTheSpots) {
     set("spotlight", true);
-    int held = 0;
-    state().hooks.holdSpots = [&](WallTime) { ++held; };
-    int tracked = 0;
-    state().hooks.trackPointer = [&](Point, const std::string&) { ++tracked; };
     desk.addWindow(SimWindowSpec{9, "Raycast", "", {100, 60, 300, 80}, 8, 1, blue, true, false});
     c().performBlackOutNow();
     advance(1);
+    // A spot the user lit earlier: a hold moves its time to the click.
+    c().scene.spot[4321] = SpotEntry{WindowInfo{4321, 77, "App", {500, 500, 100, 100}, 0}, now() - 30};
     c().blackClicked({150, 700});
-    EXPECT_EQ(held, 1);
-    EXPECT_EQ(tracked, 0);
+    EXPECT_EQ(c().scene.spot.at(4321).at, now());
+    EXPECT_EQ(modes.pointerTracks, 0);
     c().blackClicked({600, 300});
-    EXPECT_EQ(tracked, 1);
+    EXPECT_EQ(modes.pointerTracks, 1);
 }
 
 TEST_F(ClicksTest, CustomModeShowsItsCoversWithoutAnEffectAndClicksOnThemReveal) {
     const std::uint32_t vanished = addWindow({600, 100, 300, 300});
     set("focusMode", true);
     c().scene.hooks.customCoverRects = [] { return std::vector<Rect>{{600, 100, 300, 300}}; };
-    std::optional<std::uint32_t> revealed;
-    state().hooks.customWindowAt = [&](Point p) {
+    modes.customWindowUnder = [&](Point p) {
         std::optional<std::pair<WindowInfo, bool>> out;
         if (Rect{600, 100, 300, 300}.contains(p))
             out = std::make_pair(WindowInfo{vanished, 77, "App", flipRect({600, 100, 300, 300}, 800), 0}, true);
         return out;
     };
-    state().hooks.updateCustomRevealDrag = [&](const WindowInfo& w, WallTime) { revealed = w.id; };
     c().performBlackOutNow();
     ASSERT_TRUE(state().customRunning);
     EXPECT_TRUE(desk.isBlackAt({750, 250})); // no going-dark effect to wait for
     desk.click({750, 250});
     advance(0.5);
-    EXPECT_EQ(revealed, vanished);
+    EXPECT_EQ(modes.revealDragged, vanished);
     EXPECT_TRUE(c().isBlackShown());
 
     for (int n = 1; n <= 3; ++n)
@@ -140,7 +136,7 @@ TEST_F(ClicksTest, CustomCoversAreReLaidOnlyWhenSomethingChanged) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         layouts = 0;
-        state().hooks.refreshCustomActions = k.change;
+        modes.onRefreshCustomActions = k.change;
         c().withWindowSceneUnmaintained([&] { c().refreshCustomCovers(k.alwaysRelay, false); });
         EXPECT_EQ(layouts, k.layouts);
     }

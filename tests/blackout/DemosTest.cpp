@@ -5,16 +5,13 @@ namespace {
 
 class DemosTest : public BlackoutFixture {
 protected:
-    bool settingsShown = true;
-    bool onBlackoutStep = true;
-    std::vector<std::string> messages;
     void SetUp() override {
         BlackoutFixture::SetUp();
-        state().hooks.settingsVisible = [this] { return settingsShown; };
-        state().hooks.tutorialOnBlackoutStep = [this] { return onBlackoutStep; };
-        state().hooks.publishTutorialDemo = [this](bool, const std::string& m) { messages.push_back(m); };
+        windows.settingsShown = true;
+        windows.onBlackoutStep = true;
         advance(2);
     }
+    const std::vector<std::string>& messages() const { return windows.tutorialDemoMessages; }
 };
 
 TEST_F(DemosTest, DemoReturnsByItselfAfterEightSeconds) {
@@ -24,7 +21,7 @@ TEST_F(DemosTest, DemoReturnsByItselfAfterEightSeconds) {
     EXPECT_TRUE(c().isBlackShown());
     advance(0.2);
     EXPECT_FALSE(c().isBlackShown());
-    EXPECT_EQ(messages, (std::vector<std::string>{"Starting your demo. Automatic return in 8 seconds.",
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Starting your demo. Automatic return in 8 seconds.",
                                                   "Your screens are back. Blackout demo complete."}));
     EXPECT_TRUE(logged("dismissed (tutorial demo return)"));
 }
@@ -36,8 +33,8 @@ TEST_F(DemosTest, DemoEndedEarlyByInputIsNotEndedTwice) {
     advance(0.1);
     EXPECT_FALSE(c().isBlackShown());
     advance(6);
-    EXPECT_EQ(messages.back(), "Your screens are back. Blackout demo complete.");
-    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages().back(), "Your screens are back. Blackout demo complete.");
+    EXPECT_EQ(messages().size(), 2u);
 }
 
 TEST_F(DemosTest, DemoRefusals) {
@@ -47,11 +44,11 @@ TEST_F(DemosTest, DemoRefusals) {
     };
     for (const Case& k : {Case{"settings hidden", false, true}, Case{"another step", true, false}}) {
         SCOPED_TRACE(k.name);
-        settingsShown = k.settings;
-        onBlackoutStep = k.step;
+        windows.settingsShown = k.settings;
+        windows.onBlackoutStep = k.step;
         c().startTutorialDemo();
         EXPECT_FALSE(c().isBlackShown());
-        EXPECT_TRUE(messages.empty());
+        EXPECT_TRUE(messages().empty());
     }
 }
 
@@ -60,7 +57,7 @@ TEST_F(DemosTest, DemoWithinASecondOfAWakeShowsNoBlack) {
     advance(0.5);
     c().startTutorialDemo();
     EXPECT_FALSE(c().isBlackShown());
-    EXPECT_EQ(messages.back(), "No blackout was shown. Check your screens and try again.");
+    EXPECT_EQ(messages().back(), "No blackout was shown. Check your screens and try again.");
 }
 
 TEST_F(DemosTest, TryingAnEffectWhileBlackWakesAtOnceAndBlacksOutAgainWithIt) {

@@ -80,17 +80,23 @@ TEST_F(DismissTest, SavedWorkFocusIsKeptOnlyWhenAsked) {
     }
 }
 
+// The wake's effect is seen on screen: an instant wake leaves no panel of the black behind at once, a
+// faded one keeps its fading black up for a moment.
 TEST_F(DismissTest, LockedScreenMakesTheWakeInstant) {
-    c().performBlackOutNow();
-    advance(1);
-    state().screenLocked = true;
-    WakeEffect played = WakeEffect::fade;
-    state().hooks.hideBlack = [&](WakeEffect e, std::function<void()> done, Seconds) {
-        played = e;
-        overlay->hide(e, std::move(done), 0);
-    };
-    c().dismiss("url automation");
-    EXPECT_EQ(played, WakeEffect::instant);
+    set("wakeEffect", "fade");
+    set("effectSeconds", 2.0);
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        c().performBlackOutNow();
+        advance(5);
+        ASSERT_TRUE(c().isBlackShown());
+        state().screenLocked = locked;
+        c().dismiss("url automation");
+        EXPECT_EQ(visiblePanels() == 0, locked);
+        advance(5);
+        EXPECT_EQ(visiblePanels(), 0u);
+        state().screenLocked = false;
+    }
 }
 
 } // namespace

@@ -138,31 +138,27 @@ TEST_F(InputWhileBlackTest, DisplaysWakingThenInputLogsTheTouchAndWakes) {
 
 // The news poll runs while the displays sleep, though the scene is not read then.
 TEST_F(InputWhileBlackTest, NewsPollRunsWhileAsleep) {
-    int polls = 0;
-    state().hooks.pollNews = [&] { ++polls; };
     c().performBlackOutNow();
     advance(1);
     state().displaysAsleep = true;
-    polls = 0;
+    activity.newsPolls = 0;
     advance(30);
-    EXPECT_GE(polls, 2);
+    EXPECT_GE(activity.newsPolls, 2);
 }
 
 TEST_F(InputWhileBlackTest, ScreenshotToolWindowsAreLoggedOncePerChange) {
-    bool open = false;
-    state().hooks.captureToolOpen = [&] { return open; };
-    state().hooks.captureToolProcesses = [] { return std::vector<std::int32_t>{55}; };
+    edges.captureProcesses = {55};
     const std::uint32_t tool = addWindow({10, 20, 200, 100}, 55, "flameshot");
     c().performBlackOutNow();
     advance(1);
-    open = true;
+    edges.captureOpen = true;
     advance(2);
     EXPECT_EQ(logCount("screenshot tool windows in the scene"), 1);
     EXPECT_EQ(lastLog("screenshot tool windows in the scene"),
               "screenshot tool windows in the scene (never the window under the pointer): " + std::to_string(tool) +
                   " layer 0 10,680 200x100");
     EXPECT_EQ(state().captureToolPIDs, std::vector<std::int32_t>{55});
-    open = false;
+    edges.captureOpen = false;
     advance(1);
     EXPECT_TRUE(state().captureToolPIDs.empty());
 }

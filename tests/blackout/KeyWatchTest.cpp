@@ -72,8 +72,6 @@ TEST_F(KeyWatchTest, EachPressCountsOnceThoughTheTapAndTheMonitorBothSeeIt) {
 TEST_F(KeyWatchTest, EmergencyExitHoldsTheAutomaticBlackOutButNotAManualOne) {
     set("idleSeconds", 5);
     set("openSettingsOnEscExit", false);
-    int opened = 0;
-    state().hooks.openSettingsWindow = [&] { ++opened; };
     c().performBlackOutNow();
     advance(3);
     for (int i = 0; i < 3; ++i)
@@ -89,18 +87,16 @@ TEST_F(KeyWatchTest, EmergencyExitHoldsTheAutomaticBlackOutButNotAManualOne) {
     c().dismiss("test", SavedWorkFocus::clear, WakeStyle::instant);
     advance(31);
     EXPECT_TRUE(c().isBlackShown()); // the hold is over
-    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(windows.settingsOpened, 0);
 }
 
 TEST_F(KeyWatchTest, EmergencyExitOpensTheSettingsWhenTheWakeIsDone) {
-    int opened = 0;
-    state().hooks.openSettingsWindow = [&] { ++opened; };
     c().performBlackOutNow();
     advance(3);
     for (int i = 0; i < 3; ++i)
         desk.pressKey(esc);
     advance(2);
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(windows.settingsOpened, 1);
     EXPECT_TRUE(logged("emergency exit: Settings opened"));
 }
 
@@ -109,8 +105,6 @@ TEST_F(KeyWatchTest, AnEscapeDuringTheWakeAnimationSnapsItAway) {
         FXView::Services{desk.runLoop(), desk.runLoop(), desk.screens(), desk.defaults()}, desk.panels());
     set("wakeEffect", "dissolve");
     set("effectSeconds", 2.0);
-    int opened = 0;
-    state().hooks.openSettingsWindow = [&] { ++opened; };
     c().performBlackOutNow();
     advance(6);
     ASSERT_TRUE(c().isBlackShown());
@@ -119,14 +113,14 @@ TEST_F(KeyWatchTest, AnEscapeDuringTheWakeAnimationSnapsItAway) {
     loop().runUntilIdle();
     ASSERT_FALSE(c().isBlackShown());
     ASSERT_FALSE(overlay->fx.empty()); // the wake animation runs
-    EXPECT_EQ(opened, 0);               // the Settings wait for the wake
+    EXPECT_EQ(windows.settingsOpened, 0); // the Settings wait for the wake
     advance(0.5);
     desk.pressKey(esc);
     loop().runUntilIdle();
     EXPECT_EQ(logCount("emergency exit: Escape snapped remaining wake animation"), 1);
     EXPECT_EQ(logCount("dismissed ("), 1);
     EXPECT_TRUE(overlay->fx.empty());
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(windows.settingsOpened, 1);
     EXPECT_EQ(visiblePanels(), 0u);
 }
 
@@ -147,7 +141,6 @@ TEST_F(KeyWatchTest, WithoutTrustNothingIsInstalled) {
     const std::size_t monitors = desk.input().monitorCount();
     program = composeProgram(desk.platform());
     controller = &program->controller();
-    connectBlackoutToScene(*controller);
     c().reconcileKeyWatch();
     EXPECT_EQ(desk.input().monitorCount(), monitors);
     EXPECT_FALSE(state().keyMonitor);

@@ -18,15 +18,13 @@ TEST_F(ModeEntriesTest, ChoosingTheRunningModeAgainSwitchesItOff) {
 TEST_F(ModeEntriesTest, SelectingCustomTurnsTheProgramOnAndStartsIt) {
     set("enabled", false);
     set("pausedUntil", 12345.0);
-    int pickers = 0;
-    state().hooks.openCustomPicker = [&] { ++pickers; };
     c().changeMode(VelmMode::custom);
     EXPECT_EQ(desk.defaults().value("enabled").asBool(), true);
     EXPECT_EQ(desk.defaults().value("pausedUntil").asDouble(), 0);
     EXPECT_TRUE(logged("Custom selected"));
     EXPECT_TRUE(state().customRunning);
     EXPECT_TRUE(c().isBlackShown());
-    EXPECT_EQ(pickers, 1);
+    EXPECT_EQ(windows.customPickersOpened, 1);
 }
 
 TEST_F(ModeEntriesTest, WorkFocusToggleStopsItAndBringsCustomBack) {
@@ -42,16 +40,13 @@ TEST_F(ModeEntriesTest, WorkFocusToggleStopsItAndBringsCustomBack) {
 }
 
 TEST_F(ModeEntriesTest, WorkFocusWithoutKeyWatchRefuses) {
-    int beeps = 0, asks = 0;
-    state().hooks.beep = [&] { ++beeps; };
-    state().hooks.askAccessibilityPermission = [&] { ++asks; };
     state().localKeyMonitor.reset();
     c().startWorkFocus(false);
     EXPECT_FALSE(state().workFocus.on);
     EXPECT_FALSE(c().isBlackShown());
     EXPECT_TRUE(logged("work focus: not started, key watch incomplete"));
-    EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(windows.beeps, 1);
+    EXPECT_EQ(accessibility.permissionAsks, 1);
 }
 
 TEST_F(ModeEntriesTest, RestoringASavedWorkFocus) {

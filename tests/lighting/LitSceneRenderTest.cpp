@@ -1,9 +1,8 @@
+#include "activity/ActivityMonitor.h"
 #include "app/Composition.h"
 #include "app/Controller.h"
 #include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
-#include "blackout/BlackoutWiring.h"
-#include "lighting/LightingWiring.h"
 #include "overlay/Overlay.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +10,19 @@
 namespace nokto {
 namespace {
 
+// Activity monitoring that keeps one window lit for media at the black-out.
+struct KeepsOneWindow : NoActivityMonitor {
+    KeptChoice kept;
+    KeptChoice chooseKeptWindow() override { return kept; }
+};
+
 // The whole path on the simulated desktop: a black-out lays the lit scene out on the black overlay, and
 // what a user would see is the lit windows and black everywhere else.
 class LitSceneRenderTest : public ::testing::Test {
 protected:
     SimDesktop desk;
     std::uint32_t display = desk.addScreen({0, 0, 1000, 800}, "Main", "uuid-main");
+    KeepsOneWindow activity;
     Overlay* overlay = nullptr;
     std::unique_ptr<Program> program;
     Controller* controller = nullptr;
@@ -27,14 +33,11 @@ protected:
     void SetUp() override {
         LogFile::configure(desk.paths().logs());
         desk.defaults().set("wakeEffect", Value("instant"));
-        program = composeProgram(desk.platform());
+        desk.addApp({72, "org.example.notes", "Notes", "/usr/bin/notes", 0, ActivationPolicy::regular});
+        program = composeProgram(desk.platform(), {.activity = &activity});
         controller = &program->controller();
         overlay = controller->overlay;
-        connectBlackoutToScene(*controller);
-        connectOverlay(*controller, *overlay);
-        connectLightingToScene(*controller);
-        connectLightingToOverlay(*controller, *overlay);
-        connectLightingToBlackout(*controller);
+        program->launch();
     }
 
     void TearDown() override {
@@ -60,11 +63,8 @@ TEST_F(LitSceneRenderTest, AfterABlackOutOnlyTheLitWindowsShow) {
     const WindowInfo player = addWindow({100, 100, 400, 300}, blue, 71, "Player");
     const WindowInfo notes = addWindow({600, 100, 300, 300}, red, 72, "Notes");
     const WindowInfo chat = addWindow({450, 350, 300, 300}, green, 73, "Chat"); // in front of the player's corner
-    controller->blackout.hooks.chooseKeptWindow = [&] {
-        controller->lighting.kept = player;
-        return KeptChoice{player, "media: test"};
-    };
-    controller->lighting.alwaysLitNow = {notes};
+    activity.kept = KeptChoice{player, "media: test"};
+    desk.defaults().set("alwaysLitApps", Value("org.example.notes"));
 
     controller->performBlackOutNow();
     desk.runLoop().advanceBy(2);

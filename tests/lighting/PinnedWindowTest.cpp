@@ -2,9 +2,7 @@
 #include "app/Controller.h"
 #include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
-#include "blackout/BlackoutWiring.h"
 #include "lighting/KeepWiring.h"
-#include "lighting/LightingWiring.h"
 #include "overlay/Overlay.h"
 
 #include <gtest/gtest.h>
@@ -47,12 +45,9 @@ protected:
         program = composeProgram(desk.platform());
         controller = &program->controller();
         overlay = controller->overlay;
-        connectBlackoutToScene(*controller);
-        connectOverlay(*controller, *overlay);
-        connectLightingToScene(*controller);
-        connectLightingToOverlay(*controller, *overlay);
-        connectLightingToBlackout(*controller);
+        program->launch();
         connectKeep(*controller);
+        desk.runLoop().runUntilIdle(); // the launch's first notices, before a test reads the log
     }
 
     WindowInfo addWindow(const Rect& screenRect, Color color, pid_t pid, const std::string& owner,

@@ -1,6 +1,5 @@
 #include "app/Controller.h"
 #include "backends/linux/LinuxDesktop.h"
-#include "blackout/BlackoutWiring.h"
 #include "overlay/Overlay.h"
 #include "support/x11/X11DesktopFixture.h"
 #include "support/x11/X11Session.h"
@@ -23,8 +22,7 @@ using test::TestClient;
 constexpr std::uint32_t red = 0xFF0000;
 constexpr std::uint32_t black = 0x000000;
 
-// The real desktop with the controller and the overlay wired in-process as the launch wiring does, its
-// settings and logs in a private folder.
+// The real desktop with the program launched in-process, its settings and logs in a private folder.
 class BlackoutX11Test : public test::X11DesktopFixture {
 protected:
     void SetUp() override {
@@ -33,9 +31,6 @@ protected:
             return;
         Platform p = desktop->platform();
         p.defaults.set("wakeEffect", Value("instant"));
-        controller->reconcileKeyWatch();
-        controller->updateInputScope();
-        controller->scheduleTick(false);
     }
 
     // Blacks out and waits until the black is on screen and input would count again.

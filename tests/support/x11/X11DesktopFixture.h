@@ -3,7 +3,6 @@
 #include "app/Composition.h"
 #include "app/Controller.h"
 #include "backends/linux/LinuxDesktop.h"
-#include "blackout/BlackoutWiring.h"
 #include "overlay/Overlay.h"
 #include "support/x11/X11FolderFixture.h"
 #include "support/x11/X11Session.h"
@@ -14,9 +13,8 @@
 
 namespace nokto::test {
 
-// The real desktop with the controller and the overlay, the black-out wired to the scene and to the
-// overlay as the launch wiring does, its settings and logs in a private folder. A test wires what more
-// it needs after this SetUp.
+// The real desktop with the program composed and launched on it, its settings and logs in a private
+// folder. A test wires what more it needs after this SetUp.
 class X11DesktopFixture : public X11FolderFixture {
 protected:
     // A fixture that builds more calls this first and goes on only when
@@ -31,8 +29,7 @@ protected:
         program = composeProgram(p);
         controller = &program->controller();
         overlay = controller->overlay;
-        connectBlackoutToScene(*controller);
-        connectOverlay(*controller, *overlay);
+        program->launch();
     }
 
     void TearDown() override {

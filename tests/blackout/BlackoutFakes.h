@@ -1,0 +1,79 @@
+#pragma once
+
+#include "accessibility/AccessibilityActions.h"
+#include "activity/ActivityMonitor.h"
+#include "edges/ScreenEdges.h"
+#include "modes/Modes.h"
+#include "settings/AppWindows.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nokto {
+
+// The neighbours the black-out tests play themselves: each answers from fields a test sets and counts the
+// calls a test looks at; everything else is the null provider's answer.
+
+struct FakeAppWindows : NoAppWindows {
+    bool settingsShown = false;
+    bool onBlackoutStep = false;
+    int settingsOpened = 0;
+    int customPickersOpened = 0;
+    int beeps = 0;
+    std::vector<std::string> tutorialDemoMessages;
+
+    bool settingsVisible() override { return settingsShown; }
+    bool tutorialOnBlackoutStep() override { return onBlackoutStep; }
+    void publishTutorialDemo(bool, const std::string& message) override { tutorialDemoMessages.push_back(message); }
+    void openSettingsWindow(const std::optional<std::string>&) override { ++settingsOpened; }
+    void openCustomPicker() override { ++customPickersOpened; }
+    void beep() override { ++beeps; }
+};
+
+struct FakeActivity : NoActivityMonitor {
+    KeptChoice kept;
+    std::optional<WindowInfo> dictating;
+    int newsPolls = 0;
+
+    KeptChoice chooseKeptWindow() override { return kept; }
+    std::optional<WindowInfo> micKeepsCallsLit() override { return dictating; }
+    void pollNews() override { ++newsPolls; }
+};
+
+struct FakeModes : NoModes {
+    // The Custom window under a point and whether it is marked to vanish.
+    std::function<std::optional<std::pair<WindowInfo, bool>>(Point)> customWindowUnder;
+    std::function<void()> onRefreshCustomActions;
+    std::optional<std::uint32_t> revealDragged;
+    int pointerTracks = 0;
+
+    std::optional<std::pair<WindowInfo, bool>> customWindowAt(Point point) override {
+        return customWindowUnder ? customWindowUnder(point) : std::nullopt;
+    }
+    void refreshCustomActions() override {
+        if (onRefreshCustomActions)
+            onRefreshCustomActions();
+    }
+    void updateCustomRevealDrag(const WindowInfo& window, WallTime) override { revealDragged = window.id; }
+    void trackPointer(Point, const std::string&) override { ++pointerTracks; }
+};
+
+struct FakeScreenEdges : NoScreenEdges {
+    bool captureOpen = false;
+    std::vector<std::int32_t> captureProcesses;
+
+    bool captureToolOpen() override { return captureOpen; }
+    std::vector<std::int32_t> captureToolProcesses() override { return captureProcesses; }
+};
+
+struct FakeAccessibility : NoAccessibilityActions {
+    int permissionAsks = 0;
+
+    void askPermission() override { ++permissionAsks; }
+};
+
+} // namespace nokto
