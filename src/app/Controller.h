@@ -8,6 +8,7 @@
 #include "blackout/BlackoutState.h"
 #include "lighting/KeepState.h"
 #include "lighting/LightingState.h"
+#include "modes/CustomScene.h"
 #include "scene/SceneState.h"
 
 #include <memory>
@@ -17,7 +18,6 @@ namespace nokto {
 class CoversRenderer;
 class CustomCovers;
 class Overlay;
-class PinStore;
 
 // The application's hub: owns the long-lived objects and the runtime state of the black. Its member
 // functions are defined in the folder of the subsystem they belong to (ControllerScene.cpp in scene/,
@@ -59,8 +59,6 @@ public:
     Overlay* overlay = nullptr;
     CustomCovers* customCovers = nullptr;
     CoversRenderer* coversRenderer = nullptr;
-    // The pinned windows, made at launch.
-    std::unique_ptr<PinStore> pins;
 
     // Launch: turns the inert controller into the running program, once.
     void applicationDidFinishLaunching();
@@ -274,6 +272,8 @@ public:
     std::vector<WindowInfo> mediaVideoWindows();
     std::vector<WindowInfo> allMediaWindows();
     std::vector<WindowInfo> floatingPlayerWindows();
+    // Whether the process is a known browser, by its app's identifier.
+    bool isBrowserApp(std::int32_t pid);
 
     // The lit set and Follow spots.
     bool isLit(std::uint32_t window, std::optional<LitBy> except = std::nullopt);
@@ -282,6 +282,12 @@ public:
                      const std::optional<std::vector<WindowInfo>>& raiseOver, LightingAnimation animation);
     void raiseSpot(const WindowInfo& window, const std::vector<WindowInfo>& stack);
     bool typedRecently(double seconds);
+
+    // What the black holes of the lit windows, and what a wake drops of them.
+    void clearLitWindows();
+    bool keptOrAlwaysLit() const;
+    std::vector<std::string> alwaysLitOwners() const;
+    void clearDragHoverTargets();
 
     // New windows and the per-scene lighting pass.
     void resetSceneState();
@@ -300,6 +306,8 @@ public:
     // Custom mode: covers over vanished windows, and its lit parts.
     std::vector<Rect> customCoverRects();
     std::vector<LitPart> customLitParts();
+    // The running Custom scene: running, away and rest-dark from the black-out's state, the marks from the modes.
+    CustomScene customScene();
 
     // Spot hold and expiry.
     void holdSpots(WallTime at);
@@ -309,6 +317,9 @@ public:
     // Kept window, pins, pill
     KeepState keep;
 
+    // The pin store and the pill, made once with the controller; the per-black-out keep state cleared.
+    void makePinsAndPill();
+    void resetKeepSceneState();
     // Following the kept window from scene to scene, and forgetting a video that belonged to another window.
     void checkKeptWindow();
     void dropStaleVideo(const std::optional<WindowInfo>& previous);
@@ -322,7 +333,11 @@ public:
     void litBesidesVideo();
     void scanExtraVideos();
     void extraVideoOutcome(const ExtraVideoRequest& request, const ExtraVideoOutcome& outcome);
-    // Pins.
+    // Pins: toggled from the menu (true when now pinned), their changes followed while black, and the lit
+    // windows read again after a change of Space.
+    bool togglePin(const WindowInfo& window);
+    void pinsChanged();
+    void keptWindowsChanged();
     void reportNoWindowToPin();
     void unpinAll();
     // The kept-window pill and its actions.

@@ -13,8 +13,6 @@
 #include "blackout/RectsContain.h"
 #include "blackout/BlackoutWiring.h"
 #include "effects/FXView.h"
-#include "lighting/LightingWiring.h"
-#include "lighting/PinStore.h"
 #include "overlay/CoversRenderer.h"
 #include "overlay/CustomCovers.h"
 #include "overlay/Overlay.h"
@@ -79,8 +77,7 @@ void Controller::applicationDidFinishLaunching() {
 
     // 5-18: the black, its covers and the lighting wired to the controller.
     connectBlackoutToScene(*this);
-    connectLightingToScene(*this);
-    connectLightingToBlackout(*this);
+    connectHooksToLighting(*this);
     overlay->onDarkEffectSettled = [this, live] {
         if (live())
             applyLitScene();
@@ -89,7 +86,6 @@ void Controller::applicationDidFinishLaunching() {
     if (hooks.prewarmEffectSurfaces)
         hooks.prewarmEffectSurfaces(effectSurfaceSizes(p.screens.screens(), p.defaults));
     connectOverlay(*this, *overlay);
-    connectLightingToOverlay(*this, *overlay);
     Overlay& black = *overlay;
     black.canClickAt = [this, live](Point point) { return live() && customCoverCanClick(point); };
     black.deferClickUntilMouseUp = [this, live] {
@@ -131,37 +127,7 @@ void Controller::applicationDidFinishLaunching() {
         scene.hooks.cropVideoOnly = [this] { return app.cropRevision.videoOnly; };
         scene.hooks.cropLayout = [this] { return app.cropRevision.layout; };
     }
-    // 19: the pinned windows, their changes and the pin toggle.
-    pins = std::make_unique<PinStore>(PinStore::Services{p.defaults, p.windowList, p.workspace, p.runLoop,
-                                                         [this] { return windowsContext(); }});
-    PinStore& pinStore = *pins;
-    if (!lighting.hooks.pinnedIDs)
-        lighting.hooks.pinnedIDs = [&pinStore] { return pinStore.ids(); };
-    if (!hooks.togglePin)
-        hooks.togglePin = [&pinStore](const WindowInfo& window) {
-            pinStore.toggle(window.id);
-            return pinStore.ids().count(window.id) > 0;
-        };
-    if (!hooks.rematchPins)
-        hooks.rematchPins = [&pinStore] { pinStore.rematch(); };
-    // Until the lighting keeps its own always-lit list, the pinned windows of the scene are that list.
-    if (!blackout.hooks.refreshAlwaysLitNow)
-        blackout.hooks.refreshAlwaysLitNow = [this, &pinStore] {
-            lighting.alwaysLitNow.clear();
-            for (const WindowInfo& window : sceneWindows())
-                if (pinStore.ids().count(window.id))
-                    lighting.alwaysLitNow.push_back(window);
-        };
-    pinStore.onIdsChanged = [this, live] {
-        if (!live())
-            return;
-        run(app.hooks.refreshStatusIcon);
-        if (isBlackShown())
-            withWindowScene([this] {
-                run(blackout.hooks.refreshAlwaysLitNow);
-                applyLitScene();
-            });
-    };
+    // 19: changes of the pinned windows (the pin store itself is made with the controller).
     run(hooks.subscribePinChanges);
 
     // 20: the guided tour on a first run.
@@ -268,7 +234,7 @@ void Controller::applicationDidFinishLaunching() {
     });
     p.runLoop.postAfter(3.0, [this, live] {
         if (live())
-            run(app.hooks.rematchPins);
+            keep.pins->rematch();
     });
 
     // 38-42: window notices, the drag monitors and the input scope.

@@ -32,6 +32,77 @@ void connectBlackoutToScene(Controller& c) {
         s.tickBody = [&c] { c.blackoutTick(); };
 }
 
+namespace {
+
+std::vector<Lit> litsOf(const std::vector<LitPart>& parts) {
+    std::vector<Lit> out;
+    out.reserve(parts.size());
+    for (const LitPart& p : parts)
+        out.push_back(p.lit);
+    return out;
+}
+
+} // namespace
+
+void connectHooksToLighting(Controller& c) {
+    SceneHooks& s = c.scene.hooks;
+    s.applyLitScene = [&c] { c.applyLitScene(); };
+    s.isLitBesides = [&c](const WindowInfo& w, LitBy ending) { return c.isLit(w.id, ending); };
+    s.transitionCovers = [&c](const WindowInfo& w) { return c.transitionCovers(LitBy::spot, w.id); };
+    s.relayOnCoversChange = [&c] { c.relayOnCoversChange(); };
+    s.customCoverRects = [&c] { return c.customCoverRects(); };
+    s.updateDictationLighting = [&c] { c.sceneLightingPass(c.platform().clock.now()); };
+    s.checkKeptWindow = [&c] { c.checkKeptWindow(); };
+    s.litBesidesVideo = [&c] { c.litBesidesVideo(); };
+    s.dropStaleVideo = [&c](const WindowInfo& previous) { c.dropStaleVideo(previous); };
+    s.findKeptVideo = [&c] { c.findKeptVideo(); };
+    s.keptWindow = [&c] { return c.lighting.kept; };
+    s.setKeptWindow = [&c](const WindowInfo& w) { c.lighting.kept = w; };
+    s.setChat = [&c](std::uint32_t id, std::optional<Rect> chat) {
+        if (chat)
+            c.lighting.chats[id] = *chat;
+        else
+            c.lighting.chats.erase(id);
+    };
+    // Windows of apps blacked out from the pill are no longer picked by the pointer.
+    s.pillCursorLeavePIDs = [&c] {
+        const auto& pids = c.lighting.pillCursorLeavePIDs;
+        return std::vector<std::int32_t>(pids.begin(), pids.end());
+    };
+
+    BlackoutHooks& b = c.blackout.hooks;
+    b.currentLit = [&c] { return litsOf(c.currentLit()); };
+    b.litParts = [&c] { return litsOf(c.litParts()); };
+    b.resetSceneState = [&c] { c.resetSceneState(); };
+    b.keptWindow = [&c] { return c.lighting.kept; };
+    b.clearLitWindows = [&c] { c.clearLitWindows(); };
+    b.litWindowAt = [&c](Point p) { return c.litWindowAt(p).has_value(); };
+    b.holdSpots = [&c](WallTime at) { c.holdSpots(at); };
+    b.lightWindow = [&c](const WindowInfo& w, WallTime at, const std::string& who) {
+        return c.lightWindow(w, at, who, std::nullopt, LightingAnimation::animated);
+    };
+    b.keptOrAlwaysLit = [&c] { return c.keptOrAlwaysLit(); };
+    b.alwaysLitOwners = [&c] { return c.alwaysLitOwners(); };
+    b.clearDragHoverTargets = [&c] { c.clearDragHoverTargets(); };
+    b.refreshAlwaysLitNow = [&c] { c.lighting.alwaysLitNow = c.refreshAlwaysLitNow(); };
+    b.findKeptVideo = [&c] { c.findKeptVideo(); };
+    b.scanExtraVideos = [&c] { c.scanExtraVideos(); };
+    b.videoKnown = [&c] { return c.lighting.video.has_value(); };
+    b.videoScanOwed = [&c] { return c.keep.geometryNeedsVideoScan; };
+    b.extraScanOwed = [&c] { return c.keep.geometryNeedsExtraScan; };
+    b.forgetVideoNotFound = [&c] { c.keep.videoNotFound = false; };
+
+    AppHooks& a = c.app.hooks;
+    a.togglePin = [&c](const WindowInfo& w) { return c.togglePin(w); };
+    a.pinFrontWindow = [&c] { c.reportNoWindowToPin(); };
+    a.rematchPins = [&c] { c.keep.pins->rematch(); };
+    a.hideKeptWindowPill = [&c] { c.keep.pill->hide(); };
+    a.placeKeptWindowPill = [&c] { c.placeKeptWindowPill(c.platform().clock.now()); };
+    a.keepLastUsed = [&c] { c.keepLastUsed(); };
+    // A change of Space while black: the lit windows are read again.
+    a.keptWindowsChanged = [&c] { c.keptWindowsChanged(); };
+}
+
 void connectOverlay(Controller& c, Overlay& overlay) {
     SceneHooks& s = c.scene.hooks;
     s.overlayShown = [&overlay] { return overlay.isShown; };

@@ -12,6 +12,11 @@ class Panels;
 // state, the focus-mode exits and, unless another subsystem has set it, the main tick's body.
 void connectBlackoutToScene(Controller& controller);
 
+// Connects the scene engine's, the lifecycle's and the application shell's hooks to the lighting, the kept
+// window and the pins: the lit layout and its hit tests, the per-black-out reset, the kept window followed
+// from scene to scene, its video searches, and the pin and pill commands.
+void connectHooksToLighting(Controller& controller);
+
 // Connects the lifecycle and the scene engine to the black overlay: showing and hiding the black, its state,
 // the cursor, and the overlay's clicks to the click handlers. The overlay must outlive the controller's use.
 void connectOverlay(Controller& controller, Overlay& overlay);

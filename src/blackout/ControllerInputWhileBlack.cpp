@@ -8,6 +8,7 @@
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 #include "blackout/RectsContain.h"
+#include "edges/ScreenEdges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,7 +141,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
 
     // 8. A capture window opens with a lit screenshot region.
     if (!blackout.captureStart) {
-        const auto regions = hook::ask(lighting.hooks.litRegions, std::vector<LitEdgeRegion>{});
+        const auto regions = screenEdges().litRegions();
         if (std::any_of(regions.begin(), regions.end(),
                         [](const LitEdgeRegion& r) { return r.key.rfind("screenshot:", 0) == 0; })) {
             blackout.captureStart = now;
@@ -154,7 +155,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     const WakeJudgement judged = inputCountsAsWake(now);
     const double since = secondsSinceInput();
     const bool focus = focusExitsLive();
-    const bool systemUI = hook::ask(lighting.hooks.systemUIInUse, false);
+    const bool systemUI = screenEdges().systemUIInUse();
     if (!focus && judged.counts && !systemUI) {
         dismiss("input: " + keyboardActivity().source);
         return false;
@@ -223,7 +224,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
         else
             hook::run(h.updateCursor);
     };
-    const auto regions = hook::ask(lighting.hooks.litRegions, std::vector<LitEdgeRegion>{});
+    const auto regions = screenEdges().litRegions();
     const double height = firstScreenHeight(m_platform.screens.screens());
     if (systemUI || std::any_of(regions.begin(), regions.end(), [&](const LitEdgeRegion& r) { return r.rect.contains(pointer); })) {
         showCursor();

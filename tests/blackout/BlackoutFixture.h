@@ -36,7 +36,7 @@ protected:
 
     void SetUp() override {
         LogFile::configure(desk.paths().logs());
-        program = composeProgram(desk.platform());
+        program = composeProgram(desk.platform(), fakes());
         controller = &program->controller();
         overlay = controller->overlay;
         covers = controller->customCovers;
@@ -46,6 +46,9 @@ protected:
         connectCustomCovers(*controller, *covers, *renderer);
         launch();
     }
+
+    // The providers a test fakes; none by default.
+    virtual Providers fakes() { return {}; }
 
     void TearDown() override {
         program.reset();

@@ -1,11 +1,25 @@
 #include "BlackoutFixture.h"
 
 #include "blackout/LauncherPanel.h"
+#include "modes/Modes.h"
 
 namespace nokto {
 namespace {
 
-using ClicksTest = BlackoutFixture;
+// Custom mode's windows and marks, as the modes hold them.
+struct CustomMarks : NoModes {
+    CustomScene custom;
+    void fillCustomScene(CustomScene& scene) override {
+        scene.windows = custom.windows;
+        scene.actions = custom.actions;
+    }
+};
+
+class ClicksTest : public BlackoutFixture {
+protected:
+    CustomMarks modes;
+    Providers fakes() override { return {.modes = &modes}; }
+};
 
 TEST_F(ClicksTest, DoubleClickInAwayIsLeftToTheInputPass) {
     c().performBlackOutNow();
@@ -117,10 +131,9 @@ TEST_F(ClicksTest, CustomModeShowsItsCoversWithoutAnEffectAndClicksOnThemReveal)
 
 TEST_F(ClicksTest, CustomCoversAreReLaidOnlyWhenSomethingChanged) {
     set("focusMode", true);
-    CustomScene custom;
+    CustomScene& custom = modes.custom;
     custom.windows = {WindowInfo{5, 77, "App", {0, 0, 300, 200}, 0}};
     custom.actions = {{5, CustomAction::vanish}};
-    c().lighting.hooks.customScene = [&] { return custom; };
     int layouts = 0;
     c().scene.hooks.applyLitScene = [&] { ++layouts; };
     c().performBlackOutNow();

@@ -2,8 +2,6 @@
 #include "app/Controller.h"
 #include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
-#include "blackout/BlackoutWiring.h"
-#include "lighting/LightingWiring.h"
 #include "overlay/Overlay.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +28,7 @@ protected:
         program = composeProgram(desk.platform());
         controller = &program->controller();
         overlay = controller->overlay;
-        connectBlackoutToScene(*controller);
-        connectOverlay(*controller, *overlay);
-        connectLightingToScene(*controller);
-        connectLightingToOverlay(*controller, *overlay);
-        connectLightingToBlackout(*controller);
+        program->launch();
     }
 
     void TearDown() override {
@@ -64,7 +58,7 @@ TEST_F(LitSceneRenderTest, AfterABlackOutOnlyTheLitWindowsShow) {
         controller->lighting.kept = player;
         return KeptChoice{player, "media: test"};
     };
-    controller->lighting.alwaysLitNow = {notes};
+    controller->keep.pins->toggle(notes.id);
 
     controller->performBlackOutNow();
     desk.runLoop().advanceBy(2);

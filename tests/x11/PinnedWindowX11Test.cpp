@@ -1,8 +1,6 @@
 #include "app/Controller.h"
 #include "backends/linux/LinuxDesktop.h"
 #include "blackout/BlackoutWiring.h"
-#include "lighting/KeepWiring.h"
-#include "lighting/LightingWiring.h"
 #include "overlay/Overlay.h"
 #include "support/x11/X11DesktopFixture.h"
 #include "support/x11/X11Session.h"
@@ -35,10 +33,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         Platform p = desktop->platform();
-        connectLightingToScene(*controller);
-        connectLightingToOverlay(*controller, *overlay);
-        connectLightingToBlackout(*controller);
-        connectKeep(*controller);
+        connectHooksToLighting(*controller);
         p.defaults.set("wakeEffect", Value("instant"));
         controller->scheduleTick(false);
     }
