@@ -283,7 +283,7 @@ public:
     void raiseSpot(const WindowInfo& window, const std::vector<WindowInfo>& stack);
     bool typedRecently(double seconds);
 
-    // What the black holes of the lit windows, and what a wake drops of them.
+    // The lit windows dropped at a wake, and what the black-out lifecycle reads of them.
     void clearLitWindows();
     bool keptOrAlwaysLit() const;
     std::vector<std::string> alwaysLitOwners() const;

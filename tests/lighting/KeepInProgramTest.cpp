@@ -118,6 +118,17 @@ TEST_F(KeepInProgramTest, AlwaysLitAppsKeepTwelveWindowsLit) {
     (void)editor;
 }
 
+TEST_F(KeepInProgramTest, AnAppNeverKeptLitStaysDarkThoughListedAlwaysLit) {
+    desk.addApp({74, "org.example.chat", "Chat", "/usr/bin/chat", 0, ActivationPolicy::regular});
+    desk.defaults().set("alwaysLitApps", Value("org.example.notes\norg.example.chat"));
+    desk.defaults().set("neverKeepLitApps", Value("org.example.chat"));
+    addWindow({100, 100, 300, 200}, green, 72, "Notes", "list");
+    addWindow({600, 100, 300, 200}, red, 74, "Chat", "room");
+    blackOut();
+    EXPECT_EQ(desk.colorAt({250, 200}), green);
+    EXPECT_TRUE(desk.isBlackAt({750, 200})) << "never kept lit";
+}
+
 TEST_F(KeepInProgramTest, ThePillShowsOverAWindowLitWithoutBeingChosen) {
     desk.defaults().set("allFloating", Value(true));
     desk.defaults().set("showKeptWindowPill", Value(true));
