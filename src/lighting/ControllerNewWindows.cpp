@@ -143,8 +143,8 @@ void Controller::sceneLightingPass(WallTime now) {
             if (!scene.closing.count(id))
                 openSpots.insert(id);
         const std::vector<WindowInfo> companions =
-            !openSpots.empty() ? modes().addCompanionWindows(openSpots, foreignWindows(sceneVisibleWindows()))
-                : std::vector<WindowInfo>{};
+            openSpots.empty() ? std::vector<WindowInfo>{}
+                              : modes().addCompanionWindows(openSpots, foreignWindows(sceneVisibleWindows()));
         const bool agentMode = storedBool(d, "agentMode");
         if (edgeActivity || !agentMode || typing) {
             for (const WindowInfo& w : selectable) {
