@@ -1,5 +1,5 @@
-// Construction and destruction of the controller: its providers and the applied copies of the settings.
-// Nothing runs at construction; the launch wires everything. Everything else lives with its subsystem.
+// Construction and destruction of the controller: its providers, the applied copies of the settings, the
+// pin store and the kept-window pill. Nothing runs at construction; the launch wires everything. Everything else lives with its subsystem.
 #include "app/Controller.h"
 
 #include "lighting/PinStore.h"
@@ -9,6 +9,7 @@ namespace nokto {
 Controller::Controller(const Platform& platform, const Providers& providers)
     : m_platform(platform), m_providers(providers), m_alive(std::make_shared<bool>(true)) {
     takeAppliedSettings();
+    makePinsAndPill();
 }
 
 Controller::~Controller() {

@@ -8,6 +8,7 @@
 #include "blackout/BlackoutState.h"
 #include "lighting/KeepState.h"
 #include "lighting/LightingState.h"
+#include "modes/CustomScene.h"
 #include "scene/SceneState.h"
 
 #include <memory>
@@ -17,7 +18,6 @@ namespace nokto {
 class CoversRenderer;
 class CustomCovers;
 class Overlay;
-class PinStore;
 
 // The application's hub: owns the long-lived objects and the runtime state of the black. Its member
 // functions are defined in the folder of the subsystem they belong to (ControllerScene.cpp in scene/,
@@ -104,8 +104,6 @@ public:
     // window anew and has the video mover centre or restore the kept video window.
     void centerMediaWindow(bool screensChanged, bool litChanged, bool keepLastUsed, bool videoChanged,
                            bool centerVideo);
-    // A change of workspace while black: the lit windows are read again.
-    void keptWindowsChanged();
     // Forgets the found video of the kept window and the extra videos, when the video cut no longer needs them.
     void forgetFoundVideo();
     // The lit-app settings changed while black: the kept and always-lit windows are read again.
@@ -287,6 +285,8 @@ public:
     std::vector<WindowInfo> mediaVideoWindows();
     std::vector<WindowInfo> allMediaWindows();
     std::vector<WindowInfo> floatingPlayerWindows();
+    // Whether the process is a known browser, by its app's identifier.
+    bool isBrowserApp(std::int32_t pid);
 
     // The lit set and Follow spots.
     bool isLit(std::uint32_t window, std::optional<LitBy> except = std::nullopt);
@@ -314,6 +314,8 @@ public:
     // Custom mode: covers over vanished windows, and its lit parts.
     std::vector<Rect> customCoverRects();
     std::vector<LitPart> customLitParts();
+    // The running Custom scene: running, away and rest-dark from the black-out's state, the marks from the modes.
+    CustomScene customScene();
 
     // The per-black-out lit windows as a whole: the always-lit list read again, what the lit-window time
     // limit asks of them and its darkening, and every one of them dropped at a wake.
@@ -331,6 +333,9 @@ public:
     // Kept window, pins, pill
     KeepState keep;
 
+    // The pin store and the pill, made once with the controller; the per-black-out keep state cleared.
+    void makePinsAndPill();
+    void resetKeepSceneState();
     // Following the kept window from scene to scene, and forgetting a video that belonged to another window.
     void checkKeptWindow();
     void dropStaleVideo(const std::optional<WindowInfo>& previous);
@@ -344,7 +349,11 @@ public:
     void litBesidesVideo();
     void scanExtraVideos();
     void extraVideoOutcome(const ExtraVideoRequest& request, const ExtraVideoOutcome& outcome);
-    // Pins.
+    // Pins: toggled from the menu (true when now pinned), their changes followed while black, and the lit
+    // windows read again after a change of Space.
+    bool togglePin(const WindowInfo& window);
+    void pinsChanged();
+    void keptWindowsChanged();
     void reportNoWindowToPin();
     void unpinAll();
     // The kept-window pill and its actions.

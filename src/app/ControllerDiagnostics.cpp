@@ -20,6 +20,7 @@
 #include "lighting/LitPart.h"
 #include "video/VideoBarTrimmer.h"
 #include "video/VideoFinder.h"
+#include "edges/ScreenEdges.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -151,7 +152,7 @@ void Controller::buildStateSnapshot() {
     for (const auto& [id, dark] : lighting.darkMediaWindows)
         sources.darkMediaWindows[id] = {dark.pid, dark.why};
 
-    sources.edges.systemUIInUse = hook::ask(lighting.hooks.systemUIInUse, false);
+    sources.edges.systemUIInUse = screenEdges().systemUIInUse();
     sources.edges.launcherOrMenuActive = screenEdges().launcherOrMenuActive();
     sources.edges.activeCaptureOverlay = hook::ask(scene.hooks.activeCaptureOverlay, false);
     sources.edges.pointOnSystemCanvas = pointOnSystemCanvas(p.input.pointerLocation());
@@ -203,6 +204,7 @@ void Controller::logStatus() {
     if (lighting.video)
         status.video = foundVideoText(*lighting.video);
     status.overlayShown = isBlackShown();
+    status.pinnedIDs = keep.pins->ids();
     status.audioSummary = AudioStatusMetrics{}.statusSummary();
     logLine(status.text());
 }

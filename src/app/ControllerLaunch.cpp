@@ -4,6 +4,7 @@
 // start line is logged and an automation URL that came in meanwhile is handled. Also the quit clean-up and
 // the answer to a second opening.
 #include "app/Controller.h"
+#include "app/SceneBridge.h"
 
 #include "activity/ActivityMonitor.h"
 #include "settings/AppWindows.h"
@@ -22,8 +23,6 @@
 #include "app/StaleUpdateStages.h"
 #include "blackout/RectsContain.h"
 #include "effects/FXView.h"
-#include "lighting/LightingWiring.h"
-#include "lighting/PinStore.h"
 #include "overlay/CoversRenderer.h"
 #include "overlay/CustomCovers.h"
 #include "overlay/Overlay.h"
@@ -61,6 +60,8 @@ std::vector<Size> effectSurfaceSizes(const std::vector<ScreenInfo>& screens, con
     return sizes;
 }
 
+} // namespace
+
 // The scene engine's questions answered by the black-out lifecycle and the black: the session, the wake,
 // the lock and sleep state, the focus-mode exits, the black's own windows and, unless another subsystem has
 // set it, the main tick's body.
@@ -95,7 +96,33 @@ void connectSceneToBlackout(Controller& c) {
     };
 }
 
-} // namespace
+// The scene engine's questions answered by the lighting: the layout, the lit set, the kept window.
+void connectSceneToLighting(Controller& c) {
+    SceneHooks& s = c.scene.hooks;
+    s.applyLitScene = [&c] { c.applyLitScene(); };
+    s.isLitBesides = [&c](const WindowInfo& w, LitBy ending) { return c.isLit(w.id, ending); };
+    s.transitionCovers = [&c](const WindowInfo& w) { return c.transitionCovers(LitBy::spot, w.id); };
+    s.relayOnCoversChange = [&c] { c.relayOnCoversChange(); };
+    s.customCoverRects = [&c] { return c.customCoverRects(); };
+    s.updateDictationLighting = [&c] { c.sceneLightingPass(c.platform().clock.now()); };
+    s.checkKeptWindow = [&c] { c.checkKeptWindow(); };
+    s.litBesidesVideo = [&c] { c.litBesidesVideo(); };
+    s.dropStaleVideo = [&c](const WindowInfo& previous) { c.dropStaleVideo(previous); };
+    s.findKeptVideo = [&c] { c.findKeptVideo(); };
+    s.keptWindow = [&c] { return c.lighting.kept; };
+    s.setKeptWindow = [&c](const WindowInfo& w) { c.lighting.kept = w; };
+    s.setChat = [&c](std::uint32_t id, std::optional<Rect> chat) {
+        if (chat)
+            c.lighting.chats[id] = *chat;
+        else
+            c.lighting.chats.erase(id);
+    };
+    // Windows of apps blacked out from the pill are no longer picked by the pointer.
+    s.pillCursorLeavePIDs = [&c] {
+        const auto& pids = c.lighting.pillCursorLeavePIDs;
+        return std::vector<std::int32_t>(pids.begin(), pids.end());
+    };
+}
 
 void Controller::applicationDidFinishLaunching() {
     if (app.launchComplete)
@@ -114,14 +141,11 @@ void Controller::applicationDidFinishLaunching() {
     modes().loadCustomStore();
     screenEdges().connect();
 
-    // 5-18: the scene engine and the lighting wired to the controller and to the black.
+    // 5-18: the scene engine wired to the controller and to the black.
     connectSceneToBlackout(*this);
-    connectLightingToScene(*this);
-    connectLightingToBlackout(*this);
+    connectSceneToLighting(*this);
     videoDetection().installTrimmerHooks();
     gpuEffects().prewarmEffectSurfaces(effectSurfaceSizes(p.screens.screens(), p.defaults));
-    if (overlay)
-        connectLightingToOverlay(*this, *overlay);
     appWindows().connectSettingsModel();
     app.defaultsSubscriptions.push_back(p.defaults.onChange([this, live] {
         if (live())
@@ -133,22 +157,7 @@ void Controller::applicationDidFinishLaunching() {
         scene.hooks.cropVideoOnly = [this] { return app.cropRevision.videoOnly; };
         scene.hooks.cropLayout = [this] { return app.cropRevision.layout; };
     }
-    // 19: the pinned windows, their changes and the pin toggle.
-    keep.pins = std::make_unique<PinStore>(PinStore::Services{p.defaults, p.windowList, p.workspace, p.runLoop,
-                                                         [this] { return windowsContext(); }});
-    PinStore& pinStore = *keep.pins;
-    if (!lighting.hooks.pinnedIDs)
-        lighting.hooks.pinnedIDs = [&pinStore] { return pinStore.ids(); };
-    pinStore.onIdsChanged = [this, live] {
-        if (!live())
-            return;
-        statusItem().refreshStatusIcon();
-        if (isBlackShown())
-            withWindowScene([this] {
-                refreshAlwaysLitWindows();
-                applyLitScene();
-            });
-    };
+    // 19: the pinned windows and the pill are made with the controller.
 
     // 20: the guided tour on a first run.
     if (!settings::onboarded.read(p.defaults)) {

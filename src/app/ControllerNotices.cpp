@@ -158,14 +158,4 @@ bool Controller::endPauseIfDue() {
     return true;
 }
 
-void Controller::keptWindowsChanged() {
-    withWindowScene([this] {
-        checkKeptWindow();
-        litBesidesVideo();
-        applyLitScene();
-        findKeptVideo();
-        scanExtraVideos();
-    });
-}
-
 } // namespace nokto

@@ -84,7 +84,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
     if (kept.window && kept.reason.rfind("media", 0) == 0 && effectiveVideoOnly(m_platform.defaults) &&
         m_platform.input.isTrusted() &&
         !(kept.reason.size() >= 15 && kept.reason.compare(kept.reason.size() - 15, 15, "floating player") == 0) &&
-        hook::ask(lighting.hooks.isBrowserPID, false, kept.window->pid)) {
+        isBrowserApp(kept.window->pid)) {
         // A browser playing in another window than its preferred one: its video must still be found.
         const auto preferred = lighting.preferredMediaWindowByPID.find(kept.window->pid);
         if (preferred == lighting.preferredMediaWindowByPID.end() || preferred->second != kept.window->id) {

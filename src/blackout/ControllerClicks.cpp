@@ -13,6 +13,7 @@
 #include "blackout/LauncherPanel.h"
 #include "blackout/RectsContain.h"
 #include "scene/Windows.h"
+#include "accessibility/AccessibilityActions.h"
 
 #include <algorithm>
 
@@ -163,7 +164,7 @@ void Controller::blackClicked(Point point) {
         litChanged = lightWindow(*hit, now, "work focus: video window", std::nullopt, LightingAnimation::animated);
     else
         blackout.workFocus.remember(hit->id);
-    if (!hook::ask(lighting.hooks.raiseWindow, false, *hit, RaiseKind::windowOnly))
+    if (!accessibility().raiseWindow(*hit, RaiseKind::windowOnly))
         logLine("work focus: click on " + hit->owner +
                 ", no Accessibility window; activating app and admitting window");
     m_platform.workspace.activate(hit->pid);
@@ -226,7 +227,7 @@ void Controller::refreshCustomCovers(bool alwaysRelay, bool force) {
     }
     if (!blackout.customRunning || !isBlackShown())
         return;
-    auto custom = [&] { return hook::ask(lighting.hooks.customScene, CustomScene{}); };
+    auto custom = [&] { return customScene(); };
     const CustomScene before = custom();
     const std::vector<Rect> coversBefore = hook::ask(scene.hooks.customCoverRects, std::vector<Rect>{});
     modes().refreshCustomActions();

@@ -14,6 +14,7 @@
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 #include "blackout/RectsContain.h"
+#include "edges/ScreenEdges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,7 +146,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
 
     // 8. A capture window opens with a lit screenshot region.
     if (!blackout.captureStart) {
-        const auto regions = hook::ask(lighting.hooks.litRegions, std::vector<LitEdgeRegion>{});
+        const auto regions = screenEdges().litRegions();
         if (std::any_of(regions.begin(), regions.end(),
                         [](const LitEdgeRegion& r) { return r.key.rfind("screenshot:", 0) == 0; })) {
             blackout.captureStart = now;
@@ -159,7 +160,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     const WakeJudgement judged = inputCountsAsWake(now);
     const double since = secondsSinceInput();
     const bool focus = focusExitsLive();
-    const bool systemUI = hook::ask(lighting.hooks.systemUIInUse, false);
+    const bool systemUI = screenEdges().systemUIInUse();
     if (!focus && judged.counts && !systemUI) {
         dismiss("input: " + keyboardActivity().source);
         return false;
@@ -224,7 +225,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
         else
             blackOverlay().updateCursor();
     };
-    const auto regions = hook::ask(lighting.hooks.litRegions, std::vector<LitEdgeRegion>{});
+    const auto regions = screenEdges().litRegions();
     const double height = firstScreenHeight(m_platform.screens.screens());
     if (systemUI || std::any_of(regions.begin(), regions.end(), [&](const LitEdgeRegion& r) { return r.rect.contains(pointer); })) {
         showCursor();

@@ -3,10 +3,13 @@
 #include "app/Controller.h"
 
 #include "common/SettingsReaders.h"
+#include "common/SettingsTable.h"
 #include "blackout/HookCalls.h"
 #include "lighting/CocoaFrame.h"
 #include "common/UncoveredPieces.h"
 #include "lighting/UnattendedCap.h"
+#include "activity/ActivityMonitor.h"
+#include "overlay/BlackOverlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,8 +53,8 @@ std::optional<WindowInfo> Controller::lastUsedCandidate() {
         return std::nullopt;
     // A window already kept stays through short pauses; a new one must be busy now.
     const bool busy = L.kept && L.kept->id == w->id
-                          ? hook::ask(keep.hooks.recentlyBusy, false, w->pid)
-                          : hook::ask(keep.hooks.appBusy, std::optional<bool>{}, w->pid) == true;
+                          ? activity().recentlyBusy(w->pid)
+                          : activity().appBusy(w->pid) == true;
     if (!busy)
         return std::nullopt;
     return w;
@@ -106,12 +109,12 @@ void Controller::keepLastUsed() {
                 holes.push_back(p.lit.hole);
             const auto pieces = uncoveredPieces(holes, frame);
             const WakeEffect effect = hook::ask(scene.hooks.effectiveWakeEffect, effectiveWakeEffect());
-            if (effect != WakeEffect::instant && L.hooks.runAppearTransition)
-                L.hooks.runAppearTransition(*candidate, pieces, frame,
-                                            phaseDurations(effect, settings::effectSeconds.read(d)).second);
+            if (effect != WakeEffect::instant)
+                blackOverlay().runWindowTransition(effect, *candidate, pieces, frame, /*darkening*/ false,
+                                                   phaseDurations(effect, settings::effectSeconds.read(d)).second, [] {});
         }
         sceneLog(candidate->owner + " is working (" +
-                 std::to_string(std::lround(hook::ask(keep.hooks.latestCPU, 0.0, candidate->pid))) + "%): lit");
+                 std::to_string(std::lround(activity().latestCPU(candidate->pid))) + "%): lit");
     } else if (secondsSinceInput() >= unattendedCap(d)) {
         sceneLog(L.kept->owner + " busy unattended cap (" + std::to_string(std::lround(unattendedCap(d))) +
                  "s) reached: dark");

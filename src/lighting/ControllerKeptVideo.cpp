@@ -5,6 +5,7 @@
 
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
+#include "video/VideoDetection.h"
 
 #include <algorithm>
 
@@ -77,8 +78,8 @@ void Controller::findKeptVideo() {
     if (!keep.axQueue)
         keep.axQueue = m_platform.runLoop.makeQueue("umbrafold.ax");
     if (keep.prepared.insert(kept.pid).second) {
-        auto enable = keep.hooks.enableAppAccessibility;
-        keep.axQueue->async([enable, pid = kept.pid] { hook::run(enable, pid); });
+        VideoDetection* video = &videoDetection();
+        keep.axQueue->async([video, pid = kept.pid] { video->enableAppAccessibility(pid); });
     }
 
     const auto covered = sceneCoveredScreens();
@@ -116,12 +117,11 @@ void Controller::findKeptVideo() {
     request.mediaPIDs = L.mediaNow.appPIDs;
     request.reasons = L.mediaNow.reasons;
 
-    auto find = keep.hooks.findVideoWindow;
+    VideoDetection* video = &videoDetection();
     std::weak_ptr<bool> alive = lifetime();
     RunLoop& runLoop = m_platform.runLoop;
-    keep.axQueue->async([find, request, alive, &runLoop, this] {
-        // The video finder comes with video detection; until it is wired the search finds nothing.
-        std::optional<KeptVideoOutcome> outcome = find ? find(request) : std::nullopt;
+    keep.axQueue->async([video, request, alive, &runLoop, this] {
+        std::optional<KeptVideoOutcome> outcome = video->findVideoWindow(request);
         runLoop.post([alive, request, outcome, this] {
             const auto live = alive.lock();
             if (live && *live)

@@ -7,6 +7,7 @@
 #include "lighting/VideoFrames.h"
 #include "video/TranslatedFound.h"
 #include "blackout/HookCalls.h"
+#include "video/VideoDetection.h"
 
 #include <cmath>
 
@@ -39,6 +40,19 @@ std::optional<Rect> movedChat(const std::optional<Rect>& chat, const Rect& from,
 }
 
 } // namespace
+
+void Controller::resetKeepSceneState() {
+    KeepState& k = keep;
+    k.keptZoomAnchor.reset();
+    k.videoMissing.reset();
+    k.videoNotFound = false;
+    k.geometryNeedsVideoScan = false;
+    k.extraZoomAnchors.clear();
+    k.extraVideoScannedAt.clear();
+    k.extraVideoWalks.clear();
+    k.extraVideoMissing.clear();
+    k.geometryNeedsExtraScan = false;
+}
 
 void Controller::dropStaleVideo(const std::optional<WindowInfo>& previous) {
     const auto& kept = lighting.kept;
@@ -119,7 +133,7 @@ void Controller::checkKeptWindow() {
     }
 
     // Gone, or moved onto a screen the black leaves alone.
-    hook::run(L.hooks.moveCenteredBack);
+    videoDetection().moveCenteredBack();
     L.video.reset();
     keep.keptZoomAnchor.reset();
     L.keptDark.reset();

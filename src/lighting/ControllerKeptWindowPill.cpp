@@ -11,6 +11,8 @@
 #include "lighting/CocoaFrame.h"
 #include "lighting/NeverKeepApp.h"
 #include "common/UncoveredPieces.h"
+#include "activity/ActivityMonitor.h"
+#include "settings/AppWindows.h"
 
 #include <algorithm>
 
@@ -49,7 +51,7 @@ void Controller::placeKeptWindowPill(WallTime now) {
     KeptWindowPill& pill = *keep.pill;
     LightingState& L = lighting;
     if (!effectiveShowKeptWindowPill(m_platform.defaults) || !hook::ask(scene.hooks.overlayShown, false) ||
-        hook::ask(scene.hooks.overlaySeeThrough, false) || hook::ask(keep.hooks.customPickerShown, false) ||
+        hook::ask(scene.hooks.overlaySeeThrough, false) || appWindows().customPickerShown() ||
         hook::ask(scene.hooks.screenLocked, blackout.screenLocked) ||
         hook::ask(scene.hooks.displaysAsleep, blackout.displaysAsleep)) {
         pill.hide();
@@ -164,7 +166,7 @@ void Controller::pillBlackOut(const WindowInfo& window, BlackOutScope scope) {
     } else {
         sceneLog("window pill: black out " + w.owner + " #" + std::to_string(window.id) + " this time");
     }
-    hook::run(keep.hooks.chooseCallWindow);
+    activity().chooseCallWindow();
     if (!pieces.empty() && scene.hooks.runWindowTransition) {
         const WakeEffect effect = hook::ask(scene.hooks.effectiveWakeEffect, effectiveWakeEffect());
         const Seconds seconds = hook::ask(scene.hooks.goingDarkSeconds, Seconds(0), effect);

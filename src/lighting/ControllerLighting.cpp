@@ -8,12 +8,17 @@
 
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
+#include "common/SettingsTable.h"
 #include "lighting/CocoaFrame.h"
 #include "lighting/LightingHelpers.h"
 #include "lighting/PanelRule.h"
 #include "lighting/SplitLit.h"
 #include "common/UncoveredPieces.h"
 #include "lighting/VisiblePieces.h"
+#include "edges/ScreenEdges.h"
+#include "modes/Modes.h"
+#include "overlay/BlackOverlay.h"
+#include "video/VideoDetection.h"
 
 #include <algorithm>
 #include <limits>
@@ -82,7 +87,7 @@ std::vector<LitPart> Controller::companionAnchors(const std::vector<LitPart>& pa
 }
 
 std::set<std::uint32_t> Controller::filterNotCustomClosing(const std::set<std::uint32_t>& numbers) {
-    const CustomScene custom = ask<CustomScene>(lighting.hooks.customScene, CustomScene{});
+    const CustomScene custom = customScene();
     std::set<std::uint32_t> out;
     for (std::uint32_t n : numbers)
         if (!custom.closing.count(n))
@@ -92,14 +97,12 @@ std::set<std::uint32_t> Controller::filterNotCustomClosing(const std::set<std::u
 
 std::vector<LitPart> Controller::litParts() {
     LightingState& L = lighting;
-    const LightingHooks& h = L.hooks;
-    const CustomScene custom = ask<CustomScene>(h.customScene, CustomScene{});
+    const CustomScene custom = customScene();
     const double H = firstScreenHeight(m_platform.screens.screens());
     const std::string layout = effectiveStreamLayout(m_platform.defaults);
     const auto restBars = [&](std::vector<LitPart> parts) {
-        if (h.restBarsPart)
-            for (LitPart& p : parts)
-                p = h.restBarsPart(p);
+        for (LitPart& p : parts)
+            p = videoDetection().restBarsPart(p);
         return parts;
     };
     const auto masksOf = [&](const VideoFinder::Found& found) { return flipRectsToScreens(found.overlayMasks); };
@@ -144,14 +147,13 @@ std::vector<LitPart> Controller::litParts() {
         for (const LitPart& p : out)
             if (p.by != LitBy::edge)
                 ids.insert(p.lit.window.id);
-        if (h.addCompanionWindows)
-            for (const WindowInfo& c :
-                 h.addCompanionWindows(filterNotCustomClosing(ids), foreignWindows(sceneVisibleWindows()))) {
-                const auto action = custom.actions.find(c.id);
-                if (ids.count(c.id) || (action != custom.actions.end() && action->second == CustomAction::vanish))
-                    continue;
-                out.push_back({LitBy::family, Lit{cocoaFrame(c.bounds, H), c, false, 0, std::nullopt}});
-            }
+        for (const WindowInfo& c :
+             modes().addCompanionWindows(filterNotCustomClosing(ids), foreignWindows(sceneVisibleWindows()))) {
+            const auto action = custom.actions.find(c.id);
+            if (ids.count(c.id) || (action != custom.actions.end() && action->second == CustomAction::vanish))
+                continue;
+            out.push_back({LitBy::family, Lit{cocoaFrame(c.bounds, H), c, false, 0, std::nullopt}});
+        }
 
         // Panels stay lit in Custom mode whether or not its exits are watched.
         const auto covered = sceneCoveredScreens();
@@ -172,7 +174,7 @@ std::vector<LitPart> Controller::litParts() {
 
     const std::vector<WindowInfo> W = sceneWindows();
     const auto backing = [&](const WindowInfo& w) {
-        const bool fills = h.windowFillsScreenOrTile && h.windowFillsScreenOrTile(w, W);
+        const bool fills = videoDetection().windowFillsScreenOrTile(w, W);
         return fills ? Backing::none : Backing::backed;
     };
     const auto whole = [&](const WindowInfo& w) { return wholeLit(w, backing(w), H); };
@@ -225,7 +227,7 @@ std::vector<LitPart> Controller::litParts() {
             const auto reason = L.mediaNow.reasons.find(w.pid);
             const bool audioOnly =
                 trusted && extra == L.extraVideos.end() &&
-                ((h.isBrowserPID && h.isBrowserPID(w.pid)) ||
+                (isBrowserApp(w.pid) ||
                  (reason != L.mediaNow.reasons.end() && reason->second == "browser audio"));
             if (extra != L.extraVideos.end()) {
                 std::optional<std::vector<Rect>> cuts;
@@ -242,14 +244,14 @@ std::vector<LitPart> Controller::litParts() {
         parts.push_back({by, whole(w)});
     }
     // 4. Companion windows of the anchors.
-    if (h.addCompanionWindows) {
+    {
         std::set<std::uint32_t> anchors;
         for (const LitPart& p : companionAnchors(parts))
             anchors.insert(p.lit.window.id);
         std::set<std::uint32_t> ids;
         for (const LitPart& p : parts)
             ids.insert(p.lit.window.id);
-        for (const WindowInfo& c : h.addCompanionWindows(anchors, foreignWindows(sceneVisibleWindows())))
+        for (const WindowInfo& c : modes().addCompanionWindows(anchors, foreignWindows(sceneVisibleWindows())))
             if (!ids.count(c.id))
                 parts.push_back({LitBy::family, whole(c)});
     }
@@ -283,9 +285,8 @@ std::vector<LitPart> Controller::litParts() {
             if (std::find(frames.begin(), frames.end(), s) != frames.end())
                 parts.push_back({LitBy::edge, Lit{s, placeholderWindow(), false, 0, std::nullopt}});
     // 8. Lit screen-edge regions.
-    if (h.litRegions)
-        for (const LitEdgeRegion& r : h.litRegions())
-            parts.push_back({LitBy::edge, Lit{r.rect, placeholderWindow(), edgeRegionBacked(r.key), 0, std::nullopt}});
+    for (const LitEdgeRegion& r : screenEdges().litRegions())
+        parts.push_back({LitBy::edge, Lit{r.rect, placeholderWindow(), edgeRegionBacked(r.key), 0, std::nullopt}});
     return restBars(std::move(parts));
 }
 
@@ -305,8 +306,7 @@ void Controller::applyLitScene() {
     }
     LightingState& L = lighting;
     const double H = firstScreenHeight(m_platform.screens.screens());
-    if (L.hooks.updateLoweredBands)
-        L.hooks.updateLoweredBands(m_platform.clock.now());
+    screenEdges().updateLoweredBands(m_platform.clock.now());
 
     const std::vector<LitPart> parts = litParts();
     std::vector<Lit> lits;
@@ -390,8 +390,7 @@ void Controller::applyLitScene() {
         }
     }
 
-    if (L.hooks.updateOverlay)
-        L.hooks.updateOverlay(covered, lits, scene.geometrySnapshot->stack);
+    blackOverlay().update(covered, lits, scene.geometrySnapshot->stack);
     if (ask(scene.hooks.customRunning, false) && scene.hooks.showCustomCovers)
         scene.hooks.showCustomCovers(customCoverRects(), framesOf(covered));
 }
@@ -411,7 +410,7 @@ std::vector<LitPart> Controller::currentLit() {
 
 std::optional<WindowInfo> Controller::litWindowAt(Point point) {
     const double H = firstScreenHeight(m_platform.screens.screens());
-    const auto videos = ask<std::vector<std::pair<WindowInfo, Rect>>>(lighting.hooks.litVideoRects, {});
+    const auto videos = videoDetection().litVideoRects();
     std::optional<WindowInfo> hit;
     for (const WindowInfo& w : sceneVisibleWindows())
         if (cocoaFrame(w.bounds, H).contains(point)) {
@@ -479,11 +478,20 @@ void Controller::relayOnCoversChange() {
 
 // --- Custom mode -----------------------------------------------------------------------------------------
 
+CustomScene Controller::customScene() {
+    CustomScene custom;
+    custom.running = blackout.customRunning;
+    custom.away = blackout.customAway;
+    custom.restDark = modes().customRestDark();
+    modes().fillCustomScene(custom);
+    return custom;
+}
+
 std::vector<Rect> Controller::customCoverRects() {
-    const CustomScene custom = ask<CustomScene>(lighting.hooks.customScene, CustomScene{});
+    const CustomScene custom = customScene();
     const auto screens = m_platform.screens.screens();
     const double H = firstScreenHeight(screens);
-    const auto edges = ask<std::vector<LitEdgeRegion>>(lighting.hooks.litRegions, {});
+    const auto edges = screenEdges().litRegions();
     std::vector<Rect> covers;
     for (const WindowInfo& w : custom.windows) {
         const auto action = custom.actions.find(w.id);
@@ -519,7 +527,7 @@ std::vector<Rect> Controller::customCoverRects() {
 
 std::vector<LitPart> Controller::customLitParts() {
     LightingState& L = lighting;
-    const CustomScene custom = ask<CustomScene>(L.hooks.customScene, CustomScene{});
+    const CustomScene custom = customScene();
     const auto screens = m_platform.screens.screens();
     const double H = firstScreenHeight(screens);
     const auto actionOf = [&](std::uint32_t id) -> std::optional<CustomAction> {
@@ -546,7 +554,7 @@ std::vector<LitPart> Controller::customLitParts() {
 
     std::vector<LitPart> parts;
     const std::int64_t awake = settings::mediaAwakeMinutes.read(m_platform.defaults);
-    const double sinceInput = ask<double>(L.hooks.secondsSinceInput, std::numeric_limits<double>::infinity());
+    const double sinceInput = secondsSinceInput();
     const bool nobodyThere = awake >= 1 && sinceInput >= static_cast<double>(awake) * 60;
     if (!nobodyThere) {
         for (const WindowInfo& w : custom.windows)
@@ -568,9 +576,8 @@ std::vector<LitPart> Controller::customLitParts() {
             std::optional<Rect> video;
             const auto extra = L.extraVideos.find(m.id);
             if (videoIDs.count(m.id) && extra == L.extraVideos.end()) {
-                const auto app = m_platform.workspace.app(m.pid);
                 const auto reason = L.mediaNow.reasons.find(m.pid);
-                const bool browser = app && L.hooks.isBrowserBundle && L.hooks.isBrowserBundle(app->bundleId);
+                const bool browser = isBrowserApp(m.pid);
                 if (browser || (reason != L.mediaNow.reasons.end() && reason->second == "browser audio"))
                     video = Rect{};
             } else if (extra != L.extraVideos.end()) {
@@ -585,7 +592,7 @@ std::vector<LitPart> Controller::customLitParts() {
             parts.push_back({LitBy::news, plain(cocoaFrame(w.bounds, H), w, false)});
     for (const WindowInfo& o : sceneOwnOccluders())
         parts.push_back({LitBy::spot, plain(cocoaFrame(o.bounds, H), o, true)});
-    for (const LitEdgeRegion& r : ask<std::vector<LitEdgeRegion>>(L.hooks.litRegions, {}))
+    for (const LitEdgeRegion& r : screenEdges().litRegions())
         parts.push_back({LitBy::edge, plain(r.rect, placeholderWindow(), edgeRegionBacked(r.key))});
     for (const Rect& c : customCoverRects())
         parts.push_back({LitBy::edge, plain(c, placeholderWindow(), false)});

@@ -8,6 +8,7 @@
 #include "lighting/KeptWindowGeometry.h"
 #include "lighting/VideoFrames.h"
 #include "video/TranslatedFound.h"
+#include "video/VideoDetection.h"
 
 #include <algorithm>
 
@@ -177,12 +178,10 @@ void Controller::scanExtraVideos() {
 
     // A browser, a browser web app, or an app whose media is browser audio may hold a video to light alone.
     const auto bundleQualifies = [&](std::int32_t pid) {
+        if (isBrowserApp(pid))
+            return true;
         const auto app = m_platform.workspace.app(pid);
         const std::string bundle = app ? app->bundleId : std::string();
-        if (bundle.empty())
-            return false;
-        if (hook::ask(keep.hooks.isBrowserBundle, false, bundle) || hook::ask(L.hooks.isBrowserBundle, false, bundle))
-            return true;
         for (const char* prefix : {"com.apple.Safari.WebApp.", "com.google.Chrome.app.", "com.brave.Browser.app.",
                                    "com.microsoft.edgemac.app."})
             if (startsWith(bundle, prefix))
@@ -234,17 +233,14 @@ void Controller::scanExtraVideos() {
     }
     if (!keep.axQueue)
         keep.axQueue = m_platform.runLoop.makeQueue("umbrafold.ax");
+    VideoDetection* video = &videoDetection();
     for (const WindowInfo& w : windows)
-        if (keep.prepared.insert(w.pid).second) {
-            auto enable = keep.hooks.enableAppAccessibility;
-            keep.axQueue->async([enable, pid = w.pid] { hook::run(enable, pid); });
-        }
-    auto scan = keep.hooks.scanWindowForVideo;
+        if (keep.prepared.insert(w.pid).second)
+            keep.axQueue->async([video, pid = w.pid] { video->enableAppAccessibility(pid); });
     std::weak_ptr<bool> alive = lifetime();
     RunLoop& runLoop = m_platform.runLoop;
-    keep.axQueue->async([scan, request, alive, &runLoop, this] {
-        // The scan comes with video detection; until it is wired it finds nothing.
-        const ExtraVideoOutcome outcome = scan ? scan(request) : ExtraVideoOutcome{};
+    keep.axQueue->async([video, request, alive, &runLoop, this] {
+        const ExtraVideoOutcome outcome = video->scanWindowForVideo(request);
         runLoop.post([alive, request, outcome, this] {
             const auto live = alive.lock();
             if (live && *live)

@@ -1,15 +1,23 @@
 // The lit set: which windows are lit and why (`isLit`), the companions of lit windows, lighting a window as
 // a Follow spot with its lighting transition and raising it over the windows that hide it, and the life
-// of spots: held while the user still works with them, sent dark 1.5 s after they were last lit or held.
+// of spots: held while the user still works with them, sent dark 1.5 s after they were last lit or held;
+// and the lit windows dropped at a wake.
 #include "app/Controller.h"
 
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
+#include "common/SettingsTable.h"
 #include "common/WakeEffect.h"
 #include "lighting/CocoaFrame.h"
 #include "lighting/LightingHelpers.h"
 #include "lighting/PanelRule.h"
 #include "common/UncoveredPieces.h"
+#include "accessibility/AccessibilityActions.h"
+#include "activity/ActivityMonitor.h"
+#include "edges/ScreenEdges.h"
+#include "modes/Modes.h"
+#include "overlay/BlackOverlay.h"
+#include "video/VideoDetection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,17 +87,17 @@ bool Controller::isLitFamily(std::uint32_t w, WallTime now) {
     for (const auto& [id, entry] : scene.spot)
         if (!scene.closing.count(id) && now - entry.at < spotExpirySeconds)
             lit.insert(id);
-    if (lit.count(w) || !L.hooks.addCompanionWindows)
+    if (lit.count(w))
         return false;
-    return listed(L.hooks.addCompanionWindows(lit, foreignWindows(sceneVisibleWindows())), w);
+    return listed(modes().addCompanionWindows(lit, foreignWindows(sceneVisibleWindows())), w);
 }
 
 bool Controller::typedRecently(double seconds) {
-    const WallTime lastKey = ask<WallTime>(lighting.hooks.lastRealKey, distantPast);
+    const WallTime lastKey = blackout.lastRealKey;
     if (m_platform.clock.now() - lastKey < seconds)
         return true;
     const auto fresh = [&](std::optional<Seconds> s) { return s && std::isfinite(*s) && *s >= 0 && *s < seconds; };
-    if (m_platform.input.isSecureInputEnabled() && !ask(lighting.hooks.dictationHUDOnScreen, false))
+    if (m_platform.input.isSecureInputEnabled() && !dictationHUDOnScreen())
         return fresh(m_platform.input.secondsSinceLastEvent(InputEventType::keyDown));
     const auto left = m_platform.input.secondsSinceLastEvent(InputEventType::leftMouseDown);
     const auto right = m_platform.input.secondsSinceLastEvent(InputEventType::rightMouseDown);
@@ -121,10 +129,11 @@ bool Controller::lightWindow(const WindowInfo& window, WallTime at, const std::s
         const Rect frame = cocoaFrame(current.bounds, H);
         // The window's frame is what is cut up; the other holes are what cut it.
         const auto pieces = uncoveredPieces(transitionCovers(except, id), frame);
-        if (effect == WakeEffect::instant || !L.hooks.runAppearTransition)
+        if (effect == WakeEffect::instant)
             return;
-        const Seconds appearing = phaseDurations(effect, settings::effectSeconds.read(m_platform.defaults)).second;
-        L.hooks.runAppearTransition(current, pieces, frame, appearing);
+        blackOverlay().runWindowTransition(effect, current, pieces, frame, /*darkening*/ false,
+                                           phaseDurations(effect, settings::effectSeconds.read(m_platform.defaults)).second,
+                                           [] {});
     };
 
     bool cancelled = false;
@@ -160,7 +169,7 @@ bool Controller::lightWindow(const WindowInfo& window, WallTime at, const std::s
             appear(spotExcept);
         }
         scene.spot[id] = SpotEntry{current, std::max(at, storedAt)};
-        run(L.hooks.moveCenteredBack);
+        videoDetection().moveCenteredBack();
         return cancelled || newsFound || stored.bounds != current.bounds;
     }
 
@@ -170,7 +179,7 @@ bool Controller::lightWindow(const WindowInfo& window, WallTime at, const std::s
     if (!newsFound && animation == LightingAnimation::animated && (!isLit(id) || (L.kept && L.kept->id == id)))
         appear(spotExcept);
     scene.spot[id] = SpotEntry{window, at};
-    run(L.hooks.moveCenteredBack);
+    videoDetection().moveCenteredBack();
     return true;
 }
 
@@ -188,7 +197,7 @@ void Controller::raiseSpot(const WindowInfo& w, const std::vector<WindowInfo>& s
     for (auto f = stack.begin(); f != at; ++f) {
         if (!f->bounds.intersects(w.bounds) || f->layer != 0 || (L.kept && L.kept->id == f->id) || isLit(f->id))
             continue;
-        if (L.hooks.isCompanionWindow && L.hooks.isCompanionWindow(*f, w))
+        if (modes().isCompanionWindow(*f, w))
             continue;
         hiding.push_back(*f);
     }
@@ -197,29 +206,27 @@ void Controller::raiseSpot(const WindowInfo& w, const std::vector<WindowInfo>& s
     const WallTime now = m_platform.clock.now();
     if (auto last = L.lastSpotRaiseAt.find(w.id); last != L.lastSpotRaiseAt.end() && now - last->second < 0.35)
         return;
-    if (!L.hooks.raiseWindow || !L.hooks.raiseWindow(w, RaiseKind::windowOnly))
+    if (!accessibility().raiseWindow(w, RaiseKind::windowOnly))
         return;
     L.lastSpotRaiseAt[w.id] = now;
     L.newsActivatingPIDs[w.pid] = now + 2;
 
-    const bool typing = now - ask<WallTime>(L.hooks.lastRealKey, distantPast) < 2;
+    const bool typing = now - blackout.lastRealKey < 2;
     const bool otherApp = std::any_of(hiding.begin(), hiding.end(), [&](const WindowInfo& h) { return h.pid != w.pid; });
-    const bool toFront = !wasLit && otherApp && !ask(L.hooks.micInUse, false) && !L.active && !typing;
+    const bool toFront = !wasLit && otherApp && !activity().micInUse() && !L.active && !typing;
     if (toFront)
-        L.hooks.raiseWindow(w, RaiseKind::withApp);
+        accessibility().raiseWindow(w, RaiseKind::withApp);
     // The kept window stays above the raised one where they overlap.
     if (L.kept && L.kept->id != w.id && L.kept->bounds.intersects(w.bounds))
-        L.hooks.raiseWindow(*L.kept, RaiseKind::windowOnly);
+        accessibility().raiseWindow(*L.kept, RaiseKind::windowOnly);
 
     const std::string suffix =
         toFront ? " and brought to the front" : typing ? " (not to the front: you were typing)" : "";
-    if (!L.hooks.raiseSpotlightWindow)
-        return;
     std::weak_ptr<bool> alive = lifetime();
     const int session = ask(scene.hooks.session, 0);
     m_platform.runLoop.postAfter(0.3, [alive, this, session, w, hiding, suffix] {
-        if (auto a = alive.lock(); a && *a && lighting.hooks.raiseSpotlightWindow)
-            lighting.hooks.raiseSpotlightWindow(session, w, hiding, suffix);
+        if (auto a = alive.lock(); a && *a)
+            modes().raiseSpotlightWindow(session, w, hiding, suffix);
     });
 }
 
@@ -250,8 +257,7 @@ bool Controller::expireSpots(WallTime now) {
         awake >= 1 ? static_cast<double>(awake) * 60 : static_cast<double>(settings::idleSeconds.read(defaults));
     const bool holding = ask(scene.hooks.focusExitsLive, false) && settings::spotlight.read(defaults) &&
                          !ask(scene.hooks.workFocusOn, false) && !ask(scene.hooks.customRunning, false) &&
-                         !ask(L.hooks.systemUIInUse, false) &&
-                         ask<double>(L.hooks.secondsSinceInput, std::numeric_limits<double>::infinity()) < limit;
+                         !screenEdges().systemUIInUse() && secondsSinceInput() < limit;
     if (holding && !scene.spot.empty()) {
         const Point pointer = m_platform.input.pointerLocation();
         const Point topLeft = flipPoint(pointer, H);
@@ -261,7 +267,7 @@ bool Controller::expireSpots(WallTime now) {
             frames.push_back(s.frame);
         const bool onCanvas = pointOnSystemCanvas(pointer);
         const auto visible = sceneVisibleWindows();
-        bool overPanel = L.hooks.popUpMenuAt && L.hooks.popUpMenuAt(topLeft);
+        bool overPanel = modes().popUpMenuAt(topLeft);
         if (!overPanel)
             overPanel = std::any_of(visible.begin(), visible.end(), [&](const WindowInfo& w) {
                 return isLitPanel(w, own, frames, H) && cocoaFrame(w.bounds, H).contains(pointer);
@@ -276,8 +282,8 @@ bool Controller::expireSpots(WallTime now) {
             if (scene.closing.count(id) || onCanvas)
                 continue;
             bool held = overPanel;
-            if (!held && under && under->pid != own && under->id != id && L.hooks.addCompanionWindows)
-                held = listed(L.hooks.addCompanionWindows({under->id}, foreignWindows(visible)), id);
+            if (!held && under && under->pid != own && under->id != id)
+                held = listed(modes().addCompanionWindows({under->id}, foreignWindows(visible)), id);
             if (held)
                 entry.at = now;
         }

@@ -1,10 +1,12 @@
 // The media lighting rules: what of a video window stays lit by the stream layout (the whole window, the
 // video and its chat column, or the video alone, trimmed of black bars and kept clear of the window's
 // edges), which always-lit windows show only their video, one playing window per process for the
-// all-media rule, and the floating video players.
+// all-media rule, the floating video players, and which apps are browsers.
 #include "app/Controller.h"
 
+#include "common/KnownBrowsers.h"
 #include "common/SettingsReaders.h"
+#include "common/SettingsTable.h"
 #include "lighting/CocoaFrame.h"
 #include "lighting/KeptWindowGeometry.h"
 #include "lighting/LightingHelpers.h"
@@ -89,7 +91,7 @@ std::vector<WindowInfo> Controller::mediaVideoWindows() {
     if (!settings::allMedia.read(d) || !effectiveVideoOnly(d) || !m_platform.input.isTrusted())
         return {};
     const auto apps = settings::alwaysLitApps.read(d);
-    const auto pins = ask<std::set<std::uint32_t>>(L.hooks.pinnedIDs, {});
+    const std::set<std::uint32_t> pins = keep.pins->ids();
     std::vector<WindowInfo> out;
     for (const WindowInfo& w : L.alwaysLitNow) {
         if (w.layer != 0 || (L.kept && L.kept->id == w.id) || !L.mediaNow.appPIDs.count(w.pid) || pins.count(w.id))
@@ -108,7 +110,7 @@ std::vector<WindowInfo> Controller::allMediaWindows() {
     if (!settings::allMedia.read(d))
         return {};
     const std::int64_t m = settings::mediaAwakeMinutes.read(d);
-    if (m > 0 && ask<double>(L.hooks.secondsSinceInput, std::numeric_limits<double>::infinity()) >= static_cast<double>(m) * 60)
+    if (m > 0 && secondsSinceInput() >= static_cast<double>(m) * 60)
         return {};
     if (!L.kept)
         return {};
@@ -154,7 +156,7 @@ std::vector<WindowInfo> Controller::floatingPlayerWindows() {
     if (!settings::allFloating.read(d))
         return {};
     const std::int64_t m = settings::mediaAwakeMinutes.read(d);
-    if (m > 0 && ask<double>(L.hooks.secondsSinceInput, std::numeric_limits<double>::infinity()) >= static_cast<double>(m) * 60)
+    if (m > 0 && secondsSinceInput() >= static_cast<double>(m) * 60)
         return {};
     if (!scene.geometrySnapshot)
         return {};
@@ -178,6 +180,11 @@ std::vector<WindowInfo> Controller::floatingPlayerWindows() {
             out.push_back(w);
     }
     return out;
+}
+
+bool Controller::isBrowserApp(std::int32_t pid) {
+    const auto app = m_platform.workspace.app(pid);
+    return app && !app->bundleId.empty() && KnownBrowsers::shared().ids().count(app->bundleId) > 0;
 }
 
 } // namespace nokto

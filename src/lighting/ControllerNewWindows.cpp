@@ -6,9 +6,14 @@
 
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
+#include "common/SettingsTable.h"
 #include "lighting/CocoaFrame.h"
 #include "lighting/LightingHelpers.h"
 #include "lighting/PanelRule.h"
+#include "accessibility/AccessibilityActions.h"
+#include "activity/ActivityMonitor.h"
+#include "edges/ScreenEdges.h"
+#include "modes/Modes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,8 +56,8 @@ void Controller::resetSceneState() {
     L.keptPendingVideoID.reset();
     L.keptMediaStoppedAt.reset();
     L.browserNavTitles.clear();
-    run(L.hooks.hideKeptWindowPill);
-    run(L.hooks.hideAgentReviewPill);
+    keep.pill->hide();
+    activity().hideAgentReviewPill();
     L.suppressedWindowIDs.clear();
     L.suppressedMediaPIDs.clear();
     L.dismissedPillWindowIDs.clear();
@@ -67,7 +72,7 @@ void Controller::resetSceneState() {
     for (auto& [id, cancel] : cancels)
         if (cancel)
             cancel();
-    run(L.onResetSceneState);
+    resetKeepSceneState();
 }
 
 bool Controller::isKeepRefused(const WindowInfo& window) {
@@ -77,24 +82,23 @@ bool Controller::isKeepRefused(const WindowInfo& window) {
     if (L.suppressedWindowIDs.count(window.id) || L.suppressedMediaPIDs.count(window.pid) ||
         (!bundle.empty() && settings::neverKeepLitApps.read(m_platform.defaults).count(bundle)))
         return true;
-    const bool inCall = L.hooks.inActiveCall && L.hooks.inActiveCall(window.pid);
+    const bool inCall = activity().inActiveCall(window.pid);
     if (settings::keepCallsLit.read(m_platform.defaults) || !inCall)
         return false;
-    if (ask<std::set<std::uint32_t>>(L.hooks.pinnedIDs, {}).count(window.id))
+    if (keep.pins->ids().count(window.id))
         return false;
     return bundle.empty() || !settings::alwaysLitApps.read(m_platform.defaults).count(bundle);
 }
 
 void Controller::sceneLightingPass(WallTime now) {
     LightingState& L = lighting;
-    const LightingHooks& h = L.hooks;
     if (!ask(scene.hooks.overlayShown, false)) {
         resetSceneState();
         return;
     }
     if (scene.sceneRecovering || ask(scene.hooks.overlaySeeThrough, false)) {
-        run(h.hideKeptWindowPill);
-        run(h.hideAgentReviewPill);
+        keep.pill->hide();
+        activity().hideAgentReviewPill();
         return;
     }
     const std::set<std::uint32_t> sent = checkHUDWindows();
@@ -121,7 +125,7 @@ void Controller::sceneLightingPass(WallTime now) {
         L.spotGraceUntil.clear();
         L.utilityGraceGranted.clear();
         L.browserNavTitles.clear();
-        run(h.hideKeptWindowPill);
+        keep.pill->hide();
         L.suppressedWindowIDs.clear();
         L.suppressedMediaPIDs.clear();
         L.dismissedPillWindowIDs.clear();
@@ -132,24 +136,22 @@ void Controller::sceneLightingPass(WallTime now) {
         L.seenSceneWindowPIDs.insert(pids.begin(), pids.end());
     } else {
         const auto front = m_platform.workspace.frontmostApp();
-                const bool edgeActivity = now - L.lastLauncherPress < 10 || ask(h.edgeRevealed, false);
+        const bool edgeActivity = now - L.lastLauncherPress < 10 || screenEdges().edgeRevealed();
         const bool typing = typedRecently(3);
-        const bool recentInput =
-            ask<double>(h.secondsSinceInput, std::numeric_limits<double>::infinity()) < 15 || edgeActivity;
+        const bool recentInput = secondsSinceInput() < 15 || edgeActivity;
         std::set<std::uint32_t> openSpots;
         for (const auto& [id, entry] : scene.spot)
             if (!scene.closing.count(id))
                 openSpots.insert(id);
         const std::vector<WindowInfo> companions =
-            h.addCompanionWindows && !openSpots.empty()
-                ? h.addCompanionWindows(openSpots, foreignWindows(sceneVisibleWindows()))
-                : std::vector<WindowInfo>{};
+            openSpots.empty() ? std::vector<WindowInfo>{}
+                              : modes().addCompanionWindows(openSpots, foreignWindows(sceneVisibleWindows()));
         const bool agentMode = settings::agentMode.read(d);
         if (edgeActivity || !agentMode || typing) {
             for (const WindowInfo& w : selectable) {
                 if (L.seenSceneWindowIDs.count(w.id) || L.suppressedWindowIDs.count(w.id))
                     continue;
-                if (!settings::keepCallsLit.read(d) && h.inActiveCall && h.inActiveCall(w.pid))
+                if (!settings::keepCallsLit.read(d) && activity().inActiveCall(w.pid))
                     continue;
                 if (w.pid == own)
                     continue;
@@ -180,7 +182,7 @@ void Controller::sceneLightingPass(WallTime now) {
                     if (!recentInput && !ofFront && !systemPanel)
                         continue;
                 } else if (!edgeActivity) {
-                    const bool agent = h.isAgentAppPID && h.isAgentAppPID(w.pid);
+                    const bool agent = activity().isAgentAppPID(w.pid);
                     if (!typing || agent || !(ofFront || systemPanel))
                         continue;
                 }
@@ -188,10 +190,9 @@ void Controller::sceneLightingPass(WallTime now) {
                     continue;
 
                 // A new window: lit in the running mode, and the windows lit before it held a while longer.
-                const bool utility = h.isUtilityApp && h.isUtilityApp(w.owner);
+                const bool utility = modes().isUtilityApp(w.owner);
                 const WallTime until = now + (utility ? 15 : 10);
-                if (h.restoreModeLighting)
-                    h.restoreModeLighting(ModeLightingRequest{w, "new window", 4});
+                modes().restoreModeLighting(ModeLightingRequest{w, "new window", 4});
                 L.spotGraceUntil[w.id] = std::max(L.spotGraceUntil.count(w.id) ? L.spotGraceUntil[w.id] : distantPast, until);
                 if (auto s = scene.spot.find(w.id); s != scene.spot.end())
                     s->second.at = std::max(s->second.at, until);
@@ -255,14 +256,12 @@ void Controller::sceneLightingPass(WallTime now) {
         }
     }
 
-    run(h.chooseCallWindow);
-    if (h.placeKeptWindowPill)
-        h.placeKeptWindowPill(now);
+    activity().chooseCallWindow();
+    placeKeptWindowPill(now);
 }
 
 void Controller::admitNewWindow(std::int32_t pid, bool& handled, const NewAppFacts& facts) {
     LightingState& L = lighting;
-    const LightingHooks& h = L.hooks;
     checkHUDWindows();
     const auto covered = sceneCoveredScreens();
     const double H = firstScreenHeight(m_platform.screens.screens());
@@ -273,7 +272,7 @@ void Controller::admitNewWindow(std::int32_t pid, bool& handled, const NewAppFac
         return std::nullopt;
     };
     if (ask(scene.hooks.workFocusOn, false)) {
-        if (ask(h.workFocusAway, false))
+        if (blackout.workFocus.away)
             return;
         const auto windows = sceneWindows();
         auto first = firstOf(windows);
@@ -282,14 +281,13 @@ void Controller::admitNewWindow(std::int32_t pid, bool& handled, const NewAppFac
         WindowInfo chosen = *first;
         for (const WindowInfo& other : windows)
             if (other.pid == pid && other.id != first->id && windowTouchesScreens(other, covered) &&
-                h.isCompanionWindow && h.isCompanionWindow(*first, other)) {
+                modes().isCompanionWindow(*first, other)) {
                 chosen = other;
                 break;
             }
         handled = true;
-        if (h.rememberWorkWindow)
-            h.rememberWorkWindow(chosen);
-        run(h.applyWorkFocusLighting);
+        modes().rememberWorkWindow(chosen);
+        modes().applyWorkFocusLighting();
         return;
     }
     if (followOnClick(m_platform.defaults) || !facts.seenBefore || facts.launcherOrEdge || facts.typedJustNow) {
@@ -302,9 +300,8 @@ void Controller::admitNewWindow(std::int32_t pid, bool& handled, const NewAppFac
             return;
         handled = true;
         const WallTime now = m_platform.clock.now();
-        const bool utility = h.isUtilityApp && h.isUtilityApp(w->owner);
-        if (h.restoreModeLighting)
-            h.restoreModeLighting(ModeLightingRequest{*w, "newly opened app", utility ? 15.0 : 10.0});
+        const bool utility = modes().isUtilityApp(w->owner);
+        modes().restoreModeLighting(ModeLightingRequest{*w, "newly opened app", utility ? 15.0 : 10.0});
         for (auto& [id, entry] : scene.spot) {
             if (id == w->id || scene.closing.count(id))
                 continue;
@@ -343,9 +340,9 @@ std::set<std::uint32_t> Controller::checkHUDWindows() {
             lighting.hudCheckQueue = m_platform.runLoop.makeQueue("umbrafold.hudcheck");
         std::weak_ptr<bool> alive = lifetime();
         RunLoop* loop = &m_platform.runLoop;
-        auto tree = lighting.hooks.hudWindowTree;
-        lighting.hudCheckQueue->async([alive, loop, tree, w, this] {
-            const auto root = tree ? tree(w.pid, w.bounds) : std::nullopt;
+        AccessibilityActions* reader = &accessibility();
+        lighting.hudCheckQueue->async([alive, loop, reader, w, this] {
+            const auto root = reader->hudWindowTree(w.pid, w.bounds);
             const bool verdict = root && isHUDTree(*root, root->size.width, root->size.height);
             loop->post([alive, w, verdict, this] {
                 if (auto a = alive.lock(); a && *a)
@@ -357,9 +354,9 @@ std::set<std::uint32_t> Controller::checkHUDWindows() {
 }
 
 bool Controller::isSystemHUDWindow(std::int32_t pid, const Rect& bounds) {
-    if (!m_platform.input.isTrusted() || !lighting.hooks.hudWindowTree)
+    if (!m_platform.input.isTrusted())
         return false;
-    const auto root = lighting.hooks.hudWindowTree(pid, bounds);
+    const auto root = accessibility().hudWindowTree(pid, bounds);
     return root && isHUDTree(*root, root->size.width, root->size.height);
 }
 
@@ -410,8 +407,8 @@ void Controller::followDragTarget(DragScope scope, WallTime now, Point point, do
             applyLitScene();
         return;
     }
-    run(L.hooks.refreshCustomActions);
-    const CustomScene custom = ask<CustomScene>(L.hooks.customScene, CustomScene{});
+    modes().refreshCustomActions();
+    const CustomScene custom = customScene();
     std::optional<WindowInfo> target;
     for (const WindowInfo& w : custom.windows)
         if (cocoaFrame(w.bounds, H).contains(point)) {
@@ -427,8 +424,7 @@ void Controller::followDragTarget(DragScope scope, WallTime now, Point point, do
                                            pauseSeconds);
     apply(decision);
     if (decision.kind == DragTargetDecision::Kind::reveal) {
-        if (L.hooks.updateCustomRevealDrag)
-            L.hooks.updateCustomRevealDrag(*target, now);
+        modes().updateCustomRevealDrag(*target, now);
         applyLitScene();
     }
 }

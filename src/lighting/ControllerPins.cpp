@@ -1,12 +1,54 @@
-// Telling the user when there is no front window to pin, unpinning all, and the share of the main tick: the pill taken down off the black, closed pins checked every 10 s and the last
-// used window every second.
+// The pin store and the kept-window pill, made once with the controller; pinning from the menu and the
+// lit windows following a change of the pins; telling the user when there is no front window to pin,
+// unpinning all, and the share of the main tick: the pill taken down off the black, closed pins checked
+// every 10 s and the last used window every second.
 #include "app/Controller.h"
 
 #include "common/Localization.h"
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
+#include "settings/AppWindows.h"
+#include "status/StatusItem.h"
 
 namespace nokto {
+
+void Controller::makePinsAndPill() {
+    const Platform& p = m_platform;
+    keep.pins = std::make_unique<PinStore>(
+        PinStore::Services{p.defaults, p.windowList, p.workspace, p.runLoop, [this] { return windowsContext(); }});
+    keep.pill = std::make_unique<KeptWindowPill>(KeptWindowPill::Services{
+        p.panels, p.clock,
+        // Reduced motion asks for the plain look as well.
+        [this] { return appWindows().prefersPlainSurfaces() || m_platform.workspace.reducesMotion(); },
+        [](const std::string& text) { return localized(text, uiLanguageCode()); }});
+    std::weak_ptr<bool> alive = lifetime();
+    keep.pins->onIdsChanged = [alive, this] {
+        if (auto a = alive.lock(); a && *a)
+            pinsChanged();
+    };
+}
+
+bool Controller::togglePin(const WindowInfo& window) {
+    keep.pins->toggle(window.id);
+    return keep.pins->ids().count(window.id) > 0;
+}
+
+void Controller::pinsChanged() {
+    statusItem().refreshStatusIcon();
+    // Pins changed while black: the windows lit beside the video follow at once.
+    if (hook::ask(scene.hooks.overlayShown, false))
+        litBesidesVideo();
+}
+
+void Controller::keptWindowsChanged() {
+    withWindowScene([this] {
+        checkKeptWindow();
+        litBesidesVideo();
+        applyLitScene();
+        findKeptVideo();
+        scanExtraVideos();
+    });
+}
 
 void Controller::reportNoWindowToPin() {
     if (scene.geometrySnapshot || scene.sceneBatching) {
@@ -22,29 +64,28 @@ void Controller::reportNoWindowToPin() {
     const bool shown = hook::ask(scene.hooks.overlayShown, false);
     sceneLog(std::string("pin: no front window") + (shown ? " (black up: a beep, no alert)" : ""));
     if (shown) {
-        hook::run(keep.hooks.beep);
+        appWindows().beep();
         return;
     }
     const std::string language = uiLanguageCode();
-    const std::string shortcut = hook::ask<std::string>(keep.hooks.pinShortcutText, isSpanish(language) ? "Desactivado" : "Off");
+    const std::string shortcut = localized(statusItem().pinShortcutText(), language);
     const std::string informative =
         isSpanish(language) ? "Haz clic primero en la ventana que quieres mantener visible. Atajo para fijar: " + shortcut + "."
                             : "Click the window you want to keep lit first. Pin shortcut: " + shortcut + ".";
-    hook::run(keep.hooks.showAlert, localized("No window to pin", language), informative);
+    appWindows().showAlert(localized("No window to pin", language), informative);
 }
 
 void Controller::unpinAll() {
-    if (keep.pins)
-        keep.pins->unpinAll();
+    keep.pins->unpinAll();
     hook::run(scene.hooks.refreshStatusIcon);
 }
 
 void Controller::keepTick() {
     const Defaults& d = m_platform.defaults;
     if (!hook::ask(scene.hooks.overlayShown, false)) {
-        if (keep.pill && keep.pill->isVisible())
+        if (keep.pill->isVisible())
             keep.pill->hide();
-        if (keep.pins && scene.tick % 200 == 0)
+        if (scene.tick % 200 == 0)
             keep.pins->forgetGone();
         return;
     }

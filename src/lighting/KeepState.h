@@ -1,6 +1,5 @@
 #pragma once
 
-#include "lighting/KeepHooks.h"
 #include "lighting/KeptVideoSearch.h"
 #include "lighting/KeptWindowPill.h"
 #include "lighting/PinStore.h"
@@ -15,6 +14,9 @@
 #include <set>
 
 namespace nokto {
+
+// Whether a window blacked out from the pill stays dark only this time or for its app from now on.
+enum class BlackOutScope { thisTime, always };
 
 // The kept window's bounds, video and chat column from just before it shrank proportionally, so that its
 // full-size video comes back when it grows back.
@@ -38,8 +40,6 @@ struct ExtraZoomAnchor {
 // pins, the kept-window pill and keep-last-used. The kept window itself, its video and the always-lit list
 // live in `LightingState`, which the lit parts read. Main thread only.
 struct KeepState {
-    KeepHooks hooks;
-
     // Following the kept window and searching its video.
     std::optional<KeptZoomAnchor> keptZoomAnchor;
     WallTime videoScannedAt = distantPast;
@@ -59,7 +59,7 @@ struct KeepState {
     bool extraBusy = false;
     bool geometryNeedsExtraScan = false;
 
-    // Pins: the store lives as long as the controller and is made at launch.
+    // Pins: the store lives as long as the controller, which makes it.
     std::unique_ptr<PinStore> pins;
 
     // The kept-window pill.

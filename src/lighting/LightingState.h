@@ -1,6 +1,5 @@
 #pragma once
 
-#include "lighting/LightingHooks.h"
 #include "lighting/LightingPolicy.h"
 #include "lighting/LitPart.h"
 #include "platform/Clock.h"
@@ -59,8 +58,6 @@ struct NewAppFacts {
 // Follow spots and their going-dark closures live with the scene engine (`scene.spot`, `scene.closing`).
 // Main thread only.
 struct LightingState {
-    LightingHooks hooks;
-
     // The lit set.
     std::optional<WindowInfo> kept;
     std::optional<KeptDark> keptDark;
@@ -109,7 +106,6 @@ struct LightingState {
     std::optional<WallTime> keptMediaStoppedAt;
     std::map<std::uint32_t, std::string> browserNavTitles;
     bool videoMissing = false;
-    std::function<void()> onResetSceneState; // the owners of other per-black-out fields clear them here
 
     // Heads-up window checks.
     std::set<std::uint32_t> checkedHUDWindowIDs;

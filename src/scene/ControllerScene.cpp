@@ -568,6 +568,7 @@ void Controller::periodicTick() {
         scheduleTick(fast);
     scene.tick += scene.fastTick ? 1 : 5;
     run(h.tickBody);
+    keepTick();
 }
 
 // --- Maintenance pass -----------------------------------------------------------------------------------

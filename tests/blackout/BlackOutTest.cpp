@@ -97,7 +97,7 @@ TEST_F(BlackOutTest, KeptWindowIsLoggedWithItsSize) {
 TEST_F(BlackOutTest, KeptBrowserWindowWaitsForItsVideoUnlessItIsThePreferredOne) {
     const WindowInfo browser{7, 70, "Browser", {0, 0, 1280, 720}, 0};
     activity.kept = KeptChoice{browser, "media (browser audio)"};
-    c().lighting.hooks.isBrowserPID = [](std::int32_t pid) { return pid == 70; };
+    desk.addApp({70, "org.mozilla.firefox", "Browser", "/usr/bin/firefox", 0, ActivationPolicy::regular});
     c().lighting.mediaNow.reasons[70] = "browser audio";
     struct Case {
         const char* name;

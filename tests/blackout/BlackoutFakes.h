@@ -50,6 +50,13 @@ struct FakeModes : NoModes {
     std::function<void()> onRefreshCustomActions;
     std::optional<std::uint32_t> revealDragged;
     int pointerTracks = 0;
+    // Custom mode's windows and marks, as the modes hold them.
+    CustomScene custom;
+
+    void fillCustomScene(CustomScene& scene) override {
+        scene.windows = custom.windows;
+        scene.actions = custom.actions;
+    }
 
     std::optional<std::pair<WindowInfo, bool>> customWindowAt(Point point) override {
         return customWindowUnder ? customWindowUnder(point) : std::nullopt;

@@ -41,17 +41,19 @@ protected:
 
     void SetUp() override {
         LogFile::configure(desk.paths().logs());
-        program = composeProgram(desk.platform(), {.modes = &modes,
-                                                   .activity = &activity,
-                                                   .edges = &edges,
-                                                   .accessibility = &accessibility,
-                                                   .windows = &windows});
+        program = composeProgram(desk.platform(), fakes());
         controller = &program->controller();
         overlay = controller->overlay;
         covers = controller->customCovers;
         renderer = controller->coversRenderer;
         desk.defaults().set("onboarded", Value(true)); // a returning user: no guided tour at launch
         program->launch();
+    }
+
+    // The providers the black-out tests fake.
+    virtual Providers fakes() {
+        return {.modes = &modes, .activity = &activity, .edges = &edges, .accessibility = &accessibility,
+                .windows = &windows};
     }
 
     void TearDown() override {

@@ -1,11 +1,12 @@
 #include "BlackoutFixture.h"
 
 #include "blackout/LauncherPanel.h"
+#include "modes/Modes.h"
 
 namespace nokto {
 namespace {
 
-using ClicksTest = BlackoutFixture;
+class ClicksTest : public BlackoutFixture {};
 
 TEST_F(ClicksTest, DoubleClickInAwayIsLeftToTheInputPass) {
     c().performBlackOutNow();
@@ -113,10 +114,9 @@ TEST_F(ClicksTest, CustomModeShowsItsCoversWithoutAnEffectAndClicksOnThemReveal)
 
 TEST_F(ClicksTest, CustomCoversAreReLaidOnlyWhenSomethingChanged) {
     set("focusMode", true);
-    CustomScene custom;
+    CustomScene& custom = modes.custom;
     custom.windows = {WindowInfo{5, 77, "App", {0, 0, 300, 200}, 0}};
     custom.actions = {{5, CustomAction::vanish}};
-    c().lighting.hooks.customScene = [&] { return custom; };
     int layouts = 0;
     c().scene.hooks.applyLitScene = [&] { ++layouts; };
     c().performBlackOutNow();

@@ -139,13 +139,6 @@ TEST_F(AlwaysLitTest, MediaWindowsOfBrowsersWaitForTheirVideo) {
     const auto plain = addWindow(30, "Chat", {900, 0, 800, 600});
     L().mediaNow.appPIDs = {40, 30};
     L().mediaNow.reasons[30] = "browser audio"; // qualifies an app that is no browser
-    ExtraVideoRequest seen;
-    int scans = 0;
-    K().hooks.scanWindowForVideo = [&](const ExtraVideoRequest& r) {
-        seen = r;
-        ++scans;
-        return ExtraVideoOutcome{};
-    };
     L().alwaysLitNow = {web, plain};
     inScene([&] { c().scanExtraVideos(); });
     ASSERT_TRUE(L().extraVideos.count(web.id));
@@ -153,9 +146,9 @@ TEST_F(AlwaysLitTest, MediaWindowsOfBrowsersWaitForTheirVideo) {
     EXPECT_TRUE(L().extraVideos.count(plain.id));
     EXPECT_TRUE(K().extraBusy);
     loop().runUntilIdle();
-    EXPECT_EQ(scans, 1);
+    ASSERT_EQ(video.scans.size(), 1u);
     EXPECT_FALSE(K().extraBusy);
-    EXPECT_EQ(seen.browserPIDs, (std::set<std::int32_t>{40}));
+    EXPECT_EQ(video.scans.front().browserPIDs, (std::set<std::int32_t>{40}));
 
     // Without browser audio, an app that is no browser gets no pending entry.
     L().extraVideos.clear();

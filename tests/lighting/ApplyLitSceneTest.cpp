@@ -65,13 +65,11 @@ TEST_F(ApplyLitSceneTest, DraggedWindowLaidOutNormallyWhenCutOrUnbacked) {
     L().active = dragged;
     L().windowDragMoveActive = true;
     L().windowDragTargetID = dragged.id;
-    L().hooks.windowFillsScreenOrTile = [&](const WindowInfo& w, const std::vector<WindowInfo>&) {
-        return w.id == dragged.id;
-    };
+    video.filling = {dragged.id};
     c().applyLitScene();
     EXPECT_EQ(laidOutHoles(dragged.id), std::vector<Rect>{flip(dragged.bounds)}) << "a tile gets no backing";
 
-    L().hooks.windowFillsScreenOrTile = nullptr;
+    video.filling.clear();
     addWindow(20, "Chat", {300, 250, 200, 200});
     c().applyLitScene();
     EXPECT_EQ(laidOutHoles(dragged.id).size(), 2u) << "cut by a window in front";

@@ -6,16 +6,14 @@ namespace {
 // Custom mode running on two screens side by side.
 class CustomLightingTest : public LightingFixture {
 protected:
-    CustomScene custom;
-    std::vector<LitEdgeRegion> edges;
+    CustomScene& custom = modes.custom;
+    std::vector<LitEdgeRegion>& edgeRegions = edges.regions;
 
     void SetUp() override {
         LightingFixture::SetUp();
         desk.addScreen({1920, 0, 1280, 1080}, "Side", "uuid-side");
-        custom.running = true;
-        custom.away = true;
-        L().hooks.customScene = [this] { return custom; };
-        L().hooks.litRegions = [this] { return edges; };
+        c().blackout.customRunning = true;
+        c().blackout.customAway = true;
         c().scene.hooks.customRunning = [] { return true; };
     }
     WindowInfo mark(const WindowInfo& w, CustomAction action) {
@@ -39,7 +37,7 @@ TEST_F(CustomLightingTest, CoversLieOverWhatShowsOfVanishedWindows) {
     EXPECT_EQ(covers(), (std::vector<Rect>{flip({1720, 100, 200, 300}), flip({1920, 100, 200, 300})}))
         << "a window behind another gets none; one across two screens one per screen";
 
-    edges = {{"menu:1", {1700, 1050, 500, 30}}, {"bad", {0, 0, NAN, 10}}};
+    edgeRegions = {{"menu:1", {1700, 1050, 500, 30}}, {"bad", {0, 0, NAN, 10}}};
     custom.windows.back().bounds = {1720, 0, 100, 300};
     EXPECT_EQ(covers(), (std::vector<Rect>{{1720, 780, 100, 270}})) << "the lit menu strip is cut out";
 
@@ -52,7 +50,7 @@ TEST_F(CustomLightingTest, LitPartsOfCustomMode) {
     const WindowInfo gone = mark(addWindow(11, "Chat", {700, 0, 300, 300}), CustomAction::vanish);
     const WindowInfo news = addWindow(12, "Mail", {0, 600, 400, 300});
     L().newsLit = {news};
-    edges = {{"dock:1", {0, 0, 1920, 70}}, {"dock:2:hidden", {1920, 0, 1280, 4}}};
+    edgeRegions = {{"dock:1", {0, 0, 1920, 70}}, {"dock:2:hidden", {1920, 0, 1280, 4}}};
     custom.revealed = {{gone.id, CustomReveal{gone, {{700, 780, 300, 300}}}}};
     std::vector<LitPart> got;
     inScene([&] { got = c().customLitParts(); });
@@ -66,13 +64,13 @@ TEST_F(CustomLightingTest, LitPartsOfCustomMode) {
     EXPECT_FALSE(got[4].lit.backed) << "a hidden dock";
 
     desk.defaults().set("mediaAwakeMinutes", Value(5));
-    L().hooks.secondsSinceInput = [] { return 300.0; };
+    lastInputAgo(300);
     inScene([&] { got = c().customLitParts(); });
     EXPECT_TRUE(tagsOf(got, keep.id).empty()) << "nobody there for five minutes";
     EXPECT_EQ(tagsOf(got, news.id), std::vector<LitBy>{LitBy::news});
 
-    custom.away = false;
-    custom.restDark = false;
+    c().blackout.customAway = false;
+    modes.restDark = false;
     inScene([&] { got = c().customLitParts(); });
     ASSERT_EQ(got.size(), 3u) << "every screen whole, then the reveal";
     EXPECT_EQ(got[0].lit.hole, (Rect{0, 0, 1920, 1080}));
@@ -109,8 +107,7 @@ TEST_F(CustomLightingTest, CoversAreHolesInTheBlackAndTheirOwnPanels) {
 TEST_F(CustomLightingTest, DragRevealsAVanishedWindowAfterADwell) {
     const WindowInfo gone = mark(addWindow(11, "Chat", {700, 0, 300, 300}), CustomAction::vanish);
     const WindowInfo keep = mark(addWindow(10, "Editor", {0, 0, 600, 500}), CustomAction::keep);
-    std::vector<std::uint32_t> revealed;
-    L().hooks.updateCustomRevealDrag = [&](const WindowInfo& w, WallTime) { revealed.push_back(w.id); };
+    const std::vector<std::uint32_t>& revealed = modes.revealDrags;
     const Point overGone{800, 900};
     inScene([&] { c().followDragTarget(DragScope::custom, 10, overGone, 0); });
     inScene([&] { c().followDragTarget(DragScope::custom, 10.5, overGone, 0); });

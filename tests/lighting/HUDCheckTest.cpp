@@ -5,18 +5,16 @@ namespace {
 
 class HUDCheckTest : public LightingFixture {
 protected:
-    std::vector<std::int32_t> inspected;
+    const std::vector<std::int32_t>& inspected = accessibility.inspected;
     void SetUp() override {
         LightingFixture::SetUp();
         desk.input().setTrusted(true);
-        L().hooks.hudWindowTree = [this](std::int32_t pid, const Rect&) -> std::optional<HUDNode> {
-            inspected.push_back(pid);
-            HUDNode root{"AXWindow", "AXFloatingWindow", "", {300, 200}, {}};
-            root.children.push_back(HUDNode{"AXGroup", "AXHostingView", "", {}, {}});
-            if (pid == 11) // an ordinary small window of its app
-                root.children.push_back(HUDNode{"AXStaticText", "", "", {}, {}});
-            return root;
-        };
+        HUDNode root{"AXWindow", "AXFloatingWindow", "", {300, 200}, {}};
+        root.children.push_back(HUDNode{"AXGroup", "AXHostingView", "", {}, {}});
+        accessibility.tree = root;
+        // An ordinary small window of its app.
+        root.children.push_back(HUDNode{"AXStaticText", "", "", {}, {}});
+        accessibility.treeByPid[11] = root;
     }
     std::set<std::uint32_t> check() {
         std::set<std::uint32_t> sent;

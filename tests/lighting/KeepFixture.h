@@ -1,26 +1,21 @@
 #pragma once
 
 #include "LightingFixture.h"
-#include "lighting/KeepWiring.h"
 
 namespace nokto {
 
-// The lighting fixture with the kept window, pins, pill and keep-last-used connected, and the video
-// finder played by a function that counts its requests.
+// The lighting fixture for the kept window, pins, pill and keep-last-used, with the video finder's
+// requests and answer at hand.
 class KeepFixture : public LightingFixture {
 protected:
-    std::vector<KeptVideoRequest> requests;
-    std::optional<KeptVideoOutcome> found; // what the finder answers
-    int enabled = 0;
+    std::vector<KeptVideoRequest>& requests = video.requests;
+    std::optional<KeptVideoOutcome>& found = video.found; // what the finder answers
+    const int& enabled = video.enabled;
 
     void SetUp() override {
         LightingFixture::SetUp();
-        connectKeep(c());
-        K().hooks.findVideoWindow = [this](const KeptVideoRequest& r) {
-            requests.push_back(r);
-            return found;
-        };
-        K().hooks.enableAppAccessibility = [this](std::int32_t) { ++enabled; };
+        connectSceneToLighting(c());
+        c().scene.hooks.updateDictationLighting = nullptr;
     }
 
     KeepState& K() { return controller->keep; }

@@ -7,17 +7,15 @@ namespace nokto {
 class KeepLastUsedTest : public KeepFixture {
 protected:
     WindowInfo build, other;
-    std::map<std::int32_t, std::optional<bool>> busy;
-    std::set<std::int32_t> recently;
+    std::map<std::int32_t, std::optional<bool>>& busy = activity.busy;
+    std::set<std::int32_t>& recently = activity.recently;
 
     void SetUp() override {
         KeepFixture::SetUp();
         set("keepLastUsed", true);
         build = addWindow(10, "Builder", {100, 100, 800, 600});
         other = addWindow(10, "Builder", {1000, 100, 800, 600});
-        K().hooks.appBusy = [this](std::int32_t pid) { return busy.count(pid) ? busy[pid] : std::nullopt; };
-        K().hooks.recentlyBusy = [this](std::int32_t pid) { return recently.count(pid) > 0; };
-        K().hooks.latestCPU = [](std::int32_t) { return 87.4; };
+        activity.cpu = 87.4;
         desk.pressKey(0);
         click(build);
     }

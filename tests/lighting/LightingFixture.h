@@ -1,9 +1,10 @@
 #pragma once
 
+#include "LightingFakes.h"
 #include "app/Composition.h"
 #include "app/Controller.h"
 #include "backends/sim/SimDesktop.h"
-#include "lighting/LightingWiring.h"
+#include "app/SceneBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 namespace nokto {
 
 // A controller with the lighting wired to the scene on a simulated 1920 x 1080 desktop, the black shown,
-// and the overlay played by a field that records the holes it is handed.
+// and the lighting's neighbours played by fakes: the black records the holes it is handed.
 class LightingFixture : public ::testing::Test {
 protected:
     static constexpr double screenH = 1080;
@@ -26,25 +27,44 @@ protected:
     bool focusLive = false;
     int session = 1;
     std::vector<std::string> logs;
-    std::vector<Lit> holes;
-    int overlayUpdates = 0;
+    RecordingBlack black;
+    LitModes modes;
+    FakeVideo video;
+    LitActivity activity;
+    FakeEdges edges;
+    LitAccessibility accessibility;
+    LitAppWindows windows;
+    const std::vector<Lit>& holes = black.holes;
+    const int& overlayUpdates = black.updates;
 
     void SetUp() override {
         desk.addScreen({0, 0, 1920, screenH}, "Display", "uuid-main");
-        program = composeProgram(desk.platform());
+        program = composeProgram(desk.platform(), {.overlay = &black,
+                                                   .modes = &modes,
+                                                   .video = &video,
+                                                   .activity = &activity,
+                                                   .edges = &edges,
+                                                   .accessibility = &accessibility,
+                                                   .windows = &windows});
         controller = &program->controller();
-        connectLightingToScene(*controller);
+        connectSceneToLighting(*controller);
         SceneHooks& h = controller->scene.hooks;
         h.log = [this](const std::string& line) { logs.push_back(line); };
         h.overlayShown = [this] { return shown; };
         h.session = [this] { return session; };
         h.focusExitsLive = [this] { return focusLive; };
         h.updateDictationLighting = nullptr; // the maintenance pass is not under test here
-        controller->lighting.hooks.updateOverlay = [this](const std::vector<ScreenInfo>&, const std::vector<Lit>& lits,
-                                                          const std::optional<WindowStackSnapshot>&) {
-            holes = lits;
-            ++overlayUpdates;
-        };
+        // The tests here set the lit windows themselves; following the kept and always-lit windows from
+        // scene to scene is the keep fixture's.
+        h.checkKeptWindow = nullptr;
+        h.litBesidesVideo = nullptr;
+    }
+
+    // The user's last input `seconds` ago, as the black-out lifecycle measures it.
+    void lastInputAgo(double seconds) {
+        desk.input().setIdleReadable(false);
+        c().blackout.keyActivity.fallbackAt = distantPast;
+        c().blackout.scopedActivity.explicitWakeAt = desk.runLoop().now() - seconds;
     }
 
     Controller& c() { return *controller; }

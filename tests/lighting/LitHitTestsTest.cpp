@@ -11,9 +11,7 @@ protected:
         LightingFixture::SetUp();
         player = addWindow(10, "Player", flip({100, 100, 800, 600}));
         L().kept = player;
-        L().hooks.litVideoRects = [this] {
-            return std::vector<std::pair<WindowInfo, Rect>>{{player, {200, 200, 600, 400}}};
-        };
+        video.litVideos = {{player, {200, 200, 600, 400}}};
     }
     std::optional<WindowInfo> at(Point p) {
         std::optional<WindowInfo> out;

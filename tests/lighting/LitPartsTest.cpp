@@ -83,11 +83,11 @@ TEST_F(LitPartsTest, AlwaysLitMediaWindowsShowOnlyTheirVideo) {
     desk.defaults().set("allMedia", Value(true));
     desk.defaults().set("videoOnly", Value(true));
     desk.input().setTrusted(true);
+    desk.addApp({20, "org.mozilla.firefox", "Browser", "/usr/bin/firefox", 0, ActivationPolicy::regular});
     const WindowInfo browser = addWindow(20, "Browser", {0, 0, 1000, 700});
     const WindowInfo player = addWindow(21, "Player", {1000, 0, 900, 700});
     L().alwaysLitNow = {browser, player};
     L().mediaNow.appPIDs = {20, 21};
-    L().hooks.isBrowserPID = [](std::int32_t pid) { return pid == 20; };
     L().extraVideos[player.id] = VideoFinder::Found{{1100, 100, 400, 300}, {1100, 100, 400, 300}, "",
                                                     VideoFinder::Step::video, std::nullopt, {}};
     const auto lit = parts();
@@ -129,21 +129,19 @@ TEST_F(LitPartsTest, PanelsOfLaunchersAndSystemTools) {
 
 TEST_F(LitPartsTest, NewsScreensAndEdgeRegions) {
     L().newsLitScreens = {{0, 0, 1920, 1080}, {0, 0, 100, 100}};
-    L().hooks.litRegions = [] {
-        return std::vector<LitEdgeRegion>{{"menu:1", {0, 1050, 1920, 30}},
-                                          {"dock:1", {0, 0, 1920, 80}},
-                                          {"dock:2:hidden", {0, 0, 1920, 4}},
-                                          {"launcher:1", {500, 500, 600, 80}},
-                                          {"screenshot:1", {10, 10, 300, 300}}};
-    };
+    edges.regions = {{"menu:1", {0, 1050, 1920, 30}},
+                     {"dock:1", {0, 0, 1920, 80}},
+                     {"dock:2:hidden", {0, 0, 1920, 4}},
+                     {"launcher:1", {500, 500, 600, 80}},
+                     {"screenshot:1", {10, 10, 300, 300}}};
     auto lit = parts();
-    std::vector<std::pair<Rect, bool>> edges;
+    std::vector<std::pair<Rect, bool>> laid;
     for (const LitPart& p : lit) {
         ASSERT_EQ(p.by, LitBy::edge);
         EXPECT_EQ(p.lit.window.id, 0u);
-        edges.push_back({p.lit.hole, p.lit.backed});
+        laid.push_back({p.lit.hole, p.lit.backed});
     }
-    EXPECT_EQ(edges, (std::vector<std::pair<Rect, bool>>{{{0, 0, 1920, 1080}, false},
+    EXPECT_EQ(laid, (std::vector<std::pair<Rect, bool>>{{{0, 0, 1920, 1080}, false},
                                                          {{0, 1050, 1920, 30}, false},
                                                          {{0, 0, 1920, 80}, true},
                                                          {{0, 0, 1920, 4}, false},
@@ -158,14 +156,7 @@ TEST_F(LitPartsTest, CompanionsOfAnchorsAreLitAsFamily) {
     const WindowInfo doc = addWindow(10, "Editor", {0, 0, 800, 600});
     const WindowInfo sheet = addWindow(10, "Editor", {100, 0, 400, 300});
     L().alwaysLitNow = {doc};
-    L().hooks.addCompanionWindows = [&](const std::set<std::uint32_t>& anchors, const std::vector<WindowInfo>& windows) {
-        std::vector<WindowInfo> out;
-        if (anchors.count(doc.id))
-            for (const WindowInfo& w : windows)
-                if (w.id == sheet.id)
-                    out.push_back(w);
-        return out;
-    };
+    modes.companionsOf[doc.id] = {sheet};
     EXPECT_TRUE(tagsOf(parts(), sheet.id).empty()) << "a pinned window brings companions only in a focus mode";
     focusLive = true;
     EXPECT_EQ(tagsOf(parts(), sheet.id), std::vector<LitBy>{LitBy::family});
@@ -175,15 +166,11 @@ TEST_F(LitPartsTest, CustomModePartsSkipVanishedCompanionsAndLightPanelsAlways) 
     const WindowInfo keep = addWindow(10, "Editor", {0, 0, 800, 600});
     const WindowInfo gone = addWindow(10, "Editor", {100, 0, 400, 300});
     const WindowInfo launcher = addWindow(30, "Raycast", {600, 300, 500, 300}, 23);
-    CustomScene custom;
-    custom.running = true;
-    custom.windows = {gone, keep};
-    custom.actions = {{keep.id, CustomAction::keep}, {gone.id, CustomAction::vanish}};
-    L().hooks.customScene = [&] { return custom; };
+    c().blackout.customRunning = true;
+    modes.custom.windows = {gone, keep};
+    modes.custom.actions = {{keep.id, CustomAction::keep}, {gone.id, CustomAction::vanish}};
     c().scene.hooks.customRunning = [] { return true; };
-    L().hooks.addCompanionWindows = [&](const std::set<std::uint32_t>&, const std::vector<WindowInfo>&) {
-        return std::vector<WindowInfo>{gone};
-    };
+    modes.companionsOf[keep.id] = {gone};
     const auto lit = parts();
     EXPECT_EQ(tagsOf(lit, keep.id), std::vector<LitBy>{LitBy::pinned});
     EXPECT_EQ(tagsOf(lit, gone.id), std::vector<LitBy>{}) << "vanished companion";

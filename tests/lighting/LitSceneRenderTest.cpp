@@ -64,7 +64,7 @@ TEST_F(LitSceneRenderTest, AfterABlackOutOnlyTheLitWindowsShow) {
     const WindowInfo notes = addWindow({600, 100, 300, 300}, red, 72, "Notes");
     const WindowInfo chat = addWindow({450, 350, 300, 300}, green, 73, "Chat"); // in front of the player's corner
     activity.kept = KeptChoice{player, "media: test"};
-    desk.defaults().set("alwaysLitApps", Value("org.example.notes"));
+    controller->keep.pins->toggle(notes.id);
 
     controller->performBlackOutNow();
     desk.runLoop().advanceBy(2);

@@ -69,13 +69,9 @@ TEST_F(LitSetTest, LightingTransitionDrawsOnlyWhatNoOtherHoleShows) {
     const WindowInfo w = addWindow(10, "Editor", {0, 0, 800, 600});
     const WindowInfo pinned = addWindow(11, "Notes", {400, 0, 800, 600});
     L().alwaysLitNow = {pinned};
-    std::vector<Rect> pieces;
-    L().hooks.runAppearTransition = [&](const WindowInfo&, const std::vector<Rect>& p, const Rect&, Seconds) {
-        pieces = p;
-        return std::function<void()>([] {});
-    };
     EXPECT_TRUE(c().lightWindow(w, 100, "spotlight", std::nullopt, LightingAnimation::animated));
-    EXPECT_EQ(pieces, std::vector<Rect>{flip({0, 0, 400, 600})}) << "the window less the pinned window's hole";
+    EXPECT_EQ(black.appearing, std::vector<std::vector<Rect>>{{flip({0, 0, 400, 600})}})
+        << "the window less the pinned window's hole";
 }
 
 TEST_F(LitSetTest, LightingCancelsAClosingSpotAndANewsFade) {
@@ -98,9 +94,7 @@ TEST_F(LitSetTest, LightingCancelsAClosingSpotAndANewsFade) {
 TEST_F(LitSetTest, CompanionsOfLitWindowsAreFamilyOnlyWhenNotLitThemselves) {
     const WindowInfo doc = addWindow(10, "Editor", {0, 0, 800, 600});
     const WindowInfo sheet = addWindow(10, "Editor", {100, 0, 400, 300});
-    L().hooks.addCompanionWindows = [&](const std::set<std::uint32_t>& anchors, const std::vector<WindowInfo>&) {
-        return anchors.count(doc.id) ? std::vector<WindowInfo>{sheet} : std::vector<WindowInfo>{};
-    };
+    modes.companionsOf[doc.id] = {sheet};
     c().scene.spot[doc.id] = SpotEntry{doc, 100};
     bool fresh = false, stale = false, self = true;
     inScene([&] {
@@ -116,18 +110,14 @@ TEST_F(LitSetTest, CompanionsOfLitWindowsAreFamilyOnlyWhenNotLitThemselves) {
 TEST_F(LitSetTest, RaisingASpotOverTheWindowsThatHideIt) {
     const WindowInfo w = addWindow(10, "Editor", {0, 0, 800, 600});
     const WindowInfo hider = addWindow(11, "Mail", {400, 0, 800, 600});
-    std::vector<std::pair<std::uint32_t, RaiseKind>> raises;
+    const auto& raises = accessibility.raises;
     std::vector<std::string> suffixes;
-    WallTime lastKey = distantPast;
-    L().hooks.raiseWindow = [&](const WindowInfo& r, RaiseKind kind) {
-        raises.push_back({r.id, kind});
-        return true;
-    };
-    L().hooks.lastRealKey = [&] { return lastKey; };
-    L().hooks.raiseSpotlightWindow = [&](int, const WindowInfo&, const std::vector<WindowInfo>& hiding,
-                                         const std::string& suffix) {
-        EXPECT_EQ(hiding, std::vector<WindowInfo>{hider});
-        suffixes.push_back(suffix);
+    const auto checkedRaises = [&] {
+        for (const LitModes::SpotRaise& r : modes.spotRaises) {
+            EXPECT_EQ(r.hiding, std::vector<WindowInfo>{hider});
+            suffixes.push_back(r.suffix);
+        }
+        modes.spotRaises.clear();
     };
     const std::vector<WindowInfo> stack{hider, w};
     c().raiseSpot(w, stack);
@@ -138,13 +128,15 @@ TEST_F(LitSetTest, RaisingASpotOverTheWindowsThatHideIt) {
     EXPECT_EQ(raises.size(), 2u) << "twice within 0.35 s raises once";
 
     desk.runLoop().advanceBy(0.4);
+    checkedRaises();
     EXPECT_EQ(suffixes, std::vector<std::string>{" and brought to the front"});
     L().lastHoveredSpotID.reset();
-    lastKey = desk.runLoop().now() - 1;
+    c().blackout.lastRealKey = desk.runLoop().now() - 1;
     c().raiseSpot(w, stack);
     EXPECT_EQ(raises.back(), (std::pair<std::uint32_t, RaiseKind>{w.id, RaiseKind::windowOnly}))
         << "never to the front within 2 s of a key press";
     desk.runLoop().advanceBy(0.4);
+    checkedRaises();
     EXPECT_EQ(suffixes.back(), " (not to the front: you were typing)");
 }
 

@@ -60,10 +60,10 @@ TEST_F(MediaRulesTest, MediaVideoWindowsAreAlwaysLitPlayersOfOtherApps) {
     const WindowInfo floating{4, 23, "Float", {0, 0, 800, 600}, 3};
     const WindowInfo kept{5, 24, "Kept", {0, 0, 800, 600}, 0};
     const WindowInfo silent{6, 25, "Quiet", {0, 0, 800, 600}, 0};
+    c().keep.pins->toggle(pinned.id);
     L().alwaysLitNow = {plays, listed, pinned, floating, kept, silent};
     L().kept = kept;
     L().mediaNow.appPIDs = {20, 21, 22, 23, 24};
-    L().hooks.pinnedIDs = [] { return std::set<std::uint32_t>{3}; };
     EXPECT_EQ(ids(c().mediaVideoWindows()), std::vector<std::uint32_t>{1});
     desk.input().setTrusted(false);
     EXPECT_TRUE(c().mediaVideoWindows().empty());

@@ -6,21 +6,24 @@ namespace {
 // Follow with live exits, after the first pass of a black-out; new windows are lit through the mode.
 class NewWindowsTest : public LightingFixture {
 protected:
-    std::vector<ModeLightingRequest> lit;
-    bool typed = true;
+    std::vector<ModeLightingRequest>& lit = modes.restored;
+    bool typed = true; // a real key 2 s ago, else no input for 100 s
 
     void SetUp() override {
         LightingFixture::SetUp();
         focusLive = true;
         desk.defaults().set("spotlight", Value(true));
-        L().hooks.restoreModeLighting = [this](const ModeLightingRequest& r) { lit.push_back(r); };
-        L().hooks.lastRealKey = [this] { return typed ? desk.runLoop().now() - 2 : distantPast; };
-        L().hooks.isUtilityApp = [](const std::string& owner) { return owner == "Preview"; };
+        modes.utilityOwners = {"Preview"};
         addWindow(5, "Editor", {0, 0, 900, 700});
         pass();
         EXPECT_TRUE(lit.empty()) << "the first pass lights nothing";
     }
-    void pass() { inScene([&] { c().sceneLightingPass(desk.runLoop().now()); }); }
+    void pass() {
+        const WallTime now = desk.runLoop().now();
+        c().blackout.lastRealKey = typed ? now - 2 : distantPast;
+        lastInputAgo(typed ? 2 : 100);
+        inScene([&] { c().sceneLightingPass(now); });
+    }
 };
 
 TEST_F(NewWindowsTest, WindowsTheUserOpensAreLit) {
@@ -48,7 +51,6 @@ TEST_F(NewWindowsTest, WindowsTheUserOpensAreLit) {
         typed = true;
         lit.clear();
         const WindowInfo w = addWindow(30, c.owner, c.bounds, c.layer);
-        L().hooks.secondsSinceInput = [&] { return typed ? 2.0 : 100.0; };
         c.setup(w);
         pass();
         EXPECT_EQ(!lit.empty() && lit.front().window.id == w.id, c.isNew) << c.name;
@@ -59,7 +61,7 @@ TEST_F(NewWindowsTest, WindowsTheUserOpensAreLit) {
 
 TEST_F(NewWindowsTest, AgentModeLeavesAgentWindowsDark) {
     desk.defaults().set("agentMode", Value(true));
-    L().hooks.isAgentAppPID = [](std::int32_t pid) { return pid == 40; };
+    activity.agents = {40};
     const WindowInfo agent = addWindow(40, "Agent", {1000, 100, 300, 200});
     pass();
     EXPECT_TRUE(lit.empty());
@@ -72,7 +74,6 @@ TEST_F(NewWindowsTest, AgentModeLeavesAgentWindowsDark) {
 }
 
 TEST_F(NewWindowsTest, NewWindowsHoldTheSpotsLitBefore) {
-    L().hooks.secondsSinceInput = [] { return 2.0; };
     const WindowInfo before = addWindow(20, "Notes", {1200, 600, 400, 300});
     c().scene.spot[before.id] = SpotEntry{before, desk.runLoop().now()};
     pass();
@@ -135,15 +136,16 @@ TEST_F(NewWindowsTest, SpotsLeftOutsideFollowEndWithTheirWindow) {
 TEST_F(NewWindowsTest, RefusedKeeps) {
     desk.addApp({50, "org.calls", "Calls", "", 0, ActivationPolicy::regular});
     desk.addApp({51, "org.tube", "Tube", "", 0, ActivationPolicy::regular});
-    L().hooks.inActiveCall = [](std::int32_t pid) { return pid == 50; };
+    activity.inCall = {50};
     const WindowInfo call{1, 50, "Calls", {0, 0, 400, 300}, 0};
     const WindowInfo tube{2, 51, "Tube", {0, 0, 400, 300}, 0};
     EXPECT_TRUE(c().isKeepRefused(call));
-    L().hooks.pinnedIDs = [] { return std::set<std::uint32_t>{1}; };
+    c().keep.pins->toggle(call.id);
     EXPECT_FALSE(c().isKeepRefused(call)) << "a pinned call window";
     EXPECT_FALSE(c().isKeepRefused(tube));
     desk.defaults().set("neverKeepLitApps", Value("org.tube"));
-    L().hooks.pinnedIDs = [] { return std::set<std::uint32_t>{2}; };
+    c().keep.pins->toggle(call.id);
+    c().keep.pins->toggle(tube.id);
     EXPECT_TRUE(c().isKeepRefused(tube)) << "never kept even when pinned";
     L().suppressedMediaPIDs = {50};
     EXPECT_TRUE(c().isKeepRefused(call));

@@ -1,8 +1,8 @@
+#include "LightingFakes.h"
 #include "app/Composition.h"
 #include "app/Controller.h"
 #include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
-#include "lighting/KeepWiring.h"
 #include "overlay/Overlay.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@ class PinnedWindowTest : public ::testing::Test {
 protected:
     SimDesktop desk;
     std::uint32_t display = desk.addScreen({0, 0, 1000, 800}, "Main", "uuid-main");
+    LitAppWindows windows;
     Overlay* overlay = nullptr;
     std::unique_ptr<Program> program;
     Controller* controller = nullptr;
@@ -42,11 +43,10 @@ protected:
         program.reset();
         controller = nullptr;
         overlay = nullptr;
-        program = composeProgram(desk.platform());
+        program = composeProgram(desk.platform(), {.windows = &windows});
         controller = &program->controller();
         overlay = controller->overlay;
         program->launch();
-        connectKeep(*controller);
         desk.runLoop().runUntilIdle(); // the launch's first notices, before a test reads the log
     }
 
@@ -59,6 +59,15 @@ protected:
         spec.bounds = flipRect(screenRect, 800);
         spec.color = color;
         return WindowInfo{desk.addWindow(spec), pid, owner, spec.bounds, 0};
+    }
+
+    bool logged(const std::string& text) const {
+        std::ifstream in(LogFile::logPath());
+        std::string line;
+        while (std::getline(in, line))
+            if (line.substr(line.find("] ") + 2) == text)
+                return true;
+        return false;
     }
 
     std::string lastLog() const {
@@ -82,7 +91,7 @@ TEST_F(PinnedWindowTest, APinnedWindowSurvivesARestartAndStaysLitThroughABlackOu
     desk.windows().closeWindow(editor.id);
     const WindowInfo again = addWindow({100, 100, 400, 300}, blue, 71, "Editor", "draft.txt");
     launch();
-    controller->keep.pins->rematch(); // what the launch does 3 s after it finished
+    desk.runLoop().advanceBy(3); // the launch looks for remembered pins 3 s after it finished
     desk.runLoop().runUntilIdle();
     EXPECT_EQ(controller->keep.pins->ids(), (std::set<std::uint32_t>{again.id}));
 
@@ -95,23 +104,19 @@ TEST_F(PinnedWindowTest, APinnedWindowSurvivesARestartAndStaysLitThroughABlackOu
 }
 
 TEST_F(PinnedWindowTest, NoFrontWindowBeepsWhileBlackAndAlertsOtherwise) {
-    int beeps = 0;
-    std::string alert;
-    controller->keep.hooks.beep = [&] { ++beeps; };
-    controller->keep.hooks.showAlert = [&](const std::string& message, const std::string& text) {
-        alert = message + " / " + text;
-    };
     controller->toggleFrontWindowPin();
     desk.runLoop().runUntilIdle();
-    EXPECT_EQ(lastLog(), "pin: no front window");
-    EXPECT_EQ(alert, "No window to pin / Click the window you want to keep lit first. Pin shortcut: Off.");
+    EXPECT_TRUE(logged("pin: no front window"));
+    EXPECT_EQ(windows.alerts,
+              std::vector<std::string>{"No window to pin / Click the window you want to keep lit first. Pin shortcut: Off."});
 
     controller->performBlackOutNow();
     desk.runLoop().advanceBy(2);
     controller->toggleFrontWindowPin();
     desk.runLoop().runUntilIdle();
-    EXPECT_EQ(lastLog(), "pin: no front window (black up: a beep, no alert)");
-    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(logged("pin: no front window (black up: a beep, no alert)"));
+    EXPECT_EQ(windows.beeps, 1);
+    EXPECT_EQ(windows.alerts.size(), 1u) << "no alert while black";
 }
 
 } // namespace

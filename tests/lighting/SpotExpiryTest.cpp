@@ -14,7 +14,6 @@ protected:
         LightingFixture::SetUp();
         focusLive = true;
         desk.defaults().set("spotlight", Value(true));
-        L().hooks.secondsSinceInput = [this] { return idle; };
         c().scene.hooks.runWindowTransition = [this](const WindowInfo& w, const std::vector<Rect>&, const Rect&, Seconds,
                                                      std::function<void()>) {
             darkened.push_back(w.id);
@@ -24,7 +23,10 @@ protected:
         c().scene.spot[spot.id] = SpotEntry{spot, 100};
         desk.input().movePointer({1500, 900}); // over the bare black
     }
-    bool expire(WallTime now) { return c().expireSpots(now); }
+    bool expire(WallTime now) {
+        lastInputAgo(idle);
+        return c().expireSpots(now);
+    }
 };
 
 TEST_F(SpotExpiryTest, SpotsGoDarkOneAndAHalfSecondsAfterTheyWereLit) {
@@ -39,9 +41,9 @@ TEST_F(SpotExpiryTest, SpotsGoDarkOneAndAHalfSecondsAfterTheyWereLit) {
         {"1.5 s", [] {}, 101.5, true},
         {"graced", [&] { L().spotGraceUntil[spot.id] = 102; }, 101.5, false},
         {"already closing", [&] { c().scene.closing[spot.id] = [] {}; }, 101.5, false},
-        {"pointer on a pop-up menu", [&] { L().hooks.popUpMenuAt = [](Point) { return true; }; }, 101.5, false},
+        {"pointer on a pop-up menu", [&] { modes.popUpMenu = true; }, 101.5, false},
         {"pop-up menu but the user is idle", [&] {
-             L().hooks.popUpMenuAt = [](Point) { return true; };
+             modes.popUpMenu = true;
              idle = 1e6;
          }, 101.5, true},
     };
@@ -49,7 +51,7 @@ TEST_F(SpotExpiryTest, SpotsGoDarkOneAndAHalfSecondsAfterTheyWereLit) {
         controller->scene.spot = {{spot.id, SpotEntry{spot, 100}}};
         controller->scene.closing.clear();
         L().spotGraceUntil.clear();
-        L().hooks.popUpMenuAt = nullptr;
+        modes.popUpMenu = false;
         idle = 1;
         darkened.clear();
         c.setup();
@@ -81,9 +83,7 @@ TEST_F(SpotExpiryTest, KeptWindowShownWhollyByOtherPartsEndsQuietly) {
 
 TEST_F(SpotExpiryTest, PointerOnACompanionSheetHoldsTheSpot) {
     const WindowInfo sheet = addWindow(10, "Editor", {100, 0, 400, 300});
-    L().hooks.addCompanionWindows = [&](const std::set<std::uint32_t>& anchors, const std::vector<WindowInfo>&) {
-        return anchors.count(sheet.id) ? std::vector<WindowInfo>{spot} : std::vector<WindowInfo>{};
-    };
+    modes.companionsOf[sheet.id] = {spot};
     desk.input().movePointer({200, 1000}); // over the sheet
     EXPECT_FALSE(expire(105));
     EXPECT_TRUE(darkened.empty());

@@ -1,6 +1,5 @@
 #include "app/Controller.h"
 #include "backends/linux/LinuxDesktop.h"
-#include "lighting/KeepWiring.h"
 #include "overlay/Overlay.h"
 #include "support/x11/X11DesktopFixture.h"
 #include "support/x11/X11Session.h"
@@ -33,7 +32,6 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         Platform p = desktop->platform();
-        connectKeep(*controller);
         p.defaults.set("wakeEffect", Value("instant"));
     }
 };
