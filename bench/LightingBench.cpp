@@ -1,7 +1,7 @@
 #include "app/Composition.h"
 #include "app/Controller.h"
 #include "backends/sim/SimDesktop.h"
-#include "lighting/LightingWiring.h"
+#include "overlay/BlackOverlay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,24 +14,32 @@ namespace {
 // always-lit windows, news windows and Follow spots), reported as a fraction of the 50 ms fast tick
 // ("tickFraction"). The overlay's own layout is OverlayBench's subject; here it receives the holes only.
 struct Scene {
+    // The black is up and counts the holes it receives.
+    struct CountingBlack : NoBlackOverlay {
+        std::size_t holes = 0;
+        bool isShown() const override { return true; }
+        void update(const std::vector<ScreenInfo>&, const std::vector<Lit>& lits,
+                    const std::optional<WindowStackSnapshot>&) override {
+            holes = lits.size();
+        }
+    };
+
     SimDesktop desk;
+    CountingBlack black;
     std::unique_ptr<Program> program;
     Controller* controller = nullptr;
-    std::size_t holes = 0;
 
     Scene() {
         desk.addScreen({0, 0, 1920, 1080});
         desk.addScreen({1920, 0, 1920, 1080});
         desk.defaults().set("spotlight", Value(true));
-        program = composeProgram(desk.platform());
+        program = composeProgram(desk.platform(), {.overlay = &black});
         controller = &program->controller();
         Controller& c = *controller;
-        connectLightingToScene(c);
-        c.scene.hooks.overlayShown = [] { return true; };
-        c.scene.hooks.focusExitsLive = [] { return true; };
-        c.scene.hooks.session = [] { return 1; };
-        c.lighting.hooks.updateOverlay = [this](const std::vector<ScreenInfo>&, const std::vector<Lit>& lits,
-                                                const std::optional<WindowStackSnapshot>&) { holes = lits.size(); };
+        // Follow's exits are live: Escape is watched by both key monitors.
+        c.blackout.keyMonitor = 1;
+        c.blackout.localKeyMonitor = 2;
+        c.blackout.session = 1;
         std::vector<WindowInfo> windows;
         for (int i = 0; i < 200; ++i) {
             SimWindowSpec spec;
@@ -74,7 +82,7 @@ void BM_LightingSceneTransaction(benchmark::State& state) {
         });
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    benchmark::DoNotOptimize(scene.holes);
+    benchmark::DoNotOptimize(scene.black.holes);
     reportTickFraction(state, seconds);
 }
 BENCHMARK(BM_LightingSceneTransaction);

@@ -78,8 +78,6 @@ void Controller::applicationDidFinishLaunching() {
     run(hooks.connectScreenEdges);
 
     // 5-18: the black, its covers and the lighting wired to the controller.
-    connectBlackoutToScene(*this);
-    connectLightingToScene(*this);
     connectLightingToBlackout(*this);
     overlay->onDarkEffectSettled = [this, live] {
         if (live())
@@ -115,22 +113,11 @@ void Controller::applicationDidFinishLaunching() {
     }));
     connectCustomCovers(*this, *customCovers, *coversRenderer);
     customCovers->onTripleClick = [&black] { black.onTripleClick(); };
-    // Every panel of the black, of the Custom covers and of the covers is this program's own window.
-    auto owns = scene.hooks.ownsWindow;
-    CoversRenderer& renderer = *coversRenderer;
-    scene.hooks.ownsWindow = [owns, &renderer](std::uint32_t number) {
-        return (owns && owns(number)) || renderer.ownsWindow(number);
-    };
     run(hooks.connectCustomPicker);
     black.onVisibilityChanged = [this, live] {
         if (live())
             run(app.hooks.raiseSettingsAboveBlack);
     };
-    if (!scene.hooks.cropGeneration) {
-        scene.hooks.cropGeneration = [this] { return app.cropRevision.generation; };
-        scene.hooks.cropVideoOnly = [this] { return app.cropRevision.videoOnly; };
-        scene.hooks.cropLayout = [this] { return app.cropRevision.layout; };
-    }
     // 19: the pinned windows, their changes and the pin toggle.
     pins = std::make_unique<PinStore>(PinStore::Services{p.defaults, p.windowList, p.workspace, p.runLoop,
                                                          [this] { return windowsContext(); }});

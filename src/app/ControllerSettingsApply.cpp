@@ -5,6 +5,7 @@
 #include "common/CoveredScreens.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
+#include "activity/ActivityMonitor.h"
 
 #include <algorithm>
 
@@ -50,7 +51,7 @@ void Controller::defaultsChanged() {
     const bool stayAwake = storedBoolOrTrue(m_platform.defaults, "stayAwake");
     if (stayAwake != app.appliedStayAwake) {
         app.appliedStayAwake = stayAwake;
-        const WallTime lastNews = scene.hooks.lastNews ? scene.hooks.lastNews() : distantPast;
+        const WallTime lastNews = activity().lastNews();
         const double idle = std::min(keyboardActivity().seconds, m_platform.clock.now() - lastNews);
         if (app.hooks.applyStayAwake)
             app.hooks.applyStayAwake(idle);
@@ -131,8 +132,7 @@ void Controller::applyModeSettings() {
             dismiss("Custom mode changed", SavedWorkFocus::clear, WakeStyle::animated);
         } else if (!app.appliedCustomRestDark || *app.appliedCustomRestDark != restDark) {
             app.appliedCustomRestDark = restDark;
-            if (scene.hooks.refreshCustomCovers)
-                scene.hooks.refreshCustomCovers(false, false);
+            refreshCustomCovers(false, false);
         }
     }
 

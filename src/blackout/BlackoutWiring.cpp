@@ -10,40 +10,7 @@
 
 namespace nokto {
 
-void connectBlackoutToScene(Controller& c) {
-    SceneHooks& s = c.scene.hooks;
-    s.session = [&c] { return c.blackout.session; };
-    s.dismiss = [&c](const std::string& reason) {
-        c.dismiss(reason, c.blackout.pendingModeRestoration ? SavedWorkFocus::keep : SavedWorkFocus::clear,
-                  WakeStyle::instant);
-    };
-    s.clearEntryRetryContext = [&c] { c.entryChainEnded(); };
-    s.focusExitsLive = [&c] { return c.focusExitsLive(); };
-    s.secondsSinceKeyboardActivity = [&c] { return c.keyboardActivity().seconds; };
-    s.screenLocked = [&c] { return c.blackout.screenLocked; };
-    s.displaysAsleep = [&c] { return c.blackout.displaysAsleep; };
-    s.customRunning = [&c] { return c.blackout.customRunning; };
-    s.workFocusOn = [&c] { return c.blackout.workFocus.on; };
-    s.effectiveWakeEffect = [&c] { return c.effectiveWakeEffect(); };
-    s.goingDarkSeconds = [&c](WakeEffect e) { return c.effectSeconds(e, EffectLeg::goingDark); };
-    s.refreshCustomCovers = [&c](bool alwaysRelay, bool force) { c.refreshCustomCovers(alwaysRelay, force); };
-    s.captureToolPIDs = [&c] { return c.blackout.captureToolPIDs; };
-    if (!s.tickBody)
-        s.tickBody = [&c] { c.blackoutTick(); };
-}
-
 void connectOverlay(Controller& c, Overlay& overlay) {
-    SceneHooks& s = c.scene.hooks;
-    s.overlayShown = [&overlay] { return overlay.isShown; };
-    s.overlaySeeThrough = [&overlay] { return overlay.seeThrough; };
-    s.setSeeThrough = [&overlay](bool on) { overlay.setSeeThrough(on); };
-    s.ownsWindow = [&overlay, &c](std::uint32_t number) {
-        for (PanelId panel : c.platform().panels.visiblePanels())
-            if (c.platform().panels.windowNumber(panel) == number)
-                return overlay.owns(panel);
-        return false;
-    };
-
     BlackoutHooks& h = c.blackout.hooks;
     h.showBlack = [&overlay](const std::vector<ScreenInfo>& screens, const std::vector<Lit>& lit, WakeEffect effect,
                              Seconds seconds, double level) { overlay.show(screens, lit, effect, seconds, level); };
@@ -82,19 +49,6 @@ void connectOverlay(Controller& c, Overlay& overlay) {
 }
 
 void connectCustomCovers(Controller& c, CustomCovers& covers, CoversRenderer& renderer) {
-    SceneHooks& s = c.scene.hooks;
-    s.showCustomCovers = [&covers](const std::vector<Rect>& rects, const std::vector<Rect>& coveredFrames) {
-        covers.show(rects, false, coveredFrames);
-    };
-    auto owns = s.ownsWindow;
-    s.ownsWindow = [owns, &covers, &c](std::uint32_t number) {
-        if (owns && owns(number))
-            return true;
-        for (PanelId panel : c.platform().panels.visiblePanels())
-            if (c.platform().panels.windowNumber(panel) == number)
-                return covers.owns(panel);
-        return false;
-    };
     BlackoutHooks& h = c.blackout.hooks;
     h.hideCustomCovers = [&covers] { covers.hideAll(); };
     h.fadeCustomCovers = [&covers](Seconds duration) { covers.fadeAway(duration); };

@@ -8,10 +8,6 @@ class CustomCovers;
 class Overlay;
 class Panels;
 
-// Connects the scene engine's hooks to the black-out lifecycle: its session, dismiss, the lock and sleep
-// state, the focus-mode exits and, unless another subsystem has set it, the main tick's body.
-void connectBlackoutToScene(Controller& controller);
-
 // Connects the lifecycle and the scene engine to the black overlay: showing and hiding the black, its state,
 // the cursor, and the overlay's clicks to the click handlers. The overlay must outlive the controller's use.
 void connectOverlay(Controller& controller, Overlay& overlay);

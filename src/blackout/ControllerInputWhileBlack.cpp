@@ -8,6 +8,9 @@
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 #include "blackout/RectsContain.h"
+#include "activity/ActivityMonitor.h"
+#include "overlay/BlackOverlay.h"
+#include "settings/AppWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +61,7 @@ void Controller::refreshAwayVideoPointerGrace(WallTime now) {
 bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     BlackoutHooks& h = blackout.hooks;
     const long tick = scene.tick;
-    const bool seeThrough = hook::ask(scene.hooks.overlaySeeThrough, false);
+    const bool seeThrough = blackOverlay().seeThrough();
 
     // 1. The displays woke or the screen was unlocked while the black stayed up.
     if (isBlackShown() && (blackout.displaysAsleep || blackout.screenLocked)) {
@@ -167,7 +170,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     const bool enabled = storedBoolOrTrue(d, "enabled");
     if (blackout.customRunning) {
         bool changed = false;
-        if (!enabled || hook::ask(scene.hooks.customPickerShown, false)) {
+        if (!enabled || appWindows().customPickerShown()) {
             changed = blackout.customAway;
             blackout.customAway = false;
         } else if (since >= idleDelay && !blackout.customAway) {
@@ -228,7 +231,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     if (systemUI || std::any_of(regions.begin(), regions.end(), [&](const LitEdgeRegion& r) { return r.rect.contains(pointer); })) {
         showCursor();
     } else if (blackout.customRunning && !blackout.customAway && !hook::ask(h.customRestDark, true)) {
-        const auto covers = hook::ask(scene.hooks.customCoverRects, std::vector<Rect>{});
+        const auto covers = customCoverRects();
         const auto windows = hook::ask(h.customWindowFrames, std::vector<Rect>{});
         std::vector<Rect> own;
         for (const WindowInfo& w : sceneOwnOccluders())
@@ -311,7 +314,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
         scene.spot.clear();
     }
     hook::run(h.raiseSettingsAboveBlack);
-    hook::run(scene.hooks.applyLitScene);
+    applyLitScene();
     return true;
 }
 
@@ -322,7 +325,7 @@ void Controller::blackoutTick() {
             blackOut(false);
     } else {
         const double idle =
-            std::min(keyboardActivity().seconds, now - hook::ask(scene.hooks.lastNews, distantPast));
+            std::min(keyboardActivity().seconds, now - activity().lastNews());
         handleInputWhileBlack(now, idle);
     }
     if (scene.tick % 40 == 0) {

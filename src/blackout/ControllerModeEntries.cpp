@@ -5,6 +5,8 @@
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
+#include "modes/Modes.h"
+#include "settings/AppWindows.h"
 
 #include <cmath>
 #include <ctime>
@@ -49,10 +51,10 @@ void Controller::startCustom(bool away) {
         blackout.pendingModeRestoration = false;
     const double idleDelay = std::max<double>(0, static_cast<double>(effectiveIdleSeconds(d)));
     blackout.customAway =
-        away && !hook::ask(scene.hooks.customPickerShown, false) && secondsSinceInput() >= idleDelay;
+        away && !appWindows().customPickerShown() && secondsSinceInput() >= idleDelay;
     if (isBlackShown()) {
         hook::run(blackout.hooks.refreshCustomActions);
-        hook::run(scene.hooks.applyLitScene);
+        applyLitScene();
     } else {
         blackOut(true);
     }
@@ -136,7 +138,7 @@ void Controller::startWorkFocus(bool restoring) {
 
     if (isBlackShown()) {
         hook::run(h.fadeBlackPanels, level);
-        hook::run(scene.hooks.applyWorkFocusLighting);
+        modes().applyWorkFocusLighting();
     } else {
         for (const WindowInfo& w : lit)
             scene.spot[w.id] = SpotEntry{w, now};

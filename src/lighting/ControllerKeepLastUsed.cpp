@@ -7,6 +7,7 @@
 #include "lighting/CocoaFrame.h"
 #include "common/UncoveredPieces.h"
 #include "lighting/UnattendedCap.h"
+#include "overlay/BlackOverlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +30,7 @@ double unattendedCap(const Defaults& d) {
 std::optional<WindowInfo> Controller::lastUsedCandidate() {
     const Defaults& d = m_platform.defaults;
     const LightingState& L = lighting;
-    if (!storedBool(d, "keepLastUsed") || hook::ask(scene.hooks.workFocusOn, blackout.workFocus.on) ||
-        hook::ask(scene.hooks.customRunning, blackout.customRunning))
+    if (!storedBool(d, "keepLastUsed") || blackout.workFocus.on || blackout.customRunning)
         return std::nullopt;
     const double idle = secondsSinceInput();
     const std::int64_t minutes = effectiveMediaAwakeMinutes(d);
@@ -62,7 +62,7 @@ void Controller::keepLastUsed() {
     const Defaults& d = m_platform.defaults;
     if (!storedBool(d, "keepLastUsed") && !lastUsedReason(L.keptReason))
         return;
-    if (!scene.geometrySnapshot && hook::ask(scene.hooks.overlayShown, false)) {
+    if (!scene.geometrySnapshot && blackOverlay().isShown()) {
         withWindowSceneUnmaintained([this] { keepLastUsed(); });
         return;
     }
@@ -105,7 +105,7 @@ void Controller::keepLastUsed() {
             for (const LitPart& p : currentLit())
                 holes.push_back(p.lit.hole);
             const auto pieces = uncoveredPieces(holes, frame);
-            const WakeEffect effect = hook::ask(scene.hooks.effectiveWakeEffect, effectiveWakeEffect());
+            const WakeEffect effect = effectiveWakeEffect();
             if (effect != WakeEffect::instant && L.hooks.runAppearTransition)
                 L.hooks.runAppearTransition(*candidate, pieces, frame,
                                             phaseDurations(effect, effectiveEffectSeconds(d)).second);
@@ -144,7 +144,7 @@ void Controller::lastUsedWindow(Point point) {
     keep.lastActiveWindow = hit->id;
     const LightingState& L = lighting;
     if (L.active && L.active->id != hit->id)
-        hook::run(scene.hooks.updateDictationLighting);
+        sceneLightingPass(m_platform.clock.now());
     if (L.kept && L.kept->id != hit->id && lastUsedReason(L.keptReason))
         keepLastUsed();
 }

@@ -7,6 +7,7 @@
 #include "lighting/VideoFrames.h"
 #include "video/TranslatedFound.h"
 #include "blackout/HookCalls.h"
+#include "overlay/BlackOverlay.h"
 
 #include <cmath>
 
@@ -55,7 +56,7 @@ void Controller::dropStaleVideo(const std::optional<WindowInfo>& previous) {
 void Controller::checkKeptWindow() {
     LightingState& L = lighting;
     if (!scene.geometrySnapshot) {
-        if (hook::ask(scene.hooks.overlayShown, false))
+        if (blackOverlay().isShown())
             withWindowScene([this] { checkKeptWindow(); });
         return;
     }

@@ -9,6 +9,7 @@
 #include "lighting/CocoaFrame.h"
 #include "lighting/NeverKeepApp.h"
 #include "common/UncoveredPieces.h"
+#include "overlay/BlackOverlay.h"
 
 #include <algorithm>
 
@@ -46,10 +47,9 @@ void Controller::placeKeptWindowPill(WallTime now) {
         return;
     KeptWindowPill& pill = *keep.pill;
     LightingState& L = lighting;
-    if (!effectiveShowKeptWindowPill(m_platform.defaults) || !hook::ask(scene.hooks.overlayShown, false) ||
-        hook::ask(scene.hooks.overlaySeeThrough, false) || hook::ask(keep.hooks.customPickerShown, false) ||
-        hook::ask(scene.hooks.screenLocked, blackout.screenLocked) ||
-        hook::ask(scene.hooks.displaysAsleep, blackout.displaysAsleep)) {
+    if (!effectiveShowKeptWindowPill(m_platform.defaults) || !blackOverlay().isShown() ||
+        blackOverlay().seeThrough() || hook::ask(keep.hooks.customPickerShown, false) || blackout.screenLocked ||
+        blackout.displaysAsleep) {
         pill.hide();
         return;
     }
@@ -106,7 +106,7 @@ void Controller::placeKeptWindowPill(WallTime now) {
 
 void Controller::pillBlackOut(const WindowInfo& window, BlackOutScope scope) {
     LightingState& L = lighting;
-    if (!scene.geometrySnapshot && hook::ask(scene.hooks.overlayShown, false)) {
+    if (!scene.geometrySnapshot && blackOverlay().isShown()) {
         withWindowScene([this, window, scope] { pillBlackOut(window, scope); });
         return;
     }
@@ -163,10 +163,10 @@ void Controller::pillBlackOut(const WindowInfo& window, BlackOutScope scope) {
         sceneLog("window pill: black out " + w.owner + " #" + std::to_string(window.id) + " this time");
     }
     hook::run(keep.hooks.chooseCallWindow);
-    if (!pieces.empty() && scene.hooks.runWindowTransition) {
-        const WakeEffect effect = hook::ask(scene.hooks.effectiveWakeEffect, effectiveWakeEffect());
-        const Seconds seconds = hook::ask(scene.hooks.goingDarkSeconds, Seconds(0), effect);
-        scene.hooks.runWindowTransition(w, pieces, frame, seconds, [] {});
+    if (!pieces.empty()) {
+        const WakeEffect effect = effectiveWakeEffect();
+        const Seconds seconds = effectSeconds(effect, EffectLeg::goingDark);
+        blackOverlay().runWindowTransition(effect, w, pieces, frame, true, seconds, [] {});
     }
     if (scene.geometryUpdating)
         scene.geometryNeedsLayout = true;

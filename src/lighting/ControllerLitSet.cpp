@@ -10,6 +10,7 @@
 #include "lighting/LightingHelpers.h"
 #include "lighting/PanelRule.h"
 #include "common/UncoveredPieces.h"
+#include "overlay/BlackOverlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,7 @@ bool Controller::isLit(std::uint32_t w, std::optional<LitBy> except) {
         return true;
     if (!skip(LitBy::spot) && !scene.closing.count(w) && scene.spot.count(w))
         return true;
-    if (skip(LitBy::family) || !ask(scene.hooks.focusExitsLive, false))
+    if (skip(LitBy::family) || !focusExitsLive())
         return false;
     const auto covered = sceneCoveredScreens();
     std::vector<Rect> frames;
@@ -216,7 +217,7 @@ void Controller::raiseSpot(const WindowInfo& w, const std::vector<WindowInfo>& s
     if (!L.hooks.raiseSpotlightWindow)
         return;
     std::weak_ptr<bool> alive = lifetime();
-    const int session = ask(scene.hooks.session, 0);
+    const int session = blackout.session;
     m_platform.runLoop.postAfter(0.3, [alive, this, session, w, hiding, suffix] {
         if (auto a = alive.lock(); a && *a && lighting.hooks.raiseSpotlightWindow)
             lighting.hooks.raiseSpotlightWindow(session, w, hiding, suffix);
@@ -247,8 +248,8 @@ bool Controller::expireSpots(WallTime now) {
     // Hold phase: a spot the user still works with keeps its light.
     const std::int64_t awake = effectiveMediaAwakeMinutes(defaults);
     const double limit = awake >= 1 ? static_cast<double>(awake) * 60 : static_cast<double>(effectiveIdleSeconds(defaults));
-    const bool holding = ask(scene.hooks.focusExitsLive, false) && modeSwitch(defaults, "spotlight") &&
-                         !ask(scene.hooks.workFocusOn, false) && !ask(scene.hooks.customRunning, false) &&
+    const bool holding = focusExitsLive() && modeSwitch(defaults, "spotlight") &&
+                         !blackout.workFocus.on && !blackout.customRunning &&
                          !ask(L.hooks.systemUIInUse, false) &&
                          ask<double>(L.hooks.secondsSinceInput, std::numeric_limits<double>::infinity()) < limit;
     if (holding && !scene.spot.empty()) {
@@ -314,19 +315,16 @@ bool Controller::expireSpots(WallTime now) {
         scene.sceneEffectNonces[key] = nonce;
         scene.pendingSceneCompletions.erase(key);
         scene.closing[id] = [] {};
-        const int session = ask(scene.hooks.session, 0);
+        const int session = blackout.session;
         const WakeEffect effect = effectiveWakeEffect();
         std::weak_ptr<bool> alive = lifetime();
         std::function<void()> done = [alive, this, id, nonce, session] {
             if (auto a = alive.lock(); a && *a)
                 completeSceneEffect(SceneEffectKind::spot, id, nonce, session);
         };
-        std::function<void()> cancel;
-        if (scene.hooks.runWindowTransition)
-            cancel = scene.hooks.runWindowTransition(
-                w, pieces, frame, phaseDurations(effect, effectiveEffectSeconds(defaults)).first, std::move(done));
-        else
-            done();
+        const std::function<void()> cancel = blackOverlay().runWindowTransition(
+            effect, w, pieces, frame, true, phaseDurations(effect, effectiveEffectSeconds(defaults)).first,
+            std::move(done));
         if (auto still = scene.closing.find(id); still != scene.closing.end())
             still->second = cancel ? cancel : [] {};
         else if (cancel)

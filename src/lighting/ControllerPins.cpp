@@ -5,6 +5,8 @@
 #include "common/Localization.h"
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
+#include "overlay/BlackOverlay.h"
+#include "status/StatusItem.h"
 
 namespace nokto {
 
@@ -19,7 +21,7 @@ void Controller::reportNoWindowToPin() {
         });
         return;
     }
-    const bool shown = hook::ask(scene.hooks.overlayShown, false);
+    const bool shown = blackOverlay().isShown();
     sceneLog(std::string("pin: no front window") + (shown ? " (black up: a beep, no alert)" : ""));
     if (shown) {
         hook::run(keep.hooks.beep);
@@ -36,12 +38,12 @@ void Controller::reportNoWindowToPin() {
 void Controller::unpinAll() {
     if (keep.pins)
         keep.pins->unpinAll();
-    hook::run(scene.hooks.refreshStatusIcon);
+    statusItem().refreshStatusIcon();
 }
 
 void Controller::keepTick() {
     const Defaults& d = m_platform.defaults;
-    if (!hook::ask(scene.hooks.overlayShown, false)) {
+    if (!blackOverlay().isShown()) {
         if (keep.pill && keep.pill->isVisible())
             keep.pill->hide();
         if (keep.pins && scene.tick % 200 == 0)

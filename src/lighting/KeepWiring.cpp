@@ -5,6 +5,8 @@
 #include "app/Controller.h"
 #include "common/Localization.h"
 #include "blackout/HookCalls.h"
+#include "overlay/BlackOverlay.h"
+#include "status/StatusItem.h"
 
 namespace nokto {
 
@@ -18,9 +20,9 @@ void connectKeep(Controller& c) {
         [&c] { return hook::ask(c.keep.hooks.prefersPlainSurfaces, c.platform().workspace.reducesMotion()); },
         [](const std::string& text) { return localized(text, uiLanguageCode()); }});
     K.pins->onIdsChanged = [&c] {
-        hook::run(c.scene.hooks.refreshStatusIcon);
+        c.statusItem().refreshStatusIcon();
         // Pins changed while black: the windows lit beside the video follow at once.
-        if (hook::ask(c.scene.hooks.overlayShown, false))
+        if (c.blackOverlay().isShown())
             c.litBesidesVideo();
     };
 
@@ -42,31 +44,6 @@ void connectKeep(Controller& c) {
         k.extraVideoWalks.clear();
         k.extraVideoMissing.clear();
         k.geometryNeedsExtraScan = false;
-    };
-
-    SceneHooks& s = c.scene.hooks;
-    s.checkKeptWindow = [&c] { c.checkKeptWindow(); };
-    s.litBesidesVideo = [&c] { c.litBesidesVideo(); };
-    s.dropStaleVideo = [&c](const WindowInfo& previous) { c.dropStaleVideo(previous); };
-    s.findKeptVideo = [&c] { c.findKeptVideo(); };
-    s.keptWindow = [&c] { return c.lighting.kept; };
-    s.setKeptWindow = [&c](const WindowInfo& w) { c.lighting.kept = w; };
-    s.setChat = [&c](std::uint32_t id, std::optional<Rect> chat) {
-        if (chat)
-            c.lighting.chats[id] = *chat;
-        else
-            c.lighting.chats.erase(id);
-    };
-    // Windows of apps blacked out from the pill are no longer picked by the pointer.
-    s.pillCursorLeavePIDs = [&c] {
-        const auto& pids = c.lighting.pillCursorLeavePIDs;
-        return std::vector<std::int32_t>(pids.begin(), pids.end());
-    };
-    auto body = s.tickBody;
-    s.tickBody = [body, &c] {
-        if (body)
-            body();
-        c.keepTick();
     };
 
     BlackoutHooks& b = c.blackout.hooks;

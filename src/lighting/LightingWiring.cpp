@@ -5,16 +5,6 @@
 
 namespace nokto {
 
-void connectLightingToScene(Controller& c) {
-    SceneHooks& h = c.scene.hooks;
-    h.applyLitScene = [&c] { c.applyLitScene(); };
-    h.isLitBesides = [&c](const WindowInfo& w, LitBy ending) { return c.isLit(w.id, ending); };
-    h.transitionCovers = [&c](const WindowInfo& w) { return c.transitionCovers(LitBy::spot, w.id); };
-    h.relayOnCoversChange = [&c] { c.relayOnCoversChange(); };
-    h.customCoverRects = [&c] { return c.customCoverRects(); };
-    h.updateDictationLighting = [&c] { c.sceneLightingPass(c.platform().clock.now()); };
-}
-
 namespace {
 
 std::vector<Lit> litsOf(const std::vector<LitPart>& parts) {
@@ -77,8 +67,6 @@ void connectLightingToBlackout(Controller& c) {
 
 void connectLightingToOverlay(Controller& c, Overlay& overlay) {
     LightingHooks& h = c.lighting.hooks;
-    h.updateOverlay = [&overlay](const std::vector<ScreenInfo>& screens, const std::vector<Lit>& lits,
-                                 const std::optional<WindowStackSnapshot>& stack) { overlay.update(screens, lits, stack); };
     h.runAppearTransition = [&c, &overlay](const WindowInfo& w, const std::vector<Rect>& pieces, const Rect& frame,
                                            Seconds duration) {
         const WakeEffect effect = c.effectiveWakeEffect();

@@ -1,20 +1,17 @@
 // Geometry pulses: while windows move over the settled black, display-paced pulses follow them and
 // maintain the scene, until they rest; a window of the program's own never touches the geometry.
 #include "app/Controller.h"
-#include "scene/SceneHookAnswers.h"
+
+#include "modes/Modes.h"
+#include "overlay/BlackOverlay.h"
+#include "settings/AppWindows.h"
 
 namespace nokto {
 
-using namespace scenehook;
-
-namespace {
-
-bool blackSettled(const Controller& c) {
-    const SceneHooks& h = c.scene.hooks;
-    return ask(h.overlayShown, false) && !ask(h.overlaySeeThrough, false) && !lockedOf(c) && !asleepOf(c);
+bool Controller::blackSettled() const {
+    return blackOverlay().isShown() && !blackOverlay().seeThrough() && !blackout.screenLocked &&
+           !blackout.displaysAsleep;
 }
-
-} // namespace
 
 GeometryMotionDriver& Controller::geometryMotion() {
     if (!scene.geometryMotion.isConfigured()) {
@@ -31,35 +28,31 @@ GeometryMotionDriver& Controller::geometryMotion() {
 
 
 void Controller::touchGeometry(bool force) {
-    SceneHooks& h = scene.hooks;
     scene.geometryTouch = force;
-    if (!blackSettled(*this)) {
+    if (!blackSettled()) {
         geometryMotion().stop();
         return;
     }
     if (scene.geometrySnapshot)
-        run(h.updateWindowDrag);
+        modes().updateWindowDrag();
     else
-        withWindowSceneUnmaintained([&] { run(h.updateWindowDrag); });
-    if (h.pointerMotionTick)
-        h.pointerMotionTick(m_platform.clock.now());
+        withWindowSceneUnmaintained([&] { modes().updateWindowDrag(); });
+    modes().pointerMotionTick(m_platform.clock.now());
 
     const Seconds now = m_platform.clock.uptime();
     if (now < scene.geometryMovingUntil) {
-        const bool highRate = ask(h.beginWindowDragTracking, false);
+        const bool highRate = modes().beginWindowDragTracking();
         std::weak_ptr<bool> alive = lifetime();
         GeometryMotionDriver& driver = geometryMotion();
         const bool started = driver.start(sceneCoveredScreens(), highRate, [alive, this](Seconds) {
             auto a = alive.lock();
             if (!a || !*a)
                 return;
-            SceneHooks& hooks = scene.hooks;
-            if (hooks.startPointerMotion) {
-                hooks.startPointerMotion();
+            // The modes drive the pulses while the pointer moves something; otherwise they follow the moving
+            // windows and stop once these rest.
+            if (modes().startPointerMotion())
                 return;
-            }
-            // Until the modes drive the pulses themselves: follow the moving windows, stop once they rest.
-            if (!blackSettled(*this) || m_platform.clock.uptime() >= scene.geometryMovingUntil) {
+            if (!blackSettled() || m_platform.clock.uptime() >= scene.geometryMovingUntil) {
                 geometryMotion().stop();
                 return;
             }
@@ -75,12 +68,11 @@ void Controller::touchGeometry(bool force) {
 }
 
 void Controller::appWindowMoved(std::uint32_t windowNumber) {
-    const SceneHooks& h = scene.hooks;
-    if (!blackSettled(*this))
+    if (!blackSettled())
         return;
-    if (h.ownsWindow && h.ownsWindow(windowNumber))
+    if (blackOverlay().ownsWindow(windowNumber))
         return;
-    if (ask(h.customPickerShown, false))
+    if (appWindows().customPickerShown())
         return;
     touchGeometry(false);
 }

@@ -1,11 +1,11 @@
 // The main tick: a repeating timer, fast (20 Hz) while the black is shown and settled, slow (4 Hz)
 // otherwise, that counts its steps and runs the periodic work of the subsystems.
 #include "app/Controller.h"
-#include "scene/SceneHookAnswers.h"
+
+#include "activity/ActivityMonitor.h"
+#include "overlay/BlackOverlay.h"
 
 namespace nokto {
-
-using namespace scenehook;
 
 void Controller::scheduleTick(bool fast) {
     scene.fastTick = fast;
@@ -22,14 +22,18 @@ void Controller::scheduleTick(bool fast) {
 }
 
 void Controller::periodicTick() {
-    const SceneHooks& h = scene.hooks;
     bool fast = false;
-    if (ask(h.overlayShown, false) && !lockedOf(*this))
-        fast = !asleepOf(*this);
+    if (blackOverlay().isShown() && !blackout.screenLocked)
+        fast = !blackout.displaysAsleep;
     if (fast != scene.fastTick)
         scheduleTick(fast);
     scene.tick += scene.fastTick ? 1 : 5;
-    run(h.tickBody);
+    // The periodic work: the black-out's lifecycle, the kept window and its pins once built, then activity
+    // monitoring.
+    blackoutTick();
+    if (keep.pins)
+        keepTick();
+    activity().tick();
 }
 
 } // namespace nokto

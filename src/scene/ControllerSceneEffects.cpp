@@ -2,41 +2,56 @@
 // stays lit as a spot; each effect carries a nonce so that only its own, current completion ends it, and
 // completions that arrive while the black is held wait for the next transaction.
 #include "app/Controller.h"
-#include "scene/SceneHookAnswers.h"
 
-#include "common/SettingsReaders.h"
 #include "common/UncoveredPieces.h"
+#include "modes/Modes.h"
+#include "overlay/BlackOverlay.h"
+#include "video/VideoDetection.h"
 
 namespace nokto {
 
-using namespace scenehook;
+namespace {
 
+// A news window's going-dark effect ended: it leaves the news windows, with nothing left to cancel.
+void finishNewsEffect(LightingState& lighting, std::uint32_t id) {
+    lighting.newsClosing.erase(id);
+    lighting.newsClosingCancel.erase(id);
+    std::erase_if(lighting.newsLit, [&](const WindowInfo& w) { return w.id == id; });
+}
+
+} // namespace
+
+// The spot and news kinds keep their closing windows here; the Custom kind keeps its own with the modes.
 bool Controller::isSceneEffectClosing(const SceneEffectKey& key) const {
-    if (key.kind == SceneEffectKind::spot)
+    switch (key.kind) {
+    case SceneEffectKind::spot:
         return scene.closing.count(key.id) > 0;
-    return scene.hooks.effectClosing && scene.hooks.effectClosing(key.kind, key.id);
+    case SceneEffectKind::news:
+        return lighting.newsClosing.count(key.id) > 0;
+    case SceneEffectKind::custom:
+        return modes().customEffectClosing(key.id);
+    }
+    return false;
 }
 
 void Controller::completeSceneEffect(SceneEffectKind kind, std::uint32_t id, std::uint64_t nonce, int session) {
-    const SceneHooks& h = scene.hooks;
-    if (!ask(h.overlayShown, false) || session != sessionOf(*this))
+    if (!blackOverlay().isShown() || session != blackout.session)
         return;
     const SceneEffectKey key{kind, id};
     auto current = scene.sceneEffectNonces.find(key);
     if (current == scene.sceneEffectNonces.end() || current->second != nonce || !isSceneEffectClosing(key))
         return;
     scene.pendingSceneCompletions[key] = {nonce, session};
-    if (sceneHeld(*this) && !scene.sceneRecovering)
+    if (sceneHeld() && !scene.sceneRecovering)
         return; // the first transaction that ends unheld applies it
     if (!scene.geometrySnapshot)
         withWindowScene([this] { finishSceneEffects(); });
 }
 
 void Controller::finishSceneEffects() {
-    SceneHooks& h = scene.hooks;
     auto taken = std::move(scene.pendingSceneCompletions);
     scene.pendingSceneCompletions.clear();
-    const int session = sessionOf(*this);
+    const int session = blackout.session;
     bool changed = false;
     for (const auto& [key, completion] : taken) {
         if (completion.session != session)
@@ -52,19 +67,20 @@ void Controller::finishSceneEffects() {
             changed = true;
             break;
         case SceneEffectKind::custom:
-            if (h.finishEffect)
-                h.finishEffect(key.kind, key.id);
+            modes().finishCustomEffect(key.id);
             break;
         case SceneEffectKind::news:
-            if (h.finishEffect)
-                h.finishEffect(key.kind, key.id);
+            finishNewsEffect(lighting, key.id);
             changed = true;
             break;
         }
         scene.geometryNeedsLayout = true;
     }
-    if (changed && scene.spot.empty() && ask(h.newsLitEmpty, true) && ask(h.nothingElseLit, true))
-        run(h.centerKeptWindow);
+    // The last effect gone with no other window lit beside the kept one (no active window, no Work Focus):
+    // the kept window is centred again.
+    const bool nothingElseLit = !lighting.active && !blackout.workFocus.on;
+    if (changed && scene.spot.empty() && lighting.newsLit.empty() && nothingElseLit)
+        videoDetection().centerKeptWindow();
 }
 
 void Controller::clearSceneEffects() {
@@ -73,15 +89,14 @@ void Controller::clearSceneEffects() {
 }
 
 void Controller::startSceneEffect(const WindowInfo& window, LitBy endingReason) {
-    SceneHooks& h = scene.hooks;
-    if (!ask(h.overlayShown, false) || ask(h.overlaySeeThrough, false))
+    if (!blackOverlay().isShown() || blackOverlay().seeThrough())
         return;
-    if (customOf(*this))
+    if (blackout.customRunning)
         return;
-    const WakeEffect effect = h.effectiveWakeEffect ? h.effectiveWakeEffect() : effectiveWakeEffect();
+    const WakeEffect effect = effectiveWakeEffect();
     if (effect == WakeEffect::instant)
         return;
-    if (h.isLitBesides && h.isLitBesides(window, endingReason))
+    if (isLit(window.id, endingReason))
         return;
     const std::uint32_t id = window.id;
     if (scene.closing.count(id))
@@ -94,7 +109,7 @@ void Controller::startSceneEffect(const WindowInfo& window, LitBy endingReason) 
 
     scene.spot[id] = {w, distantPast}; // stays lit as a spot while it fades
     const Rect frame = flipRect(w.bounds, firstScreenHeight(m_platform.screens.screens()));
-    const auto hidden = h.transitionCovers ? h.transitionCovers(w) : std::vector<Rect>{};
+    const auto hidden = transitionCovers(LitBy::spot, w.id);
     const auto pieces = uncoveredPieces(hidden, frame);
     if (pieces.empty()) {
         scene.spot.erase(id);
@@ -105,23 +120,17 @@ void Controller::startSceneEffect(const WindowInfo& window, LitBy endingReason) 
     const std::uint64_t nonce = ++scene.lastEffectNonce;
     scene.sceneEffectNonces[key] = nonce;
     scene.pendingSceneCompletions.erase(key);
-    const int session = sessionOf(*this);
+    const int session = blackout.session;
     scene.closing[id] = [] {};
 
-    const Seconds duration = h.goingDarkSeconds
-                                 ? h.goingDarkSeconds(effect)
-                                 : phaseDurations(effect, effectiveEffectSeconds(m_platform.defaults)).first;
+    const Seconds duration = effectSeconds(effect, EffectLeg::goingDark);
     std::weak_ptr<bool> alive = lifetime();
     std::function<void()> done = [alive, this, id, nonce, session] {
         if (auto a = alive.lock(); a && *a)
             completeSceneEffect(SceneEffectKind::spot, id, nonce, session);
     };
-    std::function<void()> cancel;
-    if (h.runWindowTransition) {
-        cancel = h.runWindowTransition(w, pieces, frame, duration, std::move(done));
-    } else {
-        done();
-    }
+    const std::function<void()> cancel =
+        blackOverlay().runWindowTransition(effect, w, pieces, frame, true, duration, std::move(done));
     auto still = scene.closing.find(id);
     if (still != scene.closing.end())
         still->second = cancel ? cancel : [] {};

@@ -2,21 +2,32 @@
 // caches of window numbers current, follows the running mode's lit windows, keeps the kept window and its
 // video, and watches its own timing against one 60 Hz frame.
 #include "app/Controller.h"
-#include "scene/SceneHookAnswers.h"
 
+#include "activity/ActivityMonitor.h"
 #include "common/CoveredScreens.h"
 #include "common/SettingsReaders.h"
+#include "edges/ScreenEdges.h"
+#include "modes/Modes.h"
+#include "overlay/BlackOverlay.h"
+#include "video/VideoDetection.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace nokto {
 
-using namespace scenehook;
+namespace {
+
+std::unordered_set<std::uint32_t> windowNumbersOf(const std::vector<WindowInfo>& windows) {
+    std::unordered_set<std::uint32_t> numbers;
+    for (const WindowInfo& w : windows)
+        numbers.insert(w.id);
+    return numbers;
+}
+
+} // namespace
 
 std::vector<ScreenInfo> Controller::sceneCoveredScreens() const {
-    if (scene.hooks.coveredScreens)
-        return scene.hooks.coveredScreens();
     return coveredScreens(uncoveredScreenKeys(m_platform.defaults, m_platform.screens), m_platform.defaults,
                           m_platform.screens);
 }
@@ -63,133 +74,143 @@ bool Controller::isTokenCurrent(const WindowGeometryRevision::Token& token) {
 }
 
 void Controller::maintainScene(bool force, bool recovering) {
-    SceneHooks& h = scene.hooks;
     if (!scene.geometrySnapshot) {
-        if (ask(h.overlayShown, false))
+        if (blackOverlay().isShown())
             sceneTransaction(false, false, false, [&] { maintainScene(force, recovering); });
         return;
     }
-    if (!ask(h.overlayShown, false) || scene.geometryUpdating)
+    if (!blackOverlay().isShown() || scene.geometryUpdating)
         return;
-    if (!recovering && (ask(h.overlaySeeThrough, false) || asleepOf(*this) || lockedOf(*this)))
+    if (!recovering && (blackOverlay().seeThrough() || blackout.displaysAsleep || blackout.screenLocked))
         return;
 
     const Seconds now = m_platform.clock.uptime();
     const WallTime wallNow = m_platform.clock.now();
     scene.sceneMaintained = true;
     scene.geometryUpdating = true;
-    const std::int32_t ownPid = m_platform.workspace.ownPid();
     // The snapshot stays held until the transaction ends; copy the occluders since callees may re-enter.
     const std::vector<WindowInfo> occluders = scene.geometrySnapshot->occluders;
 
-    if (scene.tick % 40 == 0) {
-        std::unordered_set<std::uint32_t> live;
-        for (const WindowInfo& w : occluders)
-            live.insert(w.id);
-        pruneWindowIDCaches(live);
-    }
-
-    const auto covered = sceneCoveredScreens();
-    const auto isOwn = [&](const WindowInfo& w) { return w.pid == ownPid || scene.ownWindowNumbers.count(w.id) > 0; };
-    bool moving = false;
-    for (const WindowInfo& w : occluders) {
-        auto prev = scene.geometryPreviousBounds.find(w.id);
-        if (prev == scene.geometryPreviousBounds.end() || prev->second == w.bounds || w.owner == "Screenshot" ||
-            w.layer >= 24 || !windowTouchesScreens(w, covered))
-            continue;
-        moving = true;
-        break;
-    }
-    if (moving) {
-        scene.windowGeometryMovingUntil = now + 0.2;
-        if (!ask(h.activeCaptureOverlay, false))
-            scene.geometryMovingUntil = std::max(scene.geometryMovingUntil, now + 0.2);
-        for (const WindowInfo& w : occluders) {
-            if (!isOwn(w))
-                continue;
-            auto prev = scene.geometryPreviousBounds.find(w.id);
-            if (prev == scene.geometryPreviousBounds.end() || !(prev->second == w.bounds)) {
-                scene.geometryNeedsLayout = true;
-                break;
-            }
-        }
-    }
-
-    scene.geometryPreviousBounds.clear();
-    for (const WindowInfo& w : occluders)
-        scene.geometryPreviousBounds.emplace(w.id, w.bounds); // the first of a repeated number wins
-
-    {
-        std::unordered_set<std::uint32_t> live;
-        for (const WindowInfo& w : occluders)
-            live.insert(w.id);
-        std::erase_if(scene.geometryRevision.current, [&](const auto& e) { return !live.count(e.first); });
-        for (const WindowInfo& w : occluders)
-            scene.geometryRevision.stamp(w.id, w.pid, w.bounds);
-    }
-
-    if (h.revealEdgeAtPointer)
-        h.revealEdgeAtPointer(wallNow);
-
-    if (focusExitsLiveOf(*this)) {
-        if (customOf(*this)) {
-            if (h.refreshCustomCovers)
-                h.refreshCustomCovers(false, force);
-        } else if (workFocusOf(*this)) {
-            const auto own = sceneOwnOccluders();
-            std::vector<std::uint32_t> ids;
-            for (const auto& [id, entry] : scene.spot)
-                ids.push_back(id);
-            for (std::uint32_t id : ids) {
-                auto entry = scene.spot.find(id);
-                if (entry == scene.spot.end())
-                    continue;
-                const std::vector<WindowInfo>& pool = entry->second.w.pid == ownPid ? own : occluders;
-                auto found = std::find_if(pool.begin(), pool.end(), [&](const WindowInfo& w) { return w.id == id; });
-                if (found == pool.end() || found->pid != entry->second.w.pid) {
-                    auto closingIt = scene.closing.find(id);
-                    std::function<void()> cancel;
-                    if (closingIt != scene.closing.end()) {
-                        cancel = std::move(closingIt->second);
-                        scene.closing.erase(closingIt);
-                    }
-                    scene.spot.erase(entry);
-                    if (cancel)
-                        cancel();
-                    scene.geometryNeedsLayout = true;
-                } else if (!(found->bounds == entry->second.w.bounds)) {
-                    entry->second.w = *found;
-                    scene.geometryNeedsLayout = true;
-                }
-            }
-            if (!scene.sceneRecovering)
-                run(h.applyWorkFocusLighting);
-        } else if (modeSwitch(m_platform.defaults, "spotlight")) {
-            if (h.followPointer)
-                h.followPointer(force);
-        }
-    }
-
-    run(h.checkKeptWindow);
-    run(h.litBesidesVideo);
-    run(h.updateDictationLighting);
-    run(h.newsUnattendedPeek);
-    if (h.restBrowserBars)
-        h.restBrowserBars(wallNow);
-    run(h.relayOnCoversChange);
+    if (scene.tick % 40 == 0)
+        pruneWindowIDCaches(windowNumbersOf(occluders));
+    noteMovingWindows(occluders, now);
+    restampGeometry(occluders);
+    screenEdges().revealEdgeAtPointer(wallNow);
+    if (focusExitsLive())
+        maintainModeLighting(force, occluders);
+    maintainLitWindows(wallNow);
 
     scene.geometryUpdating = false;
     if (scene.geometryNeedsLayout) {
         scene.geometryNeedsLayout = false;
-        run(h.applyLitScene);
+        applyLitScene();
     }
+    reportGeometryTiming(now);
+}
 
-    // Timing: the pass and the reads are watched against one 60 Hz frame.
+void Controller::noteMovingWindows(const std::vector<WindowInfo>& occluders, Seconds now) {
+    const auto covered = sceneCoveredScreens();
+    const std::int32_t ownPid = m_platform.workspace.ownPid();
+    const auto isOwn = [&](const WindowInfo& w) { return w.pid == ownPid || scene.ownWindowNumbers.count(w.id) > 0; };
+    const auto moved = [&](const WindowInfo& w) {
+        auto prev = scene.geometryPreviousBounds.find(w.id);
+        return prev != scene.geometryPreviousBounds.end() && !(prev->second == w.bounds);
+    };
+    const bool moving = std::any_of(occluders.begin(), occluders.end(), [&](const WindowInfo& w) {
+        return moved(w) && w.owner != "Screenshot" && w.layer < 24 && windowTouchesScreens(w, covered);
+    });
+    if (!moving)
+        return;
+    scene.windowGeometryMovingUntil = now + 0.2;
+    // A capture overlay of the screenshot tool holds the pulses while its area is drawn.
+    if (!screenEdges().activeCaptureOverlay())
+        scene.geometryMovingUntil = std::max(scene.geometryMovingUntil, now + 0.2);
+    // One of our own windows moved (or appeared): the holes around it are laid out again.
+    for (const WindowInfo& w : occluders) {
+        if (!isOwn(w))
+            continue;
+        auto prev = scene.geometryPreviousBounds.find(w.id);
+        if (prev == scene.geometryPreviousBounds.end() || !(prev->second == w.bounds)) {
+            scene.geometryNeedsLayout = true;
+            break;
+        }
+    }
+}
+
+void Controller::restampGeometry(const std::vector<WindowInfo>& occluders) {
+    scene.geometryPreviousBounds.clear();
+    for (const WindowInfo& w : occluders)
+        scene.geometryPreviousBounds.emplace(w.id, w.bounds); // the first of a repeated number wins
+
+    const auto live = windowNumbersOf(occluders);
+    std::erase_if(scene.geometryRevision.current, [&](const auto& e) { return !live.count(e.first); });
+    for (const WindowInfo& w : occluders)
+        scene.geometryRevision.stamp(w.id, w.pid, w.bounds);
+}
+
+void Controller::maintainModeLighting(bool force, const std::vector<WindowInfo>& occluders) {
+    if (blackout.customRunning) {
+        refreshCustomCovers(false, force);
+    } else if (blackout.workFocus.on) {
+        followWorkFocusSpots(occluders);
+        if (!scene.sceneRecovering)
+            modes().applyWorkFocusLighting();
+    } else if (modeSwitch(m_platform.defaults, "spotlight")) {
+        modes().followPointer(force);
+    }
+}
+
+void Controller::followWorkFocusSpots(const std::vector<WindowInfo>& occluders) {
+    const std::int32_t ownPid = m_platform.workspace.ownPid();
+    const auto own = sceneOwnOccluders();
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, entry] : scene.spot)
+        ids.push_back(id);
+    for (std::uint32_t id : ids) {
+        auto entry = scene.spot.find(id);
+        if (entry == scene.spot.end())
+            continue;
+        const std::vector<WindowInfo>& pool = entry->second.w.pid == ownPid ? own : occluders;
+        auto found = std::find_if(pool.begin(), pool.end(), [&](const WindowInfo& w) { return w.id == id; });
+        if (found == pool.end() || found->pid != entry->second.w.pid) {
+            // The spot's window closed: it ends at once, its going-dark effect cancelled.
+            auto closingIt = scene.closing.find(id);
+            std::function<void()> cancel;
+            if (closingIt != scene.closing.end()) {
+                cancel = std::move(closingIt->second);
+                scene.closing.erase(closingIt);
+            }
+            scene.spot.erase(entry);
+            if (cancel)
+                cancel();
+            scene.geometryNeedsLayout = true;
+        } else if (!(found->bounds == entry->second.w.bounds)) {
+            entry->second.w = *found;
+            scene.geometryNeedsLayout = true;
+        }
+    }
+}
+
+void Controller::maintainLitWindows(WallTime now) {
+    // The kept window and the windows lit beside its video are kept current once their pins exist (the keep
+    // subsystem is built); until then the launch's own pinned list stands.
+    if (keep.pins) {
+        checkKeptWindow();
+        litBesidesVideo();
+    }
+    sceneLightingPass(now);
+    activity().newsUnattendedPeek();
+    videoDetection().restBrowserBars(now);
+    relayOnCoversChange();
+}
+
+// The pass and the reads are watched against one 60 Hz frame; `now` is when the pass began.
+void Controller::reportGeometryTiming(Seconds now) {
     const double elapsed = std::max(0.0, m_platform.clock.uptime() - now);
     scene.geometryFrames += 1;
     scene.geometryTotal += elapsed;
     scene.geometryWorst = std::max(scene.geometryWorst, elapsed);
-    const BackingOrderStats stats = ask<BackingOrderStats>(h.backingOrderStats, {});
+    const BackingOrderStats stats = blackOverlay().backingOrderStats();
     const auto zeroCounters = [&] {
         scene.geometryFrames = 0;
         scene.geometryTotal = 0;

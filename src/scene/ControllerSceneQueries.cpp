@@ -2,7 +2,6 @@
 // the program's own occluders, one window by number, and the filter that sets aside transparent windows laid
 // over a whole screen (probed by hit-testing a few points of each).
 #include "app/Controller.h"
-#include "scene/SceneHookAnswers.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +10,6 @@
 #include <cstdio>
 
 namespace nokto {
-
-using namespace scenehook;
 
 namespace {
 
@@ -74,11 +71,12 @@ std::vector<WindowInfo> Controller::sceneSelectableWindows() const {
     for (const WindowInfo& w : visible)
         if (w.layer == 0 && large(w))
             withLargeWindow.insert(w.pid);
-    const auto capture = ask<std::vector<std::int32_t>>(scene.hooks.captureToolPIDs, {});
-    const auto pill = ask<std::vector<std::int32_t>>(scene.hooks.pillCursorLeavePIDs, {});
-    const auto listed = [](const std::vector<std::int32_t>& pids, std::int32_t pid) {
+    // Windows of the screenshot tool, and of apps blacked out from the pill, are no choice of the pointer.
+    const auto listed = [](const auto& pids, std::int32_t pid) {
         return std::find(pids.begin(), pids.end(), pid) != pids.end();
     };
+    const auto& capture = blackout.captureToolPIDs;
+    const auto& pill = lighting.pillCursorLeavePIDs;
     std::vector<WindowInfo> out;
     for (const WindowInfo& w : visible) {
         if (w.owner == "Dock" || listed(capture, w.pid) || listed(pill, w.pid))

@@ -2,46 +2,43 @@
 // window followed back after the mover returned it (its video and chat column kept in place while the crop
 // policy holds), and the check of a click on a lit video's player controls.
 #include "app/Controller.h"
-#include "scene/SceneHookAnswers.h"
 
 #include "common/SettingsReaders.h"
+#include "modes/Modes.h"
+#include "overlay/BlackOverlay.h"
 
 namespace nokto {
 
-using namespace scenehook;
-
 namespace {
 
-bool isCapturedKept(const SceneHooks& h, const KeptWindowMove& move) {
-    const auto kept = h.keptWindow ? h.keptWindow() : std::nullopt;
+bool isCapturedKept(const Controller& c, const KeptWindowMove& move) {
+    const auto& kept = c.lighting.kept;
     return kept && kept->id == move.kept.id && kept->pid == move.kept.pid;
 }
 
 bool stillFollowing(const Controller& c, const KeptWindowMove& move) {
-    return ask(c.scene.hooks.overlayShown, false) && move.session == sessionOf(c) && isCapturedKept(c.scene.hooks, move);
+    return c.blackOverlay().isShown() && move.session == c.blackout.session && isCapturedKept(c, move);
 }
 
 } // namespace
 
 void Controller::relayoutBlack(bool reshowCustom) {
-    SceneHooks& h = scene.hooks;
-    if (!ask(h.overlayShown, false) || lockedOf(*this) || asleepOf(*this))
+    if (!blackOverlay().isShown() || blackout.screenLocked || blackout.displaysAsleep)
         return;
     std::vector<Rect> rects;
     const bool ran = sceneTransaction(false, true, true, [&] {
-        rects = ask<std::vector<Rect>>(h.customCoverRects, {});
+        rects = customCoverRects();
         scene.geometryNeedsLayout = true;
     });
-    if (!ran || !ask(h.overlayShown, false) || !reshowCustom)
+    if (!ran || !blackOverlay().isShown() || !reshowCustom)
         return;
-    if (customOf(*this) && h.showCustomCovers) {
+    if (blackout.customRunning) {
         std::vector<Rect> frames;
         for (const ScreenInfo& s : sceneCoveredScreens())
             frames.push_back(s.frame);
-        h.showCustomCovers(rects, frames);
+        blackOverlay().showCustomCovers(rects, frames);
     }
-    if (h.setSeeThrough)
-        h.setSeeThrough(false);
+    blackOverlay().setSeeThrough(false);
 }
 
 
@@ -55,23 +52,19 @@ void Controller::sceneAfterKeptWindowMove(const KeptWindowMove& move) {
 }
 
 void Controller::keptWindowMovedBack(const KeptWindowMove& move) {
-    SceneHooks& h = scene.hooks;
     if (!stillFollowing(*this, move))
         return;
     const auto current = sceneWindow(move.kept.id);
     if (!current || current->pid != move.kept.pid)
         return;
-    const WindowInfo previous = *h.keptWindow();
-    if (h.setKeptWindow)
-        h.setKeptWindow(*current);
-    if (h.dropStaleVideo)
-        h.dropStaleVideo(previous);
+    const WindowInfo previous = *lighting.kept;
+    lighting.kept = *current;
+    dropStaleVideo(previous);
 
     const bool videoOnly = effectiveVideoOnly(m_platform.defaults);
-    const bool policyUnchanged = ask(h.cropGeneration, 0) == move.cropGeneration &&
-                                 ask(h.cropVideoOnly, videoOnly) == videoOnly &&
-                                 ask<std::string>(h.cropLayout, effectiveStreamLayout(m_platform.defaults)) ==
-                                     effectiveStreamLayout(m_platform.defaults);
+    const bool policyUnchanged = app.cropRevision.generation == move.cropGeneration &&
+                                 app.cropRevision.videoOnly == videoOnly &&
+                                 app.cropRevision.layout == effectiveStreamLayout(m_platform.defaults);
     const bool keepPlaces = policyUnchanged && videoOnly;
     const Rect& was = move.kept.bounds;
     const Rect& now = current->bounds;
@@ -91,27 +84,28 @@ void Controller::keptWindowMovedBack(const KeptWindowMove& move) {
         if (auto inside = intersection(moved, now); inside && inside->isFinite() && !inside->isEmpty())
             chat = *inside;
     }
-    if (h.setChat)
-        h.setChat(current->id, chat);
+    if (chat)
+        lighting.chats[current->id] = *chat;
+    else
+        lighting.chats.erase(current->id);
 
     scene.geometryRevision.stamp(current->id, current->pid, current->bounds);
-    run(h.applyLitScene);
+    applyLitScene();
 }
 
 void Controller::recheckVideoWindow(bool success, const std::function<void(bool)>& completion) {
     if (completion)
         completion(success);
-    run(scene.hooks.findKeptVideo);
+    findKeptVideo();
 }
 
 bool Controller::isPointerOnVideoControls(std::int32_t pid, const std::optional<WindowInfo>& window) {
-    const SceneHooks& h = scene.hooks;
-    const bool pressed = ask(h.leftMouseDown, false);
+    const bool pressed = modes().leftMouseDown();
     if (!storedBoolOrTrue(m_platform.defaults, "videoControlsStayDark"))
         return false;
-    const auto control = h.lastVideoControlWindow ? h.lastVideoControlWindow() : std::nullopt;
+    const auto control = modes().lastVideoControlWindow();
     if (!pressed && (!control || control->second != pid ||
-                     m_platform.clock.now() - ask<WallTime>(h.videoControlGraceUntil, distantPast) >= 1.5))
+                     m_platform.clock.now() - modes().videoControlGraceUntil() >= 1.5))
         return false;
 
     bool answer = false;
@@ -124,9 +118,9 @@ bool Controller::isPointerOnVideoControls(std::int32_t pid, const std::optional<
                     break;
                 }
         }
-        if (!subject || !h.litWindowAt)
+        if (!subject)
             return;
-        const auto hit = h.litWindowAt(m_platform.input.pointerLocation());
+        const auto hit = litWindowAt(m_platform.input.pointerLocation());
         if (!hit || hit->id != subject->id || hit->pid != pid)
             return;
         answer = pressed || (control && control->first == subject->id);

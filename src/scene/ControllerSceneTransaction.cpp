@@ -3,17 +3,19 @@
 // the back-off after a failed read (the black is dismissed, automatic black-outs wait, the failure notice is
 // published) and the reading of the scene itself, with the program's own windows among the occluders.
 #include "app/Controller.h"
-#include "scene/SceneHookAnswers.h"
 
+#include "activity/ActivityMonitor.h"
 #include "common/Localization.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
+#include "modes/Modes.h"
+#include "overlay/BlackOverlay.h"
+#include "settings/AppWindows.h"
+#include "status/StatusItem.h"
 
 #include <algorithm>
 
 namespace nokto {
-
-using namespace scenehook;
 
 namespace {
 
@@ -24,11 +26,11 @@ constexpr const char* failureNotice =
 
 } // namespace
 
-void Controller::sceneLog(const std::string& text) {
-    if (scene.hooks.log)
-        scene.hooks.log(text);
-    else
-        logLine(text);
+void Controller::sceneLog(const std::string& text) { logLine(text); }
+
+bool Controller::sceneHeld() const {
+    return blackOverlay().isShown() &&
+           (blackout.screenLocked || blackout.displaysAsleep || blackOverlay().seeThrough());
 }
 
 Windows::Context Controller::windowsContext() const {
@@ -44,19 +46,19 @@ Windows::Context Controller::windowsContext() const {
 
 bool Controller::sceneTransaction(bool includeOwnWindows, bool maintain, bool recovering,
                                   const std::function<void()>& body) {
-    SceneHooks& h = scene.hooks;
     const bool deferred = scene.sceneDeferMaintain;
     scene.sceneDeferMaintain = false;
-    if (sceneHeld(*this) && !recovering && !scene.sceneRecovering)
+    if (sceneHeld() && !recovering && !scene.sceneRecovering)
         return false;
 
     if (scene.geometrySnapshot) {
         // Nested: the outer transaction's picture holds.
         if (scene.geometrySnapshot->succeeded()) {
-            run(body);
+            if (body)
+                body();
             return true;
         }
-        if (ask(h.overlayShown, false))
+        if (blackOverlay().isShown())
             sceneFailed(scene.geometrySnapshot->failureReason);
         return false;
     }
@@ -69,7 +71,7 @@ bool Controller::sceneTransaction(bool includeOwnWindows, bool maintain, bool re
     scene.geometrySampleWorst = std::max(scene.geometrySampleWorst, elapsed);
 
     if (!snapshot.succeeded()) {
-        if (ask(h.overlayShown, false))
+        if (blackOverlay().isShown())
             sceneFailed(snapshot.failureReason);
         else
             sceneLog("initial window scene unavailable: " + snapshot.failureReason);
@@ -80,8 +82,7 @@ bool Controller::sceneTransaction(bool includeOwnWindows, bool maintain, bool re
     if (suspension.failures > 0 && m_platform.clock.uptime() - suspension.until >= 60) {
         suspension = SceneSuspension{};
         scene.sceneFailureMessage.reset();
-        if (h.publishProtectionFailure)
-            h.publishProtectionFailure(std::nullopt);
+        appWindows().publishProtectionFailure(std::nullopt);
     }
 
     scene.geometrySnapshot = std::move(snapshot);
@@ -89,11 +90,12 @@ bool Controller::sceneTransaction(bool includeOwnWindows, bool maintain, bool re
     scene.sceneMaintained = false;
     scene.sceneBatching = true;
     scene.sceneRecovering = recovering;
-    if (maintain && !deferred && ask(h.overlayShown, false))
+    if (maintain && !deferred && blackOverlay().isShown())
         maintainScene(false, recovering);
     if (recovering)
         finishSceneEffects();
-    run(body);
+    if (body)
+        body();
     endSceneTransaction();
     return true;
 }
@@ -113,12 +115,11 @@ bool Controller::withWindowSceneFlagged(bool includeOwnWindows, const std::funct
 
 bool Controller::withWindowSceneForDragTracking() {
     return sceneTransaction(false, false, false, [this] {
-        SceneHooks& h = scene.hooks;
-        run(h.updateWindowDrag);
-        geometryMotion().setHighRate(ask(h.beginWindowDragTracking, false));
+        modes().updateWindowDrag();
+        geometryMotion().setHighRate(modes().beginWindowDragTracking());
         // A forced touch maintains at full strength only while the user is at work here.
-        const double sinceNews = m_platform.clock.now() - ask<WallTime>(h.lastNews, distantPast);
-        const double sinceKeys = ask<double>(h.secondsSinceKeyboardActivity, std::numeric_limits<double>::infinity());
+        const double sinceNews = m_platform.clock.now() - activity().lastNews();
+        const double sinceKeys = keyboardActivity().seconds;
         maintainScene(scene.geometryTouch && std::min(sinceNews, sinceKeys) < 1, false);
     });
 }
@@ -130,24 +131,24 @@ std::function<void()> Controller::runSceneTransactionForNewWindow(std::shared_pt
         auto a = alive.lock();
         if (!a || !*a || (handled && *handled))
             return;
-        if (ask(scene.hooks.overlayShown, false) && focusExitsLiveOf(*this))
+        if (blackOverlay().isShown() && focusExitsLive())
             withWindowScene(body);
     };
 }
 
 std::function<void()> Controller::runSceneTransactionForSpot(std::function<void()> body) {
     std::weak_ptr<bool> alive = lifetime();
-    const int session = sessionOf(*this);
+    const int session = blackout.session;
     return [alive, this, session, body = std::move(body)] {
         auto a = alive.lock();
-        if (!a || !*a || sessionOf(*this) != session || !ask(scene.hooks.overlayShown, false))
+        if (!a || !*a || blackout.session != session || !blackOverlay().isShown())
             return;
         withWindowScene(body);
     };
 }
 
 void Controller::endSceneTransaction() {
-    if (!(sceneHeld(*this) && !scene.sceneRecovering))
+    if (!(sceneHeld() && !scene.sceneRecovering))
         finishSceneEffects();
 
     for (auto it = scene.sceneEffectNonces.begin(); it != scene.sceneEffectNonces.end();)
@@ -162,23 +163,18 @@ void Controller::endSceneTransaction() {
     scene.sceneBatching = false;
     const bool needs = scene.geometryNeedsLayout;
     scene.geometryNeedsLayout = false;
-    if (needs && ask(scene.hooks.overlayShown, false))
-        run(scene.hooks.applyLitScene); // runs against the still-held snapshot
+    if (needs && blackOverlay().isShown())
+        applyLitScene(); // runs against the still-held snapshot
     scene.geometrySnapshot.reset();
     scene.sceneMaintained = false;
     scene.sceneRecovering = false;
 }
 
 void Controller::sceneFailed(const std::string& reason) {
-    SceneHooks& h = scene.hooks;
     cancelEntryRetry();
-    if (ask(h.overlayShown, false)) {
-        if (h.dismiss)
-            h.dismiss("window information unavailable");
-        else
-            dismiss("window information unavailable",
-                    blackout.pendingModeRestoration ? SavedWorkFocus::keep : SavedWorkFocus::clear);
-    }
+    if (blackOverlay().isShown())
+        dismiss("window information unavailable",
+                blackout.pendingModeRestoration ? SavedWorkFocus::keep : SavedWorkFocus::clear, WakeStyle::instant);
 
     static constexpr double backOff[] = {2, 10, 30, 60};
     SceneSuspension& s = scene.sceneSuspension;
@@ -193,9 +189,8 @@ void Controller::sceneFailed(const std::string& reason) {
 
     if (storedBoolOrTrue(m_platform.defaults, "enabled")) {
         scene.sceneFailureMessage = localized(failureNotice, uiLanguageCode());
-        if (h.publishProtectionFailure)
-            h.publishProtectionFailure(scene.sceneFailureMessage);
-        run(h.refreshStatusIcon);
+        appWindows().publishProtectionFailure(scene.sceneFailureMessage);
+        statusItem().refreshStatusIcon();
     }
 }
 
@@ -204,14 +199,13 @@ void Controller::cancelEntryRetry() {
     if (scene.entryRetryTimer)
         scene.entryRetryTimer->invalidate();
     scene.entryRetryTimer.reset();
-    run(scene.hooks.clearEntryRetryContext);
+    entryChainEnded();
 }
 
 void Controller::resetSceneSuspension() {
     scene.sceneSuspension = SceneSuspension{};
     scene.sceneFailureMessage.reset();
-    if (scene.hooks.publishProtectionFailure)
-        scene.hooks.publishProtectionFailure(std::nullopt);
+    appWindows().publishProtectionFailure(std::nullopt);
 }
 
 bool Controller::pointOnSystemCanvas(Point point) {
@@ -226,7 +220,6 @@ bool Controller::pointOnSystemCanvas(Point point) {
 }
 
 Windows::Snapshot Controller::acquireWindowScene(bool includeOwnWindows) {
-    SceneHooks& h = scene.hooks;
     const double height = firstScreenHeight(m_platform.screens.screens());
     const std::int32_t ownPid = m_platform.workspace.ownPid();
     Windows::Context context = windowsContext();
@@ -235,12 +228,12 @@ Windows::Snapshot Controller::acquireWindowScene(bool includeOwnWindows) {
     // other; panels above level 99 and the black's own panels never do.
     std::vector<WindowInfo> own;
     std::unordered_set<std::uint32_t> ownIDs;
-    for (const OwnWindow& w : ask<std::vector<OwnWindow>>(h.ownWindows, {})) {
+    for (const OwnWindow& w : appWindows().ownWindows()) {
         if (w.number != 0)
             context.ownWindowNumbers.insert(w.number);
         if (!w.visible || w.level > 99 || w.isStatusItem || w.number == 0 || w.level == statusWindowLevel)
             continue;
-        if (h.ownsWindow && h.ownsWindow(w.number))
+        if (blackOverlay().ownsWindow(w.number))
             continue;
         own.push_back({w.number, ownPid, "Nokto " + w.title, flipRect(w.frame, height), w.level});
         ownIDs.insert(w.number);
@@ -253,11 +246,11 @@ Windows::Snapshot Controller::acquireWindowScene(bool includeOwnWindows) {
 
     scene.ownWindowNumbers = context.ownWindowNumbers;
     Windows::Snapshot snapshot = Windows::readSnapshot(context, *records, std::nullopt);
-    if (includeOwnWindows || customOf(*this) || !own.empty()) {
+    if (includeOwnWindows || blackout.customRunning || !own.empty()) {
         // In Custom mode launcher and system panels above layer 20 stay occluders, as the first read kept
         // them: Custom keeps them lit, so its scene must still see them.
         std::unordered_map<std::uint32_t, WindowInfo> panels;
-        if (customOf(*this))
+        if (blackout.customRunning)
             for (const WindowInfo& w : snapshot.occluders)
                 if (w.layer > 20)
                     panels.emplace(w.id, w);

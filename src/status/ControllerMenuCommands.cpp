@@ -7,6 +7,7 @@
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "status/PauseSchedule.h"
+#include "activity/ActivityMonitor.h"
 
 #include <algorithm>
 
@@ -71,7 +72,7 @@ void Controller::toggleStayAwake() {
     app.appliedStayAwake = on;
     d.set("stayAwake", Value(on));
     if (app.hooks.applyStayAwake) {
-        const WallTime lastNews = scene.hooks.lastNews ? scene.hooks.lastNews() : distantPast;
+        const WallTime lastNews = activity().lastNews();
         app.hooks.applyStayAwake(std::min(keyboardActivity().seconds, m_platform.clock.now() - lastNews));
     }
     run(app.hooks.refreshQuickPanel);

@@ -3,6 +3,7 @@
 #include "common/FlightRecorder.h"
 #include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
+#include "support/FakeBlackOverlay.h"
 #include "support/ReadFile.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,8 @@ protected:
     void TearDown() override { LogFile::configure(""); }
 
     SimDesktop desktop;
-    std::unique_ptr<Program> program = composeProgram(desktop.platform());
+    test::FakeBlackOverlay black;
+    std::unique_ptr<Program> program = composeProgram(desktop.platform(), {.overlay = &black});
     Controller& controller = program->controller();
     std::string logs = desktop.paths().logs();
 };
@@ -52,7 +54,7 @@ TEST_F(ControllerDiagnosticsTest, StateSnapshotReflectsTheBlackOut) {
     controller.blackout.session = 4;
     controller.blackout.workFocus.on = true;
     controller.blackout.screenLocked = true;
-    controller.scene.hooks.overlayShown = [] { return true; };
+    black.shown = true;
     controller.lighting.kept = WindowInfo{7, 70, "mpv", {}, 0};
     controller.lighting.keptReason = "media";
     controller.blackout.hooks.launcherOrMenuActive = [] { return true; };

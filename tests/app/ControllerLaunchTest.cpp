@@ -46,9 +46,9 @@ TEST_F(ControllerLaunchTest, LaunchWiresTheBlackAndItsCoversAsOwnWindows) {
     const auto panels = desk.panels().visiblePanels();
     ASSERT_FALSE(panels.empty());
     for (PanelId panel : panels)
-        EXPECT_TRUE(c().scene.hooks.ownsWindow(desk.panels().windowNumber(panel)));
+        EXPECT_TRUE(c().blackOverlay().ownsWindow(desk.panels().windowNumber(panel)));
     EXPECT_TRUE(c().overlay->makeEffectView);
-    EXPECT_FALSE(c().scene.hooks.ownsWindow(999999));
+    EXPECT_FALSE(c().blackOverlay().ownsWindow(999999));
 }
 
 TEST_F(ControllerLaunchTest, LaunchReadsTheLockAndAFirstRunOpensTheTour) {

@@ -8,6 +8,7 @@
 #include "overlay/CoversRenderer.h"
 #include "overlay/CustomCovers.h"
 #include "overlay/Overlay.h"
+#include "settings/AppWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,14 @@ namespace nokto {
 // temporary log folder and is read back line by line.
 class BlackoutFixture : public ::testing::Test {
 protected:
+    // The application's windows: only the Custom picker, open or not.
+    struct PickerWindows : NoAppWindows {
+        bool pickerShown = false;
+        bool customPickerShown() override { return pickerShown; }
+    };
+
     SimDesktop desk;
+    PickerWindows windows;
     std::uint32_t mainDisplay = desk.addScreen({0, 0, 1000, 800}, "Main", "uuid-main");
     Overlay* overlay = nullptr;
     CustomCovers* covers = nullptr;
@@ -36,12 +44,11 @@ protected:
 
     void SetUp() override {
         LogFile::configure(desk.paths().logs());
-        program = composeProgram(desk.platform());
+        program = composeProgram(desk.platform(), {.windows = &windows});
         controller = &program->controller();
         overlay = controller->overlay;
         covers = controller->customCovers;
         renderer = controller->coversRenderer;
-        connectBlackoutToScene(*controller);
         connectOverlay(*controller, *overlay);
         connectCustomCovers(*controller, *covers, *renderer);
         launch();

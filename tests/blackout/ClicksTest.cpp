@@ -90,7 +90,11 @@ TEST_F(ClicksTest, ClickOnALauncherPanelOnlyHoldsTheSpots) {
 TEST_F(ClicksTest, CustomModeShowsItsCoversWithoutAnEffectAndClicksOnThemReveal) {
     const std::uint32_t vanished = addWindow({600, 100, 300, 300});
     set("focusMode", true);
-    c().scene.hooks.customCoverRects = [] { return std::vector<Rect>{{600, 100, 300, 300}}; };
+    // Custom marked the window to vanish: its cover lies over it.
+    CustomScene custom;
+    custom.windows = {WindowInfo{vanished, 77, "App", flipRect({600, 100, 300, 300}, 800), 0}};
+    custom.actions = {{vanished, CustomAction::vanish}};
+    c().lighting.hooks.customScene = [custom] { return custom; };
     std::optional<std::uint32_t> revealed;
     state().hooks.customWindowAt = [&](Point p) {
         std::optional<std::pair<WindowInfo, bool>> out;
@@ -121,8 +125,6 @@ TEST_F(ClicksTest, CustomCoversAreReLaidOnlyWhenSomethingChanged) {
     custom.windows = {WindowInfo{5, 77, "App", {0, 0, 300, 200}, 0}};
     custom.actions = {{5, CustomAction::vanish}};
     c().lighting.hooks.customScene = [&] { return custom; };
-    int layouts = 0;
-    c().scene.hooks.applyLitScene = [&] { ++layouts; };
     c().performBlackOutNow();
     ASSERT_TRUE(state().customRunning);
     struct Case {
@@ -139,9 +141,13 @@ TEST_F(ClicksTest, CustomCoversAreReLaidOnlyWhenSomethingChanged) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        layouts = 0;
         state().hooks.refreshCustomActions = k.change;
-        c().withWindowSceneUnmaintained([&] { c().refreshCustomCovers(k.alwaysRelay, false); });
+        // Inside a transaction a layout is owed, and run once when the transaction ends.
+        int layouts = 0;
+        c().withWindowSceneUnmaintained([&] {
+            c().refreshCustomCovers(k.alwaysRelay, false);
+            layouts = c().scene.geometryNeedsLayout ? 1 : 0;
+        });
         EXPECT_EQ(layouts, k.layouts);
     }
 }

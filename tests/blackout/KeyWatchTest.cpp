@@ -147,7 +147,6 @@ TEST_F(KeyWatchTest, WithoutTrustNothingIsInstalled) {
     const std::size_t monitors = desk.input().monitorCount();
     program = composeProgram(desk.platform());
     controller = &program->controller();
-    connectBlackoutToScene(*controller);
     c().reconcileKeyWatch();
     EXPECT_EQ(desk.input().monitorCount(), monitors);
     EXPECT_FALSE(state().keyMonitor);

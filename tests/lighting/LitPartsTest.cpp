@@ -120,7 +120,7 @@ TEST_F(LitPartsTest, PanelsOfLaunchersAndSystemTools) {
     };
     for (const Case& c : cases) {
         SetUp();
-        focusLive = c.focus;
+        setFocusExitsLive(c.focus);
         const WindowInfo w = addWindow(20, c.owner, c.bounds, c.layer);
         const auto lit = parts();
         EXPECT_EQ(tagsOf(lit, w.id), c.lit ? std::vector<LitBy>{LitBy::family} : std::vector<LitBy>{}) << c.name;
@@ -149,7 +149,7 @@ TEST_F(LitPartsTest, NewsScreensAndEdgeRegions) {
                                                          {{0, 0, 1920, 4}, false},
                                                          {{500, 500, 600, 80}, true},
                                                          {{10, 10, 300, 300}, true}}));
-    focusLive = true;
+    setFocusExitsLive(true);
     lit = parts();
     EXPECT_EQ(lit.size(), 5u) << "news screens only outside the focus modes";
 }
@@ -167,7 +167,7 @@ TEST_F(LitPartsTest, CompanionsOfAnchorsAreLitAsFamily) {
         return out;
     };
     EXPECT_TRUE(tagsOf(parts(), sheet.id).empty()) << "a pinned window brings companions only in a focus mode";
-    focusLive = true;
+    setFocusExitsLive(true);
     EXPECT_EQ(tagsOf(parts(), sheet.id), std::vector<LitBy>{LitBy::family});
 }
 
@@ -180,7 +180,7 @@ TEST_F(LitPartsTest, CustomModePartsSkipVanishedCompanionsAndLightPanelsAlways) 
     custom.windows = {gone, keep};
     custom.actions = {{keep.id, CustomAction::keep}, {gone.id, CustomAction::vanish}};
     L().hooks.customScene = [&] { return custom; };
-    c().scene.hooks.customRunning = [] { return true; };
+    c().blackout.customRunning = true;
     L().hooks.addCompanionWindows = [&](const std::set<std::uint32_t>&, const std::vector<WindowInfo>&) {
         return std::vector<WindowInfo>{gone};
     };

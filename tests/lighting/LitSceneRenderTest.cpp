@@ -30,9 +30,7 @@ protected:
         program = composeProgram(desk.platform());
         controller = &program->controller();
         overlay = controller->overlay;
-        connectBlackoutToScene(*controller);
         connectOverlay(*controller, *overlay);
-        connectLightingToScene(*controller);
         connectLightingToOverlay(*controller, *overlay);
         connectLightingToBlackout(*controller);
     }

@@ -38,7 +38,7 @@ TEST_F(LitSetTest, IsLitTestsEachReasonUnlessIgnored) {
     bool familyIgnored = true;
     inScene([&] { panelLit = c().isLit(panel.id); });
     EXPECT_FALSE(panelLit) << "panels only while a focus mode's exits are live";
-    focusLive = true;
+    setFocusExitsLive(true);
     inScene([&] {
         panelLit = c().isLit(panel.id, LitBy::edge);
         familyIgnored = c().isLit(panel.id, LitBy::family);

@@ -11,7 +11,7 @@ protected:
 
     void SetUp() override {
         LightingFixture::SetUp();
-        focusLive = true;
+        setFocusExitsLive(true);
         desk.defaults().set("spotlight", Value(true));
         L().hooks.restoreModeLighting = [this](const ModeLightingRequest& r) { lit.push_back(r); };
         L().hooks.lastRealKey = [this] { return typed ? desk.runLoop().now() - 2 : distantPast; };

@@ -47,9 +47,7 @@ protected:
         program = composeProgram(desk.platform());
         controller = &program->controller();
         overlay = controller->overlay;
-        connectBlackoutToScene(*controller);
         connectOverlay(*controller, *overlay);
-        connectLightingToScene(*controller);
         connectLightingToOverlay(*controller, *overlay);
         connectLightingToBlackout(*controller);
         connectKeep(*controller);

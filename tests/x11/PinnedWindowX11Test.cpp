@@ -35,7 +35,6 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         Platform p = desktop->platform();
-        connectLightingToScene(*controller);
         connectLightingToOverlay(*controller, *overlay);
         connectLightingToBlackout(*controller);
         connectKeep(*controller);

@@ -14,8 +14,8 @@
 
 namespace nokto::test {
 
-// The real desktop with the controller and the overlay, the black-out wired to the scene and to the
-// overlay as the launch wiring does, its settings and logs in a private folder. A test wires what more
+// The real desktop with the controller and the overlay, the black-out wired to the overlay as the launch
+// wiring does, its settings and logs in a private folder. A test wires what more
 // it needs after this SetUp.
 class X11DesktopFixture : public X11FolderFixture {
 protected:
@@ -31,7 +31,6 @@ protected:
         program = composeProgram(p);
         controller = &program->controller();
         overlay = controller->overlay;
-        connectBlackoutToScene(*controller);
         connectOverlay(*controller, *overlay);
     }
 
