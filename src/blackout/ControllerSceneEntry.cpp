@@ -6,7 +6,6 @@
 
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
-#include "blackout/HookCalls.h"
 #include "settings/AppWindows.h"
 
 #include <algorithm>

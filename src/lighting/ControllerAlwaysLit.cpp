@@ -3,7 +3,6 @@
 #include "app/Controller.h"
 
 #include "common/SettingsReaders.h"
-#include "blackout/HookCalls.h"
 #include "lighting/CocoaFrame.h"
 #include "overlay/BlackOverlay.h"
 

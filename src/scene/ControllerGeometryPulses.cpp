@@ -26,7 +26,6 @@ GeometryMotionDriver& Controller::geometryMotion() {
     return scene.geometryMotion;
 }
 
-
 void Controller::touchGeometry(bool force) {
     scene.geometryTouch = force;
     if (!blackSettled()) {
