@@ -1,7 +1,6 @@
 #include "app/Composition.h"
 #include "app/Controller.h"
 #include "backends/sim/SimDesktop.h"
-#include "app/SceneBridge.h"
 #include "overlay/BlackOverlay.h"
 
 #include <benchmark/benchmark.h>
@@ -24,6 +23,16 @@ struct CountingBlack : NoBlackOverlay {
 };
 
 struct Scene {
+    // The black is up and counts the holes it receives.
+    struct CountingBlack : NoBlackOverlay {
+        std::size_t holes = 0;
+        bool isShown() const override { return true; }
+        void update(const std::vector<ScreenInfo>&, const std::vector<Lit>& lits,
+                    const std::optional<WindowStackSnapshot>&) override {
+            holes = lits.size();
+        }
+    };
+
     SimDesktop desk;
     CountingBlack black;
     std::unique_ptr<Program> program;
@@ -36,10 +45,10 @@ struct Scene {
         program = composeProgram(desk.platform(), {.overlay = &black});
         controller = &program->controller();
         Controller& c = *controller;
-        connectSceneToLighting(c);
-        c.scene.hooks.overlayShown = [] { return true; };
-        c.scene.hooks.focusExitsLive = [] { return true; };
-        c.scene.hooks.session = [] { return 1; };
+        // Follow's exits are live: Escape is watched by both key monitors.
+        c.blackout.keyMonitor = 1;
+        c.blackout.localKeyMonitor = 2;
+        c.blackout.session = 1;
         std::vector<WindowInfo> windows;
         for (int i = 0; i < 200; ++i) {
             SimWindowSpec spec;

@@ -4,6 +4,7 @@
 #include "app/Composition.h"
 #include "app/Controller.h"
 #include "backends/sim/SimDesktop.h"
+#include "overlay/BlackOverlay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,11 @@
 
 namespace nokto {
 namespace {
+
+// The black is up; what it draws is not measured here.
+struct ShownBlack : NoBlackOverlay {
+    bool isShown() const override { return true; }
+};
 
 void BM_SceneTransaction200Windows3Displays(benchmark::State& state) {
     SimDesktop desk;
@@ -25,10 +31,9 @@ void BM_SceneTransaction200Windows3Displays(benchmark::State& state) {
         spec.layer = i % 25 == 0 ? 3 : 0;
         desk.addWindow(spec);
     }
-    auto program = composeProgram(desk.platform());
+    ShownBlack black;
+    auto program = composeProgram(desk.platform(), {.overlay = &black});
     Controller& controller = program->controller();
-    controller.scene.hooks.overlayShown = [] { return true; };
-    controller.scene.hooks.log = [](const std::string&) {};
 
     double seconds = 0;
     for (auto _ : state) {

@@ -20,7 +20,7 @@ class CustomCovers;
 class Overlay;
 
 // The application's hub: owns the long-lived objects and the runtime state of the black. Its member
-// functions are defined in the folder of the subsystem they belong to (ControllerScene.cpp in scene/,
+// functions are defined in the folder of the subsystem they belong to (ControllerSceneTransaction.cpp in scene/,
 // ControllerLighting.cpp in lighting/, ...); its state is one plain struct per subsystem, declared in that
 // subsystem's folder.
 class Controller {
@@ -132,6 +132,9 @@ public:
     bool pointOnSystemCanvas(Point point);
     Windows::Context windowsContext() const;
     void sceneLog(const std::string& text);
+    // The black is shown but must not change now: the screen is locked, the displays sleep or it is
+    // see-through.
+    bool sceneHeld() const;
 
     // Scene queries; empty outside a transaction.
     std::vector<WindowInfo> sceneWindows() const;
@@ -151,8 +154,14 @@ public:
     void scheduleTick(bool fast);
     void periodicTick();
 
-    // Maintenance pass.
+    // Maintenance pass, and its steps in the order it takes them.
     void maintainScene(bool force, bool recovering);
+    void noteMovingWindows(const std::vector<WindowInfo>& occluders, Seconds now);
+    void restampGeometry(const std::vector<WindowInfo>& occluders);
+    void maintainModeLighting(bool force, const std::vector<WindowInfo>& occluders);
+    void followWorkFocusSpots(const std::vector<WindowInfo>& occluders);
+    void maintainLitWindows(WallTime now);
+    void reportGeometryTiming(Seconds now);
     bool isTokenCurrent(const WindowGeometryRevision::Token& token);
     bool windowTouchesScreens(const WindowInfo& window, const std::vector<ScreenInfo>& screens) const;
     void pruneWindowIDCaches(const std::unordered_set<std::uint32_t>& live);
@@ -168,6 +177,8 @@ public:
 
     // Geometry pulses.
     GeometryMotionDriver& geometryMotion();
+    // The black is shown, opaque and neither locked nor asleep: window moves are followed.
+    bool blackSettled() const;
     void touchGeometry(bool force);
     void appWindowMoved(std::uint32_t windowNumber);
 

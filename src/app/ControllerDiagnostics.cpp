@@ -21,6 +21,9 @@
 #include "video/VideoBarTrimmer.h"
 #include "video/VideoFinder.h"
 #include "edges/ScreenEdges.h"
+#include "activity/ActivityMonitor.h"
+#include "modes/Modes.h"
+#include "overlay/BlackOverlay.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -154,12 +157,12 @@ void Controller::buildStateSnapshot() {
 
     sources.edges.systemUIInUse = screenEdges().systemUIInUse();
     sources.edges.launcherOrMenuActive = screenEdges().launcherOrMenuActive();
-    sources.edges.activeCaptureOverlay = hook::ask(scene.hooks.activeCaptureOverlay, false);
+    sources.edges.activeCaptureOverlay = screenEdges().activeCaptureOverlay();
     sources.edges.pointOnSystemCanvas = pointOnSystemCanvas(p.input.pointerLocation());
 
     auto& geometry = sources.geometry;
     geometry.overlayShown = isBlackShown();
-    geometry.seeThrough = hook::ask(scene.hooks.overlaySeeThrough, false);
+    geometry.seeThrough = blackOverlay().seeThrough();
     geometry.screenLocked = blackout.screenLocked;
     geometry.displaysAsleep = blackout.displaysAsleep;
     geometry.secondsSinceInput = secondsSinceInput();
@@ -171,9 +174,9 @@ void Controller::buildStateSnapshot() {
     geometry.captureUntil = blackout.captureUntil;
     geometry.windowDragMoveActive = lighting.windowDragMoveActive;
     geometry.geometryMotionRunning = scene.geometryMotion.link() != nullptr;
-    geometry.highRateGeometryDrag = hook::ask(scene.hooks.beginWindowDragTracking, false);
+    geometry.highRateGeometryDrag = modes().beginWindowDragTracking();
     geometry.keyboardActivitySeconds = keyboardActivity().seconds;
-    geometry.lastNews = hook::ask(scene.hooks.lastNews, distantPast);
+    geometry.lastNews = activity().lastNews();
 
     // Lit parts are asked for only while the black is shown; otherwise the record lists none.
     if (geometry.overlayShown) {
@@ -192,7 +195,7 @@ void Controller::logStatus() {
     const Platform& p = m_platform;
     StatusLine status;
     const WallTime now = p.clock.now();
-    status.idleSeconds = std::min(keyboardActivity().seconds, now - hook::ask(scene.hooks.lastNews, distantPast));
+    status.idleSeconds = std::min(keyboardActivity().seconds, now - activity().lastNews());
     status.enabled = settings::enabled.read(p.defaults);
     status.monitorsOff = uncoveredScreenKeys(p.defaults, p.screens);
     status.stayAwake = settings::stayAwake.read(p.defaults);

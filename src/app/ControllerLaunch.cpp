@@ -4,7 +4,6 @@
 // start line is logged and an automation URL that came in meanwhile is handled. Also the quit clean-up and
 // the answer to a second opening.
 #include "app/Controller.h"
-#include "app/SceneBridge.h"
 
 #include "activity/ActivityMonitor.h"
 #include "settings/AppWindows.h"
@@ -62,68 +61,6 @@ std::vector<Size> effectSurfaceSizes(const std::vector<ScreenInfo>& screens, con
 
 } // namespace
 
-// The scene engine's questions answered by the black-out lifecycle and the black: the session, the wake,
-// the lock and sleep state, the focus-mode exits, the black's own windows and, unless another subsystem has
-// set it, the main tick's body.
-void connectSceneToBlackout(Controller& c) {
-    SceneHooks& s = c.scene.hooks;
-    s.session = [&c] { return c.blackout.session; };
-    s.dismiss = [&c](const std::string& reason) {
-        c.dismiss(reason, c.blackout.pendingModeRestoration ? SavedWorkFocus::keep : SavedWorkFocus::clear,
-                  WakeStyle::instant);
-    };
-    s.clearEntryRetryContext = [&c] { c.entryChainEnded(); };
-    s.focusExitsLive = [&c] { return c.focusExitsLive(); };
-    s.secondsSinceKeyboardActivity = [&c] { return c.keyboardActivity().seconds; };
-    s.screenLocked = [&c] { return c.blackout.screenLocked; };
-    s.displaysAsleep = [&c] { return c.blackout.displaysAsleep; };
-    s.customRunning = [&c] { return c.blackout.customRunning; };
-    s.workFocusOn = [&c] { return c.blackout.workFocus.on; };
-    s.effectiveWakeEffect = [&c] { return c.effectiveWakeEffect(); };
-    s.goingDarkSeconds = [&c](WakeEffect e) { return c.effectSeconds(e, EffectLeg::goingDark); };
-    s.refreshCustomCovers = [&c](bool alwaysRelay, bool force) { c.refreshCustomCovers(alwaysRelay, force); };
-    s.captureToolPIDs = [&c] { return c.blackout.captureToolPIDs; };
-    if (!s.tickBody)
-        s.tickBody = [&c] { c.blackoutTick(); };
-
-    s.overlayShown = [&c] { return c.blackOverlay().isShown(); };
-    s.overlaySeeThrough = [&c] { return c.blackOverlay().seeThrough(); };
-    s.setSeeThrough = [&c](bool on) { c.blackOverlay().setSeeThrough(on); };
-    // Every panel of the black, of the Custom covers and of the covers is this program's own window.
-    s.ownsWindow = [&c](std::uint32_t number) { return c.blackOverlay().ownsWindow(number); };
-    s.showCustomCovers = [&c](const std::vector<Rect>& rects, const std::vector<Rect>& coveredFrames) {
-        c.blackOverlay().showCustomCovers(rects, coveredFrames);
-    };
-}
-
-// The scene engine's questions answered by the lighting: the layout, the lit set, the kept window.
-void connectSceneToLighting(Controller& c) {
-    SceneHooks& s = c.scene.hooks;
-    s.applyLitScene = [&c] { c.applyLitScene(); };
-    s.isLitBesides = [&c](const WindowInfo& w, LitBy ending) { return c.isLit(w.id, ending); };
-    s.transitionCovers = [&c](const WindowInfo& w) { return c.transitionCovers(LitBy::spot, w.id); };
-    s.relayOnCoversChange = [&c] { c.relayOnCoversChange(); };
-    s.customCoverRects = [&c] { return c.customCoverRects(); };
-    s.updateDictationLighting = [&c] { c.sceneLightingPass(c.platform().clock.now()); };
-    s.checkKeptWindow = [&c] { c.checkKeptWindow(); };
-    s.litBesidesVideo = [&c] { c.litBesidesVideo(); };
-    s.dropStaleVideo = [&c](const WindowInfo& previous) { c.dropStaleVideo(previous); };
-    s.findKeptVideo = [&c] { c.findKeptVideo(); };
-    s.keptWindow = [&c] { return c.lighting.kept; };
-    s.setKeptWindow = [&c](const WindowInfo& w) { c.lighting.kept = w; };
-    s.setChat = [&c](std::uint32_t id, std::optional<Rect> chat) {
-        if (chat)
-            c.lighting.chats[id] = *chat;
-        else
-            c.lighting.chats.erase(id);
-    };
-    // Windows of apps blacked out from the pill are no longer picked by the pointer.
-    s.pillCursorLeavePIDs = [&c] {
-        const auto& pids = c.lighting.pillCursorLeavePIDs;
-        return std::vector<std::int32_t>(pids.begin(), pids.end());
-    };
-}
-
 void Controller::applicationDidFinishLaunching() {
     if (app.launchComplete)
         return;
@@ -141,9 +78,7 @@ void Controller::applicationDidFinishLaunching() {
     modes().loadCustomStore();
     screenEdges().connect();
 
-    // 5-18: the scene engine wired to the controller and to the black.
-    connectSceneToBlackout(*this);
-    connectSceneToLighting(*this);
+    // 5-18: the black's covers, the trimmer, the effect surfaces and the settings model.
     videoDetection().installTrimmerHooks();
     gpuEffects().prewarmEffectSurfaces(effectSurfaceSizes(p.screens.screens(), p.defaults));
     appWindows().connectSettingsModel();
@@ -152,11 +87,6 @@ void Controller::applicationDidFinishLaunching() {
             defaultsChanged();
     }));
     appWindows().connectCustomPicker();
-    if (!scene.hooks.cropGeneration) {
-        scene.hooks.cropGeneration = [this] { return app.cropRevision.generation; };
-        scene.hooks.cropVideoOnly = [this] { return app.cropRevision.videoOnly; };
-        scene.hooks.cropLayout = [this] { return app.cropRevision.layout; };
-    }
     // 19: the pinned windows and the pill are made with the controller.
 
     // 20: the guided tour on a first run.

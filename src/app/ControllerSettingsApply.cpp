@@ -9,6 +9,7 @@
 #include "common/CoveredScreens.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
+#include "activity/ActivityMonitor.h"
 
 #include <algorithm>
 
@@ -48,7 +49,7 @@ void Controller::defaultsChanged() {
     const bool stayAwake = settings::stayAwake.read(m_platform.defaults);
     if (stayAwake != app.appliedStayAwake) {
         app.appliedStayAwake = stayAwake;
-        const WallTime lastNews = scene.hooks.lastNews ? scene.hooks.lastNews() : distantPast;
+        const WallTime lastNews = activity().lastNews();
         const double idle = std::min(keyboardActivity().seconds, m_platform.clock.now() - lastNews);
         activity().applyStayAwake(idle);
     }
@@ -127,8 +128,7 @@ void Controller::applyModeSettings() {
             dismiss("Custom mode changed", SavedWorkFocus::clear, WakeStyle::animated);
         } else if (!app.appliedCustomRestDark || *app.appliedCustomRestDark != restDark) {
             app.appliedCustomRestDark = restDark;
-            if (scene.hooks.refreshCustomCovers)
-                scene.hooks.refreshCustomCovers(false, false);
+            refreshCustomCovers(false, false);
         }
     }
 

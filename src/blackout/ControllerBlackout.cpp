@@ -11,6 +11,8 @@
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
+#include "overlay/BlackOverlay.h"
+#include "video/VideoDetection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +25,7 @@ std::string wholeNumber(double v) { return std::to_string(static_cast<long long>
 
 } // namespace
 
-bool Controller::isBlackShown() const { return hook::ask(scene.hooks.overlayShown, false); }
+bool Controller::isBlackShown() const { return blackOverlay().isShown(); }
 
 WakeEffect Controller::effectiveWakeEffect() const {
     return nokto::effectiveWakeEffect(m_platform.defaults, blackout.trialWakeEffect,
@@ -122,7 +124,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
         std::vector<Rect> frames;
         for (const ScreenInfo& s : screens)
             frames.push_back(s.frame);
-        hook::run(scene.hooks.showCustomCovers, hook::ask(scene.hooks.customCoverRects, std::vector<Rect>{}), frames);
+        blackOverlay().showCustomCovers(customCoverRects(), frames);
     }
     if (manual && blackout.clearSavedWorkFocusOnShow && isBlackShown()) {
         blackout.clearSavedWorkFocusOnShow = false;
@@ -162,7 +164,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
     if (settings::centerVideo.read(m_platform.defaults))
         m_platform.runLoop.postAfter(1.5, [alive, this, session] {
             if (auto a = alive.lock(); a && *a && blackout.session == session)
-                hook::run(scene.hooks.centerKeptWindow);
+                videoDetection().centerKeptWindow();
         });
 }
 

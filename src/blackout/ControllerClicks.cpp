@@ -14,6 +14,10 @@
 #include "blackout/RectsContain.h"
 #include "scene/Windows.h"
 #include "accessibility/AccessibilityActions.h"
+#include "edges/ScreenEdges.h"
+#include "modes/Modes.h"
+#include "overlay/BlackOverlay.h"
+#include "settings/AppWindows.h"
 
 #include <algorithm>
 
@@ -81,9 +85,9 @@ void Controller::blackClicked(Point point) {
     const std::vector<Lit> parts = litsOf(litParts());
     auto isClosing = [&](const Lit& part) {
         const std::uint32_t id = part.window.id;
-        return id != 0 && (scene.closing.count(id) ||
-                           hook::ask(scene.hooks.effectClosing, false, SceneEffectKind::custom, id) ||
-                           hook::ask(scene.hooks.effectClosing, false, SceneEffectKind::news, id));
+        return id != 0 && (isSceneEffectClosing({SceneEffectKind::spot, id}) ||
+                           isSceneEffectClosing({SceneEffectKind::custom, id}) ||
+                           isSceneEffectClosing({SceneEffectKind::news, id}));
     };
     const bool inClosing = std::any_of(parts.begin(), parts.end(), [&](const Lit& p) {
         return isClosing(p) && p.hole.contains(point);
@@ -101,7 +105,7 @@ void Controller::blackClicked(Point point) {
         }
     }
 
-    hook::run(scene.hooks.revealEdgeAtPointer, now);
+    screenEdges().revealEdgeAtPointer(now);
     if (screenEdges().updateDockHold(point) || screenEdges().refreshState(now, point) ||
         pointOnSystemCanvas(point))
         return;
@@ -170,8 +174,8 @@ void Controller::blackClicked(Point point) {
     m_platform.workspace.activate(hit->pid);
     logLine("work focus: click on the black over " + hit->owner + ": brought to the front");
     if (litChanged)
-        hook::run(scene.hooks.applyLitScene);
-    hook::run(scene.hooks.applyWorkFocusLighting);
+        applyLitScene();
+    modes().applyWorkFocusLighting();
 }
 
 bool Controller::customCoverCanClick(Point point) {
@@ -186,9 +190,9 @@ void Controller::customCoverClicked(Point point) {
         return;
     }
     const WallTime now = m_platform.clock.now();
-    hook::run(scene.hooks.revealEdgeAtPointer, now);
-    if (!blackout.customRunning || !isBlackShown() || !focusExitsLive() || hook::ask(scene.hooks.overlaySeeThrough, false) ||
-        hook::ask(scene.hooks.customPickerShown, false))
+    screenEdges().revealEdgeAtPointer(now);
+    if (!blackout.customRunning || !isBlackShown() || !focusExitsLive() || blackOverlay().seeThrough() ||
+        appWindows().customPickerShown())
         return;
     if (screenEdges().updateDockHold(point) || pointOnSystemCanvas(point))
         return;
@@ -202,7 +206,7 @@ void Controller::customCoverClicked(Point point) {
     blackout.customAway = false;
     modes().revealCustomWindow(now, false);
     modes().updateCustomRevealDrag(target->first, now);
-    hook::run(scene.hooks.applyLitScene);
+    applyLitScene();
 }
 
 void Controller::customCoverDoubleClicked() {
@@ -229,10 +233,10 @@ void Controller::refreshCustomCovers(bool alwaysRelay, bool force) {
         return;
     auto custom = [&] { return customScene(); };
     const CustomScene before = custom();
-    const std::vector<Rect> coversBefore = hook::ask(scene.hooks.customCoverRects, std::vector<Rect>{});
+    const std::vector<Rect> coversBefore = customCoverRects();
     modes().refreshCustomActions();
     modes().revealCustomWindow(m_platform.clock.now(), force);
-    const std::vector<Rect> rects = hook::ask(scene.hooks.customCoverRects, std::vector<Rect>{});
+    const std::vector<Rect> rects = customCoverRects();
     const CustomScene after = custom();
     const bool sameWindows = std::equal(before.windows.begin(), before.windows.end(), after.windows.begin(),
                                         after.windows.end(), [](const WindowInfo& a, const WindowInfo& b) {
@@ -241,12 +245,11 @@ void Controller::refreshCustomCovers(bool alwaysRelay, bool force) {
     // Nothing moved, nothing was marked and the covers stay: nothing to re-lay.
     if (!alwaysRelay && sameWindows && before.actions == after.actions && rects == coversBefore)
         return;
-    hook::run(scene.hooks.applyLitScene);
+    applyLitScene();
 }
 
 void Controller::trackWindowDrag(const InputEvent& event) {
-    if (!isBlackShown() || hook::ask(scene.hooks.overlaySeeThrough, false) || blackout.screenLocked ||
-        blackout.displaysAsleep)
+    if (!isBlackShown() || blackOverlay().seeThrough() || blackout.screenLocked || blackout.displaysAsleep)
         return;
     if (event.type == InputEventType::leftMouseUp) {
         clearDragHoverTargets();
@@ -254,7 +257,7 @@ void Controller::trackWindowDrag(const InputEvent& event) {
             touchGeometry(false);
         return;
     }
-    if (hook::ask(scene.hooks.activeCaptureOverlay, false))
+    if (screenEdges().activeCaptureOverlay())
         return;
     if (blackout.scoped && !rectsContain(blackout.coveredFrames, m_platform.input.pointerLocation()))
         return;

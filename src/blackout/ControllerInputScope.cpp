@@ -7,6 +7,7 @@
 #include "common/Log.h"
 #include "blackout/HookCalls.h"
 #include "blackout/RectsContain.h"
+#include "activity/ActivityMonitor.h"
 
 #include <cmath>
 #include <limits>
@@ -74,7 +75,7 @@ KeyboardActivity Controller::keyboardActivity() {
 double Controller::secondsSinceInput() {
     const WallTime now = m_platform.clock.now();
     const double k = keyboardActivity().seconds;
-    const WallTime lastNews = hook::ask(scene.hooks.lastNews, distantPast);
+    const WallTime lastNews = activity().lastNews();
     double best = std::min(k, now - lastNews);
     const bool monitored = keysMonitored();
 

@@ -15,6 +15,9 @@
 #include "blackout/HookCalls.h"
 #include "blackout/RectsContain.h"
 #include "edges/ScreenEdges.h"
+#include "activity/ActivityMonitor.h"
+#include "overlay/BlackOverlay.h"
+#include "settings/AppWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +67,7 @@ void Controller::refreshAwayVideoPointerGrace(WallTime now) {
 
 bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     const long tick = scene.tick;
-    const bool seeThrough = hook::ask(scene.hooks.overlaySeeThrough, false);
+    const bool seeThrough = blackOverlay().seeThrough();
 
     // 1. The displays woke or the screen was unlocked while the black stayed up.
     if (isBlackShown() && (blackout.displaysAsleep || blackout.screenLocked)) {
@@ -173,7 +176,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     const bool enabled = settings::enabled.read(d);
     if (blackout.customRunning) {
         bool changed = false;
-        if (!enabled || hook::ask(scene.hooks.customPickerShown, false)) {
+        if (!enabled || appWindows().customPickerShown()) {
             changed = blackout.customAway;
             blackout.customAway = false;
         } else if (since >= idleDelay && !blackout.customAway) {
@@ -230,7 +233,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     if (systemUI || std::any_of(regions.begin(), regions.end(), [&](const LitEdgeRegion& r) { return r.rect.contains(pointer); })) {
         showCursor();
     } else if (blackout.customRunning && !blackout.customAway && !modes().customRestDark()) {
-        const auto covers = hook::ask(scene.hooks.customCoverRects, std::vector<Rect>{});
+        const auto covers = customCoverRects();
         const auto windows = modes().customWindowFrames();
         std::vector<Rect> own;
         for (const WindowInfo& w : sceneOwnOccluders())
@@ -314,7 +317,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
         scene.spot.clear();
     }
     appWindows().raiseSettingsAboveBlack();
-    hook::run(scene.hooks.applyLitScene);
+    applyLitScene();
     return true;
 }
 
@@ -325,7 +328,7 @@ void Controller::blackoutTick() {
             blackOut(false);
     } else {
         const double idle =
-            std::min(keyboardActivity().seconds, now - hook::ask(scene.hooks.lastNews, distantPast));
+            std::min(keyboardActivity().seconds, now - activity().lastNews());
         handleInputWhileBlack(now, idle);
     }
     if (scene.tick % 40 == 0) {

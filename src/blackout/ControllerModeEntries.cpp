@@ -9,6 +9,8 @@
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
+#include "modes/Modes.h"
+#include "settings/AppWindows.h"
 
 #include <cmath>
 #include <ctime>
@@ -53,10 +55,10 @@ void Controller::startCustom(bool away) {
         blackout.pendingModeRestoration = false;
     const double idleDelay = std::max<double>(0, static_cast<double>(settings::idleSeconds.read(d)));
     blackout.customAway =
-        away && !hook::ask(scene.hooks.customPickerShown, false) && secondsSinceInput() >= idleDelay;
+        away && !appWindows().customPickerShown() && secondsSinceInput() >= idleDelay;
     if (isBlackShown()) {
         modes().refreshCustomActions();
-        hook::run(scene.hooks.applyLitScene);
+        applyLitScene();
     } else {
         blackOut(true);
     }
@@ -139,7 +141,7 @@ void Controller::startWorkFocus(bool restoring) {
 
     if (isBlackShown()) {
         modes().fadeBlackPanels(level);
-        hook::run(scene.hooks.applyWorkFocusLighting);
+        modes().applyWorkFocusLighting();
     } else {
         for (const WindowInfo& w : lit)
             scene.spot[w.id] = SpotEntry{w, now};

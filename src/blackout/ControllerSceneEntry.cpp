@@ -6,7 +6,7 @@
 
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
-#include "blackout/HookCalls.h"
+#include "settings/AppWindows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -99,7 +99,7 @@ void Controller::enterScene(const SceneEntryIntent& intent) {
             logLine(slowReadLine(elapsed, 1));
         cancelEntryRetry();
         scene.sceneFailureMessage.reset();
-        hook::run(scene.hooks.publishProtectionFailure, std::optional<std::string>{});
+        appWindows().publishProtectionFailure(std::nullopt);
         return;
     }
     if (generation != scene.entryRetryGeneration)
@@ -139,7 +139,7 @@ void Controller::retrySceneEntry(const EntryRetryContext& carried, int generatio
             logLine(slowReadLine(elapsed, n + 1));
         cancelEntryRetry();
         scene.sceneFailureMessage.reset();
-        hook::run(scene.hooks.publishProtectionFailure, std::optional<std::string>{});
+        appWindows().publishProtectionFailure(std::nullopt);
         return;
     }
     if (generation != scene.entryRetryGeneration)

@@ -3,8 +3,8 @@
 #include "app/Controller.h"
 
 #include "common/SettingsReaders.h"
-#include "blackout/HookCalls.h"
 #include "lighting/CocoaFrame.h"
+#include "overlay/BlackOverlay.h"
 
 #include <algorithm>
 
@@ -66,9 +66,8 @@ std::vector<WindowInfo> Controller::refreshAlwaysLitNow() {
 
 std::vector<std::pair<WindowInfo, Rect>> Controller::keptPillCandidates() {
     const LightingState& L = lighting;
-    if (!hook::ask(scene.hooks.overlayShown, false) || hook::ask(scene.hooks.overlaySeeThrough, false) ||
-        hook::ask(scene.hooks.screenLocked, blackout.screenLocked) ||
-        hook::ask(scene.hooks.displaysAsleep, blackout.displaysAsleep))
+    if (!blackOverlay().isShown() || blackOverlay().seeThrough() || blackout.screenLocked ||
+        blackout.displaysAsleep)
         return {};
     const auto apps = settings::alwaysLitApps.read(m_platform.defaults);
     const std::set<std::uint32_t> pins = keep.pins ? keep.pins->ids() : std::set<std::uint32_t>{};

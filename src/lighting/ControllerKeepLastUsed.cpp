@@ -32,8 +32,7 @@ double unattendedCap(const Defaults& d) {
 std::optional<WindowInfo> Controller::lastUsedCandidate() {
     const Defaults& d = m_platform.defaults;
     const LightingState& L = lighting;
-    if (!settings::keepLastUsed.read(d) || hook::ask(scene.hooks.workFocusOn, blackout.workFocus.on) ||
-        hook::ask(scene.hooks.customRunning, blackout.customRunning))
+    if (!settings::keepLastUsed.read(d) || blackout.workFocus.on || blackout.customRunning)
         return std::nullopt;
     const double idle = secondsSinceInput();
     const std::int64_t minutes = settings::mediaAwakeMinutes.read(d);
@@ -65,7 +64,7 @@ void Controller::keepLastUsed() {
     const Defaults& d = m_platform.defaults;
     if (!settings::keepLastUsed.read(d) && !lastUsedReason(L.keptReason))
         return;
-    if (!scene.geometrySnapshot && hook::ask(scene.hooks.overlayShown, false)) {
+    if (!scene.geometrySnapshot && blackOverlay().isShown()) {
         withWindowSceneUnmaintained([this] { keepLastUsed(); });
         return;
     }
@@ -108,7 +107,7 @@ void Controller::keepLastUsed() {
             for (const LitPart& p : currentLit())
                 holes.push_back(p.lit.hole);
             const auto pieces = uncoveredPieces(holes, frame);
-            const WakeEffect effect = hook::ask(scene.hooks.effectiveWakeEffect, effectiveWakeEffect());
+            const WakeEffect effect = effectiveWakeEffect();
             if (effect != WakeEffect::instant)
                 blackOverlay().runWindowTransition(effect, *candidate, pieces, frame, /*darkening*/ false,
                                                    phaseDurations(effect, settings::effectSeconds.read(d)).second, [] {});
@@ -147,7 +146,7 @@ void Controller::lastUsedWindow(Point point) {
     keep.lastActiveWindow = hit->id;
     const LightingState& L = lighting;
     if (L.active && L.active->id != hit->id)
-        hook::run(scene.hooks.updateDictationLighting);
+        sceneLightingPass(m_platform.clock.now());
     if (L.kept && L.kept->id != hit->id && lastUsedReason(L.keptReason))
         keepLastUsed();
 }

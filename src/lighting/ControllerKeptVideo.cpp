@@ -6,6 +6,7 @@
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 #include "video/VideoDetection.h"
+#include "overlay/BlackOverlay.h"
 
 #include <algorithm>
 
@@ -31,7 +32,7 @@ bool endsWith(const std::string& s, const std::string& tail) {
 
 void Controller::findKeptVideo() {
     LightingState& L = lighting;
-    const bool shown = hook::ask(scene.hooks.overlayShown, false);
+    const bool shown = blackOverlay().isShown();
     if (!scene.geometrySnapshot) {
         if (shown)
             withWindowScene([this] { findKeptVideo(); });
@@ -55,10 +56,10 @@ void Controller::findKeptVideo() {
     keep.axBusy = true;
 
     KeptVideoRequest request;
-    request.session = hook::ask(scene.hooks.session, blackout.session);
+    request.session = blackout.session;
     request.video = L.video;
     request.videoChat = effectiveStreamLayout(m_platform.defaults) == "videoChat";
-    request.cropGeneration = hook::ask(scene.hooks.cropGeneration, 0);
+    request.cropGeneration = app.cropRevision.generation;
     request.videoMissing = keep.videoMissing;
     const WallTime now = m_platform.clock.now();
     request.startedAt = now;
@@ -133,15 +134,13 @@ void Controller::findKeptVideo() {
 void Controller::keptVideoOutcome(const KeptVideoRequest& request, const std::optional<KeptVideoOutcome>& outcome) {
     LightingState& L = lighting;
     keep.axBusy = false;
-    if (!hook::ask(scene.hooks.overlayShown, false) || request.session != hook::ask(scene.hooks.session, blackout.session))
+    if (!blackOverlay().isShown() || request.session != blackout.session)
         return;
-    if (hook::ask(scene.hooks.screenLocked, blackout.screenLocked) ||
-        hook::ask(scene.hooks.displaysAsleep, blackout.displaysAsleep) ||
-        hook::ask(scene.hooks.overlaySeeThrough, false)) {
+    if (blackout.screenLocked || blackout.displaysAsleep || blackOverlay().seeThrough()) {
         keep.geometryNeedsVideoScan = true;
         return;
     }
-    if (request.cropGeneration != hook::ask(scene.hooks.cropGeneration, 0)) {
+    if (request.cropGeneration != app.cropRevision.generation) {
         if (L.kept && L.keptPendingVideoID == L.kept->id)
             keep.geometryNeedsVideoScan = true;
         return;

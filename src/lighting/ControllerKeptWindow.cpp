@@ -8,6 +8,7 @@
 #include "video/TranslatedFound.h"
 #include "blackout/HookCalls.h"
 #include "video/VideoDetection.h"
+#include "overlay/BlackOverlay.h"
 
 #include <cmath>
 
@@ -69,7 +70,7 @@ void Controller::dropStaleVideo(const std::optional<WindowInfo>& previous) {
 void Controller::checkKeptWindow() {
     LightingState& L = lighting;
     if (!scene.geometrySnapshot) {
-        if (hook::ask(scene.hooks.overlayShown, false))
+        if (blackOverlay().isShown())
             withWindowScene([this] { checkKeptWindow(); });
         return;
     }

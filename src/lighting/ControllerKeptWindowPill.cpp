@@ -13,6 +13,7 @@
 #include "common/UncoveredPieces.h"
 #include "activity/ActivityMonitor.h"
 #include "settings/AppWindows.h"
+#include "overlay/BlackOverlay.h"
 
 #include <algorithm>
 
@@ -50,10 +51,9 @@ void Controller::placeKeptWindowPill(WallTime now) {
         return;
     KeptWindowPill& pill = *keep.pill;
     LightingState& L = lighting;
-    if (!effectiveShowKeptWindowPill(m_platform.defaults) || !hook::ask(scene.hooks.overlayShown, false) ||
-        hook::ask(scene.hooks.overlaySeeThrough, false) || appWindows().customPickerShown() ||
-        hook::ask(scene.hooks.screenLocked, blackout.screenLocked) ||
-        hook::ask(scene.hooks.displaysAsleep, blackout.displaysAsleep)) {
+    if (!effectiveShowKeptWindowPill(m_platform.defaults) || !blackOverlay().isShown() ||
+        blackOverlay().seeThrough() || appWindows().customPickerShown() || blackout.screenLocked ||
+        blackout.displaysAsleep) {
         pill.hide();
         return;
     }
@@ -110,7 +110,7 @@ void Controller::placeKeptWindowPill(WallTime now) {
 
 void Controller::pillBlackOut(const WindowInfo& window, BlackOutScope scope) {
     LightingState& L = lighting;
-    if (!scene.geometrySnapshot && hook::ask(scene.hooks.overlayShown, false)) {
+    if (!scene.geometrySnapshot && blackOverlay().isShown()) {
         withWindowScene([this, window, scope] { pillBlackOut(window, scope); });
         return;
     }
@@ -167,10 +167,10 @@ void Controller::pillBlackOut(const WindowInfo& window, BlackOutScope scope) {
         sceneLog("window pill: black out " + w.owner + " #" + std::to_string(window.id) + " this time");
     }
     activity().chooseCallWindow();
-    if (!pieces.empty() && scene.hooks.runWindowTransition) {
-        const WakeEffect effect = hook::ask(scene.hooks.effectiveWakeEffect, effectiveWakeEffect());
-        const Seconds seconds = hook::ask(scene.hooks.goingDarkSeconds, Seconds(0), effect);
-        scene.hooks.runWindowTransition(w, pieces, frame, seconds, [] {});
+    if (!pieces.empty()) {
+        const WakeEffect effect = effectiveWakeEffect();
+        const Seconds seconds = effectSeconds(effect, EffectLeg::goingDark);
+        blackOverlay().runWindowTransition(effect, w, pieces, frame, true, seconds, [] {});
     }
     if (scene.geometryUpdating)
         scene.geometryNeedsLayout = true;

@@ -72,7 +72,7 @@ std::vector<WindowInfo> Controller::foreignWindows(const std::vector<WindowInfo>
 
 std::vector<LitPart> Controller::companionAnchors(const std::vector<LitPart>& parts) {
     const double H = firstScreenHeight(m_platform.screens.screens());
-    const bool live = ask(scene.hooks.focusExitsLive, false);
+    const bool live = focusExitsLive();
     std::vector<LitPart> out;
     for (const LitPart& p : parts) {
         if (scene.closing.count(p.lit.window.id))
@@ -256,7 +256,7 @@ std::vector<LitPart> Controller::litParts() {
                 parts.push_back({LitBy::family, whole(c)});
     }
     // 5. Launcher, system, dictation and screenshot panels.
-    const bool live = ask(scene.hooks.focusExitsLive, false);
+    const bool live = focusExitsLive();
     const auto covered = sceneCoveredScreens();
     const auto frames = framesOf(covered);
     const std::int32_t own = m_platform.workspace.ownPid();
@@ -280,7 +280,7 @@ std::vector<LitPart> Controller::litParts() {
         if (!hasID(parts, o.id))
             parts.push_back({LitBy::spot, whole(o)});
     // 7. Screens lit whole for news, outside the focus modes.
-    if (!live && !ask(scene.hooks.workFocusOn, false))
+    if (!live && !blackout.workFocus.on)
         for (const Rect& s : L.newsLitScreens)
             if (std::find(frames.begin(), frames.end(), s) != frames.end())
                 parts.push_back({LitBy::edge, Lit{s, placeholderWindow(), false, 0, std::nullopt}});
@@ -294,11 +294,11 @@ std::vector<LitPart> Controller::litParts() {
 
 void Controller::applyLitScene() {
     if (!scene.geometrySnapshot) {
-        if (ask(scene.hooks.overlayShown, false))
+        if (blackOverlay().isShown())
             withWindowScene([this] { applyLitScene(); });
         return;
     }
-    if (!ask(scene.hooks.overlayShown, false))
+    if (!blackOverlay().isShown())
         return;
     if (scene.geometryUpdating || scene.sceneBatching) {
         scene.geometryNeedsLayout = true;
@@ -391,8 +391,8 @@ void Controller::applyLitScene() {
     }
 
     blackOverlay().update(covered, lits, scene.geometrySnapshot->stack);
-    if (ask(scene.hooks.customRunning, false) && scene.hooks.showCustomCovers)
-        scene.hooks.showCustomCovers(customCoverRects(), framesOf(covered));
+    if (blackout.customRunning)
+        blackOverlay().showCustomCovers(customCoverRects(), framesOf(covered));
 }
 
 // --- Hit tests and cover rectangles ----------------------------------------------------------------------
@@ -463,11 +463,11 @@ std::vector<Rect> Controller::transitionCovers(std::optional<LitBy> except, std:
 
 void Controller::relayOnCoversChange() {
     if (!scene.geometrySnapshot) {
-        if (ask(scene.hooks.overlayShown, false))
+        if (blackOverlay().isShown())
             withWindowScene([this] { relayOnCoversChange(); });
         return;
     }
-    if (!ask(scene.hooks.overlayShown, false))
+    if (!blackOverlay().isShown())
         return;
     std::vector<Lit> lits;
     for (const LitPart& p : litParts())

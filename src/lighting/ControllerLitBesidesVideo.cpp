@@ -9,6 +9,7 @@
 #include "lighting/VideoFrames.h"
 #include "video/TranslatedFound.h"
 #include "video/VideoDetection.h"
+#include "overlay/BlackOverlay.h"
 
 #include <algorithm>
 
@@ -40,7 +41,7 @@ VideoFinder::Found pendingFound() {
 void Controller::litBesidesVideo() {
     LightingState& L = lighting;
     if (!scene.geometrySnapshot) {
-        if (hook::ask(scene.hooks.overlayShown, false))
+        if (blackOverlay().isShown())
             withWindowScene([this] { litBesidesVideo(); });
         return;
     }
@@ -140,7 +141,7 @@ void Controller::litBesidesVideo() {
 
 void Controller::scanExtraVideos() {
     LightingState& L = lighting;
-    const bool shown = hook::ask(scene.hooks.overlayShown, false);
+    const bool shown = blackOverlay().isShown();
     if (!scene.geometrySnapshot) {
         if (shown)
             withWindowScene([this] { scanExtraVideos(); });
@@ -207,9 +208,9 @@ void Controller::scanExtraVideos() {
     keep.extraBusy = true;
     ExtraVideoRequest request;
     request.windows = windows;
-    request.session = hook::ask(scene.hooks.session, blackout.session);
+    request.session = blackout.session;
     request.videoChat = effectiveStreamLayout(m_platform.defaults) == "videoChat";
-    request.cropGeneration = hook::ask(scene.hooks.cropGeneration, 0);
+    request.cropGeneration = app.cropRevision.generation;
     request.extraVideos = L.extraVideos;
     request.scannedAt = keep.extraVideoScannedAt;
     request.walks = keep.extraVideoWalks;
@@ -252,15 +253,13 @@ void Controller::scanExtraVideos() {
 void Controller::extraVideoOutcome(const ExtraVideoRequest& request, const ExtraVideoOutcome& outcome) {
     LightingState& L = lighting;
     keep.extraBusy = false;
-    if (!hook::ask(scene.hooks.overlayShown, false) || request.session != hook::ask(scene.hooks.session, blackout.session))
+    if (!blackOverlay().isShown() || request.session != blackout.session)
         return;
-    if (hook::ask(scene.hooks.screenLocked, blackout.screenLocked) ||
-        hook::ask(scene.hooks.displaysAsleep, blackout.displaysAsleep) ||
-        hook::ask(scene.hooks.overlaySeeThrough, false)) {
+    if (blackout.screenLocked || blackout.displaysAsleep || blackOverlay().seeThrough()) {
         keep.geometryNeedsExtraScan = true;
         return;
     }
-    if (request.cropGeneration != hook::ask(scene.hooks.cropGeneration, 0))
+    if (request.cropGeneration != app.cropRevision.generation)
         return;
     withWindowScene([&] {
         for (const auto& [id, video] : outcome.videos) {

@@ -59,7 +59,7 @@ bool Controller::isLit(std::uint32_t w, std::optional<LitBy> except) {
         return true;
     if (!skip(LitBy::spot) && !scene.closing.count(w) && scene.spot.count(w))
         return true;
-    if (skip(LitBy::family) || !ask(scene.hooks.focusExitsLive, false))
+    if (skip(LitBy::family) || !focusExitsLive())
         return false;
     const auto covered = sceneCoveredScreens();
     std::vector<Rect> frames;
@@ -223,7 +223,7 @@ void Controller::raiseSpot(const WindowInfo& w, const std::vector<WindowInfo>& s
     const std::string suffix =
         toFront ? " and brought to the front" : typing ? " (not to the front: you were typing)" : "";
     std::weak_ptr<bool> alive = lifetime();
-    const int session = ask(scene.hooks.session, 0);
+    const int session = blackout.session;
     m_platform.runLoop.postAfter(0.3, [alive, this, session, w, hiding, suffix] {
         if (auto a = alive.lock(); a && *a)
             modes().raiseSpotlightWindow(session, w, hiding, suffix);
@@ -255,9 +255,8 @@ bool Controller::expireSpots(WallTime now) {
     const std::int64_t awake = settings::mediaAwakeMinutes.read(defaults);
     const double limit =
         awake >= 1 ? static_cast<double>(awake) * 60 : static_cast<double>(settings::idleSeconds.read(defaults));
-    const bool holding = ask(scene.hooks.focusExitsLive, false) && settings::spotlight.read(defaults) &&
-                         !ask(scene.hooks.workFocusOn, false) && !ask(scene.hooks.customRunning, false) &&
-                         !screenEdges().systemUIInUse() && secondsSinceInput() < limit;
+    const bool holding = focusExitsLive() && settings::spotlight.read(defaults) && !blackout.workFocus.on &&
+                         !blackout.customRunning && !screenEdges().systemUIInUse() && secondsSinceInput() < limit;
     if (holding && !scene.spot.empty()) {
         const Point pointer = m_platform.input.pointerLocation();
         const Point topLeft = flipPoint(pointer, H);
@@ -321,20 +320,16 @@ bool Controller::expireSpots(WallTime now) {
         scene.sceneEffectNonces[key] = nonce;
         scene.pendingSceneCompletions.erase(key);
         scene.closing[id] = [] {};
-        const int session = ask(scene.hooks.session, 0);
+        const int session = blackout.session;
         const WakeEffect effect = effectiveWakeEffect();
         std::weak_ptr<bool> alive = lifetime();
         std::function<void()> done = [alive, this, id, nonce, session] {
             if (auto a = alive.lock(); a && *a)
                 completeSceneEffect(SceneEffectKind::spot, id, nonce, session);
         };
-        std::function<void()> cancel;
-        if (scene.hooks.runWindowTransition)
-            cancel = scene.hooks.runWindowTransition(
-                w, pieces, frame, phaseDurations(effect, settings::effectSeconds.read(defaults)).first,
-                std::move(done));
-        else
-            done();
+        const std::function<void()> cancel = blackOverlay().runWindowTransition(
+            effect, w, pieces, frame, true, phaseDurations(effect, settings::effectSeconds.read(defaults)).first,
+            std::move(done));
         if (auto still = scene.closing.find(id); still != scene.closing.end())
             still->second = cancel ? cancel : [] {};
         else if (cancel)

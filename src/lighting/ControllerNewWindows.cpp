@@ -14,6 +14,7 @@
 #include "activity/ActivityMonitor.h"
 #include "edges/ScreenEdges.h"
 #include "modes/Modes.h"
+#include "overlay/BlackOverlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,11 +93,11 @@ bool Controller::isKeepRefused(const WindowInfo& window) {
 
 void Controller::sceneLightingPass(WallTime now) {
     LightingState& L = lighting;
-    if (!ask(scene.hooks.overlayShown, false)) {
+    if (!blackOverlay().isShown()) {
         resetSceneState();
         return;
     }
-    if (scene.sceneRecovering || ask(scene.hooks.overlaySeeThrough, false)) {
+    if (scene.sceneRecovering || blackOverlay().seeThrough()) {
         keep.pill->hide();
         activity().hideAgentReviewPill();
         return;
@@ -110,8 +111,8 @@ void Controller::sceneLightingPass(WallTime now) {
         ids.insert(w.id);
         pids.insert(w.pid);
     }
-    const int session = ask(scene.hooks.session, 0);
-    const bool live = ask(scene.hooks.focusExitsLive, false);
+    const int session = blackout.session;
+    const bool live = focusExitsLive();
     const Defaults& d = m_platform.defaults;
     const double H = firstScreenHeight(m_platform.screens.screens());
     const std::int32_t own = m_platform.workspace.ownPid();
@@ -225,8 +226,8 @@ void Controller::sceneLightingPass(WallTime now) {
     }
 
     // Spots left over outside Follow and Work Focus follow their windows or end.
-    if (live && !settings::spotlight.read(d) && !ask(scene.hooks.workFocusOn, false) &&
-        !ask(scene.hooks.customRunning, false) && !scene.spot.empty()) {
+    if (live && !settings::spotlight.read(d) && !blackout.workFocus.on && !blackout.customRunning &&
+        !scene.spot.empty()) {
         bool changed = false;
         const auto spots = scene.spot;
         for (const auto& [id, entry] : spots) {
@@ -271,7 +272,7 @@ void Controller::admitNewWindow(std::int32_t pid, bool& handled, const NewAppFac
                 return centreOn(w, covered, H) ? std::optional<WindowInfo>(w) : std::nullopt;
         return std::nullopt;
     };
-    if (ask(scene.hooks.workFocusOn, false)) {
+    if (blackout.workFocus.on) {
         if (blackout.workFocus.away)
             return;
         const auto windows = sceneWindows();
@@ -368,7 +369,7 @@ void Controller::hudCheckDone(const WindowInfo& window, bool isHUD) {
                  rectText(window.bounds));
     }
     // A window that turned out to be ordinary can now be judged as a new window.
-    if (ask(scene.hooks.overlayShown, false))
+    if (blackOverlay().isShown())
         withWindowScene([this] {
             sceneLightingPass(m_platform.clock.now());
             applyLitScene();

@@ -8,6 +8,7 @@
 #include "common/SettingsReaders.h"
 #include "blackout/HookCalls.h"
 #include "settings/AppWindows.h"
+#include "overlay/BlackOverlay.h"
 #include "status/StatusItem.h"
 
 namespace nokto {
@@ -36,7 +37,7 @@ bool Controller::togglePin(const WindowInfo& window) {
 void Controller::pinsChanged() {
     statusItem().refreshStatusIcon();
     // Pins changed while black: the windows lit beside the video follow at once.
-    if (hook::ask(scene.hooks.overlayShown, false))
+    if (blackOverlay().isShown())
         litBesidesVideo();
 }
 
@@ -61,7 +62,7 @@ void Controller::reportNoWindowToPin() {
         });
         return;
     }
-    const bool shown = hook::ask(scene.hooks.overlayShown, false);
+    const bool shown = blackOverlay().isShown();
     sceneLog(std::string("pin: no front window") + (shown ? " (black up: a beep, no alert)" : ""));
     if (shown) {
         appWindows().beep();
@@ -77,12 +78,12 @@ void Controller::reportNoWindowToPin() {
 
 void Controller::unpinAll() {
     keep.pins->unpinAll();
-    hook::run(scene.hooks.refreshStatusIcon);
+    statusItem().refreshStatusIcon();
 }
 
 void Controller::keepTick() {
     const Defaults& d = m_platform.defaults;
-    if (!hook::ask(scene.hooks.overlayShown, false)) {
+    if (!blackOverlay().isShown()) {
         if (keep.pill->isVisible())
             keep.pill->hide();
         if (scene.tick % 200 == 0)

@@ -47,6 +47,9 @@ public:
     virtual std::vector<Rect> customWindowFrames() = 0; // screen coordinates
     virtual void revealCustomWindow(WallTime now, bool force) = 0;
     virtual void updateCustomRevealDrag(const WindowInfo& window, WallTime now) = 0;
+    // Custom's own going-dark effects: whether a window's is still playing, and its end.
+    virtual bool customEffectClosing(std::uint32_t windowNumber) = 0;
+    virtual void finishCustomEffect(std::uint32_t windowNumber) = 0;
 
     // --- Work Focus ---------------------------------------------------------------------------------------
     virtual void trackActiveWindow() = 0;
@@ -102,6 +105,8 @@ public:
     std::vector<Rect> customWindowFrames() override { return {}; }
     void revealCustomWindow(WallTime, bool) override {}
     void updateCustomRevealDrag(const WindowInfo&, WallTime) override {}
+    bool customEffectClosing(std::uint32_t) override { return false; }
+    void finishCustomEffect(std::uint32_t) override {}
     void trackActiveWindow() override {}
     std::optional<std::uint32_t> lastActiveWindow() override { return std::nullopt; }
     std::vector<WindowInfo> workFocusLitWindows(const std::vector<WindowInfo>&, const std::vector<ScreenInfo>&) override {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "common/WindowInfo.h"
+#include "overlay/BlackOverlay.h"
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
 #include "platform/RunLoop.h"
 #include "scene/GeometryMotionDriver.h"
 #include "scene/KeptWindowMove.h"
 #include "scene/SceneEffect.h"
-#include "scene/SceneHooks.h"
 #include "scene/WindowGeometryRevision.h"
 #include "scene/Windows.h"
 
@@ -49,8 +50,6 @@ struct ScreenOverlayJudgement {
 // failed reads, the main tick, the maintenance pass, per-window going-dark effects and geometry pulses.
 // Main thread only.
 struct SceneState {
-    SceneHooks hooks;
-
     // Transactions.
     std::optional<Windows::Snapshot> geometrySnapshot;
     std::unordered_set<std::uint32_t> ownWindowNumbers; // the program's windows at the last read

@@ -12,6 +12,7 @@
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "status/PauseSchedule.h"
+#include "activity/ActivityMonitor.h"
 
 #include <algorithm>
 
@@ -69,7 +70,7 @@ void Controller::toggleStayAwake() {
     app.appliedStayAwake = on;
     settings::stayAwake.write(d, on);
     {
-        const WallTime lastNews = scene.hooks.lastNews ? scene.hooks.lastNews() : distantPast;
+        const WallTime lastNews = activity().lastNews();
         activity().applyStayAwake(std::min(keyboardActivity().seconds, m_platform.clock.now() - lastNews));
     }
     statusItem().refreshQuickPanel();

@@ -4,6 +4,7 @@
 #include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
 #include "edges/ScreenEdges.h"
+#include "support/FakeBlackOverlay.h"
 #include "support/ReadFile.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,8 @@ protected:
 
     SimDesktop desktop;
     MenuEdges edges;
-    std::unique_ptr<Program> program = composeProgram(desktop.platform(), {.edges = &edges});
+    test::FakeBlackOverlay black;
+    std::unique_ptr<Program> program = composeProgram(desktop.platform(), {.overlay = &black, .edges = &edges});
     Controller& controller = program->controller();
     std::string logs = desktop.paths().logs();
 };
@@ -60,7 +62,7 @@ TEST_F(ControllerDiagnosticsTest, StateSnapshotReflectsTheBlackOut) {
     controller.blackout.session = 4;
     controller.blackout.workFocus.on = true;
     controller.blackout.screenLocked = true;
-    controller.scene.hooks.overlayShown = [] { return true; };
+    black.shown = true;
     controller.lighting.kept = WindowInfo{7, 70, "mpv", {}, 0};
     controller.lighting.keptReason = "media";
     edges.menuActive = true;

@@ -24,7 +24,10 @@ struct FakeAppWindows : NoAppWindows {
     int settingsOpened = 0;
     int customPickersOpened = 0;
     int beeps = 0;
+    bool pickerShown = false;
     std::vector<std::string> tutorialDemoMessages;
+
+    bool customPickerShown() override { return pickerShown; }
 
     bool settingsVisible() override { return settingsShown; }
     bool tutorialOnBlackoutStep() override { return onBlackoutStep; }

@@ -8,6 +8,7 @@
 #include "overlay/CoversRenderer.h"
 #include "overlay/CustomCovers.h"
 #include "overlay/Overlay.h"
+#include "settings/AppWindows.h"
 
 #include <gtest/gtest.h>
 

@@ -89,7 +89,9 @@ TEST_F(ClicksTest, ClickOnALauncherPanelOnlyHoldsTheSpots) {
 TEST_F(ClicksTest, CustomModeShowsItsCoversWithoutAnEffectAndClicksOnThemReveal) {
     const std::uint32_t vanished = addWindow({600, 100, 300, 300});
     set("focusMode", true);
-    c().scene.hooks.customCoverRects = [] { return std::vector<Rect>{{600, 100, 300, 300}}; };
+    // Custom marked the window to vanish: its cover lies over it.
+    modes.custom.windows = {WindowInfo{vanished, 77, "App", flipRect({600, 100, 300, 300}, 800), 0}};
+    modes.custom.actions = {{vanished, CustomAction::vanish}};
     modes.customWindowUnder = [&](Point p) {
         std::optional<std::pair<WindowInfo, bool>> out;
         if (Rect{600, 100, 300, 300}.contains(p))
@@ -117,8 +119,6 @@ TEST_F(ClicksTest, CustomCoversAreReLaidOnlyWhenSomethingChanged) {
     CustomScene& custom = modes.custom;
     custom.windows = {WindowInfo{5, 77, "App", {0, 0, 300, 200}, 0}};
     custom.actions = {{5, CustomAction::vanish}};
-    int layouts = 0;
-    c().scene.hooks.applyLitScene = [&] { ++layouts; };
     c().performBlackOutNow();
     ASSERT_TRUE(state().customRunning);
     struct Case {
@@ -135,9 +135,13 @@ TEST_F(ClicksTest, CustomCoversAreReLaidOnlyWhenSomethingChanged) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        layouts = 0;
         modes.onRefreshCustomActions = k.change;
-        c().withWindowSceneUnmaintained([&] { c().refreshCustomCovers(k.alwaysRelay, false); });
+        // Inside a transaction a layout is owed, and run once when the transaction ends.
+        int layouts = 0;
+        c().withWindowSceneUnmaintained([&] {
+            c().refreshCustomCovers(k.alwaysRelay, false);
+            layouts = c().scene.geometryNeedsLayout ? 1 : 0;
+        });
         EXPECT_EQ(layouts, k.layouts);
     }
 }

@@ -91,7 +91,7 @@ TEST_F(ModeEntriesTest, CustomStartedAwayCountsAsSteppedAwayOnlyWithThePickerClo
     state().holdBlackUntil = distantPast;
     for (bool picker : {false, true}) {
         SCOPED_TRACE(picker);
-        c().scene.hooks.customPickerShown = [picker] { return picker; };
+        windows.pickerShown = picker;
         c().startCustom(true);
         ASSERT_TRUE(state().customRunning);
         EXPECT_EQ(state().customAway, !picker);

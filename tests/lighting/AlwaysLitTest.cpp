@@ -77,7 +77,7 @@ TEST_F(AlwaysLitTest, ThePillLeavesOutWhatTheUserChose) {
     ASSERT_EQ(candidates.size(), 1u);
     EXPECT_EQ(candidates[0].first.id, media.id);
 
-    c().scene.hooks.overlaySeeThrough = [] { return true; };
+    black.seeThroughOn = true;
     candidates = c().keptPillCandidates();
     EXPECT_TRUE(candidates.empty());
 }
@@ -93,7 +93,7 @@ TEST_F(AlwaysLitTest, TheListIsKeptCurrentAndLoggedWhenItsWindowsChange) {
     logs.clear();
     L().alwaysLitNow.clear();
     besides();
-    EXPECT_EQ(logs, (std::vector<std::string>{"kept lit besides the video: Player, Chat"}));
+    EXPECT_EQ(logs.lines(), (std::vector<std::string>{"kept lit besides the video: Player, Chat"}));
 
     // Unchanged: no log, no layout.
     const int updates = overlayUpdates;

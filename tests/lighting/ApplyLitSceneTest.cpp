@@ -8,22 +8,22 @@ class ApplyLitSceneTest : public LightingFixture {};
 TEST_F(ApplyLitSceneTest, WindowsInFrontCutTheHolesAndOnlyCountChangesAreLogged) {
     const WindowInfo lit = addWindow(10, "Player", {100, 100, 800, 600});
     L().alwaysLitNow = {lit};
-    c().applyLitScene();
+    layOut();
     EXPECT_EQ(laidOutHoles(lit.id), std::vector<Rect>{flip(lit.bounds)});
     EXPECT_TRUE(logs.empty()) << "nothing cut, nothing changed";
 
     const WindowInfo front = addWindow(20, "Chat", {700, 100, 400, 300});
-    c().applyLitScene();
+    layOut();
     EXPECT_EQ(laidOutHoles(lit.id), (std::vector<Rect>{flip({100, 400, 800, 300}), flip({100, 100, 600, 300})}));
     EXPECT_TRUE(logged("holes cut by windows in front: " + std::to_string(lit.id) + ": 1"));
 
     logs.clear();
     desk.windows().moveWindow(front.id, {650, 100, 400, 300});
-    c().applyLitScene();
+    layOut();
     EXPECT_TRUE(logs.empty()) << "the front window moved but still cuts";
 
     desk.windows().closeWindow(front.id);
-    c().applyLitScene();
+    layOut();
     EXPECT_TRUE(logged("holes cut by windows in front: none"));
     EXPECT_EQ(laidOutHoles(lit.id), std::vector<Rect>{flip(lit.bounds)});
 }
@@ -32,10 +32,10 @@ TEST_F(ApplyLitSceneTest, LowWindowsOfTheLitAppDoNotCut) {
     const WindowInfo lit = addWindow(10, "Player", {100, 100, 800, 600});
     L().alwaysLitNow = {lit};
     addWindow(10, "Player", {200, 200, 300, 89}); // its own toolbar
-    c().applyLitScene();
+    layOut();
     EXPECT_EQ(laidOutHoles(lit.id), std::vector<Rect>{flip(lit.bounds)});
     addWindow(10, "Player", {200, 200, 300, 90}); // its own document window
-    c().applyLitScene();
+    layOut();
     EXPECT_EQ(laidOutHoles(lit.id).size(), 4u);
 }
 
@@ -44,19 +44,19 @@ TEST_F(ApplyLitSceneTest, DraggedWindowWidensItsHoleOrLightsItsScreen) {
     L().active = dragged;
     L().windowDragMoveActive = true;
     L().windowDragTargetID = dragged.id;
-    c().applyLitScene();
+    layOut();
     EXPECT_EQ(laidOutHoles(dragged.id), (std::vector<Rect>{{0, 0, 1920, 1080}})) << "alone on its screen";
 
     const WindowInfo other = addWindow(11, "Notes", {1400, 100, 300, 300});
     L().alwaysLitNow = {other};
-    c().applyLitScene();
+    layOut();
     EXPECT_EQ(laidOutHoles(dragged.id), std::vector<Rect>{flip({260, 160, 680, 580})}) << "grown by 140 pt";
     ASSERT_FALSE(holes.empty());
     EXPECT_TRUE(holes.back().backed);
 
     L().alwaysLitNow = {};
     L().windowDragMoveActive = false;
-    c().applyLitScene();
+    layOut();
     EXPECT_EQ(laidOutHoles(dragged.id), std::vector<Rect>{flip(dragged.bounds)}) << "after the drag";
 }
 
@@ -66,26 +66,26 @@ TEST_F(ApplyLitSceneTest, DraggedWindowLaidOutNormallyWhenCutOrUnbacked) {
     L().windowDragMoveActive = true;
     L().windowDragTargetID = dragged.id;
     video.filling = {dragged.id};
-    c().applyLitScene();
+    layOut();
     EXPECT_EQ(laidOutHoles(dragged.id), std::vector<Rect>{flip(dragged.bounds)}) << "a tile gets no backing";
 
     video.filling.clear();
     addWindow(20, "Chat", {300, 250, 200, 200});
-    c().applyLitScene();
+    layOut();
     EXPECT_EQ(laidOutHoles(dragged.id).size(), 2u) << "cut by a window in front";
 }
 
 TEST_F(ApplyLitSceneTest, LayoutWaitsForTheEndOfABatchAndNeedsTheBlack) {
     L().alwaysLitNow = {addWindow(10, "Editor", {0, 0, 400, 300})};
     inScene([&] {
-        c().applyLitScene();
+        layOut();
         EXPECT_TRUE(c().scene.geometryNeedsLayout);
         EXPECT_EQ(overlayUpdates, 0);
     });
     EXPECT_EQ(overlayUpdates, 1) << "laid out once the transaction ended";
 
     shown = false;
-    c().applyLitScene();
+    layOut();
     EXPECT_EQ(overlayUpdates, 1);
 }
 

@@ -14,7 +14,6 @@ protected:
         desk.addScreen({1920, 0, 1280, 1080}, "Side", "uuid-side");
         c().blackout.customRunning = true;
         c().blackout.customAway = true;
-        c().scene.hooks.customRunning = [] { return true; };
     }
     WindowInfo mark(const WindowInfo& w, CustomAction action) {
         custom.windows.push_back(w);
@@ -95,12 +94,9 @@ TEST_F(CustomLightingTest, KeepWindowThatIsAlsoTheKeptPlayerGetsBothParts) {
 
 TEST_F(CustomLightingTest, CoversAreHolesInTheBlackAndTheirOwnPanels) {
     mark(addWindow(11, "Chat", {700, 0, 300, 300}), CustomAction::vanish);
-    std::vector<Rect> shownCovers;
-    c().scene.hooks.showCustomCovers = [&](const std::vector<Rect>& rects, const std::vector<Rect>&) {
-        shownCovers = rects;
-    };
     c().applyLitScene();
-    EXPECT_EQ(shownCovers, std::vector<Rect>{flip({700, 0, 300, 300})});
+    ASSERT_FALSE(black.customCoverShows.empty());
+    EXPECT_EQ(black.customCoverShows.back(), std::vector<Rect>{flip({700, 0, 300, 300})});
     EXPECT_EQ(laidOutHoles(0), std::vector<Rect>{flip({700, 0, 300, 300})});
 }
 

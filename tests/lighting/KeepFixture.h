@@ -14,8 +14,6 @@ protected:
 
     void SetUp() override {
         LightingFixture::SetUp();
-        connectSceneToLighting(c());
-        c().scene.hooks.updateDictationLighting = nullptr;
     }
 
     KeepState& K() { return controller->keep; }

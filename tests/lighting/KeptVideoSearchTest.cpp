@@ -106,7 +106,7 @@ TEST_F(KeptVideoSearchTest, AKnownVideoIsReadAgainBetweenWalks) {
 
 TEST_F(KeptVideoSearchTest, AWalkCarriesCandidatesAndTheAppsWindowsElsewhere) {
     desk.addScreen({1920, 0, 1920, 1080}, "Side", "uuid-side");
-    c().scene.hooks.coveredScreens = [this] { return std::vector<ScreenInfo>{desk.screens().screens().front()}; };
+    desk.defaults().set("monitorsOff", Value("Side"));
     std::vector<std::uint32_t> same;
     for (int i = 0; i < 9; ++i)
         same.push_back(addWindow(10, "Player", {double(10 * i), 0, 400, 300}).id);
@@ -155,11 +155,10 @@ TEST_F(KeptVideoSearchTest, StaleOutcomesAreDropped) {
         bool applied;
         bool owed;
     };
-    int generation = 0;
-    c().scene.hooks.cropGeneration = [&] { return generation; };
+    int& generation = c().app.cropRevision.generation;
     const Case cases[] = {
         {"current", [] {}, true, false},
-        {"another black-out", [&] { ++session; }, false, false},
+        {"another black-out", [&] { ++c().blackout.session; }, false, false},
         {"black gone", [&] { shown = false; }, false, false},
         {"crop policy changed", [&] { ++generation; }, false, false},
         {"window moved", [&] { desk.windows().moveWindow(player.id, {0, 0, 1600, 900}); }, false, true},

@@ -107,7 +107,7 @@ TEST_F(KeptWindowTest, ALayerChangeDropsTheAnchorAndMakesAWalkDue) {
 TEST_F(KeptWindowTest, AGoneWindowGivesWayToAWindowOfItsAppOrToFullBlack) {
     // Too small, refused, or on a screen left uncovered: passed over; the first other one wins.
     desk.addScreen({1920, 0, 1920, 1080}, "Side", "uuid-side");
-    c().scene.hooks.coveredScreens = [this] { return std::vector<ScreenInfo>{desk.screens().screens().front()}; };
+    desk.defaults().set("monitorsOff", Value("Side"));
     const auto narrow = addWindow(10, "Player", {0, 0, 299, 400});
     const auto low = addWindow(10, "Player", {0, 0, 400, 169});
     const auto aside = addWindow(10, "Player", {2000, 0, 800, 600});

@@ -120,7 +120,7 @@ TEST_F(LitPartsTest, PanelsOfLaunchersAndSystemTools) {
     };
     for (const Case& c : cases) {
         SetUp();
-        focusLive = c.focus;
+        setFocusExitsLive(c.focus);
         const WindowInfo w = addWindow(20, c.owner, c.bounds, c.layer);
         const auto lit = parts();
         EXPECT_EQ(tagsOf(lit, w.id), c.lit ? std::vector<LitBy>{LitBy::family} : std::vector<LitBy>{}) << c.name;
@@ -147,7 +147,7 @@ TEST_F(LitPartsTest, NewsScreensAndEdgeRegions) {
                                                          {{0, 0, 1920, 4}, false},
                                                          {{500, 500, 600, 80}, true},
                                                          {{10, 10, 300, 300}, true}}));
-    focusLive = true;
+    setFocusExitsLive(true);
     lit = parts();
     EXPECT_EQ(lit.size(), 5u) << "news screens only outside the focus modes";
 }
@@ -158,7 +158,7 @@ TEST_F(LitPartsTest, CompanionsOfAnchorsAreLitAsFamily) {
     L().alwaysLitNow = {doc};
     modes.companionsOf[doc.id] = {sheet};
     EXPECT_TRUE(tagsOf(parts(), sheet.id).empty()) << "a pinned window brings companions only in a focus mode";
-    focusLive = true;
+    setFocusExitsLive(true);
     EXPECT_EQ(tagsOf(parts(), sheet.id), std::vector<LitBy>{LitBy::family});
 }
 
@@ -169,7 +169,6 @@ TEST_F(LitPartsTest, CustomModePartsSkipVanishedCompanionsAndLightPanelsAlways) 
     c().blackout.customRunning = true;
     modes.custom.windows = {gone, keep};
     modes.custom.actions = {{keep.id, CustomAction::keep}, {gone.id, CustomAction::vanish}};
-    c().scene.hooks.customRunning = [] { return true; };
     modes.companionsOf[keep.id] = {gone};
     const auto lit = parts();
     EXPECT_EQ(tagsOf(lit, keep.id), std::vector<LitBy>{LitBy::pinned});

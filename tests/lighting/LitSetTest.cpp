@@ -38,7 +38,7 @@ TEST_F(LitSetTest, IsLitTestsEachReasonUnlessIgnored) {
     bool familyIgnored = true;
     inScene([&] { panelLit = c().isLit(panel.id); });
     EXPECT_FALSE(panelLit) << "panels only while a focus mode's exits are live";
-    focusLive = true;
+    setFocusExitsLive(true);
     inScene([&] {
         panelLit = c().isLit(panel.id, LitBy::edge);
         familyIgnored = c().isLit(panel.id, LitBy::family);
@@ -70,7 +70,7 @@ TEST_F(LitSetTest, LightingTransitionDrawsOnlyWhatNoOtherHoleShows) {
     const WindowInfo pinned = addWindow(11, "Notes", {400, 0, 800, 600});
     L().alwaysLitNow = {pinned};
     EXPECT_TRUE(c().lightWindow(w, 100, "spotlight", std::nullopt, LightingAnimation::animated));
-    EXPECT_EQ(black.appearing, std::vector<std::vector<Rect>>{{flip({0, 0, 400, 600})}})
+    EXPECT_EQ(black.appearing(), std::vector<std::vector<Rect>>{{flip({0, 0, 400, 600})}})
         << "the window less the pinned window's hole";
 }
 

@@ -11,7 +11,7 @@ protected:
 
     void SetUp() override {
         LightingFixture::SetUp();
-        focusLive = true;
+        setFocusExitsLive(true);
         desk.defaults().set("spotlight", Value(true));
         modes.utilityOwners = {"Preview"};
         addWindow(5, "Editor", {0, 0, 900, 700});

@@ -8,24 +8,30 @@ class SpotExpiryTest : public LightingFixture {
 protected:
     WindowInfo spot;
     double idle = 1;
-    std::vector<std::uint32_t> darkened;
+    // The windows whose going-dark transition started; their transitions never end here.
+    std::vector<std::uint32_t> darkened() const {
+        std::vector<std::uint32_t> out;
+        for (const auto& t : black.transitions)
+            out.push_back(t.window.id);
+        return out;
+    }
 
     void SetUp() override {
         LightingFixture::SetUp();
-        focusLive = true;
+        setFocusExitsLive(true);
         desk.defaults().set("spotlight", Value(true));
-        c().scene.hooks.runWindowTransition = [this](const WindowInfo& w, const std::vector<Rect>&, const Rect&, Seconds,
-                                                     std::function<void()>) {
-            darkened.push_back(w.id);
-            return std::function<void()>([] {});
-        };
+        black.holdTransitions = true;
         spot = addWindow(10, "Editor", {0, 0, 800, 600});
         c().scene.spot[spot.id] = SpotEntry{spot, 100};
         desk.input().movePointer({1500, 900}); // over the bare black
     }
+    // Expires the spots at `now` in a scene of its own, without the maintenance pass (which expires spots
+    // at the clock's time).
     bool expire(WallTime now) {
         lastInputAgo(idle);
-        return c().expireSpots(now);
+        bool expired = false;
+        c().withWindowSceneUnmaintained([&] { expired = c().expireSpots(now); });
+        return expired;
     }
 };
 
@@ -53,10 +59,10 @@ TEST_F(SpotExpiryTest, SpotsGoDarkOneAndAHalfSecondsAfterTheyWereLit) {
         L().spotGraceUntil.clear();
         modes.popUpMenu = false;
         idle = 1;
-        darkened.clear();
+        black.transitions.clear();
         c.setup();
         EXPECT_FALSE(expire(c.now)) << c.name;
-        EXPECT_EQ(!darkened.empty(), c.dark) << c.name;
+        EXPECT_EQ(!darkened().empty(), c.dark) << c.name;
     }
     EXPECT_TRUE(logged("spotlight: Editor goes dark"));
 }
@@ -64,20 +70,20 @@ TEST_F(SpotExpiryTest, SpotsGoDarkOneAndAHalfSecondsAfterTheyWereLit) {
 TEST_F(SpotExpiryTest, SpotLitForAnotherReasonEndsWithoutATransition) {
     L().alwaysLitNow = {spot};
     EXPECT_TRUE(expire(102));
-    EXPECT_TRUE(darkened.empty());
+    EXPECT_TRUE(darkened().empty());
     EXPECT_FALSE(c().scene.spot.count(spot.id));
 }
 
 TEST_F(SpotExpiryTest, KeptWindowShownWhollyByOtherPartsEndsQuietly) {
     L().kept = spot;
     EXPECT_TRUE(expire(102)) << "its kept part shows the whole window";
-    EXPECT_TRUE(darkened.empty());
+    EXPECT_TRUE(darkened().empty());
 
     c().scene.spot[spot.id] = SpotEntry{spot, 100};
     desk.defaults().set("videoOnly", Value(true));
     L().video = VideoFinder::Found{{100, 100, 400, 300}, {100, 100, 400, 300}, "", VideoFinder::Step::video, std::nullopt, {}};
     EXPECT_FALSE(expire(102)) << "only the video is lit besides";
-    EXPECT_EQ(darkened, std::vector<std::uint32_t>{spot.id});
+    EXPECT_EQ(darkened(), std::vector<std::uint32_t>{spot.id});
     EXPECT_TRUE(c().scene.closing.count(spot.id)) << "it stays until its effect completes";
 }
 
@@ -86,12 +92,12 @@ TEST_F(SpotExpiryTest, PointerOnACompanionSheetHoldsTheSpot) {
     modes.companionsOf[sheet.id] = {spot};
     desk.input().movePointer({200, 1000}); // over the sheet
     EXPECT_FALSE(expire(105));
-    EXPECT_TRUE(darkened.empty());
+    EXPECT_TRUE(darkened().empty());
     EXPECT_EQ(c().scene.spot.at(spot.id).at, 105);
 
     desk.input().movePointer({700, 600}); // over the spot window itself
     EXPECT_FALSE(expire(107));
-    EXPECT_EQ(darkened, std::vector<std::uint32_t>{spot.id});
+    EXPECT_EQ(darkened(), std::vector<std::uint32_t>{spot.id});
 }
 
 TEST_F(SpotExpiryTest, HoldingLeavesClosingSpotsAlone) {

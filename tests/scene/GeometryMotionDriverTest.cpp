@@ -95,7 +95,7 @@ TEST_F(GeometryMotionDriverTest, PacesPulsesAndIgnoresThoseOfAnOldLink) {
 using GeometryTouchTest = SceneFixture;
 
 TEST_F(GeometryTouchTest, PulsesFollowAMovingWindowAndStopWhenItRests) {
-    shown = true;
+    black.shown = true;
     const auto n = addWindow(100, "Editor", {100, 100, 400, 300});
     c().withWindowScene({});
     desk.windows().moveWindow(n, {120, 100, 400, 300});
@@ -118,32 +118,29 @@ TEST_F(GeometryTouchTest, PulsesFollowAMovingWindowAndStopWhenItRests) {
 }
 
 TEST_F(GeometryTouchTest, HeldBlackStopsThePulsesAndMaintainsNothing) {
-    shown = true;
-    int passes = 0;
-    scene().hooks.checkKeptWindow = [&] { ++passes; };
+    black.shown = true;
+    const int& passes = video.passes;
     scene().geometryMovingUntil = loop().uptime() + 1;
     c().touchGeometry(false);
     ASSERT_NE(c().geometryMotion().link(), nullptr);
     EXPECT_EQ(passes, 1);
-    locked = true;
+    blackout().screenLocked = true;
     c().touchGeometry(true);
     EXPECT_EQ(c().geometryMotion().link(), nullptr);
     EXPECT_EQ(passes, 1);
 }
 
 TEST_F(GeometryTouchTest, OwnWindowMovesTouchTheGeometryButTheBlacksPanelsDoNot) {
-    shown = true;
-    int passes = 0;
-    scene().hooks.checkKeptWindow = [&] { ++passes; };
+    black.shown = true;
+    const int& passes = video.passes;
     const std::uint32_t settings = 501;
     const std::uint32_t band = 502;
-    scene().hooks.ownsWindow = [&](std::uint32_t n) { return n == band; };
+    black.ownWindowNumbers = {band};
     c().appWindowMoved(band);
     EXPECT_EQ(passes, 0);
     c().appWindowMoved(settings);
     EXPECT_EQ(passes, 1);
-    bool picker = true;
-    scene().hooks.customPickerShown = [&] { return picker; };
+    windows.pickerShown = true;
     c().appWindowMoved(settings);
     EXPECT_EQ(passes, 1);
 }

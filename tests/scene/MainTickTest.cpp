@@ -20,8 +20,7 @@ TEST_F(MainTickTest, SlowModeRoundsTheStepCountDownToAMultipleOfFive) {
 }
 
 TEST_F(MainTickTest, ReschedulingLeavesExactlyOneTimer) {
-    int fires = 0;
-    scene().hooks.tickBody = [&] { ++fires; };
+    const int& fires = activity.ticks;
     c().scheduleTick(false);
     c().scheduleTick(false);
     loop().advanceBy(1.0);
@@ -40,9 +39,10 @@ TEST_F(MainTickTest, EachFireFirstChoosesItsSpeed) {
                           Case{"black, locked", true, true, false, false, 5},
                           Case{"black, displays asleep", true, false, true, false, 5}}) {
         SCOPED_TRACE(k.name);
-        shown = k.shown;
-        locked = k.locked;
-        asleep = k.asleep;
+        black.shown = k.shown;
+        blackout().shownAt = loop().now(); // no input since the black came up
+        blackout().screenLocked = k.locked;
+        blackout().displaysAsleep = k.asleep;
         scene().tick = 0;
         c().scheduleTick(false);
         loop().advanceBy(0.25);
@@ -55,15 +55,14 @@ TEST_F(MainTickTest, EachFireFirstChoosesItsSpeed) {
 }
 
 TEST_F(MainTickTest, AReleasedControllerStopsTheTimer) {
-    int fires = 0;
-    scene().hooks.tickBody = [&] { ++fires; };
+    const int& fires = activity.ticks;
     c().scheduleTick(true);
     loop().advanceBy(0.05);
     EXPECT_EQ(fires, 1);
     program.reset();
     controller = nullptr;
     loop().advanceBy(1.0);
-    EXPECT_EQ(fires, 1);
+    EXPECT_EQ(activity.ticks, 1);
 }
 
 } // namespace

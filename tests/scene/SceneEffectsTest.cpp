@@ -9,22 +9,16 @@ class SceneEffectsTest : public SceneFixture {
 protected:
     std::uint32_t window = 0;
     WindowInfo info;
-    std::vector<std::function<void()>> finishers;
-    int cancels = 0;
-    int centred = 0;
+    const std::vector<std::function<void()>>& finishers = black.heldCompletions;
+    const int& cancels = black.transitionCancels;
+    const int& centred = video.centred;
 
     void SetUp() override {
         SceneFixture::SetUp();
-        shown = true;
+        black.shown = true;
+        black.holdTransitions = true;
         window = addWindow(100, "Player", {100, 100, 800, 450});
         info = {window, 100, "Player", {100, 100, 800, 450}, 0};
-        SceneHooks& h = scene().hooks;
-        h.runWindowTransition = [this](const WindowInfo&, const std::vector<Rect>&, const Rect&, Seconds,
-                                       std::function<void()> done) {
-            finishers.push_back(std::move(done));
-            return std::function<void()>([this] { ++cancels; });
-        };
-        h.centerKeptWindow = [this] { ++centred; };
     }
 
     void finishLast() {
@@ -44,49 +38,44 @@ TEST_F(SceneEffectsTest, FinishedSpotEffectDropsTheSpotAndLaysTheSceneOutOnce) {
     EXPECT_FALSE(scene().closing.count(window));
     EXPECT_TRUE(scene().sceneEffectNonces.empty());
     EXPECT_EQ(cancels, 0) << "a finished transition is not cancelled";
-    EXPECT_EQ(layouts, 1);
+    ASSERT_EQ(black.transitions.size(), 1u);
+    EXPECT_TRUE(black.transitions.front().darkening);
+    EXPECT_EQ(layouts(), 1);
     EXPECT_EQ(centred, 1) << "nothing else is lit, so the kept video is centred again";
 }
 
 TEST_F(SceneEffectsTest, CompletionOfAnEarlierBlackOutIsIgnored) {
     c().startSceneEffect(info, LitBy::active);
-    session += 1;
+    blackout().session += 1;
     finishLast();
     EXPECT_TRUE(scene().spot.count(window));
     EXPECT_TRUE(scene().pendingSceneCompletions.empty());
-    EXPECT_EQ(layouts, 0);
+    EXPECT_EQ(layouts(), 0);
 }
 
 TEST_F(SceneEffectsTest, OnlyTheLatestStartOfAKeyIsApplied) {
     // Custom reveals keep their own table; the starter stamps a new nonce when it starts again.
-    std::set<std::uint32_t> customClosing{window};
-    std::vector<std::uint32_t> finished;
-    scene().hooks.effectClosing = [&](SceneEffectKind kind, std::uint32_t id) {
-        return kind == SceneEffectKind::custom && customClosing.count(id);
-    };
-    scene().hooks.finishEffect = [&](SceneEffectKind, std::uint32_t id) {
-        customClosing.erase(id);
-        finished.push_back(id);
-    };
+    modes.customClosing = {window};
+    const std::vector<std::uint32_t>& finished = modes.customFinished;
     const SceneEffectKey key{SceneEffectKind::custom, window};
     scene().sceneEffectNonces[key] = 1;
     scene().sceneEffectNonces[key] = 2; // started again before the first run ended
-    c().completeSceneEffect(SceneEffectKind::custom, window, 1, session);
+    c().completeSceneEffect(SceneEffectKind::custom, window, 1, blackout().session);
     EXPECT_TRUE(finished.empty());
-    c().completeSceneEffect(SceneEffectKind::custom, window, 2, session);
+    c().completeSceneEffect(SceneEffectKind::custom, window, 2, blackout().session);
     EXPECT_EQ(finished, std::vector<std::uint32_t>{window});
     EXPECT_EQ(centred, 0) << "an ended reveal does not centre the kept video";
 }
 
 TEST_F(SceneEffectsTest, CompletionWhileLockedWaitsForTheFirstUnheldTransaction) {
     c().startSceneEffect(info, LitBy::active);
-    locked = true;
+    blackout().screenLocked = true;
     finishLast();
     EXPECT_EQ(scene().pendingSceneCompletions.size(), 1u);
     EXPECT_TRUE(scene().spot.count(window));
     c().withWindowScene({});
     EXPECT_TRUE(scene().spot.count(window)) << "skipped while locked";
-    locked = false;
+    blackout().screenLocked = false;
     c().withWindowScene({});
     EXPECT_FALSE(scene().spot.count(window));
     EXPECT_TRUE(scene().pendingSceneCompletions.empty());
@@ -98,18 +87,19 @@ TEST_F(SceneEffectsTest, NoEffectStartsWhenNothingWouldTurnDark) {
         std::function<void()> arrange;
     };
     const std::vector<Case> cases{
-        {"still lit as kept when active ends",
-         [&] { scene().hooks.isLitBesides = [](const WindowInfo&, LitBy ending) { return ending != LitBy::kept; }; }},
+        {"still lit as kept when active ends", [&] { c().lighting.kept = info; }},
         {"covered by other lit holes",
-         [&] { scene().hooks.transitionCovers = [](const WindowInfo&) { return std::vector<Rect>{{0, 0, 1920, 1080}}; }; }},
+         [&] {
+             const auto wall = addWindow(300, "Wall", {0, 0, 1920, 1080});
+             c().lighting.alwaysLitNow = {WindowInfo{wall, 300, "Wall", {0, 0, 1920, 1080}, 0}};
+         }},
         {"instant effect chosen", [&] { desk.defaults().set("wakeEffect", "instant"); }},
-        {"Custom running", [&] { scene().hooks.customRunning = [] { return true; }; }},
-        {"see-through black", [&] { seeThrough = true; }},
+        {"Custom running", [&] { blackout().customRunning = true; }},
+        {"see-through black", [&] { black.seeThroughOn = true; }},
         {"off the covered screens", [&] { desk.windows().moveWindow(window, {3000, 100, 800, 450}); }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        SceneHooks saved = scene().hooks;
         k.arrange();
         WindowInfo w = info;
         c().withWindowScene([&] {
@@ -121,19 +111,18 @@ TEST_F(SceneEffectsTest, NoEffectStartsWhenNothingWouldTurnDark) {
         EXPECT_FALSE(scene().spot.count(window));
         EXPECT_TRUE(scene().sceneEffectNonces.empty());
         EXPECT_FALSE(scene().closing.count(window));
-        scene().hooks = saved;
-        seeThrough = false;
+        c().lighting.kept.reset();
+        c().lighting.alwaysLitNow.clear();
+        desk.windows().closeWindowsOf(300);
+        blackout().customRunning = false;
+        black.seeThroughOn = false;
         desk.defaults().remove("wakeEffect");
         desk.windows().moveWindow(window, info.bounds);
     }
 }
 
 TEST_F(SceneEffectsTest, TransitionThatEndsAtOnceIsNotLeftRunning) {
-    scene().hooks.runWindowTransition = [this](const WindowInfo&, const std::vector<Rect>&, const Rect&, Seconds,
-                                               std::function<void()> done) {
-        done();
-        return std::function<void()>([this] { ++cancels; });
-    };
+    black.holdTransitions = false;
     c().startSceneEffect(info, LitBy::active);
     EXPECT_FALSE(scene().spot.count(window));
     EXPECT_FALSE(scene().closing.count(window));
@@ -143,7 +132,7 @@ TEST_F(SceneEffectsTest, TransitionThatEndsAtOnceIsNotLeftRunning) {
 TEST_F(SceneEffectsTest, LeavingTheBlackDropsPendingWork) {
     c().startSceneEffect(info, LitBy::active);
     c().clearSceneEffects();
-    shown = false;
+    black.shown = false;
     finishLast();
     EXPECT_TRUE(scene().pendingSceneCompletions.empty());
     EXPECT_TRUE(scene().sceneEffectNonces.empty());

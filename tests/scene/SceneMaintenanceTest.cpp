@@ -6,11 +6,11 @@ namespace {
 using SceneMaintenanceTest = SceneFixture;
 
 TEST_F(SceneMaintenanceTest, OnlyAWindowMovingOnACoveredScreenStartsMotion) {
-    desk.addScreen({1920, 0, 1920, 1080}, "Side", "uuid-side"); // left uncovered below
-    scene().hooks.coveredScreens = [this] { return std::vector<ScreenInfo>{desk.screens().screens().front()}; };
-    bool capture = false;
-    scene().hooks.activeCaptureOverlay = [&] { return capture; };
-    shown = true;
+    desk.addScreen({1920, 0, 1920, 1080}, "Side", "uuid-side");
+    desk.defaults().set("monitorsOff", Value("Side"));
+    ASSERT_EQ(c().sceneCoveredScreens().size(), 1u);
+    bool& capture = edges.captureOverlay;
+    black.shown = true;
     struct Case {
         const char* name;
         std::string owner;
@@ -46,7 +46,7 @@ TEST_F(SceneMaintenanceTest, OnlyAWindowMovingOnACoveredScreenStartsMotion) {
 }
 
 TEST_F(SceneMaintenanceTest, TokensRiseWithEveryNewPlaceAndOnlyTheLatestIsCurrent) {
-    shown = true;
+    black.shown = true;
     const Rect a{100, 100, 400, 300};
     const auto n = addWindow(100, "Editor", a);
     WindowGeometryRevision::Token first;
@@ -71,7 +71,7 @@ TEST_F(SceneMaintenanceTest, TokensRiseWithEveryNewPlaceAndOnlyTheLatestIsCurren
 }
 
 TEST_F(SceneMaintenanceTest, CachesArePrunedToLiveWindowsEveryFortiethStep) {
-    shown = true;
+    black.shown = true;
     const auto live = addWindow(100, "Editor", {0, 0, 500, 500});
     const std::uint32_t gone = 9999;
     const auto fill = [&] {
@@ -99,7 +99,7 @@ TEST_F(SceneMaintenanceTest, CachesArePrunedToLiveWindowsEveryFortiethStep) {
 }
 
 TEST_F(SceneMaintenanceTest, TimingReportIsSilentAtFirstThenCoversEveryPassSinceIt) {
-    shown = true;
+    black.shown = true;
     c().withWindowScene({});
     EXPECT_FALSE(logged("geometry: "));
     EXPECT_EQ(scene().geometryFrames, 0);
@@ -110,28 +110,28 @@ TEST_F(SceneMaintenanceTest, TimingReportIsSilentAtFirstThenCoversEveryPassSince
     EXPECT_FALSE(logged("geometry: ")) << "nothing notable within 120 s";
     loop().advanceBy(1.0);
     c().withWindowScene({});
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs.front(), "geometry: 4 frames/120.0s, mean 0.00ms, max 0.00ms, sample 0.00ms (max 0.00ms, 4 reads) "
+    ASSERT_EQ(logs().size(), 1u);
+    EXPECT_EQ(logs().front(), "geometry: 4 frames/120.0s, mean 0.00ms, max 0.00ms, sample 0.00ms (max 0.00ms, 4 reads) "
                             "(motion display-paced, requested <=60Hz); backing sampled 0, ordered 0, skipped 0");
     EXPECT_EQ(scene().geometryFrames, 0);
 }
 
 TEST_F(SceneMaintenanceTest, BackingReorderingIsReportedAfterTenSeconds) {
-    shown = true;
-    BackingOrderStats stats{5, 1, 2};
-    scene().hooks.backingOrderStats = [&] { return stats; };
+    black.shown = true;
+    BackingOrderStats& stats = black.backingStats;
+    stats = {5, 1, 2};
     c().withWindowScene({});
     stats = {9, 3, 2};
     loop().advanceBy(10);
     c().withWindowScene({});
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_NE(logs.front().find("backing sampled 4, ordered 2, skipped 0"), std::string::npos) << logs.front();
+    ASSERT_EQ(logs().size(), 1u);
+    EXPECT_NE(logs().front().find("backing sampled 4, ordered 2, skipped 0"), std::string::npos) << logs().front();
 }
 
 TEST_F(SceneMaintenanceTest, WorkFocusSpotOfAClosedWindowEndsInTheSamePass) {
-    shown = true;
-    scene().hooks.focusExitsLive = [] { return true; };
-    scene().hooks.workFocusOn = [] { return true; };
+    black.shown = true;
+    blackout().workFocus.on = true;
+    setFocusExitsLive(true);
     const auto stays = addWindow(100, "Editor", {0, 0, 500, 500});
     const WindowInfo closed{4711, 200, "Notes", {600, 0, 300, 300}, 0};
     scene().spot[closed.id] = {closed, 0};
@@ -143,36 +143,20 @@ TEST_F(SceneMaintenanceTest, WorkFocusSpotOfAClosedWindowEndsInTheSamePass) {
     EXPECT_FALSE(scene().spot.count(closed.id));
     EXPECT_FALSE(scene().closing.count(closed.id));
     EXPECT_EQ(scene().spot.at(stays).w.bounds, (Rect{0, 0, 500, 500})) << "a moved spot takes its new place";
-    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(layouts(), 1);
 }
 
 TEST_F(SceneMaintenanceTest, APassInsideAPassReturnsAtOnce) {
-    shown = true;
-    int kept = 0;
-    scene().hooks.checkKeptWindow = [&] {
-        ++kept;
-        c().maintainScene(true, false);
-    };
+    black.shown = true;
+    video.duringPass = [&] { c().maintainScene(true, false); };
     c().withWindowScene({});
-    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(video.passes, 1);
     EXPECT_FALSE(scene().geometryUpdating);
 }
 
 TEST_F(SceneMaintenanceTest, ModeUpkeepFollowsTheRunningMode) {
-    shown = true;
-    bool live = false;
-    bool custom = false;
-    bool work = false;
-    std::vector<std::string> calls;
-    SceneHooks& h = scene().hooks;
-    h.focusExitsLive = [&] { return live; };
-    h.customRunning = [&] { return custom; };
-    h.workFocusOn = [&] { return work; };
-    h.refreshCustomCovers = [&](bool relay, bool force) {
-        calls.push_back(std::string("custom") + (relay ? " relay" : "") + (force ? " force" : ""));
-    };
-    h.applyWorkFocusLighting = [&] { calls.push_back("work"); };
-    h.followPointer = [&](bool force) { calls.push_back(force ? "follow force" : "follow"); };
+    black.shown = true;
+    std::vector<std::string>& calls = modes.calls;
     desk.defaults().set("spotlight", true);
     struct Case {
         bool live, custom, work;
@@ -180,9 +164,9 @@ TEST_F(SceneMaintenanceTest, ModeUpkeepFollowsTheRunningMode) {
     };
     for (const Case& k : {Case{false, true, true, ""}, Case{true, true, true, "custom force"},
                           Case{true, false, true, "work"}, Case{true, false, false, "follow force"}}) {
-        live = k.live;
-        custom = k.custom;
-        work = k.work;
+        setFocusExitsLive(k.live);
+        blackout().customRunning = k.custom;
+        blackout().workFocus.on = k.work;
         calls.clear();
         c().maintainScene(true, false);
         EXPECT_EQ(calls.empty() ? std::string() : calls.front(), k.expected);

@@ -16,9 +16,8 @@ TEST_F(SceneQueriesTest, SelectableWindowsLeaveOutPalettesOfAppsWithALargeWindow
     const auto warning = addWindow(400, "universalAccessAuthWarn", {0, 700, 400, 300});
     const auto dock = addWindow(500, "Dock", {0, 1000, 1920, 80}, 20);
     const auto cursor = addWindow(600, "CursorUIViewService", {1000, 600, 300, 300});
-    std::vector<std::int32_t> capturePids{700};
     const auto capture = addWindow(700, "Screenshot", {1300, 600, 300, 300});
-    scene().hooks.captureToolPIDs = [&] { return capturePids; };
+    blackout().captureToolPIDs = {700};
 
     c().withWindowScene([&] {
         const auto selectable = ids(c().sceneSelectableWindows());
@@ -59,7 +58,7 @@ TEST_F(SceneQueriesTest, TransparentScreenOverlayIsIgnoredUntilItTakesClicksAgai
     const auto editor = addWindow(100, "Editor", {100, 100, 800, 600});
     const auto overlay = addWindow(800, "Dimmer", {0, 0, 1920, 1080}, 3);
     desk.windows().setWindowPassesClicks(overlay, true);
-    shown = true;
+    black.shown = true;
     scene().spot[overlay] = {WindowInfo{overlay, 800, "Dimmer", {0, 0, 1920, 1080}, 3}, 0};
     int cancelled = 0;
     scene().closing[overlay] = [&] { ++cancelled; };
@@ -70,9 +69,7 @@ TEST_F(SceneQueriesTest, TransparentScreenOverlayIsIgnoredUntilItTakesClicksAgai
         return out;
     };
     EXPECT_EQ(visibleIds(), std::vector<std::uint32_t>{editor});
-    EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
-                            [](const std::string& l) { return l.rfind("transparent screen overlay ignored: ", 0) == 0; }),
-              1);
+    EXPECT_EQ(loggedCount("transparent screen overlay ignored: "), 1);
     EXPECT_TRUE(logged("transparent screen overlay ignored: Dimmer #" + std::to_string(overlay) +
                        " layer 3 (0.0, 0.0, 1920.0, 1080.0)"));
     EXPECT_EQ(cancelled, 1);
@@ -85,9 +82,7 @@ TEST_F(SceneQueriesTest, TransparentScreenOverlayIsIgnoredUntilItTakesClicksAgai
     EXPECT_EQ(visibleIds(), std::vector<std::uint32_t>{editor});
     loop().advanceBy(0.6);
     EXPECT_EQ(visibleIds(), (std::vector<std::uint32_t>{overlay, editor}));
-    EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
-                            [](const std::string& l) { return l.rfind("transparent screen overlay ignored: ", 0) == 0; }),
-              1);
+    EXPECT_EQ(loggedCount("transparent screen overlay ignored: "), 1);
 }
 
 // A window list whose hit test answers from a script, to place hits at chosen sample points.

@@ -6,36 +6,37 @@ namespace {
 using SceneRelayoutTest = SceneFixture;
 
 TEST_F(SceneRelayoutTest, RelayoutAfterUnlockRedrawsAndOnlyReshowsCustomWhenAsked) {
-    shown = true;
-    bool custom = true;
-    std::vector<std::vector<Rect>> shownCovers;
-    std::vector<bool> seeThroughCalls;
-    SceneHooks& h = scene().hooks;
-    h.customRunning = [&] { return custom; };
-    h.customCoverRects = [] { return std::vector<Rect>{{10, 10, 100, 100}}; };
-    h.showCustomCovers = [&](const std::vector<Rect>& rects, const std::vector<Rect>&) { shownCovers.push_back(rects); };
-    h.setSeeThrough = [&](bool on) { seeThroughCalls.push_back(on); };
+    black.shown = true;
+    blackout().customRunning = true;
+    // Custom marked one window to vanish: its cover lies over it.
+    modes.custom.windows = {WindowInfo{4711, 300, "Mail", {10, 970, 100, 100}, 0}};
+    modes.custom.actions[4711] = CustomAction::vanish;
+    const std::vector<std::vector<Rect>>& shownCovers = black.customCoverShows;
+    const std::vector<bool>& seeThroughCalls = black.seeThroughCalls;
 
-    locked = true;
+    blackout().screenLocked = true;
     const auto reads = desk.windows().windowListReads();
     c().relayoutBlack(true);
     EXPECT_EQ(desk.windows().windowListReads(), reads) << "still locked: not even a transaction";
 
-    locked = false;
+    // Every layout shows Custom's covers with the holes; a re-show is one more showing after it.
+    const std::vector<Rect> covers{{10, 10, 100, 100}};
+    blackout().screenLocked = false;
     c().relayoutBlack(false);
-    EXPECT_EQ(layouts, 1);
-    EXPECT_TRUE(shownCovers.empty());
+    EXPECT_EQ(layouts(), 1);
+    EXPECT_EQ(shownCovers, std::vector<std::vector<Rect>>{covers}) << "the layout's own showing only";
     EXPECT_TRUE(seeThroughCalls.empty());
 
-    seeThrough = true; // recovering transactions run through a see-through black
+    black.seeThroughOn = true; // recovering transactions run through a see-through black
     c().relayoutBlack(true);
-    EXPECT_EQ(layouts, 2);
-    EXPECT_EQ(shownCovers, (std::vector<std::vector<Rect>>{{{10, 10, 100, 100}}}));
+    EXPECT_EQ(layouts(), 2);
+    EXPECT_EQ(shownCovers, (std::vector<std::vector<Rect>>{covers, covers, covers})) << "the layout's, then re-shown";
     EXPECT_EQ(seeThroughCalls, std::vector<bool>{false});
 
-    custom = false;
+    blackout().customRunning = false;
     c().relayoutBlack(true);
-    EXPECT_EQ(shownCovers.size(), 1u);
+    EXPECT_EQ(layouts(), 3);
+    EXPECT_EQ(shownCovers.size(), 3u);
     EXPECT_EQ(seeThroughCalls, (std::vector<bool>{false, false}));
 }
 
@@ -43,26 +44,29 @@ TEST_F(SceneRelayoutTest, RelayoutAfterUnlockRedrawsAndOnlyReshowsCustomWhenAske
 class KeptWindowMoveTest : public SceneFixture {
 protected:
     std::uint32_t window = 0;
-    std::optional<WindowInfo> kept;
     std::vector<std::optional<std::pair<Rect, Rect>>> videoSteps;
-    std::map<std::uint32_t, std::optional<Rect>> chats;
 
     void SetUp() override {
+        desk.defaults().set("videoOnly", true); // the crop policy the program starts with
         SceneFixture::SetUp();
-        shown = true;
+        black.shown = true;
         window = addWindow(100, "Browser", {400, 200, 800, 600});
-        kept = WindowInfo{window, 100, "Browser", {400, 200, 800, 600}, 0};
-        SceneHooks& h = scene().hooks;
-        h.keptWindow = [this] { return kept; };
-        h.setKeptWindow = [this](const WindowInfo& w) { kept = w; };
-        h.setChat = [this](std::uint32_t id, std::optional<Rect> r) { chats[id] = r; };
-        desk.defaults().set("videoOnly", true);
+        kept() = WindowInfo{window, 100, "Browser", {400, 200, 800, 600}, 0};
+    }
+
+    std::optional<WindowInfo>& kept() { return c().lighting.kept; }
+
+    // The window's chat column, none when it has none.
+    std::optional<Rect> chat(std::uint32_t id) {
+        const auto& chats = c().lighting.chats;
+        const auto found = chats.find(id);
+        return found == chats.end() ? std::nullopt : std::optional<Rect>(found->second);
     }
 
     KeptWindowMove capture() {
         KeptWindowMove move;
-        move.session = session;
-        move.kept = *kept;
+        move.session = blackout().session;
+        move.kept = *kept();
         move.hadVideo = true;
         move.restoreVideo = [this](std::optional<std::pair<Rect, Rect>> step) { videoSteps.push_back(step); };
         move.chat = Rect{1000, 200, 200, 600};
@@ -74,11 +78,11 @@ TEST_F(KeptWindowMoveTest, EachStepCarriesTheVideoAndChatAlong) {
     const auto move = capture();
     desk.windows().moveWindow(window, {300, 200, 800, 600});
     c().sceneAfterKeptWindowMove(move);
-    EXPECT_EQ(kept->bounds, (Rect{300, 200, 800, 600}));
+    EXPECT_EQ(kept()->bounds, (Rect{300, 200, 800, 600}));
     ASSERT_EQ(videoSteps.size(), 1u);
     EXPECT_EQ(videoSteps[0], std::make_pair(Rect{400, 200, 800, 600}, Rect{300, 200, 800, 600}));
-    EXPECT_EQ(chats.at(window), (Rect{900, 200, 200, 600}));
-    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(chat(window), (Rect{900, 200, 200, 600}));
+    EXPECT_EQ(layouts(), 1);
     EXPECT_EQ(scene().geometryRevision.current.at(window).bounds, (Rect{300, 200, 800, 600}));
 }
 
@@ -94,31 +98,33 @@ TEST_F(KeptWindowMoveTest, VideoAndChatAreDroppedWhenTheyCanNoLongerBeCarried) {
         SCOPED_TRACE(k.name);
         desk.defaults().set("videoOnly", k.videoOnly);
         desk.windows().moveWindow(window, {400, 200, 800, 600});
-        kept = WindowInfo{window, 100, "Browser", {400, 200, 800, 600}, 0};
+        kept() = WindowInfo{window, 100, "Browser", {400, 200, 800, 600}, 0};
+        c().lighting.chats[window] = Rect{1000, 200, 200, 600};
         videoSteps.clear();
         const auto move = capture();
         desk.windows().moveWindow(window, k.to);
         c().sceneAfterKeptWindowMove(move);
         ASSERT_EQ(videoSteps.size(), 1u);
         EXPECT_FALSE(videoSteps[0]);
-        EXPECT_EQ(chats.at(window), k.chat);
+        EXPECT_EQ(chat(window), k.chat);
     }
 }
 
 TEST_F(KeptWindowMoveTest, AChatColumnOutsideTheWindowIsRemovedNotClipped) {
     auto move = capture();
     move.chat = Rect{1300, 200, 200, 600}; // beside the window, not in it
+    c().lighting.chats[window] = *move.chat;
     desk.windows().moveWindow(window, {300, 200, 800, 600});
     c().sceneAfterKeptWindowMove(move);
-    EXPECT_EQ(chats.at(window), std::nullopt);
+    EXPECT_EQ(chat(window), std::nullopt);
 }
 
 TEST_F(KeptWindowMoveTest, AMoveOfAnotherBlackOutOrWindowIsNotFollowed) {
     auto move = capture();
-    session += 1;
+    blackout().session += 1;
     c().sceneAfterKeptWindowMove(move);
-    move.session = session;
-    kept = WindowInfo{window + 1, 100, "Browser", {0, 0, 10, 10}, 0};
+    move.session = blackout().session;
+    kept() = WindowInfo{window + 1, 100, "Browser", {0, 0, 10, 10}, 0};
     c().sceneAfterKeptWindowMove(move);
     EXPECT_TRUE(videoSteps.empty());
     EXPECT_EQ(desk.windows().windowListReads(), 0u);
@@ -126,14 +132,14 @@ TEST_F(KeptWindowMoveTest, AMoveOfAnotherBlackOutOrWindowIsNotFollowed) {
 
 TEST_F(SceneRelayoutTest, PointerOnVideoControlsWhileHeldOrJustAfterAControlClick) {
     const auto player = addWindow(100, "Browser", {100, 100, 800, 600});
-    bool held = false;
-    std::optional<std::pair<std::uint32_t, std::int32_t>> control;
-    WallTime graceUntil = distantPast;
-    SceneHooks& h = scene().hooks;
-    h.leftMouseDown = [&] { return held; };
-    h.lastVideoControlWindow = [&] { return control; };
-    h.videoControlGraceUntil = [&] { return graceUntil; };
-    h.litWindowAt = [&](Point) { return std::optional<WindowInfo>(WindowInfo{player, 100, "Browser", {}, 0}); };
+    bool& held = modes.buttonDown;
+    auto& control = modes.videoControl;
+    WallTime& graceUntil = modes.videoControlGrace;
+    // The player is lit, kept for its video, under the pointer.
+    black.shown = true;
+    c().lighting.kept = WindowInfo{player, 100, "Browser", {100, 100, 800, 600}, 0};
+    desk.input().movePointer({500, 600});
+    video.litVideos = {{WindowInfo{player, 100, "Browser", {100, 100, 800, 600}, 0}, Rect{100, 380, 800, 600}}};
 
     EXPECT_FALSE(c().isPointerOnVideoControls(100, std::nullopt));
     held = true;

@@ -32,12 +32,13 @@ TEST_F(SceneTransactionTest, OneReadPerOutermostTransactionHoweverDeepTheNesting
 }
 
 TEST_F(SceneTransactionTest, HeldBlackSkipsUnlessRecovering) {
-    shown = true;
+    black.shown = true;
     struct Case {
         const char* name;
         bool* flag;
     };
-    for (const Case& k : {Case{"locked", &locked}, Case{"asleep", &asleep}, Case{"see-through", &seeThrough}}) {
+    for (const Case& k : {Case{"locked", &blackout().screenLocked}, Case{"asleep", &blackout().displaysAsleep},
+                          Case{"see-through", &black.seeThroughOn}}) {
         SCOPED_TRACE(k.name);
         *k.flag = true;
         const auto reads = desk.windows().windowListReads();
@@ -55,21 +56,20 @@ TEST_F(SceneTransactionTest, HeldBlackSkipsUnlessRecovering) {
 }
 
 TEST_F(SceneTransactionTest, LayoutAskedForInTheBodyRunsOnceAtTheEndAgainstTheHeldSnapshot) {
-    shown = true;
+    black.shown = true;
     c().withWindowScene([&] {
         for (int i = 0; i < 3; ++i)
-            scene().hooks.applyLitScene();
-        EXPECT_EQ(layouts, 0);
+            c().applyLitScene();
+        EXPECT_EQ(layouts(), 0);
     });
-    EXPECT_EQ(layouts, 1);
-    EXPECT_TRUE(layoutSawSnapshot);
+    EXPECT_EQ(layouts(), 1);
+    EXPECT_TRUE(black.layoutSawSnapshot);
     EXPECT_FALSE(scene().geometryNeedsLayout);
 }
 
 TEST_F(SceneTransactionTest, FailedReadsBackOffTwoTenThirtyThenSixtySeconds) {
-    shown = true;
-    std::vector<std::optional<std::string>> published;
-    scene().hooks.publishProtectionFailure = [&](std::optional<std::string> text) { published.push_back(text); };
+    black.shown = true;
+    const std::vector<std::optional<std::string>>& published = windows.failureNotices;
     desk.windows().setWindowListFails(true);
     const std::vector<double> waits{2, 10, 30, 60, 60};
     for (std::size_t i = 0; i < waits.size(); ++i) {
@@ -80,18 +80,20 @@ TEST_F(SceneTransactionTest, FailedReadsBackOffTwoTenThirtyThenSixtySeconds) {
         EXPECT_DOUBLE_EQ(scene().sceneSuspension.lastFailure, loop().uptime());
         EXPECT_FALSE(scene().geometrySnapshot);
     }
-    ASSERT_FALSE(logs.empty());
-    EXPECT_EQ(logs.front(), "window scene failure: window list acquisition failed. Automatic black-outs wait 2 s "
-                            "(failure 1 in a row); not paused.");
-    EXPECT_EQ(dismissals.front(), "window information unavailable");
+    const auto lines = logs();
+    const auto failure = std::find_if(lines.begin(), lines.end(),
+                                      [](const std::string& l) { return l.rfind("window scene failure: ", 0) == 0; });
+    ASSERT_NE(failure, lines.end());
+    EXPECT_EQ(*failure, "window scene failure: window list acquisition failed. Automatic black-outs wait 2 s "
+                        "(failure 1 in a row); not paused.");
+    EXPECT_TRUE(logged("dismissed (window information unavailable)"));
     ASSERT_TRUE(scene().sceneFailureMessage);
     EXPECT_EQ(published.back(), scene().sceneFailureMessage);
 }
 
 TEST_F(SceneTransactionTest, SuccessfulReadResetsTheBackOffOnlyAMinuteAfterItsEnd) {
-    shown = true;
-    std::optional<std::string> notice = "unset";
-    scene().hooks.publishProtectionFailure = [&](std::optional<std::string> text) { notice = text; };
+    black.shown = true;
+    const auto notice = [this] { return windows.failureNotices.back(); };
     desk.windows().setWindowListFails(true);
     c().withWindowScene({});
     const Seconds until = scene().sceneSuspension.until;
@@ -100,31 +102,32 @@ TEST_F(SceneTransactionTest, SuccessfulReadResetsTheBackOffOnlyAMinuteAfterItsEn
     loop().advanceBy(until + 59 - loop().uptime());
     EXPECT_TRUE(c().withWindowScene({}));
     EXPECT_EQ(scene().sceneSuspension.failures, 1);
-    EXPECT_TRUE(notice);
+    EXPECT_TRUE(notice());
 
     loop().advanceBy(1);
     EXPECT_TRUE(c().withWindowScene({}));
     EXPECT_EQ(scene().sceneSuspension, SceneSuspension{});
     EXPECT_FALSE(scene().sceneFailureMessage);
-    EXPECT_FALSE(notice);
+    EXPECT_FALSE(notice());
 }
 
 TEST_F(SceneTransactionTest, FailureWithAutomaticBlackOutsOffBacksOffWithoutNotice) {
-    shown = true;
+    black.shown = true;
     desk.defaults().set("enabled", false);
     desk.windows().setWindowListFails(true);
     c().withWindowScene({});
     EXPECT_EQ(scene().sceneSuspension.failures, 1);
     EXPECT_TRUE(logged("window scene failure: "));
     EXPECT_FALSE(scene().sceneFailureMessage);
+    EXPECT_TRUE(windows.failureNotices.empty());
 }
 
 TEST_F(SceneTransactionTest, FailedReadWithoutTheBlackOnlyLogs) {
     desk.windows().setWindowListFails(true);
     EXPECT_FALSE(c().withWindowScene({}));
-    EXPECT_EQ(logs, std::vector<std::string>{"initial window scene unavailable: window list acquisition failed"});
+    EXPECT_EQ(logs(), std::vector<std::string>{"initial window scene unavailable: window list acquisition failed"});
     EXPECT_EQ(scene().sceneSuspension, SceneSuspension{});
-    EXPECT_TRUE(dismissals.empty());
+    EXPECT_FALSE(logged("dismissed ("));
 }
 
 TEST_F(SceneTransactionTest, AListHoldingANonRecordIsAFailedRead) {
@@ -136,14 +139,13 @@ TEST_F(SceneTransactionTest, AListHoldingANonRecordIsAFailedRead) {
 
 TEST_F(SceneTransactionTest, CancellingTheEntryRetryInvalidatesItsTimerAndGeneration) {
     int fired = 0;
-    int cleared = 0;
-    scene().hooks.clearEntryRetryContext = [&] { ++cleared; };
+    blackout().entryRetryContext = EntryRetryContext{};
     scene().entryRetryTimer = loop().makeTimer(0.1, TimerRepeat::once, 0, [&] { ++fired; });
     const int generation = scene().entryRetryGeneration;
     c().cancelEntryRetry();
     loop().advanceBy(1);
     EXPECT_EQ(fired, 0);
-    EXPECT_EQ(cleared, 1);
+    EXPECT_FALSE(blackout().entryRetryContext) << "the entry chain's context is cleared";
     EXPECT_EQ(scene().entryRetryGeneration, generation + 1);
     EXPECT_FALSE(scene().entryRetryTimer);
 }
@@ -158,15 +160,14 @@ TEST_F(SceneTransactionTest, PointOnSystemCanvas) {
     EXPECT_FALSE(c().pointOnSystemCanvas({10, 10}));
 
     // No snapshot and a skipped transaction: the careful answer.
-    shown = true;
-    locked = true;
+    black.shown = true;
+    blackout().screenLocked = true;
     EXPECT_TRUE(c().pointOnSystemCanvas({10, 10}));
 }
 
 TEST_F(SceneTransactionTest, DeferredMaintenanceIsSkippedOnceThenRunsAgain) {
-    shown = true;
-    int passes = 0;
-    scene().hooks.checkKeptWindow = [&] { ++passes; };
+    black.shown = true;
+    const int& passes = video.passes;
     c().withWindowScene({});
     EXPECT_EQ(passes, 1);
     scene().sceneDeferMaintain = true;
@@ -182,10 +183,8 @@ TEST_F(SceneTransactionTest, OwnWindowsJoinTheOccludersOnlyWhenRebuilt) {
     desk.panels().orderFront(settings);
     const std::uint32_t settingsNumber = desk.panels().windowNumber(settings);
     const auto raycast = addWindow(300, "Raycast", {600, 300, 700, 80}, 23);
-    bool settingsVisible = false;
-    scene().hooks.ownWindows = [&] {
-        return std::vector<OwnWindow>{{settingsNumber, "Settings", {200, 200, 600, 400}, 0, settingsVisible, false}};
-    };
+    windows.own = {{settingsNumber, "Settings", {200, 200, 600, 400}, 0, false, false}};
+    bool& settingsVisible = windows.own.front().visible;
     const auto occluder = [&](bool includeOwn, std::uint32_t id) {
         std::optional<WindowInfo> found;
         c().sceneTransaction(includeOwn, false, false, [&] { found = c().sceneWindow(id); });
@@ -206,16 +205,15 @@ TEST_F(SceneTransactionTest, OwnWindowsJoinTheOccludersOnlyWhenRebuilt) {
 }
 
 TEST_F(SceneTransactionTest, DelayedTransactionsRunOnlyWhileTheirBlackOutLasts) {
-    shown = true;
-    bool exitsLive = true;
-    scene().hooks.focusExitsLive = [&] { return exitsLive; };
+    black.shown = true;
+    setFocusExitsLive(true);
     int runs = 0;
     const auto body = [&] { ++runs; };
 
     c().runSceneTransactionForSpot(body)();
     EXPECT_EQ(runs, 1);
     auto stale = c().runSceneTransactionForSpot(body);
-    session += 1;
+    blackout().session += 1;
     stale();
     EXPECT_EQ(runs, 1) << "scheduled in an earlier black-out";
 
@@ -225,7 +223,7 @@ TEST_F(SceneTransactionTest, DelayedTransactionsRunOnlyWhileTheirBlackOutLasts) 
     EXPECT_EQ(runs, 2);
     *handled = true;
     admit();
-    exitsLive = false;
+    setFocusExitsLive(false);
     c().runSceneTransactionForNewWindow(nullptr, body)();
     EXPECT_EQ(runs, 2);
 
