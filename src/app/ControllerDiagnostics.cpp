@@ -15,7 +15,6 @@
 #include "app/StateSnapshot.h"
 #include "app/StateSnapshotSources.h"
 #include "common/StatusLine.h"
-#include "blackout/HookCalls.h"
 #include "common/WakeEffect.h"
 #include "lighting/LitPart.h"
 #include "video/VideoBarTrimmer.h"

@@ -10,7 +10,6 @@
 #include "overlay/BlackOverlay.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
-#include "blackout/HookCalls.h"
 #include "overlay/BlackOverlay.h"
 #include "video/VideoDetection.h"
 

@@ -9,7 +9,6 @@
 #include "edges/ScreenEdges.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
-#include "blackout/HookCalls.h"
 #include "blackout/LauncherPanel.h"
 #include "blackout/RectsContain.h"
 #include "scene/Windows.h"

@@ -5,7 +5,6 @@
 
 #include "settings/AppWindows.h"
 #include "common/Log.h"
-#include "blackout/HookCalls.h"
 #include "blackout/RectsContain.h"
 #include "activity/ActivityMonitor.h"
 

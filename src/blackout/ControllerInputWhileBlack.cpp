@@ -12,7 +12,6 @@
 #include "overlay/BlackOverlay.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
-#include "blackout/HookCalls.h"
 #include "blackout/RectsContain.h"
 #include "edges/ScreenEdges.h"
 #include "activity/ActivityMonitor.h"

@@ -8,7 +8,6 @@
 #include "overlay/BlackOverlay.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
-#include "blackout/HookCalls.h"
 #include "modes/Modes.h"
 #include "settings/AppWindows.h"
 

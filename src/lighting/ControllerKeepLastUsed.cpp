@@ -4,7 +4,6 @@
 
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
-#include "blackout/HookCalls.h"
 #include "lighting/CocoaFrame.h"
 #include "common/UncoveredPieces.h"
 #include "lighting/UnattendedCap.h"

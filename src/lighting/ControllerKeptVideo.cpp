@@ -4,7 +4,6 @@
 #include "app/Controller.h"
 
 #include "common/SettingsReaders.h"
-#include "blackout/HookCalls.h"
 #include "video/VideoDetection.h"
 #include "overlay/BlackOverlay.h"
 

@@ -6,7 +6,6 @@
 #include "lighting/KeptWindowGeometry.h"
 #include "lighting/VideoFrames.h"
 #include "video/TranslatedFound.h"
-#include "blackout/HookCalls.h"
 #include "video/VideoDetection.h"
 #include "overlay/BlackOverlay.h"
 

@@ -7,7 +7,6 @@
 
 #include "common/Localization.h"
 #include "common/SettingsReaders.h"
-#include "blackout/HookCalls.h"
 #include "lighting/CocoaFrame.h"
 #include "lighting/NeverKeepApp.h"
 #include "common/UncoveredPieces.h"

@@ -4,7 +4,6 @@
 #include "app/Controller.h"
 
 #include "common/SettingsReaders.h"
-#include "blackout/HookCalls.h"
 #include "lighting/KeptWindowGeometry.h"
 #include "lighting/VideoFrames.h"
 #include "video/TranslatedFound.h"

@@ -6,7 +6,6 @@
 
 #include "common/Localization.h"
 #include "common/SettingsReaders.h"
-#include "blackout/HookCalls.h"
 #include "settings/AppWindows.h"
 #include "overlay/BlackOverlay.h"
 #include "status/StatusItem.h"
