@@ -14,6 +14,7 @@
 #include "app/StateSnapshot.h"
 #include "app/StateSnapshotSources.h"
 #include "common/StatusLine.h"
+#include "common/TextFormat.h"
 #include "blackout/HookCalls.h"
 #include "common/WakeEffect.h"
 #include "lighting/LitPart.h"
@@ -51,11 +52,6 @@ const char* stepName(VideoFinder::Step step) {
     case VideoFinder::Step::page: return "page";
     }
     return "video";
-}
-
-std::string rectText(const Rect& r) {
-    return "(" + shortestDecimal(r.x) + ", " + shortestDecimal(r.y) + ", " + shortestDecimal(r.width) + ", " +
-           shortestDecimal(r.height) + ")";
 }
 
 // The found video on one line, every field with its value.

@@ -5,7 +5,7 @@
 
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
-#include "common/DateDescription.h"
+#include "common/Timestamps.h"
 #include "blackout/BlackoutWiring.h"
 #include "overlay/Overlay.h"
 

@@ -4,10 +4,10 @@
 
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
+#include "common/Timestamps.h"
 #include "blackout/HookCalls.h"
 
 #include <cmath>
-#include <ctime>
 
 namespace nokto {
 
@@ -16,16 +16,6 @@ namespace {
 // The saved start of a Work Focus, stored as seconds since 1970.
 std::optional<WallTime> savedWorkFocusStart(const Defaults& defaults) {
     return defaults.value("workFocusStartedAt").asDouble();
-}
-
-// A date as the log writes it: "2026-12-01 10:00:00 +0000".
-std::string dateText(WallTime t) {
-    const std::time_t secs = static_cast<std::time_t>(std::floor(t));
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
-    char buf[40];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S +0000", &tm);
-    return buf;
 }
 
 } // namespace
@@ -131,7 +121,7 @@ void Controller::startWorkFocus(bool restoring) {
     const double level = blackout.appliedShade;
     std::string line = "work focus: started; lit " + owners + ", " +
                        (level < 1 ? "dim " + std::to_string(static_cast<int>(level * 100)) + "%" : std::string("black"));
-    line += blackout.workFocus.endsAt ? ", ends at " + dateText(*blackout.workFocus.endsAt) : ", until stopped";
+    line += blackout.workFocus.endsAt ? ", ends at " + dateDescription(*blackout.workFocus.endsAt) : ", until stopped";
     logLine(line);
 
     if (isBlackShown()) {

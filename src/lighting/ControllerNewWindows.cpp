@@ -6,13 +6,13 @@
 
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
+#include "common/TextFormat.h"
 #include "lighting/CocoaFrame.h"
 #include "lighting/LightingHelpers.h"
 #include "lighting/PanelRule.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace nokto {
@@ -21,12 +21,6 @@ using lightingdetail::ask;
 using lightingdetail::run;
 
 namespace {
-
-std::string rectText(const Rect& r) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "(%.1f, %.1f, %.1f, %.1f)", r.x, r.y, r.width, r.height);
-    return buf;
-}
 
 bool listed(const std::vector<WindowInfo>& windows, std::uint32_t id) {
     return std::any_of(windows.begin(), windows.end(), [&](const WindowInfo& w) { return w.id == id; });
@@ -368,7 +362,7 @@ void Controller::hudCheckDone(const WindowInfo& window, bool isHUD) {
     if (isHUD) {
         scene.ignoredHUDWindowIDs.insert(window.id);
         sceneLog("transparent system HUD window ignored: " + window.owner + " #" + std::to_string(window.id) + " " +
-                 rectText(window.bounds));
+                 rectTextOneDecimal(window.bounds));
     }
     // A window that turned out to be ordinary can now be judged as a new window.
     if (ask(scene.hooks.overlayShown, false))

@@ -8,11 +8,11 @@
 #include "common/Localization.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
+#include "common/TextFormat.h"
 #include "common/UncoveredPieces.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -47,22 +47,6 @@ bool customOf(const Controller& c) { return ask(c.scene.hooks.customRunning, c.b
 bool workFocusOf(const Controller& c) { return ask(c.scene.hooks.workFocusOn, c.blackout.workFocus.on); }
 bool focusExitsLiveOf(Controller& c) {
     return c.scene.hooks.focusExitsLive ? c.scene.hooks.focusExitsLive() : c.focusExitsLive();
-}
-
-// A number as the log writes rectangles: whole numbers keep one decimal ("1512.0"), others their
-// shortest exact form.
-std::string decimal(double v) {
-    char buf[64];
-    if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 1e15) {
-        std::snprintf(buf, sizeof buf, "%.1f", v);
-        return buf;
-    }
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::string("nan");
-}
-
-std::string rectText(const Rect& r) {
-    return "(" + decimal(r.x) + ", " + decimal(r.y) + ", " + decimal(r.width) + ", " + decimal(r.height) + ")";
 }
 
 bool coversAnyScreen(const Rect& frame, const std::vector<Rect>& screens) {

@@ -3,7 +3,7 @@
 // hot key and the "pin" automation command share.
 #include "app/Controller.h"
 
-#include "common/DateDescription.h"
+#include "common/Timestamps.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "status/PauseSchedule.h"
