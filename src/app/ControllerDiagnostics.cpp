@@ -15,6 +15,7 @@
 #include "app/StateSnapshot.h"
 #include "app/StateSnapshotSources.h"
 #include "common/StatusLine.h"
+#include "common/TextFormat.h"
 #include "common/WakeEffect.h"
 #include "lighting/LitPart.h"
 #include "video/VideoBarTrimmer.h"
@@ -55,11 +56,6 @@ const char* stepName(VideoFinder::Step step) {
     case VideoFinder::Step::page: return "page";
     }
     return "video";
-}
-
-std::string rectText(const Rect& r) {
-    return "(" + shortestDecimal(r.x) + ", " + shortestDecimal(r.y) + ", " + shortestDecimal(r.width) + ", " +
-           shortestDecimal(r.height) + ")";
 }
 
 // The found video on one line, every field with its value.

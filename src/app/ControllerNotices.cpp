@@ -8,7 +8,7 @@
 
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
-#include "common/DateDescription.h"
+#include "common/Timestamps.h"
 #include "overlay/Overlay.h"
 
 #include <algorithm>

@@ -10,11 +10,11 @@
 #include "overlay/BlackOverlay.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
+#include "common/Timestamps.h"
 #include "blackout/DictationHUD.h"
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 namespace nokto {
 
@@ -41,15 +41,6 @@ bool isCommandSpace(std::uint16_t code, std::uint32_t modifiers) {
     return code == KeyCode::space && (modifiers & heldModifiers) == modifierCommand;
 }
 
-// "2026-12-01 10:00:00 +0000"
-std::string utcText(WallTime t) {
-    const std::time_t secs = static_cast<std::time_t>(std::floor(t));
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
-    char buf[40];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S +0000", &tm);
-    return buf;
-}
 
 } // namespace
 
@@ -261,7 +252,7 @@ void Controller::countEscape(std::uint16_t keyCode, const std::string& source, b
     appWindows().closeCustomPicker();
     scene.geometryMotion.stop();
 
-    const std::string held = "emergency exit: auto black-out held until " + utcText(blackout.holdBlackUntil);
+    const std::string held = "emergency exit: auto black-out held until " + dateDescription(blackout.holdBlackUntil);
     if (shown) {
         blackout.escExitAt = now;
         blackout.pendingEscSettings = settings::openSettingsOnEscExit.read(m_platform.defaults);

@@ -10,9 +10,9 @@
 #include "common/SettingsReaders.h"
 #include "modes/Modes.h"
 #include "settings/AppWindows.h"
+#include "common/Timestamps.h"
 
 #include <cmath>
-#include <ctime>
 
 namespace nokto {
 
@@ -21,16 +21,6 @@ namespace {
 // The saved start of a Work Focus, stored as seconds since 1970.
 std::optional<WallTime> savedWorkFocusStart(const Defaults& defaults) {
     return settings::workFocusStartedAt.stored(defaults);
-}
-
-// A date as the log writes it: "2026-12-01 10:00:00 +0000".
-std::string dateText(WallTime t) {
-    const std::time_t secs = static_cast<std::time_t>(std::floor(t));
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
-    char buf[40];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S +0000", &tm);
-    return buf;
 }
 
 } // namespace
@@ -135,7 +125,7 @@ void Controller::startWorkFocus(bool restoring) {
     const double level = blackout.appliedShade;
     std::string line = "work focus: started; lit " + owners + ", " +
                        (level < 1 ? "dim " + std::to_string(static_cast<int>(level * 100)) + "%" : std::string("black"));
-    line += blackout.workFocus.endsAt ? ", ends at " + dateText(*blackout.workFocus.endsAt) : ", until stopped";
+    line += blackout.workFocus.endsAt ? ", ends at " + dateDescription(*blackout.workFocus.endsAt) : ", until stopped";
     logLine(line);
 
     if (isBlackShown()) {

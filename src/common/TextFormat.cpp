@@ -1,5 +1,10 @@
 #include "common/TextFormat.h"
 
+#include "common/StatusLine.h"
+#include "platform/Geometry.h"
+
+#include <cstdio>
+
 namespace nokto {
 
 namespace {
@@ -45,6 +50,17 @@ std::string formatText(std::string_view format, const std::vector<FormatArgument
         i += length;
     }
     return result;
+}
+
+std::string rectText(const Rect& rect) {
+    return "(" + shortestDecimal(rect.x) + ", " + shortestDecimal(rect.y) + ", " + shortestDecimal(rect.width) + ", " +
+           shortestDecimal(rect.height) + ")";
+}
+
+std::string rectTextOneDecimal(const Rect& rect) {
+    char text[128];
+    std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f, %.1f)", rect.x, rect.y, rect.width, rect.height);
+    return text;
 }
 
 } // namespace nokto

@@ -55,6 +55,14 @@ std::string isoTimestamp(WallTime time) {
     return text;
 }
 
+std::string dateDescription(WallTime time) {
+    int millis = 0;
+    const std::tm t = utcParts(std::floor(time), millis);
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &t);
+    return text;
+}
+
 WallTime systemWallTime() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();

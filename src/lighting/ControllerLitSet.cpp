@@ -7,6 +7,7 @@
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
+#include "common/TextFormat.h"
 #include "common/WakeEffect.h"
 #include "lighting/CocoaFrame.h"
 #include "lighting/LightingHelpers.h"
@@ -21,7 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace nokto {
@@ -32,12 +32,6 @@ using lightingdetail::run;
 namespace {
 
 constexpr double spotExpirySeconds = 1.5;
-
-std::string rectText(const Rect& r) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "(%.1f, %.1f, %.1f, %.1f)", r.x, r.y, r.width, r.height);
-    return buf;
-}
 
 bool listed(const std::vector<WindowInfo>& windows, std::uint32_t id) {
     return std::any_of(windows.begin(), windows.end(), [&](const WindowInfo& w) { return w.id == id; });
@@ -173,7 +167,7 @@ bool Controller::lightWindow(const WindowInfo& window, WallTime at, const std::s
         return cancelled || newsFound || stored.bounds != current.bounds;
     }
 
-    sceneLog(who + ": lighting " + window.owner + " " + rectText(window.bounds));
+    sceneLog(who + ": lighting " + window.owner + " " + rectTextOneDecimal(window.bounds));
     if (raiseOver)
         raiseSpot(current, *raiseOver);
     if (!newsFound && animation == LightingAnimation::animated && (!isLit(id) || (L.kept && L.kept->id == id)))

@@ -7,6 +7,7 @@
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
+#include "common/TextFormat.h"
 #include "lighting/CocoaFrame.h"
 #include "lighting/LightingHelpers.h"
 #include "lighting/PanelRule.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace nokto {
@@ -27,12 +27,6 @@ using lightingdetail::ask;
 using lightingdetail::run;
 
 namespace {
-
-std::string rectText(const Rect& r) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "(%.1f, %.1f, %.1f, %.1f)", r.x, r.y, r.width, r.height);
-    return buf;
-}
 
 bool listed(const std::vector<WindowInfo>& windows, std::uint32_t id) {
     return std::any_of(windows.begin(), windows.end(), [&](const WindowInfo& w) { return w.id == id; });
@@ -366,7 +360,7 @@ void Controller::hudCheckDone(const WindowInfo& window, bool isHUD) {
     if (isHUD) {
         scene.ignoredHUDWindowIDs.insert(window.id);
         sceneLog("transparent system HUD window ignored: " + window.owner + " #" + std::to_string(window.id) + " " +
-                 rectText(window.bounds));
+                 rectTextOneDecimal(window.bounds));
     }
     // A window that turned out to be ordinary can now be judged as a new window.
     if (blackOverlay().isShown())

@@ -1,5 +1,7 @@
 #include "overlay/CoversRenderer.h"
 
+#include "overlay/DestroyPanelLater.h"
+
 #include <algorithm>
 
 namespace nokto {
@@ -135,16 +137,7 @@ PanelId CoversRenderer::makePanel(int level, const Rect& frame) {
     return id;
 }
 
-void CoversRenderer::destroyLater(PanelId panel) {
-    // Never inside the panel's own click handling.
-    std::weak_ptr<bool> alive = m_alive;
-    m_runLoop.post([this, alive, panel] {
-        if (!alive.lock())
-            return;
-        m_panels.destroy(panel);
-        m_views.erase(panel);
-    });
-}
+void CoversRenderer::destroyLater(PanelId panel) { destroyPanelLater(m_runLoop, m_panels, m_views, panel, m_alive); }
 
 std::vector<std::int64_t> CoversRenderer::onScreenNumbers() {
     std::vector<std::int64_t> numbers;

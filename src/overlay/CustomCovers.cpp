@@ -1,5 +1,7 @@
 #include "overlay/CustomCovers.h"
 
+#include "overlay/DestroyPanelLater.h"
+
 #include <algorithm>
 
 namespace nokto {
@@ -57,15 +59,7 @@ bool CustomCovers::ownsWindow(std::uint32_t windowNumber) const {
                        [&](PanelId p) { return m_panels.windowNumber(p) == windowNumber; });
 }
 
-void CustomCovers::destroyLater(PanelId panel) {
-    std::weak_ptr<bool> alive = m_alive;
-    m_runLoop.post([this, alive, panel] {
-        if (!alive.lock())
-            return;
-        m_panels.destroy(panel);
-        m_views.erase(panel);
-    });
-}
+void CustomCovers::destroyLater(PanelId panel) { destroyPanelLater(m_runLoop, m_panels, m_views, panel, m_alive); }
 
 EffectInputHost CustomCovers::host() {
     return EffectInputHost{m_panels,

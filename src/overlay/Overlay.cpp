@@ -2,6 +2,8 @@
 // black reach the owner's handlers, and how running window transitions are ended in one go.
 #include "overlay/Overlay.h"
 
+#include "overlay/DestroyPanelLater.h"
+
 #include <algorithm>
 
 namespace nokto {
@@ -75,16 +77,7 @@ PanelId Overlay::makeBandPanel() {
     return id;
 }
 
-void Overlay::destroyLater(PanelId panel) {
-    // Never inside the panel's own click handling: the view may be running right now.
-    std::weak_ptr<bool> alive = m_alive;
-    m_runLoop.post([this, alive, panel] {
-        if (!alive.lock())
-            return;
-        m_panels.destroy(panel);
-        m_content.erase(panel);
-    });
-}
+void Overlay::destroyLater(PanelId panel) { destroyPanelLater(m_runLoop, m_panels, m_content, panel, m_alive); }
 
 bool Overlay::owns(PanelId panel) const { return m_content.count(panel) != 0; }
 

@@ -3,6 +3,8 @@
 // over a whole screen (probed by hit-testing a few points of each).
 #include "app/Controller.h"
 
+#include "common/TextFormat.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -16,22 +18,6 @@ namespace {
 // Fractions of a window's width and height, from its bottom-left corner, where the overlay test probes.
 constexpr std::array<std::pair<double, double>, 5> overlaySamples{
     {{0.15, 0.15}, {0.85, 0.15}, {0.5, 0.5}, {0.15, 0.85}, {0.85, 0.85}}};
-
-// A number as the log writes rectangles: whole numbers keep one decimal ("1512.0"), others their
-// shortest exact form.
-std::string decimal(double v) {
-    char buf[64];
-    if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 1e15) {
-        std::snprintf(buf, sizeof buf, "%.1f", v);
-        return buf;
-    }
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::string("nan");
-}
-
-std::string rectText(const Rect& r) {
-    return "(" + decimal(r.x) + ", " + decimal(r.y) + ", " + decimal(r.width) + ", " + decimal(r.height) + ")";
-}
 
 bool coversAnyScreen(const Rect& frame, const std::vector<Rect>& screens) {
     return std::any_of(screens.begin(), screens.end(), [&](const Rect& s) { return Windows::coversScreen(frame, s); });

@@ -7,8 +7,7 @@
 #include "settings/AppWindows.h"
 #include "status/StatusItem.h"
 #include "install/Updates.h"
-
-#include "common/DateDescription.h"
+#include "common/Timestamps.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "status/PauseSchedule.h"

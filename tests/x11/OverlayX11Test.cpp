@@ -42,6 +42,8 @@ protected:
         X11BackendFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        overlay = std::make_unique<Overlay>(
+            OverlayServices{*panels, *runLoop, *runLoop, *screens, pointer, static_cast<std::int32_t>(getpid())});
     }
 
     bool mapped(PanelId panel) {
@@ -51,7 +53,7 @@ protected:
     }
 
     ParkedPointer pointer;
-    Overlay* overlay = nullptr;
+    std::unique_ptr<Overlay> overlay;
     const Rect clientRoot{100, 120, 300, 200};
 };
 

@@ -61,8 +61,11 @@ void DBusNotifications::post(const std::string& name, const std::string& payload
 
 SubscriptionId DBusNotifications::observe(const std::string& name,
                                           std::function<void(const DistributedNotification&)> handler) {
-    const SubscriptionId id = m_nextId++;
-    m_observers.emplace(id, Observer{name, std::move(handler)});
+    const SubscriptionId id =
+        m_observers.subscribe([name, handler = std::move(handler)](const DistributedNotification& notification) {
+            if (notification.name == name)
+                handler(notification);
+        });
     if (m_listening.count(name))
         return id;
     const auto address = addressOf(name);
@@ -78,7 +81,7 @@ SubscriptionId DBusNotifications::observe(const std::string& name,
     return id;
 }
 
-void DBusNotifications::unsubscribe(SubscriptionId id) { m_observers.erase(id); }
+void DBusNotifications::unsubscribe(SubscriptionId id) { m_observers.unsubscribe(id); }
 
 void DBusNotifications::onSignal(const QDBusMessage& message) {
     const std::string name = (message.interface() + "." + message.member()).toStdString();
@@ -97,12 +100,7 @@ void DBusNotifications::onSignal(const QDBusMessage& message) {
         payload = arguments.first().toString().toStdString();
     }
     const DistributedNotification notification{name, payload, *senderUid};
-    // Copy: a handler may observe or unsubscribe.
-    auto observers = m_observers;
-    for (auto& [id, observer] : observers) {
-        if (observer.name == name && m_observers.count(id))
-            observer.handler(notification);
-    }
+    m_observers.notify(notification);
 }
 
 } // namespace nokto

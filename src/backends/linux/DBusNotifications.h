@@ -7,12 +7,12 @@
 
 #include "backends/linux/SenderUidLookup.h"
 #include "platform/Notifications.h"
+#include "platform/Subscribers.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
 
-#include <map>
 #include <set>
 #include <string>
 
@@ -38,17 +38,12 @@ private slots:
     void onSignal(const QDBusMessage& message);
 
 private:
-    struct Observer {
-        std::string name;
-        std::function<void(const DistributedNotification&)> handler;
-    };
-
     QDBusConnection m_bus;
     SenderUidLookup m_senderUid;
     uid_t m_ownUid;
-    std::map<SubscriptionId, Observer> m_observers;
+    // Every observer sees every message and keeps those with its name.
+    Subscribers<const DistributedNotification&> m_observers;
     std::set<std::string> m_listening; // names whose signals the bus already sends us
-    SubscriptionId m_nextId = 1;
 };
 
 } // namespace nokto

@@ -233,7 +233,11 @@ std::string JsonFileDefaults::serialize(const std::map<std::string, Value>& valu
 }
 
 JsonFileDefaults::JsonFileDefaults(const Paths& paths)
-    : m_folder(paths.config()), m_filePath(m_folder + "/" + fileName) {
+    : m_folder(paths.config()), m_filePath(m_folder + "/" + fileName),
+      // One notice per burst of changes, after the current event.
+      m_changes([this](std::function<void()> work) {
+          QMetaObject::invokeMethod(&m_context, std::move(work), Qt::QueuedConnection);
+      }) {
     m_reloadDelay.setSingleShot(true);
     m_reloadDelay.setInterval(reloadDelayMilliseconds);
     QObject::connect(&m_reloadDelay, &QTimer::timeout, &m_context, [this] { reload(); });
@@ -262,14 +266,14 @@ void JsonFileDefaults::set(const std::string& key, const Value& value) {
     }
     m_values[key] = value;
     store();
-    announce();
+    m_changes.announce();
 }
 
 void JsonFileDefaults::remove(const std::string& key) {
     if (m_values.erase(key) == 0)
         return;
     store();
-    announce();
+    m_changes.announce();
 }
 
 std::vector<std::string> JsonFileDefaults::keys() const {
@@ -280,12 +284,10 @@ std::vector<std::string> JsonFileDefaults::keys() const {
 }
 
 SubscriptionId JsonFileDefaults::onChange(std::function<void()> handler) {
-    const SubscriptionId id = m_nextId++;
-    m_handlers.emplace(id, std::move(handler));
-    return id;
+    return m_changes.subscribe(std::move(handler));
 }
 
-void JsonFileDefaults::unsubscribe(SubscriptionId id) { m_handlers.erase(id); }
+void JsonFileDefaults::unsubscribe(SubscriptionId id) { m_changes.unsubscribe(id); }
 
 void JsonFileDefaults::store() {
     // A failed write keeps the value for this run; the reason is logged.
@@ -341,26 +343,7 @@ void JsonFileDefaults::reload() {
     if (values == m_values)
         return;
     m_values = std::move(values);
-    announce();
-}
-
-// One notice per burst of changes, after the current event.
-void JsonFileDefaults::announce() {
-    if (m_announcing)
-        return;
-    m_announcing = true;
-    QMetaObject::invokeMethod(
-        &m_context,
-        [this] {
-            m_announcing = false;
-            // Copy: a handler may subscribe or unsubscribe.
-            auto handlers = m_handlers;
-            for (auto& [id, handler] : handlers) {
-                if (m_handlers.count(id))
-                    handler();
-            }
-        },
-        Qt::QueuedConnection);
+    m_changes.announce();
 }
 
 } // namespace nokto

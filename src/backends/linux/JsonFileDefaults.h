@@ -6,6 +6,7 @@
 // Change notices (the program's own writes and edits made by other processes alike) arrive on that thread
 // through Qt's event loop.
 
+#include "platform/CoalescedNotice.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 
@@ -50,17 +51,15 @@ private:
     void onFolderEvent();
     void reload();
     void store();
-    void announce();
 
     std::string m_folder;
     std::string m_filePath;
     std::map<std::string, Value> m_values;
-    std::map<SubscriptionId, std::function<void()>> m_handlers;
-    SubscriptionId m_nextId = 1;
-    bool m_announcing = false;
 
     // Owns every queued callback, so none runs after the store is gone.
     QObject m_context;
+    // Change notices, posted to Qt's event loop in m_context.
+    CoalescedNotice m_changes;
     int m_watchDescriptor = -1;
     std::unique_ptr<QSocketNotifier> m_watchNotifier;
     // Editors write in several steps; the file is read again once they pause.

@@ -207,19 +207,12 @@ std::optional<RunningApp> LinuxWorkspace::frontmostApp() const {
 }
 
 SubscriptionId LinuxWorkspace::onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)> handler) {
-    const SubscriptionId id = m_nextHandler++;
-    m_handlers.emplace(id, std::move(handler));
-    return id;
+    return m_handlers.subscribe(std::move(handler));
 }
 
-void LinuxWorkspace::unsubscribe(SubscriptionId id) { m_handlers.erase(id); }
+void LinuxWorkspace::unsubscribe(SubscriptionId id) { m_handlers.unsubscribe(id); }
 
-void LinuxWorkspace::tell(WorkspaceEvent event, const std::optional<RunningApp>& app) {
-    auto handlers = m_handlers;
-    for (auto& [id, handler] : handlers)
-        if (m_handlers.count(id))
-            handler(event, app);
-}
+void LinuxWorkspace::tell(WorkspaceEvent event, const std::optional<RunningApp>& app) { m_handlers.notify(event, app); }
 
 void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
     if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)

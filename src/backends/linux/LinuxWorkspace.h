@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backends/linux/XConnection.h"
+#include "platform/Subscribers.h"
 #include "platform/Workspace.h"
 
 #include <map>
@@ -50,8 +51,7 @@ private:
     pid_t m_ownPid;
     pid_t m_frontmost = 0;
     std::map<pid_t, RunningApp> m_known; // apps with windows, as last seen, so a quit can still name its app
-    std::map<SubscriptionId, std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)>> m_handlers;
-    SubscriptionId m_nextHandler = 1;
+    Subscribers<WorkspaceEvent, const std::optional<RunningApp>&> m_handlers;
     SubscriptionId m_listener = 0;
     mutable std::optional<std::map<std::string, DesktopEntry>> m_entries; // by lower-case class or executable
     std::unique_ptr<SessionSignals> m_sessionSignals;

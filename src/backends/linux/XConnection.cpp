@@ -122,12 +122,10 @@ bool XConnection::compositorRunning() const {
 }
 
 SubscriptionId XConnection::addListener(std::function<void(const xcb_generic_event_t&)> listener) {
-    const SubscriptionId id = m_nextListener++;
-    m_listeners.emplace(id, std::move(listener));
-    return id;
+    return m_listeners.subscribe(std::move(listener));
 }
 
-void XConnection::removeListener(SubscriptionId id) { m_listeners.erase(id); }
+void XConnection::removeListener(SubscriptionId id) { m_listeners.unsubscribe(id); }
 
 void XConnection::dispatchPending() {
     if (!m_connection || m_dispatching)
@@ -155,21 +153,9 @@ void XConnection::handle(xcb_generic_event_t* event) {
         reportError(*reinterpret_cast<xcb_generic_error_t*>(event), "request");
         return;
     }
-    // Listeners may add or remove listeners; each one still registered when its turn comes is told.
-    std::vector<SubscriptionId> ids;
-    ids.reserve(m_listeners.size());
-    for (const auto& entry : m_listeners)
-        ids.push_back(entry.first);
-    auto alive = m_alive;
-    for (SubscriptionId id : ids) {
-        auto it = m_listeners.find(id);
-        if (it == m_listeners.end())
-            continue;
-        auto listener = it->second;
-        listener(*event);
-        if (!*alive)
-            return;
-    }
+    // Listeners may add or remove listeners, or end the connection; each one still registered when its turn
+    // comes is told.
+    m_listeners.notify(*event);
 }
 
 void XConnection::flush() {

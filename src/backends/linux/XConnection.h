@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Geometry.h"
-#include "platform/Subscription.h"
+#include "platform/Subscribers.h"
 
 #include <QObject>
 #include <xcb/xcb.h>
@@ -114,8 +114,7 @@ private:
     bool m_hasXFixes = false;
     bool m_hasScreenSaver = false;
     bool m_hasComposite = false;
-    std::map<SubscriptionId, std::function<void(const xcb_generic_event_t&)>> m_listeners;
-    SubscriptionId m_nextListener = 1;
+    Subscribers<const xcb_generic_event_t&> m_listeners;
     bool m_dispatching = false;
     std::function<void(const std::string&)> m_logSink;
     RootGeometry m_geometry;

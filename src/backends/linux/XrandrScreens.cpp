@@ -105,14 +105,6 @@ XrandrScreens::~XrandrScreens() {
         m_connection.removeListener(m_listener);
 }
 
-SubscriptionId XrandrScreens::onScreensChanged(std::function<void()> handler) {
-    const SubscriptionId id = m_nextHandler++;
-    m_handlers.emplace(id, std::move(handler));
-    return id;
-}
-
-void XrandrScreens::unsubscribe(SubscriptionId id) { m_handlers.erase(id); }
-
 void XrandrScreens::scheduleRefresh() {
     // One change of layout sends a burst of notices; they are read once.
     if (m_refreshPending)
@@ -132,10 +124,7 @@ void XrandrScreens::refresh() {
     if (fresh == m_screens)
         return;
     m_screens = std::move(fresh);
-    auto handlers = m_handlers;
-    for (auto& [id, handler] : handlers)
-        if (m_handlers.count(id))
-            handler();
+    m_handlers.notify();
 }
 
 std::vector<ScreenInfo> XrandrScreens::read() {

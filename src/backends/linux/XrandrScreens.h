@@ -3,8 +3,7 @@
 #include "backends/linux/XConnection.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
-
-#include <map>
+#include "platform/Subscribers.h"
 
 namespace nokto {
 
@@ -23,8 +22,10 @@ public:
 
     std::vector<ScreenInfo> screens() const override { return m_screens; }
     std::optional<bool> displaysAsleep() const override { return std::nullopt; }
-    SubscriptionId onScreensChanged(std::function<void()> handler) override;
-    void unsubscribe(SubscriptionId id) override;
+    SubscriptionId onScreensChanged(std::function<void()> handler) override {
+        return m_handlers.subscribe(std::move(handler));
+    }
+    void unsubscribe(SubscriptionId id) override { m_handlers.unsubscribe(id); }
 
     // Reads the displays again and tells the subscribers when anything changed.
     void refresh();
@@ -39,8 +40,7 @@ private:
     XConnection& m_connection;
     RunLoop& m_runLoop;
     std::vector<ScreenInfo> m_screens;
-    std::map<SubscriptionId, std::function<void()>> m_handlers;
-    SubscriptionId m_nextHandler = 1;
+    Subscribers<> m_handlers;
     SubscriptionId m_listener = 0;
     bool m_refreshPending = false;
     std::shared_ptr<bool> m_alive;

@@ -13,12 +13,12 @@ void SimDefaults::set(const std::string& key, const Value& value) {
         return;
     }
     m_values[key] = value;
-    announce();
+    m_changes.announce();
 }
 
 void SimDefaults::remove(const std::string& key) {
     if (m_values.erase(key) > 0)
-        announce();
+        m_changes.announce();
 }
 
 std::vector<std::string> SimDefaults::keys() const {
@@ -26,32 +26,6 @@ std::vector<std::string> SimDefaults::keys() const {
     for (const auto& [key, value] : m_values)
         result.push_back(key);
     return result;
-}
-
-SubscriptionId SimDefaults::onChange(std::function<void()> handler) {
-    const SubscriptionId id = m_nextId++;
-    m_handlers.emplace(id, std::move(handler));
-    return id;
-}
-
-void SimDefaults::unsubscribe(SubscriptionId id) { m_handlers.erase(id); }
-
-void SimDefaults::announce() {
-    if (m_announcing)
-        return;
-    m_announcing = true;
-    std::weak_ptr<bool> alive = m_alive;
-    m_runLoop.post([this, alive] {
-        if (alive.expired())
-            return;
-        m_announcing = false;
-        // Copy: a handler may subscribe or unsubscribe.
-        auto handlers = m_handlers;
-        for (auto& [id, handler] : handlers) {
-            if (m_handlers.count(id))
-                handler();
-        }
-    });
 }
 
 } // namespace nokto

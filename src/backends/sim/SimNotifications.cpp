@@ -4,9 +4,10 @@ namespace nokto {
 
 SubscriptionId SimNotifications::observe(const std::string& name,
                                          std::function<void(const DistributedNotification&)> handler) {
-    const SubscriptionId id = m_nextId++;
-    m_observers.emplace(id, Observer{name, std::move(handler)});
-    return id;
+    return m_observers.subscribe([name, handler = std::move(handler)](const DistributedNotification& notification) {
+        if (notification.name == name)
+            handler(notification);
+    });
 }
 
 void SimNotifications::deliver(const DistributedNotification& notification) {
@@ -18,11 +19,7 @@ void SimNotifications::deliver(const DistributedNotification& notification) {
     m_runLoop.post([this, alive, notification] {
         if (alive.expired())
             return;
-        auto observers = m_observers;
-        for (auto& [id, observer] : observers) {
-            if (observer.name == notification.name && m_observers.count(id))
-                observer.handler(notification);
-        }
+        m_observers.notify(notification);
     });
 }
 

@@ -2,8 +2,8 @@
 
 #include "platform/Notifications.h"
 #include "platform/RunLoop.h"
+#include "platform/Subscribers.h"
 
-#include <map>
 #include <memory>
 
 namespace nokto {
@@ -18,21 +18,17 @@ public:
     void post(const std::string& name, const std::string& payload) override { deliver({name, payload, m_ownUid}); }
     SubscriptionId observe(const std::string& name,
                            std::function<void(const DistributedNotification&)> handler) override;
-    void unsubscribe(SubscriptionId id) override { m_observers.erase(id); }
+    void unsubscribe(SubscriptionId id) override { m_observers.unsubscribe(id); }
 
     // A message as another process would send it, with that process's user.
     void deliver(const DistributedNotification& notification);
     std::size_t droppedCount() const { return m_dropped; }
 
 private:
-    struct Observer {
-        std::string name;
-        std::function<void(const DistributedNotification&)> handler;
-    };
     RunLoop& m_runLoop;
     uid_t m_ownUid;
-    std::map<SubscriptionId, Observer> m_observers;
-    SubscriptionId m_nextId = 1;
+    // Every observer sees every message and keeps those with its name.
+    Subscribers<const DistributedNotification&> m_observers;
     std::size_t m_dropped = 0;
     std::shared_ptr<bool> m_alive;
 };

@@ -4,12 +4,6 @@
 
 namespace nokto {
 
-SubscriptionId SimScreens::onScreensChanged(std::function<void()> handler) {
-    const SubscriptionId id = m_nextId++;
-    m_handlers.emplace(id, std::move(handler));
-    return id;
-}
-
 ScreenInfo SimScreens::completed(ScreenInfo info) {
     if (info.displayNumber == 0)
         info.displayNumber = m_nextDisplay++;
@@ -33,7 +27,7 @@ std::uint32_t SimScreens::addScreen(const Rect& frame, std::string name, std::op
 std::uint32_t SimScreens::addScreenInfo(ScreenInfo info) {
     info = completed(std::move(info));
     m_screens.push_back(info);
-    announce();
+    m_changes.announce();
     return info.displayNumber;
 }
 
@@ -41,7 +35,7 @@ bool SimScreens::updateScreen(const ScreenInfo& info) {
     for (ScreenInfo& screen : m_screens) {
         if (screen.displayNumber == info.displayNumber) {
             screen = completed(info);
-            announce();
+            m_changes.announce();
             return true;
         }
     }
@@ -51,14 +45,14 @@ bool SimScreens::updateScreen(const ScreenInfo& info) {
 void SimScreens::removeScreen(std::uint32_t displayNumber) {
     const auto removed = std::erase_if(m_screens, [&](const ScreenInfo& s) { return s.displayNumber == displayNumber; });
     if (removed > 0)
-        announce();
+        m_changes.announce();
 }
 
 void SimScreens::setScreens(std::vector<ScreenInfo> screens) {
     m_screens.clear();
     for (ScreenInfo& info : screens)
         m_screens.push_back(completed(std::move(info)));
-    announce();
+    m_changes.announce();
 }
 
 std::optional<ScreenInfo> SimScreens::screen(std::uint32_t displayNumber) const {
@@ -74,23 +68,6 @@ Rect SimScreens::desktopBounds() const {
     for (const ScreenInfo& screen : m_screens)
         bounds = unionRect(bounds, screen.frame);
     return bounds;
-}
-
-void SimScreens::announce() {
-    if (m_announcing)
-        return;
-    m_announcing = true;
-    std::weak_ptr<bool> alive = m_alive;
-    m_runLoop.post([this, alive] {
-        if (alive.expired())
-            return;
-        m_announcing = false;
-        auto handlers = m_handlers;
-        for (auto& [id, handler] : handlers) {
-            if (m_handlers.count(id))
-                handler();
-        }
-    });
 }
 
 } // namespace nokto

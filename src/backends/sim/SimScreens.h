@@ -1,10 +1,8 @@
 #pragma once
 
+#include "platform/CoalescedNotice.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
-
-#include <map>
-#include <memory>
 
 namespace nokto {
 
@@ -13,15 +11,16 @@ namespace nokto {
 // system sends one notice after a reconfiguration.
 class SimScreens final : public Screens {
 public:
-    explicit SimScreens(RunLoop& runLoop) : m_runLoop(runLoop), m_alive(std::make_shared<bool>(true)) {}
-    ~SimScreens() override { *m_alive = false; }
+    explicit SimScreens(RunLoop& runLoop) : m_changes(runLoop) {}
     SimScreens(const SimScreens&) = delete;
     SimScreens& operator=(const SimScreens&) = delete;
 
     std::vector<ScreenInfo> screens() const override { return m_screens; }
     std::optional<bool> displaysAsleep() const override { return m_asleep; }
-    SubscriptionId onScreensChanged(std::function<void()> handler) override;
-    void unsubscribe(SubscriptionId id) override { m_handlers.erase(id); }
+    SubscriptionId onScreensChanged(std::function<void()> handler) override {
+        return m_changes.subscribe(std::move(handler));
+    }
+    void unsubscribe(SubscriptionId id) override { m_changes.unsubscribe(id); }
 
     // Connects a display with `frame` in screen coordinates (the first display defines the origin), a visible
     // frame equal to the frame, scale 1 and 60 Hz.
@@ -44,17 +43,12 @@ public:
     double firstScreenHeight() const { return nokto::firstScreenHeight(m_screens); }
 
 private:
-    void announce();
     ScreenInfo completed(ScreenInfo info);
 
-    RunLoop& m_runLoop;
     std::vector<ScreenInfo> m_screens;
     std::optional<bool> m_asleep = false;
-    std::map<SubscriptionId, std::function<void()>> m_handlers;
-    SubscriptionId m_nextId = 1;
     std::uint32_t m_nextDisplay = 1;
-    bool m_announcing = false;
-    std::shared_ptr<bool> m_alive;
+    CoalescedNotice m_changes;
 };
 
 } // namespace nokto

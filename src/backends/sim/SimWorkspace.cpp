@@ -23,12 +23,6 @@ std::optional<RunningApp> SimWorkspace::frontmostApp() const {
     return m_frontmost ? app(*m_frontmost) : std::nullopt;
 }
 
-SubscriptionId SimWorkspace::onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)> handler) {
-    const SubscriptionId id = m_nextId++;
-    m_handlers.emplace(id, std::move(handler));
-    return id;
-}
-
 bool SimWorkspace::openURL(const std::string& url) {
     m_openedURLs.push_back(url);
     return m_openURLResult;
@@ -64,11 +58,7 @@ void SimWorkspace::postWorkspaceEvent(WorkspaceEvent event, std::optional<Runnin
     m_runLoop.post([this, alive, event, app = std::move(app)] {
         if (alive.expired())
             return;
-        auto handlers = m_handlers;
-        for (auto& [id, handler] : handlers) {
-            if (m_handlers.count(id))
-                handler(event, app);
-        }
+        m_handlers.notify(event, app);
     });
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/RunLoop.h"
+#include "platform/Subscribers.h"
 #include "platform/Workspace.h"
 
-#include <map>
 #include <memory>
 
 namespace nokto {
@@ -26,8 +26,10 @@ public:
     pid_t ownPid() const override { return m_ownApp.pid; }
     std::optional<bool> isSessionLocked() const override { return m_locked; }
     bool reducesMotion() const override { return m_reducesMotion; }
-    SubscriptionId onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)> handler) override;
-    void unsubscribe(SubscriptionId id) override { m_handlers.erase(id); }
+    SubscriptionId onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)> handler) override {
+        return m_handlers.subscribe(std::move(handler));
+    }
+    void unsubscribe(SubscriptionId id) override { m_handlers.unsubscribe(id); }
     // Recorded; answers what `setOpenURLResult` set (true at first).
     bool openURL(const std::string& url) override;
     // Makes a running app frontmost (see `activateApp`); false when no app has that pid.
@@ -61,8 +63,7 @@ private:
     std::vector<std::string> m_openedURLs;
     bool m_openURLResult = true;
     bool m_reducesMotion = false;
-    std::map<SubscriptionId, std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)>> m_handlers;
-    SubscriptionId m_nextId = 1;
+    Subscribers<WorkspaceEvent, const std::optional<RunningApp>&> m_handlers;
     std::shared_ptr<bool> m_alive;
 };
 

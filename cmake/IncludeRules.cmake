@@ -1,0 +1,96 @@
+# Checks that each layer includes only the headers its place in the build allows, and fails naming the file and
+# line of every include that breaks a rule. CMakeLists.txt includes this file at configure time, and every build
+# runs it again with `cmake -P`, so a file added since the last configure is checked too.
+#
+# Inputs: NOKTO_SOURCE_DIR (the project root) and NOKTO_CORE_FOLDERS (the folders below src/ that make up
+# nokto_core; a list, or separated by commas when given on the command line).
+#
+# The rules:
+#   core (NOKTO_CORE_FOLDERS, without src/app/main.cpp): no Qt, xcb, X11, D-Bus or PulseAudio header, cairo only
+#       in src/effects, and nothing of the backends, the views or duskcmd;
+#   src/platform: only platform/ headers and system headers, none of the toolkits above;
+#   src/backends/sim: only platform/, backends/sim/ and common/ headers and system headers, no toolkit;
+#   src/tool (duskcmd, which links nothing of Nokto): only its own headers.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)
+endif()
+
+string(REPLACE "," ";" _nokto_core_folders "${NOKTO_CORE_FOLDERS}")
+set(_nokto_src "${NOKTO_SOURCE_DIR}/src")
+
+# Header names of the desktop toolkits: Qt (<QString>, <QtCore/...>), xcb, Xlib, D-Bus and PulseAudio.
+set(_nokto_toolkit "^(Q|xcb/|xcb\\.h|X11/|dbus/|dbus-|pulse/)")
+set(_nokto_cairo "^cairo")
+set(_nokto_above_core "^(backends|tool|ui|films|home|settings/view|status/view)/")
+
+set(_nokto_include_violations "")
+
+# The line number of the first line of `file` that reads exactly `line`.
+function(_nokto_line_number file line out)
+  file(READ "${file}" content)
+  string(FIND "${content}" "${line}" position)
+  string(SUBSTRING "${content}" 0 ${position} before)
+  string(REGEX MATCHALL "\n" breaks "${before}")
+  list(LENGTH breaks count)
+  math(EXPR number "${count} + 1")
+  set(${out} ${number} PARENT_SCOPE)
+endfunction()
+
+# Checks the headers and sources directly in src/<folder> (not below it, as nokto_collect gathers them).
+# ALLOW: a regex every quoted include must match (empty: any). DENY: a regex no include may match.
+# SKIP: files of the folder that the rule does not cover.
+function(_nokto_check_folder folder)
+  cmake_parse_arguments(PARSE_ARGV 1 rule "" "ALLOW;DENY;WHY" "SKIP")
+  file(GLOB files "${_nokto_src}/${folder}/*.h" "${_nokto_src}/${folder}/*.cpp")
+  set(violations "${_nokto_include_violations}")
+  foreach(file IN LISTS files)
+    get_filename_component(name "${file}" NAME)
+    if(name IN_LIST rule_SKIP)
+      continue()
+    endif()
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS lines)
+      if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
+        continue()
+      endif()
+      set(delimiter "${CMAKE_MATCH_1}")
+      set(header "${CMAKE_MATCH_2}")
+      set(broken FALSE)
+      if(rule_DENY AND header MATCHES "${rule_DENY}")
+        set(broken TRUE)
+      elseif(rule_ALLOW AND delimiter STREQUAL "\"" AND NOT header MATCHES "${rule_ALLOW}")
+        set(broken TRUE)
+      endif()
+      if(broken)
+        _nokto_line_number("${file}" "${line}" number)
+        file(RELATIVE_PATH shown "${NOKTO_SOURCE_DIR}" "${file}")
+        string(APPEND violations "  ${shown}:${number}: ${line}  (${rule_WHY})\n")
+      endif()
+    endforeach()
+  endforeach()
+  set(_nokto_include_violations "${violations}" PARENT_SCOPE)
+endfunction()
+
+foreach(folder IN LISTS _nokto_core_folders)
+  set(deny "${_nokto_toolkit}|${_nokto_cairo}|${_nokto_above_core}")
+  if(folder STREQUAL "effects")
+    set(deny "${_nokto_toolkit}|${_nokto_above_core}")
+  endif()
+  set(skip "")
+  if(folder STREQUAL "app")
+    set(skip main.cpp)
+  endif()
+  _nokto_check_folder(${folder} DENY "${deny}" SKIP ${skip}
+    WHY "the core includes no desktop toolkit, cairo only in effects/, and nothing of the backends or views")
+endforeach()
+_nokto_check_folder(platform ALLOW "^platform/" DENY "${_nokto_toolkit}|${_nokto_cairo}"
+  WHY "the platform layer includes only itself and system headers")
+_nokto_check_folder(backends/sim ALLOW "^(platform|backends/sim|common)/" DENY "${_nokto_toolkit}|${_nokto_cairo}"
+  WHY "the simulated desktop includes only platform/, backends/sim/ and common/")
+_nokto_check_folder(tool ALLOW "^(tool/|[^/]*$)"
+  WHY "duskcmd links nothing of Nokto")
+
+if(_nokto_include_violations)
+  message(FATAL_ERROR "Includes that break the layering:\n${_nokto_include_violations}")
+endif()
