@@ -62,6 +62,13 @@ public:
 
     // Launch: turns the inert controller into the running program, once.
     void applicationDidFinishLaunching();
+    // Its steps: the workspace's, the displays' and the tool's notices observed, the delayed start-up work
+    // scheduled, and the start line.
+    void observeWorkspace();
+    void handleWorkspaceEvent(WorkspaceEvent event, const std::optional<RunningApp>& runningApp);
+    void observeDisplaysAndTool();
+    void scheduleDelayedStartupWork();
+    void logStartLine();
     // The clean-up at quit; `terminationRequested` also ends the process with status 0.
     void prepareForQuit();
     void terminationRequested();
@@ -166,6 +173,7 @@ public:
     bool windowTouchesScreens(const WindowInfo& window, const std::vector<ScreenInfo>& screens) const;
     void pruneWindowIDCaches(const std::unordered_set<std::uint32_t>& live);
     void resetGeometryStats();
+    void zeroGeometryCounters();
     std::vector<ScreenInfo> sceneCoveredScreens() const;
 
     // Per-window going-dark effects.

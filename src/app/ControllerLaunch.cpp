@@ -105,47 +105,100 @@ void Controller::applicationDidFinishLaunching() {
     statusItem().installHotKeys();
 
     // 26-31: the workspace, the displays and the tool's notifications.
-    app.workspaceSubscriptions.push_back(
-        p.workspace.onEvent([this, live](WorkspaceEvent event, const std::optional<RunningApp>& runningApp) {
-            if (!live())
-                return;
-            const pid_t own = m_platform.workspace.ownPid();
-            switch (event) {
-            case WorkspaceEvent::appActivated:
-                if (runningApp)
-                    activity().frontAppChanged(runningApp->pid);
-                if (runningApp && runningApp->pid != own)
-                    status.lastFrontApp = runningApp->pid;
-                break;
-            case WorkspaceEvent::appLaunched:
-                if (isBlackShown() && runningApp && runningApp->pid != own)
-                    activity().appActivated(runningApp->pid);
-                break;
-            case WorkspaceEvent::activeSpaceChanged:
-                cancelEntryRetry();
-                if (isBlackShown()) {
-                    logLine("space changed while black: lit windows re-read");
-                    keptWindowsChanged();
-                }
-                break;
-            case WorkspaceEvent::screensDidWake:
-                handleScreensAwake("screens did wake");
-                break;
-            case WorkspaceEvent::screensDidSleep:
-                displaysAsleepNotice();
-                break;
-            case WorkspaceEvent::sessionLocked:
-                screenLockedNotice();
-                break;
-            case WorkspaceEvent::sessionUnlocked:
-                screenUnlockedNotice();
-                break;
-            default:
-                break;
-            }
+    observeWorkspace();
+    observeDisplaysAndTool();
+
+    // 32: stale stages of interrupted updates beside the installed program.
+    if (std::optional<std::string> folder = host().installFolder())
+        removeStaleUpdateStages(*folder);
+
+    // 33-36: the Escape watch, the click monitor, the audio watcher and the main tick.
+    reconcileKeyWatch();
+    modes().installClickMonitor();
+    activity().activateAudio();
+    scheduleTick(false);
+
+    // 37: delayed start-up work and the hourly housekeeping.
+    scheduleDelayedStartupWork();
+
+    // 38-42: window notices, the drag monitors and the input scope.
+    installDragMonitors();
+    updateInputScope();
+
+    // 47: the session's lock and the displays' sleep as they are now.
+    blackout.screenLocked = p.workspace.isSessionLocked().value_or(false);
+    blackout.displaysAsleep = p.screens.displaysAsleep().value_or(false);
+
+    // 48: the mode that ran at the last quit, and stay-awake.
+    modes().applyWorkFocusState();
+    activity().applyStayAwake(0);
+
+    // 49-50: the start line, then automation URLs are taken.
+    logStartLine();
+    app.launchComplete = true;
+    if (app.pendingAutomationURL) {
+        const std::string url = *app.pendingAutomationURL;
+        app.pendingAutomationURL.reset();
+        handleAutomationURL(url);
+    }
+}
+
+void Controller::observeWorkspace() {
+    std::weak_ptr<bool> alive = lifetime();
+    app.workspaceSubscriptions.push_back(m_platform.workspace.onEvent(
+        [this, alive](WorkspaceEvent event, const std::optional<RunningApp>& runningApp) {
+            if (auto a = alive.lock(); a && *a)
+                handleWorkspaceEvent(event, runningApp);
         }));
-    if (auto front = p.workspace.frontmostApp(); front && front->pid != p.workspace.ownPid())
+    const Workspace& workspace = m_platform.workspace;
+    if (auto front = workspace.frontmostApp(); front && front->pid != workspace.ownPid())
         status.lastFrontApp = front->pid;
+}
+
+void Controller::handleWorkspaceEvent(WorkspaceEvent event, const std::optional<RunningApp>& runningApp) {
+    const pid_t own = m_platform.workspace.ownPid();
+    switch (event) {
+    case WorkspaceEvent::appActivated:
+        if (runningApp)
+            activity().frontAppChanged(runningApp->pid);
+        if (runningApp && runningApp->pid != own)
+            status.lastFrontApp = runningApp->pid;
+        break;
+    case WorkspaceEvent::appLaunched:
+        if (isBlackShown() && runningApp && runningApp->pid != own)
+            activity().appActivated(runningApp->pid);
+        break;
+    case WorkspaceEvent::activeSpaceChanged:
+        cancelEntryRetry();
+        if (isBlackShown()) {
+            logLine("space changed while black: lit windows re-read");
+            keptWindowsChanged();
+        }
+        break;
+    case WorkspaceEvent::screensDidWake:
+        handleScreensAwake("screens did wake");
+        break;
+    case WorkspaceEvent::screensDidSleep:
+        displaysAsleepNotice();
+        break;
+    case WorkspaceEvent::sessionLocked:
+        screenLockedNotice();
+        break;
+    case WorkspaceEvent::sessionUnlocked:
+        screenUnlockedNotice();
+        break;
+    default:
+        break;
+    }
+}
+
+void Controller::observeDisplaysAndTool() {
+    const Platform& p = m_platform;
+    std::weak_ptr<bool> alive = lifetime();
+    auto live = [alive] {
+        auto a = alive.lock();
+        return a && *a;
+    };
     app.screenSubscriptions.push_back(p.screens.onScreensChanged([this, live] {
         if (live())
             activity().screensChanged();
@@ -165,59 +218,40 @@ void Controller::applicationDidFinishLaunching() {
             if (live())
                 activity().agentHookReceived(n.payload);
         }));
+}
 
-    // 32: stale stages of interrupted updates beside the installed program.
-    if (std::optional<std::string> folder = host().installFolder())
-        removeStaleUpdateStages(*folder);
-
-    // 33-36: the Escape watch, the click monitor, the audio watcher and the main tick.
-    reconcileKeyWatch();
-    modes().installClickMonitor();
-    activity().activateAudio();
-    scheduleTick(false);
-
-    // 37: delayed start-up work and the hourly housekeeping.
-    p.runLoop.postAfter(5.0, [this, live] {
+// The update check after 5 s, the move offer after 1 s, the pin rematch after 3 s and the hourly check.
+void Controller::scheduleDelayedStartupWork() {
+    RunLoop& runLoop = m_platform.runLoop;
+    std::weak_ptr<bool> alive = lifetime();
+    auto live = [alive] {
+        auto a = alive.lock();
+        return a && *a;
+    };
+    runLoop.postAfter(5.0, [this, live] {
         if (live())
             updates().requestUpdateCheck(false);
     });
-    p.runLoop.postAfter(1.0, [this, live] {
+    runLoop.postAfter(1.0, [this, live] {
         if (live())
             updates().offerMoveToApplications();
     });
-    app.hourlyTimer = p.runLoop.makeTimer(3600.0, TimerRepeat::repeating, 0.0, [this, live] {
+    app.hourlyTimer = runLoop.makeTimer(3600.0, TimerRepeat::repeating, 0.0, [this, live] {
         if (live())
             updates().updateCheckIfDue(m_platform.clock.now());
     });
-    p.runLoop.postAfter(3.0, [this, live] {
+    runLoop.postAfter(3.0, [this, live] {
         if (live())
             keep.pins->rematch();
     });
+}
 
-    // 38-42: window notices, the drag monitors and the input scope.
-    installDragMonitors();
-    updateInputScope();
-
-    // 47: the session's lock and the displays' sleep as they are now.
-    blackout.screenLocked = p.workspace.isSessionLocked().value_or(false);
-    blackout.displaysAsleep = p.screens.displaysAsleep().value_or(false);
-
-    // 48: the mode that ran at the last quit, and stay-awake.
-    modes().applyWorkFocusState();
-    activity().applyStayAwake(0);
-
-    // 49-50: the start line, then automation URLs are taken.
+void Controller::logStartLine() {
     std::vector<std::string> names;
-    for (const ScreenInfo& screen : p.screens.screens())
+    for (const ScreenInfo& screen : m_platform.screens.screens())
         names.push_back(screen.name);
     const std::vector<std::string> browsers = installedBrowsers(); // sorted: read from an ordered set
     logLine("started; monitors: " + listText(names) + "; browsers: " + listText(browsers));
-    app.launchComplete = true;
-    if (app.pendingAutomationURL) {
-        const std::string url = *app.pendingAutomationURL;
-        app.pendingAutomationURL.reset();
-        handleAutomationURL(url);
-    }
 }
 
 void Controller::installDragMonitors() {

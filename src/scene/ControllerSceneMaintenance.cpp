@@ -58,13 +58,17 @@ void Controller::pruneWindowIDCaches(const std::unordered_set<std::uint32_t>& li
 
 void Controller::resetGeometryStats() {
     scene.geometryPreviousBounds.clear();
+    zeroGeometryCounters();
+    scene.geometryReportAt.reset();
+}
+
+void Controller::zeroGeometryCounters() {
     scene.geometryFrames = 0;
     scene.geometryTotal = 0;
     scene.geometryWorst = 0;
     scene.geometrySamples = 0;
     scene.geometrySampleTotal = 0;
     scene.geometrySampleWorst = 0;
-    scene.geometryReportAt.reset();
 }
 
 bool Controller::isTokenCurrent(const WindowGeometryRevision::Token& token) {
@@ -212,18 +216,10 @@ void Controller::reportGeometryTiming(Seconds now) {
     scene.geometryTotal += elapsed;
     scene.geometryWorst = std::max(scene.geometryWorst, elapsed);
     const BackingOrderStats stats = blackOverlay().backingOrderStats();
-    const auto zeroCounters = [&] {
-        scene.geometryFrames = 0;
-        scene.geometryTotal = 0;
-        scene.geometryWorst = 0;
-        scene.geometrySamples = 0;
-        scene.geometrySampleTotal = 0;
-        scene.geometrySampleWorst = 0;
-    };
     if (!scene.geometryReportAt) {
         scene.geometryBackingStats = stats;
         scene.geometryReportAt = now;
-        zeroCounters();
+        zeroGeometryCounters();
         return;
     }
     const double sinceReport = now - *scene.geometryReportAt;
@@ -245,7 +241,7 @@ void Controller::reportGeometryTiming(Seconds now) {
     sceneLog(line);
     scene.geometryBackingStats = stats;
     scene.geometryReportAt = now;
-    zeroCounters();
+    zeroGeometryCounters();
 }
 
 } // namespace nokto
