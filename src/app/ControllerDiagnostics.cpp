@@ -53,7 +53,8 @@ const char* stepName(VideoFinder::Step step) {
     return "video";
 }
 
-std::string rectText(const Rect& r) {
+template <class Coordinates>
+std::string rectText(const BasicRect<Coordinates>& r) {
     return "(" + shortestDecimal(r.x) + ", " + shortestDecimal(r.y) + ", " + shortestDecimal(r.width) + ", " +
            shortestDecimal(r.height) + ")";
 }

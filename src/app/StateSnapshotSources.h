@@ -78,8 +78,8 @@ struct StateSnapshotSources {
     struct Video {
         std::string step; // "video", "player" or "page"
         std::string label;
-        Rect frame;
-        std::optional<Rect> rawFrame;
+        WindowRect frame;
+        std::optional<WindowRect> rawFrame;
         std::int64_t overlayMaskCount = 0;
     };
     struct VideoMissing {
@@ -101,7 +101,7 @@ struct StateSnapshotSources {
     std::set<std::uint32_t> closing;
 
     struct ExtraVideo {
-        Rect frame;
+        WindowRect frame;
         std::string step;
     };
     std::vector<WindowInfo> alwaysLitNow;

@@ -51,7 +51,7 @@ void connectKeep(Controller& c) {
     s.findKeptVideo = [&c] { c.findKeptVideo(); };
     s.keptWindow = [&c] { return c.lighting.kept; };
     s.setKeptWindow = [&c](const WindowInfo& w) { c.lighting.kept = w; };
-    s.setChat = [&c](std::uint32_t id, std::optional<Rect> chat) {
+    s.setChat = [&c](std::uint32_t id, std::optional<WindowRect> chat) {
         if (chat)
             c.lighting.chats[id] = *chat;
         else

@@ -88,7 +88,7 @@ struct LightingHooks {
     std::function<void(int session, const WindowInfo&, const std::vector<WindowInfo>& hiding, const std::string& suffix)>
         raiseSpotlightWindow;                                   // nothing
     // Whether a pop-up menu of the raw window records holds the point (top-left origin).
-    std::function<bool(Point)> popUpMenuAt;                     // false
+    std::function<bool(WindowPoint)> popUpMenuAt;               // false
 
     // --- Video detection ------------------------------------------------------------------------------
     std::function<bool(const WindowInfo&, const std::vector<WindowInfo>&)> windowFillsScreenOrTile; // false
@@ -126,7 +126,7 @@ struct LightingHooks {
 
     // --- Accessibility --------------------------------------------------------------------------------
     // The element tree of the process's window at these bounds, read within the deadline.
-    std::function<std::optional<HUDNode>(std::int32_t pid, const Rect& bounds)> hudWindowTree; // none
+    std::function<std::optional<HUDNode>(std::int32_t pid, const WindowRect& bounds)> hudWindowTree; // none
     // Raises another app's window, and with `withApp` brings its app forward. False when no element matches.
     std::function<bool(const WindowInfo&, RaiseKind)> raiseWindow; // false
 };

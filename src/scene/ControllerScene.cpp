@@ -61,7 +61,8 @@ std::string decimal(double v) {
     return ec == std::errc() ? std::string(buf, end) : std::string("nan");
 }
 
-std::string rectText(const Rect& r) {
+template <class Coordinates>
+std::string rectText(const BasicRect<Coordinates>& r) {
     return "(" + decimal(r.x) + ", " + decimal(r.y) + ", " + decimal(r.width) + ", " + decimal(r.height) + ")";
 }
 
@@ -277,9 +278,9 @@ bool Controller::pointOnSystemCanvas(Point point) {
         withWindowScene([&] { result = pointOnSystemCanvas(point); });
         return result;
     }
-    const Point p = flipPoint(point, firstScreenHeight(m_platform.screens.screens()));
+    const WindowPoint p = toWindowServer(point, firstScreenHeight(m_platform.screens.screens()));
     const auto& frames = scene.geometrySnapshot->systemCanvasFrames;
-    return std::any_of(frames.begin(), frames.end(), [&](const Rect& f) { return f.contains(p); });
+    return std::any_of(frames.begin(), frames.end(), [&](const WindowRect& f) { return f.contains(p); });
 }
 
 Windows::Snapshot Controller::acquireWindowScene(bool includeOwnWindows) {
@@ -299,7 +300,7 @@ Windows::Snapshot Controller::acquireWindowScene(bool includeOwnWindows) {
             continue;
         if (h.ownsWindow && h.ownsWindow(w.number))
             continue;
-        own.push_back({w.number, ownPid, "Nokto " + w.title, flipRect(w.frame, height), w.level});
+        own.push_back({w.number, ownPid, "Nokto " + w.title, toWindowServer(w.frame, height), w.level});
         ownIDs.insert(w.number);
     }
 
@@ -330,7 +331,7 @@ Windows::Snapshot Controller::acquireWindowScene(bool includeOwnWindows) {
             }
             if (ownIDs.count(o->id)) {
                 auto mine = std::find_if(own.begin(), own.end(), [&](const WindowInfo& w) { return w.id == o->id; });
-                if (mine != own.end() && !(mine->bounds == Rect{}))
+                if (mine != own.end() && !(mine->bounds == WindowRect{}))
                     o = *mine;
             }
             snapshot.occluders.push_back(std::move(*o));
@@ -412,12 +413,12 @@ std::optional<WindowInfo> Controller::sceneWindow(std::uint32_t id) const {
     return std::nullopt;
 }
 
-std::vector<Rect> Controller::flipRectsToScreens(const std::vector<Rect>& rects) const {
+std::vector<Rect> Controller::toScreenRects(const std::vector<WindowRect>& rects) const {
     const double height = firstScreenHeight(m_platform.screens.screens());
     std::vector<Rect> out;
     out.reserve(rects.size());
-    for (const Rect& r : rects)
-        out.push_back(flipRect(r, height));
+    for (const WindowRect& r : rects)
+        out.push_back(toScreen(r, height));
     return out;
 }
 
@@ -479,7 +480,7 @@ std::vector<WindowInfo> Controller::findScreenOverlays(const std::vector<WindowI
     for (const WindowInfo& w : occluders) {
         if (w.pid == ownPid || w.layer < 1)
             continue;
-        const Rect frame = flipRect(w.bounds, height);
+        const Rect frame = toScreen(w.bounds, height);
         if (!coversAnyScreen(frame, screens)) {
             scene.screenOverlayIDs.erase(w.id);
             continue;
@@ -500,7 +501,7 @@ std::vector<WindowInfo> Controller::findScreenOverlays(const std::vector<WindowI
         bool unanswered = false;
         for (const auto& [fx, fy] : overlaySamples) {
             const Point screenPoint{frame.x + fx * frame.width, frame.y + fy * frame.height};
-            const Point p = flipPoint(screenPoint, height);
+            const WindowPoint p = toWindowServer(screenPoint, height);
             std::uint32_t below = 0;
             int skips = 0;
             bool hit = false;
@@ -580,7 +581,7 @@ std::vector<ScreenInfo> Controller::sceneCoveredScreens() const {
 }
 
 bool Controller::windowTouchesScreens(const WindowInfo& window, const std::vector<ScreenInfo>& screens) const {
-    const Rect frame = flipRect(window.bounds, firstScreenHeight(m_platform.screens.screens()));
+    const Rect frame = toScreen(window.bounds, firstScreenHeight(m_platform.screens.screens()));
     return std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return s.frame.intersects(frame); });
 }
 
@@ -868,7 +869,7 @@ void Controller::startSceneEffect(const WindowInfo& window, LitBy endingReason) 
         return;
 
     scene.spot[id] = {w, distantPast}; // stays lit as a spot while it fades
-    const Rect frame = flipRect(w.bounds, firstScreenHeight(m_platform.screens.screens()));
+    const Rect frame = toScreen(w.bounds, firstScreenHeight(m_platform.screens.screens()));
     const auto hidden = h.transitionCovers ? h.transitionCovers(w) : std::vector<Rect>{};
     const auto pieces = uncoveredPieces(hidden, frame);
     if (pieces.empty()) {
@@ -1043,8 +1044,8 @@ void Controller::keptWindowMovedBack(const KeptWindowMove& move) {
                                  ask<std::string>(h.cropLayout, effectiveStreamLayout(m_platform.defaults)) ==
                                      effectiveStreamLayout(m_platform.defaults);
     const bool keepPlaces = policyUnchanged && videoOnly;
-    const Rect& was = move.kept.bounds;
-    const Rect& now = current->bounds;
+    const WindowRect& was = move.kept.bounds;
+    const WindowRect& now = current->bounds;
     const bool sameSize = was.width == now.width && was.height == now.height;
 
     if (move.restoreVideo) {
@@ -1054,9 +1055,9 @@ void Controller::keptWindowMovedBack(const KeptWindowMove& move) {
             move.restoreVideo(std::nullopt);
     }
 
-    std::optional<Rect> chat;
+    std::optional<WindowRect> chat;
     if (keepPlaces && move.chat && sameSize) {
-        const Rect moved = move.chat->offsetBy(now.minX() - was.minX(), now.minY() - was.minY());
+        const WindowRect moved = move.chat->offsetBy(now.minX() - was.minX(), now.minY() - was.minY());
         // A column that no longer lies inside the window is dropped, not kept as an empty sliver.
         if (auto inside = intersection(moved, now); inside && inside->isFinite() && !inside->isEmpty())
             chat = *inside;

@@ -110,7 +110,7 @@ struct SceneHooks {
     std::function<int()> cropGeneration;                   // 0
     std::function<bool()> cropVideoOnly;                   // the crop policy's "Only the video"
     std::function<std::string()> cropLayout;               // the crop policy's stream layout
-    std::function<void(std::uint32_t, std::optional<Rect>)> setChat; // a window's chat column, or none
+    std::function<void(std::uint32_t, std::optional<WindowRect>)> setChat; // a window's chat column, or none
     std::function<void()> findKeptVideo;
 
     // Clicks on a lit video's player controls.

@@ -95,7 +95,7 @@ TEST_F(ClicksTest, CustomModeShowsItsCoversWithoutAnEffectAndClicksOnThemReveal)
     state().hooks.customWindowAt = [&](Point p) {
         std::optional<std::pair<WindowInfo, bool>> out;
         if (Rect{600, 100, 300, 300}.contains(p))
-            out = std::make_pair(WindowInfo{vanished, 77, "App", flipRect({600, 100, 300, 300}, 800), 0}, true);
+            out = std::make_pair(WindowInfo{vanished, 77, "App", toWindowServer(Rect{600, 100, 300, 300}, 800), 0}, true);
         return out;
     };
     state().hooks.updateCustomRevealDrag = [&](const WindowInfo& w, WallTime) { revealed = w.id; };

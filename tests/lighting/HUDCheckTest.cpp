@@ -9,7 +9,7 @@ protected:
     void SetUp() override {
         LightingFixture::SetUp();
         desk.input().setTrusted(true);
-        L().hooks.hudWindowTree = [this](std::int32_t pid, const Rect&) -> std::optional<HUDNode> {
+        L().hooks.hudWindowTree = [this](std::int32_t pid, const WindowRect&) -> std::optional<HUDNode> {
             inspected.push_back(pid);
             HUDNode root{"AXWindow", "AXFloatingWindow", "", {300, 200}, {}};
             root.children.push_back(HUDNode{"AXGroup", "AXHostingView", "", {}, {}});

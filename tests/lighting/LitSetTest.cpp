@@ -75,7 +75,7 @@ TEST_F(LitSetTest, LightingTransitionDrawsOnlyWhatNoOtherHoleShows) {
         return std::function<void()>([] {});
     };
     EXPECT_TRUE(c().lightWindow(w, 100, "spotlight", std::nullopt, LightingAnimation::animated));
-    EXPECT_EQ(pieces, std::vector<Rect>{flip({0, 0, 400, 600})}) << "the window less the pinned window's hole";
+    EXPECT_EQ(pieces, std::vector<Rect>{onScreen({0, 0, 400, 600})}) << "the window less the pinned window's hole";
 }
 
 TEST_F(LitSetTest, LightingCancelsAClosingSpotAndANewsFade) {

@@ -39,9 +39,9 @@ TEST_F(SpotExpiryTest, SpotsGoDarkOneAndAHalfSecondsAfterTheyWereLit) {
         {"1.5 s", [] {}, 101.5, true},
         {"graced", [&] { L().spotGraceUntil[spot.id] = 102; }, 101.5, false},
         {"already closing", [&] { c().scene.closing[spot.id] = [] {}; }, 101.5, false},
-        {"pointer on a pop-up menu", [&] { L().hooks.popUpMenuAt = [](Point) { return true; }; }, 101.5, false},
+        {"pointer on a pop-up menu", [&] { L().hooks.popUpMenuAt = [](WindowPoint) { return true; }; }, 101.5, false},
         {"pop-up menu but the user is idle", [&] {
-             L().hooks.popUpMenuAt = [](Point) { return true; };
+             L().hooks.popUpMenuAt = [](WindowPoint) { return true; };
              idle = 1e6;
          }, 101.5, true},
     };

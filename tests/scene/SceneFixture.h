@@ -54,7 +54,7 @@ protected:
     SceneState& scene() { return controller->scene; }
     SimRunLoop& loop() { return desk.runLoop(); }
 
-    std::uint32_t addWindow(pid_t pid, const std::string& owner, Rect bounds, int layer = 0) {
+    std::uint32_t addWindow(pid_t pid, const std::string& owner, WindowRect bounds, int layer = 0) {
         SimWindowSpec spec;
         spec.pid = pid;
         spec.owner = owner;

@@ -44,8 +44,8 @@ class KeptWindowMoveTest : public SceneFixture {
 protected:
     std::uint32_t window = 0;
     std::optional<WindowInfo> kept;
-    std::vector<std::optional<std::pair<Rect, Rect>>> videoSteps;
-    std::map<std::uint32_t, std::optional<Rect>> chats;
+    std::vector<std::optional<std::pair<WindowRect, WindowRect>>> videoSteps;
+    std::map<std::uint32_t, std::optional<WindowRect>> chats;
 
     void SetUp() override {
         SceneFixture::SetUp();
@@ -55,7 +55,7 @@ protected:
         SceneHooks& h = scene().hooks;
         h.keptWindow = [this] { return kept; };
         h.setKeptWindow = [this](const WindowInfo& w) { kept = w; };
-        h.setChat = [this](std::uint32_t id, std::optional<Rect> r) { chats[id] = r; };
+        h.setChat = [this](std::uint32_t id, std::optional<WindowRect> r) { chats[id] = r; };
         desk.defaults().set("videoOnly", true);
     }
 
@@ -64,8 +64,8 @@ protected:
         move.session = session;
         move.kept = *kept;
         move.hadVideo = true;
-        move.restoreVideo = [this](std::optional<std::pair<Rect, Rect>> step) { videoSteps.push_back(step); };
-        move.chat = Rect{1000, 200, 200, 600};
+        move.restoreVideo = [this](std::optional<std::pair<WindowRect, WindowRect>> step) { videoSteps.push_back(step); };
+        move.chat = WindowRect{1000, 200, 200, 600};
         return move;
     }
 };
@@ -74,20 +74,20 @@ TEST_F(KeptWindowMoveTest, EachStepCarriesTheVideoAndChatAlong) {
     const auto move = capture();
     desk.windows().moveWindow(window, {300, 200, 800, 600});
     c().sceneAfterKeptWindowMove(move);
-    EXPECT_EQ(kept->bounds, (Rect{300, 200, 800, 600}));
+    EXPECT_EQ(kept->bounds, (WindowRect{300, 200, 800, 600}));
     ASSERT_EQ(videoSteps.size(), 1u);
-    EXPECT_EQ(videoSteps[0], std::make_pair(Rect{400, 200, 800, 600}, Rect{300, 200, 800, 600}));
-    EXPECT_EQ(chats.at(window), (Rect{900, 200, 200, 600}));
+    EXPECT_EQ(videoSteps[0], std::make_pair(WindowRect{400, 200, 800, 600}, WindowRect{300, 200, 800, 600}));
+    EXPECT_EQ(chats.at(window), (WindowRect{900, 200, 200, 600}));
     EXPECT_EQ(layouts, 1);
-    EXPECT_EQ(scene().geometryRevision.current.at(window).bounds, (Rect{300, 200, 800, 600}));
+    EXPECT_EQ(scene().geometryRevision.current.at(window).bounds, (WindowRect{300, 200, 800, 600}));
 }
 
 TEST_F(KeptWindowMoveTest, VideoAndChatAreDroppedWhenTheyCanNoLongerBeCarried) {
     struct Case {
         const char* name;
-        Rect to;
+        WindowRect to;
         bool videoOnly;
-        std::optional<Rect> chat;
+        std::optional<WindowRect> chat;
     };
     for (const Case& k : {Case{"Only the video off", {300, 200, 800, 600}, false, {}},
                           Case{"resized on the way", {300, 200, 700, 600}, true, {}}}) {
@@ -107,7 +107,7 @@ TEST_F(KeptWindowMoveTest, VideoAndChatAreDroppedWhenTheyCanNoLongerBeCarried) {
 
 TEST_F(KeptWindowMoveTest, AChatColumnOutsideTheWindowIsRemovedNotClipped) {
     auto move = capture();
-    move.chat = Rect{1300, 200, 200, 600}; // beside the window, not in it
+    move.chat = WindowRect{1300, 200, 200, 600}; // beside the window, not in it
     desk.windows().moveWindow(window, {300, 200, 800, 600});
     c().sceneAfterKeptWindowMove(move);
     EXPECT_EQ(chats.at(window), std::nullopt);
