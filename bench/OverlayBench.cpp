@@ -23,7 +23,7 @@ struct Scene {
             SimWindowSpec spec;
             spec.pid = 100 + i;
             spec.owner = "App";
-            spec.bounds = flipRect(r, 1080);
+            spec.bounds = toWindowServer(r, 1080);
             const auto number = desk.addWindow(spec);
             lit.push_back(Lit{r, WindowInfo{number, spec.pid, "App", spec.bounds, 0}, true, 10, std::nullopt});
         }

@@ -20,7 +20,7 @@ public:
     virtual ~AccessibilityActions() = default;
 
     // The element tree of the process's window at these bounds, read within the deadline.
-    virtual std::optional<HUDNode> hudWindowTree(std::int32_t pid, const Rect& bounds) = 0;
+    virtual std::optional<HUDNode> hudWindowTree(std::int32_t pid, const WindowRect& bounds) = 0;
     // Raises another app's window, and with `withApp` brings its app forward. False when no element matches.
     virtual bool raiseWindow(const WindowInfo& window, RaiseKind kind) = 0;
     virtual void askPermission() = 0;
@@ -28,7 +28,7 @@ public:
 
 class NoAccessibilityActions : public AccessibilityActions {
 public:
-    std::optional<HUDNode> hudWindowTree(std::int32_t, const Rect&) override { return std::nullopt; }
+    std::optional<HUDNode> hudWindowTree(std::int32_t, const WindowRect&) override { return std::nullopt; }
     bool raiseWindow(const WindowInfo&, RaiseKind) override { return false; }
     void askPermission() override {}
 };

@@ -149,7 +149,7 @@ public:
     std::vector<WindowInfo> sceneSelectableWindows() const;
     std::vector<WindowInfo> sceneOwnOccluders() const;
     std::optional<WindowInfo> sceneWindow(std::uint32_t id) const;
-    std::vector<Rect> flipRectsToScreens(const std::vector<Rect>& rects) const;
+    std::vector<Rect> toScreenRects(const std::vector<WindowRect>& rects) const;
     bool isIgnoredWindow(std::uint32_t id) const;
     void filterSceneOverlays(const Windows::Snapshot& snapshot);
     std::vector<WindowInfo> findScreenOverlays(const std::vector<WindowInfo>& occluders,
@@ -300,7 +300,7 @@ public:
     void relayOnCoversChange();
 
     // Media lighting rules.
-    std::vector<Rect> streamLitParts(const WindowInfo& window, const std::optional<Rect>& video);
+    std::vector<WindowRect> streamLitParts(const WindowInfo& window, const std::optional<WindowRect>& video);
     std::vector<WindowInfo> mediaVideoWindows();
     std::vector<WindowInfo> allMediaWindows();
     std::vector<WindowInfo> floatingPlayerWindows();
@@ -323,7 +323,7 @@ public:
 
     // Heads-up windows of other apps, told apart through accessibility.
     std::set<std::uint32_t> checkHUDWindows();
-    bool isSystemHUDWindow(std::int32_t pid, const Rect& bounds);
+    bool isSystemHUDWindow(std::int32_t pid, const WindowRect& bounds);
     void hudCheckDone(const WindowInfo& window, bool isHUD);
 
     // A drag resting on a dark window lights (Follow) or reveals (Custom) it; a mouse-up ends the dwell.

@@ -157,12 +157,16 @@ json arrayOf(const std::vector<Record>& records) {
     return out;
 }
 
-} // namespace
-
-StateSnapshot::RectInfo rectInfo(const Rect& rect) {
+template <class Coordinates>
+StateSnapshot::RectInfo roundedRect(const BasicRect<Coordinates>& rect) {
     return {roundedCoordinate(rect.x), roundedCoordinate(rect.y), roundedCoordinate(rect.width),
             roundedCoordinate(rect.height)};
 }
+
+} // namespace
+
+StateSnapshot::RectInfo rectInfo(const Rect& rect) { return roundedRect(rect); }
+StateSnapshot::RectInfo rectInfo(const WindowRect& rect) { return roundedRect(rect); }
 
 StateSnapshot StateSnapshot::from(const StateSnapshotSources& s) {
     const WallTime now = s.now;

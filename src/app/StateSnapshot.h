@@ -169,7 +169,8 @@ struct StateSnapshot {
 };
 
 // Each coordinate rounded to the nearest integer, halves away from zero; a value that is not finite or
-// does not fit becomes 0.
+// does not fit becomes 0. A rectangle is written in the coordinates it is held in.
 StateSnapshot::RectInfo rectInfo(const Rect& rect);
+StateSnapshot::RectInfo rectInfo(const WindowRect& rect);
 
 } // namespace nokto

@@ -81,8 +81,8 @@ struct StateSnapshotSources {
     struct Video {
         std::string step; // "video", "player" or "page"
         std::string label;
-        Rect frame;
-        std::optional<Rect> rawFrame;
+        WindowRect frame;
+        std::optional<WindowRect> rawFrame;
         std::int64_t overlayMaskCount = 0;
     };
     struct VideoMissing {
@@ -104,7 +104,7 @@ struct StateSnapshotSources {
     std::set<std::uint32_t> closing;
 
     struct ExtraVideo {
-        Rect frame;
+        WindowRect frame;
         std::string step;
     };
     std::vector<WindowInfo> alwaysLitNow;

@@ -55,7 +55,7 @@ void Controller::blackDoubleClicked() {
 
 std::optional<std::string> Controller::windowDescription(std::uint32_t expectedWindow, Point point) {
     const double height = firstScreenHeight(m_platform.screens.screens());
-    const auto top = m_platform.windowList.windowNumberAt(flipPoint(point, height), 0);
+    const auto top = m_platform.windowList.windowNumberAt(toWindowServer(point, height), 0);
     if (!top || *top == expectedWindow)
         return std::nullopt;
     const Value records = m_platform.windowList.windowRecord(*top);
@@ -152,7 +152,7 @@ void Controller::blackClicked(Point point) {
     if (std::none_of(covered.begin(), covered.end(), [&](const ScreenInfo& s) { return s.frame.contains(point); }))
         return;
     const double height = firstScreenHeight(m_platform.screens.screens());
-    const Point serverPoint = flipPoint(point, height);
+    const WindowPoint serverPoint = toWindowServer(point, height);
     std::optional<WindowInfo> hit;
     for (const WindowInfo& w : sceneWindows())
         if (w.bounds.contains(serverPoint) && windowTouchesScreens(w, covered)) {

@@ -236,7 +236,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
         const auto windows = modes().customWindowFrames();
         std::vector<Rect> own;
         for (const WindowInfo& w : sceneOwnOccluders())
-            own.push_back(flipRect(w.bounds, height));
+            own.push_back(toScreen(w.bounds, height));
         if (rectsContain(covers, pointer))
             idleTest();
         else if (rectsContain(windows, pointer) || rectsContain(own, pointer))

@@ -11,7 +11,7 @@ namespace nokto {
 
 namespace {
 
-bool hudSized(const Rect& r) { return r.width >= 100 && r.width <= 720 && r.height >= 36 && r.height <= 260; }
+bool hudSized(const WindowRect& r) { return r.width >= 100 && r.width <= 720 && r.height >= 36 && r.height <= 260; }
 
 } // namespace
 

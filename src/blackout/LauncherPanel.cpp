@@ -23,7 +23,7 @@ std::optional<WindowInfo> launcherPanelAt(const std::vector<WindowInfo>& windows
                             height >= 36 && height <= 260);
         if (!panel)
             continue;
-        const Rect frame = flipRect(w.bounds, screenHeight);
+        const Rect frame = toScreen(w.bounds, screenHeight);
         if (std::any_of(coveredFrames.begin(), coveredFrames.end(),
                         [&](const Rect& s) { return Windows::coversScreen(frame, s); }))
             continue;

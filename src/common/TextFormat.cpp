@@ -52,15 +52,27 @@ std::string formatText(std::string_view format, const std::vector<FormatArgument
     return result;
 }
 
-std::string rectText(const Rect& rect) {
+namespace {
+
+template <class Coordinates>
+std::string anyRectText(const BasicRect<Coordinates>& rect) {
     return "(" + shortestDecimal(rect.x) + ", " + shortestDecimal(rect.y) + ", " + shortestDecimal(rect.width) + ", " +
            shortestDecimal(rect.height) + ")";
 }
 
-std::string rectTextOneDecimal(const Rect& rect) {
+template <class Coordinates>
+std::string anyRectTextOneDecimal(const BasicRect<Coordinates>& rect) {
     char text[128];
     std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f, %.1f)", rect.x, rect.y, rect.width, rect.height);
     return text;
 }
+
+} // namespace
+
+std::string rectText(const Rect& rect) { return anyRectText(rect); }
+std::string rectText(const WindowRect& rect) { return anyRectText(rect); }
+
+std::string rectTextOneDecimal(const Rect& rect) { return anyRectTextOneDecimal(rect); }
+std::string rectTextOneDecimal(const WindowRect& rect) { return anyRectTextOneDecimal(rect); }
 
 } // namespace nokto

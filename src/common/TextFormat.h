@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
-namespace nokto {
+#include "platform/Geometry.h"
 
-struct Rect;
+namespace nokto {
 
 // One value for a placeholder of a translated format string.
 using FormatArgument = std::variant<std::string, std::int64_t>;
@@ -22,9 +22,11 @@ std::string formatText(std::string_view format, const std::vector<FormatArgument
 // A rectangle as log lines write it, "(x, y, width, height)": each number in its shortest exact form with at
 // least one fraction digit, as `shortestDecimal` writes it: "(0.0, 25.0, 1512.0, 982.5)".
 std::string rectText(const Rect& rect);
+std::string rectText(const WindowRect& rect);
 
 // A rectangle with each number rounded to one fraction digit, the form of the lighting log lines:
 // "(0.0, 25.0, 1512.0, 982.5)".
 std::string rectTextOneDecimal(const Rect& rect);
+std::string rectTextOneDecimal(const WindowRect& rect);
 
 } // namespace nokto

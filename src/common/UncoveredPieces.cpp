@@ -4,7 +4,10 @@
 
 namespace nokto {
 
-std::vector<Rect> uncoveredPieces(const std::vector<Rect>& rects, const Rect& rect) {
+template <class Coordinates>
+std::vector<BasicRect<Coordinates>> uncoveredPieces(const std::vector<BasicRect<Coordinates>>& rects,
+                                                    const BasicRect<Coordinates>& rect) {
+    using Rect = BasicRect<Coordinates>;
     if (rect.isEmpty() || !rect.isFinite())
         return {};
     std::vector<Rect> cuts;
@@ -46,5 +49,8 @@ std::vector<Rect> uncoveredPieces(const std::vector<Rect>& rects, const Rect& re
     }
     return pieces;
 }
+
+template std::vector<Rect> uncoveredPieces(const std::vector<Rect>&, const Rect&);
+template std::vector<WindowRect> uncoveredPieces(const std::vector<WindowRect>&, const WindowRect&);
 
 } // namespace nokto

@@ -14,7 +14,7 @@ struct WindowInfo {
     std::uint32_t id = 0;   // window number; 0 marks a lit part that belongs to no window
     std::int32_t pid = 0;   // owning process
     std::string owner;      // owner name
-    Rect bounds;            // window-server coordinates (top-left origin)
+    WindowRect bounds;      // window-server coordinates (top-left origin)
     int layer = 0;          // window layer; 0 for ordinary windows
     friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
 };

@@ -79,8 +79,8 @@ std::vector<std::pair<WindowInfo, Rect>> Controller::keptPillCandidates() {
     };
     const double h = firstHeight(m_platform.screens);
     const auto litPart = [&](const WindowInfo& w, const std::optional<VideoFinder::Found>& video) {
-        const auto parts = streamLitParts(w, video ? std::optional<Rect>(video->frame) : std::nullopt);
-        return cocoaFrame(parts.empty() ? w.bounds : parts.front(), h);
+        const auto parts = streamLitParts(w, video ? std::optional<WindowRect>(video->frame) : std::nullopt);
+        return toScreen(parts.empty() ? w.bounds : parts.front(), h);
     };
 
     std::vector<std::pair<WindowInfo, Rect>> out;
@@ -94,7 +94,7 @@ std::vector<std::pair<WindowInfo, Rect>> Controller::keptPillCandidates() {
                                                                : std::optional<VideoFinder::Found>(it->second)));
     }
     if (L.active && !(L.kept && L.kept->id == L.active->id) && !chosenByUser(*L.active) && !isKeepRefused(*L.active))
-        out.emplace_back(*L.active, cocoaFrame(L.active->bounds, h));
+        out.emplace_back(*L.active, toScreen(L.active->bounds, h));
     return out;
 }
 

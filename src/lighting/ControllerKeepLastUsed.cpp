@@ -101,7 +101,7 @@ void Controller::keepLastUsed() {
         }
         if (!(wasLit && !hadClosing)) {
             const auto screens = m_platform.screens.screens();
-            const Rect frame = cocoaFrame(candidate->bounds, screens.empty() ? 0 : screens.front().frame.height);
+            const Rect frame = toScreen(candidate->bounds, screens.empty() ? 0 : screens.front().frame.height);
             std::vector<Rect> holes;
             for (const LitPart& p : currentLit())
                 holes.push_back(p.lit.hole);
@@ -133,7 +133,7 @@ void Controller::lastUsedWindow(Point point) {
     const double h = screens.empty() ? 0 : screens.front().frame.height;
     std::optional<WindowInfo> hit;
     for (const WindowInfo& w : sceneSelectableWindows())
-        if (flipRect(w.bounds, h).contains(point)) {
+        if (toScreen(w.bounds, h).contains(point)) {
             hit = w;
             break;
         }

@@ -21,19 +21,19 @@ bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::optional<Rect> chatOf(const LightingState& L, std::uint32_t id) {
+std::optional<WindowRect> chatOf(const LightingState& L, std::uint32_t id) {
     const auto it = L.chats.find(id);
-    return it == L.chats.end() ? std::nullopt : std::optional<Rect>(it->second);
+    return it == L.chats.end() ? std::nullopt : std::optional<WindowRect>(it->second);
 }
 
-void setChat(LightingState& L, std::uint32_t id, const std::optional<Rect>& chat) {
+void setChat(LightingState& L, std::uint32_t id, const std::optional<WindowRect>& chat) {
     if (chat)
         L.chats[id] = *chat;
     else
         L.chats.erase(id);
 }
 
-std::optional<Rect> movedChat(const std::optional<Rect>& chat, const Rect& from, const Rect& to) {
+std::optional<WindowRect> movedChat(const std::optional<WindowRect>& chat, const WindowRect& from, const WindowRect& to) {
     if (!chat)
         return std::nullopt;
     return finiteIntersection(chat->offsetBy(to.x - from.x, to.y - from.y), to);
@@ -85,7 +85,7 @@ void Controller::checkKeptWindow() {
             return; // nothing changed: no layout, no search
         L.kept = *found;
         dropStaleVideo(old);
-        const Rect O = old.bounds, N = found->bounds;
+        const WindowRect O = old.bounds, N = found->bounds;
         const bool sameLayer = found->layer == old.layer;
         const bool sizeChanged = O.size() != N.size();
         auto& anchor = keep.keptZoomAnchor;
@@ -93,7 +93,7 @@ void Controller::checkKeptWindow() {
         bool carried = false;
         if (sameLayer && anchorHere && anchor->bounds.size() == N.size()) {
             // Back at full size: the full-size video and chat, moved to where the window is now.
-            const Rect A = anchor->bounds;
+            const WindowRect A = anchor->bounds;
             L.video = translatedFound(A, N, anchor->video);
             setChat(L, old.id, movedChat(anchor->chat, A, N));
             anchor.reset();
@@ -103,11 +103,11 @@ void Controller::checkKeptWindow() {
             L.darkMediaWindows.erase(old.id);
             carried = true;
         } else if (sameLayer && anchorHere && isProportionalShrink(anchor->bounds, N)) {
-            const Rect A = anchor->bounds;
+            const WindowRect A = anchor->bounds;
             L.video = scaledFound(A, N, anchor->video);
             setChat(L, old.id, anchor->chat ? remapRect(*anchor->chat, A, N) : std::nullopt);
             carried = true;
-        } else if (sameLayer && sizeChanged && L.video && L.video->frame != Rect{} && isProportionalShrink(O, N)) {
+        } else if (sameLayer && sizeChanged && L.video && L.video->frame != WindowRect{} && isProportionalShrink(O, N)) {
             const auto chat = chatOf(L, old.id);
             anchor = KeptZoomAnchor{old.id, old.pid, O, *L.video, chat};
             L.video = scaledFound(O, N, *L.video);

@@ -118,7 +118,7 @@ void Controller::pillBlackOut(const WindowInfo& window, BlackOutScope scope) {
     const auto current = sceneWindow(window.id);
     const WindowInfo w = current ? *current : window;
     const auto screens = m_platform.screens.screens();
-    const Rect frame = cocoaFrame(w.bounds, screens.empty() ? 0 : screens.front().frame.height);
+    const Rect frame = toScreen(w.bounds, screens.empty() ? 0 : screens.front().frame.height);
     // Only the parts of the window that really turn dark play the transition.
     const std::vector<Rect> pieces =
         current ? uncoveredPieces(transitionCovers(LitBy::kept, window.id), frame) : std::vector<Rect>{};

@@ -30,7 +30,7 @@ using lightingdetail::ask;
 namespace {
 
 // The window of parts that stand for a screen or an edge region: nothing cuts them.
-WindowInfo placeholderWindow() { return WindowInfo{0, 0, "menu bar or Dock", Rect{}, 0}; }
+WindowInfo placeholderWindow() { return WindowInfo{0, 0, "menu bar or Dock", WindowRect{}, 0}; }
 
 bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -79,7 +79,7 @@ std::vector<LitPart> Controller::companionAnchors(const std::vector<LitPart>& pa
             continue;
         const bool keep = p.by == LitBy::kept
                               ? live && !endsWith(lighting.keptReason, "floating player")
-                              : p.lit.hole == cocoaFrame(p.lit.window.bounds, H) && (live || p.by != LitBy::pinned);
+                              : p.lit.hole == toScreen(p.lit.window.bounds, H) && (live || p.by != LitBy::pinned);
         if (keep)
             out.push_back(p);
     }
@@ -105,7 +105,7 @@ std::vector<LitPart> Controller::litParts() {
             p = videoDetection().restBarsPart(p);
         return parts;
     };
-    const auto masksOf = [&](const VideoFinder::Found& found) { return flipRectsToScreens(found.overlayMasks); };
+    const auto masksOf = [&](const VideoFinder::Found& found) { return toScreenRects(found.overlayMasks); };
 
     if (custom.running) {
         std::vector<LitPart> out;
@@ -121,7 +121,7 @@ std::vector<LitPart> Controller::litParts() {
             double radius = 0;
             std::optional<std::vector<Rect>> cuts;
             if (first && !videoPage) {
-                radius = litCornerRadius(part.lit.hole, cocoaFrame(part.lit.window.bounds, H), 0, HoleKind::window);
+                radius = litCornerRadius(part.lit.hole, toScreen(part.lit.window.bounds, H), 0, HoleKind::window);
                 if (layout != "whole") {
                     const VideoFinder::Found* found = nullptr;
                     if (part.by == LitBy::kept && L.kept && L.kept->id == id) {
@@ -152,7 +152,7 @@ std::vector<LitPart> Controller::litParts() {
             const auto action = custom.actions.find(c.id);
             if (ids.count(c.id) || (action != custom.actions.end() && action->second == CustomAction::vanish))
                 continue;
-            out.push_back({LitBy::family, Lit{cocoaFrame(c.bounds, H), c, false, 0, std::nullopt}});
+            out.push_back({LitBy::family, Lit{toScreen(c.bounds, H), c, false, 0, std::nullopt}});
         }
 
         // Panels stay lit in Custom mode whether or not its exits are watched.
@@ -160,14 +160,14 @@ std::vector<LitPart> Controller::litParts() {
         const auto frames = framesOf(covered);
         const std::int32_t own = m_platform.workspace.ownPid();
         for (const WindowInfo& w : sceneVisibleWindows()) {
-            if (hasID(out, w.id) || w.pid == own || coversWholeScreen(cocoaFrame(w.bounds, H), frames))
+            if (hasID(out, w.id) || w.pid == own || coversWholeScreen(toScreen(w.bounds, H), frames))
                 continue;
             const bool panel = (isSystemPanelOwner(w.owner) && w.layer >= 0 && w.layer <= 24) ||
                                (isLauncherOwner(w.owner) && w.layer >= 1 && w.layer <= 24 && w.bounds.width >= 200 &&
                                 w.bounds.height >= 60) ||
                                isDictationPanel(w) || (w.owner == "Screenshot" && w.layer >= 0 && w.layer <= 20);
             if (panel && w.bounds.width >= 120 && w.bounds.height >= 60 && windowTouchesScreens(w, covered))
-                out.push_back({LitBy::family, Lit{cocoaFrame(w.bounds, H), w, false, 0, std::nullopt}});
+                out.push_back({LitBy::family, Lit{toScreen(w.bounds, H), w, false, 0, std::nullopt}});
         }
         return restBars(std::move(out));
     }
@@ -179,10 +179,10 @@ std::vector<LitPart> Controller::litParts() {
     };
     const auto whole = [&](const WindowInfo& w) { return wholeLit(w, backing(w), H); };
     // The parts of a window lit by its stream layout; the first one is cut by the video's dark masks.
-    const auto streamParts = [&](std::vector<LitPart>& out, LitBy by, const WindowInfo& w, const std::vector<Rect>& rects,
+    const auto streamParts = [&](std::vector<LitPart>& out, LitBy by, const WindowInfo& w, const std::vector<WindowRect>& rects,
                                  const std::optional<std::vector<Rect>>& cuts, HoleKind kind) {
         for (std::size_t i = 0; i < rects.size(); ++i) {
-            const Lit lit = makeLit(cocoaFrame(rects[i], H), w, backing(w), static_cast<int>(i), kind, H);
+            const Lit lit = makeLit(toScreen(rects[i], H), w, backing(w), static_cast<int>(i), kind, H);
             if (i == 0 && cuts) {
                 for (Lit& piece : splitLit(lit, *cuts, H))
                     out.push_back({by, std::move(piece)});
@@ -198,7 +198,7 @@ std::vector<LitPart> Controller::litParts() {
         std::optional<std::vector<Rect>> cuts;
         if (!L.videoPageLit && layout != "whole" && L.video)
             cuts = masksOf(*L.video);
-        const auto rects = streamLitParts(*L.kept, L.video ? std::optional<Rect>(L.video->frame) : std::nullopt);
+        const auto rects = streamLitParts(*L.kept, L.video ? std::optional<WindowRect>(L.video->frame) : std::nullopt);
         streamParts(parts, LitBy::kept, *L.kept, rects, cuts, L.videoPageLit ? HoleKind::videoPage : HoleKind::window);
     }
     // 2. The active window.
@@ -237,7 +237,7 @@ std::vector<LitPart> Controller::litParts() {
                 continue;
             }
             if (audioOnly) {
-                streamParts(parts, by, w, streamLitParts(w, Rect{}), std::nullopt, HoleKind::window);
+                streamParts(parts, by, w, streamLitParts(w, WindowRect{}), std::nullopt, HoleKind::window);
                 continue;
             }
         }
@@ -265,7 +265,7 @@ std::vector<LitPart> Controller::litParts() {
         for (const LitPart& p : parts)
             ids.insert(p.lit.window.id);
         for (const WindowInfo& w : sceneVisibleWindows()) {
-            if (ids.count(w.id) || w.pid == own || coversWholeScreen(cocoaFrame(w.bounds, H), frames))
+            if (ids.count(w.id) || w.pid == own || coversWholeScreen(toScreen(w.bounds, H), frames))
                 continue;
             const bool panel = (live && isSystemPanelOwner(w.owner) && w.layer >= 0 && w.layer <= 24) ||
                                (live && isLauncherOwner(w.owner) && w.layer >= 1 && w.layer <= 24 &&
@@ -360,7 +360,7 @@ void Controller::applyLitScene() {
             for (const WindowInfo& w : visible)
                 if (w.layer >= 1 && w.layer <= 23 && w.pid != own &&
                     std::none_of(lits.begin(), lits.end(), [&](const Lit& l) { return l.window.id == w.id; }))
-                    floaters.push_back(cocoaFrame(w.bounds, H));
+                    floaters.push_back(toScreen(w.bounds, H));
             blockers.insert(blockers.end(), floaters.begin(), floaters.end());
             std::vector<Rect> pieces;
             for (const ScreenInfo& screen : covered) {
@@ -382,7 +382,7 @@ void Controller::applyLitScene() {
                 Rect U = pieces.front();
                 for (const Rect& p : pieces)
                     U = unionRect(U, p);
-                const WindowInfo W{T, L0.window.pid, L0.window.owner, cocoaFrame(U, H), 0};
+                const WindowInfo W{T, L0.window.pid, L0.window.owner, toWindowServer(U, H), 0};
                 lits = std::move(others);
                 for (const Rect& p : pieces)
                     lits.push_back(Lit{p, W, true, 0, std::nullopt});
@@ -413,7 +413,7 @@ std::optional<WindowInfo> Controller::litWindowAt(Point point) {
     const auto videos = videoDetection().litVideoRects();
     std::optional<WindowInfo> hit;
     for (const WindowInfo& w : sceneVisibleWindows())
-        if (cocoaFrame(w.bounds, H).contains(point)) {
+        if (toScreen(w.bounds, H).contains(point)) {
             hit = w;
             break;
         }
@@ -454,7 +454,7 @@ std::vector<Rect> Controller::transitionCovers(std::optional<LitBy> except, std:
             own.push_back(p.lit);
     if (own.empty())
         if (auto w = sceneWindow(window))
-            own.push_back(Lit{cocoaFrame(w->bounds, H), *w, true, 0, std::nullopt});
+            own.push_back(Lit{toScreen(w->bounds, H), *w, true, 0, std::nullopt});
     const CutMap front = frontCuts(own, sceneVisibleWindows(), H);
     if (auto it = front.find(window); it != front.end())
         rects.insert(rects.end(), it->second.begin(), it->second.end());
@@ -499,8 +499,8 @@ std::vector<Rect> Controller::customCoverRects() {
             continue;
         if (std::any_of(custom.revealed.begin(), custom.revealed.end(), [&](const auto& r) { return r.first == w.id; }))
             continue;
-        for (const Rect& piece : visiblePieces(w, custom.windows)) {
-            const Rect onScreen = cocoaFrame(piece, H);
+        for (const WindowRect& piece : visiblePieces(w, custom.windows)) {
+            const Rect onScreen = toScreen(piece, H);
             for (const ScreenInfo& s : screens) {
                 const auto i = intersection(onScreen, s.frame);
                 if (!i || !isFiniteRect(*i))
@@ -559,11 +559,11 @@ std::vector<LitPart> Controller::customLitParts() {
     if (!nobodyThere) {
         for (const WindowInfo& w : custom.windows)
             if (actionOf(w.id) == CustomAction::keep)
-                parts.push_back({LitBy::pinned, plain(cocoaFrame(w.bounds, H), w, false)});
+                parts.push_back({LitBy::pinned, plain(toScreen(w.bounds, H), w, false)});
         if (L.kept && !vanishes(L.kept->id) && startsWith(L.keptReason, "media"))
-            for (const Rect& r :
-                 streamLitParts(*L.kept, L.video ? std::optional<Rect>(L.video->frame) : std::nullopt))
-                parts.push_back({LitBy::kept, plain(cocoaFrame(r, H), *L.kept, false)});
+            for (const WindowRect& r :
+                 streamLitParts(*L.kept, L.video ? std::optional<WindowRect>(L.video->frame) : std::nullopt))
+                parts.push_back({LitBy::kept, plain(toScreen(r, H), *L.kept, false)});
         std::vector<WindowInfo> media = floatingPlayerWindows();
         if (media.empty())
             media = allMediaWindows();
@@ -573,25 +573,25 @@ std::vector<LitPart> Controller::customLitParts() {
         for (const WindowInfo& m : media) {
             if (vanishes(m.id))
                 continue;
-            std::optional<Rect> video;
+            std::optional<WindowRect> video;
             const auto extra = L.extraVideos.find(m.id);
             if (videoIDs.count(m.id) && extra == L.extraVideos.end()) {
                 const auto reason = L.mediaNow.reasons.find(m.pid);
                 const bool browser = isBrowserApp(m.pid);
                 if (browser || (reason != L.mediaNow.reasons.end() && reason->second == "browser audio"))
-                    video = Rect{};
+                    video = WindowRect{};
             } else if (extra != L.extraVideos.end()) {
                 video = extra->second.frame;
             }
-            for (const Rect& r : streamLitParts(m, video))
-                parts.push_back({LitBy::pinned, plain(cocoaFrame(r, H), m, false)});
+            for (const WindowRect& r : streamLitParts(m, video))
+                parts.push_back({LitBy::pinned, plain(toScreen(r, H), m, false)});
         }
     }
     for (const WindowInfo& w : L.newsLit)
         if (!vanishes(w.id))
-            parts.push_back({LitBy::news, plain(cocoaFrame(w.bounds, H), w, false)});
+            parts.push_back({LitBy::news, plain(toScreen(w.bounds, H), w, false)});
     for (const WindowInfo& o : sceneOwnOccluders())
-        parts.push_back({LitBy::spot, plain(cocoaFrame(o.bounds, H), o, true)});
+        parts.push_back({LitBy::spot, plain(toScreen(o.bounds, H), o, true)});
     for (const LitEdgeRegion& r : screenEdges().litRegions())
         parts.push_back({LitBy::edge, plain(r.rect, placeholderWindow(), edgeRegionBacked(r.key))});
     for (const Rect& c : customCoverRects())

@@ -22,7 +22,7 @@ bool sameEntry(const WindowInfo& a, const WindowInfo& b) {
 
 bool startsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
 
-std::optional<Rect> movedBy(const std::optional<Rect>& r, const Rect& from, const Rect& to) {
+std::optional<WindowRect> movedBy(const std::optional<WindowRect>& r, const WindowRect& from, const WindowRect& to) {
     if (!r)
         return std::nullopt;
     return finiteIntersection(r->offsetBy(to.x - from.x, to.y - from.y), to);
@@ -73,14 +73,14 @@ void Controller::litBesidesVideo() {
         }
         if (O.bounds == W.bounds)
             continue;
-        const Rect Ob = O.bounds, N = W.bounds;
+        const WindowRect Ob = O.bounds, N = W.bounds;
         const bool sameLayer = O.layer == W.layer;
         const bool sizeChanged = Ob.size() != N.size();
-        const auto chatNow = [&]() -> std::optional<Rect> {
+        const auto chatNow = [&]() -> std::optional<WindowRect> {
             const auto c = L.chats.find(W.id);
-            return c == L.chats.end() ? std::nullopt : std::optional<Rect>(c->second);
+            return c == L.chats.end() ? std::nullopt : std::optional<WindowRect>(c->second);
         };
-        const auto setChat = [&](const std::optional<Rect>& chat) {
+        const auto setChat = [&](const std::optional<WindowRect>& chat) {
             if (isKept(W.id))
                 return; // the kept window's chat follows the kept window
             if (chat)
@@ -106,7 +106,7 @@ void Controller::litBesidesVideo() {
             const ExtraZoomAnchor a = anchorIt->second;
             setVideo(scaledFound(a.bounds, N, a.video));
             setChat(a.chat ? remapRect(*a.chat, a.bounds, N) : std::nullopt);
-        } else if (sameLayer && sizeChanged && video != L.extraVideos.end() && video->second.frame != Rect{} &&
+        } else if (sameLayer && sizeChanged && video != L.extraVideos.end() && video->second.frame != WindowRect{} &&
                    isProportionalShrink(Ob, N)) {
             const auto chat = chatNow();
             keep.extraZoomAnchors[W.id] = ExtraZoomAnchor{W.pid, Ob, video->second, chat};

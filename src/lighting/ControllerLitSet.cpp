@@ -120,7 +120,7 @@ bool Controller::lightWindow(const WindowInfo& window, WallTime at, const std::s
     const double H = firstScreenHeight(m_platform.screens.screens());
     const WakeEffect effect = effectiveWakeEffect();
     const auto appear = [&](std::optional<LitBy> except) {
-        const Rect frame = cocoaFrame(current.bounds, H);
+        const Rect frame = toScreen(current.bounds, H);
         // The window's frame is what is cut up; the other holes are what cut it.
         const auto pieces = uncoveredPieces(transitionCovers(except, id), frame);
         if (effect == WakeEffect::instant)
@@ -253,7 +253,7 @@ bool Controller::expireSpots(WallTime now) {
                          !blackout.customRunning && !screenEdges().systemUIInUse() && secondsSinceInput() < limit;
     if (holding && !scene.spot.empty()) {
         const Point pointer = m_platform.input.pointerLocation();
-        const Point topLeft = flipPoint(pointer, H);
+        const WindowPoint topLeft = toWindowServer(pointer, H);
         const auto covered = sceneCoveredScreens();
         std::vector<Rect> frames;
         for (const ScreenInfo& s : covered)
@@ -263,11 +263,11 @@ bool Controller::expireSpots(WallTime now) {
         bool overPanel = modes().popUpMenuAt(topLeft);
         if (!overPanel)
             overPanel = std::any_of(visible.begin(), visible.end(), [&](const WindowInfo& w) {
-                return isLitPanel(w, own, frames, H) && cocoaFrame(w.bounds, H).contains(pointer);
+                return isLitPanel(w, own, frames, H) && toScreen(w.bounds, H).contains(pointer);
             });
         std::optional<WindowInfo> under;
         for (const WindowInfo& w : sceneSelectableWindows())
-            if (cocoaFrame(w.bounds, H).contains(pointer)) {
+            if (toScreen(w.bounds, H).contains(pointer)) {
                 under = w;
                 break;
             }
@@ -299,7 +299,7 @@ bool Controller::expireSpots(WallTime now) {
             continue;
         }
         const WindowInfo w = entry.w;
-        const Rect frame = cocoaFrame(w.bounds, H);
+        const Rect frame = toScreen(w.bounds, H);
         const auto pieces = uncoveredPieces(transitionCovers(LitBy::spot, id), frame);
         if (isKept && pieces.empty()) {
             scene.spot.erase(id);

@@ -28,18 +28,18 @@ bool intersectsAny(const Rect& r, const std::vector<ScreenInfo>& screens) {
 
 } // namespace
 
-std::vector<Rect> Controller::streamLitParts(const WindowInfo& window, const std::optional<Rect>& video) {
+std::vector<WindowRect> Controller::streamLitParts(const WindowInfo& window, const std::optional<WindowRect>& video) {
     const LightingState& L = lighting;
     const bool videoOnly = effectiveVideoOnly(m_platform.defaults);
-    const Rect bounds = window.bounds;
-    if (videoOnly && video && *video == Rect{})
+    const WindowRect bounds = window.bounds;
+    if (videoOnly && video && *video == WindowRect{})
         return {};
     if (!videoOnly || !video)
         return {bounds};
     auto clipped = finiteIntersection(*video, bounds);
     if (!clipped)
         return {bounds};
-    Rect r = *clipped;
+    WindowRect r = *clipped;
 
     const bool isKept = L.kept && L.kept->id == window.id;
     const VideoFinder::Found* found = nullptr;
@@ -48,11 +48,11 @@ std::vector<Rect> Controller::streamLitParts(const WindowInfo& window, const std
     else if (!isKept)
         if (auto it = L.extraVideos.find(window.id); it != L.extraVideos.end())
             found = &it->second;
-    const Rect raw = found && found->rawFrame ? *found->rawFrame : r;
+    const WindowRect raw = found && found->rawFrame ? *found->rawFrame : r;
     const bool pageLit = isKept && L.videoPageLit;
 
     if (!pageLit) {
-        const Rect t = litVideoFrame(*L.trimmer, window.id, r, raw, bounds, m_platform.clock.uptime(), TrimThread::main);
+        const WindowRect t = litVideoFrame(*L.trimmer, window.id, r, raw, bounds, m_platform.clock.uptime(), TrimThread::main);
         if (auto i = intersection(t, r))
             if (auto j = finiteIntersection(*i, bounds))
                 r = *j;
@@ -76,7 +76,7 @@ std::vector<Rect> Controller::streamLitParts(const WindowInfo& window, const std
     if (layout == "whole")
         return {bounds};
     if (layout == "videoChat") {
-        std::vector<Rect> out{r};
+        std::vector<WindowRect> out{r};
         if (auto chat = L.chats.find(window.id); chat != L.chats.end())
             if (auto c = finiteIntersection(chat->second, bounds))
                 out.push_back(*c);
@@ -118,7 +118,7 @@ std::vector<WindowInfo> Controller::allMediaWindows() {
     const auto covered = sceneCoveredScreens();
     std::vector<WindowInfo> candidates;
     for (const WindowInfo& w : sceneWindows())
-        if (w.bounds.width >= 300 && w.bounds.height >= 170 && intersectsAny(cocoaFrame(w.bounds, H), covered))
+        if (w.bounds.width >= 300 && w.bounds.height >= 170 && intersectsAny(toScreen(w.bounds, H), covered))
             candidates.push_back(w);
     std::erase_if(L.preferredMediaWindowByPID, [&](const auto& e) { return !L.mediaNow.appPIDs.count(e.first); });
     std::set<std::uint32_t> darkIDs;
@@ -176,7 +176,7 @@ std::vector<WindowInfo> Controller::floatingPlayerWindows() {
         const bool pip = app && app->bundleId == "com.apple.PIPAgent";
         if (!L.mediaNow.appPIDs.count(w.pid) && !pip)
             continue;
-        if (intersectsAny(cocoaFrame(w.bounds, H), covered))
+        if (intersectsAny(toScreen(w.bounds, H), covered))
             out.push_back(w);
     }
     return out;

@@ -33,7 +33,7 @@ bool listed(const std::vector<WindowInfo>& windows, std::uint32_t id) {
 }
 
 bool centreOn(const WindowInfo& w, const std::vector<ScreenInfo>& screens, double H) {
-    const Rect f = cocoaFrame(w.bounds, H);
+    const Rect f = toScreen(w.bounds, H);
     const Point c{f.midX(), f.midY()};
     return std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return s.frame.contains(c); });
 }
@@ -161,7 +161,7 @@ void Controller::sceneLightingPass(WallTime now) {
                     continue;
                 if (!windowTouchesScreens(w, covered))
                     continue;
-                const Rect frame = cocoaFrame(w.bounds, H);
+                const Rect frame = toScreen(w.bounds, H);
                 const bool fits = [&] {
                     for (const ScreenInfo& s : covered)
                         if (s.frame.intersects(frame))
@@ -348,7 +348,7 @@ std::set<std::uint32_t> Controller::checkHUDWindows() {
     return sent;
 }
 
-bool Controller::isSystemHUDWindow(std::int32_t pid, const Rect& bounds) {
+bool Controller::isSystemHUDWindow(std::int32_t pid, const WindowRect& bounds) {
     if (!m_platform.input.isTrusted())
         return false;
     const auto root = accessibility().hudWindowTree(pid, bounds);
@@ -387,7 +387,7 @@ void Controller::followDragTarget(DragScope scope, WallTime now, Point point, do
         const auto selectable = sceneSelectableWindows();
         std::optional<WindowInfo> target;
         for (const WindowInfo& w : selectable)
-            if (cocoaFrame(w.bounds, H).contains(point)) {
+            if (toScreen(w.bounds, H).contains(point)) {
                 if (w.pid != own && windowTouchesScreens(w, sceneCoveredScreens()))
                     target = w;
                 break;
@@ -406,7 +406,7 @@ void Controller::followDragTarget(DragScope scope, WallTime now, Point point, do
     const CustomScene custom = customScene();
     std::optional<WindowInfo> target;
     for (const WindowInfo& w : custom.windows)
-        if (cocoaFrame(w.bounds, H).contains(point)) {
+        if (toScreen(w.bounds, H).contains(point)) {
             const auto action = custom.actions.find(w.id);
             if (w.pid != own && action != custom.actions.end() && action->second == CustomAction::vanish)
                 target = w;

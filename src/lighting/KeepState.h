@@ -23,17 +23,17 @@ enum class BlackOutScope { thisTime, always };
 struct KeptZoomAnchor {
     std::uint32_t id = 0;
     std::int32_t pid = 0;
-    Rect bounds;
+    WindowRect bounds;
     VideoFinder::Found video;
-    std::optional<Rect> chat;
+    std::optional<WindowRect> chat;
 };
 
 // The same for a window lit beside the kept one.
 struct ExtraZoomAnchor {
     std::int32_t pid = 0;
-    Rect bounds;
+    WindowRect bounds;
     VideoFinder::Found video;
-    std::optional<Rect> chat;
+    std::optional<WindowRect> chat;
 };
 
 // The controller's state of the kept window and its video search, the windows lit beside the video, the

@@ -47,7 +47,7 @@ struct KeptVideoRequest {
 struct KeptVideoOutcome {
     std::optional<VideoFinder::Found> video;
     std::optional<WindowInfo> window;
-    std::optional<Rect> chat;
+    std::optional<WindowRect> chat;
 };
 
 // One scan for the videos of the media windows lit beside the kept one.
@@ -57,7 +57,7 @@ struct ExtraVideoRequest {
     std::map<std::uint32_t, WallTime> scannedAt;
     std::map<std::uint32_t, int> walks;
     std::map<std::uint32_t, VideoMissing> missing;
-    std::map<std::uint32_t, Rect> chats;
+    std::map<std::uint32_t, WindowRect> chats;
     std::map<std::int32_t, std::string> reasons;
     WallTime startedAt = distantPast;
     std::map<std::uint32_t, std::vector<WindowInfo>> candidates;
@@ -71,7 +71,7 @@ struct ExtraVideoRequest {
 // What a scan found, per window.
 struct ExtraVideoOutcome {
     std::map<std::uint32_t, VideoFinder::Found> videos;
-    std::map<std::uint32_t, Rect> chats;
+    std::map<std::uint32_t, WindowRect> chats;
     bool scanAgain = false;
 };
 

@@ -6,7 +6,7 @@
 
 namespace nokto {
 
-bool isProportionalShrink(const Rect& old, const Rect& next) {
+bool isProportionalShrink(const WindowRect& old, const WindowRect& next) {
     if (!(old.width >= 60 && old.height >= 60 && next.width >= 30 && next.height >= 30))
         return false;
     if (!old.isFinite() || !next.isFinite())
@@ -24,14 +24,14 @@ bool isProportionalShrink(const Rect& old, const Rect& next) {
            std::fabs(next.width - sy * old.width) <= 2.5;
 }
 
-std::optional<Rect> finiteIntersection(const Rect& a, const Rect& b) {
+std::optional<WindowRect> finiteIntersection(const WindowRect& a, const WindowRect& b) {
     const auto cut = intersection(a, b);
     if (!cut || cut->isEmpty() || !cut->isFinite())
         return std::nullopt;
     return cut;
 }
 
-std::optional<Rect> remapRect(const Rect& rect, const Rect& old, const Rect& next) {
+std::optional<WindowRect> remapRect(const WindowRect& rect, const WindowRect& old, const WindowRect& next) {
     if (!rect.isFinite())
         return std::nullopt;
     if (old.width == next.width && old.height == next.height)
@@ -43,7 +43,7 @@ std::optional<Rect> remapRect(const Rect& rect, const Rect& old, const Rect& nex
         return std::nullopt;
     const double sx = next.width / old.width;
     const double sy = next.height / old.height;
-    const Rect mapped{next.x + sx * (inside->x - old.x), next.y + sy * (inside->y - old.y), inside->width * sx,
+    const WindowRect mapped{next.x + sx * (inside->x - old.x), next.y + sy * (inside->y - old.y), inside->width * sx,
                       inside->height * sy};
     return finiteIntersection(mapped, next);
 }

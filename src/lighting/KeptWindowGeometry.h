@@ -10,13 +10,13 @@ namespace nokto {
 // factor, and carrying a rectangle inside a window (its video, its chat column) to the window's new bounds.
 
 // Whether `next` is `old` shrunk by one common factor (within 2.5 %, or within 2.5 pt either way).
-bool isProportionalShrink(const Rect& old, const Rect& next);
+bool isProportionalShrink(const WindowRect& old, const WindowRect& next);
 
 // `rect` (inside a window at `old`) carried to the window at `next`: moved when only the origin changed,
 // scaled when the window shrank proportionally, and cut to `next`. Nothing when it cannot be carried.
-std::optional<Rect> remapRect(const Rect& rect, const Rect& old, const Rect& next);
+std::optional<WindowRect> remapRect(const WindowRect& rect, const WindowRect& old, const WindowRect& next);
 
 // The overlap of two rectangles; nothing when it is empty or not finite.
-std::optional<Rect> finiteIntersection(const Rect& a, const Rect& b);
+std::optional<WindowRect> finiteIntersection(const WindowRect& a, const WindowRect& b);
 
 } // namespace nokto

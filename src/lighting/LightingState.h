@@ -76,7 +76,7 @@ struct LightingState {
     // What the lit parts read of the videos and the media.
     std::optional<VideoFinder::Found> video;
     std::map<std::uint32_t, VideoFinder::Found> extraVideos;
-    std::map<std::uint32_t, Rect> chats;
+    std::map<std::uint32_t, WindowRect> chats;
     bool videoPageLit = false;
     std::vector<Rect> newsLitScreens;
     MediaNow mediaNow;

@@ -49,7 +49,7 @@ bool isLitPanel(const WindowInfo& w, std::int32_t ownPid, const std::vector<Rect
         return false;
     const bool panel = isSystemPanelOwner(w.owner) || (isLauncherOwner(w.owner) && w.bounds.width >= 200) ||
                        isDictationPanel(w);
-    return panel && !coversWholeScreen(cocoaFrame(w.bounds, firstScreenHeight), coveredFrames);
+    return panel && !coversWholeScreen(toScreen(w.bounds, firstScreenHeight), coveredFrames);
 }
 
 } // namespace nokto

@@ -254,7 +254,7 @@ std::optional<WindowInfo> PinStore::pinnableWindow(std::uint32_t id) {
     return Windows::windowInfo(m_services.context(), record, std::nullopt, 120, 90);
 }
 
-std::optional<std::string> PinStore::windowTitle(std::int32_t pid, const Rect& bounds) {
+std::optional<std::string> PinStore::windowTitle(std::int32_t pid, const WindowRect& bounds) {
     Candidate c{0, pid, bounds, "", ""};
     if (const auto title = windowListTitle(m_services.windowList.onScreenWindows(), pid, bounds))
         c.listTitle = *title;
@@ -264,7 +264,7 @@ std::optional<std::string> PinStore::windowTitle(std::int32_t pid, const Rect& b
     return title;
 }
 
-std::optional<std::string> windowListTitle(const Value& records, std::int32_t pid, const Rect& bounds) {
+std::optional<std::string> windowListTitle(const Value& records, std::int32_t pid, const WindowRect& bounds) {
     const Value::Array* array = records.asArray();
     if (!array)
         return std::nullopt;

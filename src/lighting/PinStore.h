@@ -37,7 +37,7 @@ public:
     struct Candidate {
         std::uint32_t number = 0;
         std::int32_t pid = 0;
-        Rect bounds;
+        WindowRect bounds;
         std::string app;
         std::string listTitle;
     };
@@ -95,7 +95,7 @@ public:
     // The window when it is on screen and at least 120 x 90 pt (never one of ours).
     std::optional<WindowInfo> pinnableWindow(std::uint32_t id);
     // The title of the process's window at these bounds (window-server coordinates).
-    std::optional<std::string> windowTitle(std::int32_t pid, const Rect& bounds);
+    std::optional<std::string> windowTitle(std::int32_t pid, const WindowRect& bounds);
 
 private:
     std::vector<Pick> takenPicks() const;
@@ -113,6 +113,6 @@ private:
 
 // The title of the window of `pid` whose bounds differ from `bounds` by less than 4 pt on each of origin and
 // size (a total under 0.5 pt wins at once, else the least total), from the window list's records.
-std::optional<std::string> windowListTitle(const Value& records, std::int32_t pid, const Rect& bounds);
+std::optional<std::string> windowListTitle(const Value& records, std::int32_t pid, const WindowRect& bounds);
 
 } // namespace nokto

@@ -19,18 +19,18 @@ double litCornerRadius(const Rect& hole, const Rect& frame, int index, HoleKind 
 
 Lit makeLit(const Rect& hole, const WindowInfo& window, Backing backing, int index, HoleKind kind,
             double firstScreenHeight) {
-    const Rect frame = cocoaFrame(window.bounds, firstScreenHeight);
+    const Rect frame = toScreen(window.bounds, firstScreenHeight);
     return Lit{hole, window, backing == Backing::backed, litCornerRadius(hole, frame, index, kind), std::nullopt};
 }
 
 Lit wholeLit(const WindowInfo& window, Backing backing, double firstScreenHeight) {
-    return Lit{cocoaFrame(window.bounds, firstScreenHeight), window, backing == Backing::backed, 0, std::nullopt};
+    return Lit{toScreen(window.bounds, firstScreenHeight), window, backing == Backing::backed, 0, std::nullopt};
 }
 
 std::vector<Lit> splitLit(const Lit& lit, const std::vector<Rect>& cuts, double firstScreenHeight) {
     Rect hole = lit.hole;
     if (lit.window.id != 0) {
-        const auto clipped = intersection(hole, cocoaFrame(lit.window.bounds, firstScreenHeight));
+        const auto clipped = intersection(hole, toScreen(lit.window.bounds, firstScreenHeight));
         if (!clipped)
             return {};
         hole = *clipped;
@@ -59,7 +59,7 @@ CutMap frontCuts(const std::vector<Lit>& lits, const std::vector<WindowInfo>& wi
             // Small windows of the lit app (its toolbars, its pop-overs) belong to what the user looks at.
             if (f->pid == lit.window.pid && f->bounds.height < 90)
                 continue;
-            const Rect frame = cocoaFrame(f->bounds, firstScreenHeight);
+            const Rect frame = toScreen(f->bounds, firstScreenHeight);
             if (!frame.intersects(lit.hole))
                 continue;
             auto& list = cuts[n];

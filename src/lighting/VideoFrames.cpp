@@ -7,7 +7,7 @@
 
 namespace nokto {
 
-Rect frameInsideBars(const VideoBarTrimmer::EdgeInsets& i, const Rect& rect) {
+WindowRect frameInsideBars(const VideoBarTrimmer::EdgeInsets& i, const WindowRect& rect) {
     if (i.left < 4 && i.right < 4 && i.top < 4 && i.bottom < 4)
         return rect;
     const double w = rect.width - i.left - i.right;
@@ -17,7 +17,7 @@ Rect frameInsideBars(const VideoBarTrimmer::EdgeInsets& i, const Rect& rect) {
     return rect;
 }
 
-std::optional<VideoFinder::Found> scaledFound(const Rect& old, const Rect& next, const VideoFinder::Found& found) {
+std::optional<VideoFinder::Found> scaledFound(const WindowRect& old, const WindowRect& next, const VideoFinder::Found& found) {
     if (old.width == next.width && old.height == next.height)
         return translatedFound(old, next, found);
     const auto frame = remapRect(found.frame, old, next);
@@ -32,13 +32,13 @@ std::optional<VideoFinder::Found> scaledFound(const Rect& old, const Rect& next,
     if (isProportionalShrink(old, next)) {
         const double sx = next.width / old.width;
         const double sy = next.height / old.height;
-        for (const Rect& mask : found.overlayMasks) {
+        for (const WindowRect& mask : found.overlayMasks) {
             if (!mask.isFinite())
                 continue;
             const auto piece = finiteIntersection(mask, old);
             if (!piece)
                 continue;
-            const Rect scaled{next.minX() + sx * (piece->minX() - old.minX()), next.minY() + sy * (piece->minY() - old.minY()),
+            const WindowRect scaled{next.minX() + sx * (piece->minX() - old.minX()), next.minY() + sy * (piece->minY() - old.minY()),
                               sx * piece->width, sy * piece->height};
             const auto inNew = finiteIntersection(scaled, next);
             const auto inFrame = inNew ? finiteIntersection(*inNew, *frame) : std::nullopt;
@@ -49,8 +49,8 @@ std::optional<VideoFinder::Found> scaledFound(const Rect& old, const Rect& next,
     return out;
 }
 
-Rect litVideoFrame(VideoBarTrimmer& trimmer, std::uint32_t window, const std::optional<Rect>& rawFrame, const Rect& rect,
-                   const Rect& bounds, Seconds now, TrimThread thread) {
+WindowRect litVideoFrame(VideoBarTrimmer& trimmer, std::uint32_t window, const std::optional<WindowRect>& rawFrame, const WindowRect& rect,
+                   const WindowRect& bounds, Seconds now, TrimThread thread) {
     if (window == 0 || !rect.isFinite() || rect.width < 200 || rect.height < 160)
         return rect;
     const auto whole = [&] {
@@ -72,7 +72,7 @@ Rect litVideoFrame(VideoBarTrimmer& trimmer, std::uint32_t window, const std::op
         held = now < trimmer.holdUntil || (retry != trimmer.failures.end() && now < retry->second);
     }
 
-    Rect answer = rect;
+    WindowRect answer = rect;
     bool wanted = whole;
     if (entry) {
         const double age = now - entry->timestamp;

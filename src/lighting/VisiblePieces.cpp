@@ -6,8 +6,8 @@ namespace nokto {
 
 bool isFiniteRect(const Rect& r) { return r.isFinite() && r.width > 0 && r.height > 0; }
 
-std::vector<Rect> visiblePieces(const WindowInfo& window, const std::vector<WindowInfo>& windows) {
-    std::vector<Rect> front;
+std::vector<WindowRect> visiblePieces(const WindowInfo& window, const std::vector<WindowInfo>& windows) {
+    std::vector<WindowRect> front;
     for (const WindowInfo& w : windows) {
         if (w.id == window.id && w.pid == window.pid)
             return uncoveredPieces(front, w.bounds);

@@ -11,7 +11,7 @@ bool isFiniteRect(const Rect& r);
 
 // The parts of a window's bounds that the windows listed before it do not cover (window-server
 // coordinates). The window is found by number and process; none found gives no piece.
-std::vector<Rect> visiblePieces(const WindowInfo& window, const std::vector<WindowInfo>& windows);
+std::vector<WindowRect> visiblePieces(const WindowInfo& window, const std::vector<WindowInfo>& windows);
 
 // The pieces of `piece` left after cutting out `cut`: up to four strips below, above, left and right of
 // their overlap; `piece` itself when they do not overlap.

@@ -82,7 +82,7 @@ public:
     virtual void raiseSpotlightWindow(int session, const WindowInfo& window, const std::vector<WindowInfo>& hiding,
                                       const std::string& suffix) = 0;
     // Whether a pop-up menu of the raw window records holds the point (top-left origin).
-    virtual bool popUpMenuAt(Point point) = 0;
+    virtual bool popUpMenuAt(WindowPoint point) = 0;
 
     // --- Companions -------------------------------------------------------------------------------------
     // The companions (sheets, panels, pop-overs of the same app) of the anchor windows among `windows`.
@@ -131,7 +131,7 @@ public:
     WallTime videoControlGraceUntil() override { return distantPast; }
     void restoreModeLighting(const ModeLightingRequest&) override {}
     void raiseSpotlightWindow(int, const WindowInfo&, const std::vector<WindowInfo>&, const std::string&) override {}
-    bool popUpMenuAt(Point) override { return false; }
+    bool popUpMenuAt(WindowPoint) override { return false; }
     std::vector<WindowInfo> addCompanionWindows(const std::set<std::uint32_t>&, const std::vector<WindowInfo>&) override {
         return {};
     }

@@ -31,13 +31,13 @@ coverPieces(const std::vector<WindowInfo>& windows, const std::set<std::uint32_t
         std::vector<Rect> cutters;
         for (std::size_t i = u + 1; i < windows.size(); ++i)
             if (windows[i].layer == 0 && lit.count(windows[i].id))
-                cutters.push_back(flipRect(windows[i].bounds, height));
+                cutters.push_back(toScreen(windows[i].bounds, height));
         for (std::size_t i = 0; i < u; ++i) {
             const WindowInfo& front = windows[i];
             if (front.layer >= 0 && front.layer <= 20 && lit.count(front.id) && isCompanion && isCompanion(front, U))
-                cutters.push_back(flipRect(front.bounds, height));
+                cutters.push_back(toScreen(front.bounds, height));
         }
-        const Rect own = flipRect(U.bounds, height);
+        const Rect own = toScreen(U.bounds, height);
         for (const Rect& F : screenFrames) {
             auto J = intersection(own, F);
             if (!J || J->width < 1 || J->height < 1)

@@ -13,7 +13,10 @@ namespace nokto {
 
 namespace {
 
-bool usable(const Rect& r) { return isDrawableRect(r); }
+template <class Coordinates>
+bool usable(const BasicRect<Coordinates>& r) {
+    return isDrawableRect(r);
+}
 
 double firstScreenHeightOf(const Screens& screens) { return firstScreenHeight(screens.screens()); }
 
@@ -43,7 +46,7 @@ std::vector<Rect> clippedRects(const std::vector<Rect>& rects, const Rect& rect)
 }
 
 // The window frame of a lit entry: its window-list bounds in screen coordinates.
-static Rect windowFrame(const Lit& l, double height) { return flipRect(l.window.bounds, height); }
+static Rect windowFrame(const Lit& l, double height) { return toScreen(l.window.bounds, height); }
 
 static std::vector<Lit> backedPartsWithHeight(const std::vector<Lit>& scene, const std::vector<Rect>& coveredFrames,
                                               double height) {

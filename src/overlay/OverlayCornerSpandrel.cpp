@@ -7,10 +7,6 @@
 
 namespace nokto {
 
-bool isDrawableRect(const Rect& r) {
-    return r.isFinite() && std::isfinite(r.maxX()) && std::isfinite(r.maxY()) && r.width > 0 && r.height > 0;
-}
-
 std::optional<OverlayCornerSpandrel::Corner> OverlayCornerSpandrel::cornerFromRaw(int raw) {
     if (raw < 0 || raw > 3)
         return std::nullopt;

@@ -10,7 +10,10 @@
 namespace nokto {
 
 // Whether a rectangle can be painted: positive width and height, every measure finite.
-bool isDrawableRect(const Rect& r);
+template <class Coordinates>
+bool isDrawableRect(const BasicRect<Coordinates>& r) {
+    return r.isFinite() && std::isfinite(r.maxX()) && std::isfinite(r.maxY()) && r.width > 0 && r.height > 0;
+}
 
 // The concave piece between a lit window's rounded corner and the square corner of its hole: painted black
 // so the desktop behind the window does not show outside the window's rounded outline.

@@ -13,7 +13,7 @@ namespace nokto {
 struct OverlayTransitionGeometry {
     struct Part {
         std::uint32_t id = 0;
-        Rect bounds;
+        WindowRect bounds;
         Rect hole;
         friend bool operator==(const Part&, const Part&) = default;
         // The canonical order of parts: id, then bounds, then hole.
@@ -22,7 +22,7 @@ struct OverlayTransitionGeometry {
 
     Rect frame;                         // screen coordinates at the start; never changes
     std::optional<WindowInfo> owner;
-    std::optional<Rect> boundOwnerBounds;
+    std::optional<WindowRect> boundOwnerBounds;
     std::optional<std::vector<Part>> initial;
 
     static std::vector<Part> parts(const std::vector<Lit>& lit, const Rect& frame);

@@ -54,8 +54,8 @@ std::vector<OverlayTransitionGeometry::Part> OverlayTransitionGeometry::parts(co
 
 bool OverlayTransitionGeometry::rebind(const std::vector<Lit>& lit) {
     if (owner) {
-        const Rect o = owner->bounds;
-        auto matches = [&](const Rect& b) {
+        const WindowRect o = owner->bounds;
+        auto matches = [&](const WindowRect& b) {
             if (b == o || (boundOwnerBounds && b == *boundOwnerBounds))
                 return true;
             return std::fabs(b.minX() - o.minX()) <= 2 && std::fabs(b.minY() - o.minY()) <= 2 && b.width <= o.width + 2 &&
@@ -303,7 +303,7 @@ void Overlay::updateTransitionGeometry(const std::vector<Lit>& lit) {
         bool changed = false;
         if (t->geometry.owner) {
             const WindowInfo& o = *t->geometry.owner;
-            const Rect bound = t->geometry.boundOwnerBounds.value_or(o.bounds);
+            const WindowRect bound = t->geometry.boundOwnerBounds.value_or(o.bounds);
             changed = std::none_of(lit.begin(), lit.end(), [&](const Lit& l) {
                 return l.window.id == o.id && l.window.pid == o.pid && l.window.bounds == bound;
             });

@@ -34,7 +34,7 @@ struct OverlayBackingCanvasKey {
     std::int32_t pid = 0;
     Rect coverage;
     std::optional<Rect> fragment;          // a conflicting owner only: the one part the panel covers
-    std::optional<Rect> conflictingBounds; // a conflicting owner only: its window-list bounds
+    std::optional<WindowRect> conflictingBounds; // a conflicting owner only: its window-list bounds
     std::optional<int> conflictingLayer;   // a conflicting owner only: its layer
     friend bool operator==(const OverlayBackingCanvasKey&, const OverlayBackingCanvasKey&) = default;
 };

@@ -47,7 +47,7 @@ public:
     // Hit test: the front-most window behind window `below` (0: from the very front) whose input region
     // holds the point (window-server coordinates), so a window that lets clicks through is passed over.
     // 0 when no window takes the point; none when the desktop cannot answer. Our own windows count too.
-    virtual std::optional<std::uint32_t> windowNumberAt(Point point, std::uint32_t below) {
+    virtual std::optional<std::uint32_t> windowNumberAt(WindowPoint point, std::uint32_t below) {
         (void)point;
         (void)below;
         return std::nullopt;

@@ -108,7 +108,7 @@ void Controller::startSceneEffect(const WindowInfo& window, LitBy endingReason) 
         return;
 
     scene.spot[id] = {w, distantPast}; // stays lit as a spot while it fades
-    const Rect frame = flipRect(w.bounds, firstScreenHeight(m_platform.screens.screens()));
+    const Rect frame = toScreen(w.bounds, firstScreenHeight(m_platform.screens.screens()));
     const auto hidden = transitionCovers(LitBy::spot, w.id);
     const auto pieces = uncoveredPieces(hidden, frame);
     if (pieces.empty()) {

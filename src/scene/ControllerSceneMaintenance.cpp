@@ -34,7 +34,7 @@ std::vector<ScreenInfo> Controller::sceneCoveredScreens() const {
 }
 
 bool Controller::windowTouchesScreens(const WindowInfo& window, const std::vector<ScreenInfo>& screens) const {
-    const Rect frame = flipRect(window.bounds, firstScreenHeight(m_platform.screens.screens()));
+    const Rect frame = toScreen(window.bounds, firstScreenHeight(m_platform.screens.screens()));
     return std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return s.frame.intersects(frame); });
 }
 

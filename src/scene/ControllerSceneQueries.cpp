@@ -97,12 +97,12 @@ std::optional<WindowInfo> Controller::sceneWindow(std::uint32_t id) const {
     return std::nullopt;
 }
 
-std::vector<Rect> Controller::flipRectsToScreens(const std::vector<Rect>& rects) const {
+std::vector<Rect> Controller::toScreenRects(const std::vector<WindowRect>& rects) const {
     const double height = firstScreenHeight(m_platform.screens.screens());
     std::vector<Rect> out;
     out.reserve(rects.size());
-    for (const Rect& r : rects)
-        out.push_back(flipRect(r, height));
+    for (const WindowRect& r : rects)
+        out.push_back(toScreen(r, height));
     return out;
 }
 
@@ -164,7 +164,7 @@ std::vector<WindowInfo> Controller::findScreenOverlays(const std::vector<WindowI
     for (const WindowInfo& w : occluders) {
         if (w.pid == ownPid || w.layer < 1)
             continue;
-        const Rect frame = flipRect(w.bounds, height);
+        const Rect frame = toScreen(w.bounds, height);
         if (!coversAnyScreen(frame, screens)) {
             scene.screenOverlayIDs.erase(w.id);
             continue;
@@ -185,7 +185,7 @@ std::vector<WindowInfo> Controller::findScreenOverlays(const std::vector<WindowI
         bool unanswered = false;
         for (const auto& [fx, fy] : overlaySamples) {
             const Point screenPoint{frame.x + fx * frame.width, frame.y + fy * frame.height};
-            const Point p = flipPoint(screenPoint, height);
+            const WindowPoint p = toWindowServer(screenPoint, height);
             std::uint32_t below = 0;
             int skips = 0;
             bool hit = false;

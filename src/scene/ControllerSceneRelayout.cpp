@@ -67,8 +67,8 @@ void Controller::keptWindowMovedBack(const KeptWindowMove& move) {
                                  app.cropRevision.videoOnly == videoOnly &&
                                  app.cropRevision.layout == effectiveStreamLayout(m_platform.defaults);
     const bool keepPlaces = policyUnchanged && videoOnly;
-    const Rect& was = move.kept.bounds;
-    const Rect& now = current->bounds;
+    const WindowRect& was = move.kept.bounds;
+    const WindowRect& now = current->bounds;
     const bool sameSize = was.width == now.width && was.height == now.height;
 
     if (move.restoreVideo) {
@@ -78,9 +78,9 @@ void Controller::keptWindowMovedBack(const KeptWindowMove& move) {
             move.restoreVideo(std::nullopt);
     }
 
-    std::optional<Rect> chat;
+    std::optional<WindowRect> chat;
     if (keepPlaces && move.chat && sameSize) {
-        const Rect moved = move.chat->offsetBy(now.minX() - was.minX(), now.minY() - was.minY());
+        const WindowRect moved = move.chat->offsetBy(now.minX() - was.minX(), now.minY() - was.minY());
         // A column that no longer lies inside the window is dropped, not kept as an empty sliver.
         if (auto inside = intersection(moved, now); inside && inside->isFinite() && !inside->isEmpty())
             chat = *inside;

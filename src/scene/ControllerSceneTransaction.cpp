@@ -215,9 +215,9 @@ bool Controller::pointOnSystemCanvas(Point point) {
         withWindowScene([&] { result = pointOnSystemCanvas(point); });
         return result;
     }
-    const Point p = flipPoint(point, firstScreenHeight(m_platform.screens.screens()));
+    const WindowPoint p = toWindowServer(point, firstScreenHeight(m_platform.screens.screens()));
     const auto& frames = scene.geometrySnapshot->systemCanvasFrames;
-    return std::any_of(frames.begin(), frames.end(), [&](const Rect& f) { return f.contains(p); });
+    return std::any_of(frames.begin(), frames.end(), [&](const WindowRect& f) { return f.contains(p); });
 }
 
 Windows::Snapshot Controller::acquireWindowScene(bool includeOwnWindows) {
@@ -236,7 +236,7 @@ Windows::Snapshot Controller::acquireWindowScene(bool includeOwnWindows) {
             continue;
         if (blackOverlay().ownsWindow(w.number))
             continue;
-        own.push_back({w.number, ownPid, "Nokto " + w.title, flipRect(w.frame, height), w.level});
+        own.push_back({w.number, ownPid, "Nokto " + w.title, toWindowServer(w.frame, height), w.level});
         ownIDs.insert(w.number);
     }
 
@@ -267,7 +267,7 @@ Windows::Snapshot Controller::acquireWindowScene(bool includeOwnWindows) {
             }
             if (ownIDs.count(o->id)) {
                 auto mine = std::find_if(own.begin(), own.end(), [&](const WindowInfo& w) { return w.id == o->id; });
-                if (mine != own.end() && !(mine->bounds == Rect{}))
+                if (mine != own.end() && !(mine->bounds == WindowRect{}))
                     o = *mine;
             }
             snapshot.occluders.push_back(std::move(*o));

@@ -17,8 +17,8 @@ struct KeptWindowMove {
     bool hadVideo = false;    // a video element was known inside the window
     // Puts the captured video element back, moved from the first rectangle to the second; called with
     // nothing to forget it. Owned by the video search, which keeps the element's own type.
-    std::function<void(std::optional<std::pair<Rect, Rect>>)> restoreVideo;
-    std::optional<Rect> chat; // the chat column recorded for the window
+    std::function<void(std::optional<std::pair<WindowRect, WindowRect>>)> restoreVideo;
+    std::optional<WindowRect> chat; // the chat column recorded for the window
 };
 
 } // namespace nokto

@@ -41,7 +41,7 @@ struct SpotEntry {
 
 // The last judgement of a window that covers a whole screen: where it stood and when it was judged.
 struct ScreenOverlayJudgement {
-    Rect bounds;
+    WindowRect bounds;
     int layer = 0;
     Seconds time = 0;
 };
@@ -84,7 +84,7 @@ struct SceneState {
     // Maintenance pass. The motion deadlines are uptime: they only ever look 0.2 s ahead, and a clock set
     // back must not keep the pulses running.
     bool geometryUpdating = false;
-    std::unordered_map<std::uint32_t, Rect> geometryPreviousBounds;
+    std::unordered_map<std::uint32_t, WindowRect> geometryPreviousBounds;
     Seconds windowGeometryMovingUntil = -std::numeric_limits<double>::infinity();
     Seconds geometryMovingUntil = -std::numeric_limits<double>::infinity();
     WindowGeometryRevision geometryRevision;

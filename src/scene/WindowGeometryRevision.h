@@ -13,7 +13,7 @@ struct WindowGeometryRevision {
     struct Token {
         std::uint32_t id = 0;
         std::int32_t pid = 0;
-        Rect bounds; // window-server coordinates
+        WindowRect bounds; // window-server coordinates
         std::uint64_t generation = 0;
         friend bool operator==(const Token&, const Token&) = default;
     };
@@ -22,7 +22,7 @@ struct WindowGeometryRevision {
     std::unordered_map<std::uint32_t, Token> current;
 
     // The window's token: unchanged while pid and bounds stay exactly equal, else a new generation.
-    Token stamp(std::uint32_t id, std::int32_t pid, const Rect& bounds);
+    Token stamp(std::uint32_t id, std::int32_t pid, const WindowRect& bounds);
 };
 
 } // namespace nokto

@@ -42,8 +42,8 @@ bool ownsNumber(const Context& context, std::int32_t pid, std::uint32_t number) 
     return pid == context.ownPid || context.ownWindowNumbers.count(number) > 0;
 }
 
-bool coversAny(const Rect& rect, const std::vector<Rect>& screens) {
-    for (const Rect& s : screens)
+bool coversAny(const WindowRect& rect, const std::vector<WindowRect>& screens) {
+    for (const WindowRect& s : screens)
         if (coversScreen(rect, s))
             return true;
     return false;
@@ -73,26 +73,21 @@ Snapshot Snapshot::failed(std::string reason) {
     return s;
 }
 
-std::vector<Rect> screenFrames(const Context& context, const std::optional<std::vector<Rect>>& given) {
+std::vector<WindowRect> screenFrames(const Context& context, const std::optional<std::vector<WindowRect>>& given) {
     if (given)
         return *given;
-    std::vector<Rect> frames;
+    std::vector<WindowRect> frames;
     if (!context.screens)
         return frames;
     const auto screens = context.screens->screens();
     const double h = firstScreenHeight(screens);
     frames.reserve(screens.size());
     for (const ScreenInfo& s : screens)
-        frames.push_back(flipRect(s.frame, h));
+        frames.push_back(toWindowServer(s.frame, h));
     return frames;
 }
 
-bool coversScreen(const Rect& rect, const Rect& screen) {
-    const auto overlap = intersection(rect, screen);
-    return overlap && overlap->width >= screen.width - 2 && overlap->height >= screen.height - 2;
-}
-
-std::optional<Rect> recordBounds(const Value& record) {
+std::optional<WindowRect> recordBounds(const Value& record) {
     const Value& b = record[WindowKeys::bounds];
     if (!b.asObject())
         return std::nullopt;
@@ -102,7 +97,7 @@ std::optional<Rect> recordBounds(const Value& record) {
     const auto h = b["height"].asDouble();
     if (!x || !y || !w || !h)
         return std::nullopt;
-    return Rect{*x, *y, *w, *h};
+    return WindowRect{*x, *y, *w, *h};
 }
 
 std::optional<std::int64_t> boundedInteger(const Value& value, double min, double max) {
@@ -143,7 +138,7 @@ bool isSystemAgent(const Context& context, pid_t pid, const std::string& owner) 
     return startsWith(app->bundleId, "com.apple.") && app->policy != ActivationPolicy::regular;
 }
 
-bool isDockCanvas(const Context& context, const Value& record, const std::optional<std::vector<Rect>>& screens) {
+bool isDockCanvas(const Context& context, const Value& record, const std::optional<std::vector<WindowRect>>& screens) {
     const std::string* owner = record[WindowKeys::ownerName].stringPtr();
     if (!owner || *owner != "Dock")
         return false;
@@ -156,7 +151,7 @@ bool isDockCanvas(const Context& context, const Value& record, const std::option
     return coversAny(*bounds, screenFrames(context, screens));
 }
 
-bool isSystemCanvas(const Context& context, const Value& record, const std::optional<std::vector<Rect>>& screens) {
+bool isSystemCanvas(const Context& context, const Value& record, const std::optional<std::vector<WindowRect>>& screens) {
     if (isDockCanvas(context, record, screens))
         return true;
     const auto pid = readInt32(record[WindowKeys::ownerPid]);
@@ -170,7 +165,7 @@ bool isSystemCanvas(const Context& context, const Value& record, const std::opti
 }
 
 std::optional<WindowInfo> windowInfo(const Context& context, const Value& record,
-                                     const std::optional<std::vector<Rect>>& screens, double minWidth,
+                                     const std::optional<std::vector<WindowRect>>& screens, double minWidth,
                                      double minHeight) {
     const std::string* ownerName = record[WindowKeys::ownerName].stringPtr();
     std::string owner = ownerName ? *ownerName : "?";
@@ -195,7 +190,7 @@ std::optional<WindowInfo> windowInfo(const Context& context, const Value& record
 
 std::optional<WindowInfo> occluder(const Context& context, const Value& record, std::int32_t ownPid,
                                    const std::unordered_set<std::uint32_t>& ownIDs,
-                                   const std::optional<std::vector<Rect>>& screens) {
+                                   const std::optional<std::vector<WindowRect>>& screens) {
     const auto layer = readLayer(record[WindowKeys::layer]);
     if (!layer || *layer < 0 || *layer > 20)
         return std::nullopt;
@@ -238,9 +233,9 @@ std::optional<WindowStackSnapshot> stackSnapshot(const Value::Array& records) {
 }
 
 Snapshot readSnapshot(const Context& context, const Value::Array& records,
-                      const std::optional<std::vector<Rect>>& given) {
+                      const std::optional<std::vector<WindowRect>>& given) {
     // The screens are converted once for the whole read.
-    const std::optional<std::vector<Rect>> screens = screenFrames(context, given);
+    const std::optional<std::vector<WindowRect>> screens = screenFrames(context, given);
     Snapshot s;
     s.occluders.reserve(records.size());
     for (const Value& record : records)
@@ -263,7 +258,7 @@ Snapshot readSnapshot(const Context& context, const Value::Array& records,
             s.windows.push_back(w);
         if (w.layer >= 1 && w.bounds.width >= 160 && w.bounds.height >= 90 && !isPanelOwner(w.owner)) {
             bool screenSized = false;
-            for (const Rect& screen : *screens)
+            for (const WindowRect& screen : *screens)
                 if (std::fabs(w.bounds.width - screen.width) < 2 && std::fabs(w.bounds.height - screen.height) < 2)
                     screenSized = true;
             if (!screenSized)

@@ -32,7 +32,7 @@ struct Snapshot {
     std::vector<WindowInfo> occluders;       // every window that can hide another one
     std::vector<WindowInfo> floatingPlayers; // windows above layer 0 big enough to hold a video
     bool systemCanvasActive = false;         // exactly when systemCanvasFrames is not empty
-    std::vector<Rect> systemCanvasFrames;    // the dock's full-screen canvases
+    std::vector<WindowRect> systemCanvasFrames; // the dock's full-screen canvases
     std::optional<WindowStackSnapshot> stack;       // absent when any record was malformed
     std::optional<Value::Array> systemRecords;      // the raw records of this read
 
@@ -61,28 +61,33 @@ struct Context {
 inline constexpr const char* acquisitionFailed = "window list acquisition failed";
 
 // The screen frames in window-server coordinates: `given` when present, else the system's screens converted.
-std::vector<Rect> screenFrames(const Context& context, const std::optional<std::vector<Rect>>& given);
+std::vector<WindowRect> screenFrames(const Context& context, const std::optional<std::vector<WindowRect>>& given);
 
 Snapshot readSnapshot(const Context& context, const Value::Array& records,
-                      const std::optional<std::vector<Rect>>& screens);
+                      const std::optional<std::vector<WindowRect>>& screens);
 std::optional<WindowInfo> windowInfo(const Context& context, const Value& record,
-                                     const std::optional<std::vector<Rect>>& screens, double minWidth,
+                                     const std::optional<std::vector<WindowRect>>& screens, double minWidth,
                                      double minHeight);
 std::optional<WindowInfo> occluder(const Context& context, const Value& record, std::int32_t ownPid,
                                    const std::unordered_set<std::uint32_t>& ownIDs,
-                                   const std::optional<std::vector<Rect>>& screens);
+                                   const std::optional<std::vector<WindowRect>>& screens);
 bool isPanelOwner(const std::string& owner);
-bool isDockCanvas(const Context& context, const Value& record, const std::optional<std::vector<Rect>>& screens);
-bool isSystemCanvas(const Context& context, const Value& record, const std::optional<std::vector<Rect>>& screens);
+bool isDockCanvas(const Context& context, const Value& record, const std::optional<std::vector<WindowRect>>& screens);
+bool isSystemCanvas(const Context& context, const Value& record, const std::optional<std::vector<WindowRect>>& screens);
 bool isSystemAgent(const Context& context, pid_t pid, const std::string& owner);
 std::optional<WindowStackSnapshot> stackSnapshot(const Value::Array& records);
 std::optional<std::int64_t> boundedInteger(const Value& value, double min, double max);
 Presence presence(WindowList& windowList, std::uint32_t windowNumber);
 
 // A record's bounds as a rectangle: an object with four numbers x, y, width and height.
-std::optional<Rect> recordBounds(const Value& record);
-// Whether a rectangle covers a screen, with the 2 pt allowance every screen-size test uses.
-bool coversScreen(const Rect& rect, const Rect& screen);
+std::optional<WindowRect> recordBounds(const Value& record);
+// Whether a rectangle covers a screen, with the 2 pt allowance every screen-size test uses; both in one
+// convention.
+template <class Coordinates>
+bool coversScreen(const BasicRect<Coordinates>& rect, const BasicRect<Coordinates>& screen) {
+    const auto overlap = intersection(rect, screen);
+    return overlap && overlap->width >= screen.width - 2 && overlap->height >= screen.height - 2;
+}
 
 } // namespace Windows
 

@@ -2,7 +2,7 @@
 
 namespace nokto {
 
-std::optional<VideoFinder::Found> translatedFound(const Rect& old, const Rect& next, const VideoFinder::Found& found) {
+std::optional<VideoFinder::Found> translatedFound(const WindowRect& old, const WindowRect& next, const VideoFinder::Found& found) {
     if (old.width != next.width || old.height != next.height)
         return std::nullopt;
     const double dx = next.x - old.x;
@@ -17,7 +17,7 @@ std::optional<VideoFinder::Found> translatedFound(const Rect& old, const Rect& n
     if (found.rawFrame)
         out.rawFrame = found.rawFrame->offsetBy(dx, dy);
     out.overlayMasks.clear();
-    for (const Rect& mask : found.overlayMasks)
+    for (const WindowRect& mask : found.overlayMasks)
         if (auto m = intersection(mask.offsetBy(dx, dy), next); m && m->width >= 12 && m->height >= 12)
             out.overlayMasks.push_back(*m);
     return out;

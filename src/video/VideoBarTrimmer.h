@@ -34,7 +34,7 @@ public:
     };
     // Measures the bars of one window's picture and updates the cache; the trimmed rectangle or none.
     // Set by video detection; unset, nothing is measured.
-    using Measure = std::function<std::optional<Rect>(std::uint32_t window, const Rect& rect, const Rect& bounds)>;
+    using Measure = std::function<std::optional<WindowRect>(std::uint32_t window, const WindowRect& rect, const WindowRect& bounds)>;
 
     std::mutex lock;
     std::map<std::uint32_t, TrimCacheEntry> cache;

@@ -16,12 +16,12 @@ namespace VideoFinder {
 enum class Step { video = 1, player = 2, page = 3 };
 
 struct Found {
-    Rect frame;
-    Rect clip;
+    WindowRect frame;
+    WindowRect clip;
     std::string label;
     Step step = Step::video;
-    std::optional<Rect> rawFrame;
-    std::vector<Rect> overlayMasks; // controls and captions over the video that stay dark
+    std::optional<WindowRect> rawFrame;
+    std::vector<WindowRect> overlayMasks; // controls and captions over the video that stay dark
     friend bool operator==(const Found&, const Found&) = default;
 };
 

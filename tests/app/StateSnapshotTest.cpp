@@ -13,7 +13,7 @@ using json = nlohmann::json;
 
 constexpr WallTime kNow = 1738310709.25; // 2025-01-31T08:05:09.250Z
 
-WindowInfo window(std::uint32_t id, std::int32_t pid, const std::string& owner, Rect bounds = {0, 0, 100, 50}) {
+WindowInfo window(std::uint32_t id, std::int32_t pid, const std::string& owner, WindowRect bounds = {0, 0, 100, 50}) {
     return {id, pid, owner, bounds, 0};
 }
 
@@ -60,7 +60,7 @@ TEST(StateSnapshotTest, FullStateInFileForm) {
     s.media.micUsers = {"zoom", "Discord"};
     s.kept = StateSnapshotSources::Kept{window(5, 10, "Firefox", {10.5, -2.5, 640.49, 360.5}), "media", 5u,
                                         StateSnapshotSources::KeptDark{5, "paused"}, kNow - 4};
-    s.video = StateSnapshotSources::Video{"player", "Trailer", {1, 2, 3, 4}, Rect{0, 0, 8, 9}, 2};
+    s.video = StateSnapshotSources::Video{"player", "Trailer", {1, 2, 3, 4}, WindowRect{0, 0, 8, 9}, 2};
     s.keptBarTrim = StateSnapshotSources::BarTrim{1.4, 1.6, 0, 0, true, 1919.5, 1080};
     s.videoMissing = StateSnapshotSources::VideoMissing{4, kNow - 1.5};
     s.spots = {{window(9, 1, "B"), kNow - 2}, {window(8, 1, "A"), kNow - 1}};

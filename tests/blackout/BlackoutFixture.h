@@ -77,7 +77,7 @@ protected:
         SimWindowSpec spec;
         spec.pid = pid;
         spec.owner = owner;
-        spec.bounds = flipRect(screenRect, 800);
+        spec.bounds = toWindowServer(screenRect, 800);
         spec.color = blue;
         return desk.addWindow(spec);
     }

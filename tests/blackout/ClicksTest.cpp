@@ -90,12 +90,12 @@ TEST_F(ClicksTest, CustomModeShowsItsCoversWithoutAnEffectAndClicksOnThemReveal)
     const std::uint32_t vanished = addWindow({600, 100, 300, 300});
     set("focusMode", true);
     // Custom marked the window to vanish: its cover lies over it.
-    modes.custom.windows = {WindowInfo{vanished, 77, "App", flipRect({600, 100, 300, 300}, 800), 0}};
+    modes.custom.windows = {WindowInfo{vanished, 77, "App", toWindowServer(Rect{600, 100, 300, 300}, 800), 0}};
     modes.custom.actions = {{vanished, CustomAction::vanish}};
     modes.customWindowUnder = [&](Point p) {
         std::optional<std::pair<WindowInfo, bool>> out;
         if (Rect{600, 100, 300, 300}.contains(p))
-            out = std::make_pair(WindowInfo{vanished, 77, "App", flipRect({600, 100, 300, 300}, 800), 0}, true);
+            out = std::make_pair(WindowInfo{vanished, 77, "App", toWindowServer(Rect{600, 100, 300, 300}, 800), 0}, true);
         return out;
     };
     c().performBlackOutNow();

@@ -14,7 +14,7 @@ protected:
         SimWindowSpec spec;
         spec.pid = pid;
         spec.owner = owner;
-        spec.bounds = flipRect(screenRect, 800);
+        spec.bounds = toWindowServer(screenRect, 800);
         spec.color = color;
         return WindowInfo{desk.addWindow(spec), pid, owner, spec.bounds, 0};
     }

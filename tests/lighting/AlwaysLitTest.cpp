@@ -68,8 +68,8 @@ TEST_F(AlwaysLitTest, ThePillLeavesOutWhatTheUserChose) {
     std::vector<std::pair<WindowInfo, Rect>> candidates;
     inScene([&] { candidates = c().keptPillCandidates(); });
     ASSERT_EQ(candidates.size(), 2u);
-    EXPECT_EQ(candidates[0].second, flip(kept.bounds));
-    EXPECT_TRUE(flip(Rect{1000, 100, 400, 300}).contains(candidates[1].second)); // over its video
+    EXPECT_EQ(candidates[0].second, onScreen(kept.bounds));
+    EXPECT_TRUE(onScreen(WindowRect{1000, 100, 400, 300}).contains(candidates[1].second)); // over its video
 
     K().pins->toggle(kept.id);
     L().alwaysLitNow = {kept, media};
@@ -108,8 +108,8 @@ TEST_F(AlwaysLitTest, TheListIsKeptCurrentAndLoggedWhenItsWindowsChange) {
     desk.windows().moveWindow(b.id, {950, 20, 800, 600});
     besides();
     EXPECT_TRUE(logs.empty());
-    EXPECT_EQ(L().extraVideos.at(b.id).frame, (Rect{1050, 120, 400, 300}));
-    EXPECT_EQ(L().chats.at(b.id), (Rect{1550, 20, 200, 600}));
+    EXPECT_EQ(L().extraVideos.at(b.id).frame, (WindowRect{1050, 120, 400, 300}));
+    EXPECT_EQ(L().chats.at(b.id), (WindowRect{1550, 20, 200, 600}));
     EXPECT_TRUE(K().geometryNeedsExtraScan);
     c().scene.geometryUpdating = false;
 

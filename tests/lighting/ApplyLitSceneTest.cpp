@@ -9,12 +9,12 @@ TEST_F(ApplyLitSceneTest, WindowsInFrontCutTheHolesAndOnlyCountChangesAreLogged)
     const WindowInfo lit = addWindow(10, "Player", {100, 100, 800, 600});
     L().alwaysLitNow = {lit};
     layOut();
-    EXPECT_EQ(laidOutHoles(lit.id), std::vector<Rect>{flip(lit.bounds)});
+    EXPECT_EQ(laidOutHoles(lit.id), std::vector<Rect>{onScreen(lit.bounds)});
     EXPECT_TRUE(logs.empty()) << "nothing cut, nothing changed";
 
     const WindowInfo front = addWindow(20, "Chat", {700, 100, 400, 300});
     layOut();
-    EXPECT_EQ(laidOutHoles(lit.id), (std::vector<Rect>{flip({100, 400, 800, 300}), flip({100, 100, 600, 300})}));
+    EXPECT_EQ(laidOutHoles(lit.id), (std::vector<Rect>{onScreen({100, 400, 800, 300}), onScreen({100, 100, 600, 300})}));
     EXPECT_TRUE(logged("holes cut by windows in front: " + std::to_string(lit.id) + ": 1"));
 
     logs.clear();
@@ -25,7 +25,7 @@ TEST_F(ApplyLitSceneTest, WindowsInFrontCutTheHolesAndOnlyCountChangesAreLogged)
     desk.windows().closeWindow(front.id);
     layOut();
     EXPECT_TRUE(logged("holes cut by windows in front: none"));
-    EXPECT_EQ(laidOutHoles(lit.id), std::vector<Rect>{flip(lit.bounds)});
+    EXPECT_EQ(laidOutHoles(lit.id), std::vector<Rect>{onScreen(lit.bounds)});
 }
 
 TEST_F(ApplyLitSceneTest, LowWindowsOfTheLitAppDoNotCut) {
@@ -33,7 +33,7 @@ TEST_F(ApplyLitSceneTest, LowWindowsOfTheLitAppDoNotCut) {
     L().alwaysLitNow = {lit};
     addWindow(10, "Player", {200, 200, 300, 89}); // its own toolbar
     layOut();
-    EXPECT_EQ(laidOutHoles(lit.id), std::vector<Rect>{flip(lit.bounds)});
+    EXPECT_EQ(laidOutHoles(lit.id), std::vector<Rect>{onScreen(lit.bounds)});
     addWindow(10, "Player", {200, 200, 300, 90}); // its own document window
     layOut();
     EXPECT_EQ(laidOutHoles(lit.id).size(), 4u);
@@ -50,14 +50,14 @@ TEST_F(ApplyLitSceneTest, DraggedWindowWidensItsHoleOrLightsItsScreen) {
     const WindowInfo other = addWindow(11, "Notes", {1400, 100, 300, 300});
     L().alwaysLitNow = {other};
     layOut();
-    EXPECT_EQ(laidOutHoles(dragged.id), std::vector<Rect>{flip({260, 160, 680, 580})}) << "grown by 140 pt";
+    EXPECT_EQ(laidOutHoles(dragged.id), std::vector<Rect>{onScreen({260, 160, 680, 580})}) << "grown by 140 pt";
     ASSERT_FALSE(holes.empty());
     EXPECT_TRUE(holes.back().backed);
 
     L().alwaysLitNow = {};
     L().windowDragMoveActive = false;
     layOut();
-    EXPECT_EQ(laidOutHoles(dragged.id), std::vector<Rect>{flip(dragged.bounds)}) << "after the drag";
+    EXPECT_EQ(laidOutHoles(dragged.id), std::vector<Rect>{onScreen(dragged.bounds)}) << "after the drag";
 }
 
 TEST_F(ApplyLitSceneTest, DraggedWindowLaidOutNormallyWhenCutOrUnbacked) {
@@ -67,7 +67,7 @@ TEST_F(ApplyLitSceneTest, DraggedWindowLaidOutNormallyWhenCutOrUnbacked) {
     L().windowDragTargetID = dragged.id;
     video.filling = {dragged.id};
     layOut();
-    EXPECT_EQ(laidOutHoles(dragged.id), std::vector<Rect>{flip(dragged.bounds)}) << "a tile gets no backing";
+    EXPECT_EQ(laidOutHoles(dragged.id), std::vector<Rect>{onScreen(dragged.bounds)}) << "a tile gets no backing";
 
     video.filling.clear();
     addWindow(20, "Chat", {300, 250, 200, 200});

@@ -33,7 +33,7 @@ TEST_F(CustomLightingTest, CoversLieOverWhatShowsOfVanishedWindows) {
     const WindowInfo across = mark(addWindow(12, "Video", {1720, 100, 400, 300}), CustomAction::vanish);
     (void)front;
     (void)hidden;
-    EXPECT_EQ(covers(), (std::vector<Rect>{flip({1720, 100, 200, 300}), flip({1920, 100, 200, 300})}))
+    EXPECT_EQ(covers(), (std::vector<Rect>{onScreen({1720, 100, 200, 300}), onScreen({1920, 100, 200, 300})}))
         << "a window behind another gets none; one across two screens one per screen";
 
     edgeRegions = {{"menu:1", {1700, 1050, 500, 30}}, {"bad", {0, 0, NAN, 10}}};
@@ -86,7 +86,7 @@ TEST_F(CustomLightingTest, KeepWindowThatIsAlsoTheKeptPlayerGetsBothParts) {
                                    std::nullopt, {{140, 500, 800, 90}}};
     const auto lit = parts();
     EXPECT_EQ(tagsOf(lit, player.id), (std::vector<LitBy>{LitBy::pinned, LitBy::kept}));
-    EXPECT_EQ(holesOf(lit, player.id).front(), flip({100, 100, 1200, 800})) << "the Keep part comes first, whole";
+    EXPECT_EQ(holesOf(lit, player.id).front(), onScreen({100, 100, 1200, 800})) << "the Keep part comes first, whole";
 
     L().keptReason = "last used";
     EXPECT_EQ(tagsOf(parts(), player.id), std::vector<LitBy>{LitBy::pinned}) << "kept parts only for media";
@@ -96,8 +96,8 @@ TEST_F(CustomLightingTest, CoversAreHolesInTheBlackAndTheirOwnPanels) {
     mark(addWindow(11, "Chat", {700, 0, 300, 300}), CustomAction::vanish);
     c().applyLitScene();
     ASSERT_FALSE(black.customCoverShows.empty());
-    EXPECT_EQ(black.customCoverShows.back(), std::vector<Rect>{flip({700, 0, 300, 300})});
-    EXPECT_EQ(laidOutHoles(0), std::vector<Rect>{flip({700, 0, 300, 300})});
+    EXPECT_EQ(black.customCoverShows.back(), std::vector<Rect>{onScreen({700, 0, 300, 300})});
+    EXPECT_EQ(laidOutHoles(0), std::vector<Rect>{onScreen({700, 0, 300, 300})});
 }
 
 TEST_F(CustomLightingTest, DragRevealsAVanishedWindowAfterADwell) {

@@ -27,7 +27,7 @@ protected:
         return out.value_or(w);
     }
 
-    static VideoFinder::Found videoAt(Rect frame, VideoFinder::Step step = VideoFinder::Step::video) {
+    static VideoFinder::Found videoAt(WindowRect frame, VideoFinder::Step step = VideoFinder::Step::video) {
         VideoFinder::Found f;
         f.frame = frame;
         f.clip = frame;

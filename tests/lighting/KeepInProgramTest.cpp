@@ -44,7 +44,7 @@ protected:
         spec.pid = pid;
         spec.owner = owner;
         spec.title = title;
-        spec.bounds = flipRect(screenRect, 800);
+        spec.bounds = toWindowServer(screenRect, 800);
         spec.color = color;
         spec.layer = layer;
         return WindowInfo{desk.addWindow(spec), pid, owner, spec.bounds, layer};
@@ -74,7 +74,7 @@ TEST_F(KeepInProgramTest, APinnedWindowMovedWhileBlackStaysLitAtItsNewPlace) {
     ASSERT_EQ(desk.colorAt({250, 200}), blue);
     EXPECT_TRUE(desk.isBlackAt({750, 200})) << "the unpinned window";
 
-    desk.windows().moveWindow(editor.id, flipRect({150, 450, 300, 200}, 800));
+    desk.windows().moveWindow(editor.id, toWindowServer(Rect{150, 450, 300, 200}, 800));
     desk.runLoop().advanceBy(1);
     EXPECT_EQ(desk.colorAt({300, 550}), blue) << "lit at its new place";
     EXPECT_TRUE(desk.isBlackAt({250, 200})) << "its old place goes dark";

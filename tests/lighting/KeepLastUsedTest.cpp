@@ -20,7 +20,7 @@ protected:
         click(build);
     }
     void click(const WindowInfo& w) {
-        inScene([&] { c().lastUsedWindow({flip(w.bounds).x + 10, flip(w.bounds).y + 10}); });
+        inScene([&] { c().lastUsedWindow({onScreen(w.bounds).x + 10, onScreen(w.bounds).y + 10}); });
     }
     void tick() { inScene([&] { c().keepLastUsed(); }); }
 };

@@ -11,7 +11,7 @@ namespace nokto {
 TEST(KeptWindowGeometryTest, ProportionalShrink) {
     struct Case {
         std::string name;
-        Rect old, next;
+        WindowRect old, next;
         bool expected;
     };
     const Case cases[] = {
@@ -35,15 +35,15 @@ TEST(KeptWindowGeometryTest, ProportionalShrink) {
 TEST(KeptWindowGeometryTest, RemapRect) {
     struct Case {
         std::string name;
-        Rect rect, old, next;
-        std::optional<Rect> expected;
+        WindowRect rect, old, next;
+        std::optional<WindowRect> expected;
     };
     const Case cases[] = {
-        {"moved", {100, 100, 400, 200}, {0, 0, 1000, 800}, {50, -20, 1000, 800}, Rect{150, 80, 400, 200}},
-        {"moved and cut", {900, 100, 400, 200}, {0, 0, 1000, 800}, {50, 0, 1000, 800}, Rect{950, 100, 100, 200}},
-        {"shrunk by half", {200, 100, 400, 200}, {100, 0, 1000, 800}, {100, 0, 500, 400}, Rect{150, 50, 200, 100}},
+        {"moved", {100, 100, 400, 200}, {0, 0, 1000, 800}, {50, -20, 1000, 800}, WindowRect{150, 80, 400, 200}},
+        {"moved and cut", {900, 100, 400, 200}, {0, 0, 1000, 800}, {50, 0, 1000, 800}, WindowRect{950, 100, 100, 200}},
+        {"shrunk by half", {200, 100, 400, 200}, {100, 0, 1000, 800}, {100, 0, 500, 400}, WindowRect{150, 50, 200, 100}},
         {"cut to the old bounds first", {-100, 0, 300, 200}, {0, 0, 1000, 800}, {0, 0, 500, 400},
-         Rect{0, 0, 100, 100}},
+         WindowRect{0, 0, 100, 100}},
         {"resized otherwise", {0, 0, 10, 10}, {0, 0, 1000, 800}, {0, 0, 600, 800}, std::nullopt},
         {"outside the old bounds", {2000, 0, 10, 10}, {0, 0, 1000, 800}, {0, 0, 500, 400}, std::nullopt},
         {"not finite", {NAN, 0, 10, 10}, {0, 0, 1000, 800}, {5, 5, 1000, 800}, std::nullopt},
@@ -53,9 +53,9 @@ TEST(KeptWindowGeometryTest, RemapRect) {
 }
 
 TEST(KeptWindowGeometryTest, FiniteIntersection) {
-    EXPECT_EQ(finiteIntersection({0, 0, 10, 10}, {5, 5, 10, 10}), (Rect{5, 5, 5, 5}));
+    EXPECT_EQ(finiteIntersection({0, 0, 10, 10}, {5, 5, 10, 10}), (WindowRect{5, 5, 5, 5}));
     EXPECT_EQ(finiteIntersection({0, 0, 10, 10}, {10, 0, 10, 10}), std::nullopt); // edges touch
-    EXPECT_EQ(finiteIntersection({0, 0, 10, 10}, {0, 0, 10, INFINITY}), (Rect{0, 0, 10, 10}));
+    EXPECT_EQ(finiteIntersection({0, 0, 10, 10}, {0, 0, 10, INFINITY}), (WindowRect{0, 0, 10, 10}));
     EXPECT_EQ(finiteIntersection({0, 0, 10, 10}, {NAN, 0, 10, 10}), std::nullopt);
 }
 

@@ -35,7 +35,7 @@ TEST_F(KeptWindowPillPlacementTest, FollowsThePointerWithoutFlicker) {
     const PanelId panel = *pill().panel();
     const Rect frame = pill().currentLayout()->frame;
     // Its top 10 pt below the top of the lit window (screen coordinates).
-    EXPECT_EQ(frame.maxY(), flip(kept.bounds).maxY() - 10);
+    EXPECT_EQ(frame.maxY(), onScreen(kept.bounds).maxY() - 10);
 
     // Onto the pill and back: the same panel.
     pointAt({frame.midX(), frame.midY()});

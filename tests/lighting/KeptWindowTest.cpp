@@ -15,7 +15,7 @@ protected:
         L().chats[player.id] = {1300, 100, 400, 900};
         K().videoScannedAt = now();
     }
-    void move(Rect bounds) { desk.windows().moveWindow(player.id, bounds); }
+    void move(WindowRect bounds) { desk.windows().moveWindow(player.id, bounds); }
     void check() {
         inScene([&] { c().checkKeptWindow(); });
         loop().runUntilIdle(); // the video search it asks for
@@ -34,9 +34,9 @@ TEST_F(KeptWindowTest, UnchangedWindowChangesNothing) {
 TEST_F(KeptWindowTest, AMoveCarriesTheVideoAndChatWithoutAWalk) {
     move({150, 80, 1600, 900});
     check();
-    EXPECT_EQ(L().kept->bounds, (Rect{150, 80, 1600, 900}));
-    EXPECT_EQ(L().video->frame, (Rect{250, 180, 800, 450}));
-    EXPECT_EQ(L().chats.at(player.id), (Rect{1350, 80, 400, 900}));
+    EXPECT_EQ(L().kept->bounds, (WindowRect{150, 80, 1600, 900}));
+    EXPECT_EQ(L().video->frame, (WindowRect{250, 180, 800, 450}));
+    EXPECT_EQ(L().chats.at(player.id), (WindowRect{1350, 80, 400, 900}));
     EXPECT_EQ(requests.size(), 1u); // the known element is read again, no walk
     EXPECT_FALSE(walked());
     EXPECT_GT(overlayUpdates, 0);
@@ -46,9 +46,9 @@ TEST_F(KeptWindowTest, AProportionalShrinkKeepsAnAnchorForTheWayBack) {
     move({100, 100, 800, 450});
     check();
     ASSERT_TRUE(K().keptZoomAnchor);
-    EXPECT_EQ(K().keptZoomAnchor->bounds, (Rect{100, 100, 1600, 900}));
-    EXPECT_EQ(L().video->frame, (Rect{150, 150, 400, 225}));
-    EXPECT_EQ(L().chats.at(player.id), (Rect{700, 100, 200, 450}));
+    EXPECT_EQ(K().keptZoomAnchor->bounds, (WindowRect{100, 100, 1600, 900}));
+    EXPECT_EQ(L().video->frame, (WindowRect{150, 150, 400, 225}));
+    EXPECT_EQ(L().chats.at(player.id), (WindowRect{700, 100, 200, 450}));
     EXPECT_TRUE(walked());
     requests.clear();
 
@@ -60,8 +60,8 @@ TEST_F(KeptWindowTest, AProportionalShrinkKeepsAnAnchorForTheWayBack) {
     move({0, 50, 1600, 900});
     inScene([&] { c().checkKeptWindow(); });
     EXPECT_FALSE(K().keptZoomAnchor);
-    EXPECT_EQ(L().video->frame, (Rect{100, 150, 800, 450}));
-    EXPECT_EQ(L().chats.at(player.id), (Rect{1200, 50, 400, 900}));
+    EXPECT_EQ(L().video->frame, (WindowRect{100, 150, 800, 450}));
+    EXPECT_EQ(L().chats.at(player.id), (WindowRect{1200, 50, 400, 900}));
     EXPECT_FALSE(K().videoMissing);
     EXPECT_FALSE(L().keptDark);
     EXPECT_FALSE(L().darkMediaWindows.count(player.id));
@@ -72,7 +72,7 @@ TEST_F(KeptWindowTest, AProportionalShrinkKeepsAnAnchorForTheWayBack) {
 TEST_F(KeptWindowTest, OtherResizesDropTheVideoAndMakeAWalkDue) {
     struct Case {
         std::string name;
-        Rect bounds;
+        WindowRect bounds;
     };
     const Case cases[] = {
         {"factors 0.6 and 0.5", {100, 100, 960, 450}},

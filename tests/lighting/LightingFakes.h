@@ -76,7 +76,7 @@ struct LitModes : NoModes {
         return out;
     }
     bool isUtilityApp(const std::string& owner) override { return utilityOwners.count(owner) > 0; }
-    bool popUpMenuAt(Point) override { return popUpMenu; }
+    bool popUpMenuAt(WindowPoint) override { return popUpMenu; }
     void restoreModeLighting(const ModeLightingRequest& request) override { restored.push_back(request); }
     void updateCustomRevealDrag(const WindowInfo& window, WallTime) override { revealDrags.push_back(window.id); }
     void raiseSpotlightWindow(int, const WindowInfo&, const std::vector<WindowInfo>& hiding,
@@ -143,7 +143,7 @@ struct LitAccessibility : NoAccessibilityActions {
     std::vector<std::pair<std::uint32_t, RaiseKind>> raises;
     bool raiseWorks = true;
 
-    std::optional<HUDNode> hudWindowTree(std::int32_t pid, const Rect&) override {
+    std::optional<HUDNode> hudWindowTree(std::int32_t pid, const WindowRect&) override {
         inspected.push_back(pid);
         if (auto it = treeByPid.find(pid); it != treeByPid.end())
             return it->second;

@@ -121,7 +121,7 @@ protected:
     LightingState& L() { return controller->lighting; }
 
     // Another app's window at window-server bounds; front-most of its layer.
-    WindowInfo addWindow(pid_t pid, const std::string& owner, Rect bounds, int layer = 0) {
+    WindowInfo addWindow(pid_t pid, const std::string& owner, WindowRect bounds, int layer = 0) {
         SimWindowSpec spec;
         spec.pid = pid;
         spec.owner = owner;
@@ -130,7 +130,9 @@ protected:
         return WindowInfo{desk.addWindow(spec), pid, owner, bounds, layer};
     }
 
-    static Rect flip(const Rect& r) { return flipRect(r, screenH); }
+    // Window-list bounds on the screen, and a screen rectangle as window-list bounds.
+    static Rect onScreen(const WindowRect& r) { return toScreen(r, screenH); }
+    static WindowRect asWindowBounds(const Rect& r) { return toWindowServer(r, screenH); }
 
     // Runs `body` inside one scene transaction, as the lighting always runs.
     void inScene(const std::function<void()>& body) {

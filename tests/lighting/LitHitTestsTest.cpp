@@ -9,7 +9,7 @@ protected:
     WindowInfo player;
     void SetUp() override {
         LightingFixture::SetUp();
-        player = addWindow(10, "Player", flip({100, 100, 800, 600}));
+        player = addWindow(10, "Player", asWindowBounds({100, 100, 800, 600}));
         L().kept = player;
         video.litVideos = {{player, {200, 200, 600, 400}}};
     }
@@ -21,8 +21,8 @@ protected:
 };
 
 TEST_F(LitHitTestsTest, LitVideoUnderThePoint) {
-    addWindow(20, "Chat", flip({650, 250, 100, 100}));   // small window of another app over the video
-    addWindow(10, "Player", flip({300, 500, 200, 50})); // the player's own low bar: cuts nothing
+    addWindow(20, "Chat", asWindowBounds({650, 250, 100, 100}));   // small window of another app over the video
+    addWindow(10, "Player", asWindowBounds({300, 500, 200, 50})); // the player's own low bar: cuts nothing
     struct Case {
         const char* name;
         Point p;
@@ -42,8 +42,8 @@ TEST_F(LitHitTestsTest, LitVideoUnderThePoint) {
 }
 
 TEST_F(LitHitTestsTest, TransitionCoversLeaveOutTheNamedPart) {
-    const WindowInfo spot = addWindow(30, "Notes", flip({1000, 100, 400, 400}));
-    const WindowInfo front = addWindow(40, "Mail", flip({1300, 300, 400, 400}));
+    const WindowInfo spot = addWindow(30, "Notes", asWindowBounds({1000, 100, 400, 400}));
+    const WindowInfo front = addWindow(40, "Mail", asWindowBounds({1300, 300, 400, 400}));
     c().scene.spot[spot.id] = SpotEntry{spot, 0};
     std::vector<Rect> all;
     std::vector<Rect> others;
@@ -64,10 +64,10 @@ TEST_F(LitHitTestsTest, RelayoutOnlyWhenTheCutsChange) {
     const int before = overlayUpdates;
     c().relayOnCoversChange();
     EXPECT_EQ(overlayUpdates, before);
-    const WindowInfo front = addWindow(20, "Chat", flip({650, 250, 100, 100}));
+    const WindowInfo front = addWindow(20, "Chat", asWindowBounds({650, 250, 100, 100}));
     c().relayOnCoversChange();
     EXPECT_EQ(overlayUpdates, before + 1);
-    desk.windows().moveWindow(front.id, flip({600, 250, 100, 100}));
+    desk.windows().moveWindow(front.id, asWindowBounds({600, 250, 100, 100}));
     c().relayOnCoversChange();
     EXPECT_EQ(overlayUpdates, before + 2) << "another rectangle cuts";
     c().relayOnCoversChange();

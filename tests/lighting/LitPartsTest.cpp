@@ -10,18 +10,18 @@ class LitPartsTest : public LightingFixture {};
 TEST_F(LitPartsTest, KeptWindowIsLitWholeOrByItsVideo) {
     desk.defaults().set("streamLayout", Value("videoChat"));
     const WindowInfo player = addWindow(10, "Player", {100, 100, 1200, 800});
-    const Rect video{140, 140, 800, 450};
-    const Rect chat{1000, 100, 300, 800};
+    const WindowRect video{140, 140, 800, 450};
+    const WindowRect chat{1000, 100, 300, 800};
     struct Case {
         const char* name;
         std::function<void()> setup;
         std::vector<Rect> holes;
         std::vector<double> radii;
     };
-    const Rect videoHole = flip({141, 141, 798, 448}); // 1 pt clear of the edges, whole points
-    const Rect chatHole = flip(chat);
+    const Rect videoHole = onScreen({141, 141, 798, 448}); // 1 pt clear of the edges, whole points
+    const Rect chatHole = onScreen(chat);
     const Case cases[] = {
-        {"no video found: the whole window, square", [] {}, {flip(player.bounds)}, {0}},
+        {"no video found: the whole window, square", [] {}, {onScreen(player.bounds)}, {0}},
         {"video and chat column: only the video rounded",
          [&] { L().video = VideoFinder::Found{video, video, "", VideoFinder::Step::video, std::nullopt, {}}; },
          {videoHole, chatHole},
@@ -31,7 +31,7 @@ TEST_F(LitPartsTest, KeptWindowIsLitWholeOrByItsVideo) {
              L().video = VideoFinder::Found{video, video, "", VideoFinder::Step::page, std::nullopt, {}};
              L().videoPageLit = true;
          },
-         {flip(video), chatHole},
+         {onScreen(video), chatHole},
          {0, 0}},
         {"still looked for: dark", [&] { L().keptPendingVideoID = player.id; }, {}, {}},
         {"held dark", [&] { L().keptDark = KeptDark{player.id, "media stopped"}; }, {}, {}},
@@ -56,12 +56,12 @@ TEST_F(LitPartsTest, KeptWindowIsLitWholeOrByItsVideo) {
 
 TEST_F(LitPartsTest, OverlayMasksAreCutOutOfTheVideoUnlessTheWholeWindowShows) {
     const WindowInfo player = addWindow(10, "Player", {100, 100, 1200, 800});
-    const Rect video{100, 100, 1200, 800};
+    const WindowRect video{100, 100, 1200, 800};
     L().kept = player;
     L().video = VideoFinder::Found{video, video, "", VideoFinder::Step::video, std::nullopt, {{100, 800, 1200, 100}}};
-    EXPECT_EQ(holesOf(parts(), player.id), (std::vector<Rect>{flip({100, 100, 1200, 700})})) << "controls stay dark";
+    EXPECT_EQ(holesOf(parts(), player.id), (std::vector<Rect>{onScreen({100, 100, 1200, 700})})) << "controls stay dark";
     desk.defaults().set("streamLayout", Value("whole"));
-    EXPECT_EQ(holesOf(parts(), player.id), (std::vector<Rect>{flip(player.bounds)}));
+    EXPECT_EQ(holesOf(parts(), player.id), (std::vector<Rect>{onScreen(player.bounds)}));
 }
 
 TEST_F(LitPartsTest, ReasonsGiveOnePartEach) {
@@ -92,17 +92,17 @@ TEST_F(LitPartsTest, AlwaysLitMediaWindowsShowOnlyTheirVideo) {
                                                     VideoFinder::Step::video, std::nullopt, {}};
     const auto lit = parts();
     EXPECT_TRUE(tagsOf(lit, browser.id).empty()) << "a browser playing audio with no video found stays dark";
-    EXPECT_EQ(holesOf(lit, player.id), std::vector<Rect>{flip({1101, 101, 398, 298})});
+    EXPECT_EQ(holesOf(lit, player.id), std::vector<Rect>{onScreen({1101, 101, 398, 298})});
 
     desk.input().setTrusted(false);
-    EXPECT_EQ(holesOf(parts(), browser.id), std::vector<Rect>{flip(browser.bounds)}) << "without trust: whole";
+    EXPECT_EQ(holesOf(parts(), browser.id), std::vector<Rect>{onScreen(browser.bounds)}) << "without trust: whole";
 }
 
 TEST_F(LitPartsTest, PanelsOfLaunchersAndSystemTools) {
     struct Case {
         const char* name;
         std::string owner;
-        Rect bounds;
+        WindowRect bounds;
         int layer;
         bool focus;
         bool lit;

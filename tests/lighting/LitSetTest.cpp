@@ -70,7 +70,7 @@ TEST_F(LitSetTest, LightingTransitionDrawsOnlyWhatNoOtherHoleShows) {
     const WindowInfo pinned = addWindow(11, "Notes", {400, 0, 800, 600});
     L().alwaysLitNow = {pinned};
     EXPECT_TRUE(c().lightWindow(w, 100, "spotlight", std::nullopt, LightingAnimation::animated));
-    EXPECT_EQ(black.appearing(), std::vector<std::vector<Rect>>{{flip({0, 0, 400, 600})}})
+    EXPECT_EQ(black.appearing(), std::vector<std::vector<Rect>>{{onScreen({0, 0, 400, 600})}})
         << "the window less the pinned window's hole";
 }
 

@@ -5,8 +5,8 @@ namespace {
 
 class MediaRulesTest : public LightingFixture {
 protected:
-    std::vector<Rect> stream(const WindowInfo& w, std::optional<Rect> video) {
-        std::vector<Rect> out;
+    std::vector<WindowRect> stream(const WindowInfo& w, std::optional<WindowRect> video) {
+        std::vector<WindowRect> out;
         inScene([&] { out = c().streamLitParts(w, video); });
         return out;
     }
@@ -25,21 +25,21 @@ TEST_F(MediaRulesTest, StreamPartsByLayout) {
         const char* name;
         bool videoOnly;
         std::string layout;
-        std::optional<Rect> video;
-        std::vector<Rect> expected;
+        std::optional<WindowRect> video;
+        std::vector<WindowRect> expected;
     };
     const Case cases[] = {
-        {"video only off", false, "video", Rect{140, 140, 800, 450}, {w.bounds}},
+        {"video only off", false, "video", WindowRect{140, 140, 800, 450}, {w.bounds}},
         {"no video found", true, "video", std::nullopt, {w.bounds}},
-        {"zero video lights nothing", true, "video", Rect{}, {}},
-        {"40 pt inside: 1 pt clear", true, "video", Rect{140, 140, 800, 450}, {{141, 141, 798, 448}}},
-        {"against the left edge: 2 pt", true, "video", Rect{100, 140, 800, 450}, {{102, 141, 797, 448}}},
-        {"fractions to whole points", true, "video", Rect{140.5, 140.5, 800, 450}, {{142, 142, 797, 447}}},
-        {"160 pt square is not inset", true, "video", Rect{140, 140, 160, 160}, {{140, 140, 160, 160}}},
-        {"inset would leave under 150 pt", true, "video", Rect{140, 140, 151, 400}, {{140, 140, 151, 400}}},
-        {"video outside the window", true, "video", Rect{3000, 0, 800, 450}, {w.bounds}},
-        {"whole layout", true, "whole", Rect{140, 140, 800, 450}, {w.bounds}},
-        {"chat column outside: video alone", true, "videoChat", Rect{140, 140, 800, 450}, {{141, 141, 798, 448}}},
+        {"zero video lights nothing", true, "video", WindowRect{}, {}},
+        {"40 pt inside: 1 pt clear", true, "video", WindowRect{140, 140, 800, 450}, {{141, 141, 798, 448}}},
+        {"against the left edge: 2 pt", true, "video", WindowRect{100, 140, 800, 450}, {{102, 141, 797, 448}}},
+        {"fractions to whole points", true, "video", WindowRect{140.5, 140.5, 800, 450}, {{142, 142, 797, 447}}},
+        {"160 pt square is not inset", true, "video", WindowRect{140, 140, 160, 160}, {{140, 140, 160, 160}}},
+        {"inset would leave under 150 pt", true, "video", WindowRect{140, 140, 151, 400}, {{140, 140, 151, 400}}},
+        {"video outside the window", true, "video", WindowRect{3000, 0, 800, 450}, {w.bounds}},
+        {"whole layout", true, "whole", WindowRect{140, 140, 800, 450}, {w.bounds}},
+        {"chat column outside: video alone", true, "videoChat", WindowRect{140, 140, 800, 450}, {{141, 141, 798, 448}}},
     };
     for (const Case& c : cases) {
         desk.defaults().set("videoOnly", Value(c.videoOnly));

@@ -30,7 +30,7 @@ TEST_F(NewWindowsTest, WindowsTheUserOpensAreLit) {
     struct Case {
         const char* name;
         std::string owner;
-        Rect bounds;
+        WindowRect bounds;
         int layer;
         std::function<void(const WindowInfo&)> setup;
         bool isNew;
@@ -125,7 +125,7 @@ TEST_F(NewWindowsTest, SpotsLeftOutsideFollowEndWithTheirWindow) {
     EXPECT_TRUE(c().scene.spot.count(w.id));
     desk.windows().moveWindow(w.id, {1100, 100, 400, 300});
     pass();
-    EXPECT_EQ(c().scene.spot.at(w.id).w.bounds, (Rect{1100, 100, 400, 300})) << "follows its window";
+    EXPECT_EQ(c().scene.spot.at(w.id).w.bounds, (WindowRect{1100, 100, 400, 300})) << "follows its window";
     desk.windows().closeWindow(w.id);
     const int before = overlayUpdates;
     pass();

@@ -67,7 +67,7 @@ protected:
                                                               }});
     }
 
-    std::uint32_t window(pid_t pid, const std::string& title, Rect bounds = {100, 100, 800, 600}) {
+    std::uint32_t window(pid_t pid, const std::string& title, WindowRect bounds = {100, 100, 800, 600}) {
         SimWindowSpec spec;
         spec.pid = pid;
         spec.owner = pid == 101 ? "Editor" : "Term";

@@ -56,7 +56,7 @@ protected:
         spec.pid = pid;
         spec.owner = owner;
         spec.title = title;
-        spec.bounds = flipRect(screenRect, 800);
+        spec.bounds = toWindowServer(screenRect, 800);
         spec.color = color;
         return WindowInfo{desk.addWindow(spec), pid, owner, spec.bounds, 0};
     }

@@ -9,7 +9,7 @@ namespace {
 constexpr double H = 1000;
 
 // A window whose screen frame is (100, 100, 800, 600).
-const WindowInfo window{7, 70, "Player", flipRect({100, 100, 800, 600}, H), 0};
+const WindowInfo window{7, 70, "Player", toWindowServer(Rect{100, 100, 800, 600}, H), 0};
 
 TEST(SplitLitTest, CornerRuleRoundsOnlyAWindowsFirstInnerPart) {
     struct Case {
@@ -69,19 +69,19 @@ TEST(SplitLitTest, WindowsInFrontCutExceptLowWindowsOfTheSameApp) {
         bool cuts;
     };
     const Case cases[] = {
-        {"another app's small window", {8, 80, "Chat", flipRect({150, 150, 50, 40}, H), 0}, true},
-        {"same app, 89 pt high", {9, 70, "Player", flipRect({150, 150, 300, 89}, H), 0}, false},
-        {"same app, 90 pt high", {10, 70, "Player", flipRect({150, 150, 300, 90}, H), 0}, true},
-        {"another app off the hole", {11, 80, "Chat", flipRect({950, 150, 50, 40}, H), 0}, false},
+        {"another app's small window", {8, 80, "Chat", toWindowServer(Rect{150, 150, 50, 40}, H), 0}, true},
+        {"same app, 89 pt high", {9, 70, "Player", toWindowServer(Rect{150, 150, 300, 89}, H), 0}, false},
+        {"same app, 90 pt high", {10, 70, "Player", toWindowServer(Rect{150, 150, 300, 90}, H), 0}, true},
+        {"another app off the hole", {11, 80, "Chat", toWindowServer(Rect{950, 150, 50, 40}, H), 0}, false},
     };
     for (const Case& c : cases) {
         const CutMap cuts = frontCuts({lit}, {c.front, window}, H);
         EXPECT_EQ(cuts.count(7) == 1, c.cuts) << c.name;
         if (c.cuts) {
-            EXPECT_EQ(cuts.at(7), std::vector<Rect>{cocoaFrame(c.front.bounds, H)}) << c.name;
+            EXPECT_EQ(cuts.at(7), std::vector<Rect>{toScreen(c.front.bounds, H)}) << c.name;
         }
     }
-    EXPECT_TRUE(frontCuts({lit}, {window, {8, 80, "Chat", flipRect({150, 150, 50, 40}, H), 0}}, H).empty())
+    EXPECT_TRUE(frontCuts({lit}, {window, {8, 80, "Chat", toWindowServer(Rect{150, 150, 50, 40}, H), 0}}, H).empty())
         << "windows behind never cut";
 }
 

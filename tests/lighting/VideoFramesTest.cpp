@@ -6,11 +6,11 @@ namespace nokto {
 namespace {
 
 TEST(VideoFramesTest, BarsCutOnlyWhenTheyMatterAndLeaveEnough) {
-    const Rect r{0, 0, 800, 450};
+    const WindowRect r{0, 0, 800, 450};
     struct Case {
         const char* name;
         VideoBarTrimmer::EdgeInsets insets;
-        Rect expected;
+        WindowRect expected;
     };
     const Case cases[] = {
         {"3 pt everywhere is noise", {3, 3, 3, 3}, r},
@@ -26,9 +26,9 @@ struct Trimmer : ::testing::Test {
     VideoBarTrimmer trimmer;
     std::vector<std::uint32_t> measured;
     void SetUp() override {
-        trimmer.trimmedFrame = [this](std::uint32_t w, const Rect&, const Rect&) {
+        trimmer.trimmedFrame = [this](std::uint32_t w, const WindowRect&, const WindowRect&) {
             measured.push_back(w);
-            return std::optional<Rect>();
+            return std::optional<WindowRect>();
         };
     }
     void cache(std::uint32_t w, Size raw, Size window, VideoBarTrimmer::EdgeInsets insets, Seconds at) {
@@ -38,9 +38,9 @@ struct Trimmer : ::testing::Test {
 
 TEST_F(Trimmer, CachedTrimScalesWithTheWindowAndAsksForAFreshMeasure) {
     cache(1, {1280, 720}, {1280, 720}, {0, 0, 40, 40}, 100);
-    const Rect small{0, 0, 640, 360};
+    const WindowRect small{0, 0, 640, 360};
     EXPECT_EQ(litVideoFrame(trimmer, 1, std::nullopt, small, small, 100.1, TrimThread::background),
-              (Rect{0, 20, 640, 320}));
+              (WindowRect{0, 20, 640, 320}));
     EXPECT_TRUE(measured.empty()) << "younger than 0.15 s";
     litVideoFrame(trimmer, 1, std::nullopt, small, small, 100.2, TrimThread::background);
     EXPECT_EQ(measured, std::vector<std::uint32_t>{1});
@@ -48,18 +48,18 @@ TEST_F(Trimmer, CachedTrimScalesWithTheWindowAndAsksForAFreshMeasure) {
 
 TEST_F(Trimmer, PicturesOutsideTheirWindowOrTooSmallAreNeverMeasured) {
     cache(2, {800, 450}, {800, 450}, {0, 0, 40, 40}, 0);
-    const Rect video{-100, 0, 800, 450};
-    const Rect window{0, 0, 800, 450};
+    const WindowRect video{-100, 0, 800, 450};
+    const WindowRect window{0, 0, 800, 450};
     EXPECT_EQ(litVideoFrame(trimmer, 2, std::nullopt, video, window, 50, TrimThread::background),
-              (Rect{-100, 40, 800, 370}))
+              (WindowRect{-100, 40, 800, 370}))
         << "trimmed from the cache";
     EXPECT_EQ(litVideoFrame(trimmer, 3, std::nullopt, {0, 0, 199, 300}, window, 50, TrimThread::background),
-              (Rect{0, 0, 199, 300}));
+              (WindowRect{0, 0, 199, 300}));
     EXPECT_TRUE(measured.empty());
 }
 
 TEST_F(Trimmer, HeldTrimmerMeasuresNothing) {
-    const Rect video{0, 0, 800, 450};
+    const WindowRect video{0, 0, 800, 450};
     trimmer.holdUntil = 10;
     litVideoFrame(trimmer, 4, std::nullopt, video, video, 5, TrimThread::background);
     trimmer.failures[4] = 20;
@@ -71,19 +71,19 @@ TEST_F(Trimmer, HeldTrimmerMeasuresNothing) {
 
 TEST(ScaledFoundTest, FoundVideosFollowTheirWindow) {
     const VideoFinder::Found found{{100, 100, 800, 450}, {100, 100, 800, 450}, "video", VideoFinder::Step::video,
-                                   Rect{100, 100, 800, 450}, {{100, 500, 800, 50}}};
-    const Rect old{0, 0, 1000, 700};
+                                   WindowRect{100, 100, 800, 450}, {{100, 500, 800, 50}}};
+    const WindowRect old{0, 0, 1000, 700};
 
     const auto moved = scaledFound(old, {200, 50, 1000, 700}, found);
     ASSERT_TRUE(moved);
-    EXPECT_EQ(moved->frame, (Rect{300, 150, 800, 450}));
-    EXPECT_EQ(moved->rawFrame, (Rect{300, 150, 800, 450}));
-    EXPECT_EQ(moved->overlayMasks, (std::vector<Rect>{{300, 550, 800, 50}})) << "the same size only moves";
+    EXPECT_EQ(moved->frame, (WindowRect{300, 150, 800, 450}));
+    EXPECT_EQ(moved->rawFrame, (WindowRect{300, 150, 800, 450}));
+    EXPECT_EQ(moved->overlayMasks, (std::vector<WindowRect>{{300, 550, 800, 50}})) << "the same size only moves";
 
     const auto half = scaledFound(old, {0, 0, 500, 350}, found);
     ASSERT_TRUE(half);
-    EXPECT_EQ(half->frame, (Rect{50, 50, 400, 225}));
-    EXPECT_EQ(half->overlayMasks, (std::vector<Rect>{{50, 250, 400, 25}})) << "a proportional shrink keeps masks";
+    EXPECT_EQ(half->frame, (WindowRect{50, 50, 400, 225}));
+    EXPECT_EQ(half->overlayMasks, (std::vector<WindowRect>{{50, 250, 400, 25}})) << "a proportional shrink keeps masks";
     EXPECT_EQ(half->label, "video");
 
     const auto wider = scaledFound(old, {0, 0, 1200, 700}, found);

@@ -17,8 +17,8 @@ TEST(VisiblePiecesTest, CuttingLeavesStripsBelowAboveLeftAndRight) {
 TEST(VisiblePiecesTest, OnlyWindowsInFrontHideAWindow) {
     const WindowInfo front{1, 10, "A", {0, 0, 50, 100}, 0};
     const WindowInfo w{2, 20, "B", {0, 0, 100, 100}, 0};
-    EXPECT_EQ(visiblePieces(w, {front, w}), (std::vector<Rect>{{50, 0, 50, 100}}));
-    EXPECT_EQ(visiblePieces(w, {w, front}), (std::vector<Rect>{w.bounds}));
+    EXPECT_EQ(visiblePieces(w, {front, w}), (std::vector<WindowRect>{{50, 0, 50, 100}}));
+    EXPECT_EQ(visiblePieces(w, {w, front}), (std::vector<WindowRect>{w.bounds}));
     EXPECT_TRUE(visiblePieces({2, 21, "B", w.bounds, 0}, {front, w}).empty()) << "number reused by another process";
     EXPECT_FALSE(isFiniteRect({0, 0, 0, 10}));
     EXPECT_FALSE(isFiniteRect({0, 0, INFINITY, 10}));

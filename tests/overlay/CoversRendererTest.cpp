@@ -21,7 +21,7 @@ protected:
 TEST(CoverPiecesTest, UnlitWindowsAreCoveredAroundLitOnes) {
     const double h = 800;
     const std::vector<Rect> screens{{0, 0, 1000, 800}, {1000, 0, 1000, 800}};
-    auto win = [&](std::uint32_t id, Rect r, int layer = 0) { return WindowInfo{id, 1, "App", flipRect(r, h), layer}; };
+    auto win = [&](std::uint32_t id, Rect r, int layer = 0) { return WindowInfo{id, 1, "App", toWindowServer(r, h), layer}; };
 
     // A lit window behind an unlit one: up to four covers around the overlap.
     auto around = coverPieces({win(1, {100, 100, 400, 400}), win(2, {200, 200, 100, 100})}, {2}, screens, h, nullptr);

@@ -4,7 +4,7 @@ namespace nokto {
 namespace {
 
 Lit part(std::uint32_t id, Rect screenRect, Rect windowScreenRect, int layer = 0, double h = 800) {
-    return Lit{screenRect, WindowInfo{id, 50, "App", flipRect(windowScreenRect, h), layer}, true, 0, std::nullopt};
+    return Lit{screenRect, WindowInfo{id, 50, "App", toWindowServer(windowScreenRect, h), layer}, true, 0, std::nullopt};
 }
 
 TEST(OverlayBackingCanvasTest, CanvasesPerOwnerAndScreenPiece) {

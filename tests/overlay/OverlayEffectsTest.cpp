@@ -186,7 +186,7 @@ TEST_F(OverlayTransitionTest, ATransitionFollowsSmallMovesOfItsWindowAndEndsOnLa
         overlay.runWindowTransition(WakeEffect::dissolve, std::nullopt, info(w), false, [&] { ++done; }, frame(), 0.4);
         auto view = effects.views.back();
         Lit moved = litWindow(w);
-        moved.window.bounds = flipRect(c.screenRect, 800);
+        moved.window.bounds = toWindowServer(c.screenRect, 800);
         moved.hole = c.screenRect;
         overlay.update(screens(), {moved}, std::nullopt);
         desk.runLoop().runUntilIdle();

@@ -23,7 +23,7 @@ protected:
         SimWindowSpec spec;
         spec.pid = pid;
         spec.owner = "App";
-        spec.bounds = flipRect(screenRect, 800);
+        spec.bounds = toWindowServer(screenRect, 800);
         spec.color = color;
         return desk.addWindow(spec);
     }
@@ -35,7 +35,7 @@ protected:
 
     Lit litWindow(std::uint32_t number, double radius = 0, bool backed = true) {
         const WindowInfo w = info(number);
-        return Lit{flipRect(w.bounds, 800), w, backed, radius, std::nullopt};
+        return Lit{toScreen(w.bounds, 800), w, backed, radius, std::nullopt};
     }
 
     std::vector<ScreenInfo> screens() { return desk.screens().screens(); }

@@ -155,7 +155,7 @@ protected:
         blackout().localKeyMonitor = live ? std::optional<MonitorId>(2) : std::nullopt;
     }
 
-    std::uint32_t addWindow(pid_t pid, const std::string& owner, Rect bounds, int layer = 0) {
+    std::uint32_t addWindow(pid_t pid, const std::string& owner, WindowRect bounds, int layer = 0) {
         SimWindowSpec spec;
         spec.pid = pid;
         spec.owner = owner;

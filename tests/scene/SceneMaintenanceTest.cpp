@@ -15,12 +15,12 @@ TEST_F(SceneMaintenanceTest, OnlyAWindowMovingOnACoveredScreenStartsMotion) {
         const char* name;
         std::string owner;
         int layer;
-        Rect from, to;
+        WindowRect from, to;
         bool captureOverlay;
         bool windowMoving, pulses;
     };
-    const Rect a{100, 100, 400, 300};
-    const Rect b{140, 100, 400, 300};
+    const WindowRect a{100, 100, 400, 300};
+    const WindowRect b{140, 100, 400, 300};
     const std::vector<Case> cases{
         {"ordinary move", "Editor", 0, a, b, false, true, true},
         {"screenshot tool", "Screenshot", 0, a, b, false, false, false},
@@ -47,7 +47,7 @@ TEST_F(SceneMaintenanceTest, OnlyAWindowMovingOnACoveredScreenStartsMotion) {
 
 TEST_F(SceneMaintenanceTest, TokensRiseWithEveryNewPlaceAndOnlyTheLatestIsCurrent) {
     black.shown = true;
-    const Rect a{100, 100, 400, 300};
+    const WindowRect a{100, 100, 400, 300};
     const auto n = addWindow(100, "Editor", a);
     WindowGeometryRevision::Token first;
     WindowGeometryRevision::Token again;
@@ -142,7 +142,7 @@ TEST_F(SceneMaintenanceTest, WorkFocusSpotOfAClosedWindowEndsInTheSamePass) {
     EXPECT_EQ(cancels, 1);
     EXPECT_FALSE(scene().spot.count(closed.id));
     EXPECT_FALSE(scene().closing.count(closed.id));
-    EXPECT_EQ(scene().spot.at(stays).w.bounds, (Rect{0, 0, 500, 500})) << "a moved spot takes its new place";
+    EXPECT_EQ(scene().spot.at(stays).w.bounds, (WindowRect{0, 0, 500, 500})) << "a moved spot takes its new place";
     EXPECT_EQ(layouts(), 1);
 }
 

@@ -47,11 +47,11 @@ TEST_F(SceneQueriesTest, SelectableWindowsLeaveOutPalettesOfAppsWithALargeWindow
     });
 }
 
-TEST_F(SceneQueriesTest, FlipConvertsBothWaysAgainstTheFirstScreen) {
-    const std::vector<Rect> rects{{10, 20, 300, 200}};
-    const auto flipped = c().flipRectsToScreens(rects);
-    EXPECT_EQ(flipped, (std::vector<Rect>{{10, 860, 300, 200}}));
-    EXPECT_EQ(c().flipRectsToScreens(flipped), rects);
+TEST_F(SceneQueriesTest, WindowRectsConvertToScreensAgainstTheFirstScreen) {
+    const std::vector<WindowRect> rects{{10, 20, 300, 200}};
+    const auto onScreens = c().toScreenRects(rects);
+    EXPECT_EQ(onScreens, (std::vector<Rect>{{10, 860, 300, 200}}));
+    EXPECT_EQ(toWindowServer(onScreens.front(), 1080), rects.front());
 }
 
 TEST_F(SceneQueriesTest, TransparentScreenOverlayIsIgnoredUntilItTakesClicksAgain) {
@@ -92,11 +92,11 @@ public:
     Value onScreenWindows() override { return m_inner.onScreenWindows(); }
     Value windowRecord(std::uint32_t n) override { return m_inner.windowRecord(n); }
     std::optional<Image> windowImage(std::uint32_t n) override { return m_inner.windowImage(n); }
-    std::optional<std::uint32_t> windowNumberAt(Point p, std::uint32_t below) override {
+    std::optional<std::uint32_t> windowNumberAt(WindowPoint p, std::uint32_t below) override {
         ++queries;
         return answer(p, below);
     }
-    std::function<std::optional<std::uint32_t>(Point, std::uint32_t)> answer;
+    std::function<std::optional<std::uint32_t>(WindowPoint, std::uint32_t)> answer;
     int queries = 0;
 
 private:
@@ -123,7 +123,7 @@ TEST_F(SceneQueriesTest, OverlayVerdictFollowsTheHitCountAndPassesThroughWindows
         scripted.scene.screenOverlayIDs.clear();
         scripted.scene.screenOverlaySeen.clear();
         int point = 0;
-        hits.answer = [&](Point, std::uint32_t below) -> std::optional<std::uint32_t> {
+        hits.answer = [&](WindowPoint, std::uint32_t below) -> std::optional<std::uint32_t> {
             if (below == 0)
                 return front.id; // the window in front passes, the search goes on behind it
             return point++ < k.hitPoints ? w.id : 0;
@@ -144,7 +144,7 @@ TEST_F(SceneQueriesTest, OverlayVerdictFollowsTheHitCountAndPassesThroughWindows
     // A desktop that cannot hit-test gives no verdict.
     scripted.scene.screenOverlayIDs.clear();
     scripted.scene.screenOverlaySeen.clear();
-    hits.answer = [](Point, std::uint32_t) { return std::nullopt; };
+    hits.answer = [](WindowPoint, std::uint32_t) { return std::nullopt; };
     EXPECT_TRUE(scripted.findScreenOverlays({w}, {}, {}, 4242, screens, 20.0).empty());
     EXPECT_FALSE(scripted.scene.screenOverlayIDs.count(w.id));
 }

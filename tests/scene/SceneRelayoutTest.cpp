@@ -44,7 +44,7 @@ TEST_F(SceneRelayoutTest, RelayoutAfterUnlockRedrawsAndOnlyReshowsCustomWhenAske
 class KeptWindowMoveTest : public SceneFixture {
 protected:
     std::uint32_t window = 0;
-    std::vector<std::optional<std::pair<Rect, Rect>>> videoSteps;
+    std::vector<std::optional<std::pair<WindowRect, WindowRect>>> videoSteps;
 
     void SetUp() override {
         desk.defaults().set("videoOnly", true); // the crop policy the program starts with
@@ -57,10 +57,10 @@ protected:
     std::optional<WindowInfo>& kept() { return c().lighting.kept; }
 
     // The window's chat column, none when it has none.
-    std::optional<Rect> chat(std::uint32_t id) {
+    std::optional<WindowRect> chat(std::uint32_t id) {
         const auto& chats = c().lighting.chats;
         const auto found = chats.find(id);
-        return found == chats.end() ? std::nullopt : std::optional<Rect>(found->second);
+        return found == chats.end() ? std::nullopt : std::optional<WindowRect>(found->second);
     }
 
     KeptWindowMove capture() {
@@ -68,8 +68,8 @@ protected:
         move.session = blackout().session;
         move.kept = *kept();
         move.hadVideo = true;
-        move.restoreVideo = [this](std::optional<std::pair<Rect, Rect>> step) { videoSteps.push_back(step); };
-        move.chat = Rect{1000, 200, 200, 600};
+        move.restoreVideo = [this](std::optional<std::pair<WindowRect, WindowRect>> step) { videoSteps.push_back(step); };
+        move.chat = WindowRect{1000, 200, 200, 600};
         return move;
     }
 };
@@ -78,20 +78,20 @@ TEST_F(KeptWindowMoveTest, EachStepCarriesTheVideoAndChatAlong) {
     const auto move = capture();
     desk.windows().moveWindow(window, {300, 200, 800, 600});
     c().sceneAfterKeptWindowMove(move);
-    EXPECT_EQ(kept()->bounds, (Rect{300, 200, 800, 600}));
+    EXPECT_EQ(kept()->bounds, (WindowRect{300, 200, 800, 600}));
     ASSERT_EQ(videoSteps.size(), 1u);
-    EXPECT_EQ(videoSteps[0], std::make_pair(Rect{400, 200, 800, 600}, Rect{300, 200, 800, 600}));
-    EXPECT_EQ(chat(window), (Rect{900, 200, 200, 600}));
+    EXPECT_EQ(videoSteps[0], std::make_pair(WindowRect{400, 200, 800, 600}, WindowRect{300, 200, 800, 600}));
+    EXPECT_EQ(chat(window), (WindowRect{900, 200, 200, 600}));
     EXPECT_EQ(layouts(), 1);
-    EXPECT_EQ(scene().geometryRevision.current.at(window).bounds, (Rect{300, 200, 800, 600}));
+    EXPECT_EQ(scene().geometryRevision.current.at(window).bounds, (WindowRect{300, 200, 800, 600}));
 }
 
 TEST_F(KeptWindowMoveTest, VideoAndChatAreDroppedWhenTheyCanNoLongerBeCarried) {
     struct Case {
         const char* name;
-        Rect to;
+        WindowRect to;
         bool videoOnly;
-        std::optional<Rect> chat;
+        std::optional<WindowRect> chat;
     };
     for (const Case& k : {Case{"Only the video off", {300, 200, 800, 600}, false, {}},
                           Case{"resized on the way", {300, 200, 700, 600}, true, {}}}) {
@@ -99,7 +99,7 @@ TEST_F(KeptWindowMoveTest, VideoAndChatAreDroppedWhenTheyCanNoLongerBeCarried) {
         desk.defaults().set("videoOnly", k.videoOnly);
         desk.windows().moveWindow(window, {400, 200, 800, 600});
         kept() = WindowInfo{window, 100, "Browser", {400, 200, 800, 600}, 0};
-        c().lighting.chats[window] = Rect{1000, 200, 200, 600};
+        c().lighting.chats[window] = WindowRect{1000, 200, 200, 600};
         videoSteps.clear();
         const auto move = capture();
         desk.windows().moveWindow(window, k.to);
@@ -112,7 +112,7 @@ TEST_F(KeptWindowMoveTest, VideoAndChatAreDroppedWhenTheyCanNoLongerBeCarried) {
 
 TEST_F(KeptWindowMoveTest, AChatColumnOutsideTheWindowIsRemovedNotClipped) {
     auto move = capture();
-    move.chat = Rect{1300, 200, 200, 600}; // beside the window, not in it
+    move.chat = WindowRect{1300, 200, 200, 600}; // beside the window, not in it
     c().lighting.chats[window] = *move.chat;
     desk.windows().moveWindow(window, {300, 200, 800, 600});
     c().sceneAfterKeptWindowMove(move);

@@ -199,7 +199,7 @@ TEST_F(SceneTransactionTest, OwnWindowsJoinTheOccludersOnlyWhenRebuilt) {
     const auto own = occluder(false, settingsNumber);
     ASSERT_TRUE(own);
     EXPECT_EQ(own->owner, "Nokto Settings");
-    EXPECT_EQ(own->bounds, (Rect{200, 480, 600, 400}));
+    EXPECT_EQ(own->bounds, (WindowRect{200, 480, 600, 400}));
     EXPECT_FALSE(occluder(false, raycast));
     c().withWindowScene([&] { EXPECT_EQ(ids(c().sceneOwnOccluders()), std::vector<std::uint32_t>{settingsNumber}); });
 }

@@ -16,7 +16,7 @@ Value bounds(double x, double y, double w, double h) {
     return Value::Object{{"x", x}, {"y", y}, {"width", w}, {"height", h}};
 }
 
-Value record(std::uint32_t number, std::int32_t pid, const std::string& owner, Rect r, int layer = 0) {
+Value record(std::uint32_t number, std::int32_t pid, const std::string& owner, WindowRect r, int layer = 0) {
     return Value::Object{{WindowKeys::number, number},
                          {WindowKeys::ownerPid, pid},
                          {WindowKeys::ownerName, owner},
@@ -39,7 +39,7 @@ bool hasId(const std::vector<WindowInfo>& list, std::uint32_t id) {
     return std::any_of(list.begin(), list.end(), [&](const WindowInfo& w) { return w.id == id; });
 }
 
-const std::vector<Rect> oneScreen{{0, 0, 1920, 1080}};
+const std::vector<WindowRect> oneScreen{{0, 0, 1920, 1080}};
 
 Windows::Context context() {
     Windows::Context c;
@@ -58,7 +58,7 @@ struct Placement {
 };
 
 TEST(WindowsTest, ClassifiesRecordsAsTheSnapshotRulesSay) {
-    const Rect small{10, 10, 640, 360};
+    const WindowRect small{10, 10, 640, 360};
     const std::vector<Placement> cases{
         {"119 x 200 ordinary window", record(1, 100, "Editor", {0, 0, 119, 200}), true, false, false, false},
         {"120 x 90 ordinary window", record(2, 100, "Editor", {0, 0, 120, 90}), true, true, false, false},

@@ -34,10 +34,10 @@ protected:
     // The client's rectangle in screen coordinates, as the window list reports it.
     std::optional<Rect> clientRect(std::uint32_t number) {
         const Value one = backend.windowList().windowRecord(number);
-        const std::optional<Rect> bounds = listedBounds(one.at(0));
+        const std::optional<WindowRect> bounds = listedBounds(one.at(0));
         if (!bounds)
             return std::nullopt;
-        return flipRect(*bounds, firstScreenHeight(backend.screens().screens()));
+        return toScreen(*bounds, firstScreenHeight(backend.screens().screens()));
     }
 
     // A full-screen black panel at level 100 with one rectangular hole (and optional rounded corners).

@@ -5,7 +5,7 @@
 //   WindowList& windowList();
 //   // Maps another process's window of one colour at `bounds` (window-server coordinates, a wish: a window
 //   // manager may place it elsewhere) in front of the other windows, and returns its window number.
-//   std::uint32_t addClient(const Rect& bounds, Color color);
+//   std::uint32_t addClient(const WindowRect& bounds, Color color);
 //   pid_t clientPid(std::uint32_t number);
 //   void raiseClient(std::uint32_t number);   // as the user would, through the window manager
 //   void closeClient(std::uint32_t number);   // the window vanishes
@@ -38,7 +38,7 @@ inline std::vector<std::uint32_t> listedAmong(const Value& list, const std::vect
 }
 
 // The bounds of a record, when it has well-formed ones.
-inline std::optional<Rect> listedBounds(const Value& record) {
+inline std::optional<WindowRect> listedBounds(const Value& record) {
     const Value& b = record[WindowKeys::bounds];
     const auto x = b["x"].asDouble();
     const auto y = b["y"].asDouble();
@@ -46,7 +46,7 @@ inline std::optional<Rect> listedBounds(const Value& record) {
     const auto h = b["height"].asDouble();
     if (!x || !y || !w || !h)
         return std::nullopt;
-    return Rect{*x, *y, *w, *h};
+    return WindowRect{*x, *y, *w, *h};
 }
 
 template <typename Fixture>
@@ -72,7 +72,7 @@ TYPED_TEST_P(WindowListConformance, ListsClientsFrontToBackWithPidsAndRectangles
             continue;
         SCOPED_TRACE(*number);
         EXPECT_EQ(record[WindowKeys::ownerPid].asInteger(), backend.clientPid(std::uint32_t(*number)));
-        const std::optional<Rect> bounds = listedBounds(record);
+        const std::optional<WindowRect> bounds = listedBounds(record);
         ASSERT_TRUE(bounds);
         EXPECT_EQ(bounds->size(), (*number == first ? Size{200, 150} : Size{180, 120}));
         EXPECT_EQ(record[WindowKeys::layer].asInteger(), WindowLayers::normal);

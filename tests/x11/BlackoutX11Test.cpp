@@ -42,7 +42,7 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return clock.now() > controller->blackout.graceUntil + 0.1; }));
     }
 
-    const Rect clientRoot{100, 120, 300, 200};
+    const RootRect clientRoot{100, 120, 300, 200};
 };
 
 TEST_F(BlackoutX11Test, PointerMotionWakesAndTheDesktopShowsAgain) {

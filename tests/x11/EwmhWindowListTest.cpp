@@ -63,7 +63,7 @@ TEST_F(EwmhWindowListTest, ListsClientsFrontToBackWithPidsAndRectangles) {
 
     struct Expected {
         const TestClient& client;
-        Rect bounds;
+        WindowRect bounds;
         const char* title;
     };
     auto check = [&](const std::vector<Expected>& order) {
@@ -80,7 +80,7 @@ TEST_F(EwmhWindowListTest, ListsClientsFrontToBackWithPidsAndRectangles) {
             EXPECT_EQ(record[WindowKeys::isOnscreen].asBool(), true);
             EXPECT_EQ(record[WindowKeys::alpha].asDouble(), 1.0);
             const Value& b = record[WindowKeys::bounds];
-            EXPECT_EQ((Rect{*b["x"].asDouble(), *b["y"].asDouble(), *b["width"].asDouble(), *b["height"].asDouble()}),
+            EXPECT_EQ((WindowRect{*b["x"].asDouble(), *b["y"].asDouble(), *b["width"].asDouble(), *b["height"].asDouble()}),
                       order[i].bounds);
         }
     };
@@ -134,7 +134,7 @@ TEST_F(EwmhWindowListTest, WindowsWithoutAPidHaveNoOwnerPid) {
 }
 
 TEST_F(EwmhWindowListTest, VanishedWindowsReadAsAbsent) {
-    auto client = std::make_unique<TestClient>(0x00FF00, Rect{50, 50, 120, 90}, "green");
+    auto client = std::make_unique<TestClient>(0x00FF00, RootRect{50, 50, 120, 90}, "green");
     const std::uint32_t window = client->window();
     ASSERT_TRUE(test::waitUntil([&] { return recordsOf({window}).size() == 1; }));
     ASSERT_EQ(list->windowRecord(window).asArray()->size(), 1u);

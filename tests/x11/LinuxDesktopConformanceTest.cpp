@@ -37,16 +37,16 @@ struct LinuxDesktopBackend {
 
     double height() { return firstScreenHeight(services.screens.screens()); }
 
-    std::uint32_t addClient(const Rect& bounds, Color color) {
+    std::uint32_t addClient(const WindowRect& bounds, Color color) {
         auto channel = [](double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
         const std::uint32_t rgb = channel(color.red) << 16 | channel(color.green) << 8 | channel(color.blue);
-        auto client = std::make_unique<TestClient>(rgb, bounds, "conformance");
+        auto client = std::make_unique<TestClient>(rgb, desk.connection().serverToRoot(bounds), "conformance");
         const std::uint32_t number = client->window();
         clients[number] = std::move(client);
         // The window manager maps, places and focuses a new client in its own time: wait until it shows.
         waitUntil([&] {
-            const std::optional<Rect> rect = listedBounds(windowList().windowRecord(number).at(0));
-            return rect && nearColor(colorAt(flipPoint({rect->midX(), rect->midY()}, height())), color);
+            const std::optional<WindowRect> rect = listedBounds(windowList().windowRecord(number).at(0));
+            return rect && nearColor(colorAt(toScreen(WindowPoint{rect->midX(), rect->midY()}, height())), color);
         });
         return number;
     }

@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(LinuxWorkspaceTest, AppsComeAndGoWithTheirWindows) {
-    auto client = std::make_unique<TestClient>(0x808080, Rect{40, 40, 100, 100}, "grey");
+    auto client = std::make_unique<TestClient>(0x808080, RootRect{40, 40, 100, 100}, "grey");
     const pid_t pid = client->pid();
     ASSERT_TRUE(test::waitUntil([&] { return sawEvent(WorkspaceEvent::appLaunched, pid); }));
 

@@ -54,7 +54,7 @@ protected:
 
     ParkedPointer pointer;
     std::unique_ptr<Overlay> overlay;
-    const Rect clientRoot{100, 120, 300, 200};
+    const RootRect clientRoot{100, 120, 300, 200};
 };
 
 TEST_F(OverlayX11Test, BlackWithOneHoleLeavesTheClientVisibleAndGoesCompletely) {
@@ -64,9 +64,9 @@ TEST_F(OverlayX11Test, BlackWithOneHoleLeavesTheClientVisibleAndGoesCompletely) 
     const auto covered = screens->screens();
     ASSERT_FALSE(covered.empty());
     const double height = firstScreenHeight(covered);
-    const WindowInfo window{client.window(), static_cast<std::int32_t>(client.pid()), "lit", clientRoot, 0};
+    const WindowInfo window{client.window(), static_cast<std::int32_t>(client.pid()), "lit", x->rootToServer(clientRoot), 0};
 
-    overlay->show(covered, {Lit{flipRect(clientRoot, height), window, true, 0, std::nullopt}}, WakeEffect::instant, 0, 1.0);
+    overlay->show(covered, {Lit{toScreen(window.bounds, height), window, true, 0, std::nullopt}}, WakeEffect::instant, 0, 1.0);
 
     struct Probe {
         int x, y;

@@ -77,7 +77,7 @@ TEST_F(WindowSnapshotTest, HitTestPassesThroughWindowsThatLetInputThrough) {
     TestClient back(0x00FF00, {200, 200, 400, 300}, "back");
     TestClient front(0xFF00FF, {250, 250, 200, 150}, "front");
     ASSERT_TRUE(test::waitUntil([&] { return windowsOf(snapshot(), {back.window(), front.window()}).size() == 2; }));
-    const Point inBoth{300, 300}; // window-server coordinates
+    const WindowPoint inBoth{300, 300};
     ASSERT_TRUE(test::waitUntil([&] { return list->windowNumberAt(inBoth, 0) == front.window(); }));
     EXPECT_EQ(list->windowNumberAt(inBoth, front.window()), back.window());
     EXPECT_EQ(list->windowNumberAt({700, 700}, 0), 0u) << "the bare desktop";

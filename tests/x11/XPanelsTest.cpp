@@ -41,7 +41,10 @@ protected:
         }));
     }
 
-    Rect toScreen(const Rect& root) const { return flipRect(root, screenHeight); }
+    // The only screen sits at the root's origin, so root and window-server coordinates agree.
+    Rect rootToScreen(const RootRect& root) const {
+        return toScreen(WindowRect{root.x, root.y, root.width, root.height}, screenHeight);
+    }
 
     // The root's children bottom to top.
     std::vector<xcb_window_t> stack() {
@@ -56,7 +59,7 @@ protected:
 
     // A full-screen black panel with one hole over the red client.
     PanelId blackWithHoleOverRed(std::vector<CornerPiece> corners = {}) {
-        const Rect hole = toScreen(redRoot);
+        const Rect hole = rootToScreen(redRoot);
         PanelConfig config;
         config.frame = {0, 0, 1280, 800};
         config.level = 100;
@@ -73,8 +76,8 @@ protected:
     }
 
     double screenHeight = 0;
-    const Rect redRoot{100, 120, 300, 200};
-    const Rect blueRoot{500, 300, 240, 160};
+    const RootRect redRoot{100, 120, 300, 200};
+    const RootRect blueRoot{500, 300, 240, 160};
     std::unique_ptr<TestClient> redClient;
     std::unique_ptr<TestClient> blueClient;
 };
@@ -107,7 +110,7 @@ TEST_F(XPanelsTest, HoleLeavesExactlyItsClientVisibleAndSurvivesARaise) {
 
 TEST_F(XPanelsTest, CornerPiecesPaintTheHolesCorners) {
     startClients();
-    const Rect hole = toScreen(redRoot);
+    const Rect hole = rootToScreen(redRoot);
     std::vector<CornerPiece> corners;
     for (Corner corner : {Corner::bottomLeft, Corner::topLeft, Corner::topRight})
         corners.push_back({hole, corner, 20, std::nullopt});
@@ -134,7 +137,7 @@ TEST_F(XPanelsTest, CornerPiecesPaintTheHolesCorners) {
 TEST_F(XPanelsTest, PanelOrderedBelowAClientStaysDirectlyBelowItAfterReordering) {
     startClients();
     PanelConfig config;
-    config.frame = toScreen({80, 100, 340, 240});
+    config.frame = rootToScreen({80, 100, 340, 240});
     config.level = 0;
     const PanelId backing = panels->create(config);
     const xcb_window_t window = panels->windowNumber(backing);
@@ -189,8 +192,8 @@ TEST_F(XPanelsTest, PanelsStackInLevelOrderAndShowInTheWindowList) {
     EXPECT_EQ(record[WindowKeys::ownerPid].asInteger(), std::int64_t(getpid()));
     EXPECT_EQ(record[WindowKeys::layer].asInteger(), 102);
     const Value& b = record[WindowKeys::bounds];
-    EXPECT_EQ((Rect{*b["x"].asDouble(), *b["y"].asDouble(), *b["width"].asDouble(), *b["height"].asDouble()}),
-              flipRect(config.frame, screenHeight));
+    EXPECT_EQ((WindowRect{*b["x"].asDouble(), *b["y"].asDouble(), *b["width"].asDouble(), *b["height"].asDouble()}),
+              toWindowServer(config.frame, screenHeight));
 }
 
 TEST_F(XPanelsTest, ClicksOnTheBlackCountAndHolesLetClicksThrough) {
@@ -223,7 +226,7 @@ TEST_F(XPanelsTest, DrawingIsPaintedFromTheBottomLeftCornerAndClearPartsSeeThrou
     TestClient under(red, {560, 480, 300, 160}, "under");
     ASSERT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(*x), 700, 570) == red; }));
     PanelConfig config;
-    config.frame = toScreen({600, 500, 200, 100});
+    config.frame = rootToScreen({600, 500, 200, 100});
     config.level = 100;
     const PanelId id = panels->create(config);
     Drawing drawing;

@@ -203,8 +203,9 @@ public:
             layer = WindowLayers::floating;
         record[WindowKeys::layer] = Value(layer);
 
-        const Rect root{double(position->dst_x), double(position->dst_y), double(geometry->width), double(geometry->height)};
-        const Rect server = m_x.rootToServer(root);
+        const RootRect root{double(position->dst_x), double(position->dst_y), double(geometry->width),
+                            double(geometry->height)};
+        const WindowRect server = m_x.rootToServer(root);
         record[WindowKeys::bounds] = Value(Value::Object{{"x", Value(server.x)},
                                                          {"y", Value(server.y)},
                                                          {"width", Value(server.width)},
@@ -330,7 +331,7 @@ std::optional<Image> EwmhWindowList::windowImage(std::uint32_t windowNumber) {
     return result;
 }
 
-std::optional<std::uint32_t> EwmhWindowList::windowNumberAt(Point point, std::uint32_t below) {
+std::optional<std::uint32_t> EwmhWindowList::windowNumberAt(WindowPoint point, std::uint32_t below) {
     if (!m_connection.isConnected() || !m_connection.shapeEventBase())
         return std::nullopt;
     xcb_connection_t* c = m_connection.raw();
@@ -351,8 +352,9 @@ std::optional<std::uint32_t> EwmhWindowList::windowNumberAt(Point point, std::ui
         if (!belowTop)
             return 0; // nothing lies behind a window that is gone
     }
-    const double rootX = point.x + m_connection.geometry().originX;
-    const double rootY = point.y + m_connection.geometry().originY;
+    const RootPoint rootPoint = m_connection.serverToRoot(point);
+    const double rootX = rootPoint.x;
+    const double rootY = rootPoint.y;
 
     std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
     std::vector<xcb_get_geometry_cookie_t> geometryCookies;

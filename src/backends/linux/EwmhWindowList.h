@@ -37,7 +37,7 @@ public:
     std::optional<Image> windowImage(std::uint32_t windowNumber) override;
     // Hit test by the windows' input shapes: a window whose input region leaves the point out lets it pass.
     // The frame of a managed client takes the point only when the client's own window does too.
-    std::optional<std::uint32_t> windowNumberAt(Point point, std::uint32_t below) override;
+    std::optional<std::uint32_t> windowNumberAt(WindowPoint point, std::uint32_t below) override;
 
 private:
     XConnection& m_connection;

@@ -186,21 +186,28 @@ void XConnection::reportError(const xcb_generic_error_t& error, const char* what
         std::to_string(error.major_code) + "." + std::to_string(error.minor_code) + ")");
 }
 
-Rect XConnection::rootToScreen(const Rect& root) const {
-    return flipRect(rootToServer(root), m_geometry.firstHeight);
+Rect XConnection::rootToScreen(const RootRect& root) const {
+    return toScreen(rootToServer(root), m_geometry.firstHeight);
 }
 
-Rect XConnection::screenToRoot(const Rect& screen) const {
-    const Rect server = flipRect(screen, m_geometry.firstHeight);
+RootRect XConnection::screenToRoot(const Rect& screen) const {
+    return serverToRoot(toWindowServer(screen, m_geometry.firstHeight));
+}
+
+Point XConnection::rootToScreen(RootPoint root) const {
+    return toScreen(WindowPoint{root.x - m_geometry.originX, root.y - m_geometry.originY}, m_geometry.firstHeight);
+}
+
+WindowRect XConnection::rootToServer(const RootRect& root) const {
+    return {root.x - m_geometry.originX, root.y - m_geometry.originY, root.width, root.height};
+}
+
+RootRect XConnection::serverToRoot(const WindowRect& server) const {
     return {server.x + m_geometry.originX, server.y + m_geometry.originY, server.width, server.height};
 }
 
-Point XConnection::rootToScreen(Point root) const {
-    return flipPoint({root.x - m_geometry.originX, root.y - m_geometry.originY}, m_geometry.firstHeight);
-}
-
-Rect XConnection::rootToServer(const Rect& root) const {
-    return {root.x - m_geometry.originX, root.y - m_geometry.originY, root.width, root.height};
+RootPoint XConnection::serverToRoot(WindowPoint server) const {
+    return {server.x + m_geometry.originX, server.y + m_geometry.originY};
 }
 
 std::optional<xcb_window_t> XConnection::topLevelOf(xcb_window_t window) const {

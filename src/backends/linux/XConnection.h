@@ -19,6 +19,12 @@ class QSocketNotifier;
 
 namespace nokto {
 
+// X root-window coordinates: origin at the root's top-left corner, y grows downwards. Only the backend
+// sees them; they become ours through the conversions of `XConnection`.
+struct RootCoordinates {};
+using RootPoint = BasicPoint<RootCoordinates>;
+using RootRect = BasicRect<RootCoordinates>;
+
 // Where the first screen sits in the root window. The root's origin need not be the first screen's corner,
 // so every conversion between X coordinates and ours goes through this.
 struct RootGeometry {
@@ -83,10 +89,12 @@ public:
     const RootGeometry& geometry() const { return m_geometry; }
     void setGeometry(const RootGeometry& geometry) { m_geometry = geometry; }
     // Conversions between root coordinates (top-left origin of the root) and ours.
-    Rect rootToScreen(const Rect& root) const;
-    Rect screenToRoot(const Rect& screen) const;
-    Point rootToScreen(Point root) const;
-    Rect rootToServer(const Rect& root) const;
+    Rect rootToScreen(const RootRect& root) const;
+    RootRect screenToRoot(const Rect& screen) const;
+    Point rootToScreen(RootPoint root) const;
+    WindowRect rootToServer(const RootRect& root) const;
+    RootRect serverToRoot(const WindowRect& server) const;
+    RootPoint serverToRoot(WindowPoint server) const;
 
     // Typed property reads; none when the window is gone or the property is missing or of another type.
     std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const;

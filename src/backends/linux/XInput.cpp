@@ -103,7 +103,7 @@ Point XInput::pointerLocation() const {
     auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
     if (!pointer)
         return {};
-    return m_connection.rootToScreen(Point{double(pointer->root_x), double(pointer->root_y)});
+    return m_connection.rootToScreen(RootPoint{double(pointer->root_x), double(pointer->root_y)});
 }
 
 std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const {
@@ -330,7 +330,7 @@ void XInput::deliver(InputEvent event) {
     xcb_connection_t* c = m_connection.raw();
     auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
     if (pointer)
-        event.location = m_connection.rootToScreen(Point{double(pointer->root_x), double(pointer->root_y)});
+        event.location = m_connection.rootToScreen(RootPoint{double(pointer->root_x), double(pointer->root_y)});
     const bool isKey = event.type == InputEventType::keyDown || event.type == InputEventType::keyUp ||
                        event.type == InputEventType::flagsChanged;
     xcb_window_t target = pointer ? pointer->child : xcb_window_t(XCB_WINDOW_NONE);

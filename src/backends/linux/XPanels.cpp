@@ -195,7 +195,7 @@ PanelId XPanels::create(const PanelConfig& config) {
     Panel panel;
     panel.config = config;
     panel.window = xcb_generate_id(c);
-    const Rect root = m_connection.screenToRoot(config.frame);
+    const RootRect root = m_connection.screenToRoot(config.frame);
     const std::uint32_t values[] = {
         pixelOf(config.background), 0, 1,
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
@@ -257,7 +257,7 @@ Rect XPanels::frame(PanelId id) const {
 }
 
 void XPanels::applyGeometry(Panel& panel) {
-    const Rect root = m_connection.screenToRoot(panel.config.frame);
+    const RootRect root = m_connection.screenToRoot(panel.config.frame);
     const std::int32_t values[] = {std::int32_t(std::lround(root.x)), std::int32_t(std::lround(root.y)),
                                    std::int32_t(std::max(1L, std::lround(root.width))),
                                    std::int32_t(std::max(1L, std::lround(root.height)))};
@@ -796,7 +796,7 @@ void XPanels::handleEvent(const xcb_generic_event_t& event) {
         const auto& e = reinterpret_cast<const xcb_button_press_event_t&>(event);
         if (isWheel(e.detail) || !panelOf(e.event))
             break;
-        const Point location = m_connection.rootToScreen(Point{double(e.root_x), double(e.root_y)});
+        const Point location = m_connection.rootToScreen(RootPoint{double(e.root_x), double(e.root_y)});
         const int button = buttonOf(e.detail);
         if (type == XCB_BUTTON_PRESS) {
             // Click counts follow the desktop's double-click interval and distance.
@@ -819,7 +819,7 @@ void XPanels::handleEvent(const xcb_generic_event_t& event) {
         const auto& e = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
         if (!panelOf(e.event))
             break;
-        const Point location = m_connection.rootToScreen(Point{double(e.root_x), double(e.root_y)});
+        const Point location = m_connection.rootToScreen(RootPoint{double(e.root_x), double(e.root_y)});
         const bool dragging = e.state & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3);
         const int button = (e.state & XCB_BUTTON_MASK_1) ? 0 : (e.state & XCB_BUTTON_MASK_3) ? 1 : 2;
         deliverMouse(e.event, MouseEvent{dragging ? MouseEventKind::dragged : MouseEventKind::moved,
@@ -832,7 +832,7 @@ void XPanels::handleEvent(const xcb_generic_event_t& event) {
         if (!panelOf(e.event))
             break;
         deliverMouse(e.event, MouseEvent{type == XCB_ENTER_NOTIFY ? MouseEventKind::entered : MouseEventKind::exited, 0,
-                                         0, m_connection.rootToScreen(Point{double(e.root_x), double(e.root_y)})});
+                                         0, m_connection.rootToScreen(RootPoint{double(e.root_x), double(e.root_y)})});
         break;
     }
     default:

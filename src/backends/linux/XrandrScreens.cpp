@@ -230,22 +230,23 @@ std::vector<ScreenInfo> XrandrScreens::read() {
 
     // The work area of the current desktop is what windows may use; each display's visible frame is its
     // part of it.
-    std::optional<Rect> workArea;
+    std::optional<RootRect> workArea;
     if (auto desktop = m_connection.cardinals(root, m_connection.atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL)) {
         if (auto areas = m_connection.cardinals(root, m_connection.atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL)) {
             const std::size_t index = desktop->empty() ? 0 : std::size_t((*desktop)[0]) * 4;
             if (index + 4 <= areas->size())
-                workArea = Rect{double((*areas)[index]), double((*areas)[index + 1]), double((*areas)[index + 2]),
-                                double((*areas)[index + 3])};
+                workArea = RootRect{double((*areas)[index]), double((*areas)[index + 1]), double((*areas)[index + 2]),
+                                    double((*areas)[index + 3])};
         }
     }
 
     std::vector<ScreenInfo> result;
     for (OutputReading& reading : outputs) {
-        const Rect rootFrame{double(reading.root.x), double(reading.root.y), double(reading.root.width),
+        const RootRect rootFrame{double(reading.root.x), double(reading.root.y), double(reading.root.width),
                              double(reading.root.height)};
         reading.info.frame = m_connection.rootToScreen(rootFrame);
-        const std::optional<Rect> visible = workArea ? intersection(*workArea, rootFrame) : std::optional<Rect>(rootFrame);
+        const std::optional<RootRect> visible =
+            workArea ? intersection(*workArea, rootFrame) : std::optional<RootRect>(rootFrame);
         reading.info.visibleFrame = m_connection.rootToScreen(visible ? *visible : rootFrame);
         result.push_back(std::move(reading.info));
     }

@@ -156,7 +156,7 @@ struct PixelGrid {
     Point centre(int col, int row) const { return {bounds.x + col + 0.5, bounds.maxY() - row - 0.5}; }
 };
 
-Value boundsValue(const Rect& r) {
+Value boundsValue(const WindowRect& r) {
     return Value(Value::Object{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
 }
 
@@ -228,7 +228,7 @@ Value SimWindowServer::recordOf(std::uint32_t number) const {
             {WindowKeys::ownerName, ownOwnerName},
             {WindowKeys::name, panel.config.title},
             {WindowKeys::layer, panel.config.level},
-            {WindowKeys::bounds, boundsValue(flipRect(panel.config.frame, m_screens.firstScreenHeight()))},
+            {WindowKeys::bounds, boundsValue(toWindowServer(panel.config.frame, m_screens.firstScreenHeight()))},
             {WindowKeys::alpha, alpha(it->second)},
             {WindowKeys::isOnscreen, panel.visible},
         });
@@ -303,7 +303,7 @@ const SimWindowSpec* SimWindowServer::window(std::uint32_t number) const {
     return it == m_windows.end() ? nullptr : &it->second.spec;
 }
 
-void SimWindowServer::moveWindow(std::uint32_t number, const Rect& bounds) {
+void SimWindowServer::moveWindow(std::uint32_t number, const WindowRect& bounds) {
     if (auto it = m_windows.find(number); it != m_windows.end())
         it->second.spec.bounds = bounds;
 }
@@ -665,7 +665,7 @@ SimHit SimWindowServer::hitTest(Point p) const {
         }
         case EntryKind::window: {
             const SimWindowSpec& spec = m_windows.at(*it).spec;
-            if (spec.onScreen && !spec.passesClicks && flipRect(spec.bounds, m_screens.firstScreenHeight()).contains(p))
+            if (spec.onScreen && !spec.passesClicks && toScreen(spec.bounds, m_screens.firstScreenHeight()).contains(p))
                 return {SimHit::Kind::window, 0, *it};
             break;
         }
@@ -676,8 +676,8 @@ SimHit SimWindowServer::hitTest(Point p) const {
     return {};
 }
 
-std::optional<std::uint32_t> SimWindowServer::windowNumberAt(Point point, std::uint32_t below) {
-    const Point p = flipPoint(point, m_screens.firstScreenHeight());
+std::optional<std::uint32_t> SimWindowServer::windowNumberAt(WindowPoint point, std::uint32_t below) {
+    const Point p = toScreen(point, m_screens.firstScreenHeight());
     bool searching = below == 0;
     for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
         if (!searching) {
@@ -695,7 +695,7 @@ std::optional<std::uint32_t> SimWindowServer::windowNumberAt(Point point, std::u
         }
         case EntryKind::window: {
             const SimWindowSpec& spec = m_windows.at(*it).spec;
-            if (spec.onScreen && !spec.passesClicks && flipRect(spec.bounds, m_screens.firstScreenHeight()).contains(p))
+            if (spec.onScreen && !spec.passesClicks && toScreen(spec.bounds, m_screens.firstScreenHeight()).contains(p))
                 return *it;
             break;
         }
@@ -720,7 +720,7 @@ Rect SimWindowServer::screenRectOf(std::uint32_t number) const {
     if (auto it = m_panelByNumber.find(number); it != m_panelByNumber.end())
         return m_panels.at(it->second).config.frame;
     if (auto it = m_windows.find(number); it != m_windows.end())
-        return flipRect(it->second.spec.bounds, m_screens.firstScreenHeight());
+        return toScreen(it->second.spec.bounds, m_screens.firstScreenHeight());
     return {};
 }
 
@@ -740,7 +740,7 @@ std::optional<Color> SimWindowServer::paintAt(std::uint32_t number, Point p) con
     }
     if (auto it = m_windows.find(number); it != m_windows.end()) {
         const SimWindowSpec& spec = it->second.spec;
-        if (!spec.onScreen || !flipRect(spec.bounds, m_screens.firstScreenHeight()).contains(p))
+        if (!spec.onScreen || !toScreen(spec.bounds, m_screens.firstScreenHeight()).contains(p))
             return std::nullopt;
         Color color = spec.color;
         color.alpha = clamp01(color.alpha) * shownAlpha(spec.alpha);
@@ -812,7 +812,7 @@ Image SimWindowServer::render() const {
                 continue;
             Color color = spec.color;
             color.alpha = clamp01(color.alpha) * shownAlpha(spec.alpha);
-            paint(grid.range(flipRect(spec.bounds, m_screens.firstScreenHeight())), nullptr, color, nullptr);
+            paint(grid.range(toScreen(spec.bounds, m_screens.firstScreenHeight())), nullptr, color, nullptr);
             continue;
         }
         auto p = m_panelByNumber.find(number);

@@ -20,7 +20,7 @@ struct SimWindowSpec {
     pid_t pid = 0;
     std::string owner;
     std::string title;
-    Rect bounds;                     // window-server coordinates (top-left origin, y down)
+    WindowRect bounds;               // window-server coordinates (top-left origin, y down)
     int layer = WindowLayers::normal;
     double alpha = 1;
     Color color = {0.2, 0.4, 0.8, 1};
@@ -86,7 +86,7 @@ public:
     Value windowRecord(std::uint32_t windowNumber) override;
     // Hit test from the front, or from behind `below`: panels that take the mouse and windows that do not
     // pass clicks, by their shape or bounds. 0 when nothing takes the point.
-    std::optional<std::uint32_t> windowNumberAt(Point point, std::uint32_t below) override;
+    std::optional<std::uint32_t> windowNumberAt(WindowPoint point, std::uint32_t below) override;
     // Another app's window: its rectangle in its colour, one pixel per point. None for anything else.
     std::optional<Image> windowImage(std::uint32_t windowNumber) override;
 
@@ -118,7 +118,7 @@ public:
     // Other apps' windows. Numbers are shared with our panels and never reused.
     std::uint32_t addWindow(const SimWindowSpec& spec);
     const SimWindowSpec* window(std::uint32_t number) const;
-    void moveWindow(std::uint32_t number, const Rect& bounds);
+    void moveWindow(std::uint32_t number, const WindowRect& bounds);
     void setWindowAlpha(std::uint32_t number, double alpha);
     void setWindowColor(std::uint32_t number, Color color);
     void setWindowTitle(std::uint32_t number, const std::string& title);

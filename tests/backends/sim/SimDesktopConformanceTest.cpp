@@ -20,7 +20,7 @@ struct SimDesktopBackend {
     Input& input() { return desk.input(); }
     Workspace& workspace() { return desk.workspace(); }
 
-    std::uint32_t addClient(const Rect& bounds, Color color) {
+    std::uint32_t addClient(const WindowRect& bounds, Color color) {
         const pid_t pid = nextPid++;
         desk.addApp({pid, "org.client" + std::to_string(pid), "Client", "/usr/bin/client", desk.runLoop().now(),
                      ActivationPolicy::regular});

@@ -16,7 +16,7 @@ class SimWindowServerTest : public ::testing::Test {
 protected:
     SimWindowServerTest() { desk.addScreen({0, 0, 400, 300}); }
 
-    std::uint32_t addWindow(Rect bounds, Color color = red, int layer = 0, pid_t pid = 501) {
+    std::uint32_t addWindow(WindowRect bounds, Color color = red, int layer = 0, pid_t pid = 501) {
         return desk.addWindow({pid, "Editor", "Doc", bounds, layer, 1, color, true});
     }
     PanelId addPanel(Rect frame, int level) {

@@ -69,7 +69,7 @@ std::string clientPath() {
 
 } // namespace
 
-TestClient::TestClient(std::uint32_t rgb, const Rect& rootRect, const std::string& title, const std::string& kind) {
+TestClient::TestClient(std::uint32_t rgb, const RootRect& rootRect, const std::string& title, const std::string& kind) {
     int fds[2];
     if (pipe(fds) != 0)
         return;

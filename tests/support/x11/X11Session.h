@@ -29,7 +29,7 @@ int run(const std::vector<std::string>& arguments);
 class TestClient {
 public:
     // `kind` picks a window type or state, as the client program lists them.
-    TestClient(std::uint32_t rgb, const Rect& rootRect, const std::string& title, const std::string& kind = "normal");
+    TestClient(std::uint32_t rgb, const RootRect& rootRect, const std::string& title, const std::string& kind = "normal");
     ~TestClient();
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;
