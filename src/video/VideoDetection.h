@@ -1,7 +1,8 @@
 #pragma once
 
 #include "common/WindowInfo.h"
-// The kept-window search's request and outcome records are the lighting's; the search itself is ours.
+// The kept-window search's request and outcome records and the lit part are the lighting's value types;
+// the search itself is ours.
 #include "lighting/KeptVideoSearch.h"
 #include "lighting/LitPart.h"
 #include "platform/Clock.h"
