@@ -25,6 +25,11 @@ std::set<std::string> KnownBrowsers::ids() const {
     return m_state.ids;
 }
 
+bool KnownBrowsers::contains(const std::string& id) const {
+    std::lock_guard guard(m_lock);
+    return m_state.ids.count(id) > 0;
+}
+
 void KnownBrowsers::finishRefresh(const std::set<std::string>& found,
                                   const std::set<std::string>& neverKeepLitAppIDs, Seconds uptime) {
     std::lock_guard guard(m_lock);

@@ -29,6 +29,8 @@ public:
     // Runs `body` with the state while holding the lock; for the refresh scheduling and the browser list.
     void withLock(const std::function<void(State&)>& body);
     std::set<std::string> ids() const;
+    // Whether the identifier is known, without copying the set.
+    bool contains(const std::string& id) const;
 
     // The end of a refresh: adds `found` without the apps that must never count as browsers, records the
     // time and clears the refreshing flag. An empty `found` leaves the set as it was.

@@ -184,7 +184,7 @@ std::vector<WindowInfo> Controller::floatingPlayerWindows() {
 
 bool Controller::isBrowserApp(std::int32_t pid) {
     const auto app = m_platform.workspace.app(pid);
-    return app && !app->bundleId.empty() && KnownBrowsers::shared().ids().count(app->bundleId) > 0;
+    return app && !app->bundleId.empty() && KnownBrowsers::shared().contains(app->bundleId);
 }
 
 } // namespace nokto
