@@ -77,11 +77,7 @@ struct ProgramProviders {
 // The black's events reach the controller: clicks on the black, on the Custom covers and on the covers,
 // and the end of a going-dark effect. Delayed events do nothing once the controller is gone.
 void connectBlackEvents(Controller& c, BlackOverlayPanels& panels) {
-    std::weak_ptr<bool> alive = c.lifetime();
-    auto live = [alive] {
-        auto a = alive.lock();
-        return a && *a;
-    };
+    const Controller::AliveCheck live = c.aliveCheck();
     Overlay& black = panels.overlay();
     black.onDarkEffectSettled = [live, &c] {
         if (live())

@@ -431,6 +431,19 @@ private:
 public:
     // Liveness token for delayed work: `std::weak_ptr<bool> alive = lifetime();` and check `alive.lock()`.
     std::weak_ptr<bool> lifetime() const { return m_alive; }
+    // The same token as a check to call: true while the controller lives.
+    class AliveCheck {
+    public:
+        explicit AliveCheck(std::weak_ptr<bool> alive) : m_alive(std::move(alive)) {}
+        bool operator()() const {
+            const auto alive = m_alive.lock();
+            return alive && *alive;
+        }
+
+    private:
+        std::weak_ptr<bool> m_alive;
+    };
+    AliveCheck aliveCheck() const { return AliveCheck(m_alive); }
 };
 
 } // namespace nokto

@@ -65,11 +65,7 @@ void Controller::applicationDidFinishLaunching() {
     if (app.launchComplete)
         return;
     const Platform& p = m_platform;
-    std::weak_ptr<bool> alive = lifetime();
-    auto live = [alive] {
-        auto a = alive.lock();
-        return a && *a;
-    };
+    const Controller::AliveCheck live = aliveCheck();
 
     // 1-3: older settings carried over, the known browsers refreshed, a pause that ended meanwhile ended.
     migrateSettings(p.defaults, p.screens);
@@ -144,10 +140,10 @@ void Controller::applicationDidFinishLaunching() {
 }
 
 void Controller::observeWorkspace() {
-    std::weak_ptr<bool> alive = lifetime();
+    const AliveCheck live = aliveCheck();
     app.workspaceSubscriptions.push_back(m_platform.workspace.onEvent(
-        [this, alive](WorkspaceEvent event, const std::optional<RunningApp>& runningApp) {
-            if (auto a = alive.lock(); a && *a)
+        [this, live](WorkspaceEvent event, const std::optional<RunningApp>& runningApp) {
+            if (live())
                 handleWorkspaceEvent(event, runningApp);
         }));
     const Workspace& workspace = m_platform.workspace;
@@ -194,11 +190,7 @@ void Controller::handleWorkspaceEvent(WorkspaceEvent event, const std::optional<
 
 void Controller::observeDisplaysAndTool() {
     const Platform& p = m_platform;
-    std::weak_ptr<bool> alive = lifetime();
-    auto live = [alive] {
-        auto a = alive.lock();
-        return a && *a;
-    };
+    const Controller::AliveCheck live = aliveCheck();
     app.screenSubscriptions.push_back(p.screens.onScreensChanged([this, live] {
         if (live())
             activity().screensChanged();
@@ -223,11 +215,7 @@ void Controller::observeDisplaysAndTool() {
 // The update check after 5 s, the move offer after 1 s, the pin rematch after 3 s and the hourly check.
 void Controller::scheduleDelayedStartupWork() {
     RunLoop& runLoop = m_platform.runLoop;
-    std::weak_ptr<bool> alive = lifetime();
-    auto live = [alive] {
-        auto a = alive.lock();
-        return a && *a;
-    };
+    const Controller::AliveCheck live = aliveCheck();
     runLoop.postAfter(5.0, [this, live] {
         if (live())
             updates().requestUpdateCheck(false);
@@ -256,11 +244,7 @@ void Controller::logStartLine() {
 
 void Controller::installDragMonitors() {
     Input& input = m_platform.input;
-    std::weak_ptr<bool> alive = lifetime();
-    auto live = [alive] {
-        auto a = alive.lock();
-        return a && *a;
-    };
+    const Controller::AliveCheck live = aliveCheck();
     // Left mouse up and the three kinds of drag.
     constexpr EventMask dragMask = maskOf(InputEventType::leftMouseUp) | maskOf(InputEventType::leftMouseDragged) |
                                    maskOf(InputEventType::rightMouseDragged) |

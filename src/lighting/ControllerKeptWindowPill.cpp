@@ -79,11 +79,7 @@ void Controller::placeKeptWindowPill(WallTime now) {
             screen = std::find_if(screens.begin(), screens.end(),
                                   [&](const ScreenInfo& s) { return s.frame.intersects(rect); });
         pill.lastHoveredAt = now;
-        std::weak_ptr<bool> alive = lifetime();
-        const auto live = [alive] {
-            const auto a = alive.lock();
-            return a && *a;
-        };
+        const Controller::AliveCheck live = aliveCheck();
         const WindowInfo w = window;
         pill.show(
             w.id, appNameOf(m_platform.workspace, w), rect, screen->visibleFrame,
