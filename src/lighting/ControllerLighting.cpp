@@ -10,7 +10,6 @@
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
 #include "lighting/CocoaFrame.h"
-#include "lighting/LightingHelpers.h"
 #include "lighting/PanelRule.h"
 #include "lighting/SplitLit.h"
 #include "common/UncoveredPieces.h"
@@ -25,7 +24,6 @@
 
 namespace nokto {
 
-using lightingdetail::ask;
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "common/TextFormat.h"
 #include "common/WakeEffect.h"
 #include "lighting/CocoaFrame.h"
-#include "lighting/LightingHelpers.h"
 #include "lighting/PanelRule.h"
 #include "common/UncoveredPieces.h"
 #include "accessibility/AccessibilityActions.h"
@@ -26,8 +25,6 @@
 
 namespace nokto {
 
-using lightingdetail::ask;
-using lightingdetail::run;
 
 namespace {
 

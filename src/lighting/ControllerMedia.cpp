@@ -9,7 +9,6 @@
 #include "common/SettingsTable.h"
 #include "lighting/CocoaFrame.h"
 #include "lighting/KeptWindowGeometry.h"
-#include "lighting/LightingHelpers.h"
 #include "lighting/VideoFrames.h"
 
 #include <algorithm>
@@ -18,7 +17,6 @@
 
 namespace nokto {
 
-using lightingdetail::ask;
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "common/SettingsTable.h"
 #include "common/TextFormat.h"
 #include "lighting/CocoaFrame.h"
-#include "lighting/LightingHelpers.h"
 #include "lighting/PanelRule.h"
 #include "accessibility/AccessibilityActions.h"
 #include "activity/ActivityMonitor.h"
@@ -23,8 +22,6 @@
 
 namespace nokto {
 
-using lightingdetail::ask;
-using lightingdetail::run;
 
 namespace {
 
