@@ -274,6 +274,45 @@ public:
     // The lifecycle's share of the main tick: the automatic black-out and the input pass.
     void blackoutTick();
 
+private:
+    // The steps of the input pass, in the order it takes them. `tick` is the main tick's step count as the
+    // pass began. The first returns true when input woke the displays or the session and took the black down.
+    bool touchWokeAsleepOrLockedBlack(WallTime now, bool seeThrough);
+    void noteAwakeAndUnlocked(bool lockedNow);
+    void relayoutSeeThroughBlack(long tick);
+    bool inputPassInWindowScene(WallTime now, double idle, long tick);
+    void showCursorOffTheBlack(Point pointer);
+    void runQuickSceneScans(long tick);
+    void followScreenshotTool();
+    void logScreenshotToolWindows();
+    void noteCaptureWindowOpening(WallTime now);
+    // Stepping away and back in Custom and Work Focus; the Work Focus timer ending takes the black down.
+    struct AwayCheck {
+        double since = 0;
+        double idleDelay = 0;
+        bool enabled = false;
+        bool back = false;
+    };
+    void followSteppedAwayAndBack(WallTime now, const WakeJudgement& judged, double since, bool systemUI);
+    void followCustomAway(const AwayCheck& check);
+    void followWorkFocusAway(const AwayCheck& check);
+    bool endWorkFocusOnTimer(WallTime now);
+    // The pointer: shown over what stays usable, hidden over the black once it rests.
+    void placeCursorOverBlack(Point pointer, bool systemUI);
+    double pointerIdleSeconds() const;
+    bool pointerOverUsableArea(Point pointer, bool systemUI);
+    bool pointerOverCustomWindows(Point pointer);
+    // The schedules that run on some steps only, and the lit-window time limit.
+    void runMediaAndFocusSchedules(long tick, bool limitReached, bool focus);
+    void followFreshInput(WallTime now, double idle, const WakeJudgement& judged, double since, bool focus);
+    bool inputIsFresh(WallTime now, const WakeJudgement& judged, double since, bool followLive) const;
+    void runVideoAndNewsSchedules(long tick);
+    bool litWindowTimeLimitReached(std::int64_t minutes);
+    void darkenAtLitWindowTimeLimit(std::int64_t minutes, bool focus);
+    void endAllSpots();
+
+public:
+
     // Focus-mode exits and secure keyboard input.
     bool focusExitsLive();
     bool dictationHUDOnScreen();
@@ -289,6 +328,35 @@ public:
     std::vector<LitPart> companionAnchors(const std::vector<LitPart>& parts);
     std::set<std::uint32_t> filterNotCustomClosing(const std::set<std::uint32_t>& numbers);
     std::vector<WindowInfo> foreignWindows(const std::vector<WindowInfo>& windows) const;
+
+private:
+    // The steps of the lit parts: Custom mode's, or else the scene's, in the order they are added; both
+    // end with a browser's resting bars. `LitShape` shapes the holes of one scene (ControllerLighting.cpp).
+    struct LitShape;
+    std::vector<LitPart> withRestingBars(std::vector<LitPart> parts);
+    std::vector<LitPart> customModeLitParts(const CustomScene& custom);
+    std::vector<LitPart> customPartsCutByVideo(double H);
+    void addCustomWindowPart(std::vector<LitPart>& out, const LitPart& part, bool first, const std::string& layout,
+                             double H);
+    std::optional<std::vector<Rect>> customVideoMasks(const LitPart& part);
+    void addCustomCompanions(std::vector<LitPart>& out, const CustomScene& custom, double H);
+    void addCustomPanels(std::vector<LitPart>& out, double H);
+    std::vector<LitPart> sceneLitParts();
+    void addKeptWindowParts(std::vector<LitPart>& parts, const LitShape& shape);
+    // Always-lit windows (as pinned), news windows and spots.
+    std::vector<std::pair<LitBy, WindowInfo>> listedLitWindows() const;
+    void addListedWindowParts(std::vector<LitPart>& parts, const LitShape& shape);
+    bool litAsKeptOrActive(LitBy by, const WindowInfo& w, bool media) const;
+    // True when the pinned media window's stream parts were added in place of the whole window.
+    bool addPinnedMediaParts(std::vector<LitPart>& parts, const WindowInfo& w, bool trusted, const LitShape& shape);
+    void addCompanionParts(std::vector<LitPart>& parts, const LitShape& shape);
+    void addPanelParts(std::vector<LitPart>& parts, const LitShape& shape, const std::vector<ScreenInfo>& covered,
+                       bool exitsLive);
+    void addOwnWindowParts(std::vector<LitPart>& parts, const LitShape& shape);
+    void addNewsScreenParts(std::vector<LitPart>& parts, const std::vector<Rect>& frames);
+    void addEdgeRegionParts(std::vector<LitPart>& parts);
+
+public:
 
     // Laying the lit scene out on the black.
     void applyLitScene();
@@ -320,6 +388,38 @@ public:
     void sceneLightingPass(WallTime now);
     void admitNewWindow(std::int32_t pid, bool& handled, const NewAppFacts& facts);
     bool isKeepRefused(const WindowInfo& window);
+
+private:
+    // The steps of the per-scene lighting pass, in the order it takes them.
+    void startSeenWindows(const std::vector<WindowInfo>& selectable, const std::set<std::uint32_t>& sent);
+    void rememberSceneWindows(const std::vector<WindowInfo>& selectable);
+    // What tells, once per pass, whether a window that appeared was opened by the user.
+    struct NewWindowCues {
+        const std::vector<ScreenInfo>& covered;
+        double H = 0;
+        std::int32_t own = 0;
+        std::optional<RunningApp> front;
+        bool edgeActivity = false;
+        bool typing = false;
+        bool recentInput = false;
+        bool agentMode = false;
+        std::set<std::uint32_t> openSpots;
+        std::vector<WindowInfo> companions;
+    };
+    void lightNewWindows(WallTime now, const std::vector<WindowInfo>& selectable, const std::vector<ScreenInfo>& covered);
+    NewWindowCues newWindowCues(WallTime now, const std::vector<ScreenInfo>& covered);
+    bool isUnseenUserWindow(const WindowInfo& w, const NewWindowCues& cues, WallTime now);
+    bool openedByUser(const WindowInfo& w, const NewWindowCues& cues);
+    void lightNewWindow(WallTime now, const WindowInfo& w, const std::set<std::uint32_t>& openSpots);
+    void extendSpotGraces(WallTime now);
+    void followLeftoverSpots(WallTime now, const std::vector<WindowInfo>& selectable,
+                             const std::vector<ScreenInfo>& covered);
+    // True when the spot changed: its window went or moved.
+    bool followLeftoverSpot(WallTime now, std::uint32_t id, const SpotEntry& entry,
+                            const std::vector<WindowInfo>& selectable, const std::vector<ScreenInfo>& covered);
+    void dropLeftoverSpot(std::uint32_t id);
+
+public:
 
     // Heads-up windows of other apps, told apart through accessibility.
     std::set<std::uint32_t> checkHUDWindows();

@@ -67,98 +67,23 @@ void Controller::refreshAwayVideoPointerGrace(WallTime now) {
 bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     const long tick = scene.tick;
     const bool seeThrough = blackOverlay().seeThrough();
-
-    // 1. The displays woke or the screen was unlocked while the black stayed up.
-    if (isBlackShown() && (blackout.displaysAsleep || blackout.screenLocked)) {
-        const bool lockedNow = m_platform.workspace.isSessionLocked().value_or(false);
-        const bool counts = inputCountsAsWake(now).counts;
-        const bool focus = focusExitsLive();
-        if (counts) {
-            enum class Action { none, wake, relayout } action = Action::none;
-            if (!seeThrough)
-                action = !focus ? Action::wake : lockedNow ? Action::none : Action::relayout;
-            if (blackout.displaysAsleep || blackout.screenLocked != lockedNow) {
-                logLine(std::string("touch while black: displays asleep ") + boolText(blackout.displaysAsleep) +
-                        " \u2192 false, screen locked " + boolText(blackout.screenLocked) + " \u2192 " +
-                        boolText(lockedNow) + " (the session says locked: " + boolText(lockedNow) + ")");
-                blackout.displaysAsleep = false;
-                blackout.screenLocked = lockedNow;
-            }
-            if (action == Action::wake) {
-                dismiss("input: " + keyboardActivity().source);
-                return false;
-            }
-            if (action == Action::relayout)
-                relayoutBlack(false);
-        }
-    }
-
-    // 2. See-through: nothing but an occasional re-layout.
+    if (touchWokeAsleepOrLockedBlack(now, seeThrough))
+        return false;
     if (seeThrough) {
-        if (!blackout.screenLocked && !blackout.displaysAsleep && tick % 4 == 0)
-            relayoutBlack(true);
+        relayoutSeeThroughBlack(tick);
         return false;
     }
+    // The rest runs against one window scene.
+    if (!scene.geometrySnapshot)
+        return inputPassInWindowScene(now, idle, tick);
 
-    // 3. The rest runs against one window scene.
-    if (!scene.geometrySnapshot) {
-        scene.sceneDeferMaintain = true;
-        bool result = false;
-        const bool ran = sceneTransaction(false, true, false, [&] { result = handleInputWhileBlack(now, idle); });
-        // Asleep the scene is not read, but the news poll still runs: it needs no window scene.
-        if (!ran && blackout.displaysAsleep && tick % 40 == 20)
-            activity().pollNews();
-        return ran && result;
-    }
-
-    // 4. The pointer left the black.
     const Point pointer = m_platform.input.pointerLocation();
-    if (!rectsContain(blackOverlay().coveredFrames(), pointer) && blackOverlay().cursorHidden())
-        blackOverlay().showCursor();
-
-    if (tick % 4 == 0)
-        blackout.mcSeen = 0;
-
-    // 6. The screenshot tool.
-    if (tick % 5 == 0) {
-        screenEdges().updateScreenshotTool();
-        const bool open = screenEdges().captureToolOpen();
-        if (open || !blackout.captureToolPIDs.empty()) {
-            blackout.captureToolPIDs = open ? screenEdges().captureToolProcesses()
-                                            : std::vector<std::int32_t>{};
-            std::string ids, described;
-            for (const WindowInfo& w : sceneVisibleWindows()) {
-                if (std::find(blackout.captureToolPIDs.begin(), blackout.captureToolPIDs.end(), w.pid) ==
-                    blackout.captureToolPIDs.end())
-                    continue;
-                ids += (ids.empty() ? "" : ",") + std::to_string(w.id);
-                described += (described.empty() ? "" : "; ") + std::to_string(w.id) + " layer " +
-                             std::to_string(w.layer) + " " + whole(w.bounds.x) + "," + whole(w.bounds.y) + " " +
-                             whole(w.bounds.width) + "x" + whole(w.bounds.height);
-            }
-            if (ids != blackout.captureToolSeen) {
-                blackout.captureToolSeen = ids;
-                if (!ids.empty())
-                    logLine("screenshot tool windows in the scene (never the window under the pointer): " + described);
-            }
-        }
-    }
-    if (tick % 10 == 0 && !blackout.displaysAsleep)
-        videoDetection().readBrowserNavTitles();
-
-    // 8. A capture window opens with a lit screenshot region.
-    if (!blackout.captureStart) {
-        const auto regions = screenEdges().litRegions();
-        if (std::any_of(regions.begin(), regions.end(),
-                        [](const LitEdgeRegion& r) { return r.key.rfind("screenshot:", 0) == 0; })) {
-            blackout.captureStart = now;
-            screenEdges().setScreenshotToolOpen(2.0);
-        }
-    }
-
+    showCursorOffTheBlack(pointer);
+    runQuickSceneScans(tick);
+    noteCaptureWindowOpening(now);
     refreshAwayVideoPointerGrace(now);
 
-    // 10. The wake decision: in a focus mode ordinary input never wakes.
+    // The wake decision: in a focus mode ordinary input never wakes.
     const WakeJudgement judged = inputCountsAsWake(now);
     const double since = secondsSinceInput();
     const bool focus = focusExitsLive();
@@ -167,116 +92,258 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
         dismiss("input: " + keyboardActivity().source);
         return false;
     }
+    if (endWorkFocusOnTimer(now))
+        return false;
+    followSteppedAwayAndBack(now, judged, since, systemUI);
 
-    // 11. Stepped away and back.
-    const Defaults& d = m_platform.defaults;
-    const double idleDelay = std::max<double>(0, static_cast<double>(settings::idleSeconds.read(d)));
-    const bool back = !systemUI ? true : judged.counts ? screenEdges().typedWithinASecond(now) : false;
-    const bool enabled = settings::enabled.read(d);
-    if (blackout.customRunning) {
-        bool changed = false;
-        if (!enabled || appWindows().customPickerShown()) {
-            changed = blackout.customAway;
-            blackout.customAway = false;
-        } else if (since >= idleDelay && !blackout.customAway) {
-            blackout.customAway = true;
-            modes().pruneCustomReveals();
-            changed = true;
-        } else if (since < idleDelay && blackout.customAway && back) {
-            blackout.customAway = false;
-            changed = true;
-        }
-        if (changed) {
-            appWindows().raiseSettingsAboveBlack();
-            scene.geometryNeedsLayout = true;
-        }
-    } else if (blackout.workFocus.on) {
-        if (blackout.workFocus.endsAt && now >= *blackout.workFocus.endsAt) {
-            dismiss("work focus: timer ended");
-            if (!blackout.workFocus.on && !settings::spotlight.read(d) && settings::focusMode.read(d))
-                startCustom(true);
-            return false;
-        }
-        auto awayChanged = [&](bool away) {
-            blackout.workFocus.away = away;
-            logLine(away ? "work focus: idle, the usual black-out" : "work focus: back");
-            appWindows().raiseSettingsAboveBlack();
-        };
-        if (!enabled && blackout.workFocus.away)
-            awayChanged(false);
-        else if (enabled && idleDelay <= since && !blackout.workFocus.away)
-            awayChanged(true);
-        else if (enabled && since < idleDelay && blackout.workFocus.away && back)
-            awayChanged(false);
+    placeCursorOverBlack(pointer, systemUI);
+    const std::int64_t minutes = settings::mediaAwakeMinutes.read(m_platform.defaults);
+    const bool limitReached = litWindowTimeLimitReached(minutes);
+    runMediaAndFocusSchedules(tick, limitReached, focus);
+    followFreshInput(now, idle, judged, since, focus);
+    runVideoAndNewsSchedules(tick);
+    if (limitReached)
+        darkenAtLitWindowTimeLimit(minutes, focus);
+    return true;
+}
+
+bool Controller::touchWokeAsleepOrLockedBlack(WallTime now, bool seeThrough) {
+    if (!isBlackShown() || !(blackout.displaysAsleep || blackout.screenLocked))
+        return false;
+    const bool lockedNow = m_platform.workspace.isSessionLocked().value_or(false);
+    const bool counts = inputCountsAsWake(now).counts;
+    const bool focus = focusExitsLive();
+    if (!counts)
+        return false;
+    // A focus mode keeps its black through the wake and only lays it out again, once the session is unlocked.
+    enum class Action { none, wake, relayout } action = Action::none;
+    if (!seeThrough)
+        action = !focus ? Action::wake : lockedNow ? Action::none : Action::relayout;
+    noteAwakeAndUnlocked(lockedNow);
+    if (action == Action::wake) {
+        dismiss("input: " + keyboardActivity().source);
+        return true;
     }
+    if (action == Action::relayout)
+        relayoutBlack(false);
+    return false;
+}
 
-    // 12. The pointer: shown over what stays usable, hidden over the black once it rests.
+void Controller::noteAwakeAndUnlocked(bool lockedNow) {
+    if (!blackout.displaysAsleep && blackout.screenLocked == lockedNow)
+        return;
+    logLine(std::string("touch while black: displays asleep ") + boolText(blackout.displaysAsleep) +
+            " \u2192 false, screen locked " + boolText(blackout.screenLocked) + " \u2192 " + boolText(lockedNow) +
+            " (the session says locked: " + boolText(lockedNow) + ")");
+    blackout.displaysAsleep = false;
+    blackout.screenLocked = lockedNow;
+}
+
+void Controller::relayoutSeeThroughBlack(long tick) {
+    // See-through, nothing but an occasional re-layout runs.
+    if (!blackout.screenLocked && !blackout.displaysAsleep && tick % 4 == 0)
+        relayoutBlack(true);
+}
+
+bool Controller::inputPassInWindowScene(WallTime now, double idle, long tick) {
+    scene.sceneDeferMaintain = true;
+    bool result = false;
+    const bool ran = sceneTransaction(false, true, false, [&] { result = handleInputWhileBlack(now, idle); });
+    // Asleep the scene is not read, but the news poll still runs: it needs no window scene.
+    if (!ran && blackout.displaysAsleep && tick % 40 == 20)
+        activity().pollNews();
+    return ran && result;
+}
+
+void Controller::showCursorOffTheBlack(Point pointer) {
+    if (!rectsContain(blackOverlay().coveredFrames(), pointer) && blackOverlay().cursorHidden())
+        blackOverlay().showCursor();
+}
+
+void Controller::runQuickSceneScans(long tick) {
+    if (tick % 4 == 0)
+        blackout.mcSeen = 0;
+    if (tick % 5 == 0)
+        followScreenshotTool();
+    if (tick % 10 == 0 && !blackout.displaysAsleep)
+        videoDetection().readBrowserNavTitles();
+}
+
+void Controller::followScreenshotTool() {
+    screenEdges().updateScreenshotTool();
+    const bool open = screenEdges().captureToolOpen();
+    if (!open && blackout.captureToolPIDs.empty())
+        return;
+    blackout.captureToolPIDs = open ? screenEdges().captureToolProcesses() : std::vector<std::int32_t>{};
+    logScreenshotToolWindows();
+}
+
+void Controller::logScreenshotToolWindows() {
+    std::string ids, described;
+    for (const WindowInfo& w : sceneVisibleWindows()) {
+        if (std::find(blackout.captureToolPIDs.begin(), blackout.captureToolPIDs.end(), w.pid) ==
+            blackout.captureToolPIDs.end())
+            continue;
+        ids += (ids.empty() ? "" : ",") + std::to_string(w.id);
+        described += (described.empty() ? "" : "; ") + std::to_string(w.id) + " layer " + std::to_string(w.layer) +
+                     " " + whole(w.bounds.x) + "," + whole(w.bounds.y) + " " + whole(w.bounds.width) + "x" +
+                     whole(w.bounds.height);
+    }
+    // Logged once per change of the set, so a tool left open does not fill the log.
+    if (ids == blackout.captureToolSeen)
+        return;
+    blackout.captureToolSeen = ids;
+    if (!ids.empty())
+        logLine("screenshot tool windows in the scene (never the window under the pointer): " + described);
+}
+
+void Controller::noteCaptureWindowOpening(WallTime now) {
+    if (blackout.captureStart)
+        return;
+    // A lit screenshot region means a capture window is opening.
+    const auto regions = screenEdges().litRegions();
+    if (std::any_of(regions.begin(), regions.end(),
+                    [](const LitEdgeRegion& r) { return r.key.rfind("screenshot:", 0) == 0; })) {
+        blackout.captureStart = now;
+        screenEdges().setScreenshotToolOpen(2.0);
+    }
+}
+
+void Controller::followSteppedAwayAndBack(WallTime now, const WakeJudgement& judged, double since, bool systemUI) {
+    const Defaults& d = m_platform.defaults;
+    AwayCheck check;
+    check.since = since;
+    check.idleDelay = std::max<double>(0, static_cast<double>(settings::idleSeconds.read(d)));
+    // While system UI is in use, only input that counts and was typing brings the user back.
+    check.back = !systemUI ? true : judged.counts ? screenEdges().typedWithinASecond(now) : false;
+    check.enabled = settings::enabled.read(d);
+    if (blackout.customRunning)
+        followCustomAway(check);
+    else if (blackout.workFocus.on)
+        followWorkFocusAway(check);
+}
+
+void Controller::followCustomAway(const AwayCheck& check) {
+    bool changed = false;
+    if (!check.enabled || appWindows().customPickerShown()) {
+        changed = blackout.customAway;
+        blackout.customAway = false;
+    } else if (check.since >= check.idleDelay && !blackout.customAway) {
+        blackout.customAway = true;
+        modes().pruneCustomReveals();
+        changed = true;
+    } else if (check.since < check.idleDelay && blackout.customAway && check.back) {
+        blackout.customAway = false;
+        changed = true;
+    }
+    if (changed) {
+        appWindows().raiseSettingsAboveBlack();
+        scene.geometryNeedsLayout = true;
+    }
+}
+
+bool Controller::endWorkFocusOnTimer(WallTime now) {
+    if (blackout.customRunning || !blackout.workFocus.on || !blackout.workFocus.endsAt ||
+        !(now >= *blackout.workFocus.endsAt))
+        return false;
+    dismiss("work focus: timer ended");
+    const Defaults& d = m_platform.defaults;
+    if (!blackout.workFocus.on && !settings::spotlight.read(d) && settings::focusMode.read(d))
+        startCustom(true);
+    return true;
+}
+
+void Controller::followWorkFocusAway(const AwayCheck& check) {
+    const auto awayChanged = [&](bool away) {
+        blackout.workFocus.away = away;
+        logLine(away ? "work focus: idle, the usual black-out" : "work focus: back");
+        appWindows().raiseSettingsAboveBlack();
+    };
+    if (!check.enabled && blackout.workFocus.away)
+        awayChanged(false);
+    else if (check.enabled && check.idleDelay <= check.since && !blackout.workFocus.away)
+        awayChanged(true);
+    else if (check.enabled && check.since < check.idleDelay && blackout.workFocus.away && check.back)
+        awayChanged(false);
+}
+
+void Controller::placeCursorOverBlack(Point pointer, bool systemUI) {
+    const double pointerIdle = pointerIdleSeconds();
+    // Shown over what stays usable and while it moves; over the black at rest the overlay hides it.
+    if (pointerOverUsableArea(pointer, systemUI) || pointerIdle < 10) {
+        if (blackOverlay().cursorHidden())
+            blackOverlay().showCursor();
+    } else {
+        blackOverlay().updateCursor();
+    }
+}
+
+double Controller::pointerIdleSeconds() const {
     const Input& input = m_platform.input;
     double pointerIdle = std::numeric_limits<double>::infinity();
     for (InputEventType t : {InputEventType::mouseMoved, InputEventType::leftMouseDragged,
                              InputEventType::rightMouseDragged, InputEventType::otherMouseDragged})
         if (const auto a = input.secondsSinceLastEvent(t); a && std::isfinite(*a) && *a >= 0)
             pointerIdle = std::min(pointerIdle, *a);
-    auto showCursor = [&] {
-        if (blackOverlay().cursorHidden())
-            blackOverlay().showCursor();
-    };
-    auto idleTest = [&] {
-        if (pointerIdle < 10)
-            showCursor();
-        else
-            blackOverlay().updateCursor();
-    };
+    return pointerIdle;
+}
+
+bool Controller::pointerOverUsableArea(Point pointer, bool systemUI) {
     const auto regions = screenEdges().litRegions();
+    if (systemUI ||
+        std::any_of(regions.begin(), regions.end(), [&](const LitEdgeRegion& r) { return r.rect.contains(pointer); }))
+        return true;
+    if (blackout.customRunning && !blackout.customAway && !modes().customRestDark())
+        return pointerOverCustomWindows(pointer);
+    const auto parts = litsOf(litParts());
+    return std::any_of(parts.begin(), parts.end(), [&](const Lit& p) { return p.hole.contains(pointer); });
+}
+
+bool Controller::pointerOverCustomWindows(Point pointer) {
+    const auto covers = customCoverRects();
+    const auto windows = modes().customWindowFrames();
     const double height = firstScreenHeight(m_platform.screens.screens());
-    if (systemUI || std::any_of(regions.begin(), regions.end(), [&](const LitEdgeRegion& r) { return r.rect.contains(pointer); })) {
-        showCursor();
-    } else if (blackout.customRunning && !blackout.customAway && !modes().customRestDark()) {
-        const auto covers = customCoverRects();
-        const auto windows = modes().customWindowFrames();
-        std::vector<Rect> own;
-        for (const WindowInfo& w : sceneOwnOccluders())
-            own.push_back(toScreen(w.bounds, height));
-        if (rectsContain(covers, pointer))
-            idleTest();
-        else if (rectsContain(windows, pointer) || rectsContain(own, pointer))
-            showCursor();
-        else
-            idleTest();
-    } else {
-        const auto parts = litsOf(litParts());
-        if (std::any_of(parts.begin(), parts.end(), [&](const Lit& p) { return p.hole.contains(pointer); }))
-            showCursor();
-        else
-            idleTest();
-    }
+    std::vector<Rect> own;
+    for (const WindowInfo& w : sceneOwnOccluders())
+        own.push_back(toScreen(w.bounds, height));
+    // A cover stands for a vanished window: the pointer over it is over the black.
+    if (rectsContain(covers, pointer))
+        return false;
+    return rectsContain(windows, pointer) || rectsContain(own, pointer);
+}
 
-    // 13. The lit-window time limit.
-    const auto minutes = settings::mediaAwakeMinutes.read(d);
-    const bool limitReached = minutes >= 1 && secondsSinceInput() >= static_cast<double>(minutes) * 60;
+bool Controller::litWindowTimeLimitReached(std::int64_t minutes) {
+    return minutes >= 1 && secondsSinceInput() >= static_cast<double>(minutes) * 60;
+}
 
+void Controller::runMediaAndFocusSchedules(long tick, bool limitReached, bool focus) {
     if (tick % 40 == 0 && !limitReached && !videoDetection().moverBusy() && !blackout.displaysAsleep) {
         activity().updateMediaKeep();
         activity().chooseCallWindow();
     }
     if (tick % 20 == 0 && focus)
         modes().trackActiveWindow();
+}
 
+void Controller::followFreshInput(WallTime now, double idle, const WakeJudgement& judged, double since, bool focus) {
     const bool followLive =
-        focus && !blackout.customRunning && !blackout.workFocus.on && settings::spotlight.read(d);
+        focus && !blackout.customRunning && !blackout.workFocus.on && settings::spotlight.read(m_platform.defaults);
     if (judged.capturing && followLive && blackout.captureStart && *blackout.captureStart > blackout.shownAt + 0.5)
         holdSpots(now);
-
-    bool fresh = judged.counts;
-    if (judged.capturing) {
-        const WallTime lastInput = now - since;
-        fresh = followLive && now > blackout.graceUntil &&
-                lastInput > std::max(blackout.graceUntil, blackout.shownAt) + 0.05;
-    }
-    touchGeometry(fresh && idle < 1);
+    touchGeometry(inputIsFresh(now, judged, since, followLive) && idle < 1);
     modes().updateDragHoverTarget(now);
+}
 
-    // 18. Video and news schedules.
+bool Controller::inputIsFresh(WallTime now, const WakeJudgement& judged, double since, bool followLive) const {
+    if (!judged.capturing)
+        return judged.counts;
+    // While keys are captured, input is fresh only for Follow, and only after the grace that follows showing.
+    const WallTime lastInput = now - since;
+    return followLive && now > blackout.graceUntil &&
+           lastInput > std::max(blackout.graceUntil, blackout.shownAt) + 0.05;
+}
+
+void Controller::runVideoAndNewsSchedules(long tick) {
     if (!blackout.displaysAsleep && tick % 5 == 0) {
         if (lighting.video || keep.geometryNeedsVideoScan)
             findKeptVideo();
@@ -289,15 +356,12 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
         findKeptVideo();
     if (!blackout.displaysAsleep && tick % 40 == 10)
         scanExtraVideos();
+}
 
-    if (!limitReached)
-        return true;
-
-    // 20. The time limit is reached: everything lit for media goes dark.
-    if (!keptOrAlwaysLit()) {
-        if (focus || scene.spot.empty())
-            return true;
-    }
+void Controller::darkenAtLitWindowTimeLimit(std::int64_t minutes, bool focus) {
+    // Nothing to darken: nothing is kept or always lit, and a focus mode keeps its spots.
+    if (!keptOrAlwaysLit() && (focus || scene.spot.empty()))
+        return;
     std::string line = "lit-window time limit (" + std::to_string(minutes) + " min) reached; fully black";
     const auto owners = alwaysLitOwners();
     if (!owners.empty()) {
@@ -307,17 +371,19 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     }
     logLine(line);
     darkenKeptAndAlwaysLit();
-    if (!focus) {
-        auto closing = std::move(scene.closing);
-        scene.closing.clear();
-        for (auto& [id, cancel] : closing)
-            if (cancel)
-                cancel();
-        scene.spot.clear();
-    }
+    if (!focus)
+        endAllSpots();
     appWindows().raiseSettingsAboveBlack();
     applyLitScene();
-    return true;
+}
+
+void Controller::endAllSpots() {
+    auto closing = std::move(scene.closing);
+    scene.closing.clear();
+    for (auto& [id, cancel] : closing)
+        if (cancel)
+            cancel();
+    scene.spot.clear();
 }
 
 void Controller::blackoutTick() {

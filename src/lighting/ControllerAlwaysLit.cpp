@@ -3,7 +3,7 @@
 #include "app/Controller.h"
 
 #include "common/SettingsReaders.h"
-#include "lighting/CocoaFrame.h"
+#include "lighting/ScreenCoverage.h"
 #include "overlay/BlackOverlay.h"
 
 #include <algorithm>

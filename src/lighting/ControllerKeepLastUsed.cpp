@@ -4,7 +4,7 @@
 
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
-#include "lighting/CocoaFrame.h"
+#include "lighting/ScreenCoverage.h"
 #include "common/UncoveredPieces.h"
 #include "lighting/UnattendedCap.h"
 #include "activity/ActivityMonitor.h"

@@ -7,7 +7,7 @@
 
 #include "common/Localization.h"
 #include "common/SettingsReaders.h"
-#include "lighting/CocoaFrame.h"
+#include "lighting/ScreenCoverage.h"
 #include "lighting/NeverKeepApp.h"
 #include "common/UncoveredPieces.h"
 #include "activity/ActivityMonitor.h"

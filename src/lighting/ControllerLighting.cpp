@@ -9,7 +9,7 @@
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
-#include "lighting/CocoaFrame.h"
+#include "lighting/ScreenCoverage.h"
 #include "lighting/PanelRule.h"
 #include "lighting/SplitLit.h"
 #include "common/UncoveredPieces.h"
@@ -55,6 +55,30 @@ bool hasID(const std::vector<LitPart>& parts, std::uint32_t id) {
     return std::any_of(parts.begin(), parts.end(), [&](const LitPart& p) { return p.lit.window.id == id; });
 }
 
+// Launcher and system panels; only Custom mode and the watched focus-mode exits light them.
+bool isLauncherOrSystemPanel(const WindowInfo& w) {
+    return (isSystemPanelOwner(w.owner) && w.layer >= 0 && w.layer <= 24) ||
+           (isLauncherOwner(w.owner) && w.layer >= 1 && w.layer <= 24 && w.bounds.width >= 200 && w.bounds.height >= 60);
+}
+
+// Dictation and screenshot panels are lit wherever they open.
+bool isDictationOrScreenshotPanel(const WindowInfo& w) {
+    return isDictationPanel(w) || (w.owner == "Screenshot" && w.layer >= 0 && w.layer <= 20);
+}
+
+bool panelLargeEnough(const WindowInfo& w) { return w.bounds.width >= 120 && w.bounds.height >= 60; }
+
+// A lit part, cut into pieces by `cuts` when there are any.
+void addCutLit(std::vector<LitPart>& out, LitBy by, const Lit& lit, const std::optional<std::vector<Rect>>& cuts,
+               double H) {
+    if (!cuts) {
+        out.push_back({by, lit});
+        return;
+    }
+    for (Lit& piece : splitLit(lit, *cuts, H))
+        out.push_back({by, std::move(piece)});
+}
+
 } // namespace
 
 // --- Lit parts -------------------------------------------------------------------------------------------
@@ -93,199 +117,262 @@ std::set<std::uint32_t> Controller::filterNotCustomClosing(const std::set<std::u
     return out;
 }
 
-std::vector<LitPart> Controller::litParts() {
-    LightingState& L = lighting;
-    const CustomScene custom = customScene();
-    const double H = firstScreenHeight(m_platform.screens.screens());
-    const std::string layout = effectiveStreamLayout(m_platform.defaults);
-    const auto restBars = [&](std::vector<LitPart> parts) {
-        for (LitPart& p : parts)
-            p = videoDetection().restBarsPart(p);
-        return parts;
-    };
-    const auto masksOf = [&](const VideoFinder::Found& found) { return toScreenRects(found.overlayMasks); };
+// How the holes of one scene are shaped: a window is backed unless it fills its screen or tile, and the
+// parts of a window lit by its stream layout follow the corner rule, the first one cut by its video's masks.
+struct Controller::LitShape {
+    VideoDetection& video;
+    const std::vector<WindowInfo> scene;
+    const double H;
+    const std::string layout;
 
-    if (custom.running) {
-        std::vector<LitPart> out;
-        std::set<std::uint32_t> seen;
-        for (const LitPart& part : customLitParts()) {
-            if (part.by != LitBy::kept && part.by != LitBy::pinned) {
-                out.push_back(part);
-                continue;
-            }
-            const std::uint32_t id = part.lit.window.id;
-            const bool first = seen.insert(id).second;
-            const bool videoPage = part.by == LitBy::kept && L.kept && L.kept->id == id && L.videoPageLit;
-            double radius = 0;
-            std::optional<std::vector<Rect>> cuts;
-            if (first && !videoPage) {
-                radius = litCornerRadius(part.lit.hole, toScreen(part.lit.window.bounds, H), 0, HoleKind::window);
-                if (layout != "whole") {
-                    const VideoFinder::Found* found = nullptr;
-                    if (part.by == LitBy::kept && L.kept && L.kept->id == id) {
-                        if (L.video)
-                            found = &*L.video;
-                    } else if (auto it = L.extraVideos.find(id); it != L.extraVideos.end()) {
-                        found = &it->second;
-                    }
-                    if (found)
-                        cuts = masksOf(*found);
-                }
-            }
-            const Lit lit{part.lit.hole, part.lit.window, part.lit.backed, radius, std::nullopt};
-            if (!cuts) {
-                out.push_back({part.by, lit});
-                continue;
-            }
-            for (Lit& piece : splitLit(lit, *cuts, H))
-                out.push_back({part.by, std::move(piece)});
-        }
-
-        std::set<std::uint32_t> ids;
-        for (const LitPart& p : out)
-            if (p.by != LitBy::edge)
-                ids.insert(p.lit.window.id);
-        for (const WindowInfo& c :
-             modes().addCompanionWindows(filterNotCustomClosing(ids), foreignWindows(sceneVisibleWindows()))) {
-            const auto action = custom.actions.find(c.id);
-            if (ids.count(c.id) || (action != custom.actions.end() && action->second == CustomAction::vanish))
-                continue;
-            out.push_back({LitBy::family, Lit{toScreen(c.bounds, H), c, false, 0, std::nullopt}});
-        }
-
-        // Panels stay lit in Custom mode whether or not its exits are watched.
-        const auto covered = sceneCoveredScreens();
-        const auto frames = framesOf(covered);
-        const std::int32_t own = m_platform.workspace.ownPid();
-        for (const WindowInfo& w : sceneVisibleWindows()) {
-            if (hasID(out, w.id) || w.pid == own || coversWholeScreen(toScreen(w.bounds, H), frames))
-                continue;
-            const bool panel = (isSystemPanelOwner(w.owner) && w.layer >= 0 && w.layer <= 24) ||
-                               (isLauncherOwner(w.owner) && w.layer >= 1 && w.layer <= 24 && w.bounds.width >= 200 &&
-                                w.bounds.height >= 60) ||
-                               isDictationPanel(w) || (w.owner == "Screenshot" && w.layer >= 0 && w.layer <= 20);
-            if (panel && w.bounds.width >= 120 && w.bounds.height >= 60 && windowTouchesScreens(w, covered))
-                out.push_back({LitBy::family, Lit{toScreen(w.bounds, H), w, false, 0, std::nullopt}});
-        }
-        return restBars(std::move(out));
+    Backing backing(const WindowInfo& w) const {
+        return video.windowFillsScreenOrTile(w, scene) ? Backing::none : Backing::backed;
     }
-
-    const std::vector<WindowInfo> W = sceneWindows();
-    const auto backing = [&](const WindowInfo& w) {
-        const bool fills = videoDetection().windowFillsScreenOrTile(w, W);
-        return fills ? Backing::none : Backing::backed;
-    };
-    const auto whole = [&](const WindowInfo& w) { return wholeLit(w, backing(w), H); };
-    // The parts of a window lit by its stream layout; the first one is cut by the video's dark masks.
-    const auto streamParts = [&](std::vector<LitPart>& out, LitBy by, const WindowInfo& w, const std::vector<WindowRect>& rects,
-                                 const std::optional<std::vector<Rect>>& cuts, HoleKind kind) {
+    Lit whole(const WindowInfo& w) const { return wholeLit(w, backing(w), H); }
+    void addStreamParts(std::vector<LitPart>& out, LitBy by, const WindowInfo& w, const std::vector<WindowRect>& rects,
+                        const std::optional<std::vector<Rect>>& cuts, HoleKind kind) const {
         for (std::size_t i = 0; i < rects.size(); ++i) {
             const Lit lit = makeLit(toScreen(rects[i], H), w, backing(w), static_cast<int>(i), kind, H);
-            if (i == 0 && cuts) {
-                for (Lit& piece : splitLit(lit, *cuts, H))
-                    out.push_back({by, std::move(piece)});
-            } else {
+            if (i == 0)
+                addCutLit(out, by, lit, cuts, H);
+            else
                 out.push_back({by, lit});
-            }
         }
-    };
-
-    std::vector<LitPart> parts;
-    // 1. The kept window, unless it is held dark or its video is still looked for.
-    if (L.kept && !(L.keptDark && L.keptDark->id == L.kept->id) && L.keptPendingVideoID != L.kept->id) {
-        std::optional<std::vector<Rect>> cuts;
-        if (!L.videoPageLit && layout != "whole" && L.video)
-            cuts = masksOf(*L.video);
-        const auto rects = streamLitParts(*L.kept, L.video ? std::optional<WindowRect>(L.video->frame) : std::nullopt);
-        streamParts(parts, LitBy::kept, *L.kept, rects, cuts, L.videoPageLit ? HoleKind::videoPage : HoleKind::window);
     }
-    // 2. The active window.
-    if (L.active)
-        parts.push_back({LitBy::active, whole(*L.active)});
-    // 3. Always-lit and pinned windows, news windows and spots.
-    std::vector<std::pair<LitBy, WindowInfo>> candidates;
-    for (const WindowInfo& w : L.alwaysLitNow)
-        candidates.push_back({LitBy::pinned, w});
-    for (const WindowInfo& w : L.newsLit)
-        candidates.push_back({LitBy::news, w});
+};
+
+std::vector<LitPart> Controller::litParts() {
+    const CustomScene custom = customScene();
+    std::vector<LitPart> parts = custom.running ? customModeLitParts(custom) : sceneLitParts();
+    return withRestingBars(std::move(parts));
+}
+
+std::vector<LitPart> Controller::withRestingBars(std::vector<LitPart> parts) {
+    for (LitPart& p : parts)
+        p = videoDetection().restBarsPart(p);
+    return parts;
+}
+
+// --- Custom mode's lit parts -------------------------------------------------------------------------------
+
+std::vector<LitPart> Controller::customModeLitParts(const CustomScene& custom) {
+    const double H = firstScreenHeight(m_platform.screens.screens());
+    std::vector<LitPart> out = customPartsCutByVideo(H);
+    addCustomCompanions(out, custom, H);
+    addCustomPanels(out, H);
+    return out;
+}
+
+std::vector<LitPart> Controller::customPartsCutByVideo(double H) {
+    const std::string layout = effectiveStreamLayout(m_platform.defaults);
+    std::vector<LitPart> out;
+    std::set<std::uint32_t> seen;
+    for (const LitPart& part : customLitParts()) {
+        if (part.by != LitBy::kept && part.by != LitBy::pinned) {
+            out.push_back(part);
+            continue;
+        }
+        const bool first = seen.insert(part.lit.window.id).second;
+        addCustomWindowPart(out, part, first, layout, H);
+    }
+    return out;
+}
+
+void Controller::addCustomWindowPart(std::vector<LitPart>& out, const LitPart& part, bool first,
+                                     const std::string& layout, double H) {
+    const LightingState& L = lighting;
+    const std::uint32_t id = part.lit.window.id;
+    // Only a window's first part is rounded and cut by its video; a lit video page stays square and whole.
+    const bool videoPage = part.by == LitBy::kept && L.kept && L.kept->id == id && L.videoPageLit;
+    double radius = 0;
+    std::optional<std::vector<Rect>> cuts;
+    if (first && !videoPage) {
+        radius = litCornerRadius(part.lit.hole, toScreen(part.lit.window.bounds, H), 0, HoleKind::window);
+        if (layout != "whole")
+            cuts = customVideoMasks(part);
+    }
+    const Lit lit{part.lit.hole, part.lit.window, part.lit.backed, radius, std::nullopt};
+    addCutLit(out, part.by, lit, cuts, H);
+}
+
+std::optional<std::vector<Rect>> Controller::customVideoMasks(const LitPart& part) {
+    const LightingState& L = lighting;
+    const std::uint32_t id = part.lit.window.id;
+    const VideoFinder::Found* found = nullptr;
+    if (part.by == LitBy::kept && L.kept && L.kept->id == id) {
+        if (L.video)
+            found = &*L.video;
+    } else if (auto it = L.extraVideos.find(id); it != L.extraVideos.end()) {
+        found = &it->second;
+    }
+    if (!found)
+        return std::nullopt;
+    return toScreenRects(found->overlayMasks);
+}
+
+void Controller::addCustomCompanions(std::vector<LitPart>& out, const CustomScene& custom, double H) {
+    std::set<std::uint32_t> ids;
+    for (const LitPart& p : out)
+        if (p.by != LitBy::edge)
+            ids.insert(p.lit.window.id);
+    for (const WindowInfo& c :
+         modes().addCompanionWindows(filterNotCustomClosing(ids), foreignWindows(sceneVisibleWindows()))) {
+        const auto action = custom.actions.find(c.id);
+        if (ids.count(c.id) || (action != custom.actions.end() && action->second == CustomAction::vanish))
+            continue;
+        out.push_back({LitBy::family, Lit{toScreen(c.bounds, H), c, false, 0, std::nullopt}});
+    }
+}
+
+void Controller::addCustomPanels(std::vector<LitPart>& out, double H) {
+    // Panels stay lit in Custom mode whether or not its exits are watched.
+    const auto covered = sceneCoveredScreens();
+    const auto frames = framesOf(covered);
+    const std::int32_t own = m_platform.workspace.ownPid();
+    for (const WindowInfo& w : sceneVisibleWindows()) {
+        if (hasID(out, w.id) || w.pid == own || coversWholeScreen(toScreen(w.bounds, H), frames))
+            continue;
+        const bool panel = isLauncherOrSystemPanel(w) || isDictationOrScreenshotPanel(w);
+        if (panel && panelLargeEnough(w) && windowTouchesScreens(w, covered))
+            out.push_back({LitBy::family, Lit{toScreen(w.bounds, H), w, false, 0, std::nullopt}});
+    }
+}
+
+// --- The lit parts outside Custom mode -----------------------------------------------------------------------
+
+std::vector<LitPart> Controller::sceneLitParts() {
+    const LitShape shape{videoDetection(), sceneWindows(), firstScreenHeight(m_platform.screens.screens()),
+                         effectiveStreamLayout(m_platform.defaults)};
+    std::vector<LitPart> parts;
+    addKeptWindowParts(parts, shape);
+    if (lighting.active)
+        parts.push_back({LitBy::active, shape.whole(*lighting.active)});
+    addListedWindowParts(parts, shape);
+    addCompanionParts(parts, shape);
+    const bool live = focusExitsLive();
+    const auto covered = sceneCoveredScreens();
+    addPanelParts(parts, shape, covered, live);
+    addOwnWindowParts(parts, shape);
+    // Screens lit whole for news, outside the focus modes.
+    if (!live && !blackout.workFocus.on)
+        addNewsScreenParts(parts, framesOf(covered));
+    addEdgeRegionParts(parts);
+    return parts;
+}
+
+void Controller::addKeptWindowParts(std::vector<LitPart>& parts, const LitShape& shape) {
+    const LightingState& L = lighting;
+    // A kept window held dark, or whose video is still looked for, stays out for now.
+    if (!L.kept || (L.keptDark && L.keptDark->id == L.kept->id) || L.keptPendingVideoID == L.kept->id)
+        return;
+    std::optional<std::vector<Rect>> cuts;
+    if (!L.videoPageLit && shape.layout != "whole" && L.video)
+        cuts = toScreenRects(L.video->overlayMasks);
+    const auto rects = streamLitParts(*L.kept, L.video ? std::optional<WindowRect>(L.video->frame) : std::nullopt);
+    shape.addStreamParts(parts, LitBy::kept, *L.kept, rects, cuts, L.videoPageLit ? HoleKind::videoPage : HoleKind::window);
+}
+
+std::vector<std::pair<LitBy, WindowInfo>> Controller::listedLitWindows() const {
+    std::vector<std::pair<LitBy, WindowInfo>> listed;
+    for (const WindowInfo& w : lighting.alwaysLitNow)
+        listed.push_back({LitBy::pinned, w});
+    for (const WindowInfo& w : lighting.newsLit)
+        listed.push_back({LitBy::news, w});
     for (const auto& [id, entry] : scene.spot)
-        candidates.push_back({LitBy::spot, entry.w});
+        listed.push_back({LitBy::spot, entry.w});
+    return listed;
+}
+
+void Controller::addListedWindowParts(std::vector<LitPart>& parts, const LitShape& shape) {
+    const auto listed = listedLitWindows();
     std::set<std::uint32_t> mediaIDs;
     for (const WindowInfo& w : mediaVideoWindows())
         mediaIDs.insert(w.id);
     const bool trusted = m_platform.input.isTrusted();
-    for (const auto& [by, w] : candidates) {
+    for (const auto& [by, w] : listed) {
         const bool media = mediaIDs.count(w.id) > 0;
-        if (L.kept && L.kept->id == w.id && !(by == LitBy::news || by == LitBy::spot || (by == LitBy::pinned && !media)))
+        if (litAsKeptOrActive(by, w, media))
             continue;
-        if (L.active && L.active->id == w.id)
+        if (by == LitBy::pinned && media && addPinnedMediaParts(parts, w, trusted, shape))
             continue;
-        if (by == LitBy::pinned && media) {
-            const auto extra = L.extraVideos.find(w.id);
-            const auto reason = L.mediaNow.reasons.find(w.pid);
-            const bool audioOnly =
-                trusted && extra == L.extraVideos.end() &&
-                (isBrowserApp(w.pid) ||
-                 (reason != L.mediaNow.reasons.end() && reason->second == "browser audio"));
-            if (extra != L.extraVideos.end()) {
-                std::optional<std::vector<Rect>> cuts;
-                if (layout != "whole")
-                    cuts = masksOf(extra->second);
-                streamParts(parts, by, w, streamLitParts(w, extra->second.frame), cuts, HoleKind::window);
-                continue;
-            }
-            if (audioOnly) {
-                streamParts(parts, by, w, streamLitParts(w, WindowRect{}), std::nullopt, HoleKind::window);
-                continue;
-            }
-        }
-        parts.push_back({by, whole(w)});
+        parts.push_back({by, shape.whole(w)});
     }
-    // 4. Companion windows of the anchors.
-    {
-        std::set<std::uint32_t> anchors;
-        for (const LitPart& p : companionAnchors(parts))
-            anchors.insert(p.lit.window.id);
-        std::set<std::uint32_t> ids;
-        for (const LitPart& p : parts)
-            ids.insert(p.lit.window.id);
-        for (const WindowInfo& c : modes().addCompanionWindows(anchors, foreignWindows(sceneVisibleWindows())))
-            if (!ids.count(c.id))
-                parts.push_back({LitBy::family, whole(c)});
+}
+
+bool Controller::litAsKeptOrActive(LitBy by, const WindowInfo& w, bool media) const {
+    const LightingState& L = lighting;
+    // The kept window's own parts stand for it, unless it is also a news or spot window or pinned without media.
+    if (L.kept && L.kept->id == w.id && !(by == LitBy::news || by == LitBy::spot || (by == LitBy::pinned && !media)))
+        return true;
+    return L.active && L.active->id == w.id;
+}
+
+bool Controller::addPinnedMediaParts(std::vector<LitPart>& parts, const WindowInfo& w, bool trusted,
+                                     const LitShape& shape) {
+    const LightingState& L = lighting;
+    const auto extra = L.extraVideos.find(w.id);
+    const auto reason = L.mediaNow.reasons.find(w.pid);
+    // Browser audio with no video found lights nothing of the window when only the video stays lit.
+    const bool audioOnly =
+        trusted && extra == L.extraVideos.end() &&
+        (isBrowserApp(w.pid) || (reason != L.mediaNow.reasons.end() && reason->second == "browser audio"));
+    if (extra != L.extraVideos.end()) {
+        std::optional<std::vector<Rect>> cuts;
+        if (shape.layout != "whole")
+            cuts = toScreenRects(extra->second.overlayMasks);
+        shape.addStreamParts(parts, LitBy::pinned, w, streamLitParts(w, extra->second.frame), cuts, HoleKind::window);
+        return true;
     }
-    // 5. Launcher, system, dictation and screenshot panels.
-    const bool live = focusExitsLive();
-    const auto covered = sceneCoveredScreens();
+    if (audioOnly) {
+        shape.addStreamParts(parts, LitBy::pinned, w, streamLitParts(w, WindowRect{}), std::nullopt, HoleKind::window);
+        return true;
+    }
+    return false;
+}
+
+void Controller::addCompanionParts(std::vector<LitPart>& parts, const LitShape& shape) {
+    std::set<std::uint32_t> anchors;
+    for (const LitPart& p : companionAnchors(parts))
+        anchors.insert(p.lit.window.id);
+    std::set<std::uint32_t> ids;
+    for (const LitPart& p : parts)
+        ids.insert(p.lit.window.id);
+    for (const WindowInfo& c : modes().addCompanionWindows(anchors, foreignWindows(sceneVisibleWindows())))
+        if (!ids.count(c.id))
+            parts.push_back({LitBy::family, shape.whole(c)});
+}
+
+void Controller::addPanelParts(std::vector<LitPart>& parts, const LitShape& shape,
+                               const std::vector<ScreenInfo>& covered, bool exitsLive) {
     const auto frames = framesOf(covered);
     const std::int32_t own = m_platform.workspace.ownPid();
-    {
-        std::set<std::uint32_t> ids;
-        for (const LitPart& p : parts)
-            ids.insert(p.lit.window.id);
-        for (const WindowInfo& w : sceneVisibleWindows()) {
-            if (ids.count(w.id) || w.pid == own || coversWholeScreen(toScreen(w.bounds, H), frames))
-                continue;
-            const bool panel = (live && isSystemPanelOwner(w.owner) && w.layer >= 0 && w.layer <= 24) ||
-                               (live && isLauncherOwner(w.owner) && w.layer >= 1 && w.layer <= 24 &&
-                                w.bounds.width >= 200 && w.bounds.height >= 60) ||
-                               isDictationPanel(w) || (w.owner == "Screenshot" && w.layer >= 0 && w.layer <= 20);
-            if (panel && w.bounds.width >= 120 && w.bounds.height >= 60 && windowTouchesScreens(w, covered))
-                parts.push_back({LitBy::family, whole(w)});
-        }
+    std::set<std::uint32_t> ids;
+    for (const LitPart& p : parts)
+        ids.insert(p.lit.window.id);
+    for (const WindowInfo& w : sceneVisibleWindows()) {
+        if (ids.count(w.id) || w.pid == own || coversWholeScreen(toScreen(w.bounds, shape.H), frames))
+            continue;
+        const bool panel = (exitsLive && isLauncherOrSystemPanel(w)) || isDictationOrScreenshotPanel(w);
+        if (panel && panelLargeEnough(w) && windowTouchesScreens(w, covered))
+            parts.push_back({LitBy::family, shape.whole(w)});
     }
-    // 6. Our own windows.
+}
+
+void Controller::addOwnWindowParts(std::vector<LitPart>& parts, const LitShape& shape) {
     for (const WindowInfo& o : sceneOwnOccluders())
         if (!hasID(parts, o.id))
-            parts.push_back({LitBy::spot, whole(o)});
-    // 7. Screens lit whole for news, outside the focus modes.
-    if (!live && !blackout.workFocus.on)
-        for (const Rect& s : L.newsLitScreens)
-            if (std::find(frames.begin(), frames.end(), s) != frames.end())
-                parts.push_back({LitBy::edge, Lit{s, placeholderWindow(), false, 0, std::nullopt}});
-    // 8. Lit screen-edge regions.
+            parts.push_back({LitBy::spot, shape.whole(o)});
+}
+
+void Controller::addNewsScreenParts(std::vector<LitPart>& parts, const std::vector<Rect>& frames) {
+    for (const Rect& s : lighting.newsLitScreens)
+        if (std::find(frames.begin(), frames.end(), s) != frames.end())
+            parts.push_back({LitBy::edge, Lit{s, placeholderWindow(), false, 0, std::nullopt}});
+}
+
+void Controller::addEdgeRegionParts(std::vector<LitPart>& parts) {
     for (const LitEdgeRegion& r : screenEdges().litRegions())
         parts.push_back({LitBy::edge, Lit{r.rect, placeholderWindow(), edgeRegionBacked(r.key), 0, std::nullopt}});
-    return restBars(std::move(parts));
 }
 
 // --- Applying the lit scene ------------------------------------------------------------------------------

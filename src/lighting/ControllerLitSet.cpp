@@ -9,7 +9,7 @@
 #include "common/SettingsTable.h"
 #include "common/TextFormat.h"
 #include "common/WakeEffect.h"
-#include "lighting/CocoaFrame.h"
+#include "lighting/ScreenCoverage.h"
 #include "lighting/PanelRule.h"
 #include "common/UncoveredPieces.h"
 #include "accessibility/AccessibilityActions.h"

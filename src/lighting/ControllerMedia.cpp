@@ -7,7 +7,7 @@
 #include "common/KnownBrowsers.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
-#include "lighting/CocoaFrame.h"
+#include "lighting/ScreenCoverage.h"
 #include "lighting/KeptWindowGeometry.h"
 #include "lighting/VideoFrames.h"
 

@@ -8,7 +8,7 @@
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
 #include "common/TextFormat.h"
-#include "lighting/CocoaFrame.h"
+#include "lighting/ScreenCoverage.h"
 #include "lighting/PanelRule.h"
 #include "accessibility/AccessibilityActions.h"
 #include "activity/ActivityMonitor.h"
@@ -27,6 +27,42 @@ namespace {
 
 bool listed(const std::vector<WindowInfo>& windows, std::uint32_t id) {
     return std::any_of(windows.begin(), windows.end(), [&](const WindowInfo& w) { return w.id == id; });
+}
+
+std::set<std::uint32_t> idsOf(const std::vector<WindowInfo>& windows) {
+    std::set<std::uint32_t> ids;
+    for (const WindowInfo& w : windows)
+        ids.insert(w.id);
+    return ids;
+}
+
+std::set<std::int32_t> pidsOf(const std::vector<WindowInfo>& windows) {
+    std::set<std::int32_t> pids;
+    for (const WindowInfo& w : windows)
+        pids.insert(w.pid);
+    return pids;
+}
+
+// Sizes and layers of a window a user opens; launcher, system and dictation panels above the normal layer
+// are not among them.
+bool hasOpenedWindowShape(const WindowInfo& w) {
+    const double width = w.bounds.width;
+    const double height = w.bounds.height;
+    if (w.layer < 0 || w.layer > 20 || width < 120 || height < 60)
+        return false;
+    if (w.layer >= 1 && (isLauncherOwner(w.owner) || isSystemPanelOwner(w.owner) || isDictationPanel(w)))
+        return false;
+    const bool systemPanel = isSystemPanelOwner(w.owner);
+    return !(w.layer == 0 && (width < 280 || height < 160) && !systemPanel);
+}
+
+// Whether the window fits, 20 pt to spare, on the first covered screen it meets.
+bool fitsCoveredScreen(const WindowInfo& w, const std::vector<ScreenInfo>& covered, double H) {
+    const Rect frame = toScreen(w.bounds, H);
+    for (const ScreenInfo& s : covered)
+        if (s.frame.intersects(frame))
+            return w.bounds.width <= s.frame.width + 20 && w.bounds.height <= s.frame.height + 20;
+    return false;
 }
 
 bool centreOn(const WindowInfo& w, const std::vector<ScreenInfo>& screens, double H) {
@@ -83,7 +119,6 @@ bool Controller::isKeepRefused(const WindowInfo& window) {
 }
 
 void Controller::sceneLightingPass(WallTime now) {
-    LightingState& L = lighting;
     if (!blackOverlay().isShown()) {
         resetSceneState();
         return;
@@ -96,113 +131,127 @@ void Controller::sceneLightingPass(WallTime now) {
     const std::set<std::uint32_t> sent = checkHUDWindows();
     const auto covered = sceneCoveredScreens();
     const auto selectable = sceneSelectableWindows();
-    std::set<std::uint32_t> ids;
-    std::set<std::int32_t> pids;
-    for (const WindowInfo& w : selectable) {
-        ids.insert(w.id);
-        pids.insert(w.pid);
-    }
-    const int session = blackout.session;
     const bool live = focusExitsLive();
-    const Defaults& d = m_platform.defaults;
-    const double H = firstScreenHeight(m_platform.screens.screens());
-    const std::int32_t own = m_platform.workspace.ownPid();
-
-    if (L.seenSceneSession != session) {
-        // Nothing counts as new on the first pass of a black-out.
-        L.seenSceneSession = session;
-        L.seenSceneWindowIDs = ids;
-        L.seenSceneWindowIDs.insert(sent.begin(), sent.end());
-        L.seenSceneWindowPIDs = pids;
-        L.spotGraceUntil.clear();
-        L.utilityGraceGranted.clear();
-        L.browserNavTitles.clear();
-        keep.pill->hide();
-        L.suppressedWindowIDs.clear();
-        L.suppressedMediaPIDs.clear();
-        L.dismissedPillWindowIDs.clear();
-        L.pillCursorLeavePIDs.clear();
-        L.pillCursorLeaveWindowIDs.clear();
-    } else if (!live) {
-        L.seenSceneWindowIDs = ids;
-        L.seenSceneWindowPIDs.insert(pids.begin(), pids.end());
+    if (lighting.seenSceneSession != blackout.session) {
+        startSeenWindows(selectable, sent);
     } else {
-        const auto front = m_platform.workspace.frontmostApp();
-        const bool edgeActivity = now - L.lastLauncherPress < 10 || screenEdges().edgeRevealed();
-        const bool typing = typedRecently(3);
-        const bool recentInput = secondsSinceInput() < 15 || edgeActivity;
-        std::set<std::uint32_t> openSpots;
-        for (const auto& [id, entry] : scene.spot)
-            if (!scene.closing.count(id))
-                openSpots.insert(id);
-        const std::vector<WindowInfo> companions =
-            openSpots.empty() ? std::vector<WindowInfo>{}
-                              : modes().addCompanionWindows(openSpots, foreignWindows(sceneVisibleWindows()));
-        const bool agentMode = settings::agentMode.read(d);
-        if (edgeActivity || !agentMode || typing) {
-            for (const WindowInfo& w : selectable) {
-                if (L.seenSceneWindowIDs.count(w.id) || L.suppressedWindowIDs.count(w.id))
-                    continue;
-                if (!settings::keepCallsLit.read(d) && activity().inActiveCall(w.pid))
-                    continue;
-                if (w.pid == own)
-                    continue;
-                const double width = w.bounds.width;
-                const double height = w.bounds.height;
-                if (w.layer < 0 || w.layer > 20 || width < 120 || height < 60)
-                    continue;
-                if (w.layer >= 1 && (isLauncherOwner(w.owner) || isSystemPanelOwner(w.owner) || isDictationPanel(w)))
-                    continue;
-                const bool systemPanel = isSystemPanelOwner(w.owner);
-                if (w.layer == 0 && (width < 280 || height < 160) && !systemPanel)
-                    continue;
-                if (!windowTouchesScreens(w, covered))
-                    continue;
-                const Rect frame = toScreen(w.bounds, H);
-                const bool fits = [&] {
-                    for (const ScreenInfo& s : covered)
-                        if (s.frame.intersects(frame))
-                            return width <= s.frame.width + 20 && height <= s.frame.height + 20;
-                    return false;
-                }();
-                if (!fits)
-                    continue;
-                if (auto self = L.newsActivatingPIDs.find(w.pid); self != L.newsActivatingPIDs.end() && self->second > now)
-                    continue;
-                const bool ofFront = front && front->pid == w.pid;
-                if (!agentMode) {
-                    if (!recentInput && !ofFront && !systemPanel)
-                        continue;
-                } else if (!edgeActivity) {
-                    const bool agent = activity().isAgentAppPID(w.pid);
-                    if (!typing || agent || !(ofFront || systemPanel))
-                        continue;
-                }
-                if (openSpots.count(w.id) || listed(companions, w.id))
-                    continue;
-
-                // A new window: lit in the running mode, and the windows lit before it held a while longer.
-                const bool utility = modes().isUtilityApp(w.owner);
-                const WallTime until = now + (utility ? 15 : 10);
-                modes().restoreModeLighting(ModeLightingRequest{w, "new window", 4});
-                L.spotGraceUntil[w.id] = std::max(L.spotGraceUntil.count(w.id) ? L.spotGraceUntil[w.id] : distantPast, until);
-                if (auto s = scene.spot.find(w.id); s != scene.spot.end())
-                    s->second.at = std::max(s->second.at, until);
-                for (std::uint32_t other : openSpots) {
-                    if (other == w.id)
-                        continue;
-                    WallTime& grace = L.spotGraceUntil[other];
-                    grace = std::max(grace, now + 10);
-                    if (auto s = scene.spot.find(other); s != scene.spot.end())
-                        s->second.at = std::max(s->second.at, now + 10);
-                }
-            }
-        }
-        L.seenSceneWindowIDs = ids;
-        L.seenSceneWindowPIDs.insert(pids.begin(), pids.end());
+        if (live)
+            lightNewWindows(now, selectable, covered);
+        rememberSceneWindows(selectable);
     }
+    extendSpotGraces(now);
+    // Spots left over outside Follow and Work Focus follow their windows or end.
+    if (live && !settings::spotlight.read(m_platform.defaults) && !blackout.workFocus.on && !blackout.customRunning &&
+        !scene.spot.empty())
+        followLeftoverSpots(now, selectable, covered);
+    activity().chooseCallWindow();
+    placeKeptWindowPill(now);
+}
 
-    // Spot graces.
+void Controller::startSeenWindows(const std::vector<WindowInfo>& selectable, const std::set<std::uint32_t>& sent) {
+    // Nothing counts as new on the first pass of a black-out, nor do the windows sent for a heads-up check.
+    LightingState& L = lighting;
+    L.seenSceneSession = blackout.session;
+    L.seenSceneWindowIDs = idsOf(selectable);
+    L.seenSceneWindowIDs.insert(sent.begin(), sent.end());
+    L.seenSceneWindowPIDs = pidsOf(selectable);
+    L.spotGraceUntil.clear();
+    L.utilityGraceGranted.clear();
+    L.browserNavTitles.clear();
+    keep.pill->hide();
+    L.suppressedWindowIDs.clear();
+    L.suppressedMediaPIDs.clear();
+    L.dismissedPillWindowIDs.clear();
+    L.pillCursorLeavePIDs.clear();
+    L.pillCursorLeaveWindowIDs.clear();
+}
+
+void Controller::rememberSceneWindows(const std::vector<WindowInfo>& selectable) {
+    const std::set<std::int32_t> pids = pidsOf(selectable);
+    lighting.seenSceneWindowIDs = idsOf(selectable);
+    lighting.seenSceneWindowPIDs.insert(pids.begin(), pids.end());
+}
+
+void Controller::lightNewWindows(WallTime now, const std::vector<WindowInfo>& selectable,
+                                 const std::vector<ScreenInfo>& covered) {
+    const NewWindowCues cues = newWindowCues(now, covered);
+    // With the agent mode on, a window opens for the user only while they type or use an edge.
+    if (!(cues.edgeActivity || !cues.agentMode || cues.typing))
+        return;
+    for (const WindowInfo& w : selectable) {
+        if (!isUnseenUserWindow(w, cues, now) || !openedByUser(w, cues))
+            continue;
+        if (cues.openSpots.count(w.id) || listed(cues.companions, w.id))
+            continue;
+        lightNewWindow(now, w, cues.openSpots);
+    }
+}
+
+Controller::NewWindowCues Controller::newWindowCues(WallTime now, const std::vector<ScreenInfo>& covered) {
+    NewWindowCues cues{covered};
+    cues.H = firstScreenHeight(m_platform.screens.screens());
+    cues.own = m_platform.workspace.ownPid();
+    cues.front = m_platform.workspace.frontmostApp();
+    cues.edgeActivity = now - lighting.lastLauncherPress < 10 || screenEdges().edgeRevealed();
+    cues.typing = typedRecently(3);
+    cues.recentInput = secondsSinceInput() < 15 || cues.edgeActivity;
+    for (const auto& [id, entry] : scene.spot)
+        if (!scene.closing.count(id))
+            cues.openSpots.insert(id);
+    if (!cues.openSpots.empty())
+        cues.companions = modes().addCompanionWindows(cues.openSpots, foreignWindows(sceneVisibleWindows()));
+    cues.agentMode = settings::agentMode.read(m_platform.defaults);
+    return cues;
+}
+
+bool Controller::isUnseenUserWindow(const WindowInfo& w, const NewWindowCues& cues, WallTime now) {
+    const LightingState& L = lighting;
+    if (L.seenSceneWindowIDs.count(w.id) || L.suppressedWindowIDs.count(w.id))
+        return false;
+    if (!settings::keepCallsLit.read(m_platform.defaults) && activity().inActiveCall(w.pid))
+        return false;
+    if (w.pid == cues.own || !hasOpenedWindowShape(w) || !windowTouchesScreens(w, cues.covered))
+        return false;
+    if (!fitsCoveredScreen(w, cues.covered, cues.H))
+        return false;
+    // A window of an app our news just brought forward opened on its own.
+    const auto self = L.newsActivatingPIDs.find(w.pid);
+    return self == L.newsActivatingPIDs.end() || !(self->second > now);
+}
+
+bool Controller::openedByUser(const WindowInfo& w, const NewWindowCues& cues) {
+    const bool systemPanel = isSystemPanelOwner(w.owner);
+    const bool ofFront = cues.front && cues.front->pid == w.pid;
+    if (!cues.agentMode)
+        return cues.recentInput || ofFront || systemPanel;
+    if (cues.edgeActivity)
+        return true;
+    // An agent's own windows open without the user, even while they type.
+    const bool agent = activity().isAgentAppPID(w.pid);
+    return cues.typing && !agent && (ofFront || systemPanel);
+}
+
+void Controller::lightNewWindow(WallTime now, const WindowInfo& w, const std::set<std::uint32_t>& openSpots) {
+    // A new window: lit in the running mode, and the windows lit before it held a while longer.
+    LightingState& L = lighting;
+    const bool utility = modes().isUtilityApp(w.owner);
+    const WallTime until = now + (utility ? 15 : 10);
+    modes().restoreModeLighting(ModeLightingRequest{w, "new window", 4});
+    L.spotGraceUntil[w.id] = std::max(L.spotGraceUntil.count(w.id) ? L.spotGraceUntil[w.id] : distantPast, until);
+    if (auto s = scene.spot.find(w.id); s != scene.spot.end())
+        s->second.at = std::max(s->second.at, until);
+    for (std::uint32_t other : openSpots) {
+        if (other == w.id)
+            continue;
+        WallTime& grace = L.spotGraceUntil[other];
+        grace = std::max(grace, now + 10);
+        if (auto s = scene.spot.find(other); s != scene.spot.end())
+            s->second.at = std::max(s->second.at, now + 10);
+    }
+}
+
+void Controller::extendSpotGraces(WallTime now) {
+    LightingState& L = lighting;
     const auto graces = L.spotGraceUntil;
     for (const auto& [id, until] : graces) {
         if (until <= now) {
@@ -215,41 +264,48 @@ void Controller::sceneLightingPass(WallTime now) {
         else if (!scene.closing.count(id))
             s->second.at = std::max(s->second.at, until);
     }
+}
 
-    // Spots left over outside Follow and Work Focus follow their windows or end.
-    if (live && !settings::spotlight.read(d) && !blackout.workFocus.on && !blackout.customRunning &&
-        !scene.spot.empty()) {
-        bool changed = false;
-        const auto spots = scene.spot;
-        for (const auto& [id, entry] : spots) {
-            const auto found = std::find_if(selectable.begin(), selectable.end(), [&](const WindowInfo& w) {
-                return w.id == id && w.pid == entry.w.pid && windowTouchesScreens(w, covered);
-            });
-            if (found == selectable.end()) {
-                if (auto c = scene.closing.find(id); c != scene.closing.end()) {
-                    auto cancel = std::move(c->second);
-                    scene.closing.erase(c);
-                    if (cancel)
-                        cancel();
-                }
-                scene.spot.erase(id);
-                L.spotGraceUntil.erase(id);
-                changed = true;
-            } else if (found->bounds != entry.w.bounds) {
-                scene.spot[id] = SpotEntry{*found, std::max(now, entry.at)};
-                changed = true;
-            }
-        }
-        if (expireSpots(now) || changed) {
-            if (scene.geometryUpdating)
-                scene.geometryNeedsLayout = true;
-            else
-                applyLitScene();
-        }
+void Controller::followLeftoverSpots(WallTime now, const std::vector<WindowInfo>& selectable,
+                                     const std::vector<ScreenInfo>& covered) {
+    bool changed = false;
+    const auto spots = scene.spot;
+    for (const auto& [id, entry] : spots)
+        if (followLeftoverSpot(now, id, entry, selectable, covered))
+            changed = true;
+    if (expireSpots(now) || changed) {
+        if (scene.geometryUpdating)
+            scene.geometryNeedsLayout = true;
+        else
+            applyLitScene();
     }
+}
 
-    activity().chooseCallWindow();
-    placeKeptWindowPill(now);
+bool Controller::followLeftoverSpot(WallTime now, std::uint32_t id, const SpotEntry& entry,
+                                    const std::vector<WindowInfo>& selectable, const std::vector<ScreenInfo>& covered) {
+    const auto found = std::find_if(selectable.begin(), selectable.end(), [&](const WindowInfo& w) {
+        return w.id == id && w.pid == entry.w.pid && windowTouchesScreens(w, covered);
+    });
+    if (found == selectable.end()) {
+        dropLeftoverSpot(id);
+        return true;
+    }
+    if (found->bounds != entry.w.bounds) {
+        scene.spot[id] = SpotEntry{*found, std::max(now, entry.at)};
+        return true;
+    }
+    return false;
+}
+
+void Controller::dropLeftoverSpot(std::uint32_t id) {
+    if (auto c = scene.closing.find(id); c != scene.closing.end()) {
+        auto cancel = std::move(c->second);
+        scene.closing.erase(c);
+        if (cancel)
+            cancel();
+    }
+    scene.spot.erase(id);
+    lighting.spotGraceUntil.erase(id);
 }
 
 void Controller::admitNewWindow(std::int32_t pid, bool& handled, const NewAppFacts& facts) {

@@ -1,6 +1,6 @@
 #include "lighting/PanelRule.h"
 
-#include "lighting/CocoaFrame.h"
+#include "lighting/ScreenCoverage.h"
 
 #include <algorithm>
 #include <array>

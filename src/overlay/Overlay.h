@@ -214,6 +214,62 @@ private:
                        const std::map<std::uint32_t, OverlayLoweredLevel>& levels);
     void wireBlackView(BlackView& view);
 
+    // The effect that can play: one that no renderer can draw plays as instant.
+    WakeEffect drawableEffect(WakeEffect requested, bool gpu) const;
+
+    // The steps of hiding the black, in the order `hide` takes them.
+    void clearLayoutForHide();
+    bool darkStillRunning(bool screenBlackWasSettled) const;
+    void markHidden();
+    std::vector<PanelId> visibleBlackPanels() const;
+    // The completion wrapped so that it runs at most once, whichever path calls it.
+    static std::function<void()> runOnce(std::function<void()> completion);
+    void closeCovers();
+    void orderOutAndDissolve(const std::vector<PanelId>& panels);
+    void fadeOutBlack(const std::vector<PanelId>& visible, Seconds duration, int token, std::function<void()> hideNow);
+    std::vector<EffectPanel> showWakeEffects(WakeEffect effect, const std::vector<Lit>& scene, Seconds duration,
+                                             int token, const std::function<void()>& finish);
+    std::vector<OverlayCornerSpandrel> visibleBandSpandrels(const std::vector<PanelId>& list) const;
+    std::optional<Rect> displayFrame(std::uint32_t display, const std::vector<ScreenInfo>& screens);
+    std::function<void()> wakeEffectEnd(const std::shared_ptr<std::optional<PanelId>>& known,
+                                        const std::shared_ptr<int>& remaining, int token,
+                                        const std::function<void()>& finish);
+    void startEffectPanels(const std::vector<EffectPanel>& made);
+
+    // What the steps of one window transition share. Callbacks capture the parts they need one by one,
+    // so that only the run loop and running animations keep the transition alive.
+    struct TransitionRun {
+        std::shared_ptr<OverlayTransition> transition;
+        std::shared_ptr<std::vector<PanelId>> panels;
+        std::shared_ptr<bool> finished;
+        std::shared_ptr<OverlayEffectInput> input;
+        std::function<void()> finish;
+        bool darkening = false;
+    };
+    enum class PanelRemoval { now, afterAMoment };
+    // The steps of a window transition, in the order `runWindowTransition` takes them.
+    void cancelTransitionsOf(const WindowInfo& owner);
+    TransitionRun newTransition(const std::optional<WindowInfo>& owner, bool darkening, std::function<void()> completion,
+                                const Rect& frame);
+    std::function<void()> transitionCleanup(const TransitionRun& run);
+    void endTransitionInput(const std::shared_ptr<OverlayEffectInput>& input, bool finished);
+    void stopTransitionPanels(const std::vector<PanelId>& panels, const std::shared_ptr<OverlayTransition>& self);
+    void removeTransitionPanels(const std::vector<PanelId>& panels, PanelRemoval when);
+    void finishTransitionSoon(const TransitionRun& run);
+    void fadeTransitionPieces(const TransitionRun& run, const std::vector<Rect>& pieces, Seconds duration);
+    void drawTransitionEffect(const TransitionRun& run, WakeEffect effect, const std::vector<Rect>& pieces,
+                              const std::optional<WindowInfo>& owner, const Rect& frame, Seconds duration);
+    // Fits a drawn transition to a changed scene; false when it cannot follow and must end.
+    std::function<bool(const std::vector<Lit>&)> followTransitionScene(const TransitionRun& run,
+                                                                       const std::shared_ptr<OverlayEffectView>& view,
+                                                                       std::uint32_t ownerID,
+                                                                       const std::vector<Rect>& outside,
+                                                                       const Rect& frame);
+    static std::vector<Rect> darkeningArea(const std::vector<Lit>& lit, std::uint32_t ownerID,
+                                           const std::vector<Rect>& outside);
+    std::vector<Rect> lighteningArea(const std::vector<Lit>& lit, const std::vector<Rect>& outside,
+                                     const Rect& frame) const;
+
     Panels& m_panels;
     RunLoop& m_runLoop;
     Clock& m_clock;

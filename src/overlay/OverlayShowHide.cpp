@@ -182,12 +182,44 @@ void Overlay::setBandsAlpha(double alpha) {
 
 void Overlay::hide(WakeEffect requested, std::function<void()> completion, Seconds duration) {
     const bool gpu = gpuRendererAvailable();
-    WakeEffect effect = requested;
-    if (effect != WakeEffect::instant && !(effect == WakeEffect::fade && !gpu) && !makeEffectView)
-        effect = WakeEffect::instant;
-
+    const WakeEffect effect = drawableEffect(requested, gpu);
     const std::vector<Lit> scene = backingScene;
     const bool screenBlackSettledBeforeHide = screenBlackSettled;
+    clearLayoutForHide();
+    const bool darkWasRunning = darkStillRunning(screenBlackSettledBeforeHide);
+    markHidden();
+    const int token = ++effectToken;
+    const std::vector<PanelId> visible = visibleBlackPanels();
+    const std::function<void()> finish = runOnce(std::move(completion));
+    clearFX(false);
+    closeCovers();
+
+    const auto hideNow = [this, visible, finish] {
+        hidingFX = false;
+        orderOutAndDissolve(visible);
+        finish();
+    };
+    // A plain fade that never settled is not faded back: the black goes at once.
+    const bool plainFade = effect == WakeEffect::fade && !gpu;
+    if (effect == WakeEffect::instant || !(duration > 0) || visible.empty() || (plainFade && darkWasRunning)) {
+        hideNow();
+        return;
+    }
+    if (plainFade) {
+        fadeOutBlack(visible, duration, token, hideNow);
+        return;
+    }
+    const std::vector<EffectPanel> made = showWakeEffects(effect, scene, duration, token, finish);
+    if (made.empty()) {
+        hideNow();
+        return;
+    }
+    hidingFX = true;
+    startEffectPanels(made);
+    orderOutAndDissolve(visible);
+}
+
+void Overlay::clearLayoutForHide() {
     loweredLevels.clear();
     suppressedEdgeHoles.clear();
     flushMaskPresses();
@@ -196,10 +228,14 @@ void Overlay::hide(WakeEffect requested, std::function<void()> completion, Secon
     screenBlackSettled = false;
     updateBackings(std::nullopt);
     cancelTransitions();
+}
 
+bool Overlay::darkStillRunning(bool screenBlackWasSettled) const {
     // Going dark still: an effect drawn by effect panels, or a plain fade-in that has not settled.
-    const bool darkWasRunning =
-        darkFX.has_value() || (screenInputToken && *screenInputToken == effectToken && !screenBlackSettledBeforeHide);
+    return darkFX.has_value() || (screenInputToken && *screenInputToken == effectToken && !screenBlackWasSettled);
+}
+
+void Overlay::markHidden() {
     screenInputToken.reset();
     emptyInput(screenInput);
     darkFX.reset();
@@ -210,8 +246,9 @@ void Overlay::hide(WakeEffect requested, std::function<void()> completion, Secon
         m_input.showCursor();
         cursorHidden = false;
     }
-    const int token = ++effectToken;
+}
 
+std::vector<PanelId> Overlay::visibleBlackPanels() const {
     std::vector<PanelId> visible;
     for (const auto& [display, list] : bands)
         for (PanelId panel : list)
@@ -223,17 +260,21 @@ void Overlay::hide(WakeEffect requested, std::function<void()> completion, Secon
     for (PanelId panel : covers)
         if (m_panels.isVisible(panel))
             visible.push_back(panel);
+    return visible;
+}
 
+std::function<void()> Overlay::runOnce(std::function<void()> completion) {
     auto finish = std::make_shared<std::function<void()>>(std::move(completion));
-    auto runFinish = [finish] {
+    return [finish] {
         if (*finish) {
             auto once = std::move(*finish);
             *finish = nullptr;
             once();
         }
     };
+}
 
-    clearFX(false);
+void Overlay::closeCovers() {
     for (PanelId panel : covers) {
         if (OverlayEffectView* view = effectView(panel))
             view->stop();
@@ -241,80 +282,56 @@ void Overlay::hide(WakeEffect requested, std::function<void()> completion, Secon
         destroyLater(panel);
     }
     covers.clear();
+}
 
-    auto immediate = [this, visible, runFinish] {
-        hidingFX = false;
-        for (PanelId panel : visible)
-            m_panels.orderOut(panel);
-        for (PanelId panel : visible)
-            applyDissolve(panel);
-        runFinish();
-    };
+void Overlay::orderOutAndDissolve(const std::vector<PanelId>& panels) {
+    for (PanelId panel : panels)
+        m_panels.orderOut(panel);
+    for (PanelId panel : panels)
+        applyDissolve(panel);
+}
 
-    const bool plainFade = effect == WakeEffect::fade && !gpu;
-    if (effect == WakeEffect::instant || !(duration > 0) || visible.empty() || (plainFade && darkWasRunning)) {
-        immediate();
-        return;
+void Overlay::fadeOutBlack(const std::vector<PanelId>& visible, Seconds duration, int token,
+                           std::function<void()> hideNow) {
+    hidingFX = true;
+    for (PanelId panel : visible) {
+        m_panels.setIgnoresMouse(panel, true);
+        if (isBandWindow(panel))
+            spentCanvases.insert(panel);
     }
     std::weak_ptr<bool> alive = m_alive;
-    if (plainFade) {
-        hidingFX = true;
-        for (PanelId panel : visible) {
-            m_panels.setIgnoresMouse(panel, true);
-            if (isBandWindow(panel))
-                spentCanvases.insert(panel);
-        }
-        animateAlphaGroup(visible, 0, duration, [this, alive, token, immediate] {
-            if (!alive.lock() || effectToken != token)
-                return;
-            immediate();
-        });
-        return;
-    }
+    animateAlphaGroup(visible, 0, duration, [this, alive, token, hideNow] {
+        if (!alive.lock() || effectToken != token)
+            return;
+        hideNow();
+    });
+}
 
+std::vector<Overlay::EffectPanel> Overlay::showWakeEffects(WakeEffect effect, const std::vector<Lit>& scene,
+                                                           Seconds duration, int token,
+                                                           const std::function<void()>& finish) {
     const Seconds t0 = m_clock.uptime();
     auto remaining = std::make_shared<int>(0);
     std::vector<EffectPanel> made;
     const std::vector<ScreenInfo> systemScreens = m_screens.screens();
     for (const auto& [d, list] : std::map(bands)) {
         std::vector<Rect> pieces = visibleBandRects(d);
-        std::vector<OverlayCornerSpandrel> spandrels;
-        if (!list.empty() && m_panels.isVisible(list.front())) {
-            if (const OverlayMaskView* mask = maskView(list.front())) {
-                const Rect f = m_panels.frame(list.front());
-                for (const auto& s : mask->spandrels())
-                    spandrels.push_back(s.offsetBy(f.minX(), f.minY()));
-            }
-        }
+        const std::vector<OverlayCornerSpandrel> spandrels = visibleBandSpandrels(list);
         if (pieces.empty() && spandrels.empty())
             continue;
-        auto screen = std::find_if(systemScreens.begin(), systemScreens.end(),
-                                   [&](const ScreenInfo& s) { return displayKey(s) == d; });
-        if (screen == systemScreens.end())
+        const std::optional<Rect> frame = displayFrame(d, systemScreens);
+        if (!frame)
             continue;
-        const Rect F = screen->frame;
+        const Rect F = *frame;
         ++*remaining;
         const Rect keep = largestOverlap(scene, F);
+        // A band that is one whole screen without rounded corners needs no keep rectangles.
         std::optional<std::vector<Rect>> keepRects = pieces;
         if (spandrels.empty() && pieces.size() == 1 && pieces.front() == F)
             keepRects.reset();
         auto known = std::make_shared<std::optional<PanelId>>();
-        auto panel = showDarkEffect(
-            effect, EffectPhase::light, keepRects, spandrels,
-            [this, alive, known, remaining, token, runFinish] {
-                if (!alive.lock() || !*known)
-                    return;
-                const PanelId p = **known;
-                m_panels.orderOut(p);
-                std::erase(fx, p);
-                destroyLater(p);
-                if (--*remaining == 0) {
-                    hidingFX = false;
-                    if (effectToken == token)
-                        runFinish();
-                }
-            },
-            F, duration, keep, t0);
+        auto panel = showDarkEffect(effect, EffectPhase::light, keepRects, spandrels,
+                                    wakeEffectEnd(known, remaining, token, finish), F, duration, keep, t0);
         if (panel) {
             *known = panel->panel;
             made.push_back(*panel);
@@ -322,20 +339,55 @@ void Overlay::hide(WakeEffect requested, std::function<void()> completion, Secon
             --*remaining;
         }
     }
-    if (made.empty()) {
-        immediate();
-        return;
+    return made;
+}
+
+std::vector<OverlayCornerSpandrel> Overlay::visibleBandSpandrels(const std::vector<PanelId>& list) const {
+    std::vector<OverlayCornerSpandrel> spandrels;
+    if (list.empty() || !m_panels.isVisible(list.front()))
+        return spandrels;
+    if (const OverlayMaskView* mask = maskView(list.front())) {
+        const Rect f = m_panels.frame(list.front());
+        for (const auto& s : mask->spandrels())
+            spandrels.push_back(s.offsetBy(f.minX(), f.minY()));
     }
-    hidingFX = true;
+    return spandrels;
+}
+
+std::optional<Rect> Overlay::displayFrame(std::uint32_t display, const std::vector<ScreenInfo>& screens) {
+    const auto screen =
+        std::find_if(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return displayKey(s) == display; });
+    if (screen == screens.end())
+        return std::nullopt;
+    return screen->frame;
+}
+
+std::function<void()> Overlay::wakeEffectEnd(const std::shared_ptr<std::optional<PanelId>>& known,
+                                             const std::shared_ptr<int>& remaining, int token,
+                                             const std::function<void()>& finish) {
+    // Each screen's effect panel goes as its effect ends; the last one to end completes the hide.
+    std::weak_ptr<bool> alive = m_alive;
+    return [this, alive, known, remaining, token, finish] {
+        if (!alive.lock() || !*known)
+            return;
+        const PanelId p = **known;
+        m_panels.orderOut(p);
+        std::erase(fx, p);
+        destroyLater(p);
+        if (--*remaining == 0) {
+            hidingFX = false;
+            if (effectToken == token)
+                finish();
+        }
+    };
+}
+
+void Overlay::startEffectPanels(const std::vector<EffectPanel>& made) {
     for (const EffectPanel& e : made)
         m_panels.orderFront(e.panel);
     const Seconds t = m_clock.uptime();
     for (const EffectPanel& e : made)
         e.view->startDisplayLink(t);
-    for (PanelId panel : visible)
-        m_panels.orderOut(panel);
-    for (PanelId panel : visible)
-        applyDissolve(panel);
 }
 
 void Overlay::setSeeThrough(bool on) {

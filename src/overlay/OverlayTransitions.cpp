@@ -125,177 +125,240 @@ std::function<void()> Overlay::runWindowTransition(WakeEffect requested, const s
                                                    const std::optional<WindowInfo>& owner, bool darkening,
                                                    std::function<void()> completion, const Rect& frame, Seconds duration) {
     const bool gpu = gpuRendererAvailable();
-    WakeEffect effect = requested;
-    if (effect != WakeEffect::instant && !(effect == WakeEffect::fade && !gpu) && !makeEffectView)
-        effect = WakeEffect::instant;
-
-    if (owner) {
-        for (const auto& t : std::vector(transitions)) {
-            if (!t->geometry.owner || t->geometry.owner->id != owner->id)
-                continue;
-            t->cancel();
-        }
-    }
+    const WakeEffect effect = drawableEffect(requested, gpu);
+    if (owner)
+        cancelTransitionsOf(*owner);
     const std::vector<Rect> pieces = transitionPieces(givenPieces, coveredFrames, frame);
 
-    auto t = std::make_shared<OverlayTransition>();
-    t->geometry = transitionGeometry(owner, darkening ? std::optional(transitionScene.lit) : std::nullopt, frame);
-    t->completion = std::move(completion);
-    auto panelList = std::make_shared<std::vector<PanelId>>();
-    auto finished = std::make_shared<bool>(false);
-    auto input = std::make_shared<OverlayEffectInput>();
-
-    std::erase_if(transitionInputs, [](const auto& i) { return i->windows.empty(); });
-    transitionInputs.push_back(input);
+    const TransitionRun run = newTransition(owner, darkening, std::move(completion), frame);
     if (darkening && isShown && effect != WakeEffect::instant)
-        placeEffectInput(pieces, input);
+        placeEffectInput(pieces, run.input);
+    run.transition->cleanup = transitionCleanup(run);
+    transitions.push_back(run.transition);
 
-    std::weak_ptr<bool> alive = m_alive;
-    std::weak_ptr<OverlayTransition> weakT = t;
-    t->cleanup = [this, alive, weakT, input, finished, panelList, darkening] {
-        const bool overlay = static_cast<bool>(alive.lock());
-        if (overlay) {
-            if (*finished) {
-                retireEffectWindows(std::vector(input->windows), true, input);
-            } else {
-                auto windows = std::move(input->windows);
-                input->windows.clear();
-                input->retiring.clear();
-                retireEffectWindows(windows, false, input);
-            }
-            if (input->windows.empty())
-                std::erase(transitionInputs, input);
-        }
-        auto self = weakT.lock();
-        const auto panels = std::exchange(*panelList, {});
-        if (overlay) {
-            for (PanelId p : panels)
-                std::erase(covers, p);
-            if (self)
-                std::erase(transitions, self);
-        }
-        for (PanelId p : panels)
-            if (overlay)
-                if (OverlayEffectView* view = effectView(p))
-                    view->stop();
-        if (overlay && *finished && darkening && isShown) {
-            // A finished going-dark transition keeps its black a moment so no light flashes through.
-            m_runLoop.postAfter(0.05, [this, alive, panels] {
-                if (!alive.lock())
-                    return;
-                for (PanelId p : panels) {
-                    m_panels.orderOut(p);
-                    destroyLater(p);
-                }
-            });
-        } else if (overlay) {
-            for (PanelId p : panels) {
-                m_panels.orderOut(p);
-                destroyLater(p);
-            }
-        }
+    std::function<void()> cancel = [weakT = std::weak_ptr<OverlayTransition>(run.transition)] {
+        if (auto self = weakT.lock())
+            self->cancel();
     };
-    transitions.push_back(t);
+    if (effect == WakeEffect::instant || pieces.empty())
+        finishTransitionSoon(run);
+    else if (effect == WakeEffect::fade && !gpu)
+        fadeTransitionPieces(run, pieces, duration);
+    else
+        drawTransitionEffect(run, effect, pieces, owner, frame, duration);
+    return cancel;
+}
 
-    auto finish = [weakT] {
+WakeEffect Overlay::drawableEffect(WakeEffect requested, bool gpu) const {
+    // Effects that no renderer can draw play as instant; a plain fade needs none.
+    if (requested != WakeEffect::instant && !(requested == WakeEffect::fade && !gpu) && !makeEffectView)
+        return WakeEffect::instant;
+    return requested;
+}
+
+void Overlay::cancelTransitionsOf(const WindowInfo& owner) {
+    for (const auto& t : std::vector(transitions)) {
+        if (!t->geometry.owner || t->geometry.owner->id != owner.id)
+            continue;
+        t->cancel();
+    }
+}
+
+Overlay::TransitionRun Overlay::newTransition(const std::optional<WindowInfo>& owner, bool darkening,
+                                              std::function<void()> completion, const Rect& frame) {
+    TransitionRun run;
+    run.transition = std::make_shared<OverlayTransition>();
+    run.transition->geometry =
+        transitionGeometry(owner, darkening ? std::optional(transitionScene.lit) : std::nullopt, frame);
+    run.transition->completion = std::move(completion);
+    run.panels = std::make_shared<std::vector<PanelId>>();
+    run.finished = std::make_shared<bool>(false);
+    run.input = std::make_shared<OverlayEffectInput>();
+    run.darkening = darkening;
+    // Stops the transition and runs its completion, once; it holds the transition weakly.
+    run.finish = [weakT = std::weak_ptr<OverlayTransition>(run.transition)] {
         auto self = weakT.lock();
         if (!self || !self->stop())
             return;
         self->complete();
     };
-    std::function<void()> cancel = [weakT] {
-        if (auto self = weakT.lock())
-            self->cancel();
+    std::erase_if(transitionInputs, [](const auto& i) { return i->windows.empty(); });
+    transitionInputs.push_back(run.input);
+    return run;
+}
+
+std::function<void()> Overlay::transitionCleanup(const TransitionRun& run) {
+    std::weak_ptr<bool> alive = m_alive;
+    std::weak_ptr<OverlayTransition> weakT = run.transition;
+    return [this, alive, weakT, input = run.input, finished = run.finished, panelList = run.panels,
+            darkening = run.darkening] {
+        const bool overlay = static_cast<bool>(alive.lock());
+        if (overlay)
+            endTransitionInput(input, *finished);
+        auto self = weakT.lock();
+        const auto panels = std::exchange(*panelList, {});
+        if (!overlay)
+            return;
+        stopTransitionPanels(panels, self);
+        // A finished going-dark transition keeps its black a moment so no light flashes through.
+        removeTransitionPanels(panels, *finished && darkening && isShown ? PanelRemoval::afterAMoment
+                                                                          : PanelRemoval::now);
     };
-    // The run loop keeps the transition alive until its last step ran.
-    auto keepAlive = [t, finish] { finish(); };
+}
 
-    if (effect == WakeEffect::instant || pieces.empty()) {
-        m_runLoop.post(keepAlive);
-        return cancel;
+void Overlay::endTransitionInput(const std::shared_ptr<OverlayEffectInput>& input, bool finished) {
+    if (finished) {
+        retireEffectWindows(std::vector(input->windows), true, input);
+    } else {
+        auto windows = std::move(input->windows);
+        input->windows.clear();
+        input->retiring.clear();
+        retireEffectWindows(windows, false, input);
     }
+    if (input->windows.empty())
+        std::erase(transitionInputs, input);
+}
 
-    if (effect == WakeEffect::fade && !gpu) {
-        auto fadesLeft = std::make_shared<std::size_t>(pieces.size());
-        for (const Rect& piece : pieces) {
-            const PanelId panel = makeOverlayPanel("Nokto transition");
-            m_panels.setIgnoresMouse(panel, true);
-            m_panels.setLevel(panel, 100);
-            m_panels.setAlpha(panel, darkening ? 0 : opacity);
-            m_panels.setFrame(panel, piece);
-            m_panels.orderFront(panel);
-            covers.push_back(panel);
-            panelList->push_back(panel);
-            m_panels.animateAlpha(panel, darkening ? opacity : 0, duration, [this, alive, t, fadesLeft, finished, finish, panel] {
-                if (--*fadesLeft == 0) {
-                    *finished = true;
-                    finish();
-                }
-                if (alive.lock())
-                    std::erase(covers, panel);
-            });
+void Overlay::stopTransitionPanels(const std::vector<PanelId>& panels, const std::shared_ptr<OverlayTransition>& self) {
+    for (PanelId p : panels)
+        std::erase(covers, p);
+    if (self)
+        std::erase(transitions, self);
+    for (PanelId p : panels)
+        if (OverlayEffectView* view = effectView(p))
+            view->stop();
+}
+
+void Overlay::removeTransitionPanels(const std::vector<PanelId>& panels, PanelRemoval when) {
+    const auto remove = [this, panels] {
+        for (PanelId p : panels) {
+            m_panels.orderOut(p);
+            destroyLater(p);
         }
-        return cancel;
+    };
+    if (when == PanelRemoval::now) {
+        remove();
+        return;
     }
+    std::weak_ptr<bool> alive = m_alive;
+    m_runLoop.postAfter(0.05, [alive, remove] {
+        if (alive.lock())
+            remove();
+    });
+}
 
+void Overlay::finishTransitionSoon(const TransitionRun& run) {
+    // The run loop keeps the transition alive until its last step ran.
+    m_runLoop.post([t = run.transition, finish = run.finish] { finish(); });
+}
+
+void Overlay::fadeTransitionPieces(const TransitionRun& run, const std::vector<Rect>& pieces, Seconds duration) {
+    std::weak_ptr<bool> alive = m_alive;
+    auto fadesLeft = std::make_shared<std::size_t>(pieces.size());
+    for (const Rect& piece : pieces) {
+        const PanelId panel = makeOverlayPanel("Nokto transition");
+        m_panels.setIgnoresMouse(panel, true);
+        m_panels.setLevel(panel, 100);
+        m_panels.setAlpha(panel, run.darkening ? 0 : opacity);
+        m_panels.setFrame(panel, piece);
+        m_panels.orderFront(panel);
+        covers.push_back(panel);
+        run.panels->push_back(panel);
+        // The last fade to end finishes the transition; each panel leaves the covers as its own fade ends.
+        m_panels.animateAlpha(panel, run.darkening ? opacity : 0, duration,
+                              [this, alive, t = run.transition, fadesLeft, finished = run.finished,
+                               finish = run.finish, panel] {
+                                  if (--*fadesLeft == 0) {
+                                      *finished = true;
+                                      finish();
+                                  }
+                                  if (alive.lock())
+                                      std::erase(covers, panel);
+                              });
+    }
+}
+
+void Overlay::drawTransitionEffect(const TransitionRun& run, WakeEffect effect, const std::vector<Rect>& pieces,
+                                   const std::optional<WindowInfo>& owner, const Rect& frame, Seconds duration) {
+    // A single piece that is the whole frame needs no keep rectangles.
     std::optional<std::vector<Rect>> keep = pieces;
     if (pieces.size() == 1 && pieces.front() == frame)
         keep.reset();
-    const std::vector<Rect> outside = uncoveredPieces(pieces, frame);
     PanelId panel = 0;
-    auto view = showTransitionEffect(effect, darkening ? EffectPhase::dark : EffectPhase::light, keep,
-                                     [t, finished, finish] {
+    auto view = showTransitionEffect(effect, run.darkening ? EffectPhase::dark : EffectPhase::light, keep,
+                                     [t = run.transition, finished = run.finished, finish = run.finish] {
                                          *finished = true;
                                          finish();
                                      },
                                      frame, duration, panel);
     if (!view) {
-        m_runLoop.post(keepAlive);
-        return cancel;
+        finishTransitionSoon(run);
+        return;
     }
-    if (owner) {
-        std::weak_ptr<OverlayEffectView> weakView = view;
-        const WindowInfo ownerWindow = *owner;
-        t->onSceneUpdate = [this, alive, weakT, weakView, darkening, ownerWindow, outside, frame, input](const std::vector<Lit>& lit) {
-            auto self = weakT.lock();
-            auto v = weakView.lock();
-            if (!alive.lock() || !self || !self->active || !v)
-                return false;
-            if (!self->geometry.rebind(lit))
-                return false;
-            std::vector<Rect> area;
-            if (darkening) {
-                std::vector<Rect> cutters = outside;
-                for (const Lit& l : lit)
-                    if (l.window.id != ownerWindow.id)
-                        cutters.push_back(l.hole);
-                for (const Lit& l : lit)
-                    if (l.window.id == ownerWindow.id)
-                        for (const Rect& r : uncoveredPieces(cutters, l.hole))
-                            area.push_back(r);
-            } else {
-                std::vector<Rect> holes;
-                for (const Lit& l : lit)
-                    holes.push_back(l.hole);
-                for (const Rect& piece : transitionPieces(holes, coveredFrames, frame))
-                    for (const Rect& r : uncoveredPieces(outside, piece))
-                        area.push_back(r);
-            }
-            const std::vector<Rect> next = transitionPieces(area, coveredFrames, frame);
-            if (next.empty())
-                return false;
-            if (darkening && isShown)
-                placeEffectInput(next, input);
-            v->updateKeepRects(localRects(next, frame), {}, std::nullopt);
-            return true;
-        };
-    }
-    panelList->push_back(panel);
-    if (!t->active) {
+    if (owner)
+        run.transition->onSceneUpdate = followTransitionScene(run, view, owner->id, uncoveredPieces(pieces, frame), frame);
+    run.panels->push_back(panel);
+    // The transition may have ended while its effect was set up: its panel goes at once.
+    if (!run.transition->active) {
         m_panels.orderOut(panel);
         std::erase(covers, panel);
     }
-    return cancel;
+}
+
+std::function<bool(const std::vector<Lit>&)> Overlay::followTransitionScene(const TransitionRun& run,
+                                                                            const std::shared_ptr<OverlayEffectView>& view,
+                                                                            std::uint32_t ownerID,
+                                                                            const std::vector<Rect>& outside,
+                                                                            const Rect& frame) {
+    std::weak_ptr<bool> alive = m_alive;
+    std::weak_ptr<OverlayTransition> weakT = run.transition;
+    std::weak_ptr<OverlayEffectView> weakView = view;
+    return [this, alive, weakT, weakView, darkening = run.darkening, ownerID, outside, frame,
+            input = run.input](const std::vector<Lit>& lit) {
+        auto self = weakT.lock();
+        auto v = weakView.lock();
+        if (!alive.lock() || !self || !self->active || !v)
+            return false;
+        if (!self->geometry.rebind(lit))
+            return false;
+        const std::vector<Rect> area =
+            darkening ? darkeningArea(lit, ownerID, outside) : lighteningArea(lit, outside, frame);
+        const std::vector<Rect> next = transitionPieces(area, coveredFrames, frame);
+        if (next.empty())
+            return false;
+        if (darkening && isShown)
+            placeEffectInput(next, input);
+        v->updateKeepRects(localRects(next, frame), {}, std::nullopt);
+        return true;
+    };
+}
+
+std::vector<Rect> Overlay::darkeningArea(const std::vector<Lit>& lit, std::uint32_t ownerID,
+                                         const std::vector<Rect>& outside) {
+    // What still goes dark: the owner's holes, less every other lit hole and what lay outside the effect.
+    std::vector<Rect> cutters = outside;
+    for (const Lit& l : lit)
+        if (l.window.id != ownerID)
+            cutters.push_back(l.hole);
+    std::vector<Rect> area;
+    for (const Lit& l : lit)
+        if (l.window.id == ownerID)
+            for (const Rect& r : uncoveredPieces(cutters, l.hole))
+                area.push_back(r);
+    return area;
+}
+
+std::vector<Rect> Overlay::lighteningArea(const std::vector<Lit>& lit, const std::vector<Rect>& outside,
+                                          const Rect& frame) const {
+    // What still comes to light: the lit holes on the covered screens, less what lay outside the effect.
+    std::vector<Rect> holes;
+    for (const Lit& l : lit)
+        holes.push_back(l.hole);
+    std::vector<Rect> area;
+    for (const Rect& piece : transitionPieces(holes, coveredFrames, frame))
+        for (const Rect& r : uncoveredPieces(outside, piece))
+            area.push_back(r);
+    return area;
 }
 
 void Overlay::updateTransitionGeometry(const std::vector<Lit>& lit) {

@@ -1,6 +1,6 @@
 #include "LightingFixture.h"
 
-#include "lighting/CocoaFrame.h"
+#include "lighting/ScreenCoverage.h"
 
 namespace nokto {
 namespace {

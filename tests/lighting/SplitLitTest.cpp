@@ -1,4 +1,4 @@
-#include "lighting/CocoaFrame.h"
+#include "lighting/ScreenCoverage.h"
 #include "lighting/SplitLit.h"
 
 #include <gtest/gtest.h>
