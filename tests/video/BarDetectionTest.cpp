@@ -52,10 +52,13 @@ TEST(BarDetectionTest, GeneratedSamplesGiveTheirBars) {
     const BarInsets hdLetterbox{0, 0, 92, 92};
     Sample logo = Sample(512, 512).letterbox(64, 40);
     logo.fill(20, 10, 120, 40, 200);
+    // Bars of 40 and 41 in a fine check pattern: flat enough to look like bars, not uniform enough for a
+    // portrait cut.
     Sample dithered = Sample(512, 512).pillarbox(175, 40);
-    for (int y = 0; y < 512; y += 2)
-        for (int x : {3, 100, 400, 500})
-            dithered.at(x, y) = 41;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            if ((x < 175 || x >= 337) && (x + y) % 2)
+                dithered.at(x, y) = 41;
     Sample twoLevel(512, 512);
     twoLevel.fill(0, 0, 256, 50, 40).fill(256, 0, 512, 50, 60).fill(0, 462, 256, 512, 40).fill(256, 462, 512, 512, 60);
     const Case cases[] = {

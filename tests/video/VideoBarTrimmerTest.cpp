@@ -95,20 +95,22 @@ TEST_F(VideoBarTrimmerTest, BarsApplyAtTheSecondScanAndLock) {
     EXPECT_EQ(scan(player), (WindowRect{100, 192, 1280, 536}));
 }
 
+// A picture whose height wavers by 1 pt stays comparable, but each sample differs in size from the last, so
+// no motion is measured and every scan sees its own bars.
 TEST_F(VideoBarTrimmerTest, BarsThatChangeOnEveryScanLockAfterTheFourth) {
-    const std::uint32_t player = addPlayer(hd, 60);
-    int captures = 0;
-    desk.windows().setCaptureObserver([&](std::uint32_t) {
-        desk.windows().setWindowPicture(player, test::letterboxedPicture(1280, 720, ++captures % 2 ? 60 : 120));
-    });
-    scan(player);
-    desk.runLoop().advanceBy(2);
-    EXPECT_EQ(captures, 4);
-    const auto entry = trimmer->entry(player);
-    ASSERT_TRUE(entry);
-    EXPECT_TRUE(entry->locked);
-    EXPECT_EQ(entry->insets, BarInsets{}) << "what was in force: nothing, for a window seen the first time";
-    EXPECT_FALSE(entry->pendingInsets);
+    const std::uint32_t player = addPlayer({100, 100, 640, 480}, 30);
+    for (int i = 0; i < 4; ++i) {
+        const double height = i % 2 ? 481 : 480;
+        desk.windows().moveWindow(player, {100, 100, 640, height});
+        desk.windows().setWindowPicture(player, test::letterboxedPicture(640, int(height), i % 2 ? 60 : 30));
+        EXPECT_EQ(scan(player), (WindowRect{100, 100, 640, height})) << i;
+        const auto entry = trimmer->entry(player);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->locked, i == 3) << i;
+        EXPECT_EQ(entry->attempts, i + 1);
+    }
+    EXPECT_EQ(trimmer->entry(player)->insets, BarInsets{}) << "what was in force: nothing, for a window seen the first time";
+    EXPECT_FALSE(trimmer->entry(player)->pendingInsets);
     EXPECT_TRUE(trimLines().empty());
 }
 
