@@ -22,6 +22,35 @@ bool sizesMatch(const TrimCacheEntry& entry, const WindowRect& video, const Wind
            within2(entry.windowSize.width, windowFrame.width) && within2(entry.windowSize.height, windowFrame.height);
 }
 
+// The bars of a new sample, settled against the window's former entry when that entry has the same sizes.
+VideoBarTrimmer::ScanOutcome settleScan(const std::optional<TrimCacheEntry>& former, LumaSample sample,
+                                        const WindowRect& video, const WindowRect& windowFrame, Seconds now) {
+    const bool comparable = former && sizesMatch(*former, video, windowFrame);
+    const bool sameSampleSize = comparable && former->previousLuma && former->sampleWidth == sample.width &&
+                                former->sampleHeight == sample.height;
+    const BarInsets detected = detectBars(sample.bytes, sample.width, sample.height,
+                                          sameSampleSize ? former->previousLuma.get() : nullptr, video);
+    const int attempts = comparable && !former->locked ? former->attempts + 1 : 1;
+    const TrimSettlement settled = settleTrim(
+        comparable ? std::optional(TrimState{former->insets, former->pendingInsets}) : std::nullopt, detected, attempts);
+
+    TrimCacheEntry entry;
+    entry.rawSize = video.size();
+    entry.rawOrigin = video.origin();
+    entry.windowSize = windowFrame.size();
+    entry.insets = settled.insets;
+    entry.pendingInsets = settled.locked ? std::nullopt : settled.pending;
+    entry.sampleWidth = sample.width;
+    entry.sampleHeight = sample.height;
+    if (!settled.locked)
+        entry.previousLuma = std::make_shared<const std::vector<std::uint8_t>>(std::move(sample.bytes));
+    entry.locked = settled.locked;
+    entry.timestamp = now;
+    entry.attempts = attempts;
+    const bool changed = settled.insets != (comparable ? former->insets : BarInsets{});
+    return {std::move(entry), changed};
+}
+
 } // namespace
 
 VideoBarTrimmer::VideoBarTrimmer(Services services)
@@ -38,23 +67,14 @@ std::optional<WindowRect> VideoBarTrimmer::trimmedFrame(std::uint32_t window, co
                                                         const WindowRect& windowFrame) {
     if (!isScannable(window, video))
         return std::nullopt;
-    Epochs started;
-    {
-        std::lock_guard guard(m_lock);
-        started = epochsLocked(window);
-        ++m_scanning[window];
-    }
+    const Epochs started = startScan(window);
     struct ScanEnd {
         VideoBarTrimmer& trimmer;
         std::uint32_t window;
-        ~ScanEnd() {
-            std::lock_guard guard(trimmer.m_lock);
-            if (--trimmer.m_scanning[window] <= 0)
-                trimmer.m_scanning.erase(window);
-        }
+        ~ScanEnd() { trimmer.endScan(window); }
     } scanEnd{*this, window};
 
-    const std::optional<LumaSample> sample = captureSample(window, video);
+    std::optional<LumaSample> sample = captureSample(window, video);
     if (!sample)
         return std::nullopt;
     const Seconds now = m_services.clock.uptime();
@@ -66,44 +86,33 @@ std::optional<WindowRect> VideoBarTrimmer::trimmedFrame(std::uint32_t window, co
         if (auto it = m_cache.find(window); it != m_cache.end())
             former = it->second;
     }
-
-    const bool comparable = former && sizesMatch(*former, video, windowFrame);
-    const std::vector<std::uint8_t>* previous =
-        comparable && former->previousLuma && former->sampleWidth == sample->width && former->sampleHeight == sample->height
-            ? former->previousLuma.get()
-            : nullptr;
-    const BarInsets detected = detectBars(sample->bytes, sample->width, sample->height, previous, video);
-    const int attempts = comparable && !former->locked ? former->attempts + 1 : 1;
-    const std::optional<TrimState> formerState =
-        comparable ? std::optional(TrimState{former->insets, former->pendingInsets}) : std::nullopt;
-    const TrimSettlement settled = settleTrim(formerState, detected, attempts);
-    const bool unchanged = settled.insets == (comparable ? former->insets : BarInsets{});
-
-    TrimCacheEntry entry;
-    entry.rawSize = video.size();
-    entry.rawOrigin = video.origin();
-    entry.windowSize = windowFrame.size();
-    entry.insets = settled.insets;
-    entry.pendingInsets = settled.locked ? std::nullopt : settled.pending;
-    if (!settled.locked)
-        entry.previousLuma = std::make_shared<const std::vector<std::uint8_t>>(std::move(sample->bytes));
-    entry.sampleWidth = sample->width;
-    entry.sampleHeight = sample->height;
-    entry.locked = settled.locked;
-    entry.timestamp = now;
-    entry.attempts = attempts;
+    ScanOutcome outcome = settleScan(former, std::move(*sample), video, windowFrame, now);
+    const TrimCacheEntry& entry = outcome.entry;
+    const BarTrimReport change{window, entry.locked, entry.insets, video.size()};
     {
         std::lock_guard guard(m_lock);
         if (epochsLocked(window) != started)
             return std::nullopt;
         makeRoomInCacheLocked(window, now);
-        m_cache[window] = std::move(entry);
+        m_cache[window] = std::move(outcome.entry);
     }
-    if (!unchanged)
-        report({window, settled.locked, settled.insets, video.size()}, true);
-    if (!settled.locked)
+    if (outcome.changed)
+        report(change, true);
+    if (!change.locked)
         scheduleRescan(window, {video, windowFrame});
-    return frameInsideBars(settled.insets, video);
+    return frameInsideBars(change.insets, video);
+}
+
+VideoBarTrimmer::Epochs VideoBarTrimmer::startScan(std::uint32_t window) {
+    std::lock_guard guard(m_lock);
+    ++m_scanning[window];
+    return epochsLocked(window);
+}
+
+void VideoBarTrimmer::endScan(std::uint32_t window) {
+    std::lock_guard guard(m_lock);
+    if (--m_scanning[window] <= 0)
+        m_scanning.erase(window);
 }
 
 std::optional<LumaSample> VideoBarTrimmer::captureSample(std::uint32_t window, const WindowRect& video) {

@@ -98,6 +98,12 @@ public:
     static constexpr Seconds failureBackOff = 5;
     static constexpr Seconds deniedBackOff = 10;
 
+    // A scan's new entry for the cache, and whether the bars in force changed.
+    struct ScanOutcome {
+        TrimCacheEntry entry;
+        bool changed = false;
+    };
+
 private:
     struct Epochs {
         int window = 0;
@@ -105,6 +111,9 @@ private:
         friend bool operator==(const Epochs&, const Epochs&) = default;
     };
 
+    // A scan in progress keeps its window's counters; `startScan` answers them as the scan starts.
+    Epochs startScan(std::uint32_t window);
+    void endScan(std::uint32_t window);
     Epochs epochsLocked(std::uint32_t window) const;
     void raiseWindowEpochLocked(std::uint32_t window);
     bool isBusyLocked(std::uint32_t window) const;
