@@ -124,6 +124,7 @@ TYPED_TEST_P(WindowListConformance, WindowImageShowsTheClient) {
     EXPECT_EQ(rgba(*image, 5, 5), (std::array<int, 4>{0, 0, 0, 0})) << "outside the window";
     EXPECT_EQ(rgba(*image, 15, 5), green);
     EXPECT_FALSE(backend.windowList().windowImage(client, {400, 400, 20, 10})) << "a rectangle that misses the window";
+    EXPECT_FALSE(backend.windowList().windowImage(client, {40, 60, 1e9, 1e9})) << "a rectangle no window can show";
 }
 
 REGISTER_TYPED_TEST_SUITE_P(WindowListConformance, ListsClientsFrontToBackWithPidsAndRectangles,

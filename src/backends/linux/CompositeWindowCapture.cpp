@@ -12,6 +12,9 @@ namespace nokto {
 
 namespace {
 
+// The largest coordinate and size X deals in.
+constexpr double maxSide = 32767;
+
 // A window not captured for this long is no longer being trimmed.
 constexpr std::chrono::seconds idleRelease{30};
 
@@ -31,7 +34,10 @@ CompositeWindowCapture::~CompositeWindowCapture() {
 }
 
 std::optional<WindowImage> CompositeWindowCapture::capture(std::uint32_t window, const WindowRect& area) {
-    if (!m_connection.isConnected() || !m_connection.hasComposite() || !area.isFinite())
+    // The rectangle comes from other apps' reports: beyond X's 16-bit sizes it is nothing a window shows.
+    if (!m_connection.isConnected() || !m_connection.hasComposite() || !area.isFinite() || !(area.width >= 1) ||
+        !(area.height >= 1) || area.width > maxSide || area.height > maxSide || std::fabs(area.x) > maxSide ||
+        std::fabs(area.y) > maxSide)
         return std::nullopt;
     xcb_connection_t* c = m_connection.raw();
     const auto geometryCookie = xcb_get_geometry(c, window);

@@ -281,7 +281,8 @@ std::optional<WindowImage> SimWindowServer::windowImage(std::uint32_t windowNumb
     ++m_captures;
     if (m_captureObserver)
         m_captureObserver(windowNumber);
-    if (m_listFails || m_failingCaptures.count(windowNumber) || !area.isFinite())
+    if (m_listFails || m_failingCaptures.count(windowNumber) || !area.isFinite() || area.width > 32767 ||
+        area.height > 32767)
         return std::nullopt;
     auto it = m_windows.find(windowNumber);
     if (it == m_windows.end())
