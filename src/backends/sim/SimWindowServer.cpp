@@ -397,6 +397,8 @@ void SimWindowServer::lowerWindow(std::uint32_t number) {
 }
 
 void SimWindowServer::closeWindow(std::uint32_t number) {
+    m_pictures.erase(number);
+    m_failingCaptures.erase(number);
     if (m_windows.erase(number) + m_raw.erase(number) > 0)
         unstack(number);
 }
