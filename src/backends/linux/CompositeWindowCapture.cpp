@@ -5,8 +5,10 @@
 #include <xcb/composite.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace nokto {
 
@@ -82,22 +84,23 @@ std::optional<WindowImage> CompositeWindowCapture::capture(std::uint32_t window,
         (image->depth != 24 && image->depth != 32))
         return std::nullopt;
 
-    // Z-pixmap words are 0xAARRGGBB in the server's byte order, which is ours on the same machine.
+    // Z-pixmap words are 0xAARRGGBB in the server's byte order, which is ours on the same machine; swapping
+    // red and blue in each word gives the bytes red, green, blue, alpha in a little-endian word.
+    static_assert(std::endian::native == std::endian::little);
     WindowImage out;
     out.width = width;
     out.height = height;
     out.rgba.assign(std::size_t(width) * std::size_t(height) * 4, 0);
     const auto* words = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
-    const bool opaque = image->depth == 24;
+    const std::uint32_t opaque = image->depth == 24 ? 0xFF000000u : 0;
+    const std::size_t runLength = std::size_t(x1 - x0);
     for (int y = y0; y < y1; ++y) {
-        const std::uint32_t* row = words + std::size_t(y - y0) * std::size_t(x1 - x0);
+        const std::uint32_t* row = words + std::size_t(y - y0) * runLength;
         std::uint8_t* target = out.rgba.data() + (std::size_t(y - top) * std::size_t(width) + std::size_t(x0 - left)) * 4;
-        for (int x = x0; x < x1; ++x, target += 4) {
-            const std::uint32_t p = row[x - x0];
-            target[0] = std::uint8_t(p >> 16);
-            target[1] = std::uint8_t(p >> 8);
-            target[2] = std::uint8_t(p);
-            target[3] = opaque ? 0xFF : std::uint8_t(p >> 24);
+        for (std::size_t i = 0; i < runLength; ++i) {
+            const std::uint32_t p = row[i];
+            const std::uint32_t rgba = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16) | opaque;
+            std::memcpy(target + i * 4, &rgba, 4);
         }
     }
     return out;
