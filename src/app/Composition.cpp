@@ -3,7 +3,8 @@
 //
 // Providers that are still null in the program, each until its subsystem lands:
 //   modes          NoModes                 Follow the mouse, Work Focus, Custom and the pickers
-//   video          NoVideoDetection        the video finder, black-bar trimmer and window mover
+//   video          ProgramVideoDetection   the black-bar trimmer runs; the video finder and window mover
+//                                          still answer neutrally
 //   activity       NoActivityMonitor       CPU sampler, audio watcher, media, calls, agents and news
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
@@ -29,7 +30,7 @@
 #include "overlay/BlackOverlayPanels.h"
 #include "settings/AppWindows.h"
 #include "status/StatusItem.h"
-#include "video/VideoDetection.h"
+#include "video/ProgramVideoDetection.h"
 
 namespace nokto {
 
@@ -39,7 +40,7 @@ namespace {
 struct ProgramProviders {
     std::unique_ptr<BlackOverlayPanels> blackPanels;
     NoModes modes;
-    NoVideoDetection video;
+    std::unique_ptr<ProgramVideoDetection> video;
     NoActivityMonitor activity;
     NoScreenEdges edges;
     NoAccessibilityActions accessibility;
@@ -55,7 +56,11 @@ struct ProgramProviders {
             given.overlay = blackPanels.get();
         }
         pick(given.modes, modes);
-        pick(given.video, video);
+        if (!given.video) {
+            video = std::make_unique<ProgramVideoDetection>(
+                VideoBarTrimmer::Services{platform.clock, platform.runLoop, platform.windowList});
+            given.video = video.get();
+        }
         pick(given.activity, activity);
         pick(given.edges, edges);
         pick(given.accessibility, accessibility);

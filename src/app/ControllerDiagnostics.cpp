@@ -19,6 +19,7 @@
 #include "common/WakeEffect.h"
 #include "lighting/LitPart.h"
 #include "video/VideoBarTrimmer.h"
+#include "video/VideoDetection.h"
 #include "video/VideoFinder.h"
 #include "edges/ScreenEdges.h"
 #include "activity/ActivityMonitor.h"
@@ -70,15 +71,13 @@ std::string foundVideoText(const VideoFinder::Found& found) {
 }
 
 // The trimmer's entry for one window, read under its lock.
-std::optional<StateSnapshotSources::BarTrim> barTrimEntry(VideoBarTrimmer& trimmer, std::uint32_t window) {
-    std::lock_guard guard(trimmer.lock);
-    const auto found = trimmer.cache.find(window);
-    if (found == trimmer.cache.end())
+std::optional<StateSnapshotSources::BarTrim> barTrimEntry(const VideoBarTrimmer& trimmer, std::uint32_t window) {
+    const std::optional<TrimCacheEntry> entry = trimmer.entry(window);
+    if (!entry)
         return std::nullopt;
-    const auto& entry = found->second;
-    return StateSnapshotSources::BarTrim{entry.insets.left, entry.insets.right,  entry.insets.top,
-                                         entry.insets.bottom, entry.locked, entry.rawSize.width,
-                                         entry.rawSize.height};
+    return StateSnapshotSources::BarTrim{entry->insets.left, entry->insets.right,  entry->insets.top,
+                                         entry->insets.bottom, entry->locked, entry->rawSize.width,
+                                         entry->rawSize.height};
 }
 
 StateSnapshotSources::Config configSources(const Defaults& defaults) {
@@ -133,8 +132,8 @@ void Controller::buildStateSnapshot() {
         const VideoFinder::Found& found = *lighting.video;
         sources.video = StateSnapshotSources::Video{stepName(found.step), found.label, found.frame, found.rawFrame,
                                                     static_cast<std::int64_t>(found.overlayMasks.size())};
-        if (lighting.kept && lighting.trimmer)
-            sources.keptBarTrim = barTrimEntry(*lighting.trimmer, lighting.kept->id);
+        if (const VideoBarTrimmer* trimmer = videoDetection().barTrimmer(); lighting.kept && trimmer)
+            sources.keptBarTrim = barTrimEntry(*trimmer, lighting.kept->id);
     }
     sources.videoPageLit = lighting.videoPageLit;
 

@@ -10,6 +10,7 @@
 #include "status/StatusItem.h"
 #include "install/Updates.h"
 #include "modes/Modes.h"
+#include "video/VideoBarTrimmer.h"
 #include "video/VideoDetection.h"
 #include "edges/ScreenEdges.h"
 #include "effects/GpuEffects.h"
@@ -33,6 +34,26 @@ namespace nokto {
 
 namespace {
 
+// The trimmer's line for one change of a window's bars, every number rounded to a whole one.
+std::string barTrimLine(const BarTrimReport& r) {
+    const auto whole = [](double v) { return std::to_string(std::lround(v)); };
+    return "bar trim: #" + std::to_string(r.window) + " L=" + whole(r.insets.left) + " R=" + whole(r.insets.right) +
+           " T=" + whole(r.insets.top) + " B=" + whole(r.insets.bottom) + " raw=" + whole(r.raw.width) + "x" +
+           whole(r.raw.height) + " locked=" + (r.locked ? "true" : "false");
+}
+
+// The black-bar trimmer's hooks: its changes are logged and lay the lit parts out again.
+void installTrimmerHooks(VideoBarTrimmer& trimmer, Controller& c) {
+    const Controller::AliveCheck live = c.aliveCheck();
+    trimmer.onBarTrim = [](const BarTrimReport& change) { logLine(barTrimLine(change)); };
+    trimmer.onTrimChange = [live, &c] {
+        if (live())
+            c.applyLitScene();
+    };
+    trimmer.onCaptureDenied = [] {
+        logLine("video trimmer: Screen Recording permission not granted; black bar trimming skipped");
+    };
+}
 
 // The platform's text form of a list of strings: ["a", "b"].
 std::string listText(const std::vector<std::string>& items) {
@@ -75,7 +96,8 @@ void Controller::applicationDidFinishLaunching() {
     screenEdges().connect();
 
     // 5-18: the black's covers, the trimmer, the effect surfaces and the settings model.
-    videoDetection().installTrimmerHooks();
+    if (VideoBarTrimmer* trimmer = videoDetection().barTrimmer())
+        installTrimmerHooks(*trimmer, *this);
     gpuEffects().prewarmEffectSurfaces(effectSurfaceSizes(p.screens.screens(), p.defaults));
     appWindows().connectSettingsModel();
     app.defaultsSubscriptions.push_back(p.defaults.onChange([this, live] {

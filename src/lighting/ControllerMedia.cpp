@@ -10,6 +10,7 @@
 #include "lighting/ScreenCoverage.h"
 #include "lighting/KeptWindowGeometry.h"
 #include "lighting/VideoFrames.h"
+#include "video/VideoDetection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,8 +50,9 @@ std::vector<WindowRect> Controller::streamLitParts(const WindowInfo& window, con
     const WindowRect raw = found && found->rawFrame ? *found->rawFrame : r;
     const bool pageLit = isKept && L.videoPageLit;
 
-    if (!pageLit) {
-        const WindowRect t = litVideoFrame(*L.trimmer, window.id, r, raw, bounds, m_platform.clock.uptime(), TrimThread::main);
+    VideoBarTrimmer* trimmer = videoDetection().barTrimmer();
+    if (!pageLit && trimmer) {
+        const WindowRect t = litVideoFrame(*trimmer, window.id, r, raw, bounds, m_platform.clock.uptime(), TrimThread::main);
         if (auto i = intersection(t, r))
             if (auto j = finiteIntersection(*i, bounds))
                 r = *j;

@@ -5,7 +5,6 @@
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "common/WindowInfo.h"
-#include "video/VideoBarTrimmer.h"
 #include "video/VideoFinder.h"
 
 #include <cstdint>
@@ -82,7 +81,6 @@ struct LightingState {
     MediaNow mediaNow;
     std::map<std::uint32_t, DarkMediaWindow> darkMediaWindows;
     std::map<std::int32_t, std::uint32_t> preferredMediaWindowByPID;
-    std::shared_ptr<VideoBarTrimmer> trimmer = std::make_shared<VideoBarTrimmer>();
 
     // The layout.
     CutMap cutBy;

@@ -7,16 +7,6 @@
 
 namespace nokto {
 
-WindowRect frameInsideBars(const VideoBarTrimmer::EdgeInsets& i, const WindowRect& rect) {
-    if (i.left < 4 && i.right < 4 && i.top < 4 && i.bottom < 4)
-        return rect;
-    const double w = rect.width - i.left - i.right;
-    const double h = rect.height - i.top - i.bottom;
-    if (w >= 140 && h >= 140)
-        return {std::round(rect.minX() + i.left), std::round(rect.minY() + i.top), std::round(w), std::round(h)};
-    return rect;
-}
-
 std::optional<VideoFinder::Found> scaledFound(const WindowRect& old, const WindowRect& next, const VideoFinder::Found& found) {
     if (old.width == next.width && old.height == next.height)
         return translatedFound(old, next, found);
@@ -53,28 +43,17 @@ WindowRect litVideoFrame(VideoBarTrimmer& trimmer, std::uint32_t window, const s
                    const WindowRect& bounds, Seconds now, TrimThread thread) {
     if (window == 0 || !rect.isFinite() || rect.width < 200 || rect.height < 160)
         return rect;
+    // A picture cut by its window's edges is trimmed from the cache but never measured again.
     const auto whole = [&] {
         const auto i = intersection(rawFrame ? *rawFrame : rect, bounds);
         return i && i->width >= rect.width - 4 && i->height >= rect.height - 4;
     }();
 
-    std::optional<VideoBarTrimmer::TrimCacheEntry> entry;
-    bool held = false;
-    {
-        std::lock_guard<std::mutex> guard(trimmer.lock);
-        trimmer.scheduledAt[window] = now;
-        if (trimmer.scheduledAt.size() > 64)
-            std::erase_if(trimmer.scheduledAt,
-                          [&](const auto& e) { return e.first != window && !trimmer.cache.count(e.first); });
-        if (auto it = trimmer.cache.find(window); it != trimmer.cache.end())
-            entry = it->second;
-        const auto retry = trimmer.failures.find(window);
-        held = now < trimmer.holdUntil || (retry != trimmer.failures.end() && now < retry->second);
-    }
-
+    const VideoBarTrimmer::Request request{rect, bounds};
+    const VideoBarTrimmer::CachedTrim cached = trimmer.readForLayout(window, request, now);
     WindowRect answer = rect;
     bool wanted = whole;
-    if (entry) {
+    if (const auto& entry = cached.entry) {
         const double age = now - entry->timestamp;
         const bool sameWindow = std::fabs(entry->windowSize.width - bounds.width) <= 2 &&
                                 std::fabs(entry->windowSize.height - bounds.height) <= 2;
@@ -98,30 +77,12 @@ WindowRect litVideoFrame(VideoBarTrimmer& trimmer, std::uint32_t window, const s
             wanted = whole && age >= 0.15;
         }
     }
-    if (!wanted || held || !trimmer.trimmedFrame)
+    if (!wanted || cached.held)
         return answer;
-
-    if (thread == TrimThread::background) {
-        if (auto measured = trimmer.trimmedFrame(window, rect, bounds))
-            return *measured;
-        return answer;
-    }
-    bool queued = false;
-    {
-        std::lock_guard<std::mutex> guard(trimmer.lock);
-        queued = !trimmer.inFlight.insert(window).second;
-    }
-    if (!queued && trimmer.queue) {
-        VideoBarTrimmer* t = &trimmer;
-        trimmer.queue->async([t, window, rect, bounds] {
-            t->trimmedFrame(window, rect, bounds);
-            std::lock_guard<std::mutex> guard(t->lock);
-            t->inFlight.erase(window);
-        });
-    } else if (!queued) {
-        std::lock_guard<std::mutex> guard(trimmer.lock);
-        trimmer.inFlight.erase(window);
-    }
+    if (thread == TrimThread::background)
+        return trimmer.trimmedFrame(window, rect, bounds).value_or(answer);
+    // The layout never waits for a capture: the scan's result reaches the next layout.
+    trimmer.scheduleScan(window, request);
     return answer;
 }
 

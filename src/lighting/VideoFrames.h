@@ -9,10 +9,6 @@
 
 namespace nokto {
 
-// A rectangle with its black bars cut off, brought to whole points. Bars under 4 pt are noise, and a cut
-// that would leave less than 140 pt either way is not trusted.
-WindowRect frameInsideBars(const VideoBarTrimmer::EdgeInsets& insets, const WindowRect& rect);
-
 // Where a video stands on the main thread, or is measured at once off it.
 enum class TrimThread { main, background };
 

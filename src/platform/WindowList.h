@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace nokto {
 
@@ -32,6 +33,16 @@ inline constexpr int popUpMenu = 101; // menus and tool tips
 inline constexpr int overlay = 102;
 } // namespace WindowLayers
 
+// A picture of one rectangle of one window: the window's own pixels (no frame, no shadow, whatever lies
+// over it), one pixel per point, four bytes a pixel (red, green, blue, alpha premultiplied), rows top to
+// bottom. Parts of the rectangle outside the window are transparent black.
+struct WindowImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+    bool hdr = false; // the window shows high-dynamic-range content, which these bytes do not hold faithfully
+};
+
 // The windows of every application, front to back.
 class WindowList {
 public:
@@ -53,8 +64,12 @@ public:
         return std::nullopt;
     }
 
-    // The current picture of a window, when it can be captured.
-    virtual std::optional<Image> windowImage(std::uint32_t windowNumber) = 0;
+    // The current picture of one rectangle (window-server coordinates) of a window; none when the window
+    // cannot be captured (gone, unmapped, or the rectangle misses it).
+    virtual std::optional<WindowImage> windowImage(std::uint32_t windowNumber, const WindowRect& area) = 0;
+
+    // Whether this program may capture other apps' windows. Only asks, never prompts the user.
+    virtual bool captureAllowed() { return true; }
 };
 
 } // namespace nokto

@@ -16,6 +16,8 @@
 
 namespace nokto {
 
+class VideoBarTrimmer;
+
 // What the hub asks of video detection: the video finder over accessibility trees, the browsers and their
 // bars, the window mover that centres a video window and puts it back. `NoVideoDetection` finds nothing
 // and moves nothing.
@@ -23,9 +25,9 @@ class VideoDetection {
 public:
     virtual ~VideoDetection() = default;
 
-    // --- Launch -------------------------------------------------------------------------------------------
-    // Installs the black-bar trimmer's hooks.
-    virtual void installTrimmerHooks() = 0;
+    // --- Black bars ---------------------------------------------------------------------------------------
+    // The black-bar trimmer whose cache the lit video frames read; none when bars are never trimmed.
+    virtual VideoBarTrimmer* barTrimmer() = 0;
 
     // --- Searches, run on the accessibility queue ------------------------------------------------------
     // Searches for the kept window's video.
@@ -58,7 +60,7 @@ public:
 
 class NoVideoDetection : public VideoDetection {
 public:
-    void installTrimmerHooks() override {}
+    VideoBarTrimmer* barTrimmer() override { return nullptr; }
     std::optional<KeptVideoOutcome> findVideoWindow(const KeptVideoRequest&) override { return std::nullopt; }
     ExtraVideoOutcome scanWindowForVideo(const ExtraVideoRequest&) override { return {}; }
     void enableAppAccessibility(std::int32_t) override {}

@@ -20,7 +20,7 @@ public:
     std::set<std::uint32_t> unsure;
     Value onScreenWindows() override { return m_inner.onScreenWindows(); }
     Value windowRecord(std::uint32_t n) override { return unsure.count(n) ? Value() : m_inner.windowRecord(n); }
-    std::optional<Image> windowImage(std::uint32_t n) override { return m_inner.windowImage(n); }
+    std::optional<WindowImage> windowImage(std::uint32_t n, const WindowRect& area) override { return m_inner.windowImage(n, area); }
 
 private:
     WindowList& m_inner;

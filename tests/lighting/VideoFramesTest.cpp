@@ -1,5 +1,8 @@
 #include "lighting/VideoFrames.h"
 
+#include "backends/sim/SimDesktop.h"
+#include "video/LetterboxedPicture.h"
+
 #include <gtest/gtest.h>
 
 namespace nokto {
@@ -22,51 +25,90 @@ TEST(VideoFramesTest, BarsCutOnlyWhenTheyMatterAndLeaveEnough) {
         EXPECT_EQ(frameInsideBars(c.insets, r), c.expected) << c.name;
 }
 
+// The lighting's entry into the trimmer, over a trimmer of its own on a simulated desktop.
 struct Trimmer : ::testing::Test {
-    VideoBarTrimmer trimmer;
-    std::vector<std::uint32_t> measured;
-    void SetUp() override {
-        trimmer.trimmedFrame = [this](std::uint32_t w, const WindowRect&, const WindowRect&) {
-            measured.push_back(w);
-            return std::optional<WindowRect>();
-        };
+    SimDesktop desk;
+    VideoBarTrimmer trimmer{{desk.runLoop(), desk.runLoop(), desk.windows()}};
+
+    std::uint32_t addPlayer(const WindowRect& bounds, int bar) {
+        SimWindowSpec spec;
+        spec.bounds = bounds;
+        const std::uint32_t id = desk.addWindow(spec);
+        desk.windows().setWindowPicture(id, test::letterboxedPicture(int(bounds.width), int(bounds.height), bar));
+        return id;
     }
-    void cache(std::uint32_t w, Size raw, Size window, VideoBarTrimmer::EdgeInsets insets, Seconds at) {
-        trimmer.cache[w] = {raw, window, insets, false, at};
+    // Scans until the trim locks.
+    void settle(std::uint32_t id, const WindowRect& video) {
+        trimmer.trimmedFrame(id, video, video);
+        desk.runLoop().advanceBy(0.2);
+        ASSERT_TRUE(trimmer.entry(id) && trimmer.entry(id)->locked);
     }
+    Seconds now() { return desk.runLoop().uptime(); }
 };
 
 TEST_F(Trimmer, CachedTrimScalesWithTheWindowAndAsksForAFreshMeasure) {
-    cache(1, {1280, 720}, {1280, 720}, {0, 0, 40, 40}, 100);
+    const WindowRect big{0, 0, 1280, 720};
+    const std::uint32_t player = addPlayer(big, 90);
+    settle(player, big);
+    const std::size_t captures = desk.windows().captureCount();
     const WindowRect small{0, 0, 640, 360};
-    EXPECT_EQ(litVideoFrame(trimmer, 1, std::nullopt, small, small, 100.1, TrimThread::background),
-              (WindowRect{0, 20, 640, 320}));
-    EXPECT_TRUE(measured.empty()) << "younger than 0.15 s";
-    litVideoFrame(trimmer, 1, std::nullopt, small, small, 100.2, TrimThread::background);
-    EXPECT_EQ(measured, std::vector<std::uint32_t>{1});
+    desk.windows().moveWindow(player, small);
+    EXPECT_EQ(litVideoFrame(trimmer, player, std::nullopt, small, small, now(), TrimThread::background),
+              (WindowRect{0, 46, 640, 268}))
+        << "the bars scaled by one half";
+    EXPECT_EQ(desk.windows().captureCount(), captures) << "younger than 0.15 s";
+    litVideoFrame(trimmer, player, std::nullopt, small, small, now() + 0.15, TrimThread::background);
+    EXPECT_EQ(desk.windows().captureCount(), captures + 1);
 }
 
 TEST_F(Trimmer, PicturesOutsideTheirWindowOrTooSmallAreNeverMeasured) {
-    cache(2, {800, 450}, {800, 450}, {0, 0, 40, 40}, 0);
-    const WindowRect video{-100, 0, 800, 450};
     const WindowRect window{0, 0, 800, 450};
-    EXPECT_EQ(litVideoFrame(trimmer, 2, std::nullopt, video, window, 50, TrimThread::background),
-              (WindowRect{-100, 40, 800, 370}))
+    const std::uint32_t player = addPlayer(window, 50);
+    settle(player, window);
+    const std::size_t captures = desk.windows().captureCount();
+    const WindowRect video{-100, 0, 800, 450};
+    EXPECT_EQ(litVideoFrame(trimmer, player, std::nullopt, video, window, now() + 50, TrimThread::background),
+              (WindowRect{-100, 52, 800, 346}))
         << "trimmed from the cache";
-    EXPECT_EQ(litVideoFrame(trimmer, 3, std::nullopt, {0, 0, 199, 300}, window, 50, TrimThread::background),
+    EXPECT_EQ(litVideoFrame(trimmer, player, std::nullopt, {0, 0, 199, 300}, window, now() + 50, TrimThread::background),
               (WindowRect{0, 0, 199, 300}));
-    EXPECT_TRUE(measured.empty());
+    EXPECT_EQ(desk.windows().captureCount(), captures);
+}
+
+TEST_F(Trimmer, OnTheMainThreadTheLayoutQueuesOneScanAndAnswersAtOnce) {
+    const WindowRect video{0, 0, 800, 450};
+    const std::uint32_t player = addPlayer(video, 50);
+    EXPECT_EQ(litVideoFrame(trimmer, player, std::nullopt, video, video, now(), TrimThread::main), video);
+    EXPECT_EQ(litVideoFrame(trimmer, player, std::nullopt, video, video, now(), TrimThread::main), video);
+    EXPECT_EQ(desk.windows().captureCount(), 0u) << "nothing captured on the layout's thread";
+    desk.runLoop().runUntilIdle();
+    EXPECT_EQ(desk.windows().captureCount(), 1u) << "one scan queued for the window";
+    desk.runLoop().advanceBy(0.2);
+    EXPECT_EQ(litVideoFrame(trimmer, player, std::nullopt, video, video, now(), TrimThread::main),
+              (WindowRect{0, 52, 800, 346}));
 }
 
 TEST_F(Trimmer, HeldTrimmerMeasuresNothing) {
     const WindowRect video{0, 0, 800, 450};
-    trimmer.holdUntil = 10;
-    litVideoFrame(trimmer, 4, std::nullopt, video, video, 5, TrimThread::background);
-    trimmer.failures[4] = 20;
-    litVideoFrame(trimmer, 4, std::nullopt, video, video, 15, TrimThread::background);
-    EXPECT_TRUE(measured.empty());
-    litVideoFrame(trimmer, 4, std::nullopt, video, video, 25, TrimThread::background);
-    EXPECT_EQ(measured.size(), 1u);
+    const std::uint32_t player = addPlayer(video, 50);
+    const auto layout = [&] { litVideoFrame(trimmer, player, std::nullopt, video, video, now(), TrimThread::background); };
+    desk.windows().setCaptureAllowed(false);
+    layout();
+    desk.windows().setCaptureAllowed(true);
+    desk.runLoop().advanceBy(9.9);
+    layout();
+    EXPECT_EQ(desk.windows().captureCount(), 0u) << "10 s after a refusal";
+    desk.runLoop().advanceBy(0.1);
+    desk.windows().setCaptureFails(player, true);
+    layout();
+    desk.windows().setCaptureFails(player, false);
+    EXPECT_EQ(desk.windows().captureCount(), 1u);
+    desk.runLoop().advanceBy(4.9);
+    layout();
+    EXPECT_EQ(desk.windows().captureCount(), 1u) << "5 s after a failed capture";
+    desk.runLoop().advanceBy(0.1);
+    layout();
+    EXPECT_EQ(desk.windows().captureCount(), 2u);
 }
 
 TEST(ScaledFoundTest, FoundVideosFollowTheirWindow) {

@@ -91,7 +91,7 @@ public:
     explicit ScriptedHits(WindowList& inner) : m_inner(inner) {}
     Value onScreenWindows() override { return m_inner.onScreenWindows(); }
     Value windowRecord(std::uint32_t n) override { return m_inner.windowRecord(n); }
-    std::optional<Image> windowImage(std::uint32_t n) override { return m_inner.windowImage(n); }
+    std::optional<WindowImage> windowImage(std::uint32_t n, const WindowRect& area) override { return m_inner.windowImage(n, area); }
     std::optional<std::uint32_t> windowNumberAt(WindowPoint p, std::uint32_t below) override {
         ++queries;
         return answer(p, below);

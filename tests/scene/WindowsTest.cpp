@@ -186,7 +186,7 @@ public:
     explicit FixedWindowList(Value answer) : m_answer(std::move(answer)) {}
     Value onScreenWindows() override { return m_answer; }
     Value windowRecord(std::uint32_t) override { return m_answer; }
-    std::optional<Image> windowImage(std::uint32_t) override { return std::nullopt; }
+    std::optional<WindowImage> windowImage(std::uint32_t, const WindowRect&) override { return std::nullopt; }
 
 private:
     Value m_answer;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -97,17 +98,33 @@ TYPED_TEST_P(WindowListConformance, OneWindowIsFoundUntilItVanishes) {
     backend.closeClient(client);
     EXPECT_TRUE(backend.waitUntil([&] { return backend.windowList().windowRecord(client) == Value(Value::Array{}); }));
     EXPECT_TRUE(listedAmong(backend.windowList().onScreenWindows(), {client}).empty());
-    EXPECT_FALSE(backend.windowList().windowImage(client));
+    EXPECT_FALSE(backend.windowList().windowImage(client, {40, 60, 120, 90}));
 }
 
+// A capture is the rectangle asked for, in the client's own pixels, transparent where it leaves the window.
 TYPED_TEST_P(WindowListConformance, WindowImageShowsTheClient) {
     auto& backend = this->backend;
     const std::uint32_t client = backend.addClient({40, 60, 64, 48}, {0, 1, 0, 1});
-    std::optional<Image> image;
+    const auto rgba = [](const WindowImage& image, int x, int y) {
+        const std::uint8_t* p = image.rgba.data() + (std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4;
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    const std::array<int, 4> green{0, 255, 0, 255};
+    std::optional<WindowImage> image;
     ASSERT_TRUE(backend.waitUntil([&] {
-        image = backend.windowList().windowImage(client);
-        return image && image->width == 64 && image->height == 48 && image->pixel(32, 24) == packArgb(255, 0, 255, 0);
+        image = backend.windowList().windowImage(client, {48, 68, 32, 24});
+        return image && image->width == 32 && image->height == 24 && rgba(*image, 16, 12) == green;
     }));
+    EXPECT_TRUE(backend.windowList().captureAllowed());
+    EXPECT_FALSE(image->hdr);
+
+    image = backend.windowList().windowImage(client, {30, 60, 20, 10});
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, 20);
+    EXPECT_EQ(rgba(*image, 5, 5), (std::array<int, 4>{0, 0, 0, 0})) << "outside the window";
+    EXPECT_EQ(rgba(*image, 15, 5), green);
+    EXPECT_FALSE(backend.windowList().windowImage(client, {400, 400, 20, 10})) << "a rectangle that misses the window";
+    EXPECT_FALSE(backend.windowList().windowImage(client, {40, 60, 1e9, 1e9})) << "a rectangle no window can show";
 }
 
 REGISTER_TYPED_TEST_SUITE_P(WindowListConformance, ListsClientsFrontToBackWithPidsAndRectangles,

@@ -138,7 +138,7 @@ TEST_F(EwmhWindowListTest, VanishedWindowsReadAsAbsent) {
     const std::uint32_t window = client->window();
     ASSERT_TRUE(test::waitUntil([&] { return recordsOf({window}).size() == 1; }));
     ASSERT_EQ(list->windowRecord(window).asArray()->size(), 1u);
-    EXPECT_TRUE(list->windowImage(window).has_value());
+    EXPECT_TRUE(list->windowImage(window, {50, 50, 120, 90}).has_value());
 
     client->kill();
     ASSERT_TRUE(test::waitUntil([&] { return recordsOf({window}).empty(); }));
@@ -146,7 +146,7 @@ TEST_F(EwmhWindowListTest, VanishedWindowsReadAsAbsent) {
     const Value record = list->windowRecord(window);
     ASSERT_NE(record.asArray(), nullptr);
     EXPECT_TRUE(record.asArray()->empty());
-    EXPECT_FALSE(list->windowImage(window).has_value());
+    EXPECT_FALSE(list->windowImage(window, {50, 50, 120, 90}).has_value());
     x->dispatchPending();
     EXPECT_NE(list->onScreenWindows().asArray(), nullptr);
 }

@@ -24,12 +24,16 @@ TEST(WindowImageTest, PictureOfAWindowIsItsOwnContent) {
     ASSERT_TRUE(x.isConnected());
     EwmhWindowList list(x);
     TestClient covered(0xFF0000, {100, 100, 200, 100}, "covered");
-    auto pictureIsRed = [&](const std::optional<Image>& image) {
-        return image && image->width == 200 && image->height == 100 &&
-               std::all_of(image->pixels.begin(), image->pixels.end(),
-                           [](std::uint32_t p) { return p == 0xFFFF0000u; });
+    auto pictureIsRed = [&](const std::optional<WindowImage>& image) {
+        if (!image || image->width != 200 || image->height != 100)
+            return false;
+        for (std::size_t i = 0; i < image->rgba.size(); i += 4)
+            if (image->rgba[i] != 255 || image->rgba[i + 1] != 0 || image->rgba[i + 2] != 0 || image->rgba[i + 3] != 255)
+                return false;
+        return true;
     };
-    ASSERT_TRUE(test::waitUntil([&] { return pictureIsRed(list.windowImage(covered.window())); }));
+    const WindowRect whole{100, 100, 200, 100};
+    ASSERT_TRUE(test::waitUntil([&] { return pictureIsRed(list.windowImage(covered.window(), whole)); }));
 
     pid_t compositor = -1;
     char name[] = "xcompmgr";
@@ -38,7 +42,7 @@ TEST(WindowImageTest, PictureOfAWindowIsItsOwnContent) {
     ASSERT_TRUE(test::waitUntil([&] { return x.compositorRunning(); }));
     TestClient cover(0x0000FF, {150, 120, 200, 100}, "cover");
     ASSERT_TRUE(test::waitUntil([&] { return list.windowRecord(cover.window()).at(0)[WindowKeys::isOnscreen].asBool() == true; }));
-    EXPECT_TRUE(test::waitUntil([&] { return pictureIsRed(list.windowImage(covered.window())); }));
+    EXPECT_TRUE(test::waitUntil([&] { return pictureIsRed(list.windowImage(covered.window(), whole)); }));
     kill(compositor, SIGTERM);
     waitpid(compositor, nullptr, 0);
 }

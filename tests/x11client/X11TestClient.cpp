@@ -3,15 +3,40 @@
 //
 // Usage: nokto_x11_client RRGGBB X Y WIDTH HEIGHT TITLE [KIND]
 // KIND is one of normal (the default), an EWMH window type (dock, dialog, utility, menu, tooltip, desktop),
-// above (the "above" state), override (an untyped override-redirect window) or nopid (no _NET_WM_PID).
+// above (the "above" state), override (an untyped override-redirect window), nopid (no _NET_WM_PID) or
+// letterbox (a film picture of busy grey tiles between bars of the window's colour, an eighth of its height
+// at the top and at the bottom).
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+// Paints the picture between the bars: 8 x 8 tiles of greys that change from tile to tile in both
+// directions, so no row or column of the picture is flat.
+void drawLetterboxPicture(xcb_connection_t* c, xcb_window_t window, int width, int height) {
+    const int bar = height / 8;
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, window, 0, nullptr);
+    for (int level = 0; level < 128; ++level) {
+        std::vector<xcb_rectangle_t> tiles;
+        for (int y = bar; y < height - bar; y += 8)
+            for (int x = 0; x < width; x += 8)
+                if ((x / 8 * 37 + y / 8 * 91) % 128 == level)
+                    tiles.push_back({std::int16_t(x), std::int16_t(y), 8, std::uint16_t(std::min(8, height - bar - y))});
+        const std::uint32_t grey = std::uint32_t(60 + level);
+        const std::uint32_t pixel = grey << 16 | grey << 8 | grey;
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &pixel);
+        xcb_poly_fill_rectangle(c, window, gc, std::uint32_t(tiles.size()), tiles.data());
+    }
+    xcb_free_gc(c, gc);
+    xcb_flush(c);
+}
 
 int main(int argc, char** argv) {
     if (argc != 7 && argc != 8) {
@@ -50,7 +75,7 @@ int main(int argc, char** argv) {
     if (kind == "above") {
         const xcb_atom_t above = intern("_NET_WM_STATE_ABOVE");
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &above);
-    } else if (kind != "normal" && kind != "override" && kind != "nopid") {
+    } else if (kind != "normal" && kind != "override" && kind != "nopid" && kind != "letterbox") {
         std::string typeName = "_NET_WM_WINDOW_TYPE_";
         for (char ch : kind)
             typeName.push_back(char(ch - 'a' + 'A'));
@@ -76,8 +101,11 @@ int main(int argc, char** argv) {
     xcb_flush(c);
     std::printf("%u\n", window);
     std::fflush(stdout);
-    while (xcb_generic_event_t* event = xcb_wait_for_event(c))
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        if (kind == "letterbox" && (event->response_type & 0x7F) == XCB_EXPOSE)
+            drawLetterboxPicture(c, window, width, height);
         std::free(event);
+    }
     xcb_disconnect(c);
     return 0;
 }

@@ -304,31 +304,8 @@ Value EwmhWindowList::windowRecord(std::uint32_t windowNumber) {
     return Value(std::move(list));
 }
 
-std::optional<Image> EwmhWindowList::windowImage(std::uint32_t windowNumber) {
-    if (!m_connection.isConnected())
-        return std::nullopt;
-    xcb_connection_t* c = m_connection.raw();
-    auto geometry = own(xcb_get_geometry_reply(c, xcb_get_geometry(c, windowNumber), nullptr));
-    if (!geometry || geometry->width == 0 || geometry->height == 0)
-        return std::nullopt;
-    xcb_generic_error_t* error = nullptr;
-    auto image = own(xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, windowNumber, 0, 0, geometry->width, geometry->height, ~0u),
-        &error));
-    if (error) {
-        m_connection.reportError(*error, "window image");
-        std::free(error);
-        return std::nullopt;
-    }
-    const std::size_t count = std::size_t(geometry->width) * geometry->height;
-    if (!image || std::size_t(xcb_get_image_data_length(image.get())) < count * 4 ||
-        (image->depth != 24 && image->depth != 32))
-        return std::nullopt;
-    Image result(geometry->width, geometry->height);
-    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
-    for (std::size_t i = 0; i < count; ++i)
-        result.pixels[i] = image->depth == 32 ? data[i] : (data[i] | 0xFF000000u);
-    return result;
+std::optional<WindowImage> EwmhWindowList::windowImage(std::uint32_t windowNumber, const WindowRect& area) {
+    return m_capture.capture(windowNumber, area);
 }
 
 std::optional<std::uint32_t> EwmhWindowList::windowNumberAt(WindowPoint point, std::uint32_t below) {

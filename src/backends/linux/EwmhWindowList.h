@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/linux/CompositeWindowCapture.h"
 #include "backends/linux/XConnection.h"
 #include "platform/WindowList.h"
 
@@ -32,15 +33,16 @@ public:
 
     Value onScreenWindows() override;
     Value windowRecord(std::uint32_t windowNumber) override;
-    // Read with GetImage: under a compositing manager the window's own off-screen content, covered parts
-    // included; without one, what the screen shows where the window is.
-    std::optional<Image> windowImage(std::uint32_t windowNumber) override;
+    // The client window's own pixels, covered parts included, with or without a compositing manager
+    // (`CompositeWindowCapture`). X11 has no capture permission and no HDR: always allowed, never HDR.
+    std::optional<WindowImage> windowImage(std::uint32_t windowNumber, const WindowRect& area) override;
     // Hit test by the windows' input shapes: a window whose input region leaves the point out lets it pass.
     // The frame of a managed client takes the point only when the client's own window does too.
     std::optional<std::uint32_t> windowNumberAt(WindowPoint point, std::uint32_t below) override;
 
 private:
     XConnection& m_connection;
+    CompositeWindowCapture m_capture{m_connection};
 };
 
 } // namespace nokto

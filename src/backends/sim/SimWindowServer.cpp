@@ -277,16 +277,61 @@ Value SimWindowServer::windowRecord(std::uint32_t windowNumber) {
     return Value(Value::Array{std::move(record)});
 }
 
-std::optional<Image> SimWindowServer::windowImage(std::uint32_t windowNumber) {
-    if (m_listFails)
+std::optional<WindowImage> SimWindowServer::windowImage(std::uint32_t windowNumber, const WindowRect& area) {
+    ++m_captures;
+    if (m_captureObserver)
+        m_captureObserver(windowNumber);
+    if (m_listFails || m_failingCaptures.count(windowNumber) || !area.isFinite() || area.width > 32767 ||
+        area.height > 32767)
         return std::nullopt;
     auto it = m_windows.find(windowNumber);
     if (it == m_windows.end())
         return std::nullopt;
-    const SimWindowSpec& spec = it->second.spec;
-    const int w = int(std::ceil(std::max(spec.bounds.width, 0.0)));
-    const int h = int(std::ceil(std::max(spec.bounds.height, 0.0)));
-    return Image(w, h, overPixel(spec.color, 0));
+    const WindowRect bounds = it->second.spec.bounds;
+    if (!intersection(area, bounds))
+        return std::nullopt;
+    const auto picture = m_pictures.find(windowNumber);
+    const std::uint32_t flat = overPixel(it->second.spec.color, 0);
+    WindowImage out;
+    out.width = int(std::lround(area.width));
+    out.height = int(std::lround(area.height));
+    out.rgba.assign(std::size_t(out.width) * std::size_t(out.height) * 4, 0);
+    out.hdr = picture != m_pictures.end() && picture->second.hdr;
+    for (int y = 0; y < out.height; ++y) {
+        const double localY = std::floor(area.y - bounds.y) + y;
+        if (localY < 0 || localY >= bounds.height)
+            continue;
+        for (int x = 0; x < out.width; ++x) {
+            const double localX = std::floor(area.x - bounds.x) + x;
+            if (localX < 0 || localX >= bounds.width)
+                continue;
+            std::uint8_t* target = out.rgba.data() + (std::size_t(y) * std::size_t(out.width) + std::size_t(x)) * 4;
+            if (picture == m_pictures.end()) {
+                target[0] = std::uint8_t(flat >> 16);
+                target[1] = std::uint8_t(flat >> 8);
+                target[2] = std::uint8_t(flat);
+                target[3] = std::uint8_t(flat >> 24);
+                continue;
+            }
+            const WindowImage& p = picture->second;
+            const int px = int(localX * p.width / bounds.width);
+            const int py = int(localY * p.height / bounds.height);
+            const std::uint8_t* source = p.rgba.data() + (std::size_t(py) * std::size_t(p.width) + std::size_t(px)) * 4;
+            std::copy(source, source + 4, target);
+        }
+    }
+    return out;
+}
+
+void SimWindowServer::setWindowPicture(std::uint32_t number, WindowImage picture) {
+    m_pictures[number] = std::move(picture);
+}
+
+void SimWindowServer::setCaptureFails(std::uint32_t number, bool fails) {
+    if (fails)
+        m_failingCaptures.insert(number);
+    else
+        m_failingCaptures.erase(number);
 }
 
 // ---- other apps' windows ---------------------------------------------------------------------------------
@@ -352,6 +397,8 @@ void SimWindowServer::lowerWindow(std::uint32_t number) {
 }
 
 void SimWindowServer::closeWindow(std::uint32_t number) {
+    m_pictures.erase(number);
+    m_failingCaptures.erase(number);
     if (m_windows.erase(number) + m_raw.erase(number) > 0)
         unstack(number);
 }

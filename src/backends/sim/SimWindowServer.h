@@ -87,8 +87,11 @@ public:
     // Hit test from the front, or from behind `below`: panels that take the mouse and windows that do not
     // pass clicks, by their shape or bounds. 0 when nothing takes the point.
     std::optional<std::uint32_t> windowNumberAt(WindowPoint point, std::uint32_t below) override;
-    // Another app's window: its rectangle in its colour, one pixel per point. None for anything else.
-    std::optional<Image> windowImage(std::uint32_t windowNumber) override;
+    // One rectangle of another app's window: its scripted picture (else its colour), one pixel per point,
+    // transparent outside the window. None for anything else, while the list fails, and while the window's
+    // captures are made to fail.
+    std::optional<WindowImage> windowImage(std::uint32_t windowNumber, const WindowRect& area) override;
+    bool captureAllowed() override { return m_captureAllowed; }
 
     // Panels
     PanelId create(const PanelConfig& config) override;
@@ -138,6 +141,16 @@ public:
     std::uint32_t addRawRecord(const Value& record, int layer = WindowLayers::normal);
 
     void setWindowListFails(bool fails) { m_listFails = fails; }
+
+    // Captures. A scripted picture covers the window's bounds, one pixel per point (window-local), and
+    // stays when the window moves; a picture of another size is stretched over it.
+    void setWindowPicture(std::uint32_t number, WindowImage picture);
+    void setCaptureAllowed(bool allowed) { m_captureAllowed = allowed; }
+    void setCaptureFails(std::uint32_t number, bool fails);
+    // Called at the start of every capture with the window's number, so a test can act while a scan is
+    // in flight.
+    void setCaptureObserver(std::function<void(std::uint32_t)> observer) { m_captureObserver = std::move(observer); }
+    std::size_t captureCount() const { return m_captures; }
 
     // Without a compositor (a bare X server) opacity is not shown: every window and panel is drawn opaque,
     // whatever its alpha, and alpha animations end at once. Alpha values still read back as set.
@@ -223,6 +236,11 @@ private:
     bool m_listFails = false;
     bool m_compositing = true;
     std::size_t m_listReads = 0;
+    std::map<std::uint32_t, WindowImage> m_pictures;
+    std::set<std::uint32_t> m_failingCaptures;
+    bool m_captureAllowed = true;
+    std::function<void(std::uint32_t)> m_captureObserver;
+    std::size_t m_captures = 0;
     std::size_t m_recordReads = 0;
     std::size_t m_panelCalls = 0;
     std::shared_ptr<bool> m_alive;

@@ -210,16 +210,16 @@ TEST_F(SimWindowServerTest, FailedReadsAnswerMissingAndEveryReadIsCounted) {
     ws().setWindowListFails(true);
     EXPECT_TRUE(ws().onScreenWindows().isMissing());
     EXPECT_TRUE(ws().windowRecord(a).isMissing());
-    EXPECT_FALSE(ws().windowImage(a));
+    EXPECT_FALSE(ws().windowImage(a, {0, 0, 10, 10}));
     EXPECT_EQ(ws().windowListReads(), 2u);
     EXPECT_EQ(ws().windowRecordReads(), 1u);
     ws().setWindowListFails(false);
     EXPECT_TRUE(ws().onScreenWindows().asArray());
     EXPECT_EQ(ws().windowListReads(), 3u);
-    const std::optional<Image> image = ws().windowImage(a);
+    const std::optional<WindowImage> image = ws().windowImage(a, {0, 0, 10, 10});
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 10);
-    EXPECT_EQ(image->pixel(3, 3), packArgb(255, 255, 0, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(image->rgba.begin(), image->rgba.begin() + 4), (std::vector<std::uint8_t>{255, 0, 0, 255}));
 }
 
 TEST_F(SimWindowServerTest, RenderShowsTheWindowsThroughTheHolesOnly) {
