@@ -202,7 +202,7 @@ TEST_F(UnblankWatchdogX11Test, MotionLiftsTheBlackWhileTheMainThreadIsStuckAndTh
     test::waitUntil([&] { return SteadyClock::now() - frozenAt > std::chrono::milliseconds(3200); }, 5);
     ASSERT_TRUE(allBlack());
     const auto moved = SteadyClock::now();
-    ASSERT_EQ(test::run({"xdotool", "mousemove_relative", "--sync", "-15", "-25"}), 0);
+    ASSERT_EQ(test::run({"xdotool", "mousemove_relative", "--sync", "--", "-15", "-25"}), 0);
     ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }, 1.0));
     EXPECT_LE(SteadyClock::now() - moved, std::chrono::seconds(1));
     keepScreenshot("watchdog-lifted-while-stuck.png");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QString>
 
 namespace nokto {
@@ -13,5 +14,10 @@ inline bool overBusTextLimit(const QString& text) {
     // Every UTF-16 unit is at least one byte of UTF-8: a long text is over without being converted.
     return text.size() > maxBusTextBytes || text.toUtf8().size() > maxBusTextBytes;
 }
+
+// libdbus stops reading a connection while more than 63 MB of received messages are alive, and Qt's D-Bus
+// thread never starts it again when such a message dies on the main thread: one huge call would leave the
+// connection deaf for good. The handlers refuse what is over the limit; the connection itself reads on.
+void keepBusReading(const QDBusConnection& bus);
 
 } // namespace nokto

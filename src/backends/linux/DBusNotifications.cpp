@@ -43,6 +43,7 @@ DBusNotifications::DBusNotifications(QDBusConnection bus, SenderUidLookup sender
     : m_bus(std::move(bus)), m_senderUid(std::move(senderUid)), m_ownUid(::getuid()) {
     if (!m_senderUid)
         m_senderUid = busSenderUidLookup(m_bus);
+    keepBusReading(m_bus);
     if (!m_bus.isConnected())
         logProblem("no session bus: " + m_bus.lastError().message().toStdString());
 }

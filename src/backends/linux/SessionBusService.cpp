@@ -94,6 +94,7 @@ private:
 
 SessionBusService::SessionBusService(OpenHandler onOpen, QDBusConnection bus, SenderUidLookup senderUid)
     : m_bus(std::move(bus)) {
+    keepBusReading(m_bus);
     if (!senderUid)
         senderUid = busSenderUidLookup(m_bus);
     m_endpoint = std::make_unique<Endpoint>(std::move(onOpen), std::move(senderUid));
