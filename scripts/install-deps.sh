@@ -12,6 +12,7 @@ packages=(
   libdbus-1-dev nlohmann-json3-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
   libpulse-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libfuzzer-14-dev
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick
   dbus dbus-x11 dbus-bin mesa-utils libgl1-mesa-dri
 )

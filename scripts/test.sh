@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the logic tests, the real-desktop tests
-# under Xvfb, the logic tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and each
-# benchmark once.
+# under Xvfb, the logic tests again under AddressSanitizer and UndefinedBehaviorSanitizer, each
+# benchmark once, and each fuzz target for a short while.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -31,4 +31,7 @@ echo "== benchmarks, once each"
 if [ -x "$root/build-test/bench/nokto_bench" ]; then
   "$root/build-test/bench/nokto_bench" --benchmark_min_time=0.01
 fi
+echo "== fuzzing (clang, AddressSanitizer and UndefinedBehaviorSanitizer), 20 s per target"
+"$root/scripts/fuzz.sh" 20
+
 echo "== all tests passed"

@@ -1,7 +1,10 @@
 #include "app/SettingsMigration.h"
 
 #include "common/BuiltInTables.h"
+#include "common/Log.h"
 #include "common/SettingsTable.h"
+
+#include <algorithm>
 
 namespace nokto {
 
@@ -10,18 +13,40 @@ namespace {
 // A key older versions wrote and no version reads any more: the single covered screen, as its name.
 constexpr TextSetting retiredCoveredScreen{"monitor", ""};
 
+std::string joinedNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names)
+        out += (out.empty() ? "" : ", ") + name;
+    return out.empty() ? "none" : out;
+}
+
+// The other screens are left uncovered. A name that matches no screen here would leave every screen
+// uncovered and make every black-out do nothing, so then every screen stays covered.
+void carryCoveredScreenOver(Defaults& defaults, const std::string& monitor, const std::vector<ScreenInfo>& screens) {
+    std::vector<std::string> names;
+    for (const ScreenInfo& screen : screens)
+        names.push_back(screen.name);
+    if (std::find(names.begin(), names.end(), monitor) == names.end()) {
+        logLine("settings: the old covered screen \"" + monitor + "\" names no screen here (screens: " +
+                joinedNames(names) + "); every screen stays covered");
+        return;
+    }
+    std::vector<std::string> others;
+    for (const std::string& name : names)
+        if (name != monitor)
+            others.push_back(name);
+    settings::monitorsOff.write(defaults, others);
+    logLine("settings: the old covered screen \"" + monitor + "\" stays the one covered; left uncovered: " +
+            joinedNames(others));
+}
+
 } // namespace
 
 void migrateSettings(Defaults& defaults, const Screens& screens) {
     // The single covered screen of older versions becomes the list of the screens left uncovered.
     if (auto monitor = retiredCoveredScreen.stored(defaults)) {
-        if (!monitor->empty()) {
-            std::vector<std::string> others;
-            for (const ScreenInfo& screen : screens.screens())
-                if (screen.name != *monitor)
-                    others.push_back(screen.name);
-            settings::monitorsOff.write(defaults, others);
-        }
+        if (!monitor->empty())
+            carryCoveredScreenOver(defaults, *monitor, screens.screens());
         retiredCoveredScreen.remove(defaults);
     }
     for (const BoolSetting* setting : {&settings::keepCallsLit, &settings::showKeptWindowPill})

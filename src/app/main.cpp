@@ -1,6 +1,7 @@
 // The program's entry: runs the start-up gate, then creates the real desktop and the controller, launches it
-// and runs the event loop until quit. SIGTERM and SIGINT arrive through a descriptor read on the main thread,
-// so quitting runs the controller's clean-up and the program leaves with status 0.
+// and runs the event loop until quit. SIGTERM and SIGINT are read by the unblank watchdog, which asks the main
+// loop to quit, so quitting runs the controller's clean-up and the program leaves with status 0; the watchdog
+// ends the process itself when the main thread is stuck.
 #include "app/Composition.h"
 #include "app/Controller.h"
 #include "app/ProgramHost.h"
@@ -12,19 +13,18 @@
 #include "backends/linux/ProcessPeers.h"
 #include "backends/linux/QtRunLoop.h"
 #include "backends/linux/SessionBusService.h"
+#include "backends/linux/UnblankWatchdog.h"
+#include "backends/linux/XPanels.h"
 #include "backends/linux/XConnection.h"
 #include "backends/linux/XdgPaths.h"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
@@ -78,14 +78,8 @@ bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::vector<std::s
 } // namespace
 
 int main(int argc, char** argv) {
-    // Blocked before any thread starts, so every thread inherits the mask and the signals reach only the
-    // descriptor read on the main thread.
-    sigset_t quitSignals;
-    sigemptyset(&quitSignals);
-    sigaddset(&quitSignals, SIGTERM);
-    sigaddset(&quitSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
-    const int signalDescriptor = signalfd(-1, &quitSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+    // Before any other thread starts: it takes SIGTERM and SIGINT for the whole process.
+    nokto::UnblankWatchdog watchdog;
 
     const std::vector<std::string> arguments(argv, argv + argc);
     // Automation URLs come as plain arguments ("nokto nokto://blackout", as the desktop entry passes them).
@@ -103,7 +97,7 @@ int main(int argc, char** argv) {
     if (anotherCopyTakesOver(paths, arguments, urls.empty() ? std::string() : urls.front()))
         return 0;
 
-    nokto::LinuxDesktop desktop;
+    nokto::LinuxDesktop desktop(&watchdog.shownPanels());
     desktop.connection().setLogSink([](const std::string& line) { nokto::logLine(line); });
     if (!desktop.isConnected()) {
         nokto::logLine("x11: no display to run on");
@@ -124,18 +118,14 @@ int main(int argc, char** argv) {
     if (!busService.claim())
         nokto::logLine("session bus: the name is not ours; automation URLs of later copies will not arrive");
 
-    QSocketNotifier signalNotifier(signalDescriptor, QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &application, [signalDescriptor, &controller] {
-        signalfd_siginfo info{};
-        while (read(signalDescriptor, &info, sizeof info) == sizeof info) {
-        }
-        controller.terminationRequested();
-    });
+    watchdog.attach([&controller] { controller.terminationRequested(); },
+                    [&desktop](const std::string& why) {
+                        nokto::logLine(why);
+                        desktop.panels().forgetPanelsUnmappedElsewhere();
+                    });
 
     controller.receiveAutomationURLs(urls);
     program->launch();
 
-    const int status = application.exec();
-    close(signalDescriptor);
-    return status;
+    return application.exec();
 }

@@ -182,12 +182,13 @@ void Controller::runSceneEntry(double& elapsed, Seconds requestedAt, const Scene
 }
 
 BlackoutDelay Controller::automaticBlackOutGate() {
-    const auto idle = static_cast<int>(settings::idleSeconds.read(m_platform.defaults));
+    const std::int64_t idle = settings::idleSeconds.read(m_platform.defaults);
     const double since = secondsSinceInput();
     const WallTime now = m_platform.clock.now();
     BlackoutDelay d;
     d.idleSeconds = idle;
-    d.remaining = std::max({0.0, idle - since, blackout.holdBlackUntil - now, 1 - (now - blackout.dismissedAt)});
+    d.remaining = std::max({0.0, static_cast<double>(idle) - since, blackout.holdBlackUntil - now,
+                            1 - (now - blackout.dismissedAt)});
     d.emergencyHold = now < blackout.holdBlackUntil;
     return d;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 
 namespace nokto {
 
@@ -141,7 +142,11 @@ void LineListSetting::write(Defaults& defaults, const std::set<std::string>& lin
     store(defaults, Value(joinedLines(lines)));
 }
 
-WallTime DateSetting::read(const Defaults& defaults) const { return lenientNumberOf(storedValue(defaults)); }
+WallTime DateSetting::read(const Defaults& defaults) const {
+    // "NaN" or "inf" text names no moment.
+    const double moment = lenientNumberOf(storedValue(defaults));
+    return std::isfinite(moment) ? moment : 0.0;
+}
 
 void DateSetting::write(Defaults& defaults, std::optional<WallTime> moment) const {
     if (moment)

@@ -25,21 +25,28 @@ constexpr decltype(least) atLeast(decltype(least) stored, decltype(least)) {
     return std::max(stored, least);
 }
 
+// Below the least allowed value: the default; above the most: the most.
+template <auto least, decltype(least) most>
+constexpr decltype(least) defaultBelowAtMost(decltype(least) stored, decltype(least) fallback) {
+    return stored < least ? fallback : std::min(stored, most);
+}
+
 // Only the listed values; anything else gives the default.
 template <auto first, decltype(first)... others>
 constexpr decltype(first) oneOf(decltype(first) stored, decltype(first) fallback) {
     return stored == first || ((stored == others) || ...) ? stored : fallback;
 }
 
+// The rules of real numbers take their bounds as arguments (each entry wraps one in a lambda): clang 14, which
+// builds the fuzz targets, takes no real numbers as template arguments.
+
 // Outside the range, or not finite: the default.
-template <double least, double most>
-double defaultOutside(double stored, double fallback) {
+inline double defaultOutside(double stored, double fallback, double least, double most) {
     return std::isfinite(stored) && stored >= least && stored <= most ? stored : fallback;
 }
 
 // Pulled into the range; not finite gives the default.
-template <double least, double most>
-double clampedInto(double stored, double fallback) {
+inline double clampedInto(double stored, double fallback, double least, double most) {
     return std::isfinite(stored) ? std::clamp(stored, least, most) : fallback;
 }
 
@@ -64,15 +71,19 @@ inline constexpr BoolSetting agentMode{"agentMode", false};
 
 // --- Going dark ------------------------------------------------------------------------------------------
 // Seconds without input before the automatic black-out. Less than 1 s gives the default, since a delay of
-// zero would black out again the moment the user wakes the screens.
-inline constexpr WholeNumberSetting idleSeconds{"idleSeconds", 300, rule::defaultBelow<std::int64_t{1}>};
+// zero would black out again the moment the user wakes the screens; more than 7 days counts as 7 days, so
+// every reader's arithmetic stays in range.
+inline constexpr std::int64_t maxIdleSeconds = 7 * 24 * 3600;
+inline constexpr WholeNumberSetting idleSeconds{"idleSeconds", 300,
+                                                rule::defaultBelowAtMost<std::int64_t{1}, maxIdleSeconds>};
 // The going-dark and wake effect by its stored name; a text that names no effect means fade.
 inline constexpr TextSetting wakeEffect{"wakeEffect", "fade"};
 // Length of the going-dark and wake effects. A length outside 0 to 10 s (negative, not finite or absurd)
 // gives the default: an effect that never ends would hold the black forever.
 inline constexpr double maxEffectSeconds = 10.0;
-inline constexpr FloatSetting effectSeconds{"effectSeconds", 0.4,
-                                            rule::defaultOutside<0.0, maxEffectSeconds>};
+inline constexpr FloatSetting effectSeconds{"effectSeconds", 0.4, [](double stored, double fallback) {
+    return rule::defaultOutside(stored, fallback, 0.0, maxEffectSeconds);
+}};
 // Effect frame-rate choice; 0 means the screen's own rate.
 inline constexpr WholeNumberSetting frameRate{"frameRate", 0};
 // Pixel budget of one GPU effect surface, never below 262,144.
@@ -88,7 +99,9 @@ inline constexpr BoolSetting openSettingsOnEscExit{"openSettingsOnEscExit", true
 
 // --- Work Focus ------------------------------------------------------------------------------------------
 // Darkness of the Work Focus black: 1.0, 0.75 or 0.5.
-inline constexpr FloatSetting workFocusShade{"workFocusShade", 1.0, rule::oneOf<0.5, 0.75>};
+inline constexpr FloatSetting workFocusShade{"workFocusShade", 1.0, [](double stored, double fallback) {
+    return stored == 0.5 || stored == 0.75 ? stored : fallback;
+}};
 // Minutes of the Work Focus timer: 0 (no timer), 25, 50 or 90.
 inline constexpr WholeNumberSetting workFocusMinutes{
     "workFocusMinutes", 0, rule::oneOf<std::int64_t{25}, std::int64_t{50}, std::int64_t{90}>};
@@ -135,19 +148,23 @@ inline constexpr TextSetting restedDay{"restedDay", ""};
 // Seconds rested that day. A value that is not finite or lies outside 0 to 90,000 s (a day of 25 hours)
 // reads as 0, so a damaged store cannot show an absurd figure.
 inline constexpr double maxRestedSecondsToday = 90000.0;
-inline constexpr LenientNumberSetting restedSeconds{"restedSeconds",
-                                                    rule::defaultOutside<0.0, maxRestedSecondsToday>};
+inline constexpr LenientNumberSetting restedSeconds{"restedSeconds", [](double stored, double fallback) {
+    return rule::defaultOutside(stored, fallback, 0.0, maxRestedSecondsToday);
+}};
 // Seconds rested in all; outside 0 to 10,000,000,000 s, or not finite, reads as 0.
 inline constexpr double maxRestedTotalSeconds = 1e10;
-inline constexpr LenientNumberSetting restedTotalSeconds{"restedTotalSeconds",
-                                                         rule::defaultOutside<0.0, maxRestedTotalSeconds>};
+inline constexpr LenientNumberSetting restedTotalSeconds{"restedTotalSeconds", [](double stored, double fallback) {
+    return rule::defaultOutside(stored, fallback, 0.0, maxRestedTotalSeconds);
+}};
 
 // --- The application -------------------------------------------------------------------------------------
 inline constexpr BoolSetting onboarded{"onboarded", false};
 inline constexpr BoolSetting allowURLAutomation{"allowURLAutomation", false};
 inline constexpr BoolSetting moveToApplicationsOffered{"moveToApplicationsOffered", false};
 // The settings window's zoom, pulled into 0.85 to 1.5; 1 when absent or not finite.
-inline constexpr FloatSetting settingsZoom{"settingsZoom", 1.0, rule::clampedInto<0.85, 1.5>};
+inline constexpr FloatSetting settingsZoom{"settingsZoom", 1.0, [](double stored, double fallback) {
+    return rule::clampedInto(stored, fallback, 0.85, 1.5);
+}};
 // Set once the outdated default app lists of older versions have been replaced.
 inline constexpr BoolSetting alertAppsMigratedV1{"alertAppsMigratedV1", false};
 

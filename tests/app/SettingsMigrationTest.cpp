@@ -1,9 +1,13 @@
 #include "app/SettingsMigration.h"
 
 #include "common/BuiltInTables.h"
+#include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace nokto {
 namespace {
@@ -28,6 +32,8 @@ TEST(SettingsMigrationTest, CarriesOldSettingsOver) {
         {"monitor of two", {"A", "B"}, {{"monitor", Value("A")}},
          {{"monitor", Value()}, {"monitorsOff", Value("B")}}},
         {"monitor alone", {"A"}, {{"monitor", Value("A")}}, {{"monitor", Value()}, {"monitorsOff", Value("")}}},
+        {"monitor naming no screen here covers every screen", {"A", "B"}, {{"monitor", Value("zzz")}},
+         {{"monitor", Value()}, {"monitorsOff", Value()}}},
         {"empty monitor", {"A", "B"}, {{"monitor", Value("")}, {"monitorsOff", Value("X")}},
          {{"monitor", Value()}, {"monitorsOff", Value("X")}}},
         {"explicit bools", {"A"}, {{"keepCallsLit", Value(true)}},
@@ -54,6 +60,31 @@ TEST(SettingsMigrationTest, CarriesOldSettingsOver) {
         migrateSettings(desk.defaults(), desk.screens());
         for (const auto& [key, value] : k.expected)
             EXPECT_EQ(desk.defaults().value(key), value) << key;
+    }
+}
+
+// Which screens the old value chose, and why, reaches the log.
+TEST(SettingsMigrationTest, TheOldCoveredScreenSaysWhatItChose) {
+    const struct {
+        const char* monitor;
+        const char* line;
+    } cases[] = {
+        {"zzz", "settings: the old covered screen \"zzz\" names no screen here (screens: A, B); every screen stays "
+                "covered"},
+        {"A", "settings: the old covered screen \"A\" stays the one covered; left uncovered: B"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.monitor);
+        SimDesktop desk;
+        LogFile::configure(desk.paths().logs());
+        desk.addScreen({0, 0, 800, 600}, "A", "uuid-A");
+        desk.addScreen({800, 0, 800, 600}, "B", "uuid-B");
+        desk.defaults().set("monitor", Value(k.monitor));
+        migrateSettings(desk.defaults(), desk.screens());
+        std::stringstream log;
+        log << std::ifstream(LogFile::logPath()).rdbuf();
+        EXPECT_NE(log.str().find(k.line), std::string::npos) << log.str();
+        LogFile::configure("");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "BlackoutFixture.h"
+#include "common/SettingsTable.h"
 
 namespace nokto {
 namespace {
@@ -140,6 +141,22 @@ TEST_F(SceneEntryTest, AutomaticGate) {
         EXPECT_EQ(d.idleSeconds, 300);
         EXPECT_EQ(d.emergencyHold, k.hold);
     }
+}
+
+// An idle delay stored beyond any int (2^32 s) reads as 7 days: the gate waits that long after a wake
+// instead of wrapping to a delay of a few seconds.
+TEST_F(SceneEntryTest, AnIdleDelayBeyondSevenDaysHoldsSevenDaysAfterAWake) {
+    set("idleSeconds", Value(std::int64_t{4294967296}));
+    const WallTime t = now();
+    state().scopedActivity.explicitWakeAt = t - 2;
+    state().lastRealKey = distantPast;
+    state().keyActivity.fallbackAt = distantPast;
+    desk.input().setIdleReadable(false);
+    state().holdBlackUntil = t - 1;
+    state().dismissedAt = t - 2;
+    const BlackoutDelay d = c().automaticBlackOutGate();
+    EXPECT_EQ(d.idleSeconds, settings::maxIdleSeconds);
+    EXPECT_NEAR(d.remaining, double(settings::maxIdleSeconds) - 2, 1e-6);
 }
 
 } // namespace

@@ -69,6 +69,9 @@ struct Case {
 std::vector<Case> cases() {
     using namespace settings;
     const double inf = std::numeric_limits<double>::infinity();
+    const std::int64_t intMaxPlusOne = std::int64_t{std::numeric_limits<int>::max()} + 1;
+    const std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
+    const double twoTo63 = 9223372036854775808.0;
     const Value none;
     const Value data(Value::Data{{1}});
     return {
@@ -193,6 +196,36 @@ std::vector<Case> cases() {
         {"total figure", entry(restedTotalSeconds), Value(5000.0), Value(5000.0)},
         {"total negative", entry(restedTotalSeconds), Value(-1.0), Value(0.0)},
         {"total huge", entry(restedTotalSeconds), Value(1e300), Value(0.0)},
+
+        // Extremes of every number reader: each reads in 64 bits or as a real and keeps to its range.
+        {"idle INT_MAX+1 is 7 days", entry(idleSeconds), Value(intMaxPlusOne), Value(maxIdleSeconds)},
+        {"idle 2^32 is 7 days", entry(idleSeconds), Value(std::int64_t{4294967296}), Value(maxIdleSeconds)},
+        {"idle largest integer is 7 days", entry(idleSeconds), Value(int64Max), Value(maxIdleSeconds)},
+        {"idle 2^63 is no whole number", entry(idleSeconds), Value(twoTo63), Value(300)},
+        {"idle NaN text", entry(idleSeconds), Value("NaN"), Value(300)},
+        {"idle 7 days kept", entry(idleSeconds), Value(maxIdleSeconds), Value(maxIdleSeconds)},
+        {"media INT_MAX+1 kept", entry(mediaAwakeMinutes), Value(intMaxPlusOne), Value(intMaxPlusOne)},
+        {"media 2^63", entry(mediaAwakeMinutes), Value(twoTo63), Value(-1)},
+        {"media NaN text", entry(mediaAwakeMinutes), Value("NaN"), Value(-1)},
+        {"frameRate INT_MAX+1 kept", entry(frameRate), Value(intMaxPlusOne), Value(intMaxPlusOne)},
+        {"frameRate negative kept", entry(frameRate), Value(-1), Value(-1)},
+        {"frameRate NaN text", entry(frameRate), Value("NaN"), Value(0)},
+        {"gpu 0", entry(fxGPUMaxPixels), Value(0), Value(262144)},
+        {"gpu 2^63", entry(fxGPUMaxPixels), Value(twoTo63), Value(4194304)},
+        {"gpu side INT_MAX+1 kept", entry(fxGPUMaxSide), Value(intMaxPlusOne), Value(intMaxPlusOne)},
+        {"bitmap side 0", entry(fxMaxSide), Value(0), Value(1)},
+        {"bitmap side NaN text", entry(fxMaxSide), Value("NaN"), Value(1024)},
+        {"minutes INT_MAX+1", entry(workFocusMinutes), Value(intMaxPlusOne), Value(0)},
+        {"minutes negative", entry(workFocusMinutes), Value(-25), Value(0)},
+        {"effect NaN text", entry(effectSeconds), Value("NaN"), Value(0.4)},
+        {"effect 2^63", entry(effectSeconds), Value(twoTo63), Value(0.4)},
+        {"zoom 2^63", entry(settingsZoom), Value(twoTo63), Value(1.5)},
+        {"zoom negative", entry(settingsZoom), Value(-1.0), Value(0.85)},
+        {"pausedUntil NaN text", entry(pausedUntil), Value("NaN"), Value(0.0)},
+        {"pausedUntil infinite text", entry(pausedUntil), Value("inf"), Value(0.0)},
+        {"pausedUntil negative", entry(pausedUntil), Value(-5), Value(-5.0)},
+        {"rested NaN text", entry(restedSeconds), Value("NaN"), Value(0.0)},
+        {"total 2^63", entry(restedTotalSeconds), Value(twoTo63), Value(0.0)},
 
         // The application.
         {"onboarded absent", entry(onboarded), none, Value(false)},

@@ -20,13 +20,15 @@ struct DBusNotificationsBackend {
     QtApplication qt;
     int lookups = 0;
     bool playStranger = false;
-    DBusNotifications notifications{QDBusConnection::sessionBus(), [this](const QString& busName) {
-                                        ++lookups;
-                                        auto uid = busSenderUidLookup(QDBusConnection::sessionBus())(busName);
-                                        if (uid && playStranger)
-                                            return std::optional<uid_t>(*uid + 1);
-                                        return uid;
-                                    }};
+    DBusNotifications notifications{
+        QDBusConnection::sessionBus(), [this](const QString& busName, SenderUidAnswer answer) {
+            busSenderUidLookup(QDBusConnection::sessionBus())(busName, [this, answer](std::optional<uid_t> uid) {
+                if (uid && playStranger)
+                    uid = *uid + 1;
+                ++lookups;
+                answer(uid);
+            });
+        }};
 
     Notifications& bus() { return notifications; }
     uid_t ownUid() const { return ::getuid(); }

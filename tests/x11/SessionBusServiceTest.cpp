@@ -1,13 +1,18 @@
 #include "backends/linux/SessionBusService.h"
+#include "common/Log.h"
+#include "support/x11/TemporaryFolder.h"
 #include "support/x11/X11Session.h"
 
 #include <QCoreApplication>
+#include <QDBusMessage>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -33,8 +38,25 @@ protected:
         return taken;
     }
 
+    // The error a second copy's Open gets back, empty when it was taken.
+    std::string openErrorFromSecondCopy(const std::string& url) {
+        QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, clientName);
+        std::atomic<bool> finished = false;
+        QDBusMessage reply;
+        std::thread caller([&] {
+            QDBusMessage call = QDBusMessage::createMethodCall("local.umbrafold", "/local/umbrafold", "local.umbrafold",
+                                                               "Open");
+            call << QString::fromStdString(url);
+            reply = client.call(call, QDBus::Block, 20000);
+            finished = true;
+        });
+        waitUntil([&] { return finished.load(); }, 25);
+        caller.join();
+        return reply.type() == QDBusMessage::ReplyMessage ? std::string() : reply.errorName().toStdString();
+    }
+
     static SenderUidLookup lookupAnswering(uid_t uid) {
-        return [uid](const QString&) { return std::optional<uid_t>(uid); };
+        return [uid](const QString&, SenderUidAnswer answer) { answer(uid); };
     }
 
     const QString clientName = QStringLiteral("nokto-test-second-copy");
@@ -57,7 +79,7 @@ TEST_F(SessionBusServiceTest, OnlyOurUsersCallsReachTheHandler) {
         opened.clear();
         const auto callerUid = entry.callerUid;
         SessionBusService service(record, QDBusConnection::sessionBus(),
-                                  [callerUid](const QString&) { return callerUid; });
+                                  [callerUid](const QString&, SenderUidAnswer answer) { answer(callerUid); });
         ASSERT_TRUE(service.claim());
         EXPECT_EQ(sendOpenFromSecondCopy("nokto://settings"), entry.taken);
         QCoreApplication::processEvents();
@@ -80,6 +102,23 @@ TEST_F(SessionBusServiceTest, ASecondProcessHandsOverItsUrl) {
                                "local.umbrafold.Open", "int32:7"});
     ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }));
     EXPECT_NE(second.exitCode(), 0);
+}
+
+// A 70 MB URL is refused before any work, the refusal is logged, and the service goes on serving.
+TEST_F(SessionBusServiceTest, AHugeUrlIsRefusedAndTheNextUrlIsServed) {
+    TemporaryFolder logs;
+    LogFile::configure(logs.path());
+    SessionBusService service(record);
+    ASSERT_TRUE(service.claim());
+    EXPECT_EQ(openErrorFromSecondCopy("nokto://" + std::string(70 * 1024 * 1024, 'a')),
+              "org.freedesktop.DBus.Error.LimitsExceeded");
+    EXPECT_EQ(openErrorFromSecondCopy("nokto://settings"), "");
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened, std::vector<std::string>{"nokto://settings"});
+    std::stringstream log;
+    log << std::ifstream(LogFile::logPath()).rdbuf();
+    EXPECT_NE(log.str().find("session bus: refused Open from :"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find(": the URL is over 1 MB"), std::string::npos) << log.str();
 }
 
 TEST_F(SessionBusServiceTest, TheNameHasOneHolderAndNobodyAnswersWithoutIt) {

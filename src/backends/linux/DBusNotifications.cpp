@@ -1,5 +1,9 @@
 #include "backends/linux/DBusNotifications.h"
 
+#include "backends/linux/BusMessageLimit.h"
+#include "common/Log.h"
+
+#include <QPointer>
 #include <QVariant>
 
 #include <cstdio>
@@ -27,7 +31,11 @@ std::optional<SignalAddress> addressOf(const std::string& name) {
     return SignalAddress{"/" + path, interface, QString::fromStdString(name.substr(dot + 1))};
 }
 
-void logProblem(const std::string& what) { std::fprintf(stderr, "nokto: notifications: %s\n", what.c_str()); }
+// Problems reach the log, where the user looks, and standard error.
+void logProblem(const std::string& what) {
+    std::fprintf(stderr, "nokto: notifications: %s\n", what.c_str());
+    logLine("notifications: " + what);
+}
 
 } // namespace
 
@@ -35,6 +43,7 @@ DBusNotifications::DBusNotifications(QDBusConnection bus, SenderUidLookup sender
     : m_bus(std::move(bus)), m_senderUid(std::move(senderUid)), m_ownUid(::getuid()) {
     if (!m_senderUid)
         m_senderUid = busSenderUidLookup(m_bus);
+    keepBusReading(m_bus);
     if (!m_bus.isConnected())
         logProblem("no session bus: " + m_bus.lastError().message().toStdString());
 }
@@ -83,9 +92,25 @@ SubscriptionId DBusNotifications::observe(const std::string& name,
 
 void DBusNotifications::unsubscribe(SubscriptionId id) { m_observers.unsubscribe(id); }
 
+// An oversized payload is dropped first; the sender's user is asked of the bus without waiting, and the
+// message is delivered once the bus has told.
 void DBusNotifications::onSignal(const QDBusMessage& message) {
     const std::string name = (message.interface() + "." + message.member()).toStdString();
-    const auto senderUid = m_senderUid(message.service());
+    const QList<QVariant> arguments = message.arguments();
+    if (!arguments.isEmpty() && arguments.first().metaType().id() == QMetaType::QString &&
+        overBusTextLimit(arguments.first().toString())) {
+        logProblem("dropped " + name + " from " + message.service().toStdString() + ": the payload is over 1 MB");
+        return;
+    }
+    QPointer<DBusNotifications> self(this);
+    m_senderUid(message.service(), [self, name, message](std::optional<uid_t> senderUid) {
+        if (self)
+            self->deliver(name, message, senderUid);
+    });
+}
+
+void DBusNotifications::deliver(const std::string& name, const QDBusMessage& message,
+                                std::optional<uid_t> senderUid) {
     if (!senderUid || *senderUid != m_ownUid) {
         logProblem("dropped " + name + " from " + message.service().toStdString() + ", not our user");
         return;

@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QObject>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -38,6 +39,8 @@ private slots:
     void onSignal(const QDBusMessage& message);
 
 private:
+    void deliver(const std::string& name, const QDBusMessage& message, std::optional<uid_t> senderUid);
+
     QDBusConnection m_bus;
     SenderUidLookup m_senderUid;
     uid_t m_ownUid;

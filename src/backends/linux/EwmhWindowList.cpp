@@ -225,6 +225,25 @@ private:
     std::vector<xcb_atom_t> m_popUpTypes, m_panelTypes;
 };
 
+// A window manager runs when the root names its check window and that window exists and names itself. One
+// that died leaves the root's property naming a window that is gone, and its client list goes stale.
+bool windowManagerRuns(const XConnection& connection) {
+    const xcb_atom_t check = connection.atom("_NET_SUPPORTING_WM_CHECK");
+    const auto named = connection.cardinals(connection.root(), check, XCB_ATOM_WINDOW);
+    if (!named || named->empty())
+        return false;
+    const auto namesItself = connection.cardinals(named->front(), check, XCB_ATOM_WINDOW);
+    return namesItself && !namesItself->empty() && namesItself->front() == named->front();
+}
+
+// The clients bottom to top as the running window manager stacks them; none without a window manager, when
+// the root's children are read instead.
+std::optional<std::vector<std::uint32_t>> managedClients(const XConnection& connection) {
+    if (!windowManagerRuns(connection))
+        return std::nullopt;
+    return connection.cardinals(connection.root(), connection.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+}
+
 } // namespace
 
 Value EwmhWindowList::onScreenWindows() {
@@ -238,10 +257,7 @@ Value EwmhWindowList::onScreenWindows() {
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int childCount = xcb_query_tree_children_length(tree.get());
 
-    // A window manager that keeps the EWMH client list runs when it names its check window.
-    std::optional<std::vector<std::uint32_t>> clients;
-    if (m_connection.cardinals(root, m_connection.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW))
-        clients = m_connection.cardinals(root, m_connection.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    const std::optional<std::vector<std::uint32_t>> clients = managedClients(m_connection);
 
     // Each client's top-level window: its frame under a window manager, itself otherwise.
     const std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel = clientsByTopLevel(m_connection, clients);
@@ -318,9 +334,7 @@ std::optional<std::uint32_t> EwmhWindowList::windowNumberAt(WindowPoint point, s
         return std::nullopt;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int childCount = xcb_query_tree_children_length(tree.get());
-    std::optional<std::vector<std::uint32_t>> clients;
-    if (m_connection.cardinals(root, m_connection.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW))
-        clients = m_connection.cardinals(root, m_connection.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    const std::optional<std::vector<std::uint32_t>> clients = managedClients(m_connection);
     const auto clientOfTopLevel = clientsByTopLevel(m_connection, clients);
 
     std::optional<xcb_window_t> belowTop;

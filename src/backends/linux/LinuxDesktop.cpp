@@ -13,7 +13,7 @@
 
 namespace nokto {
 
-LinuxDesktop::LinuxDesktop()
+LinuxDesktop::LinuxDesktop(ShownPanelWindows* shownPanels)
     : m_runLoop(std::make_unique<QtRunLoop>()), m_connection(std::make_unique<XConnection>()) {
     // The screens come first: they tell every other part where the first display sits in the root window.
     m_screens = std::make_unique<XrandrScreens>(*m_connection, *m_runLoop);
@@ -22,6 +22,7 @@ LinuxDesktop::LinuxDesktop()
         m_runLoop->setDisplayRate(screens.front().refreshRate);
     m_windowList = std::make_unique<EwmhWindowList>(*m_connection);
     m_panels = std::make_unique<XPanels>(*m_connection, *m_runLoop, *m_runLoop, *m_windowList);
+    m_panels->reportShownWindowsTo(shownPanels);
     m_input = std::make_unique<XInput>(*m_connection, *m_runLoop);
     m_workspace = std::make_unique<LinuxWorkspace>(*m_connection);
     m_paths = std::make_unique<XdgPaths>();

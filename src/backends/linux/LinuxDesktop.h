@@ -11,6 +11,7 @@ class EwmhWindowList;
 class JsonFileDefaults;
 class LinuxWorkspace;
 class QtRunLoop;
+class ShownPanelWindows;
 class XConnection;
 class XInput;
 class XPanels;
@@ -21,7 +22,8 @@ class XrandrScreens;
 // main thread once the Qt application object exists; check `isConnected` before use.
 class LinuxDesktop {
 public:
-    LinuxDesktop();
+    // `shownPanels`, when given, is kept told which of our panels are mapped (for the unblank watchdog).
+    explicit LinuxDesktop(ShownPanelWindows* shownPanels = nullptr);
     ~LinuxDesktop();
     LinuxDesktop(const LinuxDesktop&) = delete;
     LinuxDesktop& operator=(const LinuxDesktop&) = delete;
@@ -33,6 +35,7 @@ public:
 
     XConnection& connection() { return *m_connection; }
     QtRunLoop& runLoop() { return *m_runLoop; }
+    XPanels& panels() { return *m_panels; }
 
 private:
     std::unique_ptr<QtRunLoop> m_runLoop;

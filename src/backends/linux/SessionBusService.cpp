@@ -1,11 +1,14 @@
 #include "backends/linux/SessionBusService.h"
 
+#include "backends/linux/BusMessageLimit.h"
+#include "common/Log.h"
 #include "common/ProductInfo.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QPointer>
 #include <QVariant>
 
 #include <cstdio>
@@ -20,7 +23,11 @@ const QString objectPath = QStringLiteral("/local/umbrafold");
 const QString interfaceName = QString::fromLatin1(ProductInfo::bundleIdentifier);
 const QString openMethod = QStringLiteral("Open");
 
-void logProblem(const std::string& what) { std::fprintf(stderr, "nokto: session bus: %s\n", what.c_str()); }
+// Problems reach the log, where the user looks, and standard error.
+void logProblem(const std::string& what) {
+    std::fprintf(stderr, "nokto: session bus: %s\n", what.c_str());
+    logLine("session bus: " + what);
+}
 
 } // namespace
 
@@ -36,6 +43,8 @@ public:
             .arg(interfaceName, openMethod);
     }
 
+    // Refusals that need nothing but the message come first; the caller's user is asked of the bus without
+    // waiting, and the call is answered when the bus has told.
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.type() != QDBusMessage::MethodCallMessage)
             return false;
@@ -45,25 +54,39 @@ public:
                                                      QStringLiteral("No such method: ") + message.member()));
             return true;
         }
-        const auto callerUid = m_senderUid(message.service());
-        if (!callerUid || *callerUid != m_ownUid) {
-            logProblem("refused Open from " + message.service().toStdString() + ", not our user");
-            connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Not our user")));
-            return true;
-        }
         const QList<QVariant> arguments = message.arguments();
         if (arguments.size() != 1 || arguments.first().metaType().id() != QMetaType::QString) {
+            logProblem("refused Open from " + message.service().toStdString() + ": it does not carry one URL");
             connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Open takes one URL")));
             return true;
         }
-        const std::string url = arguments.first().toString().toStdString();
-        connection.send(message.createReply());
-        // The caller is answered first, so a slow handler never holds up the second copy.
-        QMetaObject::invokeMethod(this, [this, url] { m_onOpen(url); }, Qt::QueuedConnection);
+        const QString url = arguments.first().toString();
+        if (overBusTextLimit(url)) {
+            logProblem("refused Open from " + message.service().toStdString() + ": the URL is over 1 MB");
+            connection.send(message.createErrorReply(QDBusError::LimitsExceeded, QStringLiteral("The URL is too long")));
+            return true;
+        }
+        QPointer<Endpoint> self(this);
+        m_senderUid(message.service(), [self, message, connection, url](std::optional<uid_t> callerUid) {
+            if (self)
+                self->answer(message, connection, url.toStdString(), callerUid);
+        });
         return true;
     }
 
 private:
+    void answer(const QDBusMessage& message, QDBusConnection connection, const std::string& url,
+                std::optional<uid_t> callerUid) {
+        if (!callerUid || *callerUid != m_ownUid) {
+            logProblem("refused Open from " + message.service().toStdString() + ", not our user");
+            connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Not our user")));
+            return;
+        }
+        connection.send(message.createReply());
+        // The caller is answered first, so a slow handler never holds up the second copy.
+        QMetaObject::invokeMethod(this, [this, url] { m_onOpen(url); }, Qt::QueuedConnection);
+    }
+
     OpenHandler m_onOpen;
     SenderUidLookup m_senderUid;
     uid_t m_ownUid;
@@ -71,6 +94,7 @@ private:
 
 SessionBusService::SessionBusService(OpenHandler onOpen, QDBusConnection bus, SenderUidLookup senderUid)
     : m_bus(std::move(bus)) {
+    keepBusReading(m_bus);
     if (!senderUid)
         senderUid = busSenderUidLookup(m_bus);
     m_endpoint = std::make_unique<Endpoint>(std::move(onOpen), std::move(senderUid));

@@ -165,6 +165,8 @@ XPanels::~XPanels() {
     for (auto& [id, panel] : m_panels) {
         if (panel.fade && panel.fade->completion)
             m_runLoop.post(std::move(panel.fade->completion));
+        if (m_shown)
+            m_shown->remove(panel.window);
         if (m_connection.isConnected())
             xcb_destroy_window(m_connection.raw(), panel.window);
     }
@@ -225,6 +227,8 @@ void XPanels::destroy(PanelId id) {
     if (!panel)
         return;
     finishFade(*panel);
+    if (m_shown)
+        m_shown->remove(panel->window);
     xcb_destroy_window(m_connection.raw(), panel->window);
     m_connection.flush();
     m_levelOrder.erase(std::remove(m_levelOrder.begin(), m_levelOrder.end(), id), m_levelOrder.end());
@@ -550,16 +554,45 @@ void XPanels::orderFront(PanelId id) {
     Panel* panel = find(id);
     if (!panel)
         return;
-    if (!panel->visible) {
-        xcb_map_window(m_connection.raw(), panel->window);
-        panel->visible = true;
-        if (!panel->picture.isNull())
-            putPicture(*panel);
-    }
+    if (!panel->visible)
+        mapPanel(*panel);
     panel->placement = Placement::levelOrder;
     insertInLevelOrder(id);
     restoreOrder();
     m_connection.flush();
+}
+
+void XPanels::mapPanel(Panel& panel) {
+    xcb_map_window(m_connection.raw(), panel.window);
+    panel.visible = true;
+    if (m_shown)
+        m_shown->add(panel.window);
+    if (!panel.picture.isNull())
+        putPicture(panel);
+}
+
+void XPanels::reportShownWindowsTo(ShownPanelWindows* shown) {
+    m_shown = shown;
+    if (!m_shown)
+        return;
+    for (const auto& [id, panel] : m_panels)
+        if (panel.visible)
+            m_shown->add(panel.window);
+}
+
+void XPanels::forgetPanelsUnmappedElsewhere() {
+    xcb_connection_t* c = m_connection.raw();
+    for (auto& [id, panel] : m_panels) {
+        if (!panel.visible)
+            continue;
+        auto attributes = own(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, panel.window), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_UNMAPPED)
+            continue;
+        panel.visible = false;
+        if (m_shown)
+            m_shown->remove(panel.window);
+        m_levelOrder.erase(std::remove(m_levelOrder.begin(), m_levelOrder.end(), id), m_levelOrder.end());
+    }
 }
 
 void XPanels::orderOut(PanelId id) {
@@ -568,6 +601,8 @@ void XPanels::orderOut(PanelId id) {
         return;
     xcb_unmap_window(m_connection.raw(), panel->window);
     panel->visible = false;
+    if (m_shown)
+        m_shown->remove(panel->window);
     m_levelOrder.erase(std::remove(m_levelOrder.begin(), m_levelOrder.end(), id), m_levelOrder.end());
     m_connection.flush();
 }
@@ -594,12 +629,8 @@ void XPanels::orderRelative(PanelId id, PanelOrder order, std::uint32_t windowNu
         m_connection.log("x11: cannot order a panel against window " + std::to_string(windowNumber) + ", it is gone");
         return;
     }
-    if (!panel->visible) {
-        xcb_map_window(m_connection.raw(), panel->window);
-        panel->visible = true;
-        if (!panel->picture.isNull())
-            putPicture(*panel);
-    }
+    if (!panel->visible)
+        mapPanel(*panel);
     const std::uint32_t values[] = {*sibling, order == PanelOrder::above ? std::uint32_t(XCB_STACK_MODE_ABOVE)
                                                                          : std::uint32_t(XCB_STACK_MODE_BELOW)};
     xcb_configure_window(m_connection.raw(), panel->window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,

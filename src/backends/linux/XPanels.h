@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backends/linux/EwmhWindowList.h"
+#include "backends/linux/ShownPanelWindows.h"
 #include "backends/linux/XConnection.h"
 #include "platform/Panels.h"
 #include "platform/RunLoop.h"
@@ -60,6 +61,12 @@ public:
     // to restack. Runs by itself after restacks; callable directly.
     bool restoreOrder();
 
+    // Keeps `shown` told which of our windows are mapped, for the unblank watchdog.
+    void reportShownWindowsTo(ShownPanelWindows* shown);
+    // Panels that the watchdog unmapped while the main thread was stuck are no longer counted as visible, so
+    // ordering them front maps them again.
+    void forgetPanelsUnmappedElsewhere();
+
 private:
     enum class Placement { levelOrder, relative };
 
@@ -107,6 +114,7 @@ private:
     void scheduleRestore();
     void handleEvent(const xcb_generic_event_t& event);
     void deliverMouse(xcb_window_t window, MouseEvent event);
+    void mapPanel(Panel& panel);
 
     XConnection& m_connection;
     RunLoop& m_runLoop;
@@ -123,6 +131,7 @@ private:
     int m_restoresInWindow = 0;
     ClickTracker m_clicks;
     std::shared_ptr<bool> m_alive;
+    ShownPanelWindows* m_shown = nullptr;
 };
 
 } // namespace nokto

@@ -1,0 +1,237 @@
+#include "backends/linux/UnblankWatchdog.h"
+
+#include <QCoreApplication>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace nokto {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t nowNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void signalEvent(int eventDescriptor) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(eventDescriptor, &one, sizeof one);
+}
+
+void drain(int descriptor, std::size_t size) {
+    char buffer[sizeof(signalfd_siginfo)];
+    while (::read(descriptor, buffer, size) == static_cast<ssize_t>(size)) {
+    }
+}
+
+// Standard error is written with one system call: the watchdog takes no lock the main thread may hold.
+void tellStandardError(const char* line) {
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, std::char_traits<char>::length(line));
+}
+
+} // namespace
+
+// The watching thread and what it shares with the main thread (atomics and event descriptors).
+class UnblankWatchdog::Watcher {
+public:
+    explicit Watcher(const ShownPanelWindows& shown) : m_shown(shown) {
+        sigset_t quitSignals;
+        sigemptyset(&quitSignals);
+        sigaddset(&quitSignals, SIGTERM);
+        sigaddset(&quitSignals, SIGINT);
+        // Blocked before any other thread starts, so every thread inherits the mask and only this thread's
+        // descriptor receives them.
+        pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
+        m_signals = signalfd(-1, &quitSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+        m_quitRequests = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        m_stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        m_lastBeat.store(nowNanoseconds());
+        connectToDisplay();
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~Watcher() {
+        signalEvent(m_stop);
+        m_thread.join();
+        if (m_x)
+            xcb_disconnect(m_x);
+        for (int descriptor : {m_signals, m_quitRequests, m_stop})
+            if (descriptor >= 0)
+                ::close(descriptor);
+    }
+
+    void beat() { m_lastBeat.store(nowNanoseconds(), std::memory_order_relaxed); }
+    int quitRequests() const { return m_quitRequests; }
+    // How long the main thread had been stuck when the watchdog lifted the black; zero when it did not.
+    std::chrono::milliseconds takeLift() { return std::chrono::milliseconds(m_liftedAfterMs.exchange(0)); }
+
+private:
+    void connectToDisplay() {
+        xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(x)) {
+            xcb_disconnect(x);
+            return;
+        }
+        m_x = x;
+        const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(m_x, &xcb_input_id);
+        if (!xinput || !xinput->present)
+            return;
+        m_xinputOpcode = xinput->major_opcode;
+        // Raw events reach a client without a grab only once it declares version 2.1 or later.
+        free(xcb_input_xi_query_version_reply(m_x, xcb_input_xi_query_version(m_x, 2, 2), nullptr));
+        struct {
+            xcb_input_event_mask_t head;
+            std::uint32_t mask;
+        } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
+                                                      XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                                                      XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
+        xcb_input_xi_select_events(m_x, root, 1, &mask.head);
+        xcb_flush(m_x);
+    }
+
+    void run() {
+        while (true) {
+            pollfd descriptors[3] = {{m_stop, POLLIN, 0}, {m_signals, POLLIN, 0}, {-1, POLLIN, 0}};
+            if (m_x && !xcb_connection_has_error(m_x))
+                descriptors[2].fd = xcb_get_file_descriptor(m_x);
+            if (::poll(descriptors, 3, pollTimeout()) < 0 && errno != EINTR)
+                return;
+            if (descriptors[0].revents)
+                return;
+            if (descriptors[1].revents)
+                quitRequested();
+            if (descriptors[2].revents)
+                readInput();
+            if (m_quitDeadline && nowNanoseconds() >= *m_quitDeadline)
+                forceExit();
+        }
+    }
+
+    int pollTimeout() const {
+        if (!m_quitDeadline)
+            return -1;
+        const std::int64_t left = (*m_quitDeadline - nowNanoseconds()) / 1'000'000;
+        return static_cast<int>(std::clamp<std::int64_t>(left + 1, 0, 60'000));
+    }
+
+    void quitRequested() {
+        drain(m_signals, sizeof(signalfd_siginfo));
+        if (m_quitDeadline)
+            return;
+        m_quitDeadline = nowNanoseconds() + std::chrono::nanoseconds(quitGrace).count();
+        signalEvent(m_quitRequests);
+    }
+
+    void readInput() {
+        bool input = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_x)) {
+            input = input || isRawInput(*event);
+            free(event);
+        }
+        if (input)
+            inputArrived();
+    }
+
+    bool isRawInput(const xcb_generic_event_t& event) const {
+        if ((event.response_type & 0x7f) != XCB_GE_GENERIC)
+            return false;
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+        if (!m_xinputOpcode || generic.extension != *m_xinputOpcode)
+            return false;
+        return generic.event_type == XCB_INPUT_RAW_MOTION || generic.event_type == XCB_INPUT_RAW_KEY_PRESS ||
+               generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS;
+    }
+
+    void inputArrived() {
+        const std::int64_t stuckFor = nowNanoseconds() - m_lastBeat.load(std::memory_order_relaxed);
+        if (stuckFor < std::chrono::nanoseconds(stuckAfter).count() || m_shown.empty())
+            return;
+        takeDownPanels();
+        std::int64_t expected = 0;
+        m_liftedAfterMs.compare_exchange_strong(expected, std::max<std::int64_t>(1, stuckFor / 1'000'000));
+    }
+
+    void takeDownPanels() {
+        if (!m_x)
+            return;
+        for (const std::uint32_t window : m_shown.windows())
+            xcb_unmap_window(m_x, window);
+        xcb_flush(m_x);
+    }
+
+    [[noreturn]] void forceExit() {
+        takeDownPanels();
+        if (m_x)
+            free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr)); // the unmaps reached the server
+        tellStandardError("nokto: the program did not end in time after the quit signal; it ends now\n");
+        ::_exit(0);
+    }
+
+    const ShownPanelWindows& m_shown;
+    int m_signals = -1;
+    int m_quitRequests = -1;
+    int m_stop = -1;
+    xcb_connection_t* m_x = nullptr;
+    std::optional<std::uint8_t> m_xinputOpcode;
+    std::optional<std::int64_t> m_quitDeadline; // the watching thread's own
+    std::atomic<std::int64_t> m_lastBeat{0};
+    std::atomic<std::int64_t> m_liftedAfterMs{0};
+    std::thread m_thread;
+};
+
+UnblankWatchdog::UnblankWatchdog() : m_watcher(std::make_unique<Watcher>(m_shown)) {}
+
+UnblankWatchdog::~UnblankWatchdog() {
+    delete m_heartbeat.data();
+    delete m_quitNotifier.data();
+}
+
+void UnblankWatchdog::attach(std::function<void()> onQuitRequested,
+                             std::function<void(const std::string& why)> onLifted) {
+    m_onQuitRequested = std::move(onQuitRequested);
+    m_onLifted = std::move(onLifted);
+    m_quitNotifier = new QSocketNotifier(m_watcher->quitRequests(), QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(m_quitNotifier, &QSocketNotifier::activated, m_quitNotifier, [this] {
+        drain(m_watcher->quitRequests(), sizeof(std::uint64_t));
+        if (m_onQuitRequested)
+            m_onQuitRequested();
+    });
+    m_heartbeat = new QTimer(QCoreApplication::instance());
+    m_heartbeat->setInterval(500);
+    QObject::connect(m_heartbeat, &QTimer::timeout, m_heartbeat, [this] { beat(); });
+    m_heartbeat->start();
+    beat();
+}
+
+void UnblankWatchdog::beat() {
+    m_watcher->beat();
+    reportLift();
+}
+
+void UnblankWatchdog::reportLift() {
+    const std::chrono::milliseconds stuck = m_watcher->takeLift();
+    if (stuck.count() == 0 || !m_onLifted)
+        return;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(stuck.count()) / 1000.0);
+    m_onLifted("watchdog: the program did not answer for " + std::string(seconds) +
+               " s while the black was up and input arrived, so the watchdog took the black down");
+}
+
+} // namespace nokto

@@ -1,0 +1,65 @@
+#pragma once
+
+// A thread that keeps two promises even when the main thread is stuck: input lifts the black, and SIGTERM or
+// SIGINT end the program.
+//
+// Construct it first thing in main, before any other thread starts: it blocks SIGTERM and SIGINT for the
+// process and reads them itself. Once the event loop exists, `attach` it there.
+
+#include "backends/linux/ShownPanelWindows.h"
+
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace nokto {
+
+// The watchdog has an X connection of its own and knows the ids of our mapped panels. It shares no lock with
+// the main thread: the main thread beats a heartbeat on its event loop, and the two exchange atomics only.
+// - When the heartbeat is older than `stuckAfter` while a panel is mapped and raw input arrives, it unmaps
+//   our panels; the main thread, once back, hears why through `attach`'s `onLifted`.
+// - A first SIGTERM or SIGINT is handed to the main loop (`onQuitRequested`) to quit cleanly; when the
+//   process still runs `quitGrace` later, it unmaps our panels and exits with status 0.
+// It does nothing else.
+class UnblankWatchdog {
+public:
+    // How long the main thread may not turn its loop before input lifts the black, and how long a quit signal
+    // waits for the clean quit.
+    static constexpr std::chrono::milliseconds stuckAfter{3000};
+    static constexpr std::chrono::milliseconds quitGrace{5000};
+
+    UnblankWatchdog();
+    ~UnblankWatchdog();
+    UnblankWatchdog(const UnblankWatchdog&) = delete;
+    UnblankWatchdog& operator=(const UnblankWatchdog&) = delete;
+
+    // The panels the watchdog takes down; the real desktop's panels keep it current.
+    ShownPanelWindows& shownPanels() { return m_shown; }
+
+    // Joins the main thread's event loop: beats the heartbeat there, asks it to quit on the first signal, and
+    // tells it once it is back that the watchdog lifted the black while it was stuck (with a line saying why).
+    void attach(std::function<void()> onQuitRequested, std::function<void(const std::string& why)> onLifted);
+
+private:
+    class Watcher;
+
+    void beat();
+    void reportLift();
+
+    ShownPanelWindows m_shown;
+    std::unique_ptr<Watcher> m_watcher;
+    // Owned by the application object, so they go with the event loop they belong to.
+    QPointer<QTimer> m_heartbeat;
+    QPointer<QSocketNotifier> m_quitNotifier;
+    std::function<void()> m_onQuitRequested;
+    std::function<void(const std::string&)> m_onLifted;
+};
+
+} // namespace nokto
