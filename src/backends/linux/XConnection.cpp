@@ -186,28 +186,42 @@ void XConnection::reportError(const xcb_generic_error_t& error, const char* what
         std::to_string(error.major_code) + "." + std::to_string(error.minor_code) + ")");
 }
 
+RootGeometry XConnection::geometry() const {
+    std::lock_guard guard(m_geometryLock);
+    return m_geometry;
+}
+
+void XConnection::setGeometry(const RootGeometry& geometry) {
+    std::lock_guard guard(m_geometryLock);
+    m_geometry = geometry;
+}
+
 Rect XConnection::rootToScreen(const RootRect& root) const {
-    return toScreen(rootToServer(root), m_geometry.firstHeight);
+    return toScreen(rootToServer(root), geometry().firstHeight);
 }
 
 RootRect XConnection::screenToRoot(const Rect& screen) const {
-    return serverToRoot(toWindowServer(screen, m_geometry.firstHeight));
+    return serverToRoot(toWindowServer(screen, geometry().firstHeight));
 }
 
 Point XConnection::rootToScreen(RootPoint root) const {
-    return toScreen(WindowPoint{root.x - m_geometry.originX, root.y - m_geometry.originY}, m_geometry.firstHeight);
+    const RootGeometry g = geometry();
+    return toScreen(WindowPoint{root.x - g.originX, root.y - g.originY}, g.firstHeight);
 }
 
 WindowRect XConnection::rootToServer(const RootRect& root) const {
-    return {root.x - m_geometry.originX, root.y - m_geometry.originY, root.width, root.height};
+    const RootGeometry g = geometry();
+    return {root.x - g.originX, root.y - g.originY, root.width, root.height};
 }
 
 RootRect XConnection::serverToRoot(const WindowRect& server) const {
-    return {server.x + m_geometry.originX, server.y + m_geometry.originY, server.width, server.height};
+    const RootGeometry g = geometry();
+    return {server.x + g.originX, server.y + g.originY, server.width, server.height};
 }
 
 RootPoint XConnection::serverToRoot(WindowPoint server) const {
-    return {server.x + m_geometry.originX, server.y + m_geometry.originY};
+    const RootGeometry g = geometry();
+    return {server.x + g.originX, server.y + g.originY};
 }
 
 std::optional<xcb_window_t> XConnection::topLevelOf(xcb_window_t window) const {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -85,9 +86,10 @@ public:
     // Logs a failed request at most; an X error never ends the process.
     void reportError(const xcb_generic_error_t& error, const char* what) const;
 
-    // Root geometry, kept up to date by the screens.
-    const RootGeometry& geometry() const { return m_geometry; }
-    void setGeometry(const RootGeometry& geometry) { m_geometry = geometry; }
+    // Root geometry, kept up to date by the screens on the main thread. Window captures convert
+    // coordinates on the video trimmer's thread, so the geometry is read and written under a lock.
+    RootGeometry geometry() const;
+    void setGeometry(const RootGeometry& geometry);
     // Conversions between root coordinates (top-left origin of the root) and ours.
     Rect rootToScreen(const RootRect& root) const;
     RootRect screenToRoot(const Rect& screen) const;
@@ -125,6 +127,7 @@ private:
     Subscribers<const xcb_generic_event_t&> m_listeners;
     bool m_dispatching = false;
     std::function<void(const std::string&)> m_logSink;
+    mutable std::mutex m_geometryLock;
     RootGeometry m_geometry;
     std::uint32_t m_rootEventMask = 0;
     std::shared_ptr<bool> m_alive;
