@@ -2,7 +2,9 @@
 
 #include "platform/Platform.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace nokto {
 
@@ -21,7 +23,9 @@ class XrandrScreens;
 // main thread once the Qt application object exists; check `isConnected` before use.
 class LinuxDesktop {
 public:
-    LinuxDesktop();
+    // Problems the backend meets while it starts (an unreadable settings file) go to `log`; without one, to
+    // standard error.
+    explicit LinuxDesktop(std::function<void(const std::string&)> log = {});
     ~LinuxDesktop();
     LinuxDesktop(const LinuxDesktop&) = delete;
     LinuxDesktop& operator=(const LinuxDesktop&) = delete;
