@@ -157,7 +157,12 @@ protected:
 TEST_F(InstancePerDisplayX11Test, CopiesOnTwoDisplaysBothRunAndEachBlacksOutItsOwn) {
     SecondSession second;
     ASSERT_TRUE(second.ready());
-    ASSERT_GT(nonBlackPixels(second.display()), 0);
+    // Something to cover on each display: a window on either.
+    test::TestClient window(0xFF0000, {100, 120, 300, 200}, "window");
+    setenv("DISPLAY", second.display().c_str(), 1);
+    test::TestClient otherWindow(0xFF0000, {100, 120, 300, 200}, "other window");
+    setenv("DISPLAY", display.c_str(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return nonBlackPixels(display) > 0 && nonBlackPixels(second.display()) > 0; }));
 
     const pid_t first = start();
     ASSERT_TRUE(started(first));

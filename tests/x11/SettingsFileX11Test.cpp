@@ -57,9 +57,16 @@ protected:
     bool windowShows() { return pixel(250, 220) == red; }
     bool allBlack() { return pixel(250, 220) == black && pixel(20, 780) == black; }
 
+    // Starts the program and waits until its start-up write of the settings (the migrated keys) is done,
+    // so that a later edit of the test is not raced by it.
     void startProgram() {
         pid = ProgramRun::spawn({});
         ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10)) << logText();
+        ASSERT_TRUE(test::waitUntil([&] {
+            std::ifstream in(settingsFile());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return text.find("alertAppsMigratedV1") != std::string::npos;
+        }));
     }
     int open(const std::string& url) { return ProgramRun::exitStatus(ProgramRun::spawn({url}), 10); }
     // "Black out now" is skipped for a second after a wake, so the URL is sent again until it takes.

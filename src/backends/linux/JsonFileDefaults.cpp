@@ -300,7 +300,7 @@ void JsonFileDefaults::reload() {
         return;
     }
     const RegularFileRead read = readRegularFile(m_filePath, sizeCap);
-    if (read.outcome == RegularFileRead::Outcome::read && m_writer.isOwnFile(read.device, read.inode)) {
+    if (read.outcome == RegularFileRead::Outcome::read && m_writer.isOwnFile(read.identity)) {
         m_fileUnreadable = false;
         return;
     }

@@ -62,6 +62,10 @@ void makePrivate(const std::string& path) {
 
 } // namespace
 
+FileIdentity identityOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino, info.st_size, static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
+}
+
 RegularFileRead readRegularFile(const std::string& path, std::size_t sizeCap) {
     // A look first, so that a FIFO or a device is never even opened.
     struct stat entry {};
@@ -85,8 +89,7 @@ RegularFileRead readRegularFile(const std::string& path, std::size_t sizeCap) {
 
     RegularFileRead result;
     result.outcome = RegularFileRead::Outcome::read;
-    result.device = info.st_dev;
-    result.inode = info.st_ino;
+    result.identity = identityOf(info);
     result.text.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (;;) {

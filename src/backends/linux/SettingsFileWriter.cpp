@@ -72,9 +72,9 @@ bool SettingsFileWriter::busy() const {
     return m_pending || m_writing;
 }
 
-bool SettingsFileWriter::isOwnFile(dev_t device, ino_t inode) const {
+bool SettingsFileWriter::isOwnFile(const FileIdentity& identity) const {
     std::lock_guard guard(m_mutex);
-    return m_writtenInode != 0 && device == m_writtenDevice && inode == m_writtenInode;
+    return m_written.inode != 0 && identity == m_written;
 }
 
 void SettingsFileWriter::run() {
@@ -100,7 +100,7 @@ bool SettingsFileWriter::makeRoomForWrite(const std::string& path) {
     struct stat entry {};
     if (::lstat(path.c_str(), &entry) != 0)
         return true;
-    if (S_ISREG(entry.st_mode) && isOwnFile(entry.st_dev, entry.st_ino))
+    if (S_ISREG(entry.st_mode) && isOwnFile(identityOf(entry)))
         return true;
     const RegularFileRead read = readRegularFile(path, m_sizeCap);
     if (read.outcome == RegularFileRead::Outcome::missing)
@@ -159,8 +159,7 @@ void SettingsFileWriter::write(const std::string& text) {
         return;
     }
     std::lock_guard guard(m_mutex);
-    m_writtenDevice = written.st_dev;
-    m_writtenInode = written.st_ino;
+    m_written = identityOf(written);
 }
 
 } // namespace nokto

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backends/linux/RegularFile.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -35,7 +37,7 @@ public:
     // Whether a write is pending or in progress.
     bool busy() const;
     // Whether the file now at the path is the one this writer last put there.
-    bool isOwnFile(dev_t device, ino_t inode) const;
+    bool isOwnFile(const FileIdentity& identity) const;
 
 private:
     void run();
@@ -53,8 +55,7 @@ private:
     std::function<std::string()> m_pending;
     bool m_writing = false;
     bool m_stopping = false;
-    dev_t m_writtenDevice = 0;
-    ino_t m_writtenInode = 0;
+    FileIdentity m_written;
     std::thread m_thread;
 };
 
