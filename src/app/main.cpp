@@ -1,6 +1,6 @@
 // The program's entry: checks the X display, runs the start-up gate, then creates the real desktop and the
-// controller, launches it and runs the event loop until quit. SIGTERM and SIGINT arrive through a descriptor read on the main thread,
-// so quitting runs the controller's clean-up and the program leaves with status 0.
+// controller, launches it and runs the event loop until quit. SIGTERM and SIGINT arrive through a descriptor
+// read on the main thread, so quitting runs the controller's clean-up and the program leaves with status 0.
 #include "app/Composition.h"
 #include "app/Controller.h"
 #include "app/ProgramHost.h"
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     if (anotherCopyTakesOver(paths, display, arguments, urls.empty() ? std::string() : urls.front(), handover)) {
         if (handover.attempted && !handover.handedOver) {
             std::fprintf(stderr, "nokto: another copy runs on display %s but did not answer on the session bus; %s\n",
-                         display.c_str(), urls.empty() ? "it was not asked to show itself" : "the URL was not handed over");
+                         display.c_str(), urls.empty() ? "it could not be asked to show itself" : "the URL was not handed over");
             return 1;
         }
         return 0;
