@@ -145,8 +145,15 @@ TEST_F(LogTest, LinksAndStrangeFilesAreNeverWrittenThrough) {
         }
         const bool existed = fs::exists(watched);
         const auto sizeBefore = existed ? fs::file_size(watched) : 0;
+        ::testing::internal::CaptureStderr();
         logLine("one");
         logLine("two");
+        const std::string notice = ::testing::internal::GetCapturedStderr();
+        // The log cannot say that it is off, so standard error says it, once.
+        if (trap == Trap::FolderIsLink) {
+            EXPECT_NE(notice.find("the log is off"), std::string::npos) << notice;
+            EXPECT_EQ(notice.find('\n'), notice.size() - 1) << notice;
+        }
         EXPECT_EQ(readFile(target), "untouched\n") << static_cast<int>(trap);
         EXPECT_EQ(fs::exists(watched), existed) << static_cast<int>(trap);
         if (existed && trap != Trap::LogIsLink) {
