@@ -24,3 +24,8 @@ endif()
 
 add_executable(nokto ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(nokto PRIVATE nokto_core nokto_linux nokto_views Qt6::Widgets)
+
+# `cmake --install build --prefix ~/.local` puts the program under bin/ and its desktop entry, which makes it
+# the handler of "nokto://" links, under share/applications.
+install(TARGETS nokto RUNTIME DESTINATION bin)
+install(FILES ${CMAKE_SOURCE_DIR}/nokto.desktop DESTINATION share/applications)

@@ -32,8 +32,10 @@ done
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update
-  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${packages[@]}"
+  # Another apt (an unattended upgrade) may hold the dpkg lock for a while: wait for it rather than fail.
+  apt_wait=(-o DPkg::Lock::Timeout=600)
+  "${sudo_cmd[@]}" apt-get "${apt_wait[@]}" update
+  "${sudo_cmd[@]}" apt-get "${apt_wait[@]}" install -y --no-install-recommends "${packages[@]}"
 else
   echo "install-deps: all packages present"
 fi

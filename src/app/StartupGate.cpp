@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace nokto {
@@ -21,6 +26,40 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+std::string displayTag(const std::string& display) {
+    std::string tag = display;
+    for (char& ch : tag) {
+        const bool kept = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '.';
+        if (!kept)
+            ch = '_';
+    }
+    return tag;
+}
+
+// The lock of last resort: an abstract socket name can be bound by one process only, and the kernel frees it
+// when that process ends. True when bound (the descriptor is stored), false when another process holds it,
+// none when no socket could be made.
+std::optional<bool> bindInstanceSocket(const std::string& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() + 1 > sizeof address.sun_path)
+        return std::nullopt;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::nullopt;
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+        lockDescriptor = fd;
+        return true;
+    }
+    const int error = errno;
+    close(fd);
+    if (error == EADDRINUSE)
+        return false;
+    return std::nullopt;
+}
+
 } // namespace
 
 int StartupGate::instanceLockDescriptor() { return lockDescriptor; }
@@ -28,31 +67,43 @@ int StartupGate::instanceLockDescriptor() { return lockDescriptor; }
 void StartupGate::releaseInstanceLock() {
     if (lockDescriptor < 0)
         return;
-    flock(lockDescriptor, LOCK_UN);
+    flock(lockDescriptor, LOCK_UN); // a socket has no flock; closing it frees its name
     close(lockDescriptor);
     lockDescriptor = -1;
 }
 
-bool StartupGate::acquireInstanceLock(const std::string& caches, const std::string& bundleIdentifier) {
+std::string StartupGate::instanceLockFileName(const std::string& bundleIdentifier, const std::string& display) {
+    return bundleIdentifier + ".instance." + displayTag(display) + ".lock";
+}
+
+std::string StartupGate::instanceSocketName(const std::string& bundleIdentifier, const std::string& display) {
+    return bundleIdentifier + ".instance." + std::to_string(getuid()) + "." + displayTag(display);
+}
+
+bool StartupGate::acquireInstanceLock(const std::string& caches, const std::string& bundleIdentifier,
+                                      const std::string& display) {
     if (lockDescriptor >= 0)
         return true;
     std::error_code ignored;
     std::filesystem::create_directories(caches, ignored);
-    const std::string path = caches + "/" + bundleIdentifier + ".instance.lock";
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return true; // a link or anything unopenable: start without a lock
+    const std::string path = caches + "/" + instanceLockFileName(bundleIdentifier, display);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return false;
+        }
+        lockDescriptor = fd;
         return true;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // A link, a folder or anything unopenable in the lock's place: the socket keeps the promise instead.
+    if (fd >= 0)
         close(fd);
-        return false;
-    }
-    lockDescriptor = fd;
-    return true;
+    const std::optional<bool> bound = bindInstanceSocket(instanceSocketName(bundleIdentifier, display));
+    if (!bound)
+        logLine("instance lock: neither " + path + " nor an abstract socket can be used; starting without a lock");
+    return bound.value_or(true);
 }
 
 std::optional<std::string> StartupGate::preferredPeerPath(const std::vector<std::string>& paths,
@@ -130,7 +181,7 @@ bool StartupGate::shouldExit(const std::optional<std::string>& bundleIdentifier,
         settings::moveToApplicationsOffered.write(m_services.defaults, true);
     }
 
-    const bool locked = acquireInstanceLock(m_services.caches, bundle);
+    const bool locked = acquireInstanceLock(m_services.caches, bundle, m_services.display);
     bool attempted = false;
     const std::string& home = m_services.home;
 
@@ -160,7 +211,7 @@ bool StartupGate::shouldExit(const std::optional<std::string>& bundleIdentifier,
         return true;
     }
     if (!locked)
-        acquireInstanceLock(m_services.caches, bundle);
+        acquireInstanceLock(m_services.caches, bundle, m_services.display);
     if (attempted)
         logLine("the other copy quit meanwhile; this one (" + bundlePath + ") carries on");
     return false;

@@ -21,8 +21,9 @@ struct RunningPeerDescriptor {
 };
 
 // The gate the program's entry runs before anything else exists: it finishes a move handoff, waits for the
-// previous copy after an update relaunch, and keeps one running copy through a lock file and a look at the
-// running copies. When another copy runs, that copy is opened again and this process exits with status 0.
+// previous copy after an update relaunch, and keeps one running copy per user and X display through a lock
+// and a look at the running copies. When another copy runs, that copy is opened again and this process exits
+// with status 0.
 class StartupGate {
 public:
     struct Services {
@@ -41,6 +42,8 @@ public:
         std::function<void(Seconds)> runFor;
         // Completes a move handoff; answers the failure's description, none on success. Unset: refused.
         std::function<std::optional<std::string>(const std::vector<std::string>& arguments)> completeMoveHandoff;
+        // The X display this copy runs on (the DISPLAY value); the lock is per display.
+        std::string display;
     };
 
     explicit StartupGate(Services services) : m_services(std::move(services)) {}
@@ -49,9 +52,17 @@ public:
     bool shouldExit(const std::optional<std::string>& bundleIdentifier, const std::string& bundlePath,
                     const std::vector<std::string>& arguments);
 
-    // False only when another process holds the lock; true when this process holds it now or already did,
-    // and when the lock file cannot be opened or is not a regular file (start-up goes on without a lock).
-    static bool acquireInstanceLock(const std::string& caches, const std::string& bundleIdentifier);
+    // False only when another process holds the lock; true when this process holds it now or already did.
+    // The lock is the file `instanceLockFileName` in `caches`; when that cannot be opened or is no regular
+    // file, the abstract Unix socket `instanceSocketName` serves instead, so two copies never both run.
+    // True without a lock only when neither can be had for another reason.
+    static bool acquireInstanceLock(const std::string& caches, const std::string& bundleIdentifier,
+                                    const std::string& display);
+    // "<bundle>.instance.<display>.lock", the display with every character but a letter, a digit or '.'
+    // replaced by '_' (":0" gives "_0").
+    static std::string instanceLockFileName(const std::string& bundleIdentifier, const std::string& display);
+    // The abstract socket's name (without its leading zero byte), after the user and the display.
+    static std::string instanceSocketName(const std::string& bundleIdentifier, const std::string& display);
     // The first path under "/Applications/" or "<home>/Applications/", else the first; none for none.
     static std::optional<std::string> preferredPeerPath(const std::vector<std::string>& paths, const std::string& home);
     // The descriptor of the held lock, -1 while none is held; process-wide, the lock lasts the whole run.

@@ -1,7 +1,7 @@
-// The program's entry: runs the start-up gate, then creates the real desktop and the controller, launches it
-// and runs the event loop until quit. SIGTERM and SIGINT are read by the unblank watchdog, which asks the main
-// loop to quit, so quitting runs the controller's clean-up and the program leaves with status 0; the watchdog
-// ends the process itself when the main thread is stuck.
+// The program's entry: checks the X display, runs the start-up gate, then creates the real desktop and the
+// controller, launches it and runs the event loop until quit. SIGTERM and SIGINT are read by the unblank
+// watchdog, which asks the main loop to quit, so quitting runs the controller's clean-up and the program
+// leaves with status 0; the watchdog ends the process itself when the main thread is stuck.
 #include "app/Composition.h"
 #include "app/Controller.h"
 #include "app/ProgramHost.h"
@@ -22,7 +22,13 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -50,13 +56,58 @@ void runFor(nokto::Seconds seconds) {
     loop.exec();
 }
 
-// Whether another copy must take over: the gate with the real lock file, /proc and the session bus. The
-// running copy is asked to show itself, or to take this launch's automation URL.
-bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::vector<std::string>& arguments,
-                          const std::string& handedURL) {
+// Why the X display cannot be used, in one line for the terminal; none when it can. Asked before Qt, which
+// would abort without a word of ours.
+std::optional<std::string> displayProblem() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return std::string("nokto: no X display (DISPLAY is not set); start nokto inside an X11 session, or name "
+                           "a display: DISPLAY=:0 nokto");
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (error == 0)
+        return std::nullopt;
+    return "nokto: cannot use the X display \"" + std::string(display) + "\" (" +
+           (error == XCB_CONN_CLOSED_PARSE_ERR ? "not a display name" : "the server refused or is not running") +
+           "); check that its X server runs and that this user may use it (xauth), or name another display";
+}
+
+// What became of asking the running copy to take over.
+struct Handover {
+    bool attempted = false;
+    bool handedOver = false;
+};
+
+// Hands the URL (empty: "show yourself") to the copy on this display through the session bus. A copy started
+// at the same moment may not hold the bus name yet, so the name is waited for a little; a name held by a
+// copy on another display is not ours to call.
+bool handOver(const nokto::ProcessPeers& peers, const std::string& url) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (;;) {
+        if (const auto owner = nokto::SessionBusService::ownerPid()) {
+            if (!peers.isOnOurDisplay(*owner))
+                return false;
+            return nokto::SessionBusService::sendOpen(url, 3.0);
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        runFor(0.05);
+    }
+}
+
+// Whether another copy must take over: the gate with the real lock, /proc and the session bus. The running
+// copy is asked to show itself, or to take this launch's automation URL.
+bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::string& display,
+                          const std::vector<std::string>& arguments, const std::string& handedURL, Handover& handover) {
+    const std::string bundle = nokto::ProductInfo::bundleIdentifier;
     nokto::QtRunLoop clock;
-    nokto::JsonFileDefaults defaults(paths);
-    nokto::ProcessPeers peers(paths.executable(), nokto::ProductInfo::bundleIdentifier);
+    nokto::JsonFileDefaults defaults(paths, [](const std::string& line) { nokto::logLine(line); },
+                                     nokto::JsonFileDefaults::UnreadableAtStart::leaveInPlace);
+    nokto::ProcessPeers peers(bundle, display,
+                              {paths.caches() + "/" + nokto::StartupGate::instanceLockFileName(bundle, display),
+                               nokto::StartupGate::instanceSocketName(bundle, display)},
+                              [] { return nokto::SessionBusService::ownerPid(); });
     nokto::StartupGate gate(nokto::StartupGate::Services{
         clock,
         defaults,
@@ -65,14 +116,18 @@ bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::vector<std::s
         static_cast<std::int32_t>(getpid()),
         [&peers] { return peers.runningCopies(); },
         [&peers] { return peers.otherCopyPaths(); },
-        [&handedURL](const std::string&) {
-            if (!nokto::SessionBusService::sendOpen(handedURL, 3.0))
+        [&](const std::string&) {
+            handover.attempted = true;
+            if (handOver(peers, handedURL))
+                handover.handedOver = true;
+            else
                 nokto::logLine("the running copy did not answer on the session bus");
         },
         runFor,
         {},
+        display,
     });
-    return gate.shouldExit(std::string(nokto::ProductInfo::bundleIdentifier), paths.executable(), arguments);
+    return gate.shouldExit(bundle, paths.executable(), arguments);
 }
 
 } // namespace
@@ -88,16 +143,29 @@ int main(int argc, char** argv) {
         if (arguments[i].rfind("-", 0) != 0)
             urls.push_back(arguments[i]);
 
+    if (const auto problem = displayProblem()) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
+
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
 
     nokto::XdgPaths paths;
     nokto::LogFile::configure(paths.logs());
 
-    if (anotherCopyTakesOver(paths, arguments, urls.empty() ? std::string() : urls.front()))
+    const std::string display = std::getenv("DISPLAY");
+    Handover handover;
+    if (anotherCopyTakesOver(paths, display, arguments, urls.empty() ? std::string() : urls.front(), handover)) {
+        if (handover.attempted && !handover.handedOver) {
+            std::fprintf(stderr, "nokto: another copy runs on display %s but did not answer on the session bus; %s\n",
+                         display.c_str(), urls.empty() ? "it could not be asked to show itself" : "the URL was not handed over");
+            return 1;
+        }
         return 0;
+    }
 
-    nokto::LinuxDesktop desktop(&watchdog.shownPanels());
+    nokto::LinuxDesktop desktop([](const std::string& line) { nokto::logLine(line); }, &watchdog.shownPanels());
     desktop.connection().setLogSink([](const std::string& line) { nokto::logLine(line); });
     if (!desktop.isConnected()) {
         nokto::logLine("x11: no display to run on");
@@ -127,5 +195,8 @@ int main(int argc, char** argv) {
     controller.receiveAutomationURLs(urls);
     program->launch();
 
-    return application.exec();
+    const int status = application.exec();
+    // Lines still waiting for the log's lock get a last, short chance.
+    nokto::LogFile::writePending(std::chrono::milliseconds(500));
+    return status;
 }

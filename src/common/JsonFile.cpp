@@ -1,6 +1,8 @@
 // The writer of the program's diagnostic JSON files.
 #include "common/JsonFile.h"
 
+#include "common/Log.h"
+
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -67,10 +69,15 @@ bool writeJSONFile(const nlohmann::json& value, const std::string& path) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        logLine("files: " + folder + " is no folder of its own (a symbolic link or missing); " + name +
+                " not stored");
         return false;
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+    }
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        logLine("files: " + path + " is a symbolic link; not stored");
         return false;
+    }
 
     const std::string uuid = randomUUID();
     if (uuid.empty())

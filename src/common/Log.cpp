@@ -1,16 +1,25 @@
 // The log writer. Several processes of the program may append to the same file, and the folder may have
 // been tampered with, so every line is written by opening the file anew without following links, under a
 // whole-file record lock, and the file is rotated by rename once it has grown past the threshold.
+//
+// The record lock is never waited for: another process may hold it as long as it likes, and the caller may
+// be the main thread. A line that cannot get it within a few milliseconds is queued, in order, and a
+// background thread writes the queue once the lock is free, whole lines under the lock, so nothing is
+// dropped or torn.
 #include "common/Log.h"
 
 #include "common/FlightRecorder.h"
 #include "common/Timestamps.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,11 +29,29 @@ namespace {
 
 using LogHook = void (*)(std::string_view);
 
-// Serialises the file work of all threads of this process; record locks only exclude other processes.
+// Serialises the file work of all threads of this process; record locks only exclude other processes. It
+// and the state it guards are never destroyed, so the background writer may outlive static destruction.
 std::mutex& logWriteLock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
+
+// Lines waiting for the record lock, oldest first. Guarded by logWriteLock.
+struct PendingLines {
+    std::deque<std::string> lines;
+    bool writerRunning = false;
+};
+
+PendingLines& pendingLines() {
+    static auto* pending = new PendingLines;
+    return *pending;
+}
+
+enum class WriteOutcome { written, lockBusy, skipped };
+
+constexpr int lockAttempts = 5;                    // spread over about 5 ms
+constexpr long lockRetryNanoseconds = 1'000'000;
+constexpr auto backgroundRetry = std::chrono::milliseconds(20);
 
 std::mutex& logHookLock() {
     static std::mutex lock;
@@ -38,8 +65,8 @@ LogHook& logHook() {
 
 // Guarded by logWriteLock.
 std::string& configuredFolder() {
-    static std::string folder;
-    return folder;
+    static auto* folder = new std::string;
+    return *folder;
 }
 
 // Writes as much as the file takes; the rest of a short write is dropped, as a log line is not worth a
@@ -54,18 +81,40 @@ void writeAll(int descriptor, const std::string& bytes) {
     }
 }
 
-void setRecordLock(int descriptor, short type) {
+bool setRecordLock(int descriptor, short type) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    ::fcntl(descriptor, F_SETLKW, &lock);
+    return ::fcntl(descriptor, F_SETLK, &lock) == 0;
+}
+
+// Takes the whole-file write lock without waiting on it: a few tries a millisecond apart.
+bool tryWriteLock(int descriptor, int attempts) {
+    for (int attempt = 0;; ++attempt) {
+        if (setRecordLock(descriptor, F_WRLCK))
+            return true;
+        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || attempt + 1 >= attempts)
+            return false;
+        const timespec pause{0, lockRetryNanoseconds};
+        ::nanosleep(&pause, nullptr);
+    }
 }
 
 void unlockAndClose(int descriptor) {
     setRecordLock(descriptor, F_UNLCK);
     ::close(descriptor);
+}
+
+// Said once per process on standard error: the log itself cannot say that it is off.
+void reportLogOff(const std::string& folder) {
+    static bool reported = false;
+    if (reported)
+        return;
+    reported = true;
+    std::fprintf(stderr, "nokto: the log folder %s is not a folder of its own (a symbolic link or a file); "
+                         "the log is off\n", folder.c_str());
 }
 
 bool isSymlink(const std::string& path) {
@@ -112,34 +161,79 @@ void rotateAndWrite(int descriptor, const struct stat& openFile, const std::stri
     ::close(fresh);
 }
 
-void writeLine(const std::string& folder, const std::string& line) {
+// Writes `lines` (one or more whole lines) under the record lock, or answers that the lock is busy.
+WriteOutcome writeLines(const std::string& folder, const std::string& lines, int lockTries) {
     if (folder.empty())
-        return;
+        return WriteOutcome::skipped;
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
     }
     // A folder replaced by a link, even one to a real folder, is never written through.
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return;
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        reportLogOff(folder);
+        return WriteOutcome::skipped;
+    }
     const std::string logPath = folder + "/Umbrafold.log";
     if (isSymlink(logPath))
-        return;
-    const int descriptor = ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return WriteOutcome::skipped;
+    // Non-blocking: a FIFO put in the log's place must not hold the writer (it is refused below).
+    const int descriptor =
+        ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (descriptor < 0)
-        return;
-    setRecordLock(descriptor, F_WRLCK);
+        return WriteOutcome::skipped;
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        return WriteOutcome::skipped;
+    }
+    if (!tryWriteLock(descriptor, lockTries)) {
+        ::close(descriptor);
+        return WriteOutcome::lockBusy;
+    }
+    if (::fstat(descriptor, &info) != 0) {
         unlockAndClose(descriptor);
-        return;
+        return WriteOutcome::skipped;
     }
     if (static_cast<std::uint64_t>(info.st_size) <= LogFile::rotationThreshold) {
-        writeAll(descriptor, line);
+        writeAll(descriptor, lines);
         unlockAndClose(descriptor);
-        return;
+        return WriteOutcome::written;
     }
-    rotateAndWrite(descriptor, info, logPath, folder + "/Umbrafold.old.log", line);
+    rotateAndWrite(descriptor, info, logPath, folder + "/Umbrafold.old.log", lines);
+    return WriteOutcome::written;
+}
+
+// Writes the queued lines in one go; true when the queue is empty afterwards. Holds logWriteLock.
+bool writePendingLocked(int lockTries) {
+    PendingLines& pending = pendingLines();
+    if (pending.lines.empty())
+        return true;
+    std::string batch;
+    for (const std::string& line : pending.lines)
+        batch += line;
+    if (writeLines(configuredFolder(), batch, lockTries) == WriteOutcome::lockBusy)
+        return false;
+    pending.lines.clear();
+    return true;
+}
+
+// The background writer: retries the queue until it is written, then ends.
+void startBackgroundWriter() {
+    PendingLines& pending = pendingLines();
+    if (pending.writerRunning)
+        return;
+    pending.writerRunning = true;
+    std::thread([] {
+        for (;;) {
+            std::this_thread::sleep_for(backgroundRetry);
+            std::lock_guard guard(logWriteLock());
+            if (writePendingLocked(1)) {
+                pendingLines().writerRunning = false;
+                return;
+            }
+        }
+    }).detach();
 }
 
 void appendHex(std::string& out, unsigned value, const char* prefix, int digits) {
@@ -191,7 +285,17 @@ void logLine(std::string_view message) {
     line += "] ";
     line += escapeLogMessage(message);
     line += '\n';
-    writeLine(configuredFolder(), line);
+    // Lines already waiting go first, so the order in the file is the order of the calls.
+    PendingLines& pending = pendingLines();
+    if (!pending.lines.empty()) {
+        pending.lines.push_back(std::move(line));
+        writePendingLocked(1); // one try, no wait: the background writer keeps trying
+        return;
+    }
+    if (writeLines(configuredFolder(), line, lockAttempts) == WriteOutcome::lockBusy) {
+        pending.lines.push_back(std::move(line));
+        startBackgroundWriter();
+    }
 }
 
 void installLogHook() {
@@ -213,6 +317,12 @@ void LogFile::configure(const std::string& folder) {
 std::string LogFile::folder() {
     std::lock_guard guard(logWriteLock());
     return configuredFolder();
+}
+
+bool LogFile::writePending(std::chrono::milliseconds patience) {
+    std::lock_guard guard(logWriteLock());
+    const int tries = std::max(1, static_cast<int>(patience.count()));
+    return writePendingLocked(tries);
 }
 
 std::string LogFile::logPath() { return folder() + "/Umbrafold.log"; }

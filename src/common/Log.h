@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -7,7 +8,8 @@
 namespace nokto {
 
 // Appends one line, "<UTC time> [<pid>] <message>", to the log file. Callable from any thread and before
-// anything else exists; it never fails visibly. Control characters in the message are escaped so that
+// anything else exists; it never fails visibly and never waits on another process: while another holds the
+// file's lock, the line is queued and written later, in order. Control characters in the message are escaped so that
 // text from other programs cannot forge or break lines.
 void logLine(std::string_view message);
 
@@ -29,6 +31,9 @@ public:
     static constexpr std::uint64_t rotationThreshold = 5'000'000;
 
     static void configure(const std::string& folder);
+    // Writes the lines still queued for the file's lock, trying for about `patience` (at least once);
+    // true when none is left. For the end of the run; the background writer does it otherwise.
+    static bool writePending(std::chrono::milliseconds patience);
     static std::string folder();
     static std::string logPath();    // "Umbrafold.log"
     static std::string oldLogPath(); // "Umbrafold.old.log"

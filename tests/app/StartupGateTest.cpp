@@ -11,14 +11,19 @@
 #include <map>
 #include <set>
 
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace nokto {
 namespace {
 
 constexpr const char* bundle = "local.umbrafold";
+constexpr const char* display = ":5";
 
 // The gate over a scripted list of running copies on the simulated desktop's clock. Opening a copy runs the
 // script's reaction (a copy may quit while it is asked).
@@ -53,7 +58,8 @@ protected:
                     it->second();
             },
             [this](Seconds s) { desk.runLoop().advanceBy(s); },
-            {}});
+            {},
+            display});
     }
 
     RunningPeerDescriptor copy(std::int32_t pid, const std::string& path, Seconds age) {
@@ -77,9 +83,10 @@ protected:
         return false;
     }
     // Holds the lock as another process would: a separate open file description.
-    int holdLockElsewhere() {
+    int holdLockElsewhere(const std::string& onDisplay = display) {
         std::filesystem::create_directories(caches);
-        const int fd = open((caches + "/" + bundle + ".instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
+        const std::string path = caches + "/" + StartupGate::instanceLockFileName(bundle, onDisplay);
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
         EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
         return fd;
     }
@@ -102,31 +109,59 @@ TEST_F(StartupGateTest, PreferredPeerPathPrefersApplicationsFolders) {
 }
 
 TEST_F(StartupGateTest, LockIsTakenOnceAndRefusedWhileAnotherHoldsIt) {
-    EXPECT_TRUE(StartupGate::acquireInstanceLock(caches, bundle));
+    EXPECT_TRUE(StartupGate::acquireInstanceLock(caches, bundle, display));
     EXPECT_GE(StartupGate::instanceLockDescriptor(), 0);
-    EXPECT_TRUE(StartupGate::acquireInstanceLock(caches, bundle)); // already held
+    EXPECT_TRUE(StartupGate::acquireInstanceLock(caches, bundle, display)); // already held
     StartupGate::releaseInstanceLock();
     EXPECT_EQ(StartupGate::instanceLockDescriptor(), -1);
 
     const int other = holdLockElsewhere();
-    EXPECT_FALSE(StartupGate::acquireInstanceLock(caches, bundle));
+    EXPECT_FALSE(StartupGate::acquireInstanceLock(caches, bundle, display));
     EXPECT_EQ(StartupGate::instanceLockDescriptor(), -1);
     close(other);
 }
 
-TEST_F(StartupGateTest, ALinkOrAFolderInTheLockPlaceStartsWithoutALock) {
+TEST_F(StartupGateTest, TheLockIsPerDisplay) {
+    EXPECT_EQ(StartupGate::instanceLockFileName(bundle, ":0"), "local.umbrafold.instance._0.lock");
+    EXPECT_EQ(StartupGate::instanceLockFileName(bundle, "host/unix:10.0"), "local.umbrafold.instance.host_unix_10.0.lock");
+    // Another display's copy holds its own lock; this display's is still free.
+    const int other = holdLockElsewhere(":6");
+    EXPECT_TRUE(StartupGate::acquireInstanceLock(caches, bundle, display));
+    EXPECT_GE(StartupGate::instanceLockDescriptor(), 0);
+    close(other);
+}
+
+// A lock file that cannot be used gives way to an abstract socket, which still lets only one copy run.
+TEST_F(StartupGateTest, ALinkOrAFolderInTheLockPlaceFallsBackToTheSocket) {
     std::filesystem::create_directories(caches);
-    const std::string lockPath = caches + "/" + bundle + ".instance.lock";
+    const std::string lockPath = caches + "/" + StartupGate::instanceLockFileName(bundle, display);
     const std::string target = caches + "/elsewhere";
     for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind);
         std::filesystem::remove_all(lockPath);
         if (kind == 0)
             std::filesystem::create_symlink(target, lockPath);
         else
             std::filesystem::create_directory(lockPath);
-        EXPECT_TRUE(StartupGate::acquireInstanceLock(caches, bundle)) << kind;
-        EXPECT_EQ(StartupGate::instanceLockDescriptor(), -1) << kind;
+        EXPECT_TRUE(StartupGate::acquireInstanceLock(caches, bundle, display));
+        EXPECT_GE(StartupGate::instanceLockDescriptor(), 0);
         EXPECT_FALSE(std::filesystem::exists(target)) << "the link was followed";
+
+        // Held by this process, the name is refused to any other socket: another copy would be told no.
+        const int descriptor = StartupGate::instanceLockDescriptor();
+        StartupGate::releaseInstanceLock();
+        const int other = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = StartupGate::instanceSocketName(bundle, display);
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&address),
+                       socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
+                  0);
+        EXPECT_FALSE(StartupGate::acquireInstanceLock(caches, bundle, display));
+        EXPECT_EQ(StartupGate::instanceLockDescriptor(), -1);
+        close(other);
+        EXPECT_GE(descriptor, 0);
     }
     EXPECT_FALSE(gate().shouldExit(std::string(bundle), "/opt/nokto", {"nokto"}));
 }

@@ -1,4 +1,5 @@
 #include "common/JsonFile.h"
+#include "common/Log.h"
 #include "backends/sim/SimPaths.h"
 #include "support/ReadFile.h"
 
@@ -101,7 +102,15 @@ TEST_F(JsonFileTest, RefusesWithoutTouchingAnything) {
             break;
         }
         const std::vector<std::string> namesBefore = namesIn(watched);
+        const std::string logFolder = local.temporary() + "/log";
+        LogFile::configure(logFolder);
         EXPECT_FALSE(writeJSONFile(value, file)) << static_cast<int>(trap);
+        LogFile::configure("");
+        // A file not stored for a link in its way says so in the log.
+        if (trap == Trap::TargetIsLink) {
+            EXPECT_NE(readFile(logFolder + "/Umbrafold.log").find("files: " + file + " is a symbolic link; not stored"),
+                      std::string::npos);
+        }
         EXPECT_EQ(readFile(outside), "untouched");
         EXPECT_EQ(namesIn(watched), namesBefore) << "no temporary file left, trap " << static_cast<int>(trap);
         if (trap == Trap::NonFiniteNumber) {

@@ -145,8 +145,15 @@ TEST_F(LogTest, LinksAndStrangeFilesAreNeverWrittenThrough) {
         }
         const bool existed = fs::exists(watched);
         const auto sizeBefore = existed ? fs::file_size(watched) : 0;
+        ::testing::internal::CaptureStderr();
         logLine("one");
         logLine("two");
+        const std::string notice = ::testing::internal::GetCapturedStderr();
+        // The log cannot say that it is off, so standard error says it, once.
+        if (trap == Trap::FolderIsLink) {
+            EXPECT_NE(notice.find("the log is off"), std::string::npos) << notice;
+            EXPECT_EQ(notice.find('\n'), notice.size() - 1) << notice;
+        }
         EXPECT_EQ(readFile(target), "untouched\n") << static_cast<int>(trap);
         EXPECT_EQ(fs::exists(watched), existed) << static_cast<int>(trap);
         if (existed && trap != Trap::LogIsLink) {
@@ -184,7 +191,8 @@ void runTwoWriters() {
             const std::string padding(3000, 'x');
             for (int i = 0; i < 400; ++i)
                 logLine(std::string("writer ") + name + " line " + std::to_string(i) + " " + padding);
-            ::_exit(0);
+            // Lines that met the other writer's lock are queued; a process that ends writes them first.
+            ::_exit(LogFile::writePending(std::chrono::seconds(10)) ? 0 : 1);
         }
         children.push_back(child);
     }
@@ -205,6 +213,48 @@ TEST_F(LogTest, RotationByOneProcessLeavesTheOtherAppendingToTheNewFile) {
     runTwoWriters();
     EXPECT_EQ(fs::file_size(old), 5'000'001u) << "only the full file was rotated, once";
     expectWholeLinesFromTwoWriters(paths.logs(), readFile(log));
+}
+
+// Another process may hold the file's lock as long as it likes: lines queue without waiting on it and
+// reach the file whole and in order once it lets go.
+TEST_F(LogTest, ALockHeldByAnotherProcessQueuesLinesAndLosesNone) {
+    logLine("before");
+    int locked[2];
+    int release[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        char byte = 0;
+        const bool held = fd >= 0 && ::fcntl(fd, F_SETLKW, &lock) == 0;
+        (void)!::write(locked[1], "x", 1);
+        (void)!::read(release[0], &byte, 1);
+        ::_exit(held ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+
+    for (int i = 0; i < 50; ++i)
+        logLine("queued " + std::to_string(i));
+    EXPECT_EQ(linesOf(readFile(log)).size(), 1u) << "nothing is written past another's lock";
+    EXPECT_FALSE(LogFile::writePending(std::chrono::milliseconds(1)));
+
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(LogFile::writePending(std::chrono::seconds(1)));
+    const std::vector<std::string> lines = linesOf(readFile(log));
+    ASSERT_EQ(lines.size(), 51u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_TRUE(lines[static_cast<std::size_t>(i) + 1].ends_with("] queued " + std::to_string(i))) << lines[i + 1];
+    for (int fd : {locked[0], locked[1], release[0], release[1]})
+        ::close(fd);
 }
 
 TEST_F(LogTest, HookRecordsEverythingButGeometry) {

@@ -64,6 +64,8 @@ struct JsonFileDefaultsBackend {
 
     Defaults& store() { return defaults; }
     void writeFromOutside(const std::string& key, const Value& value) {
+        // Another process edits the file as it is on disk, after our own writes have landed.
+        defaults.flush();
         auto values = JsonFileDefaults::parse(readText(defaults.filePath()));
         values[key] = value;
         writeText(defaults.filePath(), JsonFileDefaults::serialize(values));
@@ -121,37 +123,48 @@ TEST_F(JsonFileDefaultsTest, HostileNestingIsCutShortWithoutACrash) {
     EXPECT_NE(defaults.value("deep").asArray(), nullptr);
 }
 
-TEST_F(JsonFileDefaultsTest, BadFilesReadAsEmptyAndAreLeftAloneUntilTheNextWrite) {
+// A bad file is never written over: set aside at start, and while running the values read last hold until
+// the program's next write sets the bad text aside.
+TEST_F(JsonFileDefaultsTest, BadFilesAreSetAsideAndNeverWrittenOver) {
     const std::string cases[] = {
         "", "not json", "[1, 2]", "\"text\"", "null", "{\"idleDelay\": 1", std::string("\xff\xfe\x00{", 4),
     };
+    auto setAside = [&] {
+        std::vector<std::string> texts;
+        for (const auto& entry : fs::directory_iterator(paths.config()))
+            if (entry.path().filename().string().rfind("defaults.json.unreadable-", 0) == 0)
+                texts.push_back(readText(entry.path().string()));
+        return texts;
+    };
     for (const std::string& bad : cases) {
         SCOPED_TRACE(bad);
+        fs::remove_all(paths.config());
         writeText(filePath(), bad);
-        JsonFileDefaults defaults(paths);
+        JsonFileDefaults defaults(paths, [](const std::string&) {});
         EXPECT_TRUE(defaults.keys().empty());
-        QCoreApplication::processEvents();
-        EXPECT_EQ(readText(filePath()), bad);
+        EXPECT_EQ(setAside(), std::vector<std::string>{bad});
+        EXPECT_FALSE(fs::exists(filePath()));
 
         // The same file written while the program runs.
         defaults.set("idleDelay", 30);
+        defaults.flush();
         QCoreApplication::processEvents();
-        int notices = 0;
-        defaults.onChange([&] { ++notices; });
         writeText(filePath(), bad);
-        ASSERT_TRUE(waitUntil([&] { return notices > 0; }));
-        EXPECT_TRUE(defaults.keys().empty());
-        EXPECT_EQ(readText(filePath()), bad);
+        EXPECT_FALSE(waitUntil([&] { return defaults.keys().empty(); }, 0.5));
+        EXPECT_EQ(defaults.value("idleDelay"), Value(30));
 
         defaults.set("lightOnNews", true);
+        defaults.flush();
         EXPECT_EQ(JsonFileDefaults::parse(readText(filePath())),
-                  (std::map<std::string, Value>{{"lightOnNews", true}}));
+                  (std::map<std::string, Value>{{"idleDelay", 30}, {"lightOnNews", true}}));
+        EXPECT_EQ(setAside(), (std::vector<std::string>{bad, bad}));
     }
 }
 
 TEST_F(JsonFileDefaultsTest, WritesReplaceAPrivateFileAndPersist) {
     JsonFileDefaults defaults(paths);
     defaults.set("idleDelay", 30);
+    defaults.flush();
     EXPECT_EQ(modeOf(root.path() + "/config"), 0700u);
     EXPECT_EQ(modeOf(paths.config()), 0700u);
     EXPECT_EQ(modeOf(filePath()), 0600u);
@@ -162,6 +175,7 @@ TEST_F(JsonFileDefaultsTest, WritesReplaceAPrivateFileAndPersist) {
     ASSERT_EQ(::link(filePath().c_str(), otherName.c_str()), 0);
     defaults.set("lightOnNews", true);
     defaults.set("marks", Value::Data{{1, 2, 3}});
+    defaults.flush();
     EXPECT_EQ(readText(otherName), before);
     EXPECT_EQ(modeOf(filePath()), 0600u);
 
@@ -185,13 +199,19 @@ TEST_F(JsonFileDefaultsTest, ASymbolicLinkInPlaceOfTheFileIsNeverWrittenThrough)
     fs::create_directories(paths.config());
     fs::create_symlink(target, filePath());
 
-    JsonFileDefaults defaults(paths);
+    JsonFileDefaults defaults(paths, [](const std::string&) {});
     defaults.set("idleDelay", 30);
     defaults.remove("idleDelay");
     defaults.set("lightOnNews", true);
+    defaults.flush();
     EXPECT_EQ(readText(target), R"({"idleDelay": 5})");
-    EXPECT_TRUE(fs::is_symlink(filePath()));
-    // The program goes on with the value for this run.
+    // The link itself was set aside; the program's file is a file of its own.
+    EXPECT_FALSE(fs::is_symlink(filePath()));
+    bool linkKept = false;
+    for (const auto& entry : fs::directory_iterator(paths.config()))
+        linkKept |= entry.path().filename().string().rfind("defaults.json.unreadable-", 0) == 0 &&
+                    fs::is_symlink(entry.symlink_status()) && fs::read_symlink(entry.path()) == target;
+    EXPECT_TRUE(linkKept);
     EXPECT_EQ(defaults.value("lightOnNews").asBool(), true);
 }
 

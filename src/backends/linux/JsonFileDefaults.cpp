@@ -1,5 +1,7 @@
 #include "backends/linux/JsonFileDefaults.h"
 
+#include "backends/linux/RegularFile.h"
+
 #include <QByteArray>
 
 #include <nlohmann/json.hpp>
@@ -12,7 +14,6 @@
 #include <fcntl.h>
 #include <ctime>
 #include <sys/inotify.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,13 +27,6 @@ constexpr const char* fileName = "defaults.json";
 // Deeper values are dropped rather than risk the stack on a hostile file.
 constexpr int maxDepth = 64;
 constexpr int reloadDelayMilliseconds = 50;
-
-void logProblem(const std::string& what, int error = 0) {
-    if (error != 0)
-        std::fprintf(stderr, "nokto: defaults: %s: %s\n", what.c_str(), std::strerror(error));
-    else
-        std::fprintf(stderr, "nokto: defaults: %s\n", what.c_str());
-}
 
 std::string toBase64(const std::vector<std::uint8_t>& bytes) {
     const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
@@ -108,120 +102,23 @@ Json toJson(const Value& value) {
     return Json(nullptr);
 }
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> readFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            logProblem("cannot read " + path, errno);
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            logProblem("cannot read " + path, errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return text;
-}
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
-// Creates the folder and any missing parents, private to the user.
-bool makeFolder(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            logProblem("cannot create " + part, errno);
-            return false;
-        }
-        if (slash == std::string::npos)
-            return true;
-    }
-}
-
-std::string hiddenTemporaryName(const std::string& folder) {
-    unsigned long long random = 0;
-    if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-        random = static_cast<unsigned long long>(::getpid()) ^ static_cast<unsigned long long>(::time(nullptr));
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", random);
-    return folder + "/." + fileName + "." + suffix;
-}
-
-// Replaces the file with `text` through a hidden temporary file in the same folder, so readers see either
-// the old or the new contents. A symbolic link in the file's place is refused, never written through.
-bool replaceFile(const std::string& folder, const std::string& path, const std::string& text) {
-    if (!makeFolder(folder))
-        return false;
-    struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
-        logProblem(path + " is a symbolic link; the setting is not stored");
-        return false;
-    }
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        temporary = hiddenTemporaryName(folder);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        logProblem("cannot create a temporary file in " + folder, errno);
-        return false;
-    }
-    // The umask may only narrow the mode; this makes sure of it either way.
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    if (::close(fd) != 0 || !written) {
-        logProblem("cannot write " + temporary, written ? errno : writeError);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // rename() replaces a link that appeared meanwhile instead of following it.
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        logProblem("cannot replace " + path, errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
-std::map<std::string, Value> JsonFileDefaults::parse(const std::string& text) {
-    std::map<std::string, Value> values;
+std::optional<std::map<std::string, Value>> JsonFileDefaults::parseObject(const std::string& text) {
     const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!json.is_object())
-        return values;
+        return std::nullopt;
+    std::map<std::string, Value> values;
     for (const auto& [key, member] : json.items()) {
         Value value = toValue(member, 1);
         if (!value.isMissing())
             values.emplace(key, std::move(value));
     }
     return values;
+}
+
+std::map<std::string, Value> JsonFileDefaults::parse(const std::string& text) {
+    return parseObject(text).value_or(std::map<std::string, Value>());
 }
 
 std::string JsonFileDefaults::serialize(const std::map<std::string, Value>& values) {
@@ -232,8 +129,10 @@ std::string JsonFileDefaults::serialize(const std::map<std::string, Value>& valu
     return object.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-JsonFileDefaults::JsonFileDefaults(const Paths& paths)
-    : m_folder(paths.config()), m_filePath(m_folder + "/" + fileName),
+JsonFileDefaults::JsonFileDefaults(const Paths& paths, LogSink log, UnreadableAtStart atStart)
+    : m_folder(paths.config()), m_filePath(m_folder + "/" + fileName), m_log(std::move(log)),
+      m_writer(m_folder, fileName, sizeCap, [](const std::string& text) { return parseObject(text).has_value(); },
+               [this](const std::string& line) { this->log(line); }),
       // One notice per burst of changes, after the current event.
       m_changes([this](std::function<void()> work) {
           QMetaObject::invokeMethod(&m_context, std::move(work), Qt::QueuedConnection);
@@ -241,17 +140,54 @@ JsonFileDefaults::JsonFileDefaults(const Paths& paths)
     m_reloadDelay.setSingleShot(true);
     m_reloadDelay.setInterval(reloadDelayMilliseconds);
     QObject::connect(&m_reloadDelay, &QTimer::timeout, &m_context, [this] { reload(); });
-    if (auto text = readFile(m_filePath))
-        m_values = parse(*text);
+    readAtStart(atStart);
     watchFolder();
 }
 
 JsonFileDefaults::~JsonFileDefaults() {
+    // The last changes still reach the file; the writer finishes them before its thread ends.
+    if (m_storePending)
+        handOverToWriter();
     if (m_watchNotifier) {
         const int fd = static_cast<int>(m_watchNotifier->socket());
         m_watchNotifier.reset();
         ::close(fd);
     }
+}
+
+void JsonFileDefaults::log(const std::string& line) const {
+    if (m_log)
+        m_log(line);
+    else
+        std::fprintf(stderr, "nokto: %s\n", line.c_str());
+}
+
+// A file that does not read is set aside once, so that the user's text survives the program's next write.
+void JsonFileDefaults::readAtStart(UnreadableAtStart atStart) {
+    const RegularFileRead read = readRegularFile(m_filePath, sizeCap);
+    if (read.outcome == RegularFileRead::Outcome::missing)
+        return;
+    std::string reason = read.reason;
+    if (read.outcome == RegularFileRead::Outcome::read) {
+        if (auto values = parseObject(read.text)) {
+            m_values = std::move(*values);
+            return;
+        }
+        reason = "not a JSON object";
+    }
+    m_fileUnreadable = true;
+    // A copy that only hands over leaves the file to the running copy, which has already reported it.
+    if (atStart == UnreadableAtStart::leaveInPlace)
+        return;
+    int error = 0;
+    if (const auto aside = moveAsideUnreadable(m_folder, fileName, std::time(nullptr), error)) {
+        log(std::string("settings: ") + fileName + " could not be read (" + reason + "); moved aside to " + *aside +
+            "; starting with empty settings");
+        m_fileUnreadable = false;
+        return;
+    }
+    log(std::string("settings: ") + fileName + " could not be read (" + reason + ") nor moved aside (" +
+        std::strerror(error) + "); starting with empty settings, the file is kept");
 }
 
 Value JsonFileDefaults::value(const std::string& key) const {
@@ -289,26 +225,46 @@ SubscriptionId JsonFileDefaults::onChange(std::function<void()> handler) {
 
 void JsonFileDefaults::unsubscribe(SubscriptionId id) { m_changes.unsubscribe(id); }
 
+void JsonFileDefaults::flush() {
+    if (m_storePending)
+        handOverToWriter();
+    m_writer.flush();
+}
+
+// Changes made during one event are written once, after it.
 void JsonFileDefaults::store() {
-    // A failed write keeps the value for this run; the reason is logged.
-    replaceFile(m_folder, m_filePath, serialize(m_values));
+    if (m_storePending)
+        return;
+    m_storePending = true;
+    QMetaObject::invokeMethod(&m_context, [this] { handOverToWriter(); }, Qt::QueuedConnection);
+}
+
+// The writer gets its own copy of the values and turns them into text on its thread. A failed write keeps
+// the values for this run; the writer logs the reason.
+void JsonFileDefaults::handOverToWriter() {
+    if (!m_storePending)
+        return;
+    m_storePending = false;
+    m_writer.store([values = m_values] { return serialize(values); });
 }
 
 // The folder is watched rather than the file: editors and our own writes replace the file, which would end a
 // watch on the file itself. The folder is created (private) so that it can be watched from the start.
 void JsonFileDefaults::watchFolder() {
-    if (!makeFolder(m_folder))
+    if (int error = 0; !makePrivateFolder(m_folder, error)) {
+        log("settings: cannot create " + m_folder + " (" + std::strerror(error) + ")");
         return;
+    }
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) {
-        logProblem("cannot watch " + m_folder, errno);
+        log("settings: cannot watch " + m_folder + " (" + std::strerror(errno) + ")");
         return;
     }
     m_watchDescriptor = ::inotify_add_watch(fd, m_folder.c_str(),
                                             IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                                 IN_DELETE_SELF | IN_MOVE_SELF);
     if (m_watchDescriptor < 0) {
-        logProblem("cannot watch " + m_folder, errno);
+        log("settings: cannot watch " + m_folder + " (" + std::strerror(errno) + ")");
         ::close(fd);
         return;
     }
@@ -336,14 +292,48 @@ void JsonFileDefaults::onFolderEvent() {
         m_reloadDelay.start();
 }
 
-// Takes in what another process wrote. Our own writes come back here too and change nothing.
+// Takes in what another process wrote. Our own writes come back here too and change nothing; while one
+// is still on its way, the file is looked at again once it is done.
 void JsonFileDefaults::reload() {
-    auto text = readFile(m_filePath);
-    auto values = text ? parse(*text) : std::map<std::string, Value>();
+    if (m_storePending || m_writer.busy()) {
+        m_reloadDelay.start();
+        return;
+    }
+    const RegularFileRead read = readRegularFile(m_filePath, sizeCap);
+    if (read.outcome == RegularFileRead::Outcome::read && m_writer.isOwnFile(read.identity)) {
+        m_fileUnreadable = false;
+        return;
+    }
+    std::map<std::string, Value> values;
+    if (read.outcome == RegularFileRead::Outcome::refused) {
+        keepLastValues(read.reason);
+        return;
+    }
+    if (read.outcome == RegularFileRead::Outcome::read) {
+        auto parsed = parseObject(read.text);
+        if (!parsed) {
+            keepLastValues("not a JSON object");
+            return;
+        }
+        values = std::move(*parsed);
+    }
+    if (m_fileUnreadable)
+        log(std::string("settings: ") + fileName + " reads again");
+    m_fileUnreadable = false;
     if (values == m_values)
         return;
     m_values = std::move(values);
     m_changes.announce();
+}
+
+// An editor saving half a change must not drop every setting: the values read last stay until the file
+// reads again.
+void JsonFileDefaults::keepLastValues(const std::string& reason) {
+    if (m_fileUnreadable)
+        return;
+    m_fileUnreadable = true;
+    log(std::string("settings: ") + fileName + " could not be read (" + reason +
+        "); keeping the last values read until it reads again");
 }
 
 } // namespace nokto

@@ -6,6 +6,7 @@
 // Change notices (the program's own writes and edits made by other processes alike) arrive on that thread
 // through Qt's event loop.
 
+#include "backends/linux/SettingsFileWriter.h"
 #include "platform/CoalescedNotice.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
@@ -14,6 +15,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,12 +24,27 @@
 namespace nokto {
 
 // A typed key-value store kept in a JSON file: integers stay integers, reals reals, booleans booleans, and
-// data is stored as `{"data": "<base64>"}`. A file that is missing, not JSON or not an object reads as empty
-// and stays untouched until the program writes a setting. Writes replace the file atomically, mode 0600,
-// and never go through a symbolic link.
+// data is stored as `{"data": "<base64>"}`. Keys the program does not know are kept as they are.
+//
+// Nothing of the user's is lost: a file that cannot be read as a JSON object (not JSON, not an object, no
+// regular file, over 8 MB) is never overwritten. At start it is moved aside to
+// "defaults.json.unreadable-<UTC time>" (or, for a copy that only hands over to another, left in place) and
+// the store starts empty; while running, a file that turns unreadable keeps the last values read until it
+// reads again, and the program's next write first moves it aside. Reads never block (FIFOs and devices are
+// refused); writes are folded together and done off the main thread, replacing the file atomically, mode
+// 0600, never through a symbolic link.
 class JsonFileDefaults final : public Defaults {
 public:
-    explicit JsonFileDefaults(const Paths& paths);
+    using LogSink = SettingsFileWriter::LogSink;
+    // What becomes of a file found unreadable at start: the running program moves it aside and says so; a
+    // copy that only hands over to the running one leaves it, silently.
+    enum class UnreadableAtStart { moveAside, leaveInPlace };
+    // The largest file read; a larger one is treated as unreadable.
+    static constexpr std::size_t sizeCap = 8 * 1024 * 1024;
+
+    // Without a log sink, problems go to standard error.
+    explicit JsonFileDefaults(const Paths& paths, LogSink log = {},
+                              UnreadableAtStart atStart = UnreadableAtStart::moveAside);
     ~JsonFileDefaults() override;
     JsonFileDefaults(const JsonFileDefaults&) = delete;
     JsonFileDefaults& operator=(const JsonFileDefaults&) = delete;
@@ -40,21 +57,35 @@ public:
     void unsubscribe(SubscriptionId id) override;
 
     const std::string& filePath() const { return m_filePath; }
+    // Waits until every change made so far is in the file.
+    void flush();
 
     // The values a file's text holds: empty when the text is not JSON or not an object.
     static std::map<std::string, Value> parse(const std::string& text);
+    // The values a file's text holds; none when the text is not JSON or not an object.
+    static std::optional<std::map<std::string, Value>> parseObject(const std::string& text);
     // The file's text for these values.
     static std::string serialize(const std::map<std::string, Value>& values);
 
 private:
+    void readAtStart(UnreadableAtStart atStart);
     void watchFolder();
     void onFolderEvent();
     void reload();
+    void keepLastValues(const std::string& reason);
     void store();
+    void handOverToWriter();
+    void log(const std::string& line) const;
 
     std::string m_folder;
     std::string m_filePath;
+    LogSink m_log;
     std::map<std::string, Value> m_values;
+    // Set while the file does not read, so that a broken period is logged once.
+    bool m_fileUnreadable = false;
+    // A write is waiting for the current event to end, so that a burst of changes is written once.
+    bool m_storePending = false;
+    SettingsFileWriter m_writer;
 
     // Owns every queued callback, so none runs after the store is gone.
     QObject m_context;

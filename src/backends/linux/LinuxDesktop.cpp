@@ -13,7 +13,7 @@
 
 namespace nokto {
 
-LinuxDesktop::LinuxDesktop(ShownPanelWindows* shownPanels)
+LinuxDesktop::LinuxDesktop(std::function<void(const std::string&)> log, ShownPanelWindows* shownPanels)
     : m_runLoop(std::make_unique<QtRunLoop>()), m_connection(std::make_unique<XConnection>()) {
     // The screens come first: they tell every other part where the first display sits in the root window.
     m_screens = std::make_unique<XrandrScreens>(*m_connection, *m_runLoop);
@@ -26,7 +26,7 @@ LinuxDesktop::LinuxDesktop(ShownPanelWindows* shownPanels)
     m_input = std::make_unique<XInput>(*m_connection, *m_runLoop);
     m_workspace = std::make_unique<LinuxWorkspace>(*m_connection);
     m_paths = std::make_unique<XdgPaths>();
-    m_defaults = std::make_unique<JsonFileDefaults>(*m_paths);
+    m_defaults = std::make_unique<JsonFileDefaults>(*m_paths, std::move(log));
     m_notifications = std::make_unique<DBusNotifications>();
 }
 

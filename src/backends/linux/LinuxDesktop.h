@@ -2,7 +2,9 @@
 
 #include "platform/Platform.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace nokto {
 
@@ -22,8 +24,10 @@ class XrandrScreens;
 // main thread once the Qt application object exists; check `isConnected` before use.
 class LinuxDesktop {
 public:
-    // `shownPanels`, when given, is kept told which of our panels are mapped (for the unblank watchdog).
-    explicit LinuxDesktop(ShownPanelWindows* shownPanels = nullptr);
+    // Problems the backend meets while it starts (an unreadable settings file) go to `log`; without one, to
+    // standard error. `shownPanels`, when given, is kept told which of our panels are mapped (for the unblank
+    // watchdog).
+    explicit LinuxDesktop(std::function<void(const std::string&)> log = {}, ShownPanelWindows* shownPanels = nullptr);
     ~LinuxDesktop();
     LinuxDesktop(const LinuxDesktop&) = delete;
     LinuxDesktop& operator=(const LinuxDesktop&) = delete;

@@ -1,15 +1,19 @@
 #include "backends/linux/ProcessPeers.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace nokto {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The kernel marks the executable of a replaced binary; the path is still the copy's place.
 std::string withoutDeletedMark(std::string path) {
@@ -31,13 +35,23 @@ double bootTime() {
     return 0;
 }
 
-std::optional<WallTime> startTimeOf(const std::string& folder, double boot) {
-    std::ifstream in(folder + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
+std::string readSmallFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    char buffer[4096];
+    // The environment of a process is at most a few hundred kilobytes; more is not read.
+    while (in && text.size() < (1u << 20)) {
+        in.read(buffer, sizeof buffer);
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    return text;
+}
+
+std::optional<WallTime> startTimeOf(const std::string& statText, double boot) {
+    const auto close = statText.rfind(')');
     if (close == std::string::npos || boot <= 0)
         return std::nullopt;
-    std::istringstream rest(text.substr(close + 2));
+    std::istringstream rest(statText.substr(close + 2));
     std::string field;
     // After the command: state is field 3; the start time is field 22.
     for (int index = 3; index <= 22 && rest >> field; ++index)
@@ -46,40 +60,118 @@ std::optional<WallTime> startTimeOf(const std::string& folder, double boot) {
     return std::nullopt;
 }
 
+std::optional<std::string> displayOf(pid_t pid) {
+    const std::string environment = readSmallFile("/proc/" + std::to_string(pid) + "/environ");
+    std::size_t start = 0;
+    while (start < environment.size()) {
+        std::size_t end = environment.find('\0', start);
+        if (end == std::string::npos)
+            end = environment.size();
+        if (environment.compare(start, 8, "DISPLAY=") == 0)
+            return environment.substr(start + 8, end - start - 8);
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// The pids that hold a whole-file lock on the file, from the kernel's list of locks.
+void addFileLockHolders(const std::string& path, std::set<pid_t>& holders) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return;
+    std::ifstream in("/proc/locks");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string id, type, mode, access, pid, where;
+        if (!(fields >> id >> type) || type == "->" || !(fields >> mode >> access >> pid >> where))
+            continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(where.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3)
+            continue;
+        if (major == ::major(info.st_dev) && minor == ::minor(info.st_dev) && inode == info.st_ino)
+            holders.insert(static_cast<pid_t>(std::stol(pid)));
+    }
+}
+
+// The inode of the listening abstract socket with this name, from the kernel's list of Unix sockets.
+std::optional<std::string> abstractSocketInode(const std::string& name) {
+    std::ifstream in("/proc/net/unix");
+    std::string line;
+    std::getline(in, line); // the header
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, references, protocol, flags, type, state, inode, path;
+        if (fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> path && path == "@" + name)
+            return inode;
+    }
+    return std::nullopt;
+}
+
+bool holdsSocket(const fs::path& process, const std::string& inode) {
+    const std::string wanted = "socket:[" + inode + "]";
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator(process / "fd", error)) {
+        std::error_code linkError;
+        if (fs::read_symlink(fd.path(), linkError).string() == wanted)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-ProcessPeers::ProcessPeers(std::string ownExecutable, std::string bundleIdentifier)
-    : m_programName(std::filesystem::path(withoutDeletedMark(ownExecutable)).filename().string()),
-      m_bundleIdentifier(std::move(bundleIdentifier)) {}
+ProcessPeers::ProcessPeers(std::string bundleIdentifier, std::string display, Lock lock, BusOwner busOwner)
+    : m_bundleIdentifier(std::move(bundleIdentifier)), m_display(std::move(display)), m_lock(std::move(lock)),
+      m_busOwner(std::move(busOwner)) {}
+
+bool ProcessPeers::isOnOurDisplay(pid_t pid) const {
+    struct stat info {};
+    if (::stat(("/proc/" + std::to_string(pid)).c_str(), &info) != 0 || info.st_uid != getuid())
+        return false;
+    return displayOf(pid) == m_display;
+}
+
+std::set<pid_t> ProcessPeers::lockHolders() const {
+    std::set<pid_t> holders;
+    addFileLockHolders(m_lock.filePath, holders);
+    if (const auto inode = abstractSocketInode(m_lock.socketName)) {
+        std::error_code error;
+        const uid_t uid = getuid();
+        for (const auto& entry : fs::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename().string();
+            struct stat info {};
+            if (name.find_first_not_of("0123456789") != std::string::npos || ::stat(entry.path().c_str(), &info) != 0 ||
+                info.st_uid != uid)
+                continue;
+            if (holdsSocket(entry.path(), *inode))
+                holders.insert(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    if (m_busOwner)
+        if (const auto owner = m_busOwner())
+            holders.insert(*owner);
+    return holders;
+}
 
 std::vector<RunningPeerDescriptor> ProcessPeers::runningCopies() const {
     std::vector<RunningPeerDescriptor> out;
-    if (m_programName.empty())
-        return out;
     const double boot = bootTime();
-    const uid_t uid = getuid();
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+    for (const pid_t pid : lockHolders()) {
+        if (pid <= 0 || !isOnOurDisplay(pid))
             continue;
-        struct stat info {};
-        if (stat(entry.path().c_str(), &info) != 0 || info.st_uid != uid)
-            continue;
+        const fs::path folder = "/proc/" + std::to_string(pid);
         std::error_code linkError;
-        const std::string exe = withoutDeletedMark(std::filesystem::read_symlink(entry.path() / "exe", linkError).string());
-        if (linkError || std::filesystem::path(exe).filename() != m_programName)
-            continue;
-        std::ifstream state(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(state)), std::istreambuf_iterator<char>());
-        const auto close = text.rfind(')');
-        const bool zombie = close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+        const std::string exe = withoutDeletedMark(fs::read_symlink(folder / "exe", linkError).string());
+        const std::string stat = readSmallFile((folder / "stat").string());
+        const auto close = stat.rfind(')');
         RunningPeerDescriptor peer;
-        peer.pid = std::stoi(name);
+        peer.pid = static_cast<std::int32_t>(pid);
         peer.bundleIdentifier = m_bundleIdentifier;
-        peer.isTerminated = zombie;
-        peer.launchDate = startTimeOf(entry.path().string(), boot);
-        peer.bundlePath = exe;
+        peer.isTerminated = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+        peer.launchDate = startTimeOf(stat, boot);
+        if (!linkError)
+            peer.bundlePath = exe;
         out.push_back(peer);
     }
     return out;

@@ -2,25 +2,45 @@
 
 #include "app/StartupGate.h"
 
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace nokto {
 
-// The running copies of this program on the real system: processes of the current user whose executable
-// has the same file name as ours, read from /proc. Each is reported under `bundleIdentifier` with its
-// executable as the path and its start time as the launch date; this process is included.
+// The running copies of this program on the real system, for one user and one X display. A process counts
+// only when it holds the instance lock (the lock file or, when that cannot be used, the abstract socket) or
+// owns the program's name on the session bus, and when its DISPLAY, read from /proc, is ours; a process
+// merely named like us does not count. Each is reported under `bundleIdentifier` with its executable as the
+// path and its start time as the launch date; this process is included when it qualifies.
 class ProcessPeers {
 public:
-    ProcessPeers(std::string ownExecutable, std::string bundleIdentifier);
+    struct Lock {
+        std::string filePath;   // the lock file
+        std::string socketName; // the abstract socket's name, without its leading zero byte
+    };
+    // The process that owns the program's name on the session bus, if any.
+    using BusOwner = std::function<std::optional<pid_t>()>;
+
+    ProcessPeers(std::string bundleIdentifier, std::string display, Lock lock, BusOwner busOwner);
 
     std::vector<RunningPeerDescriptor> runningCopies() const;
     // The paths of the other copies, in process order.
     std::vector<std::string> otherCopyPaths() const;
+    // Whether the process is the current user's and runs on our display.
+    bool isOnOurDisplay(pid_t pid) const;
 
 private:
-    std::string m_programName;
+    std::set<pid_t> lockHolders() const;
+
     std::string m_bundleIdentifier;
+    std::string m_display;
+    Lock m_lock;
+    BusOwner m_busOwner;
 };
 
 } // namespace nokto

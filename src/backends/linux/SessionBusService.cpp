@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusVirtualObject>
 #include <QPointer>
 #include <QVariant>
@@ -136,6 +137,15 @@ bool SessionBusService::sendOpen(const std::string& url, Seconds timeout, QDBusC
     call.setAutoStartService(false);
     const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(timeout * 1000));
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+std::optional<pid_t> SessionBusService::ownerPid(QDBusConnection bus) {
+    if (!bus.isConnected() || !bus.interface())
+        return std::nullopt;
+    const QDBusReply<uint> reply = bus.interface()->servicePid(serviceName);
+    if (!reply.isValid())
+        return std::nullopt;
+    return static_cast<pid_t>(reply.value());
 }
 
 } // namespace nokto

@@ -13,7 +13,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include <sys/types.h>
 
 namespace nokto {
 
@@ -37,6 +40,9 @@ public:
     // Hands `url` to the copy that holds the name; true only when it took it within `timeout`.
     static bool sendOpen(const std::string& url, Seconds timeout = 3.0,
                          QDBusConnection bus = QDBusConnection::sessionBus());
+
+    // The process that holds the name, if any.
+    static std::optional<pid_t> ownerPid(QDBusConnection bus = QDBusConnection::sessionBus());
 
 private:
     class Endpoint;

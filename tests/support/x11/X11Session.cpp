@@ -2,15 +2,15 @@
 
 #include "backends/linux/XReply.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,14 +36,20 @@ void ensureApplication() {
 bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     for (;;) {
-        // The loop waits as the program's own loop does, so whatever runs before it blocks (the X events
-        // a reply wait left queued inside xcb) runs here too; a short timer ends each wait.
-        QTimer::singleShot(10, [] {});
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // What is due runs, and so does what runs before the event loop blocks (the X events a reply wait
+        // left queued inside xcb). No Qt timer is started: a test without a Qt application waits too, and
+        // Qt would complain about every timer. Between looks the thread rests on a plain clock.
+        if (QCoreApplication::instance()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+                emit dispatcher->aboutToBlock();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
         if (condition())
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
+        ::poll(nullptr, 0, 5);
     }
 }
 

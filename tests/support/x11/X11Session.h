@@ -18,8 +18,9 @@ bool hasDisplay();
 // The Qt application the backend needs, made once for the whole test run.
 void ensureApplication();
 
-// Runs the event loop until `condition` holds or `timeoutSeconds` passed; answers the condition. Only for
-// waiting on the X server, which answers in its own time.
+// Runs what is due on the event loop (when there is a Qt application) until `condition` holds or
+// `timeoutSeconds` passed; answers the condition. Only for waiting on the X server or another process,
+// which answer in their own time. Starts no Qt timer.
 bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds = 5.0);
 
 // Runs a program to its end; its exit status.

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace nokto {
+
+// Which file, and which state of it: an edit in place keeps the inode but not the size or the time.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// What reading a file of the user's gave: its text, nothing because it is not there, or a refusal with the
+// reason in words ("a FIFO", "larger than 8 MB").
+struct RegularFileRead {
+    enum class Outcome { read, missing, refused };
+    Outcome outcome = Outcome::missing;
+    std::string text;
+    std::string reason;
+    // Which file was read, so a later look can tell whether it is still the same one.
+    FileIdentity identity;
+};
+
+// Reads a file without ever blocking on it: it is opened non-blocking and without following a link, and
+// accepted only when it is a regular file of at most `sizeCap` bytes. A FIFO, socket, device, folder or
+// link is refused without being read.
+RegularFileRead readRegularFile(const std::string& path, std::size_t sizeCap);
+
+FileIdentity identityOf(const struct stat& info);
+
+// Moves the entry at `folder/name` aside, to "<name>.unreadable-<UTC time>" in the same folder, without
+// following a link and without replacing anything already there; a regular file gets mode 0600. Answers the
+// new name, or none when the entry could not be moved (the reason is then in `error`).
+std::optional<std::string> moveAsideUnreadable(const std::string& folder, const std::string& name, std::time_t now,
+                                               int& error);
+
+// Creates the folder and any missing parents, private to the user. False with `error` set when it cannot.
+bool makePrivateFolder(const std::string& folder, int& error);
+
+} // namespace nokto

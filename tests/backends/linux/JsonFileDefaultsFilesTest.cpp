@@ -1,0 +1,257 @@
+// The settings file of the real desktop against files a user may leave behind: nothing of theirs is ever
+// overwritten, and each refusal is logged. Runs on temporary folders, without a display.
+#include "backends/linux/JsonFileDefaults.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nokto {
+namespace {
+
+namespace fs = std::filesystem;
+
+void ensureCoreApplication() {
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "nokto_linux_tests";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
+
+class TempRootPaths final : public Paths {
+public:
+    explicit TempRootPaths(std::string root) : m_root(std::move(root)) {}
+    std::string home() const override { return m_root; }
+    std::string caches() const override { return m_root + "/cache"; }
+    std::string logs() const override { return m_root + "/state"; }
+    std::string config() const override { return m_root + "/config/local.umbrafold"; }
+    std::string temporary() const override { return m_root + "/tmp"; }
+    std::string applications() const override { return m_root + "/applications"; }
+    std::string executable() const override { return m_root + "/nokto"; }
+    std::vector<std::string> desktopEntryFolders() const override { return {}; }
+
+private:
+    std::string m_root;
+};
+
+std::string makeTemporaryRoot() {
+    char pattern[] = "/tmp/nokto-settings-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    return made ? made : "";
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Writes in place, as an editor or a script would.
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class JsonFileDefaultsFilesTest : public ::testing::Test {
+protected:
+    JsonFileDefaultsFilesTest() {
+        ensureCoreApplication();
+        fs::create_directories(folder());
+    }
+    ~JsonFileDefaultsFilesTest() override {
+        if (!root.empty())
+            fs::remove_all(root);
+    }
+    void SetUp() override { ASSERT_FALSE(root.empty()); }
+
+    std::string folder() const { return paths.config(); }
+    std::string file() const { return folder() + "/defaults.json"; }
+    std::unique_ptr<JsonFileDefaults> open() {
+        return std::make_unique<JsonFileDefaults>(paths, [this](const std::string& line) { logged.push_back(line); });
+    }
+    // The names in the settings folder that were set aside.
+    std::vector<std::string> asideNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder()))
+            if (entry.path().filename().string().rfind("defaults.json.unreadable-", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+    bool loggedSomething(const std::string& part) const {
+        for (const std::string& line : logged)
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+    // Runs the event loop until `done` holds: the store hears of outside changes through it.
+    bool runUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            if (done())
+                return true;
+            ::poll(nullptr, 0, 5);
+        }
+        return false;
+    }
+
+    std::string root = makeTemporaryRoot();
+    TempRootPaths paths{root};
+    std::vector<std::string> logged;
+};
+
+TEST_F(JsonFileDefaultsFilesTest, AFileThatDoesNotReadIsMovedAsideOnceAndNeverOverwritten) {
+    enum class Kind { bytes, link, folder, fifo };
+    const struct Case {
+        const char* label;
+        Kind kind;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"trailing comma", Kind::bytes, R"({"idleSeconds": 600, "allowURLAutomation": true,, })", "not a JSON object"},
+        {"array", Kind::bytes, "[1, 2]", "not a JSON object"},
+        {"number", Kind::bytes, "42", "not a JSON object"},
+        {"10 MB of text", Kind::bytes, std::string(10 * 1024 * 1024, 'x'), "larger than 8 MB"},
+        {"invalid UTF-8", Kind::bytes, "{\"idleSeconds\": \"\xff\xfe\"}", "not a JSON object"},
+        {"empty file", Kind::bytes, "", "not a JSON object"},
+        {"link to another file", Kind::link, R"({"idleSeconds": 5})", "a symbolic link"},
+        {"folder", Kind::folder, "inside", "a folder"},
+        {"FIFO", Kind::fifo, "", "a FIFO"},
+    };
+    const std::string elsewhere = root + "/elsewhere.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        fs::remove(elsewhere);
+        logged.clear();
+        switch (c.kind) {
+        case Kind::bytes: writeBytes(file(), c.bytes); break;
+        case Kind::link:
+            writeBytes(elsewhere, c.bytes);
+            fs::create_symlink(elsewhere, file());
+            break;
+        case Kind::folder:
+            fs::create_directory(file());
+            writeBytes(file() + "/kept", c.bytes);
+            break;
+        case Kind::fifo: ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); break;
+        }
+
+        auto defaults = open();
+        EXPECT_TRUE(defaults->keys().empty());
+        const std::vector<std::string> aside = asideNames();
+        ASSERT_EQ(aside.size(), 1u);
+        const std::string asidePath = folder() + "/" + aside.front();
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged.front().find(std::string("could not be read (") + c.reason + ")"), std::string::npos)
+            << logged.front();
+        EXPECT_NE(logged.front().find("moved aside to " + aside.front()), std::string::npos) << logged.front();
+
+        // The program's first write makes a fresh file; what was set aside stays as it was.
+        defaults->set("idleSeconds", 30);
+        defaults->flush();
+        EXPECT_EQ(JsonFileDefaults::parse(readBytes(file())), (std::map<std::string, Value>{{"idleSeconds", 30}}));
+        struct stat info {};
+        ASSERT_EQ(::lstat(asidePath.c_str(), &info), 0);
+        switch (c.kind) {
+        case Kind::bytes:
+            EXPECT_TRUE(S_ISREG(info.st_mode));
+            EXPECT_EQ(info.st_mode & 0777, 0600u);
+            EXPECT_TRUE(readBytes(asidePath) == c.bytes);
+            break;
+        case Kind::link:
+            EXPECT_TRUE(S_ISLNK(info.st_mode));
+            EXPECT_EQ(readBytes(elsewhere), c.bytes);
+            break;
+        case Kind::folder: EXPECT_EQ(readBytes(asidePath + "/kept"), c.bytes); break;
+        case Kind::fifo: EXPECT_TRUE(S_ISFIFO(info.st_mode)); break;
+        }
+        defaults.reset();
+        EXPECT_EQ(asideNames().size(), 1u) << "set aside once";
+    }
+}
+
+TEST_F(JsonFileDefaultsFilesTest, AValidFileKeepsTheKeysTheProgramDoesNotKnow) {
+    writeBytes(file(), R"({"idleSeconds": 600, "someoneElses": {"nested": [1, "two"]}, "futureKey": "x"})");
+    auto defaults = open();
+    defaults->set("wakeEffect", "instant");
+    defaults->remove("idleSeconds");
+    defaults->flush();
+    EXPECT_EQ(nlohmann::json::parse(readBytes(file())),
+              nlohmann::json::parse(R"({"someoneElses": {"nested": [1, "two"]}, "futureKey": "x",
+                                        "wakeEffect": "instant"})"));
+    EXPECT_TRUE(asideNames().empty());
+    EXPECT_TRUE(logged.empty());
+}
+
+// An editor saving half a change must not cost the settings: the last values stay until the file reads
+// again, and a write of the program's own meanwhile first sets the broken file aside.
+TEST_F(JsonFileDefaultsFilesTest, AFileThatBreaksWhileRunningKeepsTheLastValuesUntilMended) {
+    writeBytes(file(), R"({"idleSeconds": 600, "allowURLAutomation": true})");
+    auto defaults = open();
+    int notices = 0;
+    defaults->onChange([&] { ++notices; });
+
+    const std::string broken = R"({"idleSeconds": 600, "allowURLAutomation": true,, })";
+    writeBytes(file(), broken);
+    ASSERT_TRUE(runUntil([&] { return loggedSomething("keeping the last values read"); }));
+    EXPECT_EQ(defaults->value("allowURLAutomation"), Value(true));
+    EXPECT_EQ(defaults->value("idleSeconds"), Value(600));
+    EXPECT_EQ(notices, 0);
+
+    // Mended: the new values are read and announced.
+    writeBytes(file(), R"({"idleSeconds": 900, "allowURLAutomation": true})");
+    ASSERT_TRUE(runUntil([&] { return notices > 0; }));
+    EXPECT_EQ(defaults->value("idleSeconds"), Value(900));
+    EXPECT_TRUE(loggedSomething("defaults.json reads again"));
+
+    // Broken again, then the program writes: the broken text is set aside, the fresh file has every value.
+    writeBytes(file(), broken);
+    ASSERT_TRUE(runUntil([&] { return logged.size() >= 3; }));
+    defaults->set("wakeEffect", "instant");
+    defaults->flush();
+    ASSERT_EQ(asideNames().size(), 1u);
+    EXPECT_EQ(readBytes(folder() + "/" + asideNames().front()), broken);
+    EXPECT_EQ(JsonFileDefaults::parse(readBytes(file())),
+              (std::map<std::string, Value>{{"idleSeconds", 900}, {"allowURLAutomation", true}, {"wakeEffect", "instant"}}));
+    EXPECT_TRUE(loggedSomething("moved aside to " + asideNames().front()));
+}
+
+// A FIFO or an oversized file put in place while running is refused without blocking and the values stay.
+TEST_F(JsonFileDefaultsFilesTest, AFifoOrAHugeFileWhileRunningIsRefusedWithoutBlocking) {
+    writeBytes(file(), R"({"idleSeconds": 600})");
+    auto defaults = open();
+    for (const std::string& reason : {std::string("a FIFO"), std::string("larger than 8 MB")}) {
+        SCOPED_TRACE(reason);
+        logged.clear();
+        const std::string next = folder() + "/next";
+        if (reason == "a FIFO")
+            ASSERT_EQ(::mkfifo(next.c_str(), 0600), 0);
+        else
+            writeBytes(next, "{\"pad\": \"" + std::string(9 * 1024 * 1024, 'x') + "\"}");
+        fs::rename(next, file());
+        ASSERT_TRUE(runUntil([&] { return loggedSomething("could not be read (" + reason + ")"); }))
+            << ::testing::PrintToString(logged);
+        EXPECT_EQ(defaults->value("idleSeconds"), Value(600));
+        writeBytes(folder() + "/good", R"({"idleSeconds": 600})");
+        fs::rename(folder() + "/good", file());
+        ASSERT_TRUE(runUntil([&] { return loggedSomething("defaults.json reads again"); }));
+    }
+}
+
+} // namespace
+} // namespace nokto

@@ -1,0 +1,177 @@
+// The real program against its own files turned hostile while it runs: a settings file that breaks and is
+// mended, a FIFO in the settings file's place and a log locked by another process. The black must still lift
+// on pointer motion, and the settings read last must hold.
+#include "support/x11/ProgramRun.h"
+#include "support/x11/X11FolderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/stat.h>
+
+namespace nokto {
+namespace {
+
+using test::ProgramRun;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t red = 0xFF0000;
+constexpr std::uint32_t black = 0x000000;
+
+class SettingsFileX11Test : public test::X11FolderFixture {
+protected:
+    void SetUp() override {
+        X11FolderFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_FALSE(ProgramRun::programPath().empty());
+        fs::create_directories(settingsFolder());
+        writeSettings(R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant"})");
+        connection.emplace();
+    }
+    void TearDown() override {
+        if (pid > 0 && ProgramRun::stillRuns(pid))
+            ProgramRun::stop(pid);
+        X11FolderFixture::TearDown();
+    }
+
+    std::string settingsFolder() const { return folder.path() + "/local.umbrafold"; }
+    std::string settingsFile() const { return settingsFolder() + "/defaults.json"; }
+    std::string logFile() const { return settingsFolder() + "/Umbrafold.log"; }
+    // Written in place, as an editor that saves over the file would.
+    void writeSettings(const std::string& text) {
+        std::ofstream(settingsFile(), std::ios::trunc) << text;
+    }
+    bool logged(const std::string& prefix) const { return ProgramRun::logged(folder.path(), prefix, pid); }
+    std::string logText() const {
+        std::string out;
+        for (const std::string& line : ProgramRun::logLines(folder.path()))
+            out += line + "\n";
+        return out;
+    }
+
+    std::uint32_t pixel(int x, int y) { return test::rgbAt(test::screenshot(*connection), x, y); }
+    bool windowShows() { return pixel(250, 220) == red; }
+    bool allBlack() { return pixel(250, 220) == black && pixel(20, 780) == black; }
+
+    // Starts the program and waits until its start-up write of the settings (the migrated keys) is done,
+    // so that a later edit of the test is not raced by it.
+    void startProgram() {
+        pid = ProgramRun::spawn({});
+        ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10)) << logText();
+        ASSERT_TRUE(test::waitUntil([&] {
+            std::ifstream in(settingsFile());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return text.find("alertAppsMigratedV1") != std::string::npos;
+        }));
+    }
+    int open(const std::string& url) { return ProgramRun::exitStatus(ProgramRun::spawn({url}), 10); }
+    // "Black out now" is skipped for a second after a wake, so the URL is sent again until it takes.
+    bool blackOutThroughURL() {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            if (open("nokto://blackout") != 0)
+                return false;
+            if (test::waitUntil([&] { return allBlack(); }, 0.5))
+                return true;
+        }
+        return false;
+    }
+    // Moves the pointer until the black lifts; the time from the first motion that could wake it.
+    std::optional<double> secondsToLiftByMotion() {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const auto moved = std::chrono::steady_clock::now();
+            if (test::run({"xdotool", "mousemove_relative", "--sync", "15", "25"}) != 0)
+                return std::nullopt;
+            if (test::waitUntil([&] { return windowShows(); }, 1.0))
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - moved).count();
+        }
+        return std::nullopt;
+    }
+
+    std::optional<XConnection> connection;
+    pid_t pid = -1;
+};
+
+TEST_F(SettingsFileX11Test, ASettingsFileBrokenWhileRunningKeepsItsValuesUntilMended) {
+    test::TestClient window(red, {100, 120, 300, 200}, "window");
+    ASSERT_TRUE(test::waitUntil([&] { return windowShows(); }));
+    startProgram();
+
+    writeSettings(R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant",, })");
+    ASSERT_TRUE(test::waitUntil([&] { return logged("settings: defaults.json could not be read (not a JSON object); "
+                                                    "keeping the last values read"); }))
+        << logText();
+    // URL automation is still allowed: the values read last hold.
+    ASSERT_TRUE(blackOutThroughURL()) << logText();
+    EXPECT_FALSE(logged("url automation blocked"));
+    ASSERT_EQ(open("nokto://dismiss"), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return windowShows(); }, 2.0));
+
+    // Mended, with automation now off: the mended values count.
+    writeSettings(R"({"allowURLAutomation": false, "onboarded": true, "wakeEffect": "instant"})");
+    ASSERT_TRUE(test::waitUntil([&] { return logged("settings: defaults.json reads again"); })) << logText();
+    ASSERT_EQ(open("nokto://blackout"), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return logged("url automation blocked \"blackout\""); })) << logText();
+    EXPECT_TRUE(windowShows());
+}
+
+TEST_F(SettingsFileX11Test, WithTheBlackUpAFifoInPlaceOfTheSettingsStillLetsMotionLiftIt) {
+    test::TestClient window(red, {100, 120, 300, 200}, "window");
+    ASSERT_TRUE(test::waitUntil([&] { return windowShows(); }));
+    startProgram();
+    ASSERT_TRUE(blackOutThroughURL()) << logText();
+
+    const std::string fifo = settingsFolder() + "/f";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::rename(fifo, settingsFile());
+    ASSERT_TRUE(test::waitUntil([&] { return logged("settings: defaults.json could not be read (a FIFO)"); }))
+        << logText();
+
+    const auto seconds = secondsToLiftByMotion();
+    ASSERT_TRUE(seconds) << logText();
+    EXPECT_LE(*seconds, 1.0);
+    EXPECT_TRUE(ProgramRun::stillRuns(pid));
+}
+
+TEST_F(SettingsFileX11Test, WithTheBlackUpALockedLogStillLetsMotionLiftItAndKeepsEveryLine) {
+    test::TestClient window(red, {100, 120, 300, 200}, "window");
+    ASSERT_TRUE(test::waitUntil([&] { return windowShows(); }));
+    startProgram();
+    ASSERT_TRUE(blackOutThroughURL()) << logText();
+
+    // Another process holds the log's lock for 30 s; it says when it has it.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const std::string script = "import fcntl,os,sys,time\n"
+                               "f=open(sys.argv[1],'a')\n"
+                               "fcntl.lockf(f,fcntl.LOCK_EX)\n"
+                               "os.write(int(sys.argv[2]),b'x')\n"
+                               "time.sleep(30)\n";
+    const std::string fd = std::to_string(ready[1]);
+    const std::string path = logFile();
+    char* argv[] = {const_cast<char*>("python3"), const_cast<char*>("-c"), const_cast<char*>(script.c_str()),
+                    const_cast<char*>(path.c_str()), const_cast<char*>(fd.c_str()), nullptr};
+    pid_t locker = -1;
+    ASSERT_EQ(posix_spawnp(&locker, "python3", nullptr, nullptr, argv, environ), 0);
+    close(ready[1]);
+    char got = 0;
+    ASSERT_EQ(read(ready[0], &got, 1), 1);
+    close(ready[0]);
+
+    const auto seconds = secondsToLiftByMotion();
+    ::kill(locker, SIGKILL);
+    waitpid(locker, nullptr, 0);
+    ASSERT_TRUE(seconds);
+    EXPECT_LE(*seconds, 1.0);
+
+    // Once the lock is free, the lines of the locked period arrive, whole and in order.
+    EXPECT_TRUE(test::waitUntil([&] { return logged("dismissed (input"); }, 5)) << logText();
+    for (const std::string& line : ProgramRun::logLines(folder.path()))
+        EXPECT_EQ(line.rfind("[", 0), 0u) << "a torn line: " << line;
+}
+
+} // namespace
+} // namespace nokto
