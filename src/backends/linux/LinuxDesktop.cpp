@@ -24,9 +24,13 @@ LinuxDesktop::LinuxDesktop()
     m_panels = std::make_unique<XPanels>(*m_connection, *m_runLoop, *m_runLoop, *m_windowList);
     m_input = std::make_unique<XInput>(*m_connection, *m_runLoop);
     m_workspace = std::make_unique<LinuxWorkspace>(*m_connection);
+    m_screens->setPowerNotice([workspace = m_workspace.get()](bool asleep) {
+        workspace->tellSessionEvent(asleep ? WorkspaceEvent::screensDidSleep : WorkspaceEvent::screensDidWake);
+    });
     m_paths = std::make_unique<XdgPaths>();
     m_defaults = std::make_unique<JsonFileDefaults>(*m_paths);
     m_notifications = std::make_unique<DBusNotifications>();
+    m_notifications->setLog([connection = m_connection.get()](const std::string& line) { connection->log(line); });
 }
 
 LinuxDesktop::~LinuxDesktop() = default;

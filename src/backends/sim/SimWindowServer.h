@@ -140,7 +140,8 @@ public:
     void setWindowListFails(bool fails) { m_listFails = fails; }
 
     // Without a compositor (a bare X server) opacity is not shown: every window and panel is drawn opaque,
-    // whatever its alpha, and alpha animations end at once. Alpha values still read back as set.
+    // whatever its alpha, and alpha animations end at once. Alpha values still read back as set. Drawings
+    // lose their per-pixel alpha too: mostly clear pixels are not drawn, the others opaque over black.
     void setCompositing(bool running) { m_compositing = running; }
     bool compositing() const { return m_compositing; }
     std::size_t windowListReads() const { return m_listReads; }
