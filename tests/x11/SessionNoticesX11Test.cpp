@@ -172,10 +172,10 @@ TEST_F(SessionNoticesX11Test, SwitchingTheDesktopWhileBlackRereadsTheLitWindows)
 TEST_F(SessionNoticesX11Test, AnAbsolutePointerMoveWakesTheBlack) {
     TestClient client(red, clientRoot, "desk");
     ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red; }));
-    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "640", "400"}), 0);
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "640", "400"}), 0);
     blackOut();
     // Absolute positions only, as remote desktops and XTest-driven tools send them.
-    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "900", "600"}), 0);
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "900", "600"}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return !controller->isBlackShown(); }, 1.0));
     EXPECT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red; }));
 }

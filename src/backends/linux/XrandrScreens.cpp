@@ -98,8 +98,10 @@ XrandrScreens::XrandrScreens(XConnection& connection, RunLoop& runLoop)
         }
     });
     m_screens = read();
-    auto dpms = own(xcb_dpms_get_version_reply(m_connection.raw(), xcb_dpms_get_version(m_connection.raw(), 1, 1), nullptr));
-    m_hasDpms = dpms != nullptr;
+    // A request of an extension the server lacks would close the connection: its presence is asked first.
+    xcb_connection_t* c = m_connection.raw();
+    if (const xcb_query_extension_reply_t* dpms = xcb_get_extension_data(c, &xcb_dpms_id); dpms && dpms->present)
+        m_hasDpms = own(xcb_dpms_get_version_reply(c, xcb_dpms_get_version(c, 1, 1), nullptr)) != nullptr;
     if (m_hasDpms) {
         m_asleep = readPowerAsleep().value_or(false);
     } else {
