@@ -141,8 +141,15 @@ void XInput::followInputWithoutRawEvents() const {
     const Seconds now = m_clock.uptime();
     if (m_followed.checkedAt >= 0 && now - m_followed.checkedAt < checkInterval)
         return;
+    // What changed over a long pause (no one read idle time meanwhile) cannot be dated: it only sets the
+    // new starting point.
+    constexpr Seconds longestGap = 1.0;
     const Seconds previousCheck = m_followed.checkedAt;
     m_followed.checkedAt = now;
+    if (previousCheck < 0 || now - previousCheck > longestGap) {
+        m_followed.pointer.reset();
+        m_followed.inputAt.reset();
+    }
     xcb_connection_t* c = m_connection.raw();
     auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
     const std::optional<Seconds> idle = screenSaverIdle();
