@@ -227,12 +227,13 @@ TEST_F(ControllerLaunchTest, NewsMessagesNameTheirAppOrGoToTheFilter) {
         std::string line; // "" when the handler logs nothing itself
     };
     const Case cases[] = {
-        {"identifier, any case", "__nokto_hook__\torg.example.editor\tDone", "newsWake:Editor finished: Done|org.example.Editor|-",
-         "news hook: Editor [org.example.Editor] (Done)"},
-        {"app name with .app, no event", "__nokto_hook__\tEditor.app", "newsWake:Editor finished: hook|org.example.Editor|-",
-         "news hook: Editor [org.example.Editor] (hook)"},
+        {"identifier, any case", "__nokto_hook__\torg.example.editor\tDone",
+         "newsWake:Editor finished: Done|org.example.Editor|-", "news hook: Editor [org.example.Editor] (Done)"},
+        {"app name with .app, no event", "__nokto_hook__\tEditor.app",
+         "newsWake:Editor finished: hook|org.example.Editor|-", "news hook: Editor [org.example.Editor] (hook)"},
         {"identifier of an app that does not run", "__nokto_hook__\tcom.unknown.App\tbuild\tok",
-         "newsWake:com.unknown.App finished: build ok|com.unknown.App|-", "news hook: com.unknown.App [com.unknown.App] (build ok)"},
+         "newsWake:com.unknown.App finished: build ok|com.unknown.App|-",
+         "news hook: com.unknown.App [com.unknown.App] (build ok)"},
         {"an accessory app is no match", "__nokto_hook__\tHelper\tx", "filterNewsWake:hook: x", ""},
         {"bare event", "  build \n  passed  ", "filterNewsWake:hook: build passed", ""},
         {"empty payload", "", "filterNewsWake:hook: hook", ""},

@@ -26,7 +26,8 @@ QDBusMessage activeChanged(bool active) {
 }
 
 // Asks the test session's stand-in for logind (see scripts/with-x11.sh) to act; true when it answered.
-bool askLogind(const QString& path, const QString& interface, const QString& method, const QVariantList& arguments = {}) {
+bool askLogind(const QString& path, const QString& interface, const QString& method,
+               const QVariantList& arguments = {}) {
     QDBusMessage call = QDBusMessage::createMethodCall(logindService, path, interface, method);
     call.setArguments(arguments);
     return QDBusConnection::systemBus().call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
@@ -39,7 +40,8 @@ bool logindAnswers() {
 
 // A system bus without logind: nothing listens at this address.
 QDBusConnection noSystemBus() {
-    return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/nokto-no-bus"), QStringLiteral("no-bus"));
+    return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/nokto-no-bus"),
+                                         QStringLiteral("no-bus"));
 }
 
 // Without logind, lock notices come from the screen saver that owns its bus name, and from nobody else.

@@ -15,7 +15,8 @@ class SessionSignals;
 // Running applications of the X session: every process that owns a client window, plus this program.
 // Names and identifiers come from the desktop entry that matches the window's class or the executable,
 // else from the window class and the process. The frontmost app owns `_NET_ACTIVE_WINDOW`; launches and
-// quits are changes of the client list; a switch of `_NET_CURRENT_DESKTOP` is a change of space. Sleep, wake, the lock and clock changes come from `SessionSignals`.
+// quits are changes of the client list; a switch of `_NET_CURRENT_DESKTOP` is a change of space. Sleep,
+// wake, the lock and clock changes come from `SessionSignals`.
 class LinuxWorkspace final : public Workspace {
 public:
     explicit LinuxWorkspace(XConnection& connection);

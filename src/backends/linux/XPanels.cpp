@@ -501,12 +501,13 @@ void XPanels::putPicture(const Panel& panel) {
     const int width = panel.picture.width();
     const std::uint32_t maxBytes = xcb_get_maximum_request_length(c) * 4 - 64;
     const int rowsPerRequest = std::max(1, int(maxBytes / std::uint32_t(width * 4)));
+    const std::uint8_t depth = panel.argb ? 32 : m_connection.screen()->root_depth;
     xcb_gcontext_t gc = xcb_generate_id(c);
     xcb_create_gc(c, gc, panel.window, 0, nullptr);
     for (int y = 0; y < panel.picture.height(); y += rowsPerRequest) {
         const int rows = std::min(rowsPerRequest, panel.picture.height() - y);
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, panel.window, gc, std::uint16_t(width), std::uint16_t(rows), 0,
-                      std::int16_t(y), 0, panel.argb ? 32 : m_connection.screen()->root_depth, std::uint32_t(width * 4 * rows),
+                      std::int16_t(y), 0, depth, std::uint32_t(width * 4 * rows),
                       panel.picture.constScanLine(y));
     }
     xcb_free_gc(c, gc);

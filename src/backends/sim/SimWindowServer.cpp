@@ -739,7 +739,8 @@ std::optional<Color> SimWindowServer::paintAt(std::uint32_t number, Point p) con
         const Point local{p.x - f.x, p.y - f.y};
         if (panel.shape && !inShape(*panel.shape, local))
             return std::nullopt;
-        std::optional<Color> color = panel.drawing ? drawingColorAt(*panel.drawing, local, m_compositing) : panel.config.background;
+        std::optional<Color> color =
+            panel.drawing ? drawingColorAt(*panel.drawing, local, m_compositing) : panel.config.background;
         if (color)
             color->alpha = clamp01(color->alpha) * shownAlpha(alpha(it->second));
         return color;
