@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs a command inside a private X session: Xvfb, the openbox window manager and a D-Bus session bus.
+# Runs a command inside a private X session: Xvfb, the openbox window manager, a D-Bus session bus, and a
+# private system bus with a small stand-in for logind (tests/support/x11/fake-logind.py).
 # Everything started here ends with the command. Usage: scripts/with-x11.sh COMMAND [ARGS...]
 set -euo pipefail
 
@@ -13,6 +14,8 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp +extension RANDR +extensio
   3>"$runtime_dir/display" >"$runtime_dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 cleanup() {
+  [ -n "${logind_pid:-}" ] && kill "$logind_pid" 2>/dev/null || true
+  [ -n "${system_bus_pid:-}" ] && kill "$system_bus_pid" 2>/dev/null || true
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
@@ -36,6 +39,25 @@ openbox --sm-disable >"$runtime_dir/openbox.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 1 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
+# The system bus of the session's sleep, wake and lock notices: private, so tests can speak for logind.
+repo_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+system_bus_socket="$runtime_dir/system_bus_socket"
+dbus-daemon --session --nofork --address="unix:path=$system_bus_socket" >"$runtime_dir/system-bus.log" 2>&1 &
+system_bus_pid=$!
+for _ in $(seq 1 100); do
+  [ -S "$system_bus_socket" ] && break
+  sleep 0.1
+done
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$system_bus_socket"
+/usr/bin/python3 "$repo_dir/tests/support/x11/fake-logind.py" >"$runtime_dir/fake-logind.log" 2>&1 &
+logind_pid=$!
+for _ in $(seq 1 100); do
+  gdbus call --system --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner org.freedesktop.login1 2>/dev/null | grep -q true && break
+  kill -0 "$logind_pid" 2>/dev/null || break
   sleep 0.1
 done
 

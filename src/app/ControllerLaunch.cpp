@@ -80,6 +80,13 @@ std::vector<Size> effectSurfaceSizes(const std::vector<ScreenInfo>& screens, con
     return sizes;
 }
 
+// A message's object as the handlers take it: none when it carried no text.
+std::optional<std::string> objectText(const DistributedNotification& notification) {
+    if (!notification.payloadIsText)
+        return std::nullopt;
+    return notification.payload;
+}
+
 } // namespace
 
 void Controller::applicationDidFinishLaunching() {
@@ -196,7 +203,12 @@ void Controller::handleWorkspaceEvent(WorkspaceEvent event, const std::optional<
     case WorkspaceEvent::screensDidWake:
         handleScreensAwake("screens did wake");
         break;
+    case WorkspaceEvent::didWake:
+        // After a suspend the displays come back with the system: the black is laid out again or swept.
+        handleScreensAwake("system did wake");
+        break;
     case WorkspaceEvent::screensDidSleep:
+    case WorkspaceEvent::willSleep:
         displaysAsleepNotice();
         break;
     case WorkspaceEvent::sessionLocked:
@@ -220,17 +232,17 @@ void Controller::observeDisplaysAndTool() {
     app.notificationSubscriptions.push_back(
         p.notifications.observe("local.umbrafold.status", [this, live](const DistributedNotification& n) {
             if (live())
-                statusRequested(n.payload);
+                statusRequested(objectText(n));
         }));
     app.notificationSubscriptions.push_back(
         p.notifications.observe("local.umbrafold.news", [this, live](const DistributedNotification& n) {
             if (live())
-                newsHookReceived(n.payload);
+                newsHookReceived(objectText(n));
         }));
     app.notificationSubscriptions.push_back(
         p.notifications.observe("local.umbrafold.claude", [this, live](const DistributedNotification& n) {
             if (live())
-                activity().agentHookReceived(n.payload);
+                activity().agentHookReceived(objectText(n));
         }));
 }
 

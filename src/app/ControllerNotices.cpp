@@ -10,6 +10,7 @@
 #include "common/SettingsReaders.h"
 #include "common/Timestamps.h"
 #include "overlay/Overlay.h"
+#include "status/HookPayload.h"
 
 #include <algorithm>
 #include <cctype>
@@ -126,9 +127,27 @@ void Controller::newsHookReceived(const std::optional<std::string>& text) {
     if (!settings::wakeForAgents.read(d) && !settings::agentMode.read(d) &&
         !settings::wakeForMessages.read(d))
         return;
-    // The payload's parser belongs to the activity watch; without it the message counts as an anonymous hook.
-    (void)text;
-    activity().filterNewsWake("hook: hook");
+    const HookPayload hook = parseHookPayload(text, std::nullopt, "hook");
+    const std::vector<RunningApp> running = m_platform.workspace.runningApps();
+    std::vector<HookAppCandidate> candidates;
+    for (const RunningApp& app : running)
+        if (app.policy == ActivationPolicy::regular)
+            candidates.push_back({app.bundleId.empty() ? std::nullopt : std::optional<std::string>(app.bundleId),
+                                  app.name.empty() ? std::nullopt : std::optional<std::string>(app.name)});
+    const std::optional<std::string> appID = matchRunningApp(hook.app, candidates);
+    if (!appID) {
+        activity().filterNewsWake("hook: " + hook.event);
+        return;
+    }
+    // The app's own name when it runs; an identifier of an app that does not run names itself.
+    std::string name = *appID;
+    for (const RunningApp& app : running)
+        if (app.bundleId == *appID && !app.name.empty()) {
+            name = app.name;
+            break;
+        }
+    logLine("news hook: " + name + " [" + *appID + "] (" + hook.event + ")");
+    activity().newsWake(name + " finished: " + hook.event, *appID, settings::agentMode.read(d));
 }
 
 void Controller::workFocusToggle() {

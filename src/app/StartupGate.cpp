@@ -135,9 +135,12 @@ std::vector<std::string> StartupGate::candidates(bool locked, const std::string&
     return out;
 }
 
-// Waits until the copy being replaced has ended. It waits as long as that takes: handing over to a copy that
-// is already quitting would leave nothing running.
+// Waits until the copy being replaced has ended: handing over to a copy that is already quitting would leave
+// nothing running. A copy that hangs must not keep this one waiting with nothing on screen, so the wait ends
+// after 30 s and the lock and the look at the running copies decide as on any launch.
 void StartupGate::waitForPreviousCopy(const std::string& bundleIdentifier) {
+    constexpr Seconds stillWaitingAfter = 5.0;
+    constexpr Seconds giveUpAfter = 30.0;
     const Seconds start = m_services.clock.uptime();
     bool toldStillWaiting = false;
     for (;;) {
@@ -150,7 +153,13 @@ void StartupGate::waitForPreviousCopy(const std::string& bundleIdentifier) {
                 }
         if (!previous || !m_services.runFor)
             return;
-        if (!toldStillWaiting && m_services.clock.uptime() - start >= 5.0) {
+        const Seconds waited = m_services.clock.uptime() - start;
+        if (waited >= giveUpAfter) {
+            logLine("update relaunch: the previous copy (" + std::to_string(*previous) +
+                    ") did not quit within 30 s; starting up anyway");
+            return;
+        }
+        if (!toldStillWaiting && waited >= stillWaitingAfter) {
             toldStillWaiting = true;
             logLine("update relaunch: still waiting for the previous copy (" + std::to_string(*previous) +
                     ") to quit");

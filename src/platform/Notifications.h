@@ -13,6 +13,8 @@ struct DistributedNotification {
     std::string name;    // for example "local.umbrafold.news"
     std::string payload;
     uid_t senderUid = 0; // checked by the backend: only our own user's messages are delivered
+    // False when the message carried no text (another type of argument): handled as one without object.
+    bool payloadIsText = true;
 };
 
 class Notifications {

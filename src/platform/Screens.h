@@ -32,6 +32,10 @@ public:
     virtual std::vector<ScreenInfo> screens() const = 0;
     // Whether the displays are asleep (powered down by the system), when that can be read.
     virtual std::optional<bool> displaysAsleep() const = 0;
+    // Reads the displays' power state again where the system sends no notice when it changes; a change is
+    // told as the workspace's screensDidSleep or screensDidWake. The logic calls it on its ticks while the
+    // black is shown.
+    virtual void checkDisplaysPower() {}
     // Told on the main thread after the screen list or a screen's parameters changed.
     virtual SubscriptionId onScreensChanged(std::function<void()> handler) = 0;
     virtual void unsubscribe(SubscriptionId id) = 0;

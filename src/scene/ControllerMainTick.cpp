@@ -28,6 +28,9 @@ void Controller::periodicTick() {
     if (fast != scene.fastTick)
         scheduleTick(fast);
     scene.tick += scene.fastTick ? 1 : 5;
+    // The displays' power has no notice of its own on every desktop: it is read four times a second.
+    if (scene.tick % 5 == 0 && blackOverlay().isShown())
+        m_platform.screens.checkDisplaysPower();
     // The periodic work: the black-out's lifecycle, the kept window and its pins once built, then activity
     // monitoring.
     blackoutTick();

@@ -180,6 +180,91 @@ TEST_F(ControllerLaunchTest, LockUnlockAndWakeNotices) {
     EXPECT_TRUE(logged("screens did wake: black re-laid out"));
 }
 
+TEST_F(ControllerLaunchTest, SystemSleepAndWakeAndSpaceChanges) {
+    launch();
+    blackOut();
+    // A suspend: the displays-asleep path before it, the wake's re-layout after it.
+    desk.workspace().postWorkspaceEvent(WorkspaceEvent::willSleep);
+    loop().advanceBy(0.01);
+    EXPECT_TRUE(c().blackout.displaysAsleep);
+    EXPECT_TRUE(logged("displays asleep: the black rests (slow tick, no window scans)"));
+    EXPECT_TRUE(called("release:displays asleep"));
+    desk.workspace().postWorkspaceEvent(WorkspaceEvent::didWake);
+    loop().advanceBy(0.01);
+    EXPECT_FALSE(c().blackout.displaysAsleep);
+    EXPECT_TRUE(logged("system did wake: black re-laid out"));
+    EXPECT_TRUE(c().isBlackShown());
+
+    desk.workspace().postWorkspaceEvent(WorkspaceEvent::activeSpaceChanged);
+    loop().advanceBy(0.01);
+    EXPECT_EQ(logCount("space changed while black: lit windows re-read"), 1);
+
+    // Black pieces left on screen after the black was lifted are swept on the wake; a space change then
+    // has nothing to re-read.
+    c().overlay->isShown = false;
+    const auto left = desk.panels().visiblePanels().size();
+    ASSERT_GT(left, 0u);
+    desk.workspace().postWorkspaceEvent(WorkspaceEvent::willSleep);
+    desk.workspace().postWorkspaceEvent(WorkspaceEvent::didWake);
+    loop().advanceBy(0.01);
+    EXPECT_TRUE(logged("displays asleep: nothing to do"));
+    EXPECT_TRUE(logged("system did wake: leftover black swept"));
+    EXPECT_TRUE(logged("swept " + std::to_string(left) + " black piece(s) left on screen"));
+    EXPECT_TRUE(desk.panels().visiblePanels().empty());
+    desk.workspace().postWorkspaceEvent(WorkspaceEvent::activeSpaceChanged);
+    loop().advanceBy(0.01);
+    EXPECT_EQ(logCount("space changed while black: lit windows re-read"), 1);
+}
+
+TEST_F(ControllerLaunchTest, NewsMessagesNameTheirAppOrGoToTheFilter) {
+    desk.addApp({700, "org.example.Editor", "Editor", "/usr/bin/editor", 0, ActivationPolicy::regular});
+    desk.addApp({701, "org.example.Helper", "Helper", "/usr/bin/helper", 0, ActivationPolicy::accessory});
+    launch();
+    struct Case {
+        const char* label;
+        std::optional<std::string> payload; // none: a message whose object is not text
+        std::string call;
+        std::string line; // "" when the handler logs nothing itself
+    };
+    const Case cases[] = {
+        {"identifier, any case", "__nokto_hook__\torg.example.editor\tDone",
+         "newsWake:Editor finished: Done|org.example.Editor|-", "news hook: Editor [org.example.Editor] (Done)"},
+        {"app name with .app, no event", "__nokto_hook__\tEditor.app",
+         "newsWake:Editor finished: hook|org.example.Editor|-", "news hook: Editor [org.example.Editor] (hook)"},
+        {"identifier of an app that does not run", "__nokto_hook__\tcom.unknown.App\tbuild\tok",
+         "newsWake:com.unknown.App finished: build ok|com.unknown.App|-",
+         "news hook: com.unknown.App [com.unknown.App] (build ok)"},
+        {"an accessory app is no match", "__nokto_hook__\tHelper\tx", "filterNewsWake:hook: x", ""},
+        {"bare event", "  build \n  passed  ", "filterNewsWake:hook: build passed", ""},
+        {"empty payload", "", "filterNewsWake:hook: hook", ""},
+        {"object not text", std::nullopt, "filterNewsWake:hook: hook", ""},
+    };
+    // None of the three wake options on: the message is ignored.
+    desk.notifications().post("local.umbrafold.news", "__nokto_hook__\torg.example.Editor\tDone");
+    loop().advanceBy(0.01);
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const std::string& call) {
+        return call.rfind("newsWake:", 0) == 0 || call.rfind("filterNewsWake:", 0) == 0;
+    }));
+    EXPECT_FALSE(logged("news hook: "));
+
+    set("wakeForMessages", Value(true));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.label);
+        calls.clear();
+        clearLog();
+        if (test.payload)
+            desk.notifications().post("local.umbrafold.news", *test.payload);
+        else
+            desk.notifications().deliver({"local.umbrafold.news", "", 1000, false});
+        loop().advanceBy(0.01);
+        EXPECT_TRUE(called(test.call)) << (calls.empty() ? "" : calls.back());
+        if (test.line.empty())
+            EXPECT_FALSE(logged("news hook: "));
+        else
+            EXPECT_TRUE(logged(test.line));
+    }
+}
+
 TEST_F(ControllerLaunchTest, TheSweepOrdersLeftoverBlackOutAndCountsIt) {
     launch();
     blackOut();

@@ -68,6 +68,10 @@ protected:
             return {};
         }
         void hideAgentReviewPill() override { ++reviewPillHides; }
+        void newsWake(const std::string& text, const std::string& appID, bool agentMode) override {
+            calls.push_back("newsWake:" + text + "|" + appID + "|" + (agentMode ? "agent" : "-"));
+        }
+        void filterNewsWake(const std::string& text) override { calls.push_back("filterNewsWake:" + text); }
     } activity{calls};
     struct RecordingVideo : NoVideoDetection {
         int movedBack = 0;

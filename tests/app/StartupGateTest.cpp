@@ -225,6 +225,19 @@ TEST_F(StartupGateTest, UpdateRelaunchWaitsUntilThePreviousCopyHasEnded) {
     EXPECT_EQ(settings::moveToApplicationsOffered.stored(desk.defaults()), true);
 }
 
+TEST_F(StartupGateTest, UpdateRelaunchGivesUpOnAPreviousCopyThatNeverQuits) {
+    // The old copy hangs: after 30 s the wait ends with its line, and the lock and the running copies decide.
+    apps = {copy(100, "/opt/nokto", 0), copy(7, "/opt/old/nokto", 60)};
+    const Seconds start = desk.runLoop().uptime();
+    EXPECT_TRUE(gate().shouldExit(std::string(bundle), "/opt/nokto", {"nokto", "--nokto-updated-relaunch"}));
+    const Seconds waited = desk.runLoop().uptime() - start;
+    EXPECT_GE(waited, 30.0);
+    EXPECT_LT(waited, 30.5);
+    EXPECT_TRUE(logged("update relaunch: still waiting for the previous copy (7) to quit"));
+    EXPECT_TRUE(logged("update relaunch: the previous copy (7) did not quit within 30 s; starting up anyway"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"/opt/old/nokto"}));
+}
+
 TEST_F(StartupGateTest, NoBundleStartsAtOnceAndAMoveHandoffThatCannotCompleteQuits) {
     apps = {copy(7, "/opt/nokto", 10)};
     EXPECT_FALSE(gate().shouldExit(std::nullopt, "/opt/nokto", {"nokto"}));

@@ -51,10 +51,11 @@ struct DBusNotificationsBackend {
 
 INSTANTIATE_TYPED_TEST_SUITE_P(DBus, NotificationsConformance, DBusNotificationsBackend);
 
+// A first argument that is not text arrives as a message without object, as the handlers take one.
 TEST(DBusNotificationsTest, PayloadIsTheFirstTextArgumentOrNothing) {
     const struct {
         QStringList arguments;
-        std::optional<std::string> delivered;
+        std::optional<std::string> delivered; // none: delivered as a message without text
     } cases[] = {
         {{}, ""},
         {{"string:first", "string:second"}, "first"},
@@ -62,17 +63,16 @@ TEST(DBusNotificationsTest, PayloadIsTheFirstTextArgumentOrNothing) {
         {{"boolean:true", "string:late"}, std::nullopt},
     };
     DBusNotificationsBackend backend;
-    std::vector<std::string> heard;
-    backend.bus().observe("local.umbrafold.news", [&](const DistributedNotification& n) { heard.push_back(n.payload); });
+    std::vector<std::optional<std::string>> heard;
+    backend.bus().observe("local.umbrafold.news", [&](const DistributedNotification& n) {
+        heard.push_back(n.payloadIsText ? std::optional<std::string>(n.payload) : std::nullopt);
+    });
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.arguments.join(' ').toStdString());
         heard.clear();
         backend.sendSignal("local.umbrafold.news", entry.arguments);
         backend.settle();
-        if (entry.delivered)
-            EXPECT_EQ(heard, std::vector<std::string>{*entry.delivered});
-        else
-            EXPECT_TRUE(heard.empty());
+        EXPECT_EQ(heard, std::vector<std::optional<std::string>>{entry.delivered});
     }
 }
 

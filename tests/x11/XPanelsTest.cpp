@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -290,6 +293,60 @@ TEST_F(XPanelsTest, FadesCompleteOnceWithAndWithoutACompositor) {
     EXPECT_EQ(interrupted, 1);
     kill(compositor, SIGTERM);
     waitpid(compositor, nullptr, 0);
+}
+
+// A half-transparent shade over a white client: opaque black without a compositing manager, as before; once
+// one runs, panels made from then on carry alpha and the shade shows the client through it.
+TEST_F(XPanelsTest, ShadesAreTranslucentOnlyUnderACompositor) {
+    constexpr std::uint32_t white = 0xFFFFFF;
+    TestClient client(white, {100, 120, 300, 200}, "white");
+    ASSERT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(*x), 250, 220) == white; }));
+    PanelConfig config;
+    config.frame = rootToScreen({200, 170, 100, 100});
+    config.ignoresMouse = true;
+    Drawing shade;
+    shade.items.push_back({DrawItem::Kind::fillRect, {0, 0, 100, 100}, Color{0, 0, 0, 0.5}});
+    auto showShade = [&] {
+        const PanelId id = panels->create(config);
+        panels->setDrawing(id, shade);
+        panels->orderFront(id);
+        return id;
+    };
+    auto isGrey = [](std::uint32_t rgb, int level) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((rgb >> shift) & 0xFF) - level) > 8)
+                return false;
+        return true;
+    };
+
+    ASSERT_FALSE(panels->compositing());
+    const PanelId opaque = showShade();
+    EXPECT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(*x), 250, 220) == black; }));
+
+    pid_t compositor = -1;
+    char name[] = "xcompmgr";
+    char* argv[] = {name, nullptr};
+    ASSERT_EQ(posix_spawnp(&compositor, "xcompmgr", nullptr, nullptr, argv, environ), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return panels->compositing(); }));
+    // The panel made before keeps its kind: still opaque.
+    EXPECT_FALSE(test::waitUntil([&] { return !isGrey(test::rgbAt(test::screenshot(*x), 250, 220), 0); }, 0.5));
+    panels->destroy(opaque);
+    const PanelId translucent = showShade();
+    std::uint32_t seen = 0;
+    EXPECT_TRUE(test::waitUntil([&] { return isGrey(seen = test::rgbAt(test::screenshot(*x), 250, 220), 128); }))
+        << std::hex << seen;
+    // The client outside the shade is untouched.
+    EXPECT_EQ(test::rgbAt(test::screenshot(*x), 150, 150), white);
+    if (const char* binaryDir = std::getenv("NOKTO_BINARY_DIR")) {
+        const std::string shots = std::string(binaryDir) + "/screenshots";
+        std::filesystem::create_directories(shots);
+        test::run({"import", "-window", "root", shots + "/translucent-shade.png"});
+    }
+    panels->destroy(translucent);
+
+    kill(compositor, SIGTERM);
+    waitpid(compositor, nullptr, 0);
+    EXPECT_TRUE(test::waitUntil([&] { return !panels->compositing(); }));
 }
 
 } // namespace

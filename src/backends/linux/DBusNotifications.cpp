@@ -31,13 +31,16 @@ std::optional<SignalAddress> addressOf(const std::string& name) {
     return SignalAddress{"/" + path, interface, QString::fromStdString(name.substr(dot + 1))};
 }
 
-// Problems reach the log, where the user looks, and standard error.
-void logProblem(const std::string& what) {
-    std::fprintf(stderr, "nokto: notifications: %s\n", what.c_str());
-    logLine("notifications: " + what);
-}
-
 } // namespace
+
+// Problems reach the log, where the user looks, and standard error.
+void DBusNotifications::logProblem(const std::string& what) const {
+    std::fprintf(stderr, "nokto: notifications: %s\n", what.c_str());
+    if (m_log)
+        m_log("notifications: " + what);
+    else
+        logLine("notifications: " + what);
+}
 
 DBusNotifications::DBusNotifications(QDBusConnection bus, SenderUidLookup senderUid)
     : m_bus(std::move(bus)), m_senderUid(std::move(senderUid)), m_ownUid(::getuid()) {
@@ -115,16 +118,16 @@ void DBusNotifications::deliver(const std::string& name, const QDBusMessage& mes
         logProblem("dropped " + name + " from " + message.service().toStdString() + ", not our user");
         return;
     }
-    std::string payload;
+    DistributedNotification notification{name, {}, *senderUid};
     const QList<QVariant> arguments = message.arguments();
     if (!arguments.isEmpty()) {
-        if (arguments.first().metaType().id() != QMetaType::QString) {
-            logProblem("dropped " + name + ": the payload is not text");
-            return;
+        if (arguments.first().metaType().id() == QMetaType::QString) {
+            notification.payload = arguments.first().toString().toStdString();
+        } else {
+            notification.payloadIsText = false;
+            logProblem(name + ": the payload is not text; handled as a message without one");
         }
-        payload = arguments.first().toString().toStdString();
     }
-    const DistributedNotification notification{name, payload, *senderUid};
     m_observers.notify(notification);
 }
 

@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,13 +36,18 @@ public:
                            std::function<void(const DistributedNotification&)> handler) override;
     void unsubscribe(SubscriptionId id) override;
 
+    // Where problems are logged; stderr until set.
+    void setLog(std::function<void(const std::string&)> log) { m_log = std::move(log); }
+
 private slots:
     void onSignal(const QDBusMessage& message);
 
 private:
     void deliver(const std::string& name, const QDBusMessage& message, std::optional<uid_t> senderUid);
+    void logProblem(const std::string& what) const;
 
     QDBusConnection m_bus;
+    std::function<void(const std::string&)> m_log;
     SenderUidLookup m_senderUid;
     uid_t m_ownUid;
     // Every observer sees every message and keeps those with its name.

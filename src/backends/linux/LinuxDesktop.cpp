@@ -25,9 +25,13 @@ LinuxDesktop::LinuxDesktop(std::function<void(const std::string&)> log, ShownPan
     m_panels->reportShownWindowsTo(shownPanels);
     m_input = std::make_unique<XInput>(*m_connection, *m_runLoop);
     m_workspace = std::make_unique<LinuxWorkspace>(*m_connection);
+    m_screens->setPowerNotice([workspace = m_workspace.get()](bool asleep) {
+        workspace->tellSessionEvent(asleep ? WorkspaceEvent::screensDidSleep : WorkspaceEvent::screensDidWake);
+    });
     m_paths = std::make_unique<XdgPaths>();
     m_defaults = std::make_unique<JsonFileDefaults>(*m_paths, std::move(log));
     m_notifications = std::make_unique<DBusNotifications>();
+    m_notifications->setLog([connection = m_connection.get()](const std::string& line) { connection->log(line); });
 }
 
 LinuxDesktop::~LinuxDesktop() = default;

@@ -57,7 +57,9 @@ WallTime launchDateOf(pid_t pid) {
 } // namespace
 
 LinuxWorkspace::LinuxWorkspace(XConnection& connection) : m_connection(connection), m_ownPid(getpid()) {
-    m_sessionSignals = std::make_unique<SessionSignals>([this](WorkspaceEvent event) { tell(event, std::nullopt); });
+    m_sessionSignals = std::make_unique<SessionSignals>(
+        [this](WorkspaceEvent event) { tell(event, std::nullopt); }, QDBusConnection::sessionBus(),
+        QDBusConnection::systemBus(), [this](const std::string& line) { m_connection.log(line); });
     if (!m_connection.isConnected())
         return;
     m_connection.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
@@ -67,6 +69,15 @@ LinuxWorkspace::LinuxWorkspace(XConnection& connection) : m_connection(connectio
             m_known[pid] = *app;
     if (auto front = frontmostApp())
         m_frontmost = front->pid;
+    m_currentDesktop = currentDesktop();
+}
+
+std::optional<std::uint32_t> LinuxWorkspace::currentDesktop() const {
+    const auto desktop = m_connection.cardinals(m_connection.root(), m_connection.atom("_NET_CURRENT_DESKTOP"),
+                                                XCB_ATOM_CARDINAL);
+    if (!desktop || desktop->empty())
+        return std::nullopt;
+    return desktop->front();
 }
 
 LinuxWorkspace::~LinuxWorkspace() {
@@ -235,6 +246,13 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
         for (const auto& [pid, app] : previous)
             if (!now.count(pid))
                 tell(WorkspaceEvent::appTerminated, app);
+    } else if (property.atom == m_connection.atom("_NET_CURRENT_DESKTOP")) {
+        // Window managers may write the same desktop again; only a switch is a change of space.
+        const std::optional<std::uint32_t> desktop = currentDesktop();
+        if (desktop == m_currentDesktop)
+            return;
+        m_currentDesktop = desktop;
+        tell(WorkspaceEvent::activeSpaceChanged, std::nullopt);
     } else if (property.atom == m_connection.atom("_NET_ACTIVE_WINDOW")) {
         const std::optional<RunningApp> front = frontmostApp();
         const pid_t pid = front ? front->pid : 0;

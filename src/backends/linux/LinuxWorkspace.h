@@ -15,7 +15,8 @@ class SessionSignals;
 // Running applications of the X session: every process that owns a client window, plus this program.
 // Names and identifiers come from the desktop entry that matches the window's class or the executable,
 // else from the window class and the process. The frontmost app owns `_NET_ACTIVE_WINDOW`; launches and
-// quits are changes of the client list. Sleep, wake, the lock and clock changes come from `SessionSignals`.
+// quits are changes of the client list; a switch of `_NET_CURRENT_DESKTOP` is a change of space. Sleep,
+// wake, the lock and clock changes come from `SessionSignals`.
 class LinuxWorkspace final : public Workspace {
 public:
     explicit LinuxWorkspace(XConnection& connection);
@@ -31,6 +32,9 @@ public:
     void unsubscribe(SubscriptionId id) override;
 
     bool openURL(const std::string& url) override;
+
+    // Tells a session notice that another part of the backend observed (the displays' power).
+    void tellSessionEvent(WorkspaceEvent event) { tell(event, std::nullopt); }
     bool activate(pid_t pid) override;
 
 private:
@@ -44,12 +48,14 @@ private:
     std::optional<RunningApp> describe(pid_t pid, ActivationPolicy policy, const std::string& windowClass) const;
     std::string windowClassOf(xcb_window_t window) const;
     const std::map<std::string, DesktopEntry>& desktopEntries() const;
+    std::optional<std::uint32_t> currentDesktop() const;
     void handleEvent(const xcb_generic_event_t& event);
     void tell(WorkspaceEvent event, const std::optional<RunningApp>& app);
 
     XConnection& m_connection;
     pid_t m_ownPid;
     pid_t m_frontmost = 0;
+    std::optional<std::uint32_t> m_currentDesktop;
     std::map<pid_t, RunningApp> m_known; // apps with windows, as last seen, so a quit can still name its app
     Subscribers<WorkspaceEvent, const std::optional<RunningApp>&> m_handlers;
     SubscriptionId m_listener = 0;

@@ -3,6 +3,8 @@
 #include "backends/linux/XKeyCodes.h"
 #include "backends/linux/XReply.h"
 
+#include <QTimer>
+
 #include <xcb/screensaver.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xfixes.h>
@@ -85,6 +87,7 @@ XInput::XInput(XConnection& connection, const Clock& clock)
 }
 
 XInput::~XInput() {
+    *m_alive = false;
     if (m_listener)
         m_connection.removeListener(m_listener);
     for (const auto& [id, hotKey] : m_hotKeys)
@@ -107,21 +110,101 @@ Point XInput::pointerLocation() const {
 }
 
 std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const {
+    if (m_rawEvents)
+        followInputWithoutRawEvents();
     const Seconds now = m_clock.uptime();
     const std::size_t index = std::size_t(type);
     if (m_rawEvents && index < m_lastSeen.size() && m_lastSeen[index])
         return std::max(0.0, now - *m_lastSeen[index]);
     // Not seen since start: at least as long as we have watched, and at least the session's idle time.
-    std::optional<Seconds> idle;
-    if (m_connection.hasScreenSaver()) {
-        xcb_connection_t* c = m_connection.raw();
-        auto info = own(xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, m_connection.root()), nullptr));
-        if (info)
-            idle = info->ms_since_user_input / 1000.0;
-    }
+    const std::optional<Seconds> idle = screenSaverIdle();
     if (!m_rawEvents)
         return idle;
     return std::max(idle.value_or(0.0), now - m_start);
+}
+
+std::optional<Seconds> XInput::screenSaverIdle() const {
+    if (!m_connection.hasScreenSaver())
+        return std::nullopt;
+    xcb_connection_t* c = m_connection.raw();
+    auto info = own(xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, m_connection.root()), nullptr));
+    if (!info)
+        return std::nullopt;
+    return info->ms_since_user_input / 1000.0;
+}
+
+void XInput::followInputWithoutRawEvents() const {
+    // Idle time is read several times per tick; once per tenth of a second is enough to follow input.
+    constexpr Seconds checkInterval = 0.1;
+    // Raw events reach us a moment after the server counted the input; closer than this, it was one of them.
+    constexpr Seconds sameInput = 0.15;
+    const Seconds now = m_clock.uptime();
+    if (m_followed.checkedAt >= 0 && now - m_followed.checkedAt < checkInterval)
+        return;
+    // What changed over a long pause (no one read idle time meanwhile) cannot be dated: it only sets the
+    // new starting point.
+    constexpr Seconds longestGap = 1.0;
+    const Seconds previousCheck = m_followed.checkedAt;
+    m_followed.checkedAt = now;
+    if (previousCheck < 0 || now - previousCheck > longestGap) {
+        m_followed.pointer.reset();
+        m_followed.inputAt.reset();
+    }
+    xcb_connection_t* c = m_connection.raw();
+    auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
+    const std::optional<Seconds> idle = screenSaverIdle();
+
+    auto latest = [&](std::initializer_list<InputEventType> types) {
+        std::optional<Seconds> result;
+        for (InputEventType type : types)
+            if (const auto& seen = m_lastSeen[std::size_t(type)]; seen && (!result || *seen > *result))
+                result = seen;
+        return result;
+    };
+    const std::optional<Seconds> lastRawMotion =
+        latest({InputEventType::mouseMoved, InputEventType::leftMouseDragged, InputEventType::rightMouseDragged,
+                InputEventType::otherMouseDragged});
+    std::optional<Seconds> lastRaw;
+    for (const auto& seen : m_lastSeen)
+        if (seen && (!lastRaw || *seen > *lastRaw))
+            lastRaw = seen;
+
+    std::optional<InputEventType> found;
+    bool moved = false;
+    if (pointer) {
+        const RootPoint position{double(pointer->root_x), double(pointer->root_y)};
+        moved = m_followed.pointer && *m_followed.pointer != position;
+        const bool explained = lastRawMotion && previousCheck >= 0 && *lastRawMotion >= previousCheck - sameInput;
+        if (moved && !explained)
+            found = InputEventType::mouseMoved;
+        m_followed.pointer = position;
+    }
+    if (idle) {
+        const Seconds inputAt = now - *idle;
+        const bool restarted = m_followed.inputAt && inputAt > *m_followed.inputAt + sameInput;
+        const bool explained = moved || (lastRaw && *lastRaw >= inputAt - sameInput);
+        if (!restarted || explained) {
+            m_followed.inputAt = inputAt;
+        } else if (now - inputAt >= sameInput) {
+            // Not fresh any more and still no raw event for it: input that only the counter saw, a key.
+            found = InputEventType::keyDown;
+            m_followed.inputAt = inputAt;
+        }
+        // A fresh restart without its raw event yet is looked at again on the next read.
+    }
+    if (!found)
+        return;
+    m_lastSeen[std::size_t(*found)] = now;
+    InputEvent event;
+    event.type = *found;
+    event.timestamp = now;
+    event.keyCode = KeyCode::unknown;
+    event.modifiers = m_modifiers;
+    // Monitors hear of it after the read that found it, never inside a reader's own work.
+    QTimer::singleShot(0, [this, alive = m_alive, event] {
+        if (*alive)
+            deliver(event);
+    });
 }
 
 std::optional<MonitorId> XInput::addGlobalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) {
@@ -319,7 +402,7 @@ void XInput::handleRaw(std::uint16_t rawType, const xcb_generic_event_t& event) 
     deliver(input);
 }
 
-void XInput::deliver(InputEvent event) {
+void XInput::deliver(InputEvent event) const {
     const EventMask bit = maskOf(event.type);
     bool wanted = false;
     for (const auto& [id, monitor] : m_monitors)
@@ -355,7 +438,7 @@ void XInput::deliver(InputEvent event) {
     }
 }
 
-bool XInput::belongsToUs(xcb_window_t window) {
+bool XInput::belongsToUs(xcb_window_t window) const {
     if (window == XCB_WINDOW_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == m_connection.root())
         return false;
     if (auto it = m_ownWindows.find(window); it != m_ownWindows.end())

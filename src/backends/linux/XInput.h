@@ -6,6 +6,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
@@ -15,7 +16,10 @@ namespace nokto {
 
 // Pointer, keyboard and idle time of the X session. Raw events of XInput 2.1 or later reach us without any
 // grab and without taking anything from other programs; their arrival times are kept per event type.
-// Idle time falls back to the MIT-SCREEN-SAVER extension for types not seen since start. Hot keys are
+// Idle time falls back to the MIT-SCREEN-SAVER extension for types not seen since start. Input the server
+// gets without raw events (absolute moves injected through XTest, remote desktops, some tablets) is found
+// whenever idle time is read: a pointer that moved without raw motion is a mouse move, an idle counter that
+// restarted without any raw event a key. Hot keys are
 // passive key grabs; the cursor is hidden with XFixes. X has no secure keyboard mode and needs no
 // permission to watch keys, so input is never secure and always trusted.
 class XInput final : public Input {
@@ -57,10 +61,19 @@ private:
         std::function<void()> handler;
     };
 
+    // What the input without raw events was last seen as.
+    struct Followed {
+        Seconds checkedAt = -1;
+        std::optional<RootPoint> pointer;
+        std::optional<Seconds> inputAt; // the last input as the screen saver's idle counter dates it
+    };
+
     void handleEvent(const xcb_generic_event_t& event);
     void handleRaw(std::uint16_t type, const xcb_generic_event_t& event);
-    void deliver(InputEvent event);
-    bool belongsToUs(xcb_window_t window);
+    void followInputWithoutRawEvents() const;
+    std::optional<Seconds> screenSaverIdle() const;
+    void deliver(InputEvent event) const;
+    bool belongsToUs(xcb_window_t window) const;
     void grab(const HotKey& hotKey, bool on);
 
     XConnection& m_connection;
@@ -68,7 +81,8 @@ private:
     Seconds m_start = 0;
     bool m_rawEvents = false;
     _XCBKeySymbols* m_keySymbols = nullptr;
-    std::array<std::optional<Seconds>, 32> m_lastSeen{};
+    mutable std::array<std::optional<Seconds>, 32> m_lastSeen{};
+    mutable Followed m_followed;
     std::set<std::uint32_t> m_pressedKeys;
     std::set<std::uint32_t> m_pressedButtons;
     std::uint32_t m_modifiers = modifierNone;
@@ -76,9 +90,10 @@ private:
     MonitorId m_nextMonitor = 1;
     std::map<HotKeyId, HotKey> m_hotKeys;
     HotKeyId m_nextHotKey = 1;
-    std::unordered_map<xcb_window_t, bool> m_ownWindows;
+    mutable std::unordered_map<xcb_window_t, bool> m_ownWindows; // a cache of `belongsToUs`
     bool m_cursorHidden = false;
     SubscriptionId m_listener = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace nokto

@@ -10,6 +10,7 @@
 #include <QStyleHints>
 
 #include <xcb/shape.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,14 @@ namespace {
 std::uint32_t pixelOf(Color color) {
     auto channel = [](double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
     return (channel(color.red) << 16) | (channel(color.green) << 8) | channel(color.blue);
+}
+
+// A pixel of a 32-bit ARGB visual: premultiplied, as compositing managers read it.
+std::uint32_t argbPixelOf(Color color) {
+    const double alpha = std::clamp(color.alpha, 0.0, 1.0);
+    auto channel = [alpha](double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * alpha * 255.0)); };
+    return (std::uint32_t(std::lround(alpha * 255.0)) << 24) | (channel(color.red) << 16) |
+           (channel(color.green) << 8) | channel(color.blue);
 }
 
 QColor qColorOf(Color color) { return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.alpha)); }
@@ -156,12 +165,48 @@ XPanels::XPanels(XConnection& connection, RunLoop& runLoop, const Clock& clock, 
         return;
     m_connection.selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     m_listener = m_connection.addListener([this](const xcb_generic_event_t& event) { handleEvent(event); });
+    findArgbVisual();
+    watchCompositor();
+}
+
+void XPanels::findArgbVisual() {
+    xcb_connection_t* c = m_connection.raw();
+    for (auto depths = xcb_screen_allowed_depths_iterator(m_connection.screen()); depths.rem; xcb_depth_next(&depths)) {
+        if (depths.data->depth != 32)
+            continue;
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+            if (visuals.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR)
+                continue;
+            m_argbVisual = visuals.data->visual_id;
+            m_argbColormap = xcb_generate_id(c);
+            xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, m_argbColormap, m_connection.root(), m_argbVisual);
+            return;
+        }
+    }
+}
+
+void XPanels::watchCompositor() {
+    m_compositing = m_connection.compositorRunning();
+    if (!m_connection.hasXFixes())
+        return;
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(m_connection.raw(), &xcb_xfixes_id);
+    if (!xfixes || !xfixes->present)
+        return;
+    m_xfixesEventBase = xfixes->first_event;
+    const xcb_atom_t selection = m_connection.atom("_NET_WM_CM_S" + std::to_string(m_connection.screenNumber()));
+    xcb_xfixes_select_selection_input(m_connection.raw(), m_connection.root(), selection,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    m_connection.flush();
 }
 
 XPanels::~XPanels() {
     *m_alive = false;
     if (m_listener)
         m_connection.removeListener(m_listener);
+    if (m_argbColormap && m_connection.isConnected())
+        xcb_free_colormap(m_connection.raw(), m_argbColormap);
     for (auto& [id, panel] : m_panels) {
         if (panel.fade && panel.fade->completion)
             m_runLoop.post(std::move(panel.fade->completion));
@@ -197,16 +242,21 @@ PanelId XPanels::create(const PanelConfig& config) {
     Panel panel;
     panel.config = config;
     panel.window = xcb_generate_id(c);
+    panel.argb = m_compositing && m_argbVisual;
     const RootRect root = m_connection.screenToRoot(config.frame);
     const std::uint32_t values[] = {
-        pixelOf(config.background), 0, 1,
+        panel.argb ? argbPixelOf(config.background) : pixelOf(config.background), 0, 1,
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, panel.window, m_connection.root(), std::int16_t(std::lround(root.x)),
-                      std::int16_t(std::lround(root.y)), std::uint16_t(std::max(1L, std::lround(root.width))),
+            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW,
+        m_argbColormap};
+    std::uint32_t valueMask = XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+    if (panel.argb)
+        valueMask |= XCB_CW_COLORMAP; // a visual other than the root's needs a colormap of its own
+    xcb_create_window(c, panel.argb ? 32 : XCB_COPY_FROM_PARENT, panel.window, m_connection.root(),
+                      std::int16_t(std::lround(root.x)), std::int16_t(std::lround(root.y)),
+                      std::uint16_t(std::max(1L, std::lround(root.width))),
                       std::uint16_t(std::max(1L, std::lround(root.height))), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT,
-                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+                      panel.argb ? m_argbVisual : XCB_COPY_FROM_PARENT, valueMask, values);
     const std::uint32_t pid = std::uint32_t(getpid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel.window, m_connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
                         32, 1, &pid);
@@ -344,6 +394,15 @@ void XPanels::applyShape(Panel& panel) {
             xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, panel.window, 0, 0, XCB_PIXMAP_NONE);
             continue;
         }
+        // With alpha of its own the drawing shows its clear parts itself: only clicks follow its pixels.
+        if (kind == XCB_SHAPE_SK_BOUNDING && panel.argb && drawn) {
+            if (shaped)
+                xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0, 0,
+                                     std::uint32_t(shaped->size()), shaped->data());
+            else
+                xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, panel.window, 0, 0, XCB_PIXMAP_NONE);
+            continue;
+        }
         const std::vector<xcb_rectangle_t>& first = shaped ? *shaped : *drawn;
         xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0, 0,
                              std::uint32_t(first.size()), first.data());
@@ -358,7 +417,7 @@ void XPanels::setBackground(PanelId id, Color color) {
     if (!panel || panel->config.background == color)
         return;
     panel->config.background = color;
-    const std::uint32_t pixel = pixelOf(color);
+    const std::uint32_t pixel = panel->argb ? argbPixelOf(color) : pixelOf(color);
     xcb_change_window_attributes(m_connection.raw(), panel->window, XCB_CW_BACK_PIXEL, &pixel);
     if (!panel->drawing)
         xcb_clear_area(m_connection.raw(), 0, panel->window, 0, 0, 0, 0);
@@ -432,9 +491,10 @@ void XPanels::render(Panel& panel) {
             }
         }
     }
-    // The window has no alpha channel: what stays clear is cut out of its shape instead.
+    // Clicks land on the drawn pixels. A window without an alpha channel also has what stays clear cut out
+    // of its shape; one with alpha takes the premultiplied pixels as they are.
     panel.drawnRects = opaqueRuns(image);
-    panel.picture = image.convertToFormat(QImage::Format_RGB32);
+    panel.picture = panel.argb ? image : image.convertToFormat(QImage::Format_RGB32);
     putPicture(panel);
 }
 
@@ -445,12 +505,13 @@ void XPanels::putPicture(const Panel& panel) {
     const int width = panel.picture.width();
     const std::uint32_t maxBytes = xcb_get_maximum_request_length(c) * 4 - 64;
     const int rowsPerRequest = std::max(1, int(maxBytes / std::uint32_t(width * 4)));
+    const std::uint8_t depth = panel.argb ? 32 : m_connection.screen()->root_depth;
     xcb_gcontext_t gc = xcb_generate_id(c);
     xcb_create_gc(c, gc, panel.window, 0, nullptr);
     for (int y = 0; y < panel.picture.height(); y += rowsPerRequest) {
         const int rows = std::min(rowsPerRequest, panel.picture.height() - y);
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, panel.window, gc, std::uint16_t(width), std::uint16_t(rows), 0,
-                      std::int16_t(y), 0, m_connection.screen()->root_depth, std::uint32_t(width * 4 * rows),
+                      std::int16_t(y), 0, depth, std::uint32_t(width * 4 * rows),
                       panel.picture.constScanLine(y));
     }
     xcb_free_gc(c, gc);
@@ -796,6 +857,12 @@ bool XPanels::restoreOrder() {
 
 void XPanels::handleEvent(const xcb_generic_event_t& event) {
     const std::uint8_t type = event.response_type & 0x7F;
+    if (m_xfixesEventBase && type == *m_xfixesEventBase + XCB_XFIXES_SELECTION_NOTIFY) {
+        // The compositing manager came or went: panels made from now on take the matching visual.
+        const auto& e = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+        m_compositing = e.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && e.owner != XCB_WINDOW_NONE;
+        return;
+    }
     switch (type) {
     case XCB_CONFIGURE_NOTIFY: {
         const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);

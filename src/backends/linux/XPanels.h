@@ -14,8 +14,11 @@
 namespace nokto {
 
 // The program's panels as override-redirect X windows. The painted part is the window's XShape bounding
-// region (clicks follow the same input region); drawings are painted with QPainter and put on the window,
-// and what a drawing leaves clear is cut out of the region, as the window itself has no alpha channel.
+// region (clicks follow the same input region); drawings are painted with QPainter and put on the window.
+// While a compositing manager runs (it owns `_NET_WM_CM_S<n>`, watched through XFixes), panels are made with
+// a 32-bit ARGB visual and drawings keep their per-pixel alpha; without one a window has no alpha channel,
+// so what a drawing leaves mostly clear is cut out of the region and the rest is painted opaque. A panel
+// keeps the kind it was made with.
 //
 // No window manager stacks override-redirect windows, and one that raises a client on a click may put its
 // frame above ours, so this keeps the order itself: a panel ordered front stands above every foreign window
@@ -57,6 +60,9 @@ public:
     std::vector<PanelId> visiblePanels() const override;
     double textWidth(const std::string& text, double fontSize, FontWeight weight) const override;
 
+    // Whether a compositing manager runs as last told, so panels made now get an alpha channel.
+    bool compositing() const { return m_compositing; }
+
     // Puts our panels back in their order when foreign windows moved above or below them; true when it had
     // to restack. Runs by itself after restacks; callable directly.
     bool restoreOrder();
@@ -81,6 +87,7 @@ private:
 
     struct Panel {
         xcb_window_t window = 0;
+        bool argb = false; // made with the ARGB visual: its pixels carry alpha
         PanelConfig config;
         std::optional<PanelShape> shape;
         std::optional<Drawing> drawing;
@@ -100,6 +107,8 @@ private:
         int count = 0;
     };
 
+    void findArgbVisual();
+    void watchCompositor();
     Panel* find(PanelId id);
     const Panel* find(PanelId id) const;
     PanelId panelOf(xcb_window_t window) const;
@@ -130,6 +139,10 @@ private:
     Seconds m_restoreWindowStart = 0;
     int m_restoresInWindow = 0;
     ClickTracker m_clicks;
+    xcb_visualid_t m_argbVisual = 0;
+    xcb_colormap_t m_argbColormap = 0;
+    bool m_compositing = false;
+    std::optional<std::uint8_t> m_xfixesEventBase;
     std::shared_ptr<bool> m_alive;
     ShownPanelWindows* m_shown = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 
+#include <xcb/dpms.h>
 #include <xcb/randr.h>
 
 #include <algorithm>
@@ -97,6 +98,40 @@ XrandrScreens::XrandrScreens(XConnection& connection, RunLoop& runLoop)
         }
     });
     m_screens = read();
+    // A request of an extension the server lacks would close the connection: its presence is asked first.
+    xcb_connection_t* c = m_connection.raw();
+    if (const xcb_query_extension_reply_t* dpms = xcb_get_extension_data(c, &xcb_dpms_id); dpms && dpms->present)
+        m_hasDpms = own(xcb_dpms_get_version_reply(c, xcb_dpms_get_version(c, 1, 1), nullptr)) != nullptr;
+    if (m_hasDpms) {
+        m_asleep = readPowerAsleep().value_or(false);
+    } else {
+        // Told once the event loop runs, when the program's log is in place.
+        auto alive = m_alive;
+        m_runLoop.post([this, alive] {
+            if (*alive)
+                m_connection.log("x11: no DPMS extension; the displays count as awake");
+        });
+    }
+}
+
+std::optional<bool> XrandrScreens::readPowerAsleep() const {
+    xcb_connection_t* c = m_connection.raw();
+    auto info = own(xcb_dpms_info_reply(c, xcb_dpms_info(c), nullptr));
+    if (!info)
+        return std::nullopt;
+    // With DPMS turned off the server keeps the displays on whatever level it last reported.
+    return info->state && info->power_level != XCB_DPMS_DPMS_MODE_ON;
+}
+
+void XrandrScreens::checkDisplaysPower() {
+    if (!m_hasDpms)
+        return;
+    const std::optional<bool> asleep = readPowerAsleep();
+    if (!asleep || *asleep == m_asleep)
+        return;
+    m_asleep = *asleep;
+    if (m_powerNotice)
+        m_powerNotice(m_asleep);
 }
 
 XrandrScreens::~XrandrScreens() {

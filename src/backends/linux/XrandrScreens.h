@@ -15,13 +15,19 @@ struct EdidIdentity {
 
 // The displays from XRandR, the primary output first. Frames are in screen coordinates (origin at the
 // bottom-left corner of the first display, y up); a display's uuid comes from its EDID when it has one.
+// Their power comes from DPMS, which sends no event: it is read at start and whenever the logic asks.
 class XrandrScreens final : public Screens {
 public:
     XrandrScreens(XConnection& connection, RunLoop& runLoop);
     ~XrandrScreens() override;
 
     std::vector<ScreenInfo> screens() const override { return m_screens; }
-    std::optional<bool> displaysAsleep() const override { return std::nullopt; }
+    // From DPMS: asleep when the power level is Standby, Suspend or Off. Without the extension the displays
+    // count as awake.
+    std::optional<bool> displaysAsleep() const override { return m_asleep; }
+    void checkDisplaysPower() override;
+    // Told on the main thread when the power state read by `checkDisplaysPower` changed: true for asleep.
+    void setPowerNotice(std::function<void(bool asleep)> notice) { m_powerNotice = std::move(notice); }
     SubscriptionId onScreensChanged(std::function<void()> handler) override {
         return m_handlers.subscribe(std::move(handler));
     }
@@ -35,6 +41,7 @@ public:
 
 private:
     std::vector<ScreenInfo> read();
+    std::optional<bool> readPowerAsleep() const;
     void scheduleRefresh();
 
     XConnection& m_connection;
@@ -43,6 +50,9 @@ private:
     Subscribers<> m_handlers;
     SubscriptionId m_listener = 0;
     bool m_refreshPending = false;
+    bool m_hasDpms = false;
+    bool m_asleep = false;
+    std::function<void(bool)> m_powerNotice;
     std::shared_ptr<bool> m_alive;
 };
 

@@ -122,7 +122,7 @@ std::optional<Color> itemColorAt(const DrawItem& item, Point local) {
     return std::nullopt;
 }
 
-std::optional<Color> drawingColorAt(const Drawing& drawing, Point local) {
+std::optional<Color> drawingColorAt(const Drawing& drawing, Point local, bool compositing) {
     Color result = Color::clear();
     for (const DrawItem& item : drawing.items) {
         if (auto color = itemColorAt(item, local))
@@ -130,7 +130,13 @@ std::optional<Color> drawingColorAt(const Drawing& drawing, Point local) {
     }
     if (result.alpha <= 0)
         return std::nullopt;
-    return result;
+    if (compositing)
+        return result;
+    // Without a compositor a window has no alpha channel: a pixel drawn mostly clear is not there, the rest
+    // shows its colour as blended over black, opaque.
+    if (result.alpha < 0.5)
+        return std::nullopt;
+    return Color{result.red * result.alpha, result.green * result.alpha, result.blue * result.alpha, 1};
 }
 
 // The pixels of a picture of `bounds` (one per point, row 0 at the top) whose centres a rectangle holds, so a
@@ -780,7 +786,8 @@ std::optional<Color> SimWindowServer::paintAt(std::uint32_t number, Point p) con
         const Point local{p.x - f.x, p.y - f.y};
         if (panel.shape && !inShape(*panel.shape, local))
             return std::nullopt;
-        std::optional<Color> color = panel.drawing ? drawingColorAt(*panel.drawing, local) : panel.config.background;
+        std::optional<Color> color =
+            panel.drawing ? drawingColorAt(*panel.drawing, local, m_compositing) : panel.config.background;
         if (color)
             color->alpha = clamp01(color->alpha) * shownAlpha(alpha(it->second));
         return color;
@@ -901,7 +908,7 @@ Image SimWindowServer::render() const {
         if (panel.drawing) {
             const Drawing& drawing = *panel.drawing;
             paint(box, panel.shape ? &mask : nullptr, Color{0, 0, 0, panelAlpha},
-                  [&](Point c) { return drawingColorAt(drawing, {c.x - f.x, c.y - f.y}); });
+                  [&](Point c) { return drawingColorAt(drawing, {c.x - f.x, c.y - f.y}, m_compositing); });
         } else {
             Color color = panel.config.background;
             color.alpha = clamp01(color.alpha) * panelAlpha;

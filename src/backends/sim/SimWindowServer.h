@@ -153,7 +153,8 @@ public:
     std::size_t captureCount() const { return m_captures; }
 
     // Without a compositor (a bare X server) opacity is not shown: every window and panel is drawn opaque,
-    // whatever its alpha, and alpha animations end at once. Alpha values still read back as set.
+    // whatever its alpha, and alpha animations end at once. Alpha values still read back as set. Drawings
+    // lose their per-pixel alpha too: mostly clear pixels are not drawn, the others opaque over black.
     void setCompositing(bool running) { m_compositing = running; }
     bool compositing() const { return m_compositing; }
     std::size_t windowListReads() const { return m_listReads; }

@@ -422,6 +422,27 @@ TEST_F(SimWindowServerTest, WithoutACompositorAlphaIsNotShownAndFadesEndAtOnce) 
     EXPECT_EQ(desk.colorAt({50, 50}), Color::white());
 }
 
+TEST_F(SimWindowServerTest, DrawingsKeepTheirAlphaOnlyUnderACompositor) {
+    // A half-transparent shade and a faint one over a white window, as an ARGB panel and as an opaque one.
+    addWindow({0, 0, 400, 300}, Color::white());
+    const PanelId panel = addPanel({0, 0, 200, 100}, 100);
+    Drawing shades;
+    shades.items.push_back({DrawItem::Kind::fillRect, {0, 0, 100, 100}, Color{0, 0, 0, 0.5}});
+    shades.items.push_back({DrawItem::Kind::fillRect, {100, 0, 100, 100}, Color{0, 0, 0, 0.3}});
+    ws().setDrawing(panel, shades);
+    const Point half{50, 50};
+    const Point faint{150, 50};
+
+    EXPECT_NEAR(desk.colorAt(half).red, 0.5, 0.01);
+    EXPECT_NEAR(desk.colorAt(faint).red, 0.7, 0.01);
+    EXPECT_NEAR(double((desk.render().pixel(50, 250) >> 16) & 0xFF), 127.5, 1.0);
+
+    ws().setCompositing(false);
+    EXPECT_TRUE(desk.isBlackAt(half));
+    EXPECT_EQ(desk.colorAt(faint), Color::white());
+    EXPECT_EQ(desk.render().pixel(50, 250), packArgb(255, 0, 0, 0));
+}
+
 TEST_F(SimWindowServerTest, PanelCallsAreCountedPerPanel) {
     const PanelId a = addPanel({0, 0, 10, 10}, 100);
     const PanelId b = addPanel({0, 0, 10, 10}, 100);
