@@ -124,13 +124,16 @@ class Session:
                    f"{self.label}: the program to start")
 
     def start_clients(self):
+        # The first window is of a common size (the one pinned and moved); the others tile the screen.
         columns = 10
         rows = (self.clients + columns - 1) // columns
         width, height = SCREEN[0] // columns, max(20, (SCREEN[1] - 40) // max(rows, 1))
         for i in range(self.clients):
-            x, y = (i % columns) * width, 30 + (i // columns) * height
+            x, y, w, h = (i % columns) * width, 30 + (i // columns) * height, width - 12, height - 30
+            if i == 0:
+                x, y, w, h = 200, 200, 400, 300
             colour = f"{(i * 37) % 200 + 40:02x}{(i * 71) % 200 + 40:02x}{(i * 113) % 200 + 40:02x}"
-            p = self.spawn([self.client, colour, str(x), str(y), str(width - 12), str(height - 30), f"Client {i + 1}"],
+            p = self.spawn([self.client, colour, str(x), str(y), str(w), str(h), f"Client {i + 1}"],
                            stdout=subprocess.PIPE, text=True)
             self.client_windows.append(p.stdout.readline().strip())
 

@@ -3,6 +3,9 @@
 #include "backends/linux/XConnection.h"
 #include "platform/WindowList.h"
 
+#include <chrono>
+#include <optional>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace nokto {
@@ -26,9 +29,15 @@ inline constexpr const char* panelLevelProperty = "_NOKTO_PANEL_LEVEL";
 //   normal with the "above" state             3 (floating)
 //   anything else                             0 (normal)
 //   our own panels                            their level
+//
+// Reading the list costs a handful of round trips and a dozen requests per window, and the black asks for it
+// many times a second; so the last list is kept and read again only once an event says that something it
+// shows may have changed (windows created, mapped, moved, restacked, reparented or destroyed below the
+// root; a property of the root, a listed window or its frame), and at least once a second in any case.
 class EwmhWindowList final : public WindowList {
 public:
     explicit EwmhWindowList(XConnection& connection);
+    ~EwmhWindowList() override;
 
     Value onScreenWindows() override;
     Value windowRecord(std::uint32_t windowNumber) override;
@@ -40,7 +49,16 @@ public:
     std::optional<std::uint32_t> windowNumberAt(WindowPoint point, std::uint32_t below) override;
 
 private:
+    Value readOnScreenWindows();
+    bool listStillCurrent();
+    void watch(xcb_window_t window, std::uint32_t currentMask);
+
     XConnection& m_connection;
+    SubscriptionId m_listener = 0;
+    std::optional<Value> m_list;
+    std::chrono::steady_clock::time_point m_listReadAt;
+    bool m_listStale = true;
+    std::unordered_set<xcb_window_t> m_watched; // windows whose changes we are told of
 };
 
 } // namespace nokto

@@ -99,11 +99,18 @@ XInput::~XInput() {
 Point XInput::pointerLocation() const {
     if (!m_connection.isConnected())
         return {};
+    // An answer of the last few milliseconds stands while no motion came meanwhile.
+    const Seconds now = m_clock.uptime();
+    if (m_pointerAnswer && now >= m_pointerAnsweredAt && now - m_pointerAnsweredAt < answerKept)
+        return *m_pointerAnswer;
+    m_pointerAnswer.reset();
     xcb_connection_t* c = m_connection.raw();
     auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
     if (!pointer)
         return {};
-    return m_connection.rootToScreen(RootPoint{double(pointer->root_x), double(pointer->root_y)});
+    m_pointerAnswer = m_connection.rootToScreen(RootPoint{double(pointer->root_x), double(pointer->root_y)});
+    m_pointerAnsweredAt = now;
+    return *m_pointerAnswer;
 }
 
 std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const {
@@ -112,16 +119,26 @@ std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const 
     if (m_rawEvents && index < m_lastSeen.size() && m_lastSeen[index])
         return std::max(0.0, now - *m_lastSeen[index]);
     // Not seen since start: at least as long as we have watched, and at least the session's idle time.
-    std::optional<Seconds> idle;
-    if (m_connection.hasScreenSaver()) {
-        xcb_connection_t* c = m_connection.raw();
-        auto info = own(xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, m_connection.root()), nullptr));
-        if (info)
-            idle = info->ms_since_user_input / 1000.0;
-    }
+    const std::optional<Seconds> idle = sessionIdle(now);
     if (!m_rawEvents)
         return idle;
     return std::max(idle.value_or(0.0), now - m_start);
+}
+
+std::optional<Seconds> XInput::sessionIdle(Seconds now) const {
+    // An answer of the last few milliseconds stands, grown by the time since; input seen meanwhile drops it.
+    if (m_idleAnswer && now >= m_idleAnsweredAt && now - m_idleAnsweredAt < answerKept)
+        return *m_idleAnswer + (now - m_idleAnsweredAt);
+    m_idleAnswer.reset();
+    if (!m_connection.hasScreenSaver())
+        return std::nullopt;
+    xcb_connection_t* c = m_connection.raw();
+    auto info = own(xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, m_connection.root()), nullptr));
+    if (!info)
+        return std::nullopt;
+    m_idleAnswer = info->ms_since_user_input / 1000.0;
+    m_idleAnsweredAt = now;
+    return m_idleAnswer;
 }
 
 std::optional<MonitorId> XInput::addGlobalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) {
@@ -251,6 +268,8 @@ void XInput::handleEvent(const xcb_generic_event_t& event) {
 
 void XInput::handleRaw(std::uint16_t rawType, const xcb_generic_event_t& event) {
     const Seconds now = m_clock.uptime();
+    m_idleAnswer.reset();
+    m_pointerAnswer.reset();
     InputEvent input;
     input.timestamp = now;
     std::optional<InputEventType> kind;

@@ -62,6 +62,7 @@ private:
     void deliver(InputEvent event);
     bool belongsToUs(xcb_window_t window);
     void grab(const HotKey& hotKey, bool on);
+    std::optional<Seconds> sessionIdle(Seconds now) const;
 
     XConnection& m_connection;
     const Clock& m_clock;
@@ -78,6 +79,14 @@ private:
     HotKeyId m_nextHotKey = 1;
     std::unordered_map<xcb_window_t, bool> m_ownWindows;
     bool m_cursorHidden = false;
+    // The screen saver's last answer on the session's idle time and when it came: one step of the idle
+    // measure asks for a dozen event types in a row, and one round trip answers them all.
+    mutable std::optional<Seconds> m_idleAnswer;
+    static constexpr Seconds answerKept = 0.01;
+    mutable Seconds m_idleAnsweredAt = 0;
+    // Likewise the pointer's place: several parts of one step ask for it.
+    mutable std::optional<Point> m_pointerAnswer;
+    mutable Seconds m_pointerAnsweredAt = 0;
     SubscriptionId m_listener = 0;
 };
 
