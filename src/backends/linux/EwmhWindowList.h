@@ -48,6 +48,10 @@ public:
     // The frame of a managed client takes the point only when the client's own window does too.
     std::optional<std::uint32_t> windowNumberAt(WindowPoint point, std::uint32_t below) override;
 
+    // Our own panels changed (mapped, moved, restacked, a property set): the kept list is read again, as the
+    // server's report of the change may still be on its way.
+    void ownWindowsChanged() { m_listStale = true; }
+
 private:
     Value readOnScreenWindows();
     bool listStillCurrent();

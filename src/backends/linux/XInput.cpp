@@ -118,7 +118,10 @@ std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const 
     const std::size_t index = std::size_t(type);
     if (m_rawEvents && index < m_lastSeen.size() && m_lastSeen[index])
         return std::max(0.0, now - *m_lastSeen[index]);
-    // Not seen since start: at least as long as we have watched, and at least the session's idle time.
+    // Not seen since start: at least as long as we have watched, and at least the session's idle time. Once
+    // input of any kind came after start, the session's idle time is the shorter one and need not be asked.
+    if (m_rawEvents && m_inputSinceStart)
+        return now - m_start;
     const std::optional<Seconds> idle = sessionIdle(now);
     if (!m_rawEvents)
         return idle;
@@ -270,6 +273,7 @@ void XInput::handleRaw(std::uint16_t rawType, const xcb_generic_event_t& event) 
     const Seconds now = m_clock.uptime();
     m_idleAnswer.reset();
     m_pointerAnswer.reset();
+    m_inputSinceStart = true;
     InputEvent input;
     input.timestamp = now;
     std::optional<InputEventType> kind;

@@ -107,6 +107,8 @@ private:
     void scheduleRestore();
     void handleEvent(const xcb_generic_event_t& event);
     void deliverMouse(xcb_window_t window, MouseEvent event);
+    // The root's children bottom to top, read again only after a restack.
+    const std::vector<xcb_window_t>& rootChildren() const;
 
     XConnection& m_connection;
     RunLoop& m_runLoop;
@@ -122,6 +124,8 @@ private:
     Seconds m_restoreWindowStart = 0;
     int m_restoresInWindow = 0;
     ClickTracker m_clicks;
+    mutable std::vector<xcb_window_t> m_rootChildren;
+    mutable bool m_rootChildrenKnown = false;
     std::shared_ptr<bool> m_alive;
 };
 
