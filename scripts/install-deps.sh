@@ -13,7 +13,7 @@ packages=(
   libpulse-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick
-  dbus dbus-x11 dbus-bin mesa-utils libgl1-mesa-dri
+  dbus dbus-x11 dbus-bin mesa-utils libgl1-mesa-dri python3
 )
 
 sudo_cmd=()

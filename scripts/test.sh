@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the logic tests, the real-desktop tests
 # under Xvfb, the logic tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and each
-# benchmark once.
+# benchmark once, and the whole-program benchmark once with short phases.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -30,5 +30,11 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== benchmarks, once each"
 if [ -x "$root/build-test/bench/nokto_bench" ]; then
   "$root/build-test/bench/nokto_bench" --benchmark_min_time=0.01
+fi
+echo "== the whole program on a private desktop, once with short phases (it reports figures, never fails on them)"
+if [ -x "$root/build-test/bench/nokto_run_probe" ]; then
+  # Like the real-desktop tests, a run the loaded machine could not drive gets one more try.
+  python3 "$root/bench/run_bench.py" --build "$root/build-test" --short ||
+    python3 "$root/bench/run_bench.py" --build "$root/build-test" --short
 fi
 echo "== all tests passed"
