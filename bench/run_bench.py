@@ -67,7 +67,7 @@ def wait_until(seconds, check, what):
 class Session:
     """One private desktop with the program running on it."""
 
-    def __init__(self, label, nokto, probe, client, clients, workdir):
+    def __init__(self, label, nokto, probe, client, clients, workdir, wake_effect="instant", compositor=False):
         self.label = label
         self.nokto = str(nokto)
         self.probe = str(probe)
@@ -79,6 +79,8 @@ class Session:
         self.client_windows = []
         self.app = None
         self.xvfb = None
+        self.wake_effect = wake_effect
+        self.compositor = compositor
 
     # --- start and stop
 
@@ -99,7 +101,7 @@ class Session:
         settings = self.dir / "config" / "local.umbrafold"
         settings.mkdir()
         (settings / "defaults.json").write_text(
-            json.dumps({"allowURLAutomation": True, "onboarded": True, "wakeEffect": "instant"}))
+            json.dumps({"allowURLAutomation": True, "onboarded": True, "wakeEffect": self.wake_effect}))
         self.log = self.dir / "state" / "local.umbrafold" / "Umbrafold.log"
 
         read_fd, write_fd = os.pipe()
@@ -112,6 +114,9 @@ class Session:
         if not display:
             raise HarnessError("Xvfb did not start")
         self.env["DISPLAY"] = ":" + display
+        if self.compositor:
+            # Opacity, and so a fade, shows only under a compositing manager.
+            self.spawn(["xcompmgr"])
         self.spawn(["openbox", "--sm-disable"])
         wait_until(10, lambda: b"window id" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True).stdout, "openbox")
@@ -270,6 +275,17 @@ def measure_session(session, args):
     return r
 
 
+def measure_fade(session, args):
+    """Wake latency with the fading effect under a compositing manager: its first step and its end."""
+    session.start()
+    time.sleep(args.settle)
+    cycles = session.cycles(args.wakes, 2.3)
+    firsts = [c["wake_first_ms"] for c in cycles]
+    gone = [c["wake_gone_ms"] for c in cycles]
+    return {"wake_first_ms": {"count": len(firsts), "median": statistics.median(firsts), "worst": max(firsts)},
+            "wake_gone_ms": {"count": len(gone), "median": statistics.median(gone), "worst": max(gone)}}
+
+
 ROWS = [
     # label, getter, format, target
     ("CPU waiting, program", lambda r: r["phases"]["waiting"]["program"], "{:.2f} %", "< 0.2 %"),
@@ -291,17 +307,30 @@ ROWS = [
 ]
 
 
+FADE_ROWS = [
+    ("Fading wake: first step, median", lambda r: r["wake_first_ms"]["median"], "{:.1f} ms", f"< {FRAME_MS:.1f} ms"),
+    ("Fading wake: first step, worst", lambda r: r["wake_first_ms"]["worst"], "{:.1f} ms", ""),
+    ("Fading wake: black gone, median", lambda r: r["wake_gone_ms"]["median"], "{:.1f} ms", ""),
+]
+
+
 def table(results, args):
     labels = list(results)
     lines = []
     header = ["", *labels, "target"]
-    for clients in args.clients:
+    for clients in [*args.clients, "fade"]:
+        if clients == "fade" and not args.fade:
+            continue
         first = results[labels[0]].get(clients)
         cycles = first.get("cycles", 0) if first else 0
-        lines.append(f"{clients} client windows; phases of {args.phase_seconds:g} s; {cycles} black-out and wake "
-                     f"cycles, latencies over the last {args.wakes}; CPU as % of one core")
+        if clients == "fade":
+            lines.append(f"Wake effect \"fade\" under a compositing manager (xcompmgr), 20 client windows, "
+                         f"{args.wakes} wakes")
+        else:
+            lines.append(f"{clients} client windows; phases of {args.phase_seconds:g} s; {cycles} black-out and wake "
+                         f"cycles, latencies over the last {args.wakes}; CPU as % of one core")
         body = []
-        for name, get, fmt, target in ROWS:
+        for name, get, fmt, target in (FADE_ROWS if clients == "fade" else ROWS):
             row = [name]
             for label in labels:
                 r = results[label].get(clients)
@@ -331,6 +360,8 @@ def main():
     parser.add_argument("--wakes", type=int, default=20, help="latencies over the last this many cycles (default 20)")
     parser.add_argument("--settle", type=float, default=2.0, help="seconds to settle before each phase (default 2)")
     parser.add_argument("--short", action="store_true", help="a quick run: 20 clients, 2 s phases, 3 cycles")
+    parser.add_argument("--no-fade", dest="fade", action="store_false",
+                        help="skip the wakes with the fading effect under a compositing manager")
     parser.add_argument("--out", help="output folder (default BUILD/bench-run)")
     args = parser.parse_args()
     if args.short:
@@ -355,12 +386,19 @@ def main():
 
     results = {label: {} for label in programs}
     failed = False
-    for clients in args.clients:
-        sessions = {label: Session(label, path, probe, client, clients, workdir) for label, path in programs.items()}
+    runs = [*args.clients, "fade"] if args.fade and shutil.which("xcompmgr") else args.clients
+    args.fade = "fade" in runs
+    for clients in runs:
+        if clients == "fade":
+            sessions = {label: Session(label, path, probe, client, 20, workdir, "fade", True)
+                        for label, path in programs.items()}
+        else:
+            sessions = {label: Session(label, path, probe, client, clients, workdir) for label, path in programs.items()}
 
         def measure(label):
             try:
-                results[label][clients] = measure_session(sessions[label], args)
+                run = measure_fade if clients == "fade" else measure_session
+                results[label][clients] = run(sessions[label], args)
             except (HarnessError, subprocess.TimeoutExpired, OSError) as error:
                 results[label][clients] = {"error": str(error)}
             finally:

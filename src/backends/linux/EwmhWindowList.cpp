@@ -124,7 +124,7 @@ bool changesTheList(const xcb_generic_event_t& event) {
 }
 
 constexpr std::uint32_t watchedEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-constexpr auto longestKept = std::chrono::seconds(1);
+constexpr auto longestKept = std::chrono::seconds(5);
 
 } // namespace
 

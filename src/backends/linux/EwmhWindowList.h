@@ -33,7 +33,8 @@ inline constexpr const char* panelLevelProperty = "_NOKTO_PANEL_LEVEL";
 // Reading the list costs a handful of round trips and a dozen requests per window, and the black asks for it
 // many times a second; so the last list is kept and read again only once an event says that something it
 // shows may have changed (windows created, mapped, moved, restacked, reparented or destroyed below the
-// root; a property of the root, a listed window or its frame), and at least once a second in any case.
+// root; a property of the root, a listed window or its frame), and at least every five seconds in any case
+// (for a change no event reports: a window moved inside a frame by a window between the two).
 class EwmhWindowList final : public WindowList {
 public:
     explicit EwmhWindowList(XConnection& connection);
