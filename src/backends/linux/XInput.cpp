@@ -119,12 +119,15 @@ std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const 
     if (m_rawEvents && index < m_lastSeen.size() && m_lastSeen[index])
         return std::max(0.0, now - *m_lastSeen[index]);
     // Not seen since start: at least as long as we have watched, and at least the session's idle time. Once
-    // input of any kind came after start, the session's idle time is the shorter one and need not be asked.
-    if (m_rawEvents && m_inputSinceStart)
+    // that idle time fell within our watch (input of any kind came after start), it never again exceeds the
+    // watch, as both grow alike and input only shortens it: it need not be asked any more.
+    if (m_rawEvents && m_idleWithinWatch)
         return now - m_start;
     const std::optional<Seconds> idle = sessionIdle(now);
     if (!m_rawEvents)
         return idle;
+    if (idle && *idle <= now - m_start)
+        m_idleWithinWatch = true;
     return std::max(idle.value_or(0.0), now - m_start);
 }
 
@@ -273,7 +276,7 @@ void XInput::handleRaw(std::uint16_t rawType, const xcb_generic_event_t& event) 
     const Seconds now = m_clock.uptime();
     m_idleAnswer.reset();
     m_pointerAnswer.reset();
-    m_inputSinceStart = true;
+    m_idleWithinWatch = true;
     InputEvent input;
     input.timestamp = now;
     std::optional<InputEventType> kind;

@@ -68,7 +68,7 @@ private:
     const Clock& m_clock;
     Seconds m_start = 0;
     bool m_rawEvents = false;
-    bool m_inputSinceStart = false; // a raw event of any kind arrived
+    mutable bool m_idleWithinWatch = false; // the session's idle time is known to be shorter than our watch
     _XCBKeySymbols* m_keySymbols = nullptr;
     std::array<std::optional<Seconds>, 32> m_lastSeen{};
     std::set<std::uint32_t> m_pressedKeys;
