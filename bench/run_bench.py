@@ -371,8 +371,8 @@ def main():
     probe = build / "bench" / "nokto_run_probe"
     client = build / "tests" / "nokto_x11_client"
     programs = {}
-    for spec in args.program or [f"nokto={build / 'nokto'}"]:
-        label, _, path = spec.partition("=")
+    for given in args.program or [f"nokto={build / 'nokto'}"]:
+        label, _, path = given.partition("=")
         programs[label] = Path(path).resolve()
     for tool in ["Xvfb", "openbox", "xdotool", "xprop", "dbus-daemon"]:
         if not shutil.which(tool):
