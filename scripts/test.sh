@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the logic tests, the real-desktop tests
-# under Xvfb, the logic tests again under AddressSanitizer and UndefinedBehaviorSanitizer, each
-# benchmark once, and each fuzz target for a short while.
+# under Xvfb, the logic tests again under AddressSanitizer and UndefinedBehaviorSanitizer, each benchmark
+# once, the whole-program benchmark once with short phases, and each fuzz target for a short while.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -34,4 +34,10 @@ fi
 echo "== fuzzing (clang, AddressSanitizer and UndefinedBehaviorSanitizer), 20 s per target"
 "$root/scripts/fuzz.sh" 20
 
+echo "== the whole program on a private desktop, once with short phases (it reports figures, never fails on them)"
+if [ -x "$root/build-test/bench/nokto_run_probe" ]; then
+  # Like the real-desktop tests, a run the loaded machine could not drive gets one more try.
+  python3 "$root/bench/run_bench.py" --build "$root/build-test" --short ||
+    python3 "$root/bench/run_bench.py" --build "$root/build-test" --short
+fi
 echo "== all tests passed"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace nokto {
@@ -131,6 +132,34 @@ TEST_F(EwmhWindowListTest, WindowsWithoutAPidHaveNoOwnerPid) {
     const Value record = recordsOf({client.window()})[0];
     EXPECT_TRUE(record[WindowKeys::ownerPid].isMissing());
     EXPECT_EQ(record[WindowKeys::ownerName].asString(), std::string("TestClient"));
+}
+
+TEST_F(EwmhWindowListTest, KeptListFollowsRenamesMovesAndUnmapsWithinMoments) {
+    TestClient client(0x336699, {100, 120, 300, 200}, "before");
+    ASSERT_TRUE(test::waitUntil([&] { return recordsOf({client.window()}).size() == 1; }));
+    const std::string window = std::to_string(client.window());
+    // The list is kept between reads; each change must still show well before the periodic read again.
+    const double withinMoments = 2.0;
+    struct Change {
+        std::vector<std::string> command;
+        std::function<bool(const std::vector<Value>&)> shows;
+    };
+    const std::vector<Change> changes = {
+        {{"xprop", "-id", window, "-f", "_NET_WM_NAME", "8u", "-set", "_NET_WM_NAME", "after"},
+         [](const std::vector<Value>& r) { return r.size() == 1 && r[0][WindowKeys::name].asString() == std::string("after"); }},
+        {{"xdotool", "windowmove", window, "400", "300"},
+         [](const std::vector<Value>& r) {
+             return r.size() == 1 && r[0][WindowKeys::bounds]["x"].asDouble() == 400.0 &&
+                    r[0][WindowKeys::bounds]["y"].asDouble() == 300.0;
+         }},
+        {{"xdotool", "windowunmap", window}, [](const std::vector<Value>& r) { return r.empty(); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.command[0] + " " + change.command[1]);
+        ASSERT_FALSE(change.shows(recordsOf({client.window()})));
+        ASSERT_EQ(test::run(change.command), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return change.shows(recordsOf({client.window()})); }, withinMoments));
+    }
 }
 
 TEST_F(EwmhWindowListTest, VanishedWindowsReadAsAbsent) {

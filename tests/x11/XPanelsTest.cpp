@@ -199,6 +199,33 @@ TEST_F(XPanelsTest, PanelsStackInLevelOrderAndShowInTheWindowList) {
               toWindowServer(config.frame, screenHeight));
 }
 
+TEST_F(XPanelsTest, WindowListShowsOurPanelChangesAtOnce) {
+    PanelConfig config;
+    config.frame = {300, 300, 200, 150};
+    config.level = 100;
+    const PanelId id = panels->create(config);
+    const std::int64_t number = panels->windowNumber(id);
+    // The list read just before is kept; our own change must show on the very next read, event or not.
+    auto record = [&]() -> std::optional<Value> {
+        const Value all = list->onScreenWindows();
+        for (const Value& r : *all.asArray())
+            if (r[WindowKeys::number].asInteger() == number)
+                return r;
+        return std::nullopt;
+    };
+    EXPECT_FALSE(record());
+    panels->orderFront(id);
+    ASSERT_TRUE(record());
+    panels->setAlpha(id, 0.5);
+    EXPECT_NEAR(*(*record())[WindowKeys::alpha].asDouble(), 0.5, 1e-6);
+    panels->setLevel(id, 102);
+    EXPECT_EQ((*record())[WindowKeys::layer].asInteger(), 102);
+    panels->setFrame(id, {320, 310, 200, 150});
+    EXPECT_EQ((*record())[WindowKeys::bounds]["x"].asDouble(), 320.0);
+    panels->orderOut(id);
+    EXPECT_FALSE(record());
+}
+
 TEST_F(XPanelsTest, ClicksOnTheBlackCountAndHolesLetClicksThrough) {
     startClients();
     const PanelId id = blackWithHoleOverRed();

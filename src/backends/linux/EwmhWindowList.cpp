@@ -105,9 +105,43 @@ bool inputRegionHolds(xcb_connection_t* c, xcb_window_t window, int x, int y) {
     return false;
 }
 
+// Events after which a kept list may no longer be what the server shows.
+bool changesTheList(const xcb_generic_event_t& event) {
+    switch (event.response_type & 0x7F) {
+    case XCB_CREATE_NOTIFY:
+    case XCB_DESTROY_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+    case XCB_MAP_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_GRAVITY_NOTIFY:
+    case XCB_CIRCULATE_NOTIFY:
+    case XCB_PROPERTY_NOTIFY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr std::uint32_t watchedEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+constexpr auto longestKept = std::chrono::seconds(5);
+
 } // namespace
 
-EwmhWindowList::EwmhWindowList(XConnection& connection) : m_connection(connection) {}
+EwmhWindowList::EwmhWindowList(XConnection& connection) : m_connection(connection) {
+    if (!m_connection.isConnected())
+        return;
+    m_connection.selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+    m_listener = m_connection.addListener([this](const xcb_generic_event_t& event) {
+        if (changesTheList(event))
+            m_listStale = true;
+    });
+}
+
+EwmhWindowList::~EwmhWindowList() {
+    if (m_listener)
+        m_connection.removeListener(m_listener);
+}
 
 namespace {
 
@@ -249,6 +283,31 @@ std::optional<std::vector<std::uint32_t>> managedClients(const XConnection& conn
 Value EwmhWindowList::onScreenWindows() {
     if (!m_connection.isConnected())
         return Value();
+    if (listStillCurrent())
+        return *m_list;
+    m_listStale = false;
+    m_list = readOnScreenWindows();
+    m_listReadAt = std::chrono::steady_clock::now();
+    return *m_list;
+}
+
+bool EwmhWindowList::listStillCurrent() {
+    if (!m_list || m_listStale || std::chrono::steady_clock::now() - m_listReadAt >= longestKept)
+        return false;
+    // Events the server sent since the event loop last ran count too.
+    return !m_connection.anyUndispatched(changesTheList);
+}
+
+void EwmhWindowList::watch(xcb_window_t window, std::uint32_t currentMask) {
+    if (m_watched.count(window))
+        return;
+    // The mask is this connection's own for the window: ours are kept as they are and added to.
+    const std::uint32_t mask = currentMask | watchedEvents;
+    xcb_change_window_attributes(m_connection.raw(), window, XCB_CW_EVENT_MASK, &mask);
+    m_watched.insert(window);
+}
+
+Value EwmhWindowList::readOnScreenWindows() {
     xcb_connection_t* c = m_connection.raw();
     const xcb_window_t root = m_connection.root();
     auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
@@ -269,6 +328,7 @@ Value EwmhWindowList::onScreenWindows() {
 
     RecordReader reader(m_connection);
     std::vector<PendingRecord> pending;
+    std::unordered_set<xcb_window_t> watched;
     for (int i = childCount - 1; i >= 0; --i) { // top of the stack first
         auto attributes = own(xcb_get_window_attributes_reply(c, attributeCookies[std::size_t(i)], nullptr));
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
@@ -284,8 +344,17 @@ Value EwmhWindowList::onScreenWindows() {
             record.client = children[i];
         else
             continue; // a window manager's own window: frames of withdrawn clients, its menus' holders
+        // Changes are watched before the reads go out, so none made after them goes unnoticed.
+        watched.insert(record.frame);
+        watch(record.frame, attributes->your_event_mask);
+        if (record.client != record.frame) {
+            watched.insert(record.client);
+            watch(record.client, 0);
+        }
         pending.push_back(record);
     }
+    // Windows no longer listed are forgotten (a window that comes back is watched anew).
+    std::erase_if(m_watched, [&](xcb_window_t window) { return !watched.count(window); });
     for (PendingRecord& record : pending)
         reader.request(record);
     Value::Array list;

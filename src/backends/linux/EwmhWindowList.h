@@ -4,6 +4,9 @@
 #include "backends/linux/XConnection.h"
 #include "platform/WindowList.h"
 
+#include <chrono>
+#include <optional>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace nokto {
@@ -27,9 +30,16 @@ inline constexpr const char* panelLevelProperty = "_NOKTO_PANEL_LEVEL";
 //   normal with the "above" state             3 (floating)
 //   anything else                             0 (normal)
 //   our own panels                            their level
+//
+// Reading the list costs a handful of round trips and a dozen requests per window, and the black asks for it
+// many times a second; so the last list is kept and read again only once an event says that something it
+// shows may have changed (windows created, mapped, moved, restacked, reparented or destroyed below the
+// root; a property of the root, a listed window or its frame), and at least every five seconds in any case
+// (for a change no event reports: a window moved inside a frame by a window between the two).
 class EwmhWindowList final : public WindowList {
 public:
     explicit EwmhWindowList(XConnection& connection);
+    ~EwmhWindowList() override;
 
     Value onScreenWindows() override;
     Value windowRecord(std::uint32_t windowNumber) override;
@@ -40,9 +50,22 @@ public:
     // The frame of a managed client takes the point only when the client's own window does too.
     std::optional<std::uint32_t> windowNumberAt(WindowPoint point, std::uint32_t below) override;
 
+    // Our own panels changed (mapped, moved, restacked, a property set): the kept list is read again, as the
+    // server's report of the change may still be on its way.
+    void ownWindowsChanged() { m_listStale = true; }
+
 private:
+    Value readOnScreenWindows();
+    bool listStillCurrent();
+    void watch(xcb_window_t window, std::uint32_t currentMask);
+
     XConnection& m_connection;
     CompositeWindowCapture m_capture{m_connection};
+    SubscriptionId m_listener = 0;
+    std::optional<Value> m_list;
+    std::chrono::steady_clock::time_point m_listReadAt;
+    bool m_listStale = true;
+    std::unordered_set<xcb_window_t> m_watched; // windows whose changes we are told of
 };
 
 } // namespace nokto

@@ -197,12 +197,19 @@ std::vector<RunningApp> LinuxWorkspace::runningApps() const {
 }
 
 std::optional<RunningApp> LinuxWorkspace::app(pid_t pid) const {
+    const auto now = std::chrono::steady_clock::now();
+    if (auto it = m_appAnswers.find(pid); it != m_appAnswers.end() && now - it->second.at < std::chrono::seconds(1))
+        return it->second.app;
+    std::erase_if(m_appAnswers, [&](const auto& entry) { return now - entry.second.at >= std::chrono::seconds(1); });
+    std::optional<RunningApp> answer;
     const auto clients = clientsByPid();
     if (auto it = clients.find(pid); it != clients.end())
-        return describe(pid, pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::regular,
-                        windowClassOf(it->second.front()));
-    // A process without windows is no app one can switch to.
-    return describe(pid, pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::prohibited, {});
+        answer = describe(pid, pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::regular,
+                          windowClassOf(it->second.front()));
+    else // A process without windows is no app one can switch to.
+        answer = describe(pid, pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::prohibited, {});
+    m_appAnswers[pid] = {answer, now};
+    return answer;
 }
 
 std::optional<RunningApp> LinuxWorkspace::frontmostApp() const {
@@ -232,6 +239,7 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
     if (property.window != m_connection.root())
         return;
     if (property.atom == m_connection.atom("_NET_CLIENT_LIST")) {
+        m_appAnswers.clear();
         std::map<pid_t, RunningApp> now;
         for (const auto& [pid, windows] : clientsByPid()) {
             if (auto it = m_known.find(pid); it != m_known.end())

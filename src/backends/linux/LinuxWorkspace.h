@@ -4,6 +4,7 @@
 #include "platform/Subscribers.h"
 #include "platform/Workspace.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -60,6 +61,13 @@ private:
     Subscribers<WorkspaceEvent, const std::optional<RunningApp>&> m_handlers;
     SubscriptionId m_listener = 0;
     mutable std::optional<std::map<std::string, DesktopEntry>> m_entries; // by lower-case class or executable
+    // Answers of `app` for the black's many asks per second: kept until the client list changes, a second
+    // at most (a window's class or a process's name may change unannounced).
+    struct AppAnswer {
+        std::optional<RunningApp> app;
+        std::chrono::steady_clock::time_point at;
+    };
+    mutable std::map<pid_t, AppAnswer> m_appAnswers;
     std::unique_ptr<SessionSignals> m_sessionSignals;
 };
 

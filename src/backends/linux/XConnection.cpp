@@ -13,6 +13,7 @@
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,8 @@ XConnection::~XConnection() {
     *m_alive = false;
     QObject::disconnect(m_aboutToBlock);
     m_notifier.reset();
+    for (xcb_generic_event_t* event : m_readAhead)
+        std::free(event);
     if (m_connection)
         xcb_disconnect(m_connection);
 }
@@ -139,6 +142,14 @@ void XConnection::dispatchPending() {
     }
     m_dispatching = true;
     auto alive = m_alive;
+    while (!m_readAhead.empty()) {
+        xcb_generic_event_t* event = m_readAhead.front();
+        m_readAhead.pop_front();
+        handle(event);
+        std::free(event);
+        if (!*alive)
+            return;
+    }
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         handle(event);
         std::free(event);
@@ -146,6 +157,16 @@ void XConnection::dispatchPending() {
             return;
     }
     m_dispatching = false;
+}
+
+bool XConnection::anyUndispatched(const std::function<bool(const xcb_generic_event_t&)>& test) {
+    if (!m_connection)
+        return false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
+        m_readAhead.push_back(event);
+    return std::any_of(m_readAhead.begin(), m_readAhead.end(), [&](const xcb_generic_event_t* event) {
+        return event->response_type != 0 && test(*event);
+    });
 }
 
 void XConnection::handle(xcb_generic_event_t* event) {

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,6 +74,11 @@ public:
     // reply may call it too.
     void dispatchPending();
 
+    // Reads the events the server has sent so far without handing them out (the next dispatch does, in
+    // their order) and tells whether one of them passes the test: a cache learns it is stale before the
+    // event loop comes round to dispatch.
+    bool anyUndispatched(const std::function<bool(const xcb_generic_event_t&)>& test);
+
     void flush();
 
     // Adds events to those this connection selects on the root window; parts of the backend share the one
@@ -126,6 +132,7 @@ private:
     bool m_hasComposite = false;
     Subscribers<const xcb_generic_event_t&> m_listeners;
     bool m_dispatching = false;
+    std::deque<xcb_generic_event_t*> m_readAhead; // read by anyUndispatched, not yet dispatched
     std::function<void(const std::string&)> m_logSink;
     mutable std::mutex m_geometryLock;
     RootGeometry m_geometry;

@@ -102,11 +102,18 @@ XInput::~XInput() {
 Point XInput::pointerLocation() const {
     if (!m_connection.isConnected())
         return {};
+    // An answer of the last few milliseconds stands while no motion came meanwhile.
+    const Seconds now = m_clock.uptime();
+    if (m_pointerAnswer && now >= m_pointerAnsweredAt && now - m_pointerAnsweredAt < answerKept)
+        return *m_pointerAnswer;
+    m_pointerAnswer.reset();
     xcb_connection_t* c = m_connection.raw();
     auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
     if (!pointer)
         return {};
-    return m_connection.rootToScreen(RootPoint{double(pointer->root_x), double(pointer->root_y)});
+    m_pointerAnswer = m_connection.rootToScreen(RootPoint{double(pointer->root_x), double(pointer->root_y)});
+    m_pointerAnsweredAt = now;
+    return *m_pointerAnswer;
 }
 
 std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const {
@@ -116,21 +123,33 @@ std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const 
     const std::size_t index = std::size_t(type);
     if (m_rawEvents && index < m_lastSeen.size() && m_lastSeen[index])
         return std::max(0.0, now - *m_lastSeen[index]);
-    // Not seen since start: at least as long as we have watched, and at least the session's idle time.
-    const std::optional<Seconds> idle = screenSaverIdle();
+    // Not seen since start: at least as long as we have watched, and at least the session's idle time. Once
+    // that idle time fell within our watch (input of any kind came after start), it never again exceeds the
+    // watch, as both grow alike and input only shortens it: it need not be asked any more.
+    if (m_rawEvents && m_idleWithinWatch)
+        return now - m_start;
+    const std::optional<Seconds> idle = sessionIdle(now);
     if (!m_rawEvents)
         return idle;
+    if (idle && *idle <= now - m_start)
+        m_idleWithinWatch = true;
     return std::max(idle.value_or(0.0), now - m_start);
 }
 
-std::optional<Seconds> XInput::screenSaverIdle() const {
+std::optional<Seconds> XInput::sessionIdle(Seconds now) const {
+    // An answer of the last few milliseconds stands, grown by the time since; input seen meanwhile drops it.
+    if (m_idleAnswer && now >= m_idleAnsweredAt && now - m_idleAnsweredAt < answerKept)
+        return *m_idleAnswer + (now - m_idleAnsweredAt);
+    m_idleAnswer.reset();
     if (!m_connection.hasScreenSaver())
         return std::nullopt;
     xcb_connection_t* c = m_connection.raw();
     auto info = own(xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, m_connection.root()), nullptr));
     if (!info)
         return std::nullopt;
-    return info->ms_since_user_input / 1000.0;
+    m_idleAnswer = info->ms_since_user_input / 1000.0;
+    m_idleAnsweredAt = now;
+    return m_idleAnswer;
 }
 
 void XInput::followInputWithoutRawEvents() const {
@@ -152,7 +171,7 @@ void XInput::followInputWithoutRawEvents() const {
     }
     xcb_connection_t* c = m_connection.raw();
     auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
-    const std::optional<Seconds> idle = screenSaverIdle();
+    const std::optional<Seconds> idle = sessionIdle(now);
 
     auto latest = [&](std::initializer_list<InputEventType> types) {
         std::optional<Seconds> result;
@@ -334,6 +353,9 @@ void XInput::handleEvent(const xcb_generic_event_t& event) {
 
 void XInput::handleRaw(std::uint16_t rawType, const xcb_generic_event_t& event) {
     const Seconds now = m_clock.uptime();
+    m_idleAnswer.reset();
+    m_pointerAnswer.reset();
+    m_idleWithinWatch = true;
     InputEvent input;
     input.timestamp = now;
     std::optional<InputEventType> kind;

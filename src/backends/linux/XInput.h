@@ -71,15 +71,16 @@ private:
     void handleEvent(const xcb_generic_event_t& event);
     void handleRaw(std::uint16_t type, const xcb_generic_event_t& event);
     void followInputWithoutRawEvents() const;
-    std::optional<Seconds> screenSaverIdle() const;
     void deliver(InputEvent event) const;
     bool belongsToUs(xcb_window_t window) const;
     void grab(const HotKey& hotKey, bool on);
+    std::optional<Seconds> sessionIdle(Seconds now) const;
 
     XConnection& m_connection;
     const Clock& m_clock;
     Seconds m_start = 0;
     bool m_rawEvents = false;
+    mutable bool m_idleWithinWatch = false; // the session's idle time is known to be shorter than our watch
     _XCBKeySymbols* m_keySymbols = nullptr;
     mutable std::array<std::optional<Seconds>, 32> m_lastSeen{};
     mutable Followed m_followed;
@@ -92,6 +93,14 @@ private:
     HotKeyId m_nextHotKey = 1;
     mutable std::unordered_map<xcb_window_t, bool> m_ownWindows; // a cache of `belongsToUs`
     bool m_cursorHidden = false;
+    // The screen saver's last answer on the session's idle time and when it came: one step of the idle
+    // measure asks for a dozen event types in a row, and one round trip answers them all.
+    mutable std::optional<Seconds> m_idleAnswer;
+    static constexpr Seconds answerKept = 0.01;
+    mutable Seconds m_idleAnsweredAt = 0;
+    // Likewise the pointer's place: several parts of one step ask for it.
+    mutable std::optional<Point> m_pointerAnswer;
+    mutable Seconds m_pointerAnsweredAt = 0;
     SubscriptionId m_listener = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -257,6 +257,7 @@ PanelId XPanels::create(const PanelConfig& config) {
                       std::uint16_t(std::max(1L, std::lround(root.width))),
                       std::uint16_t(std::max(1L, std::lround(root.height))), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       panel.argb ? m_argbVisual : XCB_COPY_FROM_PARENT, valueMask, values);
+    m_rootChildrenKnown = false; // our own restacks are known before the server tells of them
     const std::uint32_t pid = std::uint32_t(getpid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel.window, m_connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
                         32, 1, &pid);
@@ -280,6 +281,8 @@ void XPanels::destroy(PanelId id) {
     if (m_shown)
         m_shown->remove(panel->window);
     xcb_destroy_window(m_connection.raw(), panel->window);
+    m_rootChildrenKnown = false;
+    m_windowList.ownWindowsChanged();
     m_connection.flush();
     m_levelOrder.erase(std::remove(m_levelOrder.begin(), m_levelOrder.end(), id), m_levelOrder.end());
     m_panels.erase(id);
@@ -318,6 +321,7 @@ void XPanels::applyGeometry(Panel& panel) {
     xcb_configure_window(m_connection.raw(), panel.window,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
+    m_windowList.ownWindowsChanged();
 }
 
 void XPanels::setLevel(PanelId id, int level) {
@@ -328,6 +332,7 @@ void XPanels::setLevel(PanelId id, int level) {
     const std::int32_t value = level;
     xcb_change_property(m_connection.raw(), XCB_PROP_MODE_REPLACE, panel->window, m_connection.atom(panelLevelProperty),
                         XCB_ATOM_INTEGER, 32, 1, &value);
+    m_windowList.ownWindowsChanged();
     if (panel->visible && panel->placement == Placement::levelOrder) {
         std::stable_sort(m_levelOrder.begin(), m_levelOrder.end(),
                          [this](PanelId a, PanelId b) { return find(a)->config.level < find(b)->config.level; });
@@ -351,6 +356,7 @@ void XPanels::setTitle(PanelId id, const std::string& title) {
                         std::uint32_t(title.size()), title.data());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel->window, m_connection.atom("_NET_WM_NAME"),
                         m_connection.atom("UTF8_STRING"), 8, std::uint32_t(title.size()), title.data());
+    m_windowList.ownWindowsChanged();
     m_connection.flush();
 }
 
@@ -536,6 +542,7 @@ void XPanels::applyAlpha(Panel& panel, double alpha) {
         xcb_change_property(m_connection.raw(), XCB_PROP_MODE_REPLACE, panel.window, opacity, XCB_ATOM_CARDINAL, 32,
                             1, &value);
     }
+    m_windowList.ownWindowsChanged();
     m_connection.flush();
 }
 
@@ -625,6 +632,7 @@ void XPanels::orderFront(PanelId id) {
 
 void XPanels::mapPanel(Panel& panel) {
     xcb_map_window(m_connection.raw(), panel.window);
+    m_windowList.ownWindowsChanged();
     panel.visible = true;
     if (m_shown)
         m_shown->add(panel.window);
@@ -661,6 +669,7 @@ void XPanels::orderOut(PanelId id) {
     if (!panel || !panel->visible)
         return;
     xcb_unmap_window(m_connection.raw(), panel->window);
+    m_windowList.ownWindowsChanged();
     panel->visible = false;
     if (m_shown)
         m_shown->remove(panel->window);
@@ -696,6 +705,8 @@ void XPanels::orderRelative(PanelId id, PanelOrder order, std::uint32_t windowNu
                                                                          : std::uint32_t(XCB_STACK_MODE_BELOW)};
     xcb_configure_window(m_connection.raw(), panel->window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
                          values);
+    m_rootChildrenKnown = false;
+    m_windowList.ownWindowsChanged();
     if (panel->placement == Placement::levelOrder)
         restoreOrder();
     m_connection.flush();
@@ -723,17 +734,53 @@ std::vector<PanelId> XPanels::visiblePanels() const {
     std::vector<PanelId> result;
     if (!m_connection.isConnected())
         return result;
-    xcb_connection_t* c = m_connection.raw();
-    auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, m_connection.root()), nullptr));
-    if (!tree)
-        return result;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
-        const PanelId id = panelOf(children[i]);
+    const std::vector<xcb_window_t>& children = rootChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        const PanelId id = panelOf(*it);
         if (id && find(id)->visible)
             result.push_back(id);
     }
     return result;
+}
+
+namespace {
+
+// Events of the root's children after which their stacking order may differ.
+bool restacksRootChildren(const xcb_generic_event_t& event, xcb_window_t root) {
+    switch (event.response_type & 0x7F) {
+    case XCB_CREATE_NOTIFY:
+        return reinterpret_cast<const xcb_create_notify_event_t&>(event).parent == root;
+    case XCB_DESTROY_NOTIFY:
+        return reinterpret_cast<const xcb_destroy_notify_event_t&>(event).event == root;
+    case XCB_REPARENT_NOTIFY:
+        return reinterpret_cast<const xcb_reparent_notify_event_t&>(event).event == root;
+    case XCB_CONFIGURE_NOTIFY:
+        return reinterpret_cast<const xcb_configure_notify_event_t&>(event).event == root;
+    case XCB_CIRCULATE_NOTIFY:
+        return reinterpret_cast<const xcb_circulate_notify_event_t&>(event).event == root;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+const std::vector<xcb_window_t>& XPanels::rootChildren() const {
+    // The order read last stands while no event reports a restack, pending ones included.
+    const xcb_window_t root = m_connection.root();
+    if (m_rootChildrenKnown &&
+        !m_connection.anyUndispatched([root](const xcb_generic_event_t& event) { return restacksRootChildren(event, root); }))
+        return m_rootChildren;
+    m_rootChildren.clear();
+    m_rootChildrenKnown = false;
+    xcb_connection_t* c = m_connection.raw();
+    auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree)
+        return m_rootChildren;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    m_rootChildren.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    m_rootChildrenKnown = true;
+    return m_rootChildren;
 }
 
 void XPanels::scheduleRestore() {
@@ -848,6 +895,8 @@ bool XPanels::restoreOrder() {
             const std::uint32_t values[] = {mode};
             xcb_configure_window(c, panel.window, XCB_CONFIG_WINDOW_STACK_MODE, values);
         }
+        m_rootChildrenKnown = false;
+        m_windowList.ownWindowsChanged();
         placed.insert(placed.begin() + std::ptrdiff_t(index), {Entry{panel.window, panel.config.level, id}, panel.window});
         floor = index + 1;
     }
@@ -857,6 +906,8 @@ bool XPanels::restoreOrder() {
 
 void XPanels::handleEvent(const xcb_generic_event_t& event) {
     const std::uint8_t type = event.response_type & 0x7F;
+    if (restacksRootChildren(event, m_connection.root()))
+        m_rootChildrenKnown = false;
     if (m_xfixesEventBase && type == *m_xfixesEventBase + XCB_XFIXES_SELECTION_NOTIFY) {
         // The compositing manager came or went: panels made from now on take the matching visual.
         const auto& e = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);

@@ -124,6 +124,8 @@ private:
     void handleEvent(const xcb_generic_event_t& event);
     void deliverMouse(xcb_window_t window, MouseEvent event);
     void mapPanel(Panel& panel);
+    // The root's children bottom to top, read again only after a restack.
+    const std::vector<xcb_window_t>& rootChildren() const;
 
     XConnection& m_connection;
     RunLoop& m_runLoop;
@@ -143,6 +145,8 @@ private:
     xcb_colormap_t m_argbColormap = 0;
     bool m_compositing = false;
     std::optional<std::uint8_t> m_xfixesEventBase;
+    mutable std::vector<xcb_window_t> m_rootChildren;
+    mutable bool m_rootChildrenKnown = false;
     std::shared_ptr<bool> m_alive;
     ShownPanelWindows* m_shown = nullptr;
 };
