@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick
   dbus dbus-x11 dbus-bin mesa-utils libgl1-mesa-dri
+  fonts-dejavu-core
 )
 
 sudo_cmd=()

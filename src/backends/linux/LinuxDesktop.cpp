@@ -3,6 +3,7 @@
 #include "backends/linux/DBusNotifications.h"
 #include "backends/linux/EwmhWindowList.h"
 #include "backends/linux/JsonFileDefaults.h"
+#include "backends/linux/LinuxAppearance.h"
 #include "backends/linux/LinuxWorkspace.h"
 #include "backends/linux/QtRunLoop.h"
 #include "backends/linux/XConnection.h"
@@ -27,6 +28,7 @@ LinuxDesktop::LinuxDesktop()
     m_paths = std::make_unique<XdgPaths>();
     m_defaults = std::make_unique<JsonFileDefaults>(*m_paths);
     m_notifications = std::make_unique<DBusNotifications>();
+    m_appearance = std::make_unique<LinuxAppearance>();
 }
 
 LinuxDesktop::~LinuxDesktop() = default;
@@ -35,7 +37,7 @@ bool LinuxDesktop::isConnected() const { return m_connection->isConnected(); }
 
 Platform LinuxDesktop::platform() {
     return Platform{*m_runLoop, *m_runLoop, *m_screens, *m_windowList, *m_panels, *m_input,
-                    *m_workspace, *m_defaults, *m_notifications, *m_paths};
+                    *m_workspace, *m_defaults, *m_notifications, *m_paths, *m_appearance};
 }
 
 } // namespace nokto

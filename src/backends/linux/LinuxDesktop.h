@@ -9,6 +9,7 @@ namespace nokto {
 class DBusNotifications;
 class EwmhWindowList;
 class JsonFileDefaults;
+class LinuxAppearance;
 class LinuxWorkspace;
 class QtRunLoop;
 class XConnection;
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<XdgPaths> m_paths;
     std::unique_ptr<JsonFileDefaults> m_defaults;
     std::unique_ptr<DBusNotifications> m_notifications;
+    std::unique_ptr<LinuxAppearance> m_appearance;
 };
 
 } // namespace nokto
