@@ -168,7 +168,7 @@ const std::vector<GalleryEntry>& Gallery::entries() {
         {"mark-10", [](bool, QWidget* parent) -> QWidget* { return new NoktoMark(10, parent); }},
         {"witness", [](bool selected, QWidget* parent) -> QWidget* {
              auto* witness = new LiveSmoothnessWitness(selected ? 120 : 60, false, parent);
-             witness->setMinimumWidth(300);
+             witness->setMinimumWidth(400);
              return witness;
          }},
         {"dimmed", [](bool, QWidget* parent) -> QWidget* {

@@ -56,7 +56,7 @@ bool AnimatedValue::isAnimating(Seconds now) const {
         return !m_spring->isSettled();
     }
     if (const TimingCurve* curve = std::get_if<TimingCurve>(&m_animation))
-        return now - m_start < curve->duration;
+        return now - m_start < curve->duration - 1e-9; // a float's rounding does not keep it running
     return false;
 }
 

@@ -1,4 +1,5 @@
 #include "ui/ChipButton.h"
+#include "ui/Localizable.h"
 
 #include "ui/LiquidGlass.h"
 #include "ui/NightFont.h"
@@ -22,17 +23,17 @@ QColor blendColour(const QColor& a, const QColor& b, double t) {
 } // namespace
 
 ChipButton::ChipButton(const QString& label, bool gapBefore, std::function<void()> action, QWidget* parent)
-    : SettingsButton(std::move(action), parent), m_label(label), m_gap(gapBefore) {
+    : SettingsButton(std::move(action), parent), m_label(localizable(label)), m_gap(gapBefore) {
     setUsesPressStyle(true);
     setHoverLight(999, 1.05, 0.08);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void ChipButton::setSelected(bool selected) {
+void ChipButton::setSelected(bool selected, bool animated) {
     if (selected == m_selected)
         return;
     m_selected = selected;
-    m_selection.set(selected ? 1 : 0, NightMotion::snap(), now(), environment().reduceMotion);
+    m_selection.set(selected ? 1 : 0, NightMotion::snap(), now(), environment().reduceMotion || !animated);
     update();
 }
 

@@ -11,7 +11,8 @@ class ChipButton : public SettingsButton {
 public:
     ChipButton(const QString& label, bool gapBefore, std::function<void()> action, QWidget* parent = nullptr);
 
-    void setSelected(bool selected);
+    // Moves to the new look on the snap curve, or at once when not animated (a chip being made).
+    void setSelected(bool selected, bool animated = true);
     bool isSelected() const { return m_selected; }
     // The capsule's rectangle in logical points (after the gap).
     QRectF capsuleRect() const;

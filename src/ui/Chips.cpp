@@ -1,4 +1,5 @@
 #include "ui/Chips.h"
+#include "ui/Localizable.h"
 
 #include "ui/ChipButton.h"
 #include "ui/Flow.h"
@@ -10,7 +11,7 @@ namespace nokto {
 Chips::Chips(const QString& title, std::vector<ValueStop> stops, double value, std::function<void(double)> pick,
              QWidget* parent)
     : KitView(parent), m_stops(std::move(stops)), m_value(value), m_pick(std::move(pick)), m_flow(new Flow(6, this)) {
-    setAccessibleName(title);
+    setAccessibleName(localizable(title));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -23,7 +24,9 @@ Chips::Chips(const QString& title, std::vector<ValueStop> stops, double value, s
         m_flow->addWidget(chip);
         m_chips.push_back(chip);
     }
-    setValue(value);
+    const std::optional<std::size_t> selected = selectedIndex();
+    for (std::size_t i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setSelected(selected == i, false);
 }
 
 void Chips::setValue(double value) {
@@ -35,7 +38,7 @@ void Chips::setValue(double value) {
 
 QString Chips::accessibleValueText() const {
     const std::optional<std::size_t> selected = selectedIndex();
-    return selected ? m_stops[*selected].label : QStringLiteral("custom");
+    return selected ? localizable(m_stops[*selected].label) : QStringLiteral("custom");
 }
 
 void Chips::adjust(bool increment) {

@@ -1,4 +1,5 @@
 #include "ui/FerroTickRuler.h"
+#include "ui/Localizable.h"
 
 #include "ui/BlurCache.h"
 #include "ui/NightPalette.h"
@@ -29,7 +30,7 @@ const TimingCurve& pointerEase() {
 FerroTickRuler::FerroTickRuler(const QString& title, std::vector<ValueStop> stops, double value,
                                std::function<void(double)> pick, QWidget* parent)
     : KitView(parent), m_stops(std::move(stops)), m_value(value), m_pick(std::move(pick)) {
-    setAccessibleName(title);
+    setAccessibleName(localizable(title));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (const ValueStop& stop : m_stops) {
         const double stopValue = stop.value;
@@ -120,7 +121,7 @@ int FerroTickRuler::tickCount(std::size_t n) {
 
 QString FerroTickRuler::accessibleValueText() const {
     const auto exact = exactIndex();
-    return exact ? m_stops[*exact].label : QStringLiteral("custom");
+    return exact ? localizable(m_stops[*exact].label) : QStringLiteral("custom");
 }
 
 void FerroTickRuler::adjust(bool increment) {

@@ -1,4 +1,5 @@
 #include "ui/LiveSmoothnessWitness.h"
+#include "ui/Localizable.h"
 
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
@@ -88,7 +89,7 @@ void LiveSmoothnessWitness::paint(QPainter& p, const QSizeF& size) {
     p.setFont(caption);
     p.setPen(textTertiary());
     const QRectF header(inner.left(), inner.top(), inner.width(), 14);
-    p.drawText(header, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Live smoothness witness").toUpper());
+    p.drawText(header, Qt::AlignLeft | Qt::AlignVCenter, localizable(QStringLiteral("Live smoothness witness")).toUpper());
     p.setFont(nightFont(11, QFont::DemiBold));
     p.setPen(paper());
     p.drawText(header, Qt::AlignRight | Qt::AlignVCenter, readout() + QStringLiteral("  ms/frame"));

@@ -26,7 +26,7 @@ public:
     AccessibleKind accessibleKind() const override { return AccessibleKind::text; }
 
 protected:
-    QSizeF idealSize() const override { return {260, 66}; }
+    QSizeF idealSize() const override { return {400, 66}; }
     void paint(QPainter& p, const QSizeF& size) override;
     void environmentChanged() override { schedule(); }
 

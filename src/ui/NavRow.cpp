@@ -1,4 +1,5 @@
 #include "ui/NavRow.h"
+#include "ui/Localizable.h"
 
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
@@ -12,8 +13,8 @@
 namespace nokto {
 
 NavRow::NavRow(const QString& title, const QString& detail, bool divider, std::function<void()> action, QWidget* parent)
-    : SettingsButton(std::move(action), parent), m_title(title), m_detail(detail), m_divider(divider) {
-    setAccessibleName(title);
+    : SettingsButton(std::move(action), parent), m_title(localizable(title)), m_detail(localizable(detail)), m_divider(divider) {
+    setAccessibleName(m_title);
     setHoverLight(12, 1, 0.06);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -1,4 +1,5 @@
 #include "ui/PillButton.h"
+#include "ui/Localizable.h"
 
 #include "ui/BlurCache.h"
 #include "ui/LiquidGlass.h"
@@ -14,8 +15,8 @@
 namespace nokto {
 
 PillButton::PillButton(const QString& title, bool primary, bool small, std::function<void()> action, QWidget* parent)
-    : SettingsButton(std::move(action), parent), m_title(title), m_primary(primary), m_small(small) {
-    setAccessibleName(title);
+    : SettingsButton(std::move(action), parent), m_title(localizable(title)), m_primary(primary), m_small(small) {
+    setAccessibleName(m_title);
     setUsesPressStyle(true);
     setHoverLight(999, 1.04, primary ? 0 : 0.08);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,4 +1,5 @@
 #include "ui/Row.h"
+#include "ui/Localizable.h"
 
 #include "ui/Divider1.h"
 #include "ui/KitText.h"
@@ -59,7 +60,7 @@ Row::Row(const QString& title, Options options, QWidget* control, QWidget* paren
     textRow->setContentsMargins(0, 0, 0, 0);
     auto* texts = new QVBoxLayout;
     auto* titleLine = new QHBoxLayout;
-    auto* titleText = new KitText(title, 14, QFont::Normal, NightPalette::text(), m_textPart);
+    auto* titleText = new KitText(localizable(title), 14, QFont::Normal, NightPalette::text(), m_textPart);
     titleText->setOpacity(o);
     titleLine->addWidget(titleText);
     if (soon)
@@ -67,7 +68,7 @@ Row::Row(const QString& title, Options options, QWidget* control, QWidget* paren
     titleLine->addStretch(1);
     texts->addLayout(titleLine);
     if (m_options.detail) {
-        auto* detail = new KitText(*m_options.detail, 12, QFont::Normal, NightPalette::textSecondary(), m_textPart);
+        auto* detail = new KitText(localizable(*m_options.detail), 12, QFont::Normal, NightPalette::textSecondary(), m_textPart);
         detail->setFit(KitText::Fit::wrap);
         detail->setOpacity(o);
         texts->addWidget(detail);

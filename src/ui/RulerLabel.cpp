@@ -1,4 +1,5 @@
 #include "ui/RulerLabel.h"
+#include "ui/Localizable.h"
 
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
@@ -9,7 +10,7 @@
 namespace nokto {
 
 RulerLabel::RulerLabel(const QString& text, std::function<void()> action, QWidget* parent)
-    : SettingsButton(std::move(action), parent), m_text(text) {}
+    : SettingsButton(std::move(action), parent), m_text(localizable(text)) {}
 
 void RulerLabel::setShown(bool shown) {
     if (shown != m_shown) {

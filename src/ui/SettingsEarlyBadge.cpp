@@ -1,4 +1,5 @@
 #include "ui/SettingsEarlyBadge.h"
+#include "ui/Localizable.h"
 
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
@@ -10,7 +11,7 @@
 namespace nokto {
 
 SettingsEarlyBadge::SettingsEarlyBadge(const QString& text, const QColor& tint, QWidget* parent)
-    : KitView(parent), m_text(text), m_tint(tint) {
+    : KitView(parent), m_text(localizable(text)), m_tint(tint) {
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 

@@ -1,4 +1,5 @@
 #include "ui/Switch.h"
+#include "ui/Localizable.h"
 
 #include "ui/BlurCache.h"
 #include "ui/NightPalette.h"
@@ -59,7 +60,7 @@ const Spring knobSpring{0.18, 0.8};
 } // namespace
 
 Switch::Switch(const QString& title, Binding<bool> on, QWidget* parent) : KitView(parent), m_on(std::move(on)) {
-    setAccessibleName(title);
+    setAccessibleName(localizable(title));
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);

@@ -128,6 +128,18 @@ TEST(FlowTest, RowsFollowTheEdgeCases) {
     }
 }
 
+TEST_F(ChipsFixture, TheSelectedChipIsTintedWithTheAccent) {
+    Chips* chips = make(minutes, 15);
+    auto tintAt = [](ChipButton* chip, bool plain) {
+        setEnvironment(*chip, [plain](EnvironmentOverrides& o) { o.plain = plain; });
+        const QColor c = renderOver(*chip, QColor(12, 13, 16)).pixelColor(6, chip->height() / 2);
+        return c.blue() - c.red();
+    };
+    EXPECT_GE(tintAt(chips->chip(1), false), 15) << "accent at 0.18";
+    EXPECT_LE(tintAt(chips->chip(0), false), 6) << "white at 0.06";
+    EXPECT_GT(tintAt(chips->chip(1), true), tintAt(chips->chip(1), false) + 6) << "accent at 0.30 when plain";
+}
+
 TEST_F(ChipsFixture, ChipsWrapWhenNarrow) {
     Chips* chips = make({{5, "5 min"}, {15, "15 min"}, {30, "30 min"}, {60, "1 h"}}, 5);
     const int oneRow = chips->sizeHint().height();
