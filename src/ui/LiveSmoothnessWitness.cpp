@@ -56,9 +56,19 @@ bool LiveSmoothnessWitness::isMoving() const {
     return m_running && !env.calm && !env.reduceMotion;
 }
 
+void LiveSmoothnessWitness::showEvent(QShowEvent* event) {
+    schedule();
+    KitView::showEvent(event);
+}
+
+void LiveSmoothnessWitness::hideEvent(QHideEvent* event) {
+    m_timer->stop();
+    KitView::hideEvent(event);
+}
+
 void LiveSmoothnessWitness::schedule() {
-    // Redrawn at the shown rate and no more often; stopped, the resting picture needs no timer.
-    if (isMoving())
+    // Redrawn at the shown rate and no more often, while on screen; stopped, the resting picture needs no timer.
+    if (isMoving() && isVisible())
         m_timer->start(int(std::ceil(1000.0 / shownRate())));
     else
         m_timer->stop();

@@ -29,6 +29,8 @@ protected:
     QSizeF idealSize() const override { return {400, 66}; }
     void paint(QPainter& p, const QSizeF& size) override;
     void environmentChanged() override { schedule(); }
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void schedule();

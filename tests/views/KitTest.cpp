@@ -4,12 +4,15 @@
 #include "ui/AnimatedValue.h"
 #include "ui/BlurCache.h"
 #include "ui/NightCard.h"
+#include "ui/NightFont.h"
 #include "ui/KitText.h"
 #include "ui/Shapes.h"
 #include "ui/VelocityTracker.h"
 #include "ui/ViewFlag.h"
 #include "ui/ViewScalar.h"
 
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -43,6 +46,16 @@ TEST(ViewEnvironmentTest, DefaultsOutsideAnyWindowAndTheNearestAncestorWins) {
     const EnvironmentValues seen = ViewEnvironment::resolve(inner);
     EXPECT_FALSE(seen.plain) << "the nearest ancestor's value";
     EXPECT_EQ(seen.motionFPS, 120) << "inherited from further up";
+}
+
+TEST(NightFontTest, DigitsShareOneWidthAtPixelSizes) {
+    application();
+    const QFont font = nightFont(11, QFont::DemiBold);
+    EXPECT_EQ(font.pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("DejaVu Sans")) << "installed from fonts-dejavu-core";
+    const QFontMetricsF metrics(font);
+    for (QChar digit : QStringLiteral("0123456789"))
+        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(digit), metrics.horizontalAdvance(QLatin1Char('0'))) << digit.toLatin1();
 }
 
 TEST(AnimatedValueTest, CurvesLastTheirDurationSpringsSettleAndReduceMotionJumps) {
