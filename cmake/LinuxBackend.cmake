@@ -29,3 +29,9 @@ target_link_libraries(nokto PRIVATE nokto_core nokto_linux nokto_views Qt6::Widg
 # the handler of "nokto://" links, under share/applications.
 install(TARGETS nokto RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/nokto.desktop DESTINATION share/applications)
+
+# The gallery of the view kit: every component in every state as images, and a live window.
+add_library(nokto_gallery_kit STATIC ${CMAKE_SOURCE_DIR}/src/gallery/Gallery.cpp)
+target_link_libraries(nokto_gallery_kit PUBLIC nokto_views)
+add_executable(nokto_gallery ${CMAKE_SOURCE_DIR}/src/gallery/GalleryMain.cpp)
+target_link_libraries(nokto_gallery PRIVATE nokto_gallery_kit nokto_linux Qt6::Widgets)

@@ -15,6 +15,7 @@ packages=(
   clang libfuzzer-14-dev
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick
   dbus dbus-x11 dbus-bin mesa-utils libgl1-mesa-dri wmctrl python3-dbus python3-gi libglib2.0-bin python3
+  fonts-dejavu-core
 )
 
 sudo_cmd=()

@@ -13,6 +13,8 @@
 //   updates        NoUpdates               the self-updater and the move to the applications folder
 //   gpu            NoGpuEffects            the GPU effect renderer
 //   host           NoProgramHost           main passes the real process
+//
+// The appearance preferences are the platform's own (the desktop's settings, or the sim's scripted flags).
 #include "app/Composition.h"
 
 #include "accessibility/AccessibilityActions.h"
@@ -69,6 +71,7 @@ struct ProgramProviders {
         pick(given.updates, updates);
         pick(given.gpu, gpu);
         pick(given.host, host);
+        pick(given.appearance, platform.appearance);
         return given;
     }
 

@@ -45,6 +45,10 @@ public:
     Updates& updates() const { return *m_providers.updates; }
     GpuEffects& gpuEffects() const { return *m_providers.gpu; }
     ProgramHost& host() const { return *m_providers.host; }
+    Appearance& appearance() const { return *m_providers.appearance; }
+    // Whether the user asked the desktop for flat surfaces: reduced transparency, increased contrast, reduced
+    // motion or differentiate without colour. Read on each call.
+    bool prefersPlainSurfaces() const;
 
     // --- Application core -------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 namespace nokto {
 
 class AccessibilityActions;
+class Appearance;
 class ActivityMonitor;
 class AppWindows;
 class BlackOverlay;
@@ -28,6 +29,8 @@ struct Providers {
     Updates* updates = nullptr;
     GpuEffects* gpu = nullptr;
     ProgramHost* host = nullptr;
+    // The desktop's appearance preferences; the platform's own unless replaced.
+    Appearance* appearance = nullptr;
 };
 
 } // namespace nokto

@@ -28,7 +28,7 @@ bool Controller::isBlackShown() const { return blackOverlay().isShown(); }
 
 WakeEffect Controller::effectiveWakeEffect() const {
     return nokto::effectiveWakeEffect(m_platform.defaults, blackout.trialWakeEffect,
-                                      motionPreference(m_platform.workspace));
+                                      motionPreference(appearance()));
 }
 
 Seconds Controller::effectSeconds(WakeEffect effect, EffectLeg leg) const {

@@ -28,8 +28,8 @@ bool followOnClick(const Defaults& defaults) { return settings::followTrigger.re
 
 std::string effectiveStreamLayout(const Defaults& defaults) { return settings::streamLayout.read(defaults); }
 
-MotionPreference motionPreference(const Workspace& workspace) {
-    return workspace.reducesMotion() ? MotionPreference::reduced : MotionPreference::full;
+MotionPreference motionPreference(const Appearance& appearance) {
+    return appearance.reducesMotion() ? MotionPreference::reduced : MotionPreference::full;
 }
 
 WakeEffect effectiveWakeEffect(const Defaults& defaults, std::optional<WakeEffect> trialWakeEffect,

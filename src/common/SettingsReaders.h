@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "common/SettingsTable.h"
 #include "common/WakeEffect.h"
+#include "platform/Appearance.h"
 #include "platform/Defaults.h"
 #include "platform/Workspace.h"
 
@@ -24,7 +25,7 @@ std::string effectiveStreamLayout(const Defaults& defaults);
 
 // Whether the user asked the desktop for less motion.
 enum class MotionPreference { full, reduced };
-MotionPreference motionPreference(const Workspace& workspace);
+MotionPreference motionPreference(const Appearance& appearance);
 
 // The going-dark and wake effect: the effect under trial while one runs, else the stored one (fade for a
 // text that names no effect); with reduced motion every effect but instant becomes fade.

@@ -18,8 +18,7 @@ void Controller::makePinsAndPill() {
         PinStore::Services{p.defaults, p.windowList, p.workspace, p.runLoop, [this] { return windowsContext(); }});
     keep.pill = std::make_unique<KeptWindowPill>(KeptWindowPill::Services{
         p.panels, p.clock,
-        // Reduced motion asks for the plain look as well.
-        [this] { return appWindows().prefersPlainSurfaces() || m_platform.workspace.reducesMotion(); },
+        [this] { return prefersPlainSurfaces(); },
         [](const std::string& text) { return localized(text, uiLanguageCode()); }});
     std::weak_ptr<bool> alive = lifetime();
     keep.pins->onIdsChanged = [alive, this] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Appearance.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Input.h"
@@ -26,6 +27,7 @@ struct Platform {
     Defaults& defaults;
     Notifications& notifications;
     Paths& paths;
+    Appearance& appearance;
 };
 
 } // namespace nokto

@@ -50,10 +50,6 @@ public:
     // Whether the session is locked, when that can be read.
     virtual std::optional<bool> isSessionLocked() const = 0;
 
-    // Whether the user asked the desktop for less motion (animations turned off in its settings). Answers
-    // false where the desktop keeps no such preference.
-    virtual bool reducesMotion() const { return false; }
-
     // Told on the main thread; `app` is set for the app events.
     virtual SubscriptionId onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>& app)> handler) = 0;
     virtual void unsubscribe(SubscriptionId id) = 0;

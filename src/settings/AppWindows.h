@@ -59,7 +59,6 @@ public:
     virtual void beep() = 0;
     // A modal alert with a message and its informative text.
     virtual void showAlert(const std::string& message, const std::string& informativeText) = 0;
-    virtual bool prefersPlainSurfaces() = 0;
 };
 
 class NoAppWindows : public AppWindows {
@@ -86,7 +85,6 @@ public:
     bool customPickerShown() override { return false; }
     void beep() override {}
     void showAlert(const std::string&, const std::string&) override {}
-    bool prefersPlainSurfaces() override { return false; }
 };
 
 } // namespace nokto

@@ -1,5 +1,6 @@
 #include "common/SettingsReaders.h"
 
+#include "backends/sim/SimAppearance.h"
 #include "backends/sim/SimDefaults.h"
 #include "backends/sim/SimRunLoop.h"
 #include "backends/sim/SimWorkspace.h"
@@ -73,11 +74,11 @@ TEST_F(SettingsReadersTest, WakeEffectFollowsTrialStoredNameAndReducedMotion) {
         {"trial, reduced motion", Value("instant"), eclipse, MotionPreference::reduced, fade},
         {"instant trial, reduced motion", Value("melt"), instant, MotionPreference::reduced, instant},
     };
-    SimWorkspace workspace(runLoop);
+    SimAppearance appearance(runLoop);
     for (const auto& c : cases) {
         defaults.set("wakeEffect", c.stored);
-        workspace.setReducesMotion(c.motion == MotionPreference::reduced);
-        EXPECT_EQ(effectiveWakeEffect(defaults, c.trial, motionPreference(workspace)), c.expected) << c.name;
+        appearance.setReducesMotion(c.motion == MotionPreference::reduced);
+        EXPECT_EQ(effectiveWakeEffect(defaults, c.trial, motionPreference(appearance)), c.expected) << c.name;
     }
 }
 

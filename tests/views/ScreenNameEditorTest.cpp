@@ -1,5 +1,5 @@
 #include "settings/view/ScreenNameEditor.h"
-#include "settings/view/SettingsEarlyBadge.h"
+#include "ui/SettingsEarlyBadge.h"
 
 #include "backends/sim/SimDefaults.h"
 #include "backends/sim/SimRunLoop.h"

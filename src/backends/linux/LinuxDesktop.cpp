@@ -3,6 +3,7 @@
 #include "backends/linux/DBusNotifications.h"
 #include "backends/linux/EwmhWindowList.h"
 #include "backends/linux/JsonFileDefaults.h"
+#include "backends/linux/LinuxAppearance.h"
 #include "backends/linux/LinuxWorkspace.h"
 #include "backends/linux/QtRunLoop.h"
 #include "backends/linux/XConnection.h"
@@ -32,6 +33,7 @@ LinuxDesktop::LinuxDesktop(std::function<void(const std::string&)> log, ShownPan
     m_defaults = std::make_unique<JsonFileDefaults>(*m_paths, std::move(log));
     m_notifications = std::make_unique<DBusNotifications>();
     m_notifications->setLog([connection = m_connection.get()](const std::string& line) { connection->log(line); });
+    m_appearance = std::make_unique<LinuxAppearance>();
 }
 
 LinuxDesktop::~LinuxDesktop() = default;
@@ -40,7 +42,7 @@ bool LinuxDesktop::isConnected() const { return m_connection->isConnected(); }
 
 Platform LinuxDesktop::platform() {
     return Platform{*m_runLoop, *m_runLoop, *m_screens, *m_windowList, *m_panels, *m_input,
-                    *m_workspace, *m_defaults, *m_notifications, *m_paths};
+                    *m_workspace, *m_defaults, *m_notifications, *m_paths, *m_appearance};
 }
 
 } // namespace nokto

@@ -11,6 +11,7 @@ namespace nokto {
 class DBusNotifications;
 class EwmhWindowList;
 class JsonFileDefaults;
+class LinuxAppearance;
 class LinuxWorkspace;
 class QtRunLoop;
 class ShownPanelWindows;
@@ -52,6 +53,7 @@ private:
     std::unique_ptr<XdgPaths> m_paths;
     std::unique_ptr<JsonFileDefaults> m_defaults;
     std::unique_ptr<DBusNotifications> m_notifications;
+    std::unique_ptr<LinuxAppearance> m_appearance;
 };
 
 } // namespace nokto

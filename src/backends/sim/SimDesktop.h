@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/sim/SimAppearance.h"
 #include "backends/sim/SimDefaults.h"
 #include "backends/sim/SimInput.h"
 #include "backends/sim/SimNotifications.h"
@@ -37,6 +38,7 @@ public:
     SimDefaults& defaults() { return m_defaults; }
     SimNotifications& notifications() { return m_notifications; }
     SimPaths& paths() { return m_paths; }
+    SimAppearance& appearance() { return m_appearance; }
 
     // Screens.
     std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
@@ -90,6 +92,7 @@ private:
     SimDefaults m_defaults;
     SimNotifications m_notifications;
     SimPaths m_paths;
+    SimAppearance m_appearance{m_runLoop};
     std::uint32_t m_lastClickedWindow = 0;
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;

@@ -25,7 +25,6 @@ public:
     std::optional<RunningApp> frontmostApp() const override;
     pid_t ownPid() const override { return m_ownApp.pid; }
     std::optional<bool> isSessionLocked() const override { return m_locked; }
-    bool reducesMotion() const override { return m_reducesMotion; }
     SubscriptionId onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)> handler) override {
         return m_handlers.subscribe(std::move(handler));
     }
@@ -50,7 +49,6 @@ public:
     void setSessionLocked(std::optional<bool> locked);
 
     void setOpenURLResult(bool result) { m_openURLResult = result; }
-    void setReducesMotion(bool reduces) { m_reducesMotion = reduces; }
     const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
     std::optional<pid_t> frontmostPid() const { return m_frontmost; }
 
@@ -62,7 +60,6 @@ private:
     std::optional<bool> m_locked = false;
     std::vector<std::string> m_openedURLs;
     bool m_openURLResult = true;
-    bool m_reducesMotion = false;
     Subscribers<WorkspaceEvent, const std::optional<RunningApp>&> m_handlers;
     std::shared_ptr<bool> m_alive;
 };

@@ -1,0 +1,132 @@
+#include "ui/BlurCache.h"
+
+#include <QCache>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace nokto {
+
+namespace {
+
+struct ShadowImage {
+    QImage image;
+    QPointF origin; // top-left in logical points, relative to the path's coordinates
+};
+
+QCache<QString, ShadowImage>& cache() {
+    static QCache<QString, ShadowImage> images(64);
+    return images;
+}
+
+QString keyOf(const QPainterPath& path, const QColor& colour, double radius, double scale) {
+    QString key = QStringLiteral("%1/%2/%3/").arg(colour.rgba()).arg(radius).arg(scale);
+    key.reserve(key.size() + path.elementCount() * 16);
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        key += QString::number(int(e.type)) + QLatin1Char(',') + QString::number(e.x, 'f', 2) + QLatin1Char(',') +
+               QString::number(e.y, 'f', 2) + QLatin1Char(';');
+    }
+    return key;
+}
+
+// One box blur pass along rows (or columns) of premultiplied ARGB, with a running sum.
+void boxPass(std::vector<std::uint32_t>& px, int w, int h, int r, bool rows) {
+    if (r <= 0)
+        return;
+    const int lines = rows ? h : w, len = rows ? w : h;
+    std::vector<std::uint32_t> line(len);
+    const int window = 2 * r + 1;
+    for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> std::uint32_t& { return rows ? px[l * w + i] : px[i * w + l]; };
+        for (int i = 0; i < len; ++i)
+            line[i] = at(i);
+        int sum[4] = {0, 0, 0, 0};
+        auto add = [&](int i, int sign) {
+            if (i < 0 || i >= len)
+                return;
+            const std::uint32_t v = line[i];
+            for (int c = 0; c < 4; ++c)
+                sum[c] += sign * int((v >> (8 * c)) & 0xff);
+        };
+        for (int i = -r; i <= r; ++i)
+            add(i, 1);
+        for (int i = 0; i < len; ++i) {
+            std::uint32_t out = 0;
+            for (int c = 0; c < 4; ++c)
+                out |= std::uint32_t(std::clamp(sum[c] / window, 0, 255)) << (8 * c);
+            at(i) = out;
+            add(i - r, -1);
+            add(i + r + 1, 1);
+        }
+    }
+}
+
+} // namespace
+
+BlurCache& BlurCache::shared() {
+    static BlurCache instance;
+    return instance;
+}
+
+QImage BlurCache::blurred(const QImage& source, double radiusPixels) {
+    const double sigma = std::max(radiusPixels / 2, 0.0);
+    const int margin = int(std::ceil(sigma * 3));
+    QImage image(source.width() + 2 * margin, source.height() + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.drawImage(margin, margin, source);
+    }
+    if (sigma <= 0)
+        return image;
+    // Three box passes each way approach a Gaussian of this sigma.
+    const int box = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    std::vector<std::uint32_t> px(std::size_t(image.width()) * image.height());
+    for (int y = 0; y < image.height(); ++y)
+        std::copy_n(reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), image.width(), px.begin() + y * image.width());
+    for (int pass = 0; pass < 3; ++pass) {
+        boxPass(px, image.width(), image.height(), box, true);
+        boxPass(px, image.width(), image.height(), box, false);
+    }
+    for (int y = 0; y < image.height(); ++y)
+        std::copy_n(px.begin() + y * image.width(), image.width(), reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+    return image;
+}
+
+void BlurCache::drawShadow(QPainter& p, const QPainterPath& path, const QColor& colour, double radius, QPointF offset,
+                           double scale) {
+    if (colour.alpha() == 0 || path.isEmpty())
+        return;
+    const QString key = keyOf(path, colour, radius, scale);
+    ShadowImage* shadow = cache().object(key);
+    if (!shadow) {
+        const QRectF bounds = path.boundingRect();
+        QImage shape(int(std::ceil(bounds.width() * scale)) + 2, int(std::ceil(bounds.height() * scale)) + 2,
+                     QImage::Format_ARGB32_Premultiplied);
+        shape.fill(Qt::transparent);
+        {
+            QPainter sp(&shape);
+            sp.setRenderHint(QPainter::Antialiasing);
+            sp.translate(1, 1);
+            sp.scale(scale, scale);
+            sp.translate(-bounds.topLeft());
+            sp.fillPath(path, colour);
+        }
+        QImage image = blurred(shape, radius * scale);
+        const double margin = (image.width() - shape.width()) / 2.0;
+        image.setDevicePixelRatio(scale);
+        shadow = new ShadowImage{image, bounds.topLeft() - QPointF((margin + 1) / scale, (margin + 1) / scale)};
+        cache().insert(key, shadow);
+    }
+    p.drawImage(shadow->origin + offset, shadow->image);
+}
+
+std::size_t BlurCache::size() const { return std::size_t(cache().size()); }
+
+void BlurCache::clear() { cache().clear(); }
+
+} // namespace nokto

@@ -1,0 +1,81 @@
+#include "ui/KitText.h"
+
+#include "ui/NightFont.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace nokto {
+
+KitText::KitText(const QString& text, double pixelSize, QFont::Weight weight, const QColor& colour, QWidget* parent)
+    : KitView(parent), m_text(text), m_size(pixelSize), m_weight(weight), m_colour(colour) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void KitText::setText(const QString& text) {
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void KitText::setColour(const QColor& colour) {
+    m_colour = colour;
+    update();
+}
+
+void KitText::setFit(Fit fit) {
+    m_fit = fit;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(fit == Fit::wrap);
+    if (fit == Fit::elideRight || fit == Fit::elideMiddle)
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+QFont KitText::font() const {
+    QFont f = nightFont(m_size, m_weight);
+    if (m_letterSpacing != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, m_letterSpacing);
+    return f;
+}
+
+QSizeF KitText::idealSize() const {
+    const QFontMetricsF metrics(font());
+    return {std::ceil(metrics.horizontalAdvance(m_text)) + 1, std::ceil(metrics.height())};
+}
+
+int KitText::heightForWidth(int width) const {
+    const QFontMetricsF metrics(font());
+    const double s = scale();
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width / s, 1e6), Qt::TextWordWrap, m_text);
+    return int(std::ceil(std::max(bounds.height(), metrics.height()) * s));
+}
+
+void KitText::paint(QPainter& p, const QSizeF& size) {
+    p.setOpacity(m_opacity);
+    p.setFont(font());
+    p.setPen(m_colour);
+    const QRectF box(QPointF(0, 0), size);
+    const QFontMetricsF metrics(font());
+    switch (m_fit) {
+    case Fit::wrap:
+        p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_text);
+        break;
+    case Fit::elideRight:
+    case Fit::elideMiddle:
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(m_text, m_fit == Fit::elideMiddle ? Qt::ElideMiddle : Qt::ElideRight, size.width()));
+        break;
+    case Fit::oneLine:
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
+        break;
+    }
+}
+
+} // namespace nokto

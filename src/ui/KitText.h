@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ui/KitView.h"
+
+#include <QColor>
+#include <QFont>
+
+namespace nokto {
+
+// A painted line (or paragraph) of text in the night font: size in logical pixels, weight, colour, and how
+// it fits: one line elided at an edge or in the middle, or wrapped onto as many lines as it needs.
+class KitText : public KitView {
+public:
+    enum class Fit { oneLine, elideRight, elideMiddle, wrap };
+    KitText(const QString& text, double pixelSize, QFont::Weight weight, const QColor& colour, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    void setColour(const QColor& colour);
+    void setFit(Fit fit);
+    void setLetterSpacing(double points) { m_letterSpacing = points; }
+    void setOpacity(double opacity) { m_opacity = opacity; }
+    void setHeading(bool heading) { m_heading = heading; }
+    const QString& text() const { return m_text; }
+    const QColor& colour() const { return m_colour; }
+
+    bool hasHeightForWidth() const override { return m_fit == Fit::wrap; }
+    int heightForWidth(int width) const override;
+    AccessibleKind accessibleKind() const override { return m_heading ? AccessibleKind::heading : AccessibleKind::text; }
+
+protected:
+    QSizeF idealSize() const override;
+    void paint(QPainter& p, const QSizeF& size) override;
+
+private:
+    QFont font() const;
+
+    QString m_text;
+    double m_size;
+    QFont::Weight m_weight;
+    QColor m_colour;
+    Fit m_fit = Fit::oneLine;
+    double m_letterSpacing = 0;
+    double m_opacity = 1;
+    bool m_heading = false;
+};
+
+} // namespace nokto

@@ -1,0 +1,99 @@
+#include "ui/ViewEnvironment.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QWidget>
+
+#include <ctime>
+
+namespace nokto {
+
+namespace {
+
+// The overrides a widget sets live in a hidden child object of that widget.
+class EnvironmentHolder final : public QObject {
+public:
+    explicit EnvironmentHolder(QObject* owner) : QObject(owner) { setObjectName(name()); }
+    static QString name() { return QStringLiteral("nokto.environment"); }
+    EnvironmentOverrides overrides;
+};
+
+const EnvironmentHolder* holderOf(const QWidget* w) {
+    return w->findChild<const EnvironmentHolder*>(EnvironmentHolder::name(), Qt::FindDirectChildrenOnly);
+}
+
+template <class T>
+void inherit(T& value, bool& set, const std::optional<T>& given) {
+    if (!set && given) {
+        value = *given;
+        set = true;
+    }
+}
+
+class SteadyClock final : public Clock {
+public:
+    SteadyClock() { m_timer.start(); }
+    Seconds uptime() const override { return double(m_timer.nsecsElapsed()) / 1e9; }
+    WallTime now() const override { return double(std::time(nullptr)); }
+
+private:
+    QElapsedTimer m_timer;
+};
+
+} // namespace
+
+namespace ViewEnvironment {
+
+EnvironmentValues resolve(const QWidget* widget) {
+    EnvironmentValues v;
+    bool plain = false, calm = false, fps = false, host = false, oled = false, flat = false, compact = false,
+         record = false, reduce = false, scale = false, clock = false;
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const EnvironmentHolder* holder = holderOf(w);
+        if (!holder)
+            continue;
+        const EnvironmentOverrides& o = holder->overrides;
+        inherit(v.plain, plain, o.plain);
+        inherit(v.calm, calm, o.calm);
+        inherit(v.motionFPS, fps, o.motionFPS);
+        inherit(v.hostScreenMaxFPS, host, o.hostScreenMaxFPS);
+        inherit(v.oledImmersed, oled, o.oledImmersed);
+        inherit(v.flat, flat, o.flat);
+        inherit(v.compact, compact, o.compact);
+        inherit(v.recordActivity, record, o.recordActivity);
+        inherit(v.reduceMotion, reduce, o.reduceMotion);
+        inherit(v.scale, scale, o.scale);
+        inherit(v.clock, clock, o.clock);
+    }
+    return v;
+}
+
+void modify(QWidget* widget, const std::function<void(EnvironmentOverrides&)>& change) {
+    auto* holder = const_cast<EnvironmentHolder*>(holderOf(widget));
+    if (!holder)
+        holder = new EnvironmentHolder(widget);
+    change(holder->overrides);
+    QList<QWidget*> subtree = widget->findChildren<QWidget*>();
+    subtree.prepend(widget);
+    for (QWidget* w : subtree) {
+        QEvent event{QEvent::Type(changeEventType())};
+        QCoreApplication::sendEvent(w, &event);
+        w->updateGeometry();
+        w->update();
+    }
+}
+
+int changeEventType() {
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+} // namespace ViewEnvironment
+
+const Clock& animationClock(const EnvironmentValues& values) {
+    static const SteadyClock steady;
+    return values.clock ? *values.clock : steady;
+}
+
+} // namespace nokto

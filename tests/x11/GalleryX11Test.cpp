@@ -1,0 +1,108 @@
+#include "support/x11/X11Session.h"
+
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace nokto {
+namespace {
+
+// The gallery's live window on the display, clicked and typed at through xdotool, as a user would.
+class GalleryX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::hasDisplay())
+            GTEST_SKIP() << "no X display";
+        test::ensureApplication();
+        shots = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/screenshots";
+        std::filesystem::create_directories(shots);
+        gallery.setProgram(QString::fromStdString(std::string(std::getenv("NOKTO_BINARY_DIR")) + "/nokto_gallery"));
+        gallery.setArguments({QStringLiteral("--show")});
+        gallery.start();
+        ASSERT_TRUE(gallery.waitForStarted(5000));
+        ASSERT_TRUE(test::waitUntil([&] { return said("ready"); }, 10)) << output.toStdString();
+    }
+    void TearDown() override {
+        if (gallery.state() != QProcess::NotRunning) {
+            gallery.kill();
+            gallery.waitForFinished(2000);
+        }
+    }
+
+    bool said(const QString& line) {
+        output += QString::fromUtf8(gallery.readAllStandardOutput());
+        for (const QString& l : output.split(QLatin1Char('\n'))) {
+            if (l == line)
+                return true;
+            const QStringList parts = l.split(QLatin1Char(' '));
+            if (parts.size() == 6 && parts[0] == QLatin1String("target"))
+                targets[parts[1]] = QRect(parts[2].toInt(), parts[3].toInt(), parts[4].toInt(), parts[5].toInt());
+        }
+        return false;
+    }
+    void clickAt(QPoint p) {
+        ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(p.x()), std::to_string(p.y()), "click", "1"}), 0);
+    }
+    QImage shot(const std::string& name) {
+        const std::string path = shots + "/" + name;
+        test::run({"import", "-window", "root", path});
+        return QImage(QString::fromStdString(path));
+    }
+
+    QProcess gallery;
+    QString output;
+    std::map<QString, QRect> targets;
+    std::string shots;
+};
+
+bool near(const QColor& c, int r, int g, int b, int tolerance = 8) {
+    return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance && std::abs(c.blue() - b) <= tolerance;
+}
+
+// The accent's tint shows as blue well above red.
+bool tinted(const QColor& c) { return c.blue() - c.red() >= 12; }
+
+TEST_F(GalleryX11Test, ClicksFlipTheSwitchAndPickAChipAndSpaceFlipsTheFocusedSwitch) {
+    ASSERT_TRUE(targets.count("switch") && targets.count("chip0") && targets.count("chip2")) << output.toStdString();
+    const QRect sw = targets["switch"];
+    const QPoint knobOff = sw.topLeft() + QPoint(12, 12);
+    const QPoint trackOn = sw.topLeft() + QPoint(5, 12);
+    const QPoint knobOnFace = sw.topLeft() + QPoint(30, 7);
+    const QPoint chip0 = targets["chip0"].topLeft() + QPoint(6, targets["chip0"].height() / 2);
+    const QPoint chip2 = targets["chip2"].topLeft() + QPoint(6, targets["chip2"].height() / 2);
+
+    QImage before = shot("gallery-before.png");
+    ASSERT_FALSE(before.isNull());
+    EXPECT_TRUE(near(before.pixelColor(knobOff), 47, 50, 59, 10)) << "the off knob's dark face";
+    EXPECT_TRUE(tinted(before.pixelColor(chip0))) << "5 min is picked";
+    EXPECT_FALSE(tinted(before.pixelColor(chip2)));
+
+    clickAt(sw.center());
+    ASSERT_TRUE(test::waitUntil([&] { return said("switch on"); })) << output.toStdString();
+    // The pointer rests on the switch: leave it so the knob is measured without the light.
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "5", "5"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return near(shot("gallery-switch-on.png").pixelColor(knobOnFace), 244, 245, 247, 10); }, 3))
+        << "the on knob's paper face";
+    EXPECT_TRUE(near(shot("gallery-switch-on.png").pixelColor(trackOn), 18, 21, 28, 8)) << "the on track";
+
+    clickAt(chip2);
+    ASSERT_TRUE(test::waitUntil([&] { return said("chips 30"); })) << output.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QImage picked = shot("gallery-chip-picked.png");
+        return tinted(picked.pixelColor(chip2)) && !tinted(picked.pixelColor(chip0));
+    }, 3)) << "the picked chip takes the accent tint";
+
+    ASSERT_EQ(test::run({"xdotool", "key", "space"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return said("switch off"); })) << output.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return near(shot("gallery-space.png").pixelColor(knobOff), 47, 50, 59, 10); }, 3))
+        << "Space flipped the focused switch back";
+}
+
+} // namespace
+} // namespace nokto
