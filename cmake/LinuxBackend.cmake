@@ -4,10 +4,15 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
   xcb xcb-randr xcb-shape xcb-xinput xcb-screensaver xcb-xfixes xcb-ewmh xcb-icccm xcb-composite xcb-image xcb-xtest xcb-keysyms)
 
+# The sound server and the bus monitor of display-idle locks.
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+pkg_check_modules(DBUS1 REQUIRED IMPORTED_TARGET dbus-1)
+
 nokto_collect(LINUX_SOURCES backends/linux)
 add_library(nokto_linux STATIC ${LINUX_SOURCES})
 target_include_directories(nokto_linux PUBLIC ${NOKTO_INCLUDE_ROOT})
 target_link_libraries(nokto_linux PUBLIC nokto_platform nlohmann_json::nlohmann_json Qt6::Core Qt6::Gui Qt6::DBus PkgConfig::XCB)
+target_link_libraries(nokto_linux PRIVATE PkgConfig::PULSE PkgConfig::DBUS1)
 # Qt objects of the backend that receive D-Bus messages need their meta-object code.
 set_target_properties(nokto_linux PROPERTIES AUTOMOC ON)
 

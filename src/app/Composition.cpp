@@ -4,7 +4,8 @@
 // Providers that are still null in the program, each until its subsystem lands:
 //   modes          NoModes                 Follow the mouse, Work Focus, Custom and the pickers
 //   video          NoVideoDetection        the video finder, black-bar trimmer and window mover
-//   activity       NoActivityMonitor       CPU sampler, audio watcher, media, calls, agents and news
+//   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls are built; the
+//                                          tick's work, agents, dictation, news and stay-awake still neutral
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
 //   windows        NoAppWindows            the settings window, its tour and the Custom picker
@@ -16,6 +17,7 @@
 
 #include "accessibility/AccessibilityActions.h"
 #include "activity/ActivityMonitor.h"
+#include "activity/ActivityMonitoring.h"
 #include "app/Controller.h"
 #include "app/ProgramHost.h"
 #include "common/SettingsReaders.h"
@@ -38,9 +40,9 @@ namespace {
 // The program's own answers for every provider a caller did not replace.
 struct ProgramProviders {
     std::unique_ptr<BlackOverlayPanels> blackPanels;
+    std::unique_ptr<ActivityMonitoring> activityMonitoring;
     NoModes modes;
     NoVideoDetection video;
-    NoActivityMonitor activity;
     NoScreenEdges edges;
     NoAccessibilityActions accessibility;
     NoAppWindows windows;
@@ -56,7 +58,10 @@ struct ProgramProviders {
         }
         pick(given.modes, modes);
         pick(given.video, video);
-        pick(given.activity, activity);
+        if (!given.activity) {
+            activityMonitoring = std::make_unique<ActivityMonitoring>(platform);
+            given.activity = activityMonitoring.get();
+        }
         pick(given.edges, edges);
         pick(given.accessibility, accessibility);
         pick(given.windows, windows);
@@ -146,6 +151,8 @@ public:
             m_controller.coversRenderer = &panels->coversRenderer();
             connectBlackEvents(m_controller, *panels);
         }
+        if (ActivityMonitoring* activity = m_own.activityMonitoring.get())
+            activity->readsMediaNowFrom(m_controller.lighting.mediaNow);
     }
 
     Controller& controller() override { return m_controller; }

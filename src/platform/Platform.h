@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Input.h"
 #include "platform/Notifications.h"
 #include "platform/Panels.h"
 #include "platform/Paths.h"
+#include "platform/Power.h"
+#include "platform/Processes.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
 #include "platform/WindowList.h"
@@ -26,6 +29,9 @@ struct Platform {
     Defaults& defaults;
     Notifications& notifications;
     Paths& paths;
+    Processes& processes;
+    Audio& audio;
+    Power& power;
 };
 
 } // namespace nokto

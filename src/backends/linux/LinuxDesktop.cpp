@@ -1,15 +1,20 @@
 #include "backends/linux/LinuxDesktop.h"
 
 #include "backends/linux/DBusNotifications.h"
+#include "backends/linux/DisplayIdleLocks.h"
 #include "backends/linux/EwmhWindowList.h"
 #include "backends/linux/JsonFileDefaults.h"
+#include "backends/linux/LinuxProcesses.h"
 #include "backends/linux/LinuxWorkspace.h"
+#include "backends/linux/PulseAudio.h"
 #include "backends/linux/QtRunLoop.h"
 #include "backends/linux/XConnection.h"
 #include "backends/linux/XInput.h"
 #include "backends/linux/XPanels.h"
 #include "backends/linux/XdgPaths.h"
 #include "backends/linux/XrandrScreens.h"
+
+#include <xcb/screensaver.h>
 
 namespace nokto {
 
@@ -27,6 +32,14 @@ LinuxDesktop::LinuxDesktop()
     m_paths = std::make_unique<XdgPaths>();
     m_defaults = std::make_unique<JsonFileDefaults>(*m_paths);
     m_notifications = std::make_unique<DBusNotifications>();
+    m_processes = std::make_unique<LinuxProcesses>();
+    m_audio = std::make_unique<PulseAudio>();
+    m_power = std::make_unique<DisplayIdleLocks>([connection = m_connection.get()](bool suspend) {
+        if (connection->isConnected()) {
+            xcb_screensaver_suspend(connection->raw(), suspend ? 1 : 0);
+            xcb_flush(connection->raw());
+        }
+    });
 }
 
 LinuxDesktop::~LinuxDesktop() = default;
@@ -35,7 +48,8 @@ bool LinuxDesktop::isConnected() const { return m_connection->isConnected(); }
 
 Platform LinuxDesktop::platform() {
     return Platform{*m_runLoop, *m_runLoop, *m_screens, *m_windowList, *m_panels, *m_input,
-                    *m_workspace, *m_defaults, *m_notifications, *m_paths};
+                    *m_workspace, *m_defaults, *m_notifications, *m_paths,
+                    *m_processes, *m_audio, *m_power};
 }
 
 } // namespace nokto

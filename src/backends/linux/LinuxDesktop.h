@@ -7,9 +7,12 @@
 namespace nokto {
 
 class DBusNotifications;
+class DisplayIdleLocks;
 class EwmhWindowList;
 class JsonFileDefaults;
+class LinuxProcesses;
 class LinuxWorkspace;
+class PulseAudio;
 class QtRunLoop;
 class XConnection;
 class XInput;
@@ -45,6 +48,9 @@ private:
     std::unique_ptr<XdgPaths> m_paths;
     std::unique_ptr<JsonFileDefaults> m_defaults;
     std::unique_ptr<DBusNotifications> m_notifications;
+    std::unique_ptr<LinuxProcesses> m_processes;
+    std::unique_ptr<PulseAudio> m_audio;
+    std::unique_ptr<DisplayIdleLocks> m_power;
 };
 
 } // namespace nokto

@@ -1,5 +1,7 @@
 #include "backends/linux/ProcessPeers.h"
 
+#include "backends/linux/ProcStat.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,33 +21,6 @@ std::string withoutDeletedMark(std::string path) {
     return path;
 }
 
-double bootTime() {
-    std::ifstream in("/proc/stat");
-    std::string key;
-    double value = 0;
-    while (in >> key) {
-        if (key == "btime" && in >> value)
-            return value;
-        in.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
-
-std::optional<WallTime> startTimeOf(const std::string& folder, double boot) {
-    std::ifstream in(folder + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos || boot <= 0)
-        return std::nullopt;
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    // After the command: state is field 3; the start time is field 22.
-    for (int index = 3; index <= 22 && rest >> field; ++index)
-        if (index == 22)
-            return boot + std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    return std::nullopt;
-}
-
 } // namespace
 
 ProcessPeers::ProcessPeers(std::string ownExecutable, std::string bundleIdentifier)
@@ -56,7 +31,6 @@ std::vector<RunningPeerDescriptor> ProcessPeers::runningCopies() const {
     std::vector<RunningPeerDescriptor> out;
     if (m_programName.empty())
         return out;
-    const double boot = bootTime();
     const uid_t uid = getuid();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
@@ -78,7 +52,7 @@ std::vector<RunningPeerDescriptor> ProcessPeers::runningCopies() const {
         peer.pid = std::stoi(name);
         peer.bundleIdentifier = m_bundleIdentifier;
         peer.isTerminated = zombie;
-        peer.launchDate = startTimeOf(entry.path().string(), boot);
+        peer.launchDate = processStartTime(peer.pid);
         peer.bundlePath = exe;
         out.push_back(peer);
     }
