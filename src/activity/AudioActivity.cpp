@@ -22,6 +22,17 @@ std::uint64_t steadyNanos() {
     return std::uint64_t(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// The executable's name, unless the process goes by another one: a program started through a link to
+// another (parec is pacat) or a script run by an interpreter. The kernel keeps at most 15 characters of the
+// own name, so an own name that begins the executable's stands for it.
+std::string microphoneUserName(const Processes& processes, pid_t pid, const std::string& path) {
+    const std::string executable = path.substr(path.rfind('/') + 1);
+    const std::optional<std::string> own = processes.ownName(pid);
+    if (!own || own->empty() || executable.rfind(*own, 0) == 0)
+        return executable;
+    return *own;
+}
+
 } // namespace
 
 AudioActivity::AudioActivity(Audio& audio, Processes& processes, RunLoop& runLoop, const Clock& clock,
@@ -160,7 +171,7 @@ AudioActivity::Reading AudioActivity::scan() {
         const std::optional<std::string> path = m_processes.executablePath(pid);
         if (!path)
             continue;
-        const std::string name = path->substr(path->rfind('/') + 1);
+        const std::string name = microphoneUserName(m_processes, pid, *path);
         reading.snapshot.input.insert(pid);
         reading.snapshot.micNames.push_back(name);
         if (isDictationOwner(name))

@@ -130,6 +130,7 @@ protected:
     void SetUp() override {
         if (!test::hasDisplay())
             GTEST_SKIP() << "no X display";
+        test::ensureApplication();
         runtime = std::filesystem::temp_directory_path() / ("nokto-pulse-" + std::to_string(getpid()));
         std::filesystem::create_directories(runtime);
         chmod(runtime.c_str(), 0700);
