@@ -120,3 +120,25 @@ TEST_F(MediaDetectionTest, TheCallAnswerIsKeptForAQuarterSecond) {
 
 } // namespace
 } // namespace nokto
+
+namespace nokto {
+namespace {
+
+class MediaNowInTheHubTest : public ActivityFixture {};
+
+TEST_F(MediaNowInTheHubTest, TheLaunchedProgramStoresAFreshReadingWhenTheKeepSettingsChange) {
+    desk.addScreen({0, 0, 1920, 1080});
+    program->launch();
+    startApp(50, "us.zoom.Zoom");
+    desk.audio().setStream(50, true, true);
+    desk.runLoop().advanceBy(0.1);
+    EXPECT_TRUE(controller().lighting.mediaNow.audioPIDs.empty());
+
+    desk.defaults().set(std::string(settings::keepCallsLit.key()), true);
+    desk.runLoop().runUntilIdle();
+    EXPECT_EQ(controller().lighting.mediaNow.audioPIDs, (std::set<std::int32_t>{50}));
+    EXPECT_GE(controller().activity().audioStatusMetrics().scans, 1) << "the launch started the watcher";
+}
+
+} // namespace
+} // namespace nokto
