@@ -233,6 +233,13 @@ TEST_F(ActivityDesktopTest, ScreenSaverLocksOfOthersAreListedUntilTheyEndAndCoun
         EXPECT_EQ(kill(client.pid(), 0), 0);
     }
 
+    // Our own lock: asked of the running owner, seen by the monitor under our pid, given back on release.
+    const std::optional<std::uint32_t> own = watcher.hold("keeping the film awake");
+    ASSERT_TRUE(own.has_value());
+    EXPECT_TRUE(test::waitUntil([&] { return listed(getpid(), "keeping the film awake"); }, 2));
+    watcher.release(*own);
+    EXPECT_TRUE(test::waitUntil([&] { return !listed(getpid(), "keeping the film awake"); }, 2));
+
     // An app whose child holds such a lock and plays counts with the lock's reason. The shell runs the two
     // children and then becomes the app's window.
     const std::string script = "'" + besideTests("nokto_dbus_peer") + "' inhibit 'video' >/dev/null & " +
