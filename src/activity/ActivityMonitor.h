@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ public:
     virtual bool micInUse() = 0;
     // The audio watcher's counters for the status line.
     virtual AudioStatusMetrics audioStatusMetrics() = 0;
+    // The raw processes playing sound now, and those other than ours holding a display lock that counts.
+    virtual std::set<std::int32_t> audioOutputPIDs() = 0;
+    virtual std::set<std::int32_t> displayAssertionPIDs() = 0;
 
     // --- CPU sampler ------------------------------------------------------------------------------------
     // Busy now (none: no samples yet) and seen busy within 10 s.
@@ -91,6 +95,8 @@ public:
     bool inActiveCall(std::int32_t) override { return false; }
     bool micInUse() override { return false; }
     AudioStatusMetrics audioStatusMetrics() override { return {}; }
+    std::set<std::int32_t> audioOutputPIDs() override { return {}; }
+    std::set<std::int32_t> displayAssertionPIDs() override { return {}; }
     std::optional<bool> appBusy(std::int32_t) override { return std::nullopt; }
     bool recentlyBusy(std::int32_t) override { return false; }
     double latestCPU(std::int32_t) override { return 0; }

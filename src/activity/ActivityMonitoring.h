@@ -28,6 +28,8 @@ public:
     MediaResult readMediaNow() override { return m_media.readMediaNow(); }
     bool inActiveCall(std::int32_t pid) override;
     AudioStatusMetrics audioStatusMetrics() override { return m_audio.statusMetrics(); }
+    std::set<std::int32_t> audioOutputPIDs() override { return m_media.audioProcessPIDs(AudioDirection::output); }
+    std::set<std::int32_t> displayAssertionPIDs() override { return m_media.displayAssertionPIDs(); }
 
     std::optional<bool> appBusy(std::int32_t pid) override { return m_sampler.appBusy(pid, m_sampler.thresholds()); }
     bool recentlyBusy(std::int32_t pid) override { return m_sampler.recentlyBusy(pid); }

@@ -199,6 +199,8 @@ void Controller::logStatus() {
     std::set<pid_t> mediaPIDs(media.appPIDs.begin(), media.appPIDs.end());
     std::map<pid_t, std::string> reasons(media.reasons.begin(), media.reasons.end());
     status.mediaAppNames = appNames(mediaPIDs, reasons, p.workspace);
+    status.audioPIDs = activity().audioOutputPIDs();
+    status.displayAssertionPIDs = activity().displayAssertionPIDs();
     if (lighting.video)
         status.video = foundVideoText(*lighting.video);
     status.overlayShown = isBlackShown();
