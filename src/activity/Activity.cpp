@@ -145,76 +145,80 @@ void Activity::scanOwnership(const std::set<std::int32_t>& requested, Seconds no
     m_scannedWorkers.clear();
     for (const auto& [owner, set] : unitSets)
         m_scannedWorkers[owner] = std::vector<std::int32_t>(set.begin(), set.end());
-    m_scanned = true;
     m_ownersFor = requested;
     m_ownersAt = now;
 }
 
 void Activity::runSample(const std::set<std::int32_t>& requested, const Thresholds& limits) {
     const Seconds now = m_processes.uptime();
-    m_scanned = false;
-    if (requested != m_ownersFor || !(now - m_ownersAt >= 0 && now - m_ownersAt <= ownershipAge))
+    const bool scanned = requested != m_ownersFor || !(now - m_ownersAt >= 0 && now - m_ownersAt <= ownershipAge);
+    if (scanned)
         scanOwnership(requested, now);
+    Deltas deltas = readDeltas();
+    {
+        std::lock_guard lock(m_lock);
+        if (scanned)
+            m_appWorkers = m_scannedWorkers;
+        recordSamples(requested, limits, deltas, now);
+    }
+    m_lastTicks = std::move(deltas.ticks);
+    m_lastAt = now;
+    std::lock_guard lock(m_lock);
+    m_sampling = false;
+}
 
-    // CPU deltas. A pid that names another process than at the scan (it ended and its number was given
-    // again) is not this owner's, and its ticks start a baseline of their own.
-    std::map<ProcessKey, std::uint64_t> ticks;
-    std::map<std::int32_t, std::uint64_t> ownerDelta;
-    std::map<std::int32_t, std::uint64_t> unitDelta;
+// A pid that names another process than at the scan (it ended and its number was given again) is not
+// this owner's, and its ticks start a baseline of their own.
+Activity::Deltas Activity::readDeltas() const {
+    Deltas deltas;
     for (const auto& [pid, owned] : m_owners) {
         const std::optional<ProcessTimes> t = m_processes.times(pid);
         if (!t || t->startTicks != owned.startTicks)
             continue;
         const ProcessKey key{pid, t->startTicks};
-        ticks[key] = t->cpuTicks;
+        deltas.ticks[key] = t->cpuTicks;
         const auto last = m_lastTicks.find(key);
         if (last == m_lastTicks.end() || last->second > t->cpuTicks)
             continue;
         const std::uint64_t delta = t->cpuTicks - last->second;
-        ownerDelta[owned.owner] += delta;
+        deltas.byOwner[owned.owner] += delta;
         if (const auto unit = m_workerUnits.find(pid); unit != m_workerUnits.end())
-            unitDelta[unit->second] += delta;
+            deltas.byUnit[unit->second] += delta;
     }
-    const Seconds elapsed = now - m_lastAt;
+    return deltas;
+}
 
-    {
-        std::lock_guard lock(m_lock);
-        if (m_scanned)
-            m_appWorkers = m_scannedWorkers;
-        if (m_lastAt > 0 && elapsed > 0.3 && elapsed < 5) {
-            auto percent = [&](std::uint64_t delta) { return double(delta) * m_tickSeconds / elapsed * 100.0; };
-            std::set<std::int32_t> currentUnits;
-            for (const auto& [pid, unit] : m_workerUnits)
-                currentUnits.insert(unit);
-            for (std::int32_t unit : currentUnits)
-                if (const auto d = unitDelta.find(unit); d != unitDelta.end())
-                    appendKept(m_unitSamples[unit], percent(d->second));
-            for (std::int32_t app : requested) {
-                const auto d = ownerDelta.find(app);
-                if (d == ownerDelta.end())
-                    continue;
-                appendKept(m_samples[app], percent(d->second));
-                bool busy = false;
-                if (const auto workers = m_appWorkers.find(app); workers != m_appWorkers.end())
-                    for (std::int32_t unit : workers->second)
-                        busy = busy || unitBusy(unit, limits) == true;
-                if (busy || mean(m_samples[app]) >= limits.busy)
-                    m_busySince[app] = now;
-            }
+// With the lock held: percentages when the previous pass is between 0.3 and 5 s old, busy marks, and the
+// tables pruned to the current units and the requested apps.
+void Activity::recordSamples(const std::set<std::int32_t>& requested, const Thresholds& limits,
+                             const Deltas& deltas, Seconds now) {
+    std::set<std::int32_t> currentUnits;
+    for (const auto& [pid, unit] : m_workerUnits)
+        currentUnits.insert(unit);
+    const Seconds elapsed = now - m_lastAt;
+    if (m_lastAt > 0 && elapsed > 0.3 && elapsed < 5) {
+        auto percent = [&](std::uint64_t delta) { return double(delta) * m_tickSeconds / elapsed * 100.0; };
+        for (std::int32_t unit : currentUnits)
+            if (const auto d = deltas.byUnit.find(unit); d != deltas.byUnit.end())
+                appendKept(m_unitSamples[unit], percent(d->second));
+        for (std::int32_t app : requested) {
+            const auto d = deltas.byOwner.find(app);
+            if (d == deltas.byOwner.end())
+                continue;
+            appendKept(m_samples[app], percent(d->second));
+            bool busy = false;
+            if (const auto workers = m_appWorkers.find(app); workers != m_appWorkers.end())
+                for (std::int32_t unit : workers->second)
+                    busy = busy || unitBusy(unit, limits) == true;
+            if (busy || mean(m_samples[app]) >= limits.busy)
+                m_busySince[app] = now;
         }
-        std::set<std::int32_t> currentUnits;
-        for (const auto& [pid, unit] : m_workerUnits)
-            currentUnits.insert(unit);
-        std::erase_if(m_unitSamples, [&](const auto& e) { return !currentUnits.count(e.first); });
-        std::erase_if(m_samples, [&](const auto& e) { return !requested.count(e.first); });
-        std::erase_if(m_busySince, [&](const auto& e) {
-            return !requested.count(e.first) || !(now - e.second >= 0 && now - e.second < linger);
-        });
     }
-    m_lastTicks = std::move(ticks);
-    m_lastAt = now;
-    std::lock_guard lock(m_lock);
-    m_sampling = false;
+    std::erase_if(m_unitSamples, [&](const auto& e) { return !currentUnits.count(e.first); });
+    std::erase_if(m_samples, [&](const auto& e) { return !requested.count(e.first); });
+    std::erase_if(m_busySince, [&](const auto& e) {
+        return !requested.count(e.first) || !(now - e.second >= 0 && now - e.second < linger);
+    });
 }
 
 double Activity::mean(const std::vector<double>& values) {

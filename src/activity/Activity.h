@@ -55,7 +55,17 @@ private:
     // A process as the kernel knows it: a pid reused later names another one.
     using ProcessKey = std::pair<std::int32_t, std::uint64_t>;
 
+    // The CPU ticks of the owned processes and what they grew by since the last pass.
+    struct Deltas {
+        std::map<ProcessKey, std::uint64_t> ticks;
+        std::map<std::int32_t, std::uint64_t> byOwner;
+        std::map<std::int32_t, std::uint64_t> byUnit;
+    };
+
     void runSample(const std::set<std::int32_t>& requested, const Thresholds& thresholds);
+    Deltas readDeltas() const;
+    void recordSamples(const std::set<std::int32_t>& requested, const Thresholds& thresholds, const Deltas& deltas,
+                       Seconds now);
     void scanOwnership(const std::set<std::int32_t>& requested, Seconds now);
     std::optional<bool> unitBusy(std::int32_t pid, const Thresholds& thresholds) const;
     std::optional<bool> appBusyLocked(std::int32_t pid, const Thresholds& thresholds) const;
@@ -68,8 +78,8 @@ private:
     // Touched only by the pass on the queue.
     std::map<std::int32_t, Owned> m_owners;
     std::map<std::int32_t, std::int32_t> m_workerUnits;
+    // The units found by the latest scan, handed to the guarded table by the pass that scanned.
     std::map<std::int32_t, std::vector<std::int32_t>> m_scannedWorkers;
-    bool m_scanned = false;
     std::set<std::int32_t> m_ownersFor;
     Seconds m_ownersAt = 0;
     std::map<ProcessKey, std::uint64_t> m_lastTicks;
