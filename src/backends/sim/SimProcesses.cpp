@@ -17,12 +17,12 @@ std::vector<pid_t> SimProcesses::list() const {
 
 const SimProcesses::Entry* SimProcesses::readable(pid_t pid) const {
     const auto it = m_entries.find(pid);
-    return it != m_entries.end() && it->second.spec.readable ? &it->second : nullptr;
+    return it != m_entries.end() && it->second.process.readable ? &it->second : nullptr;
 }
 
 void SimProcesses::settle(Entry& entry) const {
     const Seconds now = m_clock.uptime();
-    entry.ticks += entry.spec.load / 100.0 * (now - entry.ticksAt) / tickSeconds();
+    entry.ticks += entry.process.load / 100.0 * (now - entry.ticksAt) / tickSeconds();
     entry.ticksAt = now;
 }
 
@@ -31,24 +31,24 @@ std::optional<ProcessTimes> SimProcesses::times(pid_t pid) const {
     const Entry* entry = readable(pid);
     if (!entry)
         return std::nullopt;
-    const double running = entry->spec.load / 100.0 * (m_clock.uptime() - entry->ticksAt) / tickSeconds();
-    return ProcessTimes{entry->spec.parent, entry->startTicks, std::uint64_t(std::llround(entry->ticks + running))};
+    const double running = entry->process.load / 100.0 * (m_clock.uptime() - entry->ticksAt) / tickSeconds();
+    return ProcessTimes{entry->process.parent, entry->startTicks, std::uint64_t(std::llround(entry->ticks + running))};
 }
 
 std::optional<std::string> SimProcesses::executablePath(pid_t pid) const {
     const Entry* entry = readable(pid);
-    if (!entry || entry->spec.path.empty())
+    if (!entry || entry->process.path.empty())
         return std::nullopt;
-    return entry->spec.path;
+    return entry->process.path;
 }
 
 std::optional<std::string> SimProcesses::ownName(pid_t pid) const {
     const Entry* entry = readable(pid);
     if (!entry)
         return std::nullopt;
-    if (!entry->spec.name.empty())
-        return entry->spec.name;
-    const std::string& path = entry->spec.path;
+    if (!entry->process.name.empty())
+        return entry->process.name;
+    const std::string& path = entry->process.path;
     return path.substr(path.rfind('/') + 1);
 }
 
@@ -56,12 +56,12 @@ std::optional<uid_t> SimProcesses::user(pid_t pid) const {
     const auto it = m_entries.find(pid);
     if (it == m_entries.end())
         return std::nullopt;
-    return it->second.spec.user;
+    return it->second.process.user;
 }
 
 void SimProcesses::start(const SimProcess& process) {
     Entry entry;
-    entry.spec = process;
+    entry.process = process;
     entry.startTicks = std::uint64_t(std::llround(m_clock.uptime() / tickSeconds())) + ++m_starts;
     entry.ticksAt = m_clock.uptime();
     m_entries[process.pid] = entry;
@@ -74,7 +74,7 @@ void SimProcesses::setLoad(pid_t pid, double percent) {
     if (it == m_entries.end())
         return;
     settle(it->second);
-    it->second.spec.load = percent;
+    it->second.process.load = percent;
 }
 
 void SimProcesses::addTicks(pid_t pid, std::uint64_t ticks) {

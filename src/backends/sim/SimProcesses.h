@@ -46,7 +46,7 @@ public:
 
 private:
     struct Entry {
-        SimProcess spec;
+        SimProcess process;
         std::uint64_t startTicks = 0;
         double ticks = 0;
         Seconds ticksAt = 0;
