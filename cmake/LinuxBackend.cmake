@@ -6,10 +6,14 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
 # libdbus itself, for the one connection setting Qt does not offer (BusMessageLimit.cpp).
 pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 
+# The sound server, for the audio activity watcher.
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+
 nokto_collect(LINUX_SOURCES backends/linux)
 add_library(nokto_linux STATIC ${LINUX_SOURCES})
 target_include_directories(nokto_linux PUBLIC ${NOKTO_INCLUDE_ROOT})
 target_link_libraries(nokto_linux PUBLIC nokto_platform nlohmann_json::nlohmann_json Qt6::Core Qt6::Gui Qt6::DBus PkgConfig::XCB PkgConfig::DBUS)
+target_link_libraries(nokto_linux PRIVATE PkgConfig::PULSE)
 # Qt objects of the backend that receive D-Bus messages need their meta-object code.
 set_target_properties(nokto_linux PROPERTIES AUTOMOC ON)
 

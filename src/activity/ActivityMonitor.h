@@ -1,10 +1,13 @@
 #pragma once
 
+#include "activity/AudioStatusMetrics.h"
+#include "activity/MediaResult.h"
 #include "common/WindowInfo.h"
 #include "platform/Clock.h"
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,12 +37,18 @@ public:
     virtual void updateMediaKeep() = 0;
     virtual void chooseCallWindow() = 0;
     virtual void sendPanelsBehindVideo() = 0;
-    virtual void readMediaNow() = 0;
+    // Who plays media now, read afresh; the caller stores it.
+    virtual MediaResult readMediaNow() = 0;
     // Re-evaluates the kept window and the suppressed media windows and processes, inside a scene.
     virtual void refreshKept() = 0;
     virtual void refreshAudio() = 0;
     virtual bool inActiveCall(std::int32_t pid) = 0;
     virtual bool micInUse() = 0;
+    // The audio watcher's counters for the status line.
+    virtual AudioStatusMetrics audioStatusMetrics() = 0;
+    // The raw processes playing sound now, and those other than ours holding a display lock that counts.
+    virtual std::set<std::int32_t> audioOutputPIDs() = 0;
+    virtual std::set<std::int32_t> displayAssertionPIDs() = 0;
 
     // --- CPU sampler ------------------------------------------------------------------------------------
     // Busy now (none: no samples yet) and seen busy within 10 s.
@@ -80,11 +89,14 @@ public:
     void updateMediaKeep() override {}
     void chooseCallWindow() override {}
     void sendPanelsBehindVideo() override {}
-    void readMediaNow() override {}
+    MediaResult readMediaNow() override { return {}; }
     void refreshKept() override {}
     void refreshAudio() override {}
     bool inActiveCall(std::int32_t) override { return false; }
     bool micInUse() override { return false; }
+    AudioStatusMetrics audioStatusMetrics() override { return {}; }
+    std::set<std::int32_t> audioOutputPIDs() override { return {}; }
+    std::set<std::int32_t> displayAssertionPIDs() override { return {}; }
     std::optional<bool> appBusy(std::int32_t) override { return std::nullopt; }
     bool recentlyBusy(std::int32_t) override { return false; }
     double latestCPU(std::int32_t) override { return 0; }

@@ -5,7 +5,8 @@
 //   modes          NoModes                 Follow the mouse, Work Focus, Custom and the pickers
 //   video          ProgramVideoDetection   the black-bar trimmer runs; the video finder and window mover
 //                                          still answer neutrally
-//   activity       NoActivityMonitor       CPU sampler, audio watcher, media, calls, agents and news
+//   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls are built; the
+//                                          tick's work, agents, dictation, news and stay-awake still neutral
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
 //   windows        NoAppWindows            the settings window, its tour and the Custom picker
@@ -19,6 +20,7 @@
 
 #include "accessibility/AccessibilityActions.h"
 #include "activity/ActivityMonitor.h"
+#include "activity/ActivityMonitoring.h"
 #include "app/Controller.h"
 #include "app/ProgramHost.h"
 #include "common/SettingsReaders.h"
@@ -41,9 +43,9 @@ namespace {
 // The program's own answers for every provider a caller did not replace.
 struct ProgramProviders {
     std::unique_ptr<BlackOverlayPanels> blackPanels;
+    std::unique_ptr<ActivityMonitoring> activityMonitoring;
     NoModes modes;
     std::unique_ptr<ProgramVideoDetection> video;
-    NoActivityMonitor activity;
     NoScreenEdges edges;
     NoAccessibilityActions accessibility;
     NoAppWindows windows;
@@ -63,7 +65,10 @@ struct ProgramProviders {
                 VideoBarTrimmer::Services{platform.clock, platform.runLoop, platform.windowList});
             given.video = video.get();
         }
-        pick(given.activity, activity);
+        if (!given.activity) {
+            activityMonitoring = std::make_unique<ActivityMonitoring>(platform);
+            given.activity = activityMonitoring.get();
+        }
         pick(given.edges, edges);
         pick(given.accessibility, accessibility);
         pick(given.windows, windows);
@@ -154,6 +159,8 @@ public:
             m_controller.coversRenderer = &panels->coversRenderer();
             connectBlackEvents(m_controller, *panels);
         }
+        if (ActivityMonitoring* activity = m_own.activityMonitoring.get())
+            activity->readsMediaNowFrom(m_controller.lighting.mediaNow);
     }
 
     Controller& controller() override { return m_controller; }

@@ -499,6 +499,10 @@ public:
 
     // --- Activity monitoring ----------------------------------------------------------------------------
 
+    // Who plays media now, read afresh, without the processes whose media the user sent dark; callers store
+    // it in `lighting.mediaNow`.
+    MediaNow readMediaNow();
+
     // --- Screen edges -----------------------------------------------------------------------------------
 
     // --- Effects ----------------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include "app/Controller.h"
 
 #include "edges/ScreenEdges.h"
-#include "app/AudioStatusMetrics.h"
+#include "activity/AudioStatusMetrics.h"
 #include "common/BuiltInTables.h"
 #include "common/CoveredScreens.h"
 #include "common/FlightRecorder.h"
@@ -194,15 +194,17 @@ void Controller::logStatus() {
     status.monitorsOff = uncoveredScreenKeys(p.defaults, p.screens);
     status.stayAwake = settings::stayAwake.read(p.defaults);
     status.accessibilityTrusted = p.input.isTrusted();
-    // The last media reading stands in for a fresh one until activity monitoring reads on request.
-    std::set<pid_t> mediaPIDs(lighting.mediaNow.appPIDs.begin(), lighting.mediaNow.appPIDs.end());
-    std::map<pid_t, std::string> reasons(lighting.mediaNow.reasons.begin(), lighting.mediaNow.reasons.end());
+    const MediaNow media = readMediaNow();
+    std::set<pid_t> mediaPIDs(media.appPIDs.begin(), media.appPIDs.end());
+    std::map<pid_t, std::string> reasons(media.reasons.begin(), media.reasons.end());
     status.mediaAppNames = appNames(mediaPIDs, reasons, p.workspace);
+    status.audioPIDs = activity().audioOutputPIDs();
+    status.displayAssertionPIDs = activity().displayAssertionPIDs();
     if (lighting.video)
         status.video = foundVideoText(*lighting.video);
     status.overlayShown = isBlackShown();
     status.pinnedIDs = keep.pins->ids();
-    status.audioSummary = AudioStatusMetrics{}.statusSummary();
+    status.audioSummary = activity().audioStatusMetrics().statusSummary();
     logLine(status.text());
 }
 

@@ -258,7 +258,7 @@ void Controller::applyLitAppSettings() {
         return;
     app.appliedKeepCallsLit = keepCallsLit;
     app.appliedNeverKeepLitApps = neverKeepLit;
-    activity().readMediaNow();
+    lighting.mediaNow = readMediaNow();
     if (isBlackShown())
         refreshKeptWindow();
 }

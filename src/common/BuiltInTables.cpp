@@ -59,6 +59,27 @@ const std::set<std::string>& captureStateNames() {
     return names;
 }
 
+const std::vector<std::string>& builtInNeverKeptAppIDs() {
+    static const std::vector<std::string> ids = {
+        "com.openai.codex", "com.anthropic.claudefordesktop", "com.apple.Terminal", "com.google.antigravity",
+        // The terminal emulators of this desktop, by desktop entry and by program name.
+        "org.gnome.Terminal", "gnome-terminal", "org.gnome.Console", "kgx", "org.kde.konsole", "konsole",
+        "xfce4-terminal", "org.xfce.terminal", "xterm", "debian-xterm", "uxterm", "debian-uxterm",
+        "Alacritty", "alacritty", "kitty", "org.wezfurlong.wezterm", "wezterm", "foot", "terminator",
+        "com.gexperts.Tilix", "tilix", "lxterminal", "mate-terminal", "qterminal", "rxvt-unicode", "urxvt",
+    };
+    return ids;
+}
+
+const std::vector<std::string>& browserWebAppPrefixes() {
+    static const std::vector<std::string> prefixes = {
+        "com.apple.Safari.WebApp.", "com.google.Chrome.app.", "com.brave.Browser.app.", "com.microsoft.edgemac.app.",
+        // Web apps installed by the browsers of this desktop get desktop entries of these names.
+        "chrome-", "chromium-", "brave-", "msedge-", "vivaldi-", "org.gnome.Epiphany.WebApp",
+    };
+    return prefixes;
+}
+
 ResponsiblePIDFunction responsiblePIDFunction() { return {}; }
 
 const std::string& accessibilityPaneName() {

@@ -28,6 +28,11 @@ const std::vector<std::vector<std::string>>& appIdentityAliases();
 // space and lower-cased.
 const std::set<std::string>& captureStateNames();
 
+// Apps never kept lit for media, whatever the settings say: agent apps and terminals.
+const std::vector<std::string>& builtInNeverKeptAppIDs();
+// Identifier beginnings of the web apps a browser installs; such an app counts as a browser.
+const std::vector<std::string>& browserWebAppPrefixes();
+
 // The process that answers for another one (a helper's parent app). This desktop has no such service, so
 // the function is empty and its users do without it.
 using ResponsiblePIDFunction = std::function<pid_t(pid_t)>;

@@ -142,6 +142,12 @@ inline constexpr BoolSetting wakeForAgents{"wakeForAgents", false};
 inline constexpr LineListSetting messageApps{"messageApps"};
 inline constexpr LineListSetting agentApps{"agentApps"};
 
+// --- Busy apps and agents ------------------------------------------------------------------------------
+// Mean CPU percent of one core at which an app, an agent app and an agent command under an app count as busy.
+inline constexpr FloatSetting busyPercent{"busyPercent", 15.0};
+inline constexpr FloatSetting agentBusyPercent{"agentBusyPercent", 8.0};
+inline constexpr FloatSetting agentWorkerBusyPercent{"agentWorkerBusyPercent", 3.5};
+
 // --- Rested time -----------------------------------------------------------------------------------------
 // "yyyy-MM-dd" of the day the figure below counts.
 inline constexpr TextSetting restedDay{"restedDay", ""};
@@ -183,6 +189,7 @@ inline constexpr std::array allKeys = {
     wakeForAgents.key(),    messageApps.key(),        agentApps.key(),           restedDay.key(),
     restedSeconds.key(),    restedTotalSeconds.key(), onboarded.key(),           allowURLAutomation.key(),
     moveToApplicationsOffered.key(), settingsZoom.key(), alertAppsMigratedV1.key(),
+    busyPercent.key(),      agentBusyPercent.key(),   agentWorkerBusyPercent.key(),
 };
 
 } // namespace nokto::settings

@@ -157,7 +157,7 @@ void Controller::pillBlackOut(const WindowInfo& window, BlackOutScope scope) {
             for (std::uint32_t id : unpin)
                 keep.pins->toggle(id);
         }
-        activity().readMediaNow();
+        lighting.mediaNow = readMediaNow();
     } else {
         sceneLog("window pill: black out " + w.owner + " #" + std::to_string(window.id) + " this time");
     }

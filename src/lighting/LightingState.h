@@ -1,5 +1,6 @@
 #pragma once
 
+#include "activity/MediaResult.h"
 #include "lighting/LightingPolicy.h"
 #include "lighting/LitPart.h"
 #include "platform/Clock.h"
@@ -24,12 +25,8 @@ struct KeptDark {
     std::string why;
 };
 
-// Who plays media now: processes with media, processes with audio output, and why each counts.
-struct MediaNow {
-    std::set<std::int32_t> appPIDs;
-    std::set<std::int32_t> audioPIDs;
-    std::map<std::int32_t, std::string> reasons;
-};
+// Who plays media now, as media detection last read it.
+using MediaNow = MediaResult;
 
 // A media window held dark, with its process and why.
 struct DarkMediaWindow {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "platform/Appearance.h"
+#include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Input.h"
 #include "platform/Notifications.h"
 #include "platform/Panels.h"
 #include "platform/Paths.h"
+#include "platform/Power.h"
+#include "platform/Processes.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
 #include "platform/WindowList.h"
@@ -28,6 +31,9 @@ struct Platform {
     Notifications& notifications;
     Paths& paths;
     Appearance& appearance;
+    Processes& processes;
+    Audio& audio;
+    Power& power;
 };
 
 } // namespace nokto

@@ -100,14 +100,17 @@ TEST_F(ControllerDiagnosticsTest, StatusLineWithNothingPlaying) {
 }
 
 TEST_F(ControllerDiagnosticsTest, StatusLineNamesMediaAndTheFoundVideo) {
-    desktop.addApp(RunningApp{4242, "org.mozilla.firefox", "Firefox"});
-    controller.lighting.mediaNow.appPIDs = {4242};
-    controller.lighting.mediaNow.reasons = {{4242, "video"}};
+    // The status report reads who plays media afresh.
+    desktop.addApp(RunningApp{4300, "org.mozilla.firefox", "Firefox"});
+    desktop.power().setLocks({DisplayIdleLock{4300, "PreventUserIdleDisplaySleep", Value(), "video"}});
+    desktop.audio().setStream(4301, true, false);
     controller.lighting.video = VideoFinder::Found{{10, 20, 640, 360}, {10, 20, 640, 360}, "Trailer \"x\"",
                                                    VideoFinder::Step::player, std::nullopt, {}};
     controller.logStatus();
     const std::string log = readFile(logs + "/Umbrafold.log");
-    EXPECT_NE(log.find(", media Firefox [video], audio pids []"), std::string::npos) << log;
+    EXPECT_NE(log.find(", media Firefox [video power assertion], audio pids [4301], display-assertion pids [4300], "),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find(", video Found(frame: (10.0, 20.0, 640.0, 360.0), clip: (10.0, 20.0, 640.0, 360.0), label: "
                        "\"Trailer \\\"x\\\"\", step: player, rawFrame: nil, overlayMasks: []), overlay false"),
               std::string::npos)

@@ -237,6 +237,15 @@ std::vector<Case> cases() {
         {"zoom 1.2", entry(settingsZoom), Value(1.2), Value(1.2)},
         {"zoom infinite", entry(settingsZoom), Value(inf), Value(1.0)},
         {"migration mark absent", entry(alertAppsMigratedV1), none, Value(false)},
+
+        // Busy apps and agents: any number, unclamped.
+        {"busy absent", entry(busyPercent), none, Value(15.0)},
+        {"busy text", entry(busyPercent), Value("high"), Value(15.0)},
+        {"busy low", entry(busyPercent), Value(-2), Value(-2.0)},
+        {"agent absent", entry(agentBusyPercent), none, Value(8.0)},
+        {"agent figure", entry(agentBusyPercent), Value(12.5), Value(12.5)},
+        {"worker absent", entry(agentWorkerBusyPercent), none, Value(3.5)},
+        {"worker figure", entry(agentWorkerBusyPercent), Value(200), Value(200.0)},
     };
 }
 

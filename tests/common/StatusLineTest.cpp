@@ -1,4 +1,4 @@
-#include "app/AudioStatusMetrics.h"
+#include "activity/AudioStatusMetrics.h"
 #include "common/StatusLine.h"
 
 #include <gtest/gtest.h>

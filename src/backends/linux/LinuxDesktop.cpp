@@ -1,16 +1,21 @@
 #include "backends/linux/LinuxDesktop.h"
 
 #include "backends/linux/DBusNotifications.h"
+#include "backends/linux/DisplayIdleLocks.h"
 #include "backends/linux/EwmhWindowList.h"
 #include "backends/linux/JsonFileDefaults.h"
 #include "backends/linux/LinuxAppearance.h"
+#include "backends/linux/LinuxProcesses.h"
 #include "backends/linux/LinuxWorkspace.h"
+#include "backends/linux/PulseAudio.h"
 #include "backends/linux/QtRunLoop.h"
 #include "backends/linux/XConnection.h"
 #include "backends/linux/XInput.h"
 #include "backends/linux/XPanels.h"
 #include "backends/linux/XdgPaths.h"
 #include "backends/linux/XrandrScreens.h"
+
+#include <xcb/screensaver.h>
 
 namespace nokto {
 
@@ -34,6 +39,14 @@ LinuxDesktop::LinuxDesktop(std::function<void(const std::string&)> log, ShownPan
     m_notifications = std::make_unique<DBusNotifications>();
     m_notifications->setLog([connection = m_connection.get()](const std::string& line) { connection->log(line); });
     m_appearance = std::make_unique<LinuxAppearance>();
+    m_processes = std::make_unique<LinuxProcesses>();
+    m_audio = std::make_unique<PulseAudio>();
+    m_power = std::make_unique<DisplayIdleLocks>([connection = m_connection.get()](bool suspend) {
+        if (connection->isConnected()) {
+            xcb_screensaver_suspend(connection->raw(), suspend ? 1 : 0);
+            xcb_flush(connection->raw());
+        }
+    });
 }
 
 LinuxDesktop::~LinuxDesktop() = default;
@@ -42,7 +55,8 @@ bool LinuxDesktop::isConnected() const { return m_connection->isConnected(); }
 
 Platform LinuxDesktop::platform() {
     return Platform{*m_runLoop, *m_runLoop, *m_screens, *m_windowList, *m_panels, *m_input,
-                    *m_workspace, *m_defaults, *m_notifications, *m_paths, *m_appearance};
+                    *m_workspace, *m_defaults, *m_notifications, *m_paths, *m_appearance,
+                    *m_processes, *m_audio, *m_power};
 }
 
 } // namespace nokto

@@ -9,10 +9,13 @@
 namespace nokto {
 
 class DBusNotifications;
+class DisplayIdleLocks;
 class EwmhWindowList;
 class JsonFileDefaults;
 class LinuxAppearance;
+class LinuxProcesses;
 class LinuxWorkspace;
+class PulseAudio;
 class QtRunLoop;
 class ShownPanelWindows;
 class XConnection;
@@ -54,6 +57,9 @@ private:
     std::unique_ptr<JsonFileDefaults> m_defaults;
     std::unique_ptr<DBusNotifications> m_notifications;
     std::unique_ptr<LinuxAppearance> m_appearance;
+    std::unique_ptr<LinuxProcesses> m_processes;
+    std::unique_ptr<PulseAudio> m_audio;
+    std::unique_ptr<DisplayIdleLocks> m_power;
 };
 
 } // namespace nokto

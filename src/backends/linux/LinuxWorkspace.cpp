@@ -1,5 +1,6 @@
 #include "backends/linux/LinuxWorkspace.h"
 
+#include "backends/linux/ProcStat.h"
 #include "backends/linux/SessionSignals.h"
 #include "backends/linux/XReply.h"
 
@@ -29,30 +30,8 @@ std::string readLine(const std::string& path) {
     return line;
 }
 
-// The process's start as wall time, from its start tick after boot and the boot time.
-WallTime launchDateOf(pid_t pid) {
-    const std::string stat = readLine("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    unsigned long long startTicks = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 22) {
-            startTicks = std::strtoull(field.c_str(), nullptr, 10);
-            break;
-        }
-    }
-    std::ifstream procStat("/proc/stat");
-    std::string line;
-    double bootTime = 0;
-    while (std::getline(procStat, line))
-        if (line.rfind("btime ", 0) == 0)
-            bootTime = std::strtod(line.c_str() + 6, nullptr);
-    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    return bootTime + double(startTicks) / double(ticksPerSecond > 0 ? ticksPerSecond : 100);
-}
+// The process's start as wall time; 0 when it cannot be read.
+WallTime launchDateOf(pid_t pid) { return processStartTime(pid).value_or(0); }
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "backends/linux/ProcessPeers.h"
 
+#include "backends/linux/ProcStat.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,18 +25,6 @@ std::string withoutDeletedMark(std::string path) {
     return path;
 }
 
-double bootTime() {
-    std::ifstream in("/proc/stat");
-    std::string key;
-    double value = 0;
-    while (in >> key) {
-        if (key == "btime" && in >> value)
-            return value;
-        in.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
-
 std::string readSmallFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string text;
@@ -45,19 +35,6 @@ std::string readSmallFile(const std::string& path) {
         text.append(buffer, static_cast<std::size_t>(in.gcount()));
     }
     return text;
-}
-
-std::optional<WallTime> startTimeOf(const std::string& statText, double boot) {
-    const auto close = statText.rfind(')');
-    if (close == std::string::npos || boot <= 0)
-        return std::nullopt;
-    std::istringstream rest(statText.substr(close + 2));
-    std::string field;
-    // After the command: state is field 3; the start time is field 22.
-    for (int index = 3; index <= 22 && rest >> field; ++index)
-        if (index == 22)
-            return boot + std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    return std::nullopt;
 }
 
 std::optional<std::string> displayOf(pid_t pid) {
@@ -156,7 +133,6 @@ std::set<pid_t> ProcessPeers::lockHolders() const {
 
 std::vector<RunningPeerDescriptor> ProcessPeers::runningCopies() const {
     std::vector<RunningPeerDescriptor> out;
-    const double boot = bootTime();
     for (const pid_t pid : lockHolders()) {
         if (pid <= 0 || !isOnOurDisplay(pid))
             continue;
@@ -169,7 +145,7 @@ std::vector<RunningPeerDescriptor> ProcessPeers::runningCopies() const {
         peer.pid = static_cast<std::int32_t>(pid);
         peer.bundleIdentifier = m_bundleIdentifier;
         peer.isTerminated = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-        peer.launchDate = startTimeOf(stat, boot);
+        peer.launchDate = processStartTime(pid);
         if (!linkError)
             peer.bundlePath = exe;
         out.push_back(peer);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "backends/sim/SimAppearance.h"
+#include "backends/sim/SimAudio.h"
 #include "backends/sim/SimDefaults.h"
 #include "backends/sim/SimInput.h"
 #include "backends/sim/SimNotifications.h"
 #include "backends/sim/SimPaths.h"
+#include "backends/sim/SimPower.h"
+#include "backends/sim/SimProcesses.h"
 #include "backends/sim/SimRunLoop.h"
 #include "backends/sim/SimScreens.h"
 #include "backends/sim/SimWindowServer.h"
@@ -39,6 +42,9 @@ public:
     SimNotifications& notifications() { return m_notifications; }
     SimPaths& paths() { return m_paths; }
     SimAppearance& appearance() { return m_appearance; }
+    SimProcesses& processes() { return m_processes; }
+    SimAudio& audio() { return m_audio; }
+    SimPower& power() { return m_power; }
 
     // Screens.
     std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
@@ -93,6 +99,9 @@ private:
     SimNotifications m_notifications;
     SimPaths m_paths;
     SimAppearance m_appearance{m_runLoop};
+    SimProcesses m_processes{m_runLoop};
+    SimAudio m_audio;
+    SimPower m_power{m_workspace};
     std::uint32_t m_lastClickedWindow = 0;
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;

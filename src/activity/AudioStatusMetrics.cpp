@@ -1,5 +1,5 @@
 // The audio watcher's part of the status line.
-#include "app/AudioStatusMetrics.h"
+#include "activity/AudioStatusMetrics.h"
 
 #include "common/StatusLine.h"
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "activity/Activity.h"
+#include "activity/ActivityMonitor.h"
+#include "activity/AudioActivity.h"
+#include "activity/MediaDetection.h"
+#include "platform/Platform.h"
+
+namespace nokto {
+
+// The program's activity monitoring: the CPU sampler, the audio watcher and media and call detection,
+// over the platform's processes, sound server and display power. The decisions built on them (the main
+// tick's work, the kept media window, dictation, agents, news and staying awake) still give the neutral
+// answers of `NoActivityMonitor`.
+class ActivityMonitoring final : public NoActivityMonitor {
+public:
+    explicit ActivityMonitoring(const Platform& platform);
+
+    // The hub's last media reading, which the call test counts as playing.
+    void readsMediaNowFrom(const MediaResult& mediaNow) { m_mediaNow = &mediaNow; }
+
+    Activity& sampler() { return m_sampler; }
+    AudioActivity& audioWatcher() { return m_audio; }
+    MediaDetection& media() { return m_media; }
+
+    void activateAudio() override { m_audio.activate(); }
+    void refreshAudio() override { m_audio.refresh(); }
+    MediaResult readMediaNow() override { return m_media.readMediaNow(); }
+    bool inActiveCall(std::int32_t pid) override;
+    AudioStatusMetrics audioStatusMetrics() override { return m_audio.statusMetrics(); }
+    std::set<std::int32_t> audioOutputPIDs() override { return m_media.audioProcessPIDs(AudioDirection::output); }
+    std::set<std::int32_t> displayAssertionPIDs() override { return m_media.displayAssertionPIDs(); }
+
+    std::optional<bool> appBusy(std::int32_t pid) override { return m_sampler.appBusy(pid, m_sampler.thresholds()); }
+    bool recentlyBusy(std::int32_t pid) override { return m_sampler.recentlyBusy(pid); }
+    double latestCPU(std::int32_t pid) override { return m_sampler.latestWorkerSamples(pid); }
+
+private:
+    Activity m_sampler;
+    AudioActivity m_audio;
+    MediaDetection m_media;
+    const MediaResult* m_mediaNow = nullptr;
+};
+
+} // namespace nokto

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "activity/AudioStatusMetrics.h"
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/Processes.h"
+#include "platform/RunLoop.h"
+#include "platform/WindowList.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nokto {
+
+// The audio watcher: which processes play sound and which record from a microphone now, and under which
+// names the recorders are known. It reads the sound server on a queue of its own every 2 s and soon after
+// each change notice, and hands the snapshot to the main thread, so readers there never wait for the server.
+class AudioActivity {
+public:
+    struct Snapshot {
+        std::set<std::int32_t> output;
+        std::set<std::int32_t> input;
+        std::vector<std::string> micNames; // in reading order, one per recording process
+        friend bool operator==(const Snapshot&, const Snapshot&) = default;
+    };
+
+    static constexpr Seconds period = 2;
+
+    AudioActivity(Audio& audio, Processes& processes, RunLoop& runLoop, const Clock& clock, WindowList& windowList);
+    ~AudioActivity();
+    AudioActivity(const AudioActivity&) = delete;
+    AudioActivity& operator=(const AudioActivity&) = delete;
+
+    // Starts watching, once (main thread): one reading at once, then the periodic ones and the notices.
+    void activate();
+    // Asks for a reading now (any thread).
+    void refresh();
+
+    bool started() const { return m_started; }
+    // The latest snapshot (main thread).
+    const Snapshot& current() const { return m_current; }
+
+    // Whether a microphone is in use now, or was within `seconds` (any thread).
+    bool inputRecently(Seconds seconds) const;
+    AudioStatusMetrics statusMetrics() const;
+
+private:
+    // A reading before the dictation panel rule, which reads windows and so runs on the main thread.
+    struct Reading {
+        Snapshot snapshot;
+        std::set<std::int32_t> superwhisperIDs;
+    };
+
+    void start();
+    void installListeners();
+    void requestScan();
+    void onRestart();
+    void deliverSnapshot();
+    Reading scan();
+    void deliver(Reading reading);
+    bool countsAsMicrophoneUser(pid_t pid, const std::optional<pid_t>& serverPid) const;
+    // Runs `work` on the queue while this watcher lives.
+    void onQueue(std::function<void(AudioActivity&)> work);
+
+    Audio& m_audio;
+    Processes& m_processes;
+    RunLoop& m_runLoop;
+    const Clock& m_clock;
+    WindowList& m_windowList;
+
+    // Main thread.
+    Snapshot m_current;
+    bool m_started = false;
+    std::unique_ptr<Timer> m_timer;
+
+    // The queue's own.
+    bool m_hintQueued = false;
+    Seconds m_lastScan = 0;
+    std::int64_t m_watchedCount = 0;
+    bool m_listWatched = false;
+    std::int64_t m_scans = 0;
+    std::int64_t m_hints = 0;
+    std::uint64_t m_scanNanos = 0;
+
+    // Guarded by m_recentLock.
+    mutable std::mutex m_recentLock;
+    std::set<std::int32_t> m_recentInputs;
+    std::set<std::int32_t> m_latestInputs;
+    Seconds m_lastInputTime = 0;
+    AudioStatusMetrics m_statusMetrics;
+
+    std::atomic<bool> m_open{true};
+    std::shared_ptr<int> m_token = std::make_shared<int>(0);
+    // Last: destroyed first, so a reading still running ends before the rest goes.
+    std::unique_ptr<TaskQueue> m_queue;
+};
+
+} // namespace nokto

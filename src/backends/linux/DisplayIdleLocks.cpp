@@ -1,0 +1,399 @@
+// The monitor runs on a thread of its own with two private session-bus connections: one becomes the monitor
+// (it may send nothing afterwards), the other asks the bus for callers' process ids. The records are read
+// by the main thread under one lock.
+#include "backends/linux/DisplayIdleLocks.h"
+
+#include <dbus/dbus.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+namespace nokto {
+
+namespace {
+
+constexpr const char* screenSaverName = "org.freedesktop.ScreenSaver";
+constexpr int callTimeoutMs = 1000;
+constexpr auto logindPeriod = std::chrono::seconds(2);
+
+// A reply to one blocking call; empty on any error.
+DBusMessage* callBlocking(DBusConnection* connection, DBusMessage* call, int timeoutMs = callTimeoutMs) {
+    if (!connection || !call)
+        return nullptr;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, call, timeoutMs, &error);
+    dbus_error_free(&error);
+    return reply;
+}
+
+DBusConnection* privateBus(DBusBusType type) {
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* connection = dbus_bus_get_private(type, &error);
+    dbus_error_free(&error);
+    if (connection)
+        dbus_connection_set_exit_on_disconnect(connection, false);
+    return connection;
+}
+
+void closeBus(DBusConnection* connection) {
+    if (!connection)
+        return;
+    dbus_connection_close(connection);
+    dbus_connection_unref(connection);
+}
+
+} // namespace
+
+struct DisplayIdleLocks::Monitor {
+    // One lock by its caller's unique bus name and the cookie the ScreenSaver owner gave.
+    using Key = std::pair<std::string, std::uint32_t>;
+    struct Record {
+        pid_t pid = 0;
+        std::string reason;
+    };
+    using CallKey = std::pair<std::string, std::uint32_t>; // caller, serial of its call
+
+    DBusConnection* monitor = nullptr;
+    DBusConnection* query = nullptr;
+    DBusConnection* system = nullptr;
+    std::thread thread;
+    std::atomic<bool> running{true};
+    std::atomic<bool> monitoring{false};
+
+    // The monitor thread's own.
+    std::map<CallKey, std::string> inhibitCalls;     // reason asked for
+    std::map<CallKey, std::uint32_t> unInhibitCalls; // cookie to end
+
+    mutable std::mutex lock;
+    std::map<Key, Record> screenSaverLocks;
+    std::vector<DisplayIdleLock> logindLocks;
+
+    Monitor() {
+        dbus_threads_init_default();
+        monitor = privateBus(DBUS_BUS_SESSION);
+        query = privateBus(DBUS_BUS_SESSION);
+        if (!monitor || !query)
+            return;
+        dbus_connection_add_filter(monitor, &Monitor::filter, this, nullptr);
+        if (!becomeMonitor())
+            return;
+        monitoring = true;
+        thread = std::thread([this] { run(); });
+    }
+
+    ~Monitor() {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+        closeBus(monitor);
+        closeBus(query);
+        closeBus(system);
+    }
+
+    bool becomeMonitor() {
+        DBusMessage* call = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                         "org.freedesktop.DBus.Monitoring", "BecomeMonitor");
+        const char* rules[] = {
+            "type='method_call',interface='org.freedesktop.ScreenSaver',member='Inhibit'",
+            "type='method_call',interface='org.freedesktop.ScreenSaver',member='UnInhibit'",
+            "type='method_return'",
+            "type='error'",
+            "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged'",
+        };
+        const char** list = rules;
+        dbus_uint32_t flags = 0;
+        dbus_message_append_args(call, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING, &list, int(std::size(rules)),
+                                 DBUS_TYPE_UINT32, &flags, DBUS_TYPE_INVALID);
+        DBusMessage* reply = callBlocking(monitor, call);
+        dbus_message_unref(call);
+        if (!reply)
+            return false;
+        dbus_message_unref(reply);
+        return true;
+    }
+
+    void run() {
+        auto nextLogind = std::chrono::steady_clock::now();
+        while (running) {
+            if (!dbus_connection_read_write_dispatch(monitor, 200))
+                break; // the session bus went away
+            if (std::chrono::steady_clock::now() >= nextLogind) {
+                readLogind();
+                nextLogind = std::chrono::steady_clock::now() + logindPeriod;
+            }
+        }
+        monitoring = false;
+    }
+
+    std::optional<pid_t> processOf(const std::string& busName) {
+        DBusMessage* call = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                         "org.freedesktop.DBus", "GetConnectionUnixProcessID");
+        const char* name = busName.c_str();
+        dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+        DBusMessage* reply = callBlocking(query, call);
+        dbus_message_unref(call);
+        if (!reply)
+            return std::nullopt;
+        dbus_uint32_t pid = 0;
+        DBusError error;
+        dbus_error_init(&error);
+        const bool read = dbus_message_get_args(reply, &error, DBUS_TYPE_UINT32, &pid, DBUS_TYPE_INVALID);
+        dbus_error_free(&error);
+        dbus_message_unref(reply);
+        if (!read || pid == 0)
+            return std::nullopt;
+        return pid_t(pid);
+    }
+
+    static DBusHandlerResult filter(DBusConnection*, DBusMessage* message, void* self) {
+        static_cast<Monitor*>(self)->handle(message);
+        return DBUS_HANDLER_RESULT_HANDLED;
+    }
+
+    void handle(DBusMessage* message) {
+        const char* sender = dbus_message_get_sender(message);
+        switch (dbus_message_get_type(message)) {
+        case DBUS_MESSAGE_TYPE_METHOD_CALL:
+            if (sender && dbus_message_is_method_call(message, screenSaverName, "Inhibit"))
+                noteInhibit(sender, message);
+            else if (sender && dbus_message_is_method_call(message, screenSaverName, "UnInhibit"))
+                noteUnInhibit(sender, message);
+            break;
+        case DBUS_MESSAGE_TYPE_METHOD_RETURN:
+            answered(message);
+            break;
+        case DBUS_MESSAGE_TYPE_ERROR:
+            if (const char* caller = dbus_message_get_destination(message)) {
+                const CallKey key{caller, dbus_message_get_reply_serial(message)};
+                inhibitCalls.erase(key);
+                unInhibitCalls.erase(key);
+            }
+            break;
+        case DBUS_MESSAGE_TYPE_SIGNAL:
+            if (dbus_message_is_signal(message, "org.freedesktop.DBus", "NameOwnerChanged"))
+                ownerChanged(message);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void noteInhibit(const char* sender, DBusMessage* message) {
+        const char* application = nullptr;
+        const char* reason = nullptr;
+        DBusError error;
+        dbus_error_init(&error);
+        if (dbus_message_get_args(message, &error, DBUS_TYPE_STRING, &application, DBUS_TYPE_STRING, &reason,
+                                  DBUS_TYPE_INVALID))
+            inhibitCalls[{sender, dbus_message_get_serial(message)}] = reason;
+        dbus_error_free(&error);
+    }
+
+    void noteUnInhibit(const char* sender, DBusMessage* message) {
+        dbus_uint32_t cookie = 0;
+        DBusError error;
+        dbus_error_init(&error);
+        if (dbus_message_get_args(message, &error, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID))
+            unInhibitCalls[{sender, dbus_message_get_serial(message)}] = cookie;
+        dbus_error_free(&error);
+    }
+
+    void answered(DBusMessage* message) {
+        const char* caller = dbus_message_get_destination(message);
+        if (!caller)
+            return;
+        const CallKey key{caller, dbus_message_get_reply_serial(message)};
+        if (auto call = inhibitCalls.find(key); call != inhibitCalls.end()) {
+            const std::string reason = call->second;
+            inhibitCalls.erase(call);
+            dbus_uint32_t cookie = 0;
+            DBusError error;
+            dbus_error_init(&error);
+            const bool read = dbus_message_get_args(message, &error, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID);
+            dbus_error_free(&error);
+            const std::optional<pid_t> pid = read ? processOf(caller) : std::nullopt;
+            if (pid) {
+                std::lock_guard guard(lock);
+                screenSaverLocks[{caller, cookie}] = Record{*pid, reason};
+            }
+        } else if (auto un = unInhibitCalls.find(key); un != unInhibitCalls.end()) {
+            std::lock_guard guard(lock);
+            screenSaverLocks.erase({caller, un->second});
+            unInhibitCalls.erase(un);
+        }
+    }
+
+    void ownerChanged(DBusMessage* message) {
+        const char* name = nullptr;
+        const char* oldOwner = nullptr;
+        const char* newOwner = nullptr;
+        DBusError error;
+        dbus_error_init(&error);
+        const bool read = dbus_message_get_args(message, &error, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner,
+                                                DBUS_TYPE_STRING, &newOwner, DBUS_TYPE_INVALID);
+        dbus_error_free(&error);
+        // A unique name losing its owner: that connection left the bus, and its locks end with it.
+        if (!read || name[0] != ':' || newOwner[0] != '\0')
+            return;
+        const std::string gone = name;
+        std::erase_if(inhibitCalls, [&](const auto& e) { return e.first.first == gone; });
+        std::erase_if(unInhibitCalls, [&](const auto& e) { return e.first.first == gone; });
+        std::lock_guard guard(lock);
+        std::erase_if(screenSaverLocks, [&](const auto& e) { return e.first.first == gone; });
+    }
+
+    // logind's inhibitors that block idle, each as a lock of its holder.
+    void readLogind() {
+        if (!system)
+            system = privateBus(DBUS_BUS_SYSTEM);
+        std::vector<DisplayIdleLock> found;
+        DBusMessage* call = dbus_message_new_method_call("org.freedesktop.login1", "/org/freedesktop/login1",
+                                                         "org.freedesktop.login1.Manager", "ListInhibitors");
+        DBusMessage* reply = system ? callBlocking(system, call, 500) : nullptr;
+        dbus_message_unref(call);
+        if (reply) {
+            readInhibitors(reply, found);
+            dbus_message_unref(reply);
+        }
+        std::lock_guard guard(lock);
+        logindLocks = std::move(found);
+    }
+
+    static void readInhibitors(DBusMessage* reply, std::vector<DisplayIdleLock>& found) {
+        DBusMessageIter top;
+        DBusMessageIter array;
+        if (!dbus_message_iter_init(reply, &top) || dbus_message_iter_get_arg_type(&top) != DBUS_TYPE_ARRAY)
+            return;
+        dbus_message_iter_recurse(&top, &array);
+        for (; dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&array)) {
+            DBusMessageIter field;
+            dbus_message_iter_recurse(&array, &field);
+            std::vector<std::string> texts;
+            dbus_uint32_t numbers[2] = {0, 0};
+            int numberCount = 0;
+            do {
+                const int type = dbus_message_iter_get_arg_type(&field);
+                if (type == DBUS_TYPE_STRING) {
+                    const char* text = nullptr;
+                    dbus_message_iter_get_basic(&field, &text);
+                    texts.emplace_back(text ? text : "");
+                } else if (type == DBUS_TYPE_UINT32 && numberCount < 2) {
+                    dbus_message_iter_get_basic(&field, &numbers[numberCount++]);
+                }
+            } while (dbus_message_iter_next(&field));
+            // (what, who, why, mode, uid, pid); `what` is a colon-separated list.
+            if (texts.size() != 4 || numberCount != 2 || numbers[1] == 0)
+                continue;
+            const std::string what = ":" + texts[0] + ":";
+            if (what.find(":idle:") == std::string::npos)
+                continue;
+            found.push_back(DisplayIdleLock{pid_t(numbers[1]), "PreventUserIdleDisplaySleep", Value(), texts[2]});
+        }
+    }
+
+    std::vector<DisplayIdleLock> locks() const {
+        std::lock_guard guard(lock);
+        std::vector<DisplayIdleLock> out = logindLocks;
+        for (const auto& [key, record] : screenSaverLocks)
+            out.push_back(DisplayIdleLock{record.pid, "PreventUserIdleDisplaySleep", Value(), record.reason});
+        return out;
+    }
+};
+
+DisplayIdleLocks::DisplayIdleLocks(std::function<void(bool)> suspendScreenSaver)
+    : m_monitor(std::make_unique<Monitor>()), m_suspendScreenSaver(std::move(suspendScreenSaver)) {}
+
+DisplayIdleLocks::~DisplayIdleLocks() {
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, held] : m_held)
+        ids.push_back(id);
+    for (std::uint32_t id : ids)
+        release(id);
+}
+
+bool DisplayIdleLocks::isMonitoring() const { return m_monitor->monitoring; }
+
+std::vector<DisplayIdleLock> DisplayIdleLocks::displayIdleLocks() { return m_monitor->locks(); }
+
+std::optional<std::uint32_t> DisplayIdleLocks::hold(const std::string& name) {
+    Held held;
+    // The ScreenSaver owner, when one runs: no service is started for it.
+    if (DBusMessage* call = dbus_message_new_method_call(screenSaverName, "/org/freedesktop/ScreenSaver",
+                                                         screenSaverName, "Inhibit")) {
+        const char* application = "Nokto";
+        const char* reason = name.c_str();
+        dbus_message_append_args(call, DBUS_TYPE_STRING, &application, DBUS_TYPE_STRING, &reason, DBUS_TYPE_INVALID);
+        dbus_message_set_auto_start(call, false);
+        if (DBusMessage* reply = callBlocking(m_monitor->query, call)) {
+            dbus_uint32_t cookie = 0;
+            if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID))
+                held.screenSaverCookie = cookie;
+            dbus_message_unref(reply);
+        }
+        dbus_message_unref(call);
+    }
+    // logind's idle lock: held as long as we keep its file descriptor open.
+    if (DBusConnection* system = privateBus(DBUS_BUS_SYSTEM)) {
+        DBusMessage* call = dbus_message_new_method_call("org.freedesktop.login1", "/org/freedesktop/login1",
+                                                         "org.freedesktop.login1.Manager", "Inhibit");
+        const char* what = "idle";
+        const char* who = "Nokto";
+        const char* why = name.c_str();
+        const char* mode = "block";
+        dbus_message_append_args(call, DBUS_TYPE_STRING, &what, DBUS_TYPE_STRING, &who, DBUS_TYPE_STRING, &why,
+                                 DBUS_TYPE_STRING, &mode, DBUS_TYPE_INVALID);
+        if (DBusMessage* reply = callBlocking(system, call, 500)) {
+            int fd = -1;
+            if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_UNIX_FD, &fd, DBUS_TYPE_INVALID))
+                held.logindFd = fd;
+            dbus_message_unref(reply);
+        }
+        dbus_message_unref(call);
+        closeBus(system);
+    }
+    if (m_suspendScreenSaver) {
+        m_suspendScreenSaver(true);
+        held.screenSaverSuspended = true;
+    }
+    if (!held.screenSaverCookie && held.logindFd < 0 && !held.screenSaverSuspended)
+        return std::nullopt;
+    const std::uint32_t id = m_nextId++;
+    m_held[id] = held;
+    return id;
+}
+
+void DisplayIdleLocks::release(std::uint32_t id) {
+    const auto it = m_held.find(id);
+    if (it == m_held.end())
+        return;
+    const Held held = it->second;
+    m_held.erase(it);
+    if (held.screenSaverCookie) {
+        if (DBusMessage* call = dbus_message_new_method_call(screenSaverName, "/org/freedesktop/ScreenSaver",
+                                                             screenSaverName, "UnInhibit")) {
+            dbus_uint32_t cookie = *held.screenSaverCookie;
+            dbus_message_append_args(call, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID);
+            dbus_message_set_auto_start(call, false);
+            if (DBusMessage* reply = callBlocking(m_monitor->query, call))
+                dbus_message_unref(reply);
+            dbus_message_unref(call);
+        }
+    }
+    if (held.logindFd >= 0)
+        ::close(held.logindFd);
+    if (held.screenSaverSuspended) {
+        bool stillSuspended = false;
+        for (const auto& [other, h] : m_held)
+            stillSuspended = stillSuspended || h.screenSaverSuspended;
+        if (!stillSuspended)
+            m_suspendScreenSaver(false);
+    }
+}
+
+} // namespace nokto
