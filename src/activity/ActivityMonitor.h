@@ -78,6 +78,11 @@ public:
     // --- Stay awake -------------------------------------------------------------------------------------
     virtual void applyStayAwake(double idleSeconds) = 0;
     virtual void releaseStayAwake(const std::string& reason) = 0;
+    // Takes or releases the keep-screen-on lock after a media reading; `watched` tells whether the media
+    // can be taken to be watched now.
+    virtual void keepScreenOn(double idleSeconds, bool watched) = 0;
+    // Asks the CPU sampler for the agent apps and the last active app, when a decision needs them.
+    virtual void requestCPUSamples(std::optional<std::int32_t> lastActivePid) = 0;
 };
 
 class NoActivityMonitor : public ActivityMonitor {
@@ -116,6 +121,8 @@ public:
     void screensChanged() override {}
     void applyStayAwake(double) override {}
     void releaseStayAwake(const std::string&) override {}
+    void keepScreenOn(double, bool) override {}
+    void requestCPUSamples(std::optional<std::int32_t>) override {}
 };
 
 } // namespace nokto

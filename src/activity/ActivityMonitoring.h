@@ -1,17 +1,22 @@
 #pragma once
 
+#include <optional>
+#include <set>
+
 #include "activity/Activity.h"
 #include "activity/ActivityMonitor.h"
 #include "activity/AudioActivity.h"
+#include "activity/ActivityState.h"
 #include "activity/MediaDetection.h"
+#include "activity/StayAwake.h"
 #include "platform/Platform.h"
 
 namespace nokto {
 
 // The program's activity monitoring: the CPU sampler, the audio watcher and media and call detection,
-// over the platform's processes, sound server and display power. The decisions built on them (the main
-// tick's work, the kept media window, dictation, agents, news and staying awake) still give the neutral
-// answers of `NoActivityMonitor`.
+// over the platform's processes, sound server and display power, and the display locks that keep the
+// screens awake. The other decisions built on them (the kept media window, dictation, news) still give the
+// neutral answers of `NoActivityMonitor`.
 class ActivityMonitoring final : public NoActivityMonitor {
 public:
     explicit ActivityMonitoring(const Platform& platform);
@@ -35,11 +40,24 @@ public:
     bool recentlyBusy(std::int32_t pid) override { return m_sampler.recentlyBusy(pid); }
     double latestCPU(std::int32_t pid) override { return m_sampler.latestWorkerSamples(pid); }
 
+    bool isAgentAppPID(std::int32_t pid) override { return agentAppPIDs().count(pid) > 0; }
+    // The running agent apps: the built-in ones and those the user added.
+    std::set<std::int32_t> agentAppPIDs() const;
+    void requestCPUSamples(std::optional<std::int32_t> lastActivePid) override;
+
+    void applyStayAwake(double away) override { m_stayAwake.applyStayAwake(away); }
+    void keepScreenOn(double away, bool watched) override;
+    void releaseStayAwake(const std::string& reason) override;
+    const ActivityState& state() const { return m_state; }
+
 private:
     Activity m_sampler;
     AudioActivity m_audio;
     MediaDetection m_media;
     const MediaResult* m_mediaNow = nullptr;
+    Platform m_platform; // a copy: its references outlive the caller's struct
+    ActivityState m_state;
+    StayAwake m_stayAwake;
 };
 
 } // namespace nokto

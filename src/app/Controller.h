@@ -164,6 +164,16 @@ public:
     // Main tick.
     void scheduleTick(bool fast);
     void periodicTick();
+    // The steps of one pass of the main tick, in the order it takes them.
+    void chooseTickSpeedAndCount();
+    void mediaStep(WallTime now, double quiet);
+    void tickWhileBlackNotShown(WallTime now, double quiet);
+    void startAutomaticBlackOutWhenDue();
+    void housekeepingEverySecond();
+    // Re-reads who plays media, then takes or releases the keep-screen-on lock.
+    void updateMediaNow(double quiet);
+    // Whether the kept media can be taken to be watched while the black is shown.
+    bool keptMediaWatched() const;
 
     // Maintenance pass, and its steps in the order it takes them.
     void maintainScene(bool force, bool recovering);

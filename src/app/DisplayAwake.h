@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Power.h"
+
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace nokto {
 
@@ -18,6 +21,26 @@ struct DisplayAwake {
     ~DisplayAwake() {
         if (held && release)
             release(id);
+    }
+
+    // Takes the lock under `name` through `power` when on and not yet held (a held lock keeps its first
+    // name), or releases a held one when off. False only when taking it failed; nothing is held then.
+    bool set(bool on, const std::string& name, Power& power) {
+        if (!on) {
+            if (held && release)
+                release(id);
+            held = false;
+            return true;
+        }
+        if (held)
+            return true;
+        const std::optional<std::uint32_t> taken = power.hold(name);
+        held = taken.has_value();
+        if (held) {
+            id = *taken;
+            release = [&power](std::uint32_t lock) { power.release(lock); };
+        }
+        return held;
     }
 };
 

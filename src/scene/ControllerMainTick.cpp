@@ -1,11 +1,34 @@
 // The main tick: a repeating timer, fast (20 Hz) while the black is shown and settled, slow (4 Hz)
-// otherwise, that counts its steps and runs the periodic work of the subsystems.
+// otherwise, that counts its steps and runs the periodic work of the subsystems. The step counter paces
+// everything: 5 steps are 0.25 s, 10 are 0.5 s, 20 are 1 s, 40 are 2 s and 200 are 10 s.
 #include "app/Controller.h"
 
 #include "activity/ActivityMonitor.h"
+#include "common/SettingsTable.h"
+#include "lighting/KeptWindowPill.h"
+#include "lighting/PinStore.h"
+#include "modes/Modes.h"
 #include "overlay/BlackOverlay.h"
+#include "settings/AppWindows.h"
+#include "status/StatusItem.h"
+
+#include <algorithm>
 
 namespace nokto {
+
+namespace {
+
+bool onMultiple(std::int64_t tick, std::int64_t steps) { return tick % steps == 0; }
+
+// What the kept window's app plays, as one media reading says.
+struct KeptReading {
+    std::string reason; // empty: none
+    bool media = false;
+    bool sound = false;
+    bool operator==(const KeptReading& o) const { return reason == o.reason && media == o.media && sound == o.sound; }
+};
+
+} // namespace
 
 void Controller::scheduleTick(bool fast) {
     scene.fastTick = fast;
@@ -22,21 +45,117 @@ void Controller::scheduleTick(bool fast) {
 }
 
 void Controller::periodicTick() {
-    bool fast = false;
-    if (blackOverlay().isShown() && !blackout.screenLocked)
-        fast = !blackout.displaysAsleep;
-    if (fast != scene.fastTick)
-        scheduleTick(fast);
-    scene.tick += scene.fastTick ? 1 : 5;
+    // Mode settings are applied on the second, before the step is counted.
+    if (onMultiple(scene.tick, 20))
+        applyModeSettings();
+    if (blackout.pendingModeRestoration)
+        modes().applyWorkFocusState();
+    chooseTickSpeedAndCount();
     // The displays' power has no notice of its own on every desktop: it is read four times a second.
-    if (scene.tick % 5 == 0 && blackOverlay().isShown())
+    if (onMultiple(scene.tick, 5) && blackOverlay().isShown())
         m_platform.screens.checkDisplaysPower();
-    // The periodic work: the black-out's lifecycle, the kept window and its pins once built, then activity
-    // monitoring.
-    blackoutTick();
-    if (keep.pins)
-        keepTick();
+
+    const WallTime now = m_platform.clock.now();
+    const double quiet = std::min(keyboardActivity().seconds, now - activity().lastNews());
+    if (onMultiple(scene.tick, 40))
+        mediaStep(now, quiet);
+
+    bool goOn = true;
+    if (blackOverlay().isShown()) {
+        goOn = handleInputWhileBlack(now, quiet);
+        if (!goOn) {
+            if (keep.pill)
+                keep.pill->hide();
+            activity().hideAgentReviewPill();
+        }
+    } else {
+        tickWhileBlackNotShown(now, quiet);
+    }
+    if (goOn)
+        housekeepingEverySecond();
     activity().tick();
+}
+
+void Controller::chooseTickSpeedAndCount() {
+    if (blackOverlay().isShown() && !blackout.screenLocked) {
+        const bool fast = !blackout.displaysAsleep;
+        if (fast != scene.fastTick)
+            scheduleTick(fast);
+    } else if (scene.fastTick) {
+        scheduleTick(false);
+    }
+    scene.tick += scene.fastTick ? 1 : 5;
+}
+
+void Controller::mediaStep(WallTime now, double quiet) {
+    const auto readKept = [this]() -> std::optional<KeptReading> {
+        if (!lighting.kept)
+            return std::nullopt;
+        const std::int32_t pid = lighting.kept->pid;
+        const MediaNow& m = lighting.mediaNow;
+        KeptReading r;
+        if (const auto it = m.reasons.find(pid); it != m.reasons.end())
+            r.reason = it->second;
+        r.media = m.appPIDs.count(pid) > 0;
+        r.sound = m.audioPIDs.count(pid) > 0;
+        return r;
+    };
+    const std::optional<KeptReading> before = readKept();
+
+    updateMediaNow(quiet);
+    activity().applyStayAwake(quiet);
+    updateInputScope();
+
+    if (!lighting.kept || lighting.mediaNow.appPIDs.count(lighting.kept->pid))
+        lighting.keptMediaStoppedAt.reset();
+    else if (!lighting.keptMediaStoppedAt)
+        lighting.keptMediaStoppedAt = now;
+
+    // A kept app that starts or stops playing, or plays for another reason, may have moved its video.
+    if (blackOverlay().isShown() && lighting.kept && before && readKept() != before) {
+        keep.videoScannedAt = distantPast;
+        keep.videoWalks = 0;
+        keep.geometryNeedsVideoScan = true;
+    }
+}
+
+void Controller::tickWhileBlackNotShown(WallTime, double quiet) {
+    if (keep.pill && keep.pill->isVisible())
+        keep.pill->hide();
+    activity().hideAgentReviewPill();
+    if (keep.pins && onMultiple(scene.tick, 200))
+        keep.pins->forgetGone();
+    if (onMultiple(scene.tick, 5))
+        activity().checkClaudeWaiting();
+    (void)quiet;
+    startAutomaticBlackOutWhenDue();
+}
+
+void Controller::startAutomaticBlackOutWhenDue() {
+    // Never over the settings window, an alert of ours, or with nothing to cover.
+    if (appWindows().settingsVisible() || !settings::enabled.read(m_platform.defaults))
+        return;
+    if (automaticBlackOutGate().remaining > 0)
+        return;
+    if (appWindows().modalWindowShown() || sceneCoveredScreens().empty())
+        return;
+    blackOut(false);
+}
+
+void Controller::housekeepingEverySecond() {
+    if (!onMultiple(scene.tick, 20))
+        return;
+    if (endPauseIfDue()) {
+        statusItem().refreshStatusIcon();
+        modes().applyWorkFocusState();
+    }
+    const Defaults& d = m_platform.defaults;
+    const bool shown = blackOverlay().isShown();
+    if ((shown && settings::keepLastUsed.read(d)) ||
+        (settings::stayAwake.read(d) && settings::mediaAwakeMinutes.read(d) >= 1))
+        activity().requestCPUSamples(keep.lastActivePid);
+    if (shown && keep.pins)
+        keepTick();
 }
 
 } // namespace nokto

@@ -98,7 +98,8 @@ TEST_F(BlackOutTest, KeptBrowserWindowWaitsForItsVideoUnlessItIsThePreferredOne)
     const WindowInfo browser{7, 70, "Browser", {0, 0, 1280, 720}, 0};
     activity.kept = KeptChoice{browser, "media (browser audio)"};
     desk.addApp({70, "org.mozilla.firefox", "Browser", "/usr/bin/firefox", 0, ActivationPolicy::regular});
-    c().lighting.mediaNow.reasons[70] = "browser audio";
+    activity.media.reasons[70] = "browser audio";
+    c().lighting.mediaNow = activity.media;
     struct Case {
         const char* name;
         std::optional<std::uint32_t> preferred;

@@ -41,8 +41,11 @@ struct FakeActivity : NoActivityMonitor {
     KeptChoice kept;
     std::optional<WindowInfo> dictating;
     int newsPolls = 0;
+    // Who plays media, as every reading of the main tick finds it.
+    MediaResult media;
 
     KeptChoice chooseKeptWindow() override { return kept; }
+    MediaResult readMediaNow() override { return media; }
     std::optional<WindowInfo> micKeepsCallsLit() override { return dictating; }
     void pollNews() override { ++newsPolls; }
 };
