@@ -177,5 +177,24 @@ TEST_F(MainTickInProgram, PlayingMediaKeepsTheScreenOnUntilTheScreenIsLocked) {
     EXPECT_EQ(logCount("keep screen on: false (media: Player [video power assertion]; mic: []); released: screen locked"), 1);
 }
 
+TEST_F(MainTickInProgram, BrowserSoundAloneUnwatchedForAMinuteReleasesTheScreen) {
+    set("idleSeconds", Value(1));
+    set("stayAwake", Value(false));
+    launch();
+    c().activity().activateAudio();
+    desk.processes().start({200, 1, "/usr/bin/firefox", "", 1000, 0});
+    desk.addApp(RunningApp{200, "org.mozilla.firefox", "Firefox", "/usr/bin/firefox", 0, ActivationPolicy::regular});
+    desk.audio().setStream(200, true, false);
+    advance(2.1);
+    ASSERT_TRUE(c().isBlackShown());
+    EXPECT_EQ(heldNames(), std::vector<std::string>{StayAwake::mediaName});
+    advance(56);
+    EXPECT_EQ(heldNames().size(), 1u) << "still within the minute";
+    advance(6);
+    EXPECT_TRUE(heldNames().empty());
+    EXPECT_EQ(logCount("keep screen on: false (media: Firefox [browser audio]; mic: []); not held: sound alone, unwatched 60 s"),
+              1);
+}
+
 } // namespace
 } // namespace nokto
