@@ -170,6 +170,8 @@ public:
     void tickWhileBlackNotShown(WallTime now, double quiet);
     void startAutomaticBlackOutWhenDue();
     void housekeepingEverySecond();
+    // Without Accessibility trust the key monitors and the Escape tap are removed; any input then wakes.
+    void removeKeyWatchWithoutTrust();
     // Re-reads who plays media, then takes or releases the keep-screen-on lock.
     void updateMediaNow(double quiet);
     // Whether the kept media can be taken to be watched while the black is shown.

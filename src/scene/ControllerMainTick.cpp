@@ -8,6 +8,7 @@
 #include "lighting/KeptWindowPill.h"
 #include "lighting/PinStore.h"
 #include "modes/Modes.h"
+#include "common/Log.h"
 #include "overlay/BlackOverlay.h"
 #include "settings/AppWindows.h"
 #include "status/StatusItem.h"
@@ -149,6 +150,7 @@ void Controller::housekeepingEverySecond() {
         statusItem().refreshStatusIcon();
         modes().applyWorkFocusState();
     }
+    removeKeyWatchWithoutTrust();
     const Defaults& d = m_platform.defaults;
     const bool shown = blackOverlay().isShown();
     if ((shown && settings::keepLastUsed.read(d)) ||
@@ -156,6 +158,21 @@ void Controller::housekeepingEverySecond() {
         activity().requestCPUSamples(keep.lastActivePid);
     if (shown && keep.pins)
         keepTick();
+}
+
+void Controller::removeKeyWatchWithoutTrust() {
+    Input& input = m_platform.input;
+    if ((!blackout.keyMonitor && !blackout.localKeyMonitor && !blackout.escTap) || input.isTrusted())
+        return;
+    for (std::optional<MonitorId>* watch : {&blackout.keyMonitor, &blackout.localKeyMonitor, &blackout.escTap}) {
+        if (*watch)
+            input.removeMonitor(**watch);
+        watch->reset();
+    }
+    // Tried again as soon as trust comes back.
+    blackout.lastEscTapAttempt = -60;
+    blackout.escTapFailureLogged = false;
+    logLine("Accessibility is off: key monitors and the Esc tap removed; any input lifts the black");
 }
 
 } // namespace nokto
