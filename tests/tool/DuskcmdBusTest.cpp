@@ -258,6 +258,8 @@ TEST_F(DuskcmdBusTest, EachCommandLineSendsOneSignalOrOnlyItsUsage) {
         {{"news", "--app", "a", "--app=b", "x"}, Received{"news", hook("b", "x")}, ""},
         {{"news", "--app=local.test", "line\none", "tab\there"}, Received{"news", hook("local.test", "line\none tab\there")}, ""},
         {{"claude", "--app", "--app=", "w"}, Received{"claude", hook("--app=", "w")}, ""},
+        // The bus carries only UTF-8: a stray byte becomes U+FFFD instead of ending the tool.
+        {{"status", "caf\xE9 \xC3\xA9"}, Received{"status", "caf\xEF\xBF\xBD \xC3\xA9"}, ""},
     };
     for (const Case& c : cases) {
         const auto [run, received] = send(c.arguments);
