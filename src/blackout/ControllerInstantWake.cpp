@@ -12,7 +12,9 @@ namespace nokto {
 
 void Controller::followWakeWatch() {
     Input& input = m_platform.input;
-    if (!isBlackShown()) {
+    // Only while ordinary input can wake: in a focus mode the pointer moves freely over the black, and each
+    // watched event costs a round trip to the X server.
+    if (!isBlackShown() || focusExitsLive() || blackout.displaysAsleep || blackout.screenLocked) {
         for (auto* watch : {&blackout.wakeWatchGlobal, &blackout.wakeWatchLocal}) {
             if (*watch)
                 input.removeMonitor(**watch);
