@@ -10,7 +10,8 @@
 #       in src/effects, and nothing of the backends, the views or duskcmd;
 #   src/platform: only platform/ headers and system headers, none of the toolkits above;
 #   src/backends/sim: only platform/, backends/sim/ and common/ headers and system headers, no toolkit;
-#   src/tool (duskcmd, which links nothing of Nokto): only its own headers.
+#   src/tool (duskcmd, which links nothing of Nokto): only its own headers and common/HostAppLookup.h, whose
+#       source it compiles in; that source includes only its header and system headers.
 
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
@@ -88,8 +89,18 @@ _nokto_check_folder(platform ALLOW "^platform/" DENY "${_nokto_toolkit}|${_nokto
   WHY "the platform layer includes only itself and system headers")
 _nokto_check_folder(backends/sim ALLOW "^(platform|backends/sim|common)/" DENY "${_nokto_toolkit}|${_nokto_cairo}"
   WHY "the simulated desktop includes only platform/, backends/sim/ and common/")
-_nokto_check_folder(tool ALLOW "^(tool/|[^/]*$)"
-  WHY "duskcmd links nothing of Nokto")
+_nokto_check_folder(tool ALLOW "^(tool/|common/HostAppLookup\\.h$|[^/]*$)"
+  WHY "duskcmd links nothing of Nokto; of the shared floor it compiles in only the host-app rule")
+# The host-app rule is compiled into duskcmd too, so it includes only itself and system headers.
+file(GLOB _nokto_common_files "${_nokto_src}/common/*.h" "${_nokto_src}/common/*.cpp")
+list(FILTER _nokto_common_files EXCLUDE REGEX "/HostAppLookup\\.(h|cpp)$")
+set(_nokto_common_names "")
+foreach(_nokto_file IN LISTS _nokto_common_files)
+  get_filename_component(_nokto_name "${_nokto_file}" NAME)
+  list(APPEND _nokto_common_names "${_nokto_name}")
+endforeach()
+_nokto_check_folder(common ALLOW "^(common/HostAppLookup\\.h$|nlohmann/)" SKIP ${_nokto_common_names}
+  WHY "the host-app rule is compiled into duskcmd too and includes only itself")
 
 if(_nokto_include_violations)
   message(FATAL_ERROR "Includes that break the layering:\n${_nokto_include_violations}")

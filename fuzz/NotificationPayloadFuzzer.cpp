@@ -1,6 +1,7 @@
 // The tool's notifications ("status", "news", "claude") arrive as D-Bus signals that any program of the
 // user's session can send, with any arguments. The first byte picks the notification and the arguments'
-// shape; the rest is the payload. What is delivered must be exactly the text that was sent.
+// shape; the rest is the payload. What is delivered must be exactly the text that was sent; a message whose
+// argument is not text arrives once, as one without a payload.
 #include "backends/linux/DBusNotifications.h"
 
 #include <QByteArray>
@@ -22,6 +23,7 @@ const char* const members[] = {"status", "news", "claude", "unknown"};
 
 struct Receiver {
     std::optional<std::string> payload;
+    bool payloadIsText = true;
     int deliveries = 0;
 };
 
@@ -39,6 +41,7 @@ nokto::DBusNotifications& notifications() {
         for (const char* member : {"status", "news", "claude"})
             instance.observe(std::string("local.umbrafold.") + member, [](const nokto::DistributedNotification& n) {
                 receiver().payload = n.payload;
+                receiver().payloadIsText = n.payloadIsText;
                 ++receiver().deliveries;
             });
         return true;
@@ -76,10 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool known = (selector & 3) != 3;
     const bool carriesText = shape == 0 || shape == 2;
     const bool withinLimit = text.toUtf8().size() <= 1024 * 1024;
-    if (!known || shape == 1 || (carriesText && !withinLimit)) {
+    if (!known || (carriesText && !withinLimit)) {
         if (receiver().deliveries != 0)
             std::abort();
-    } else if (receiver().deliveries != 1 || receiver().payload != (shape == 3 ? std::string() : text.toStdString())) {
+    } else if (receiver().deliveries != 1 || receiver().payload != (carriesText ? text.toStdString() : std::string()) ||
+               receiver().payloadIsText != (shape != 1)) {
         std::abort();
     }
     return 0;

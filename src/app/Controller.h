@@ -286,6 +286,12 @@ public:
     // Input while black, on every step of the main tick.
     bool handleInputWhileBlack(WallTime now, double idle);
     WakeJudgement inputCountsAsWake(WallTime now);
+    // Whether keys are being captured for a screenshot tool's window just opening; such input never wakes.
+    bool capturingKeys(WallTime now);
+    // Input while black judged as it arrives, between two steps of the tick (ControllerInstantWake.cpp).
+    void followWakeWatch();
+    void queueWakeCheck();
+    void checkWakeNow();
     void refreshAwayVideoPointerGrace(WallTime now);
     // The lifecycle's share of the main tick: the automatic black-out and the input pass.
     void blackoutTick();

@@ -92,6 +92,10 @@ struct BlackoutState {
     WallTime videoControlGraceUntil = distantPast;
     int mcSeen = 0;
     Seconds lastDragDriveAt = 0; // uptime
+    // The watch that judges input as it arrives while the black is shown, and whether a judgement is queued.
+    std::optional<MonitorId> wakeWatchGlobal;
+    std::optional<MonitorId> wakeWatchLocal;
+    bool wakeCheckQueued = false;
 
     // Focus-mode exits and secure keyboard input. Cache times are uptime.
     std::string focusWhyOff;

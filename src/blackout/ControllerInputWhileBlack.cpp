@@ -32,9 +32,13 @@ std::string whole(double v) { return std::to_string(static_cast<long long>(std::
 
 } // namespace
 
+bool Controller::capturingKeys(WallTime now) {
+    return blackout.keyMonitor && blackout.localKeyMonitor && !m_platform.input.isSecureInputEnabled() &&
+           blackout.captureStart && now < blackout.captureUntil && now - *blackout.captureStart < 30;
+}
+
 WakeJudgement Controller::inputCountsAsWake(WallTime now) {
-    const bool capturing = blackout.keyMonitor && blackout.localKeyMonitor && !m_platform.input.isSecureInputEnabled() &&
-                           blackout.captureStart && now < blackout.captureUntil && now - *blackout.captureStart < 30;
+    const bool capturing = capturingKeys(now);
     if (capturing)
         blackout.captureEndedAt = now;
     WallTime pointerGrace = distantPast;
@@ -400,6 +404,7 @@ void Controller::blackoutTick() {
         updateInputScope();
         reconcileKeyWatch();
     }
+    followWakeWatch();
 }
 
 } // namespace nokto

@@ -2,6 +2,7 @@
 #include "common/FlightRecorder.h"
 
 #include "common/JsonFile.h"
+#include "common/Log.h"
 #include "common/Timestamps.h"
 
 #include <nlohmann/json.hpp>
@@ -49,8 +50,13 @@ FlightDump FlightRecorder::dump(std::int32_t pid, WallTime now) const {
     return result;
 }
 
-void writeFlightDump(const std::string& path, WallTime now) {
-    writeJSONFile(FlightRecorder::shared().dump(static_cast<std::int32_t>(::getpid()), now).toJSON(), path);
+bool writeFlightDump(const std::string& path, WallTime now) {
+    const FlightDump dump = FlightRecorder::shared().dump(static_cast<std::int32_t>(::getpid()), now);
+    if (writeJSONFile(dump.toJSON(), path))
+        return true;
+    // Said out loud, so that an older dump left in place is not taken for this one.
+    logLine("flight: cannot write the flight dump to " + path);
+    return false;
 }
 
 } // namespace nokto

@@ -55,7 +55,7 @@ private:
 };
 
 // Writes the shared recorder's events to the flight dump file at `path` ("Nokto-flight.json" in the logs
-// folder); a failed write is not reported.
-void writeFlightDump(const std::string& path, WallTime now);
+// folder). False when the file could not be written; the failure is logged, and any older dump stays.
+bool writeFlightDump(const std::string& path, WallTime now);
 
 } // namespace nokto

@@ -30,6 +30,39 @@ TEST_F(InputWhileBlackTest, AwayInputAfterTheGraceWakes) {
     }
 }
 
+TEST_F(InputWhileBlackTest, InputIsJudgedAsItArrivesNotOnTheNextTick) {
+    struct Case {
+        const char* name;
+        std::function<void()> input;
+    };
+    const std::vector<Case> cases{
+        {"key", [this] { desk.pressKey(KeyCode::a); }},
+        {"pointer", [this] { desk.movePointer({500, 400}); }},
+        {"burst of motion", [this] {
+             for (int i = 0; i < 20; ++i)
+                 desk.movePointer({100.0 + i, 400});
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        advance(3);
+        c().performBlackOutNow();
+        advance(0.5);
+        k.input(); // within the grace: still ignored, at once and on the ticks after
+        loop().runUntilIdle();
+        advance(0.2);
+        ASSERT_TRUE(c().isBlackShown());
+        advance(2);
+        const WallTime before = now();
+        k.input();
+        loop().runUntilIdle(); // the clock stays put: no tick runs
+        EXPECT_EQ(now(), before);
+        EXPECT_FALSE(c().isBlackShown());
+        EXPECT_EQ(logCount("dismissed ("), 1);
+        clearLog();
+    }
+}
+
 TEST_F(InputWhileBlackTest, ScopedInputOnlyCountsOnACoveredScreen) {
     desk.addScreen({1000, 0, 800, 600}, "Side", "uuid-side");
     set("monitorsOff", Value("displayUUID:uuid-side"));

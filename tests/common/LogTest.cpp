@@ -290,5 +290,22 @@ TEST_F(LogTest, HookRecordsEverythingButGeometry) {
     EXPECT_EQ(linesOf(readFile(log)).size(), cases.size());
 }
 
+// A dump that cannot be written says so in the log instead of passing in silence.
+TEST_F(LogTest, FailedFlightDumpIsLogged) {
+    const std::string notAFolder = paths.logs() + "/plain-file";
+    std::ofstream(notAFolder) << "x";
+    const std::string unwritable = notAFolder + "/Nokto-flight.json";
+
+    EXPECT_FALSE(writeFlightDump(unwritable, 1738310710.0));
+    EXPECT_TRUE(writeFlightDump(paths.logs() + "/Nokto-flight.json", 1738310711.0));
+
+    // The file writer names the cause first; the flight line follows once, and the dump that was written says
+    // nothing.
+    const std::vector<std::string> lines = linesOf(readFile(log));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("files: "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("flight: cannot write the flight dump to " + unwritable), std::string::npos) << lines[1];
+}
+
 } // namespace
 } // namespace nokto

@@ -94,40 +94,14 @@ std::string LinuxWorkspace::windowClassOf(xcb_window_t window) const {
     return name;
 }
 
-const std::map<std::string, LinuxWorkspace::DesktopEntry>& LinuxWorkspace::desktopEntries() const {
+const std::map<std::string, DesktopEntry>& LinuxWorkspace::desktopEntries() const {
     if (m_entries)
         return *m_entries;
-    m_entries.emplace();
-    // Earlier folders take precedence, as in the desktop-entry rules.
-    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-        std::error_code error;
-        for (const auto& file : std::filesystem::directory_iterator(folder.toStdString(), error)) {
-            if (file.path().extension() != ".desktop")
-                continue;
-            std::ifstream in(file.path());
-            std::string line, name, exec, wmClass;
-            bool inMain = false;
-            while (std::getline(in, line)) {
-                if (!line.empty() && line[0] == '[') {
-                    inMain = line == "[Desktop Entry]";
-                    continue;
-                }
-                if (!inMain)
-                    continue;
-                if (line.rfind("Name=", 0) == 0 && name.empty())
-                    name = line.substr(5);
-                else if (line.rfind("Exec=", 0) == 0 && exec.empty())
-                    exec = line.substr(5);
-                else if (line.rfind("StartupWMClass=", 0) == 0)
-                    wmClass = line.substr(15);
-            }
-            const DesktopEntry entry{file.path().stem().string(), name};
-            const std::string program = std::filesystem::path(exec.substr(0, exec.find(' '))).filename().string();
-            for (const std::string& key : {lowered(wmClass), lowered(program), lowered(entry.id)})
-                if (!key.empty())
-                    m_entries->emplace(key, entry);
-        }
-    }
+    // The same scan as duskcmd's host-app lookup, so both name an app alike.
+    std::vector<std::string> folders;
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+        folders.push_back(folder.toStdString());
+    m_entries = scanDesktopEntries(folders);
     return *m_entries;
 }
 

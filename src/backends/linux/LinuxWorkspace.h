@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backends/linux/XConnection.h"
+#include "common/HostAppLookup.h"
 #include "platform/Subscribers.h"
 #include "platform/Workspace.h"
 
@@ -39,11 +40,6 @@ public:
     bool activate(pid_t pid) override;
 
 private:
-    struct DesktopEntry {
-        std::string id;
-        std::string name;
-    };
-
     // Client windows by owner pid, from the client list.
     std::map<pid_t, std::vector<xcb_window_t>> clientsByPid() const;
     std::optional<RunningApp> describe(pid_t pid, ActivationPolicy policy, const std::string& windowClass) const;

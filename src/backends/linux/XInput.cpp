@@ -170,7 +170,26 @@ void XInput::followInputWithoutRawEvents() const {
         m_followed.inputAt.reset();
     }
     xcb_connection_t* c = m_connection.raw();
-    auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
+    // The pointer and the idle counter are asked together, in one round trip; the answers serve the rest of
+    // this step as the readers' own would.
+    const xcb_query_pointer_cookie_t pointerAsked = xcb_query_pointer(c, m_connection.root());
+    const bool askIdle = !(m_idleAnswer && now >= m_idleAnsweredAt && now - m_idleAnsweredAt < answerKept) &&
+                         m_connection.hasScreenSaver();
+    xcb_screensaver_query_info_cookie_t idleAsked{};
+    if (askIdle)
+        idleAsked = xcb_screensaver_query_info(c, m_connection.root());
+    auto pointer = own(xcb_query_pointer_reply(c, pointerAsked, nullptr));
+    if (askIdle) {
+        m_idleAnswer.reset();
+        if (auto info = own(xcb_screensaver_query_info_reply(c, idleAsked, nullptr))) {
+            m_idleAnswer = info->ms_since_user_input / 1000.0;
+            m_idleAnsweredAt = now;
+        }
+    }
+    if (pointer) {
+        m_pointerAnswer = m_connection.rootToScreen(RootPoint{double(pointer->root_x), double(pointer->root_y)});
+        m_pointerAnsweredAt = now;
+    }
     const std::optional<Seconds> idle = sessionIdle(now);
 
     auto latest = [&](std::initializer_list<InputEventType> types) {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace nokto {
+
+// What one run of duskcmd sends: the member of the signal and its payload (absent sends "").
+struct DuskSignal {
+    std::string member;
+    std::optional<std::string> payload;
+};
+
+// A command line that sends nothing: the usage line for standard error.
+struct DuskUsageError {
+    std::string line;
+};
+
+inline constexpr const char* duskUsage = "usage: duskcmd status | news [why] | claude <event>";
+inline constexpr const char* duskClaudeUsage = "usage: duskcmd claude <event>";
+
+// Reads the arguments after the program name. `hostApp` is asked only for a news or claude event that names
+// no app.
+std::variant<DuskSignal, DuskUsageError> readDuskArguments(const std::vector<std::string>& arguments,
+                                                           const std::function<std::optional<std::string>()>& hostApp);
+
+} // namespace nokto
