@@ -294,7 +294,6 @@ public:
     void checkWakeNow();
     void refreshAwayVideoPointerGrace(WallTime now);
     // The lifecycle's share of the main tick: the automatic black-out and the input pass.
-    void blackoutTick();
 
 private:
     // The steps of the input pass, in the order it takes them. `tick` is the main tick's step count as the

@@ -390,21 +390,4 @@ void Controller::endAllSpots() {
     scene.spot.clear();
 }
 
-void Controller::blackoutTick() {
-    const WallTime now = m_platform.clock.now();
-    if (!isBlackShown()) {
-        if (settings::enabled.read(m_platform.defaults) && automaticBlackOutGate().remaining <= 0)
-            blackOut(false);
-    } else {
-        const double idle =
-            std::min(keyboardActivity().seconds, now - activity().lastNews());
-        handleInputWhileBlack(now, idle);
-    }
-    if (scene.tick % 40 == 0) {
-        updateInputScope();
-        reconcileKeyWatch();
-    }
-    followWakeWatch();
-}
-
 } // namespace nokto

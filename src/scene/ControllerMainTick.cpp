@@ -75,6 +75,8 @@ void Controller::periodicTick() {
     if (goOn)
         housekeepingEverySecond();
     activity().tick();
+    // Input while black is also judged as it arrives; the watch for it follows the black's state.
+    followWakeWatch();
 }
 
 void Controller::chooseTickSpeedAndCount() {
