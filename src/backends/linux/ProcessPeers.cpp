@@ -139,12 +139,11 @@ std::vector<RunningPeerDescriptor> ProcessPeers::runningCopies() const {
         const fs::path folder = "/proc/" + std::to_string(pid);
         std::error_code linkError;
         const std::string exe = withoutDeletedMark(fs::read_symlink(folder / "exe", linkError).string());
-        const std::string stat = readSmallFile((folder / "stat").string());
-        const auto close = stat.rfind(')');
+        const std::optional<ProcStat> stat = readProcStat(pid);
         RunningPeerDescriptor peer;
         peer.pid = static_cast<std::int32_t>(pid);
         peer.bundleIdentifier = m_bundleIdentifier;
-        peer.isTerminated = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+        peer.isTerminated = stat && stat->state == 'Z';
         peer.launchDate = processStartTime(pid);
         if (!linkError)
             peer.bundlePath = exe;
