@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activity/AudioStatusMetrics.h"
+#include "activity/KeptChoice.h"
 #include "activity/MediaResult.h"
 #include "common/WindowInfo.h"
 #include "platform/Clock.h"
@@ -13,10 +14,10 @@
 
 namespace nokto {
 
-// The window kept lit for media at a black-out and why ("none" when no window).
-struct KeptChoice {
-    std::optional<WindowInfo> window;
-    std::string reason = "none";
+// What the microphone polls found: whether its use still counts as dictation, and when it last did.
+struct MicAccount {
+    bool heldOpen = false;
+    WallTime lastMicUse = distantPast;
 };
 
 // What the hub asks of activity monitoring: the main tick's body, the CPU sampler, the audio watcher, media
@@ -31,19 +32,21 @@ public:
     virtual void tick() = 0;
 
     // --- Media and calls --------------------------------------------------------------------------------
-    // The media window to keep lit at a black-out, and why.
-    virtual KeptChoice chooseKeptWindow() = 0;
-    virtual std::optional<WindowInfo> micKeepsCallsLit() = 0;
-    virtual void updateMediaKeep() = 0;
-    virtual void chooseCallWindow() = 0;
-    virtual void sendPanelsBehindVideo() = 0;
     // Who plays media now, read afresh; the caller stores it.
     virtual MediaResult readMediaNow() = 0;
-    // Re-evaluates the kept window and the suppressed media windows and processes, inside a scene.
-    virtual void refreshKept() = 0;
     virtual void refreshAudio() = 0;
     virtual bool inActiveCall(std::int32_t pid) = 0;
     virtual bool micInUse() = 0;
+    // The owning apps of the processes that record from a microphone, and of those that play sound.
+    virtual std::set<std::int32_t> recordingApps() = 0;
+    virtual std::set<std::int32_t> playingApps() = 0;
+
+    // --- Dictation --------------------------------------------------------------------------------------
+    // The microphone step of the main tick; true when it found the microphone taken after nobody used it.
+    virtual bool pollMicrophone() = 0;
+    virtual MicAccount micAccount() = 0;
+    // A microphone in use now or within the last 3.5 s.
+    virtual bool micInputRecently() = 0;
     // The audio watcher's counters for the status line.
     virtual AudioStatusMetrics audioStatusMetrics() = 0;
     // The raw processes playing sound now, and those other than ours holding a display lock that counts.
@@ -89,16 +92,15 @@ class NoActivityMonitor : public ActivityMonitor {
 public:
     void activateAudio() override {}
     void tick() override {}
-    KeptChoice chooseKeptWindow() override { return {}; }
-    std::optional<WindowInfo> micKeepsCallsLit() override { return std::nullopt; }
-    void updateMediaKeep() override {}
-    void chooseCallWindow() override {}
-    void sendPanelsBehindVideo() override {}
     MediaResult readMediaNow() override { return {}; }
-    void refreshKept() override {}
     void refreshAudio() override {}
     bool inActiveCall(std::int32_t) override { return false; }
     bool micInUse() override { return false; }
+    std::set<std::int32_t> recordingApps() override { return {}; }
+    std::set<std::int32_t> playingApps() override { return {}; }
+    bool pollMicrophone() override { return false; }
+    MicAccount micAccount() override { return {}; }
+    bool micInputRecently() override { return false; }
     AudioStatusMetrics audioStatusMetrics() override { return {}; }
     std::set<std::int32_t> audioOutputPIDs() override { return {}; }
     std::set<std::int32_t> displayAssertionPIDs() override { return {}; }

@@ -1,6 +1,7 @@
 #include "activity/ActivityMonitoring.h"
 
 #include "common/BuiltInTables.h"
+#include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
 
@@ -47,6 +48,35 @@ void ActivityMonitoring::requestCPUSamples(std::optional<std::int32_t> lastActiv
     if (lastActivePid)
         pids.insert(*lastActivePid);
     m_sampler.sample(pids);
+}
+
+bool ActivityMonitoring::pollMicrophone() {
+    const bool wasUnused = m_state.micNow.empty();
+    m_state.micNow = m_audio.current().micNames;
+    const WallTime now = m_platform.clock.now();
+    if (m_state.micNow.empty())
+        m_state.micSince.reset();
+    else if (!m_state.micSince)
+        m_state.micSince = now;
+
+    // A microphone open longer than anyone dictates is a call or a recorder left running, not dictation.
+    const double limitMinutes = settings::dictationMaxMinutes.read(m_platform.defaults);
+    const bool heldOpen = m_state.micSince && now - *m_state.micSince > limitMinutes * 60;
+    if (heldOpen != m_state.micHeldOpen) {
+        m_state.micHeldOpen = heldOpen;
+        if (heldOpen) {
+            std::string names;
+            for (const std::string& name : m_state.micNow)
+                names += (names.empty() ? "\"" : ", \"") + name + "\"";
+            logLine("mic open over " + std::to_string(static_cast<long long>(limitMinutes)) +
+                    " min without a break ([" + names + "]): not counted as dictation");
+        } else {
+            logLine("mic: dictation counted again");
+        }
+    }
+    if (!m_state.micNow.empty() && !heldOpen)
+        m_state.lastMicUse = now;
+    return wasUnused && !m_state.micNow.empty();
 }
 
 void ActivityMonitoring::keepScreenOn(double away, bool watched) {

@@ -15,8 +15,9 @@ namespace nokto {
 
 // The program's activity monitoring: the CPU sampler, the audio watcher and media and call detection,
 // over the platform's processes, sound server and display power, and the display locks that keep the
-// screens awake. The other decisions built on them (the kept media window, dictation, news) still give the
-// neutral answers of `NoActivityMonitor`.
+// screens awake, and the microphone account that tells dictation from a microphone held open. The hub takes
+// the decisions built on them (the kept media window, the dictation window); news still gives the neutral
+// answers of `NoActivityMonitor`.
 class ActivityMonitoring final : public NoActivityMonitor {
 public:
     explicit ActivityMonitoring(const Platform& platform);
@@ -32,6 +33,13 @@ public:
     void refreshAudio() override { m_audio.refresh(); }
     MediaResult readMediaNow() override { return m_media.readMediaNow(); }
     bool inActiveCall(std::int32_t pid) override;
+    bool micInUse() override { return !m_state.micNow.empty(); }
+    std::set<std::int32_t> recordingApps() override { return m_media.owningApps(AudioDirection::input); }
+    std::set<std::int32_t> playingApps() override { return m_media.owningApps(AudioDirection::output); }
+
+    bool pollMicrophone() override;
+    MicAccount micAccount() override { return {m_state.micHeldOpen, m_state.lastMicUse}; }
+    bool micInputRecently() override { return m_audio.inputRecently(3.5); }
     AudioStatusMetrics audioStatusMetrics() override { return m_audio.statusMetrics(); }
     std::set<std::int32_t> audioOutputPIDs() override { return m_media.audioProcessPIDs(AudioDirection::output); }
     std::set<std::int32_t> displayAssertionPIDs() override { return m_media.displayAssertionPIDs(); }

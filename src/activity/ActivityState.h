@@ -24,6 +24,9 @@ struct ActivityState {
     // Names of the apps using the microphone, and whether it was held open past the dictation limit.
     std::vector<std::string> micNow;
     bool micHeldOpen = false;
+    // Since when the microphone has been in use without a break, and the last poll that saw dictation.
+    std::optional<WallTime> micSince;
+    WallTime lastMicUse = distantPast;
 };
 
 } // namespace nokto

@@ -161,6 +161,11 @@ MediaResult MediaDetection::readMediaNow() {
     return result;
 }
 
+std::set<std::int32_t> MediaDetection::owningApps(AudioDirection direction) {
+    AppIndex apps = readApps();
+    return owners(apps, audioProcessPIDs(direction));
+}
+
 bool MediaDetection::activeCallPIDs(std::int32_t pid, const std::set<std::int32_t>& mediaAppPIDs) {
     const Seconds now = m_clock.uptime();
     if (m_callsAt && now - *m_callsAt < callCacheAge && now >= *m_callsAt)

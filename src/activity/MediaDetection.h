@@ -32,6 +32,8 @@ public:
     std::optional<std::int32_t> owningAppPID(std::int32_t pid);
     // The raw processes with running sound output or microphone input.
     std::set<std::int32_t> audioProcessPIDs(AudioDirection direction);
+    // Their owning apps.
+    std::set<std::int32_t> owningApps(AudioDirection direction);
     // The processes other than ours holding a display-idle lock that counts.
     std::set<std::int32_t> displayAssertionPIDs();
     std::set<std::string> neverKeepLitAppIDs() const;

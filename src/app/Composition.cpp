@@ -6,7 +6,8 @@
 //   video          ProgramVideoDetection   the black-bar trimmer runs; the video finder and window mover
 //                                          still answer neutrally
 //   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps and
-//                                          the display locks are built; dictation and news still neutral
+//                                          the display locks and the microphone account are built; news
+//                                          still neutral
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
 //   windows        NoAppWindows            the settings window, its tour and the Custom picker

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "app/AppState.h"
 #include "app/Providers.h"
+#include "activity/KeptChoice.h"
 #include "status/AutomationCommand.h"
 #include "status/StatusState.h"
 #include "blackout/BlackoutState.h"
@@ -172,6 +173,8 @@ public:
     void housekeepingEverySecond();
     // Without Accessibility trust the key monitors and the Escape tap are removed; any input then wakes.
     void removeKeyWatchWithoutTrust();
+    // The status icon shows the Accessibility trust; it is refreshed when the trust changes.
+    void refreshStatusIconWithTrust();
     // Re-reads who plays media, then takes or releases the keep-screen-on lock.
     void updateMediaNow(double quiet);
     // Whether the kept media can be taken to be watched while the black is shown.
@@ -519,6 +522,46 @@ public:
     // Who plays media now, read afresh, without the processes whose media the user sent dark; callers store
     // it in `lighting.mediaNow`.
     MediaNow readMediaNow();
+
+    // The media window kept lit (ControllerMediaKeep.cpp): the best choice now (it stores a fresh media
+    // reading), the refusal pass, the refresh after a keep setting changed and following the media while
+    // black.
+    KeptChoice mediaKeptWindow();
+    void chooseCallWindow();
+    void refreshKept();
+    void updateMediaKeep();
+    void pruneDarkMedia();
+    bool isPIPAgent(std::int32_t pid) const;
+
+private:
+    std::vector<WindowInfo> mediaCandidates();
+    // Ends the spots of windows dismissed from the pill while the pointer is still on them; true when any ended.
+    bool followPillCursorMarks();
+    std::optional<KeptChoice> lastUsedBusyChoice(const std::vector<WindowInfo>& candidates);
+    std::string mediaReason(std::int32_t pid, const char* fallback) const;
+    void switchKept(const WindowInfo& next, const std::string& reason, const std::optional<WindowInfo>& previous);
+    void releaseSilentDarkMedia();
+    void revealWindow(const WindowInfo& window, const Rect& frame);
+
+public:
+    // Dictation (ControllerDictation.cpp): the start grace after the microphone is taken, the dictation
+    // window, the window microphone use keeps lit and its lighting.
+    void startDictationGrace(WallTime now);
+    bool dictationLitSeconds();
+    std::optional<WindowInfo> micKeepsCallsLit();
+    void updateDictationLighting();
+
+    // The kept video's page left and the kept video kept uncovered (ControllerVideoUncover.cpp).
+    void exitVideoNavigation(std::uint32_t window, bool startPage, bool appSilent, WallTime at, bool keptStopped);
+    void sendPanelsBehindVideo();
+
+private:
+    bool navigatedWindowCounts(const WindowInfo& window, bool isKept);
+    bool releaseKeptOnNavigation(const WindowInfo& window, bool startPage, bool appSilent);
+    std::vector<WindowInfo> windowsOverKept(const std::vector<WindowInfo>& order, const WindowRect& target,
+                                            bool skipActive);
+
+public:
 
     // --- Screen edges -----------------------------------------------------------------------------------
 

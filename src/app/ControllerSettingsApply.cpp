@@ -272,7 +272,7 @@ void Controller::centerMediaWindow(bool screensChanged, bool litChanged, bool ke
             lighting.keptReason.clear();
         }
         if (!lighting.kept) {
-            const KeptChoice choice = activity().chooseKeptWindow();
+            const KeptChoice choice = mediaKeptWindow();
             if (choice.window) {
                 lighting.kept = choice.window;
                 lighting.keptReason = choice.reason;
@@ -299,7 +299,7 @@ void Controller::forgetFoundVideo() {
 }
 
 void Controller::refreshKeptWindow() {
-    withWindowScene([this] { activity().refreshKept(); });
+    withWindowScene([this] { refreshKept(); });
 }
 
 } // namespace nokto

@@ -75,7 +75,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
     }
 
     // The window kept lit for media.
-    const KeptChoice kept = activity().chooseKeptWindow();
+    const KeptChoice kept = mediaKeptWindow();
     const std::optional<WindowInfo> previous = lighting.kept;
     lighting.kept = kept.window;
     dropStaleVideo(previous);
@@ -109,7 +109,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
     scene.geometryReportAt.reset();
     resetGeometryStats();
 
-    lighting.active = activity().micKeepsCallsLit();
+    lighting.active = micKeepsCallsLit();
     const std::optional<WindowInfo> active = lighting.active;
     refreshAlwaysLitWindows();
 
@@ -153,12 +153,12 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
     activity().clearNews();
     activity().startNewsWatch();
     activity().checkClaudeWaiting();
-    activity().sendPanelsBehindVideo();
+    sendPanelsBehindVideo();
 
     std::weak_ptr<bool> alive = lifetime();
     m_platform.runLoop.postAfter(1.5, [alive, this, session] {
         if (auto a = alive.lock(); a && *a && blackout.session == session && isBlackShown())
-            activity().sendPanelsBehindVideo();
+            sendPanelsBehindVideo();
     });
     if (settings::centerVideo.read(m_platform.defaults))
         m_platform.runLoop.postAfter(1.5, [alive, this, session] {

@@ -322,8 +322,8 @@ bool Controller::litWindowTimeLimitReached(std::int64_t minutes) {
 
 void Controller::runMediaAndFocusSchedules(long tick, bool limitReached, bool focus) {
     if (tick % 40 == 0 && !limitReached && !videoDetection().moverBusy() && !blackout.displaysAsleep) {
-        activity().updateMediaKeep();
-        activity().chooseCallWindow();
+        updateMediaKeep();
+        chooseCallWindow();
     }
     if (tick % 20 == 0 && focus)
         modes().trackActiveWindow();

@@ -95,6 +95,12 @@ inline constexpr WholeNumberSetting fxGPUMaxSide{"fxGPUMaxSide", 5120};
 inline constexpr WholeNumberSetting fxMaxSide{"fxMaxSide", 1024, rule::atLeast<std::int64_t{1}>};
 inline constexpr BoolSetting videoControlsStayDark{"videoControlsStayDark", true};
 inline constexpr BoolSetting keepActiveWhileDictating{"keepActiveWhileDictating", true};
+// Minutes the microphone may stay open without a break and still count as dictation, pulled into 0.5 to 60.
+inline constexpr FloatSetting dictationMaxMinutes{"dictationMaxMinutes", 3.0, [](double stored, double fallback) {
+    return rule::clampedInto(stored, fallback, 0.5, 60.0);
+}};
+// Seconds a window stays lit after the last poll that saw dictation.
+inline constexpr WholeNumberSetting dictationLitSeconds{"dictationLitSeconds", 30};
 inline constexpr BoolSetting openSettingsOnEscExit{"openSettingsOnEscExit", true};
 
 // --- Work Focus ------------------------------------------------------------------------------------------
@@ -190,6 +196,7 @@ inline constexpr std::array allKeys = {
     restedSeconds.key(),    restedTotalSeconds.key(), onboarded.key(),           allowURLAutomation.key(),
     moveToApplicationsOffered.key(), settingsZoom.key(), alertAppsMigratedV1.key(),
     busyPercent.key(),      agentBusyPercent.key(),   agentWorkerBusyPercent.key(),
+    dictationMaxMinutes.key(), dictationLitSeconds.key(),
 };
 
 } // namespace nokto::settings

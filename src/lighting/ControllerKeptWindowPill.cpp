@@ -161,7 +161,7 @@ void Controller::pillBlackOut(const WindowInfo& window, BlackOutScope scope) {
     } else {
         sceneLog("window pill: black out " + w.owner + " #" + std::to_string(window.id) + " this time");
     }
-    activity().chooseCallWindow();
+    chooseCallWindow();
     if (!pieces.empty()) {
         const WakeEffect effect = effectiveWakeEffect();
         const Seconds seconds = effectSeconds(effect, EffectLeg::goingDark);

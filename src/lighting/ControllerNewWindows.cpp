@@ -144,7 +144,7 @@ void Controller::sceneLightingPass(WallTime now) {
     if (live && !settings::spotlight.read(m_platform.defaults) && !blackout.workFocus.on && !blackout.customRunning &&
         !scene.spot.empty())
         followLeftoverSpots(now, selectable, covered);
-    activity().chooseCallWindow();
+    chooseCallWindow();
     placeKeptWindowPill(now);
 }
 

@@ -70,6 +70,14 @@ public:
 
     // Whether this program may capture other apps' windows. Only asks, never prompts the user.
     virtual bool captureAllowed() { return true; }
+
+    // Raises another app's window above the others through the window manager, leaving the focus where it
+    // is. 0 when the request was taken, else the desktop's error code.
+    virtual int restackAbove(std::uint32_t windowNumber) {
+        (void)windowNumber;
+        return restackUnsupported;
+    }
+    static constexpr int restackUnsupported = -1;
 };
 
 } // namespace nokto

@@ -56,6 +56,10 @@ void Controller::periodicTick() {
     if (onMultiple(scene.tick, 5) && blackOverlay().isShown())
         m_platform.screens.checkDisplaysPower();
 
+    // The microphone, every 0.5 s; taking it while black starts dictation, whose key press must not wake.
+    if (onMultiple(scene.tick, 10) && activity().pollMicrophone())
+        startDictationGrace(m_platform.clock.now());
+
     const WallTime now = m_platform.clock.now();
     const double quiet = std::min(keyboardActivity().seconds, now - activity().lastNews());
     if (onMultiple(scene.tick, 40))
@@ -126,6 +130,8 @@ void Controller::tickWhileBlackNotShown(WallTime, double quiet) {
     if (keep.pill && keep.pill->isVisible())
         keep.pill->hide();
     activity().hideAgentReviewPill();
+    if (onMultiple(scene.tick, 20))
+        modes().trackActiveWindow();
     if (keep.pins && onMultiple(scene.tick, 200))
         keep.pins->forgetGone();
     if (onMultiple(scene.tick, 5))
@@ -142,6 +148,7 @@ void Controller::startAutomaticBlackOutWhenDue() {
         return;
     if (appWindows().modalWindowShown() || sceneCoveredScreens().empty())
         return;
+    statusItem().closeQuickPanel();
     blackOut(false);
 }
 
@@ -149,9 +156,11 @@ void Controller::housekeepingEverySecond() {
     if (!onMultiple(scene.tick, 20))
         return;
     if (endPauseIfDue()) {
-        statusItem().refreshStatusIcon();
+        refreshStatusIconWithTrust();
         modes().applyWorkFocusState();
     }
+    if (m_platform.input.isTrusted() != status.iconTrusted)
+        refreshStatusIconWithTrust();
     removeKeyWatchWithoutTrust();
     const Defaults& d = m_platform.defaults;
     const bool shown = blackOverlay().isShown();
@@ -160,6 +169,11 @@ void Controller::housekeepingEverySecond() {
         activity().requestCPUSamples(keep.lastActivePid);
     if (shown && keep.pins)
         keepTick();
+}
+
+void Controller::refreshStatusIconWithTrust() {
+    statusItem().refreshStatusIcon();
+    status.iconTrusted = m_platform.input.isTrusted();
 }
 
 void Controller::removeKeyWatchWithoutTrust() {

@@ -203,6 +203,8 @@ void Controller::maintainLitWindows(WallTime now) {
         checkKeptWindow();
         litBesidesVideo();
     }
+    if (isBlackShown())
+        updateDictationLighting();
     sceneLightingPass(now);
     activity().newsUnattendedPeek();
     videoDetection().restBrowserBars(now);

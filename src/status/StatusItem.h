@@ -15,6 +15,8 @@ public:
     virtual void refreshStatusIcon() = 0;
     virtual void showQuickPanel() = 0;
     virtual void refreshQuickPanel() = 0;
+    // Closes the quick panel, popover or stand-alone, with its close bookkeeping; nothing when it is not shown.
+    virtual void closeQuickPanel() = 0;
     // The pin shortcut as the menu shows it ("Off" when none is set).
     virtual std::string pinShortcutText() = 0;
     virtual void recordRestedTime() = 0;
@@ -27,6 +29,7 @@ public:
     void refreshStatusIcon() override {}
     void showQuickPanel() override {}
     void refreshQuickPanel() override {}
+    void closeQuickPanel() override {}
     std::string pinShortcutText() override { return "Off"; }
     void recordRestedTime() override {}
 };

@@ -63,7 +63,8 @@ protected:
         explicit RecordingActivity(std::vector<std::string>& c) : calls(c) {}
         void applyStayAwake(double idle) override { calls.push_back("applyStayAwake:" + std::to_string(int(idle))); }
         void releaseStayAwake(const std::string& why) override { calls.push_back("release:" + why); }
-        KeptChoice chooseKeptWindow() override {
+        // Every choice of the kept window reads who plays media afresh.
+        MediaResult readMediaNow() override {
             ++keptWindowChoices;
             return {};
         }

@@ -86,18 +86,22 @@ TEST_F(BlackOutTest, DimLevelIsLogged) {
 }
 
 TEST_F(BlackOutTest, KeptWindowIsLoggedWithItsSize) {
-    activity.kept = KeptChoice{WindowInfo{7, 70, "Browser", {0, 0, 1280.7, 720.2}, 0}, "media (browser audio)"};
-    activity.dictating = WindowInfo{8, 80, "Notes", {}, 0};
+    addWindow({0, 79.8, 1280.7, 720.2}, 70, "Browser");
+    activity.media.appPIDs = {70};
+    activity.media.reasons[70] = "browser audio";
+    addWindow({600, 600, 200, 150}, 80, "Notes");
+    activity.recorders = {80};
     set("idleSeconds", 2);
+    activity.mic.lastMicUse = now() + 2;
     advance(3);
     EXPECT_EQ(lastLog("black out ("),
               "black out (idle); kept: Browser 1280x720 [media (browser audio)]; also lit while dictating: Notes");
 }
 
 TEST_F(BlackOutTest, KeptBrowserWindowWaitsForItsVideoUnlessItIsThePreferredOne) {
-    const WindowInfo browser{7, 70, "Browser", {0, 0, 1280, 720}, 0};
-    activity.kept = KeptChoice{browser, "media (browser audio)"};
+    const std::uint32_t browser = addWindow({0, 80, 1280, 720}, 70, "Browser");
     desk.addApp({70, "org.mozilla.firefox", "Browser", "/usr/bin/firefox", 0, ActivationPolicy::regular});
+    activity.media.appPIDs = {70};
     activity.media.reasons[70] = "browser audio";
     c().lighting.mediaNow = activity.media;
     struct Case {
@@ -105,15 +109,17 @@ TEST_F(BlackOutTest, KeptBrowserWindowWaitsForItsVideoUnlessItIsThePreferredOne)
         std::optional<std::uint32_t> preferred;
         std::optional<std::uint32_t> pending;
     };
-    for (const Case& k : {Case{"another preferred window", 9, 7}, Case{"no preferred window", std::nullopt, 7},
-                          Case{"the preferred window", 7, std::nullopt}}) {
+    for (const Case& k : {Case{"another preferred window", browser + 100, browser},
+                          Case{"no preferred window", std::nullopt, browser},
+                          Case{"the preferred window", browser, std::nullopt}}) {
         SCOPED_TRACE(k.name);
         c().lighting.preferredMediaWindowByPID.clear();
         if (k.preferred)
             c().lighting.preferredMediaWindowByPID[70] = *k.preferred;
         advance(2);
         c().performBlackOutNow();
-        EXPECT_EQ(c().lighting.kept, browser);
+        ASSERT_TRUE(c().lighting.kept);
+        EXPECT_EQ(c().lighting.kept->id, browser);
         EXPECT_EQ(c().lighting.keptPendingVideoID, k.pending);
         c().dismiss("test", SavedWorkFocus::clear, WakeStyle::instant);
     }
@@ -121,15 +127,19 @@ TEST_F(BlackOutTest, KeptBrowserWindowWaitsForItsVideoUnlessItIsThePreferredOne)
 
 // The video found in the last black-out's kept window never carries over to the next black-out's.
 TEST_F(BlackOutTest, TheLastBlackOutsVideoIsForgotten) {
-    activity.kept = KeptChoice{WindowInfo{7, 70, "Player", {0, 0, 640, 360}, 0}, "media (test)"};
+    addWindow({0, 440, 640, 360}, 70, "Player");
+    const std::uint32_t browser = addWindow({0, 80, 1280, 720}, 80, "Browser");
+    activity.media.appPIDs = {70};
     c().performBlackOutNow();
     c().lighting.video = VideoFinder::Found{{10, 10, 320, 180}, {10, 10, 320, 180}, "video"};
     advance(2);
     c().dismiss("test", SavedWorkFocus::clear, WakeStyle::instant);
     advance(2);
-    activity.kept = KeptChoice{WindowInfo{8, 80, "Browser", {0, 0, 1280, 720}, 0}, "media (test)"};
+    activity.media.appPIDs = {80};
     c().performBlackOutNow();
     ASSERT_TRUE(c().isBlackShown());
+    ASSERT_TRUE(c().lighting.kept);
+    EXPECT_EQ(c().lighting.kept->id, browser);
     EXPECT_FALSE(c().lighting.video.has_value());
 }
 

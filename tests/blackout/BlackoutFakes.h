@@ -38,15 +38,16 @@ struct FakeAppWindows : NoAppWindows {
 };
 
 struct FakeActivity : NoActivityMonitor {
-    KeptChoice kept;
-    std::optional<WindowInfo> dictating;
     int newsPolls = 0;
-    // Who plays media, as every reading of the main tick finds it.
+    // Who plays media, as every reading finds it; the kept window is chosen from it.
     MediaResult media;
+    // The apps on the microphone and the microphone account; dictating when the last use is recent.
+    std::set<std::int32_t> recorders;
+    MicAccount mic;
 
-    KeptChoice chooseKeptWindow() override { return kept; }
     MediaResult readMediaNow() override { return media; }
-    std::optional<WindowInfo> micKeepsCallsLit() override { return dictating; }
+    std::set<std::int32_t> recordingApps() override { return recorders; }
+    MicAccount micAccount() override { return mic; }
     void pollNews() override { ++newsPolls; }
 };
 

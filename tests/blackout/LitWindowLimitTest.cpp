@@ -27,7 +27,8 @@ TEST_F(LitWindowLimitTest, KeptAndAlwaysLitWindowsGoDarkOnceAtTheLimit) {
     set("alwaysLitApps", "org.example.notes");
     const WindowInfo player = addColoredWindow({100, 100, 400, 300}, blue, 71, "Player");
     addColoredWindow({600, 100, 300, 300}, red, 72, "Notes");
-    activity.kept = KeptChoice{player, "media (test)"};
+    activity.media.appPIDs = {player.pid};
+    activity.media.reasons[player.pid] = "video power assertion";
 
     c().performBlackOutNow();
     advance(2);

@@ -9,9 +9,7 @@ using MainTickMediaStepTest = BlackoutFixture;
 // video: the next 2-s media step of the main tick searches for it anew; an unchanged reading does not.
 TEST_F(MainTickMediaStepTest, AChangedReadingOfTheKeptAppResetsTheVideoSearch) {
     const std::uint32_t id = addWindow({0, 0, 640, 360}, 70, "Browser");
-    const std::optional<WindowInfo> browser = WindowInfo{id, 70, "Browser", toWindowServer({0, 0, 640, 360}, 800), 0};
     desk.addApp({70, "org.mozilla.firefox", "Browser", "/usr/bin/firefox", 0, ActivationPolicy::regular});
-    activity.kept = KeptChoice{*browser, "media (video power assertion)"};
     activity.media.appPIDs = {70};
     activity.media.reasons[70] = "video power assertion";
     struct Case {

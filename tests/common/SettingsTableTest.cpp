@@ -133,6 +133,13 @@ std::vector<Case> cases() {
         {"video controls absent", entry(videoControlsStayDark), none, Value(true)},
         {"video controls off", entry(videoControlsStayDark), Value(false), Value(false)},
         {"dictating absent", entry(keepActiveWhileDictating), none, Value(true)},
+        {"dictation limit absent", entry(dictationMaxMinutes), none, Value(3.0)},
+        {"dictation limit text", entry(dictationMaxMinutes), Value("long"), Value(3.0)},
+        {"dictation limit infinite", entry(dictationMaxMinutes), Value(inf), Value(3.0)},
+        {"dictation limit 0.1", entry(dictationMaxMinutes), Value(0.1), Value(0.5)},
+        {"dictation limit 1000", entry(dictationMaxMinutes), Value(1000), Value(60.0)},
+        {"dictation window absent", entry(dictationLitSeconds), none, Value(30)},
+        {"dictation window text", entry(dictationLitSeconds), Value("soon"), Value(30)},
         {"settings on Escape absent", entry(openSettingsOnEscExit), none, Value(true)},
 
         // Work Focus.

@@ -10,10 +10,14 @@
 namespace nokto {
 namespace {
 
-// Activity monitoring that keeps one window lit for media at the black-out.
+// Activity monitoring that finds one app playing media, whose window is kept lit at the black-out.
 struct KeepsOneWindow : NoActivityMonitor {
-    KeptChoice kept;
-    KeptChoice chooseKeptWindow() override { return kept; }
+    MediaResult media;
+    MediaResult readMediaNow() override { return media; }
+    void play(pid_t pid) {
+        media.appPIDs = {pid};
+        media.reasons[pid] = "video power assertion";
+    }
 };
 
 // The whole path on the simulated desktop: a black-out lays the lit scene out on the black overlay, and
@@ -63,7 +67,7 @@ TEST_F(LitSceneRenderTest, AfterABlackOutOnlyTheLitWindowsShow) {
     const WindowInfo player = addWindow({100, 100, 400, 300}, blue, 71, "Player");
     const WindowInfo notes = addWindow({600, 100, 300, 300}, red, 72, "Notes");
     const WindowInfo chat = addWindow({450, 350, 300, 300}, green, 73, "Chat"); // in front of the player's corner
-    activity.kept = KeptChoice{player, "media: test"};
+    activity.play(player.pid);
     controller->keep.pins->toggle(notes.id);
 
     controller->performBlackOutNow();
@@ -72,7 +76,7 @@ TEST_F(LitSceneRenderTest, AfterABlackOutOnlyTheLitWindowsShow) {
 
     EXPECT_TRUE(shows({150, 150}, blue)) << "the kept window";
     EXPECT_TRUE(shows({700, 200}, red)) << "an always-lit window";
-    EXPECT_TRUE(desk.isBlackAt({480, 380})) << "where the unlit window in front cuts the kept one";
+    EXPECT_TRUE(shows({480, 380}, blue)) << "the kept window is raised above the unlit window over its corner";
     EXPECT_TRUE(desk.isBlackAt({600, 500})) << "the unlit window";
     for (Point p : {Point{50, 50}, Point{550, 50}, Point{950, 750}, Point{520, 200}})
         EXPECT_TRUE(desk.isBlackAt(p)) << p.x << "," << p.y;

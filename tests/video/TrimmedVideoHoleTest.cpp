@@ -19,8 +19,8 @@ namespace {
 
 // Activity monitoring that keeps the player lit for media at the black-out.
 struct KeepsThePlayer : NoActivityMonitor {
-    KeptChoice kept;
-    KeptChoice chooseKeptWindow() override { return kept; }
+    MediaResult media;
+    MediaResult readMediaNow() override { return media; }
 };
 
 // The whole program on the simulated desktop: the kept player's video is lit, and once the trimmer has
@@ -43,7 +43,8 @@ TEST(TrimmedVideoHoleTest, ConfirmedBarsOfTheKeptVideoGoDark) {
     spec.color = {0.2, 0.4, 0.8, 1};
     const std::uint32_t player = desk.addWindow(spec);
     desk.windows().setWindowPicture(player, test::letterboxedPicture(1280, 720, 90));
-    activity.kept = KeptChoice{WindowInfo{player, 71, "Player", spec.bounds, 0}, "media: test"};
+    activity.media.appPIDs = {71};
+    activity.media.reasons[71] = "video power assertion";
     c.performBlackOutNow();
     desk.runLoop().advanceBy(2);
     ASSERT_TRUE(c.overlay->isShown);

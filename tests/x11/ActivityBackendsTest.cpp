@@ -4,6 +4,7 @@
 #include "backends/linux/DisplayIdleLocks.h"
 #include "backends/linux/LinuxProcesses.h"
 #include "backends/linux/QtRunLoop.h"
+#include "common/Log.h"
 #include "support/x11/X11DesktopFixture.h"
 #include "support/x11/X11Session.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -255,6 +257,78 @@ TEST_F(ActivityDesktopTest, ScreenSaverLocksOfOthersAreListedUntilTheyEndAndCoun
                    reason->second == "video power assertion" && media.audioPIDs.count(app.pid());
         },
         5));
+}
+
+// The log of the program launched in this process, read back; whether a line holds `text`.
+bool inProgramLog(const std::string& text) {
+    std::ifstream in(LogFile::logPath());
+    for (std::string line; std::getline(in, line);)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+void screenshotTo(const std::string& name) {
+    const std::string shots = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/screenshots";
+    std::filesystem::create_directories(shots);
+    test::run({"import", "-window", "root", shots + "/" + name});
+}
+
+// With a short idle delay and nobody at the keyboard the screens go black by themselves; moving the
+// pointer brings the desktop back.
+TEST_F(ActivityDesktopTest, TheScreenGoesBlackWhenIdleAndThePointerWakesIt) {
+    LogFile::configure(desktop->platform().paths.logs());
+    Platform p = desktop->platform();
+    p.defaults.set("wakeEffect", Value("instant"));
+    test::TestClient client(0xFF0000, {100, 120, 300, 200}, "desk");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == 0xFF0000; }));
+    p.defaults.set("idleSeconds", Value(2));
+    ASSERT_TRUE(test::waitUntil([&] { return controller->isBlackShown(); }, 6));
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(250, 220) == 0x000000; }));
+    screenshotTo("idle-black-out.png");
+    EXPECT_TRUE(inProgramLog("black out (idle); kept: nothing [none]"));
+
+    ASSERT_TRUE(test::waitUntil([&] { return p.clock.now() > controller->blackout.graceUntil + 0.1; }));
+    ASSERT_EQ(test::run({"xdotool", "mousemove_relative", "--sync", "15", "25"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return !controller->isBlackShown(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(250, 220) == 0xFF0000; }));
+    EXPECT_TRUE(inProgramLog("dismissed ("));
+    LogFile::configure("");
+}
+
+// An app whose child holds an idle lock and plays stays lit through the idle black-out, whole since only
+// the video is not asked for, and the screen is kept on for it.
+TEST_F(ActivityDesktopTest, APlayingAppWithAnIdleLockStaysLitThroughTheIdleBlackOut) {
+    LogFile::configure(desktop->platform().paths.logs());
+    Platform p = desktop->platform();
+    p.defaults.set("wakeEffect", Value("instant"));
+    p.defaults.set("videoOnly", Value(false));
+    Spawned service({besideTests("nokto_dbus_peer"), "screensaver"});
+    ASSERT_EQ(service.line(), "ready");
+    pause(0.5); // the lock watch sees locks taken after it started
+    const std::string script = "'" + besideTests("nokto_dbus_peer") + "' inhibit 'video' >/dev/null & " +
+                               "pacat --raw --device=nullsink </dev/zero >/dev/null & exec '" +
+                               besideTests("nokto_x11_client") + "' 3366AA 100 120 300 200 Player";
+    Spawned app({"/bin/sh", "-c", script});
+    ASSERT_FALSE(app.line().empty()) << "the window exists";
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const MediaResult media = controller->readMediaNow();
+            return media.appPIDs.count(app.pid()) > 0;
+        },
+        5));
+    const test::TestClient other(0xFF0000, {600, 120, 300, 200}, "other");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 220) == 0xFF0000; }));
+
+    p.defaults.set("idleSeconds", Value(2));
+    ASSERT_TRUE(test::waitUntil([&] { return controller->isBlackShown(); }, 6));
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(750, 220) == 0x000000; })) << "the other window goes black";
+    EXPECT_EQ(pixel(250, 220), 0x3366AA) << "the playing app stays lit";
+    ASSERT_TRUE(controller->lighting.kept);
+    EXPECT_EQ(controller->lighting.kept->pid, app.pid());
+    EXPECT_TRUE(test::waitUntil([&] { return inProgramLog("keep screen on: true (media: "); }, 3));
+    screenshotTo("idle-black-out-playing-app-lit.png");
+    LogFile::configure("");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <unordered_map>
 #include <unordered_set>
@@ -391,6 +392,40 @@ Value EwmhWindowList::windowRecord(std::uint32_t windowNumber) {
 
 std::optional<WindowImage> EwmhWindowList::windowImage(std::uint32_t windowNumber, const WindowRect& area) {
     return m_capture.capture(windowNumber, area);
+}
+
+int EwmhWindowList::restackAbove(std::uint32_t windowNumber) {
+    if (!m_connection.isConnected())
+        return restackUnsupported;
+    xcb_connection_t* c = m_connection.raw();
+    // A window that is gone answers with the server's error, which the caller logs.
+    xcb_generic_error_t* error = nullptr;
+    free(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, windowNumber), &error));
+    if (error) {
+        const int code = error->error_code;
+        free(error);
+        return code;
+    }
+    // Source 2: a pager-like tool asks, which window managers honour; no sibling, detail Above. The focus
+    // stays where it is, unlike an activation.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = windowNumber;
+    message.type = m_connection.atom("_NET_RESTACK_WINDOW");
+    message.data.data32[0] = 2;
+    message.data.data32[1] = XCB_WINDOW_NONE;
+    message.data.data32[2] = XCB_STACK_MODE_ABOVE;
+    error = xcb_request_check(
+        c, xcb_send_event_checked(c, 0, m_connection.root(),
+                                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                  reinterpret_cast<const char*>(&message)));
+    if (error) {
+        const int code = error->error_code;
+        free(error);
+        return code;
+    }
+    return 0;
 }
 
 std::optional<std::uint32_t> EwmhWindowList::windowNumberAt(WindowPoint point, std::uint32_t below) {

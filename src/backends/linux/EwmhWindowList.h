@@ -49,6 +49,7 @@ public:
     // Hit test by the windows' input shapes: a window whose input region leaves the point out lets it pass.
     // The frame of a managed client takes the point only when the client's own window does too.
     std::optional<std::uint32_t> windowNumberAt(WindowPoint point, std::uint32_t below) override;
+    int restackAbove(std::uint32_t windowNumber) override;
 
     // Our own panels changed (mapped, moved, restacked, a property set): the kept list is read again, as the
     // server's report of the change may still be on its way.

@@ -397,6 +397,14 @@ void SimWindowServer::raiseWindow(std::uint32_t number) {
         stackAtFront(number);
 }
 
+int SimWindowServer::restackAbove(std::uint32_t number) {
+    constexpr int badWindow = 3; // the code the X server gives a window that is gone
+    if (!m_windows.count(number))
+        return badWindow;
+    stackAtFront(number);
+    return 0;
+}
+
 void SimWindowServer::lowerWindow(std::uint32_t number) {
     if (m_windows.count(number))
         stackAtBack(number);

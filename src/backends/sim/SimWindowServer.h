@@ -92,6 +92,7 @@ public:
     // captures are made to fail.
     std::optional<WindowImage> windowImage(std::uint32_t windowNumber, const WindowRect& area) override;
     bool captureAllowed() override { return m_captureAllowed; }
+    int restackAbove(std::uint32_t windowNumber) override;
 
     // Panels
     PanelId create(const PanelConfig& config) override;
