@@ -1,0 +1,47 @@
+// Raising another app's window through the window manager: above the windows over it, the focus left alone.
+#include "support/x11/X11BackendFixture.h"
+#include "support/x11/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace nokto {
+namespace {
+
+// The window that has the keyboard focus, as xdotool tells it.
+std::string focusedWindow() {
+    std::string out;
+    if (FILE* pipe = popen("xdotool getwindowfocus", "r")) {
+        char buffer[64];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+class RestackAboveX11Test : public test::X11BackendFixture {
+protected:
+    RestackAboveX11Test() : X11BackendFixture(Upto::windowList) {}
+    std::uint32_t pixel(int px, int py) { return test::rgbAt(test::screenshot(*x), px, py); }
+};
+
+TEST_F(RestackAboveX11Test, TheWindowComesAboveAndAGoneWindowGivesTheServersError) {
+    test::TestClient below(0x3366AA, {100, 120, 300, 200}, "below");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 250) == 0x3366AA; }));
+    test::TestClient over(0xFF0000, {250, 200, 300, 200}, "over");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 250) == 0xFF0000; }));
+    ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(over.window())}), 0);
+    const std::string focused = focusedWindow();
+
+    EXPECT_EQ(list->restackAbove(below.window()), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(300, 250) == 0x3366AA; }));
+    EXPECT_EQ(focusedWindow(), focused) << "the focus stays";
+
+    EXPECT_EQ(list->restackAbove(0x7fffff), 3) << "BadWindow";
+}
+
+} // namespace
+} // namespace nokto
