@@ -122,6 +122,21 @@ TEST_F(ScreenChangesTest, AChangeStoresTheScreenChoicesByKey) {
     EXPECT_EQ(desk.defaults().value("monitorsOff").asString(), std::optional<std::string>("Main\ndisplayUUID:uuid-main"));
 }
 
+TEST(ScreenChoicesTest, LaunchStoresAMainScreenGivenByNameByItsKey) {
+    SimDesktop desk;
+    desk.addScreen({0, 0, 1000, 800}, "Main", "uuid-main");
+    desk.runLoop().runUntilIdle();
+    desk.defaults().set("onboarded", Value(true));
+    desk.defaults().set("mainScreen", "Main");
+    LogFile::configure(desk.paths().logs());
+    auto program = composeProgram(desk.platform());
+    EXPECT_EQ(desk.defaults().value("mainScreen").asString(), std::optional<std::string>("Main"));
+    program->launch();
+    EXPECT_EQ(desk.defaults().value("mainScreen").asString(), std::optional<std::string>("displayUUID:uuid-main"));
+    program.reset();
+    LogFile::configure("");
+}
+
 TEST(ScreenChoicesTest, OnlyChangedChoicesAreWritten) {
     SimDesktop desk;
     desk.addScreen({0, 0, 1000, 800}, "Main", "uuid-main");
