@@ -10,7 +10,7 @@
 namespace nokto {
 
 // Activity monitoring's own state, main thread only: the two display locks of the program and what
-// decides them.
+// decides them, the microphone's users and an agent waiting for the person.
 struct ActivityState {
     // Held while the screens may rest in black without the displays going to sleep.
     DisplayAwake stayAwakeAssertion;
@@ -27,6 +27,9 @@ struct ActivityState {
     // Since when the microphone has been in use without a break, and the last poll that saw dictation.
     std::optional<WallTime> micSince;
     WallTime lastMicUse = distantPast;
+    // Since when an agent's chat waits for the person, and in which app; set and cleared together.
+    std::optional<WallTime> claudeWaitingSince;
+    std::optional<std::string> claudeWaitingAppID;
 };
 
 } // namespace nokto
