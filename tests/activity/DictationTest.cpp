@@ -203,5 +203,46 @@ TEST_F(DictationInProgram, ACallIsNotADictation) {
     EXPECT_TRUE(c().lighting.active.has_value());
 }
 
+// While a focus mode's exits are live, dictation keeps its window only 1.5 s after the last poll that saw it.
+TEST_F(DictationInProgram, LiveFocusExitsShortenTheDictationWindow) {
+    set("spotlight", Value(true));
+    launch();
+    startApp(300, "dictation", {0, 0, 400, 300});
+    advance(1.1);
+    ASSERT_TRUE(c().focusExitsLive());
+    microphone(300, true);
+    advance(3);
+    microphone(300, false);
+    advance(1);
+    const WallTime last = account().lastMicUse;
+    ASSERT_GT(last, desk.runLoop().now() - 2);
+    desk.runLoop().advanceBy(last + 1.4 - desk.runLoop().now());
+    EXPECT_TRUE(c().dictationLitSeconds());
+    advance(0.2);
+    EXPECT_FALSE(c().dictationLitSeconds());
+}
+
+// Dictation moving to another app's window: that window is lit and the first goes dark, with no line.
+TEST_F(DictationInProgram, DictationMovingToAnotherWindow) {
+    launch();
+    startApp(300, "Notes", {100, 100, 300, 200});
+    startApp(301, "Mail", {500, 400, 300, 200});
+    c().performBlackOutNow();
+    advance(3);
+    microphone(300, true);
+    advance(2);
+    ASSERT_TRUE(c().lighting.active);
+    EXPECT_EQ(c().lighting.active->pid, 300);
+    microphone(300, false);
+    microphone(301, true);
+    advance(2);
+    ASSERT_TRUE(c().lighting.active);
+    EXPECT_EQ(c().lighting.active->pid, 301);
+    EXPECT_EQ(logCount("dictating: also lighting "), 1);
+    EXPECT_EQ(logCount("dictation over: "), 0);
+    EXPECT_TRUE(desk.isBlackAt({200, 200})) << "the first window went dark";
+    EXPECT_FALSE(desk.isBlackAt({600, 500}));
+}
+
 } // namespace
 } // namespace nokto
