@@ -105,15 +105,17 @@ void OrbButton::statsChanged() {
 }
 
 void OrbButton::refreshTexts() {
-    const OrbTexts now_ = texts();
-    if (now_.identity != m_shown.identity) {
+    const OrbTexts next = texts();
+    // A new identity swaps the title: the old one rises away as the new one comes up.
+    if (next.identity != m_shown.identity) {
         m_previous = m_shown;
         m_swap.jump(0);
         m_swap.set(1, NightMotion::snapLasting(0.12), now(), environment().reduceMotion);
     }
-    m_shown = now_;
-    setToolTip(localizable(qt(now_.tooltip)));
-    setAccessibleName(QString::fromStdString(localized(now_.tooltip, uiLanguageCode())));
+    m_shown = next;
+    const QString tooltip = QString::fromStdString(localized(next.tooltip, uiLanguageCode()));
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
     update();
 }
 
