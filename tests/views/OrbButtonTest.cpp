@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -117,6 +118,26 @@ TEST_F(OrbButtonFixture, HoverTurnsTheBezelAndSparkAndSwapsTheTitle) {
     EXPECT_FALSE(button->motion().hovered);
     EXPECT_FALSE(button->motion().hoverAngle);
     EXPECT_EQ(button->texts().title, "1:05");
+}
+
+TEST_F(OrbButtonFixture, HoverUpdatesComeAtMostAtTheMotionRate) {
+    for (int fps : {10, 60}) {
+        setEnvironment(host, [fps](EnvironmentOverrides& o) { o.motionFPS = fps; });
+        OrbButton* button = make(HeroState::ready);
+        int updates = 0;
+        double tick = button->motion().lastHoverTick;
+        // The pointer circles the orb, a move every virtual millisecond for a second.
+        for (int ms = 0; ms < 1000; ++ms) {
+            clock.advanceBy(0.001);
+            hover(*button, at(button, 105.6 + 60 * std::cos(ms / 50.0), 105.6 + 60 * std::sin(ms / 50.0)));
+            if (button->motion().lastHoverTick != tick) {
+                ++updates;
+                tick = button->motion().lastHoverTick;
+            }
+        }
+        EXPECT_LE(updates, std::max(fps, 24)) << fps;
+        EXPECT_GE(updates, std::max(fps, 24) - 1) << fps;
+    }
 }
 
 TEST_F(OrbButtonFixture, OnlyTheInscribedCircleTakesClicks) {
