@@ -9,6 +9,7 @@
 #include "ui/PillButton.h"
 #include "ui/SidebarRestedCard.h"
 #include "ui/Sky.h"
+#include "ui/SkyStarsView.h"
 #include "ui/StatLine.h"
 #include "ui/ViewEnvironment.h"
 
@@ -228,12 +229,18 @@ QWidget* HeroGallery::makeOrbWindow() {
     // Tells the test every change of the title, as a screen reader would hear it.
     auto* watch = new QTimer(window);
     auto last = std::make_shared<std::string>();
-    QObject::connect(watch, &QTimer::timeout, window, [button, last] {
+    auto lastSwollen = std::make_shared<int>(0);
+    QObject::connect(watch, &QTimer::timeout, window, [button, sky, last, lastSwollen] {
         const std::string title = button->texts().title;
-        if (title == *last)
-            return;
-        *last = title;
-        std::printf("orb title %s\n", title.c_str());
+        if (title != *last) {
+            *last = title;
+            std::printf("orb title %s\n", title.c_str());
+        }
+        const int swollen = sky->liveStars() ? int(sky->liveStars()->swollen().size()) : 0;
+        if (swollen != *lastSwollen) {
+            *lastSwollen = swollen;
+            std::printf("sky swollen %d\n", swollen);
+        }
         std::fflush(stdout);
     });
     watch->start(50);

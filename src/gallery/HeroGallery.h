@@ -14,7 +14,7 @@ QStringList writeRenders(const QString& folder);
 
 // The live window of the orb button's x11 test: a ready orb button counting down 1:05 over the sky. It
 // reports "target orb X Y W H" (screen pixels) and "ready", then "orb title <title>" whenever the title
-// changes.
+// changes and "sky swollen <count>" whenever the number of stars swollen near the pointer changes.
 QWidget* makeOrbWindow();
 void reportOrbTarget(QWidget* window);
 } // namespace HeroGallery

@@ -78,6 +78,10 @@ TEST_F(OrbButtonX11Test, HoveringShowsTheActionAndLengthensTheTicksNearThePointe
     // The pointer at the button's left edge, on the centre line: its direction is π, straight left.
     moveTo(QPoint(orb.left() + 3, int(std::lround(centre.y()))));
     EXPECT_TRUE(test::waitUntil([&] { return said("orb title Black out now"); }, 3)) << output.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] {
+        said({});
+        return output.contains(QStringLiteral("sky swollen "));
+    }, 3)) << "the sky behind the button sees the pointer too: " << output.toStdString();
     ASSERT_TRUE(test::waitUntil([&] {
         return brightness(shot("orb-hovered.png").pixelColor(probe)) > brightness(before.pixelColor(probe)) + 150;
     }, 3)) << "the tick under the pointer lengthens and brightens: before " << brightness(before.pixelColor(probe));
