@@ -1,7 +1,7 @@
 // Frames of the settings window's hero at 900 × 760 points and scale 2, each reported as a share of the
 // 8.3 ms frame of a 120 Hz display: one frame of the star-field sky with 320 stars twinkling and sparks
 // swollen near the pointer, and one frame of the orb button with its halo, bezel and progress ring while the
-// pointer turns its ticks.
+// pointer turns its ticks. The first frame, which blurs the glows once for the view's life, is left out.
 #include "backends/sim/SimRunLoop.h"
 #include "settings/StatsModel.h"
 #include "ui/OrbButton.h"
@@ -73,6 +73,7 @@ void BM_SkyFrame(benchmark::State& state) {
     h.clock.advanceBy(1);
     stars->pointerReaction(QPointF(450, 380));
     h.clock.advanceBy(0.3); // sparks half way through their swell
+    sky.render(&h.frame); // the glows of the stars and sparks are blurred once, on the first frame
     timeFrames(state, [&] {
         h.clock.advanceBy(frameOf120Hz / 100); // the twinkles move; the sparks stay mid-swell
         sky.render(&h.frame);
@@ -92,6 +93,7 @@ void BM_OrbButtonFrame(benchmark::State& state) {
     button.resize(button.sizeHint());
     button.show();
     const QPoint at((h.frame.width() - button.width()) / 2, (h.frame.height() - button.height()) / 2);
+    button.render(&h.frame, at); // the halo, glow and grain are made once, on the first frame
     double angle = 0;
     timeFrames(state, [&] {
         // The pointer circles the button, so each frame draws the bezel anew.

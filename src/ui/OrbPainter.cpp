@@ -142,6 +142,38 @@ void paintRim(QPainter& p, QPointF c, const OrbLook& o, double pixelScale) {
     p.strokePath(ring, QPen(orbRimColour(o.state), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
 }
 
+// Everything of the orb but its spark, drawn once per look on a square twice the size across (room for the
+// blurred glow) and kept: the orb is redrawn on every hover frame of its button.
+QImage orbBody(const OrbLook& o, double pixelScale) {
+    const QString key = QStringLiteral("body/%1/%2/%3/%4/%5")
+                            .arg(int(o.state))
+                            .arg(o.size)
+                            .arg(o.halo)
+                            .arg(o.plain)
+                            .arg(pixelScale);
+    if (auto it = imageCache().constFind(key); it != imageCache().constEnd())
+        return *it;
+    const double side = 2 * o.size;
+    QImage image(int(std::ceil(side * pixelScale)), int(std::ceil(side * pixelScale)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(pixelScale, pixelScale);
+        const QPointF c(side / 2, side / 2);
+        if (!o.plain)
+            paintBackLayers(p, c, o, pixelScale);
+        p.fillPath(Shapes::circle(c, o.size / 2), Qt::black);
+        paintRim(p, c, o, pixelScale);
+    }
+    image.setDevicePixelRatio(pixelScale);
+    // A handful of looks are in use at a time; a long run of sizes or scales starts the cache afresh.
+    if (imageCache().size() > 48)
+        imageCache().clear();
+    imageCache().insert(key, image);
+    return image;
+}
+
 void paintSpark(QPainter& p, QPointF c, const OrbLook& o, double pixelScale) {
     p.save();
     p.translate(c);
@@ -167,10 +199,7 @@ QColor orbRimColour(HeroState state) {
 }
 
 void paintOrb(QPainter& p, QPointF c, const OrbLook& o, double pixelScale) {
-    if (!o.plain)
-        paintBackLayers(p, c, o, pixelScale);
-    p.fillPath(Shapes::circle(c, o.size / 2), Qt::black);
-    paintRim(p, c, o, pixelScale);
+    drawCentred(p, c, orbBody(o, pixelScale));
     if (o.state == HeroState::ready && !o.plain)
         paintSpark(p, c, o, pixelScale);
 }
