@@ -76,6 +76,8 @@ TEST_F(SkyFixture, TheLayersRebuildOnlyOnAChangeOfCountSizeOrRate) {
     EXPECT_EQ(stars->builds(), built + 2);
     sky->resize(901, 760);
     EXPECT_EQ(stars->builds(), built + 3);
+    setEnvironment(host, [](EnvironmentOverrides& o) { o.scale = 2; });
+    EXPECT_EQ(stars->builds(), built + 4) << "a new zoom (pixel scale and size in points at once) bakes the stars anew, once";
 }
 
 TEST_F(SkyFixture, FreezingKeepsTheTwinklePhaseAndAStillSkyDrawsNoFrames) {
