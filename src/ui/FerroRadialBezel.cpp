@@ -38,7 +38,7 @@ QSizeF FerroRadialBezel::idealSize() const {
 void FerroRadialBezel::paint(QPainter& p, const QSizeF& size) {
     BezelInput in = m_input;
     in.plain = environment().plain;
-    paintBezel(p, QPointF(size.width() / 2, size.height() / 2), in);
+    paintBezel(p, QPointF(size.width() / 2, size.height() / 2), in, scale() * devicePixelRatioF());
 }
 
 } // namespace nokto

@@ -170,7 +170,7 @@ void OrbButton::paint(QPainter& p, const QSizeF& size) {
     bezel.hoverAngle = live ? m_motion.hoverAngle : std::nullopt;
     bezel.flash = live ? m_flash.value(t) : 0;
     bezel.plain = env.plain;
-    paintBezel(p, c, bezel);
+    paintBezel(p, c, bezel, scale() * devicePixelRatioF());
 
     // The label, pressed into its detent about the centre.
     p.save();

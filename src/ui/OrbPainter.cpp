@@ -186,6 +186,30 @@ void paintSpark(QPainter& p, QPointF c, const OrbLook& o, double pixelScale) {
     p.restore();
 }
 
+void paintRings(QPainter& p, QPointF c, const BezelInput& in) {
+    const BezelRings rings = bezelRings(in.flash, in.plain);
+    Shapes::strokeCircleInside(p, c, bezelOuterDiameter(in.size) / 2, 1, NightPalette::white(rings.outerOpacity));
+    Shapes::strokeCircleInside(p, c, bezelInnerDiameter(in.size) / 2, 0.75, NightPalette::white(rings.innerOpacity));
+}
+
+QImage bezelRingsImage(const BezelInput& in, double pixelScale) {
+    const QString key = QStringLiteral("rings/%1/%2/%3/%4").arg(in.size).arg(in.flash).arg(in.plain).arg(pixelScale);
+    if (auto it = imageCache().constFind(key); it != imageCache().constEnd())
+        return *it;
+    const double side = bezelOuterDiameter(in.size) + 2;
+    QImage image(int(std::ceil(side * pixelScale)), int(std::ceil(side * pixelScale)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(pixelScale, pixelScale);
+        paintRings(p, QPointF(side / 2, side / 2), in);
+    }
+    image.setDevicePixelRatio(pixelScale);
+    imageCache().insert(key, image);
+    return image;
+}
+
 } // namespace
 
 QColor orbRimColour(HeroState state) {
@@ -214,10 +238,12 @@ QColor tickColour(TickHue hue, double opacity) {
     return NightPalette::white(opacity);
 }
 
-void paintBezel(QPainter& p, QPointF c, const BezelInput& in) {
-    const BezelRings rings = bezelRings(in.flash, in.plain);
-    Shapes::strokeCircleInside(p, c, bezelOuterDiameter(in.size) / 2, 1, NightPalette::white(rings.outerOpacity));
-    Shapes::strokeCircleInside(p, c, bezelInnerDiameter(in.size) / 2, 0.75, NightPalette::white(rings.innerOpacity));
+void paintBezel(QPainter& p, QPointF c, const BezelInput& in, double pixelScale) {
+    // The two rings are large antialiased strokes: without a flash they are drawn once and kept.
+    if (in.flash == 0 || in.plain)
+        drawCentred(p, c, bezelRingsImage(in, pixelScale));
+    else
+        paintRings(p, c, in);
     for (const BezelTick& t : bezelTicks(in)) {
         const QPointF dir(std::cos(t.angle), std::sin(t.angle));
         QPen pen(tickColour(t.hue, t.opacity), t.width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);

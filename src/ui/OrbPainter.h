@@ -23,8 +23,8 @@ struct OrbLook {
 // Draws the orb centred on `centre` (it reaches 0.65 × size from it); `pixelScale` is the painter's pixels
 // per point, for the blurred parts.
 void paintOrb(QPainter& p, QPointF centre, const OrbLook& look, double pixelScale);
-// Draws the radial bezel's rings and ticks centred on `centre`.
-void paintBezel(QPainter& p, QPointF centre, const BezelInput& input);
+// Draws the radial bezel's rings and ticks centred on `centre`, `pixelScale` pixels a point.
+void paintBezel(QPainter& p, QPointF centre, const BezelInput& input, double pixelScale);
 // The colour of a bezel tick.
 QColor tickColour(TickHue hue, double opacity);
 // The rim's colour in each state.
