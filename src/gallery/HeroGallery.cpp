@@ -123,7 +123,7 @@ void addBezels(std::vector<Render>& all) {
     all.push_back({"bezel-paused", false, bezel(HeroState::paused, 0)});
     all.push_back({"bezel-permission", false, bezel(HeroState::permission, 0)});
     all.push_back({"bezel-hover", false, bezel(HeroState::ready, 0.3, [](FerroRadialBezel* b) {
-                       b->setHoverAngle(-std::numbers::pi / 4);
+                       b->setHoverAngle(3 * std::numbers::pi / 4); // down and left, over unlit ticks
                    })});
     all.push_back({"bezel-flash", false, bezel(HeroState::ready, 0.3, [](FerroRadialBezel* b) { b->setFlash(1); })});
 }
