@@ -10,7 +10,7 @@
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
 //   windows        NoAppWindows            the settings window, its tour and the Custom picker
-//   statusItem     NoStatusItem            the status item, its menu, the quick panel and hot keys
+//   quickPanel     NoQuickPanel            the quick panel the status item and its shortcut open
 //   updates        NoUpdates               the self-updater and the move to the applications folder
 //   gpu            NoGpuEffects            the GPU effect renderer
 //   host           NoProgramHost           main passes the real process
@@ -33,7 +33,8 @@
 #include "modes/Modes.h"
 #include "overlay/BlackOverlayPanels.h"
 #include "settings/AppWindows.h"
-#include "status/StatusItem.h"
+#include "status/ProgramStatusItem.h"
+#include "status/QuickPanel.h"
 #include "video/ProgramVideoDetection.h"
 
 namespace nokto {
@@ -49,7 +50,8 @@ struct ProgramProviders {
     NoScreenEdges edges;
     NoAccessibilityActions accessibility;
     NoAppWindows windows;
-    NoStatusItem statusItem;
+    std::unique_ptr<ProgramStatusItem> statusItem;
+    NoQuickPanel quickPanel;
     NoUpdates updates;
     NoGpuEffects gpu;
     NoProgramHost host;
@@ -72,7 +74,11 @@ struct ProgramProviders {
         pick(given.edges, edges);
         pick(given.accessibility, accessibility);
         pick(given.windows, windows);
-        pick(given.statusItem, statusItem);
+        pick(given.quickPanel, quickPanel);
+        if (!given.statusItem) {
+            statusItem = std::make_unique<ProgramStatusItem>(platform, *given.quickPanel);
+            given.statusItem = statusItem.get();
+        }
         pick(given.updates, updates);
         pick(given.gpu, gpu);
         pick(given.host, host);
@@ -161,6 +167,8 @@ public:
         }
         if (ActivityMonitoring* activity = m_own.activityMonitoring.get())
             activity->readsMediaNowFrom(m_controller.lighting.mediaNow);
+        if (ProgramStatusItem* statusItem = m_own.statusItem.get())
+            statusItem->connect(m_controller);
     }
 
     Controller& controller() override { return m_controller; }

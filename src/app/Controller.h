@@ -4,6 +4,8 @@
 #include "app/AppState.h"
 #include "app/Providers.h"
 #include "status/AutomationCommand.h"
+#include "status/StatusMenuActions.h"
+#include "status/StatusMenuState.h"
 #include "status/StatusState.h"
 #include "blackout/BlackoutState.h"
 #include "lighting/KeepState.h"
@@ -543,6 +545,18 @@ public:
     void showOnboarding();
     void checkForUpdatesFromMenu();
     void toggleFrontWindowPin();
+    // The menu's commands that hand over to other subsystems.
+    void showCustomPicker();
+    void blackOutKeptOnceFromMenu(std::optional<std::uint32_t> windowNumber);
+    void blackOutKeptAlwaysFromMenu(std::optional<std::uint32_t> windowNumber);
+
+    // The status menu, built afresh on each opening, and the one-line status text it opens with.
+    Menu menuNeedsUpdate();
+    StatusMenuState statusMenuState();
+    StatusMenuActions statusMenuActions();
+    std::string statusText();
+    // Whether the front window of the last front app is pinned.
+    bool frontWindowPinned();
 
     // Carries out one accepted automation command.
     void performAutomation(AutomationCommand command);

@@ -174,6 +174,13 @@ inline constexpr FloatSetting settingsZoom{"settingsZoom", 1.0, [](double stored
 // Set once the outdated default app lists of older versions have been replaced.
 inline constexpr BoolSetting alertAppsMigratedV1{"alertAppsMigratedV1", false};
 
+// --- The status item and shortcuts ----------------------------------------------------------------------
+inline constexpr BoolSetting showMenuIcon{"showMenuIcon", true};
+// Light only the app's window, not its whole screen, when news wakes it.
+inline constexpr BoolSetting newsRevealsApp{"newsRevealsApp", true};
+// The chosen global shortcuts: JSON data from action name to {"enabled", "chord"}.
+inline constexpr StructuredSetting customShortcuts{"nokto.customShortcuts.v1"};
+
 // Every key above, once each.
 inline constexpr std::array allKeys = {
     enabled.key(),          pausedUntil.key(),        spotlight.key(),           focusMode.key(),
@@ -190,6 +197,7 @@ inline constexpr std::array allKeys = {
     restedSeconds.key(),    restedTotalSeconds.key(), onboarded.key(),           allowURLAutomation.key(),
     moveToApplicationsOffered.key(), settingsZoom.key(), alertAppsMigratedV1.key(),
     busyPercent.key(),      agentBusyPercent.key(),   agentWorkerBusyPercent.key(),
+    showMenuIcon.key(),     newsRevealsApp.key(),     customShortcuts.key(),
 };
 
 } // namespace nokto::settings

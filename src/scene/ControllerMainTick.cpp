@@ -152,6 +152,7 @@ void Controller::housekeepingEverySecond() {
         statusItem().refreshStatusIcon();
         modes().applyWorkFocusState();
     }
+    statusItem().followTrustState();
     removeKeyWatchWithoutTrust();
     const Defaults& d = m_platform.defaults;
     const bool shown = blackOverlay().isShown();
