@@ -50,7 +50,7 @@ void drawFace(QPainter& p, StatusIconFace face, double side) {
         p.drawEllipse(ring.adjusted(side * 0.16, side * 0.16, -side * 0.16, -side * 0.16));
         break;
     case StatusIconFace::paused:
-        pen.setDashPattern({1.2, 1.2});
+        pen.setDashPattern({1.6, 1.4});
         p.setPen(pen);
         p.drawEllipse(ring);
         break;
