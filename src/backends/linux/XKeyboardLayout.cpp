@@ -1,5 +1,6 @@
 #include "backends/linux/XKeyboardLayout.h"
 
+// xcb's XKB header names a field `explicit`, a C++ keyword.
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
