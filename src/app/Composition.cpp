@@ -9,7 +9,8 @@
 //                                          the display locks are built; dictation and news still neutral
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
-//   windows        NoAppWindows            the settings window, its tour and the Custom picker
+//   windows        SettingsStatusWindows   the status refresh keeps the rested-time statistics; the
+//                                          settings window, its tour and the Custom picker are still absent
 //   quickPanel     NoQuickPanel            the quick panel the status item and its shortcut open
 //   updates        NoUpdates               the self-updater and the move to the applications folder
 //   gpu            NoGpuEffects            the GPU effect renderer
@@ -33,6 +34,7 @@
 #include "modes/Modes.h"
 #include "overlay/BlackOverlayPanels.h"
 #include "settings/AppWindows.h"
+#include "settings/SettingsStatusWindows.h"
 #include "status/ProgramStatusItem.h"
 #include "status/QuickPanel.h"
 #include "video/ProgramVideoDetection.h"
@@ -49,7 +51,7 @@ struct ProgramProviders {
     std::unique_ptr<ProgramVideoDetection> video;
     NoScreenEdges edges;
     NoAccessibilityActions accessibility;
-    NoAppWindows windows;
+    std::unique_ptr<SettingsStatusWindows> windows;
     std::unique_ptr<ProgramStatusItem> statusItem;
     NoQuickPanel quickPanel;
     NoUpdates updates;
@@ -73,7 +75,10 @@ struct ProgramProviders {
         }
         pick(given.edges, edges);
         pick(given.accessibility, accessibility);
-        pick(given.windows, windows);
+        if (!given.windows) {
+            windows = std::make_unique<SettingsStatusWindows>();
+            given.windows = windows.get();
+        }
         pick(given.quickPanel, quickPanel);
         if (!given.statusItem) {
             statusItem = std::make_unique<ProgramStatusItem>(platform, *given.quickPanel);
@@ -152,6 +157,20 @@ void connectBlackEvents(Controller& c, BlackOverlayPanels& panels) {
     renderer.deferUntilUp = [&black] { return black.deferClickUntilMouseUp(); };
 }
 
+// The status refresh reads the hero and the rested-time figures from the hub and the store.
+void connectSettingsStatus(Controller& c, SettingsStatusWindows& windows) {
+    windows.readsFiguresFrom([&c] {
+        const Platform& platform = c.platform();
+        StatsFigures f;
+        f.hero = heroStateFor(c.isBlackShown(), settings::enabled.read(platform.defaults), platform.input.isTrusted());
+        f.restedToday = restedSecondsToday(platform.defaults, platform.clock.now());
+        f.restedTotal = restedTotalSeconds(platform.defaults);
+        // The rested-time record keeps no start date yet: the "since" part stays absent.
+        f.delay = c.automaticBlackOutGate();
+        return f;
+    });
+}
+
 class ComposedProgram final : public Program {
 public:
     ComposedProgram(const Platform& platform, Providers replacements)
@@ -167,6 +186,8 @@ public:
         }
         if (ActivityMonitoring* activity = m_own.activityMonitoring.get())
             activity->readsMediaNowFrom(m_controller.lighting.mediaNow);
+        if (SettingsStatusWindows* windows = m_own.windows.get())
+            connectSettingsStatus(m_controller, *windows);
         if (ProgramStatusItem* statusItem = m_own.statusItem.get())
             statusItem->connect(m_controller);
     }
