@@ -9,6 +9,7 @@ packages=(
   libxcb1-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-xinput-dev
   libxcb-screensaver0-dev libxcb-xfixes0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libxcb-composite0-dev libxcb-image0-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-dpms0-dev
+  libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev
   libdbus-1-dev nlohmann-json3-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
   libpulse-dev libcairo2-dev pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -16,6 +17,7 @@ packages=(
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick
   dbus dbus-x11 dbus-bin mesa-utils libgl1-mesa-dri wmctrl python3-dbus python3-gi libglib2.0-bin python3
   fonts-dejavu-core
+  trayer x11-xkb-utils at-spi2-core
 )
 
 sudo_cmd=()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "activity/ActivityState.h"
 #include "activity/AudioStatusMetrics.h"
 #include "activity/KeptChoice.h"
 #include "activity/MediaResult.h"
@@ -86,10 +87,17 @@ public:
     virtual void keepScreenOn(double idleSeconds, bool watched) = 0;
     // Asks the CPU sampler for the agent apps and the last active app, when a decision needs them.
     virtual void requestCPUSamples(std::optional<std::int32_t> lastActivePid) = 0;
+
+    // The display locks and the microphone users as they stand (read by the status line).
+    virtual const ActivityState& state() const = 0;
 };
 
 class NoActivityMonitor : public ActivityMonitor {
 public:
+    const ActivityState& state() const override {
+        static const ActivityState none;
+        return none;
+    }
     void activateAudio() override {}
     void tick() override {}
     MediaResult readMediaNow() override { return {}; }

@@ -57,7 +57,7 @@ public:
     void applyStayAwake(double away) override { m_stayAwake.applyStayAwake(away); }
     void keepScreenOn(double away, bool watched) override;
     void releaseStayAwake(const std::string& reason) override;
-    const ActivityState& state() const { return m_state; }
+    const ActivityState& state() const override { return m_state; }
 
 private:
     Activity m_sampler;

@@ -12,7 +12,7 @@
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
 //   windows        SettingsStatusWindows   the status refresh keeps the rested-time statistics; the
 //                                          settings window, its tour and the Custom picker are still absent
-//   statusItem     NoStatusItem            the status item, its menu, the quick panel and hot keys
+//   quickPanel     NoQuickPanel            the quick panel the status item and its shortcut open
 //   updates        NoUpdates               the self-updater and the move to the applications folder
 //   gpu            NoGpuEffects            the GPU effect renderer
 //   host           NoProgramHost           main passes the real process
@@ -36,7 +36,8 @@
 #include "overlay/BlackOverlayPanels.h"
 #include "settings/AppWindows.h"
 #include "settings/SettingsStatusWindows.h"
-#include "status/StatusItem.h"
+#include "status/ProgramStatusItem.h"
+#include "status/QuickPanel.h"
 #include "video/ProgramVideoDetection.h"
 
 namespace nokto {
@@ -52,7 +53,8 @@ struct ProgramProviders {
     NoScreenEdges edges;
     NoAccessibilityActions accessibility;
     std::unique_ptr<SettingsStatusWindows> windows;
-    NoStatusItem statusItem;
+    std::unique_ptr<ProgramStatusItem> statusItem;
+    NoQuickPanel quickPanel;
     NoUpdates updates;
     NoGpuEffects gpu;
     NoProgramHost host;
@@ -78,7 +80,11 @@ struct ProgramProviders {
             windows = std::make_unique<SettingsStatusWindows>();
             given.windows = windows.get();
         }
-        pick(given.statusItem, statusItem);
+        pick(given.quickPanel, quickPanel);
+        if (!given.statusItem) {
+            statusItem = std::make_unique<ProgramStatusItem>(platform, *given.quickPanel);
+            given.statusItem = statusItem.get();
+        }
         pick(given.updates, updates);
         pick(given.gpu, gpu);
         pick(given.host, host);
@@ -183,6 +189,8 @@ public:
             activity->readsMediaNowFrom(m_controller.lighting.mediaNow);
         if (SettingsStatusWindows* windows = m_own.windows.get())
             connectSettingsStatus(m_controller, *windows);
+        if (ProgramStatusItem* statusItem = m_own.statusItem.get())
+            statusItem->connect(m_controller);
     }
 
     Controller& controller() override { return m_controller; }

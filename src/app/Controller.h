@@ -5,6 +5,8 @@
 #include "app/Providers.h"
 #include "activity/KeptChoice.h"
 #include "status/AutomationCommand.h"
+#include "status/StatusMenuActions.h"
+#include "status/StatusMenuState.h"
 #include "status/StatusState.h"
 #include "blackout/BlackoutState.h"
 #include "lighting/KeepState.h"
@@ -173,8 +175,6 @@ public:
     void housekeepingEverySecond();
     // Without Accessibility trust the key monitors and the Escape tap are removed; any input then wakes.
     void removeKeyWatchWithoutTrust();
-    // The status icon shows the Accessibility trust; it is refreshed when the trust changes.
-    void refreshStatusIconWithTrust();
     // Re-reads who plays media, then takes or releases the keep-screen-on lock.
     void updateMediaNow(double quiet);
     // Whether the kept media can be taken to be watched while the black is shown.
@@ -586,6 +586,18 @@ public:
     void showOnboarding();
     void checkForUpdatesFromMenu();
     void toggleFrontWindowPin();
+    // The menu's commands that hand over to other subsystems.
+    void showCustomPicker();
+    void blackOutKeptOnceFromMenu(std::optional<std::uint32_t> windowNumber);
+    void blackOutKeptAlwaysFromMenu(std::optional<std::uint32_t> windowNumber);
+
+    // The status menu, built afresh on each opening, and the one-line status text it opens with.
+    Menu menuNeedsUpdate();
+    StatusMenuState statusMenuState();
+    StatusMenuActions statusMenuActions();
+    std::string statusText();
+    // Whether the front window of the last front app is pinned.
+    bool frontWindowPinned();
 
     // Carries out one accepted automation command.
     void performAutomation(AutomationCommand command);

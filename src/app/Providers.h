@@ -10,6 +10,7 @@ class BlackOverlay;
 class GpuEffects;
 class Modes;
 class ProgramHost;
+class QuickPanel;
 class ScreenEdges;
 class StatusItem;
 class Updates;
@@ -31,6 +32,8 @@ struct Providers {
     ProgramHost* host = nullptr;
     // The desktop's appearance preferences; the platform's own unless replaced.
     Appearance* appearance = nullptr;
+    // The quick panel the status item opens.
+    QuickPanel* quickPanel = nullptr;
 };
 
 } // namespace nokto

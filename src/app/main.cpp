@@ -17,6 +17,7 @@
 #include "backends/linux/XPanels.h"
 #include "backends/linux/XConnection.h"
 #include "backends/linux/XdgPaths.h"
+#include "status/view/TrayStatusItem.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -172,6 +173,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    nokto::TrayStatusItem tray;
+    desktop.useStatusBarItem(tray);
     QtProcessHost host(paths);
     std::unique_ptr<nokto::Program> program = nokto::composeProgram(desktop.platform(), {.host = &host});
     nokto::Controller& controller = program->controller();

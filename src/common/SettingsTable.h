@@ -180,6 +180,13 @@ inline constexpr FloatSetting settingsZoom{"settingsZoom", 1.0, [](double stored
 // Set once the outdated default app lists of older versions have been replaced.
 inline constexpr BoolSetting alertAppsMigratedV1{"alertAppsMigratedV1", false};
 
+// --- The status item and shortcuts ----------------------------------------------------------------------
+inline constexpr BoolSetting showMenuIcon{"showMenuIcon", true};
+// Light only the app's window, not its whole screen, when news wakes it.
+inline constexpr BoolSetting newsRevealsApp{"newsRevealsApp", true};
+// The chosen global shortcuts: JSON data from action name to {"enabled", "chord"}.
+inline constexpr StructuredSetting customShortcuts{"nokto.customShortcuts.v1"};
+
 // --- The star-field sky ----------------------------------------------------------------------------------
 // The sky's animation rate; a rate outside 1 to 240 a second, or not finite, reads as 0: none stored.
 inline constexpr FloatSetting skyDriftFPS{"skyDriftFPS", 0.0, [](double stored, double fallback) {
@@ -205,6 +212,7 @@ inline constexpr std::array allKeys = {
     moveToApplicationsOffered.key(), settingsZoom.key(), alertAppsMigratedV1.key(),
     busyPercent.key(),      agentBusyPercent.key(),   agentWorkerBusyPercent.key(),
     dictationMaxMinutes.key(), dictationLitSeconds.key(),
+    showMenuIcon.key(),     newsRevealsApp.key(),     customShortcuts.key(),
     skyDriftFPS.key(),      skyTwinkleGroups.key(),
 };
 

@@ -2,6 +2,9 @@
 
 #include "platform/Clock.h"
 
+#include <optional>
+#include <string>
+
 namespace nokto {
 
 // What the hub asks of the updater and the installer. `NoUpdates` never checks and offers nothing.
@@ -12,6 +15,8 @@ public:
     virtual void requestUpdateCheck(bool userInitiated) = 0;
     virtual void updateCheckIfDue(WallTime now) = 0;
     virtual void offerMoveToApplications() = 0;
+    // The version of the update that is ready to install, if any.
+    virtual std::optional<std::string> availableVersion() = 0;
 };
 
 class NoUpdates : public Updates {
@@ -19,6 +24,7 @@ public:
     void requestUpdateCheck(bool) override {}
     void updateCheckIfDue(WallTime) override {}
     void offerMoveToApplications() override {}
+    std::optional<std::string> availableVersion() override { return std::nullopt; }
 };
 
 } // namespace nokto

@@ -2,10 +2,12 @@
 
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
+#include "platform/Subscription.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace nokto {
 
@@ -89,6 +91,15 @@ struct InputEvent {
 using MonitorId = std::uint64_t;
 using HotKeyId = std::uint64_t;
 
+// What became of a hot-key grab: its id when the desktop took it, else the desktop's refusal status (never
+// 0 on a refusal).
+struct HotKeyRegistration {
+    std::optional<HotKeyId> id;
+    std::int32_t status = 0;
+    explicit operator bool() const { return id.has_value(); }
+    HotKeyId operator*() const { return *id; }
+};
+
 // Pointer, keyboard and idle time of the whole session.
 class Input {
 public:
@@ -108,10 +119,18 @@ public:
     virtual std::optional<MonitorId> addKeyTap(std::function<void(const InputEvent&)> handler) = 0;
     virtual void removeMonitor(MonitorId id) = 0;
 
-    // Global shortcuts: the handler runs on the main thread when the chord is pressed.
-    virtual std::optional<HotKeyId> registerHotKey(std::uint16_t keyCode, std::uint32_t modifiers,
-                                                   std::function<void()> handler) = 0;
+    // Global shortcuts: the handler runs on the main thread when the chord is pressed, once per press even
+    // while the key is held. The key is a physical key (platform/PhysicalKeys.h), whatever the layout.
+    virtual HotKeyRegistration registerHotKey(std::uint16_t keyCode, std::uint32_t modifiers,
+                                              std::function<void()> handler) = 0;
     virtual void unregisterHotKey(HotKeyId id) = 0;
+
+    // The character a physical key types in the current keyboard layout, else in the first layout that
+    // types Latin letters; none when neither gives one.
+    virtual std::optional<std::string> keyCharacter(std::uint16_t keyCode) const = 0;
+    // Called on the main thread whenever the keyboard layout changes.
+    virtual SubscriptionId onKeyboardLayoutChange(std::function<void()> handler) = 0;
+    virtual void removeKeyboardLayoutObserver(SubscriptionId id) = 0;
 
     virtual void hideCursor() = 0;
     virtual void showCursor() = 0;

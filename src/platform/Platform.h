@@ -12,6 +12,7 @@
 #include "platform/Processes.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
+#include "platform/StatusBarItem.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
 
@@ -34,6 +35,7 @@ struct Platform {
     Processes& processes;
     Audio& audio;
     Power& power;
+    StatusBarItem& statusBarItem;
 };
 
 } // namespace nokto

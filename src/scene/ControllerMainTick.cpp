@@ -156,11 +156,10 @@ void Controller::housekeepingEverySecond() {
     if (!onMultiple(scene.tick, 20))
         return;
     if (endPauseIfDue()) {
-        refreshStatusIconWithTrust();
+        statusItem().refreshStatusIcon();
         modes().applyWorkFocusState();
     }
-    if (m_platform.input.isTrusted() != status.iconTrusted)
-        refreshStatusIconWithTrust();
+    statusItem().followTrustState();
     removeKeyWatchWithoutTrust();
     const Defaults& d = m_platform.defaults;
     const bool shown = blackOverlay().isShown();
@@ -169,11 +168,6 @@ void Controller::housekeepingEverySecond() {
         activity().requestCPUSamples(keep.lastActivePid);
     if (shown && keep.pins)
         keepTick();
-}
-
-void Controller::refreshStatusIconWithTrust() {
-    statusItem().refreshStatusIcon();
-    status.iconTrusted = m_platform.input.isTrusted();
 }
 
 void Controller::removeKeyWatchWithoutTrust() {

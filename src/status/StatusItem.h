@@ -13,12 +13,16 @@ public:
     virtual void buildStatusMenu() = 0;
     virtual void installHotKeys() = 0;
     virtual void refreshStatusIcon() = 0;
+    // Refreshes the icon when accessibility trust changed since it was last drawn (the once-a-second
+    // housekeeping asks).
+    virtual void followTrustState() = 0;
     virtual void showQuickPanel() = 0;
     virtual void refreshQuickPanel() = 0;
     // Closes the quick panel, popover or stand-alone, with its close bookkeeping; nothing when it is not shown.
     virtual void closeQuickPanel() = 0;
     // The pin shortcut as the menu shows it ("Off" when none is set).
     virtual std::string pinShortcutText() = 0;
+    virtual std::string workFocusShortcutText() = 0;
     virtual void recordRestedTime() = 0;
 };
 
@@ -27,10 +31,12 @@ public:
     void buildStatusMenu() override {}
     void installHotKeys() override {}
     void refreshStatusIcon() override {}
+    void followTrustState() override {}
     void showQuickPanel() override {}
     void refreshQuickPanel() override {}
     void closeQuickPanel() override {}
     std::string pinShortcutText() override { return "Off"; }
+    std::string workFocusShortcutText() override { return "Off"; }
     void recordRestedTime() override {}
 };
 

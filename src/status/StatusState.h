@@ -9,8 +9,6 @@ namespace nokto {
 struct StatusState {
     // The frontmost app other than this program, as last seen.
     std::optional<std::int32_t> lastFrontApp;
-    // The Accessibility trust the status icon shows.
-    bool iconTrusted = false;
 };
 
 } // namespace nokto

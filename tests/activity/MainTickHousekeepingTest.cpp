@@ -1,6 +1,6 @@
-// The main tick's housekeeping in the program composed on the simulated desktop, in virtual time: the
-// status icon follows the Accessibility trust, the key watch goes when the trust does, the active window is
-// followed while nothing is black and the quick panel closes before an automatic black-out.
+// The main tick's housekeeping in the program composed on the simulated desktop, in virtual time: the key
+// watch goes when the trust does, the active window is followed while nothing is black and the quick panel
+// closes before an automatic black-out. (The status icon following the trust is the status item's test.)
 #include "app/Composition.h"
 #include "app/Controller.h"
 #include "backends/sim/SimDesktop.h"
@@ -15,13 +15,11 @@
 namespace nokto {
 namespace {
 
-// The status item, counting what the tick asks of it and whether the black was up at the quick panel's close.
+// The status item, counting the quick panel's closes and whether the black was up at the quick panel's close.
 struct HousekeepingStatusItem : NoStatusItem {
-    int iconRefreshes = 0;
     int quickPanelCloses = 0;
     std::function<bool()> blackShown;
     bool blackShownAtClose = false;
-    void refreshStatusIcon() override { ++iconRefreshes; }
     void closeQuickPanel() override {
         ++quickPanelCloses;
         blackShownAtClose = blackShown();
@@ -92,20 +90,6 @@ TEST_F(MainTickHousekeeping, WithdrawnTrustRemovesTheKeyWatchOnce) {
     desk.pressKey(0);
     advance(0.5);
     EXPECT_FALSE(c().isBlackShown()) << "any input lifts the black";
-}
-
-// The status icon is refreshed when the trust it shows changes, and only then.
-TEST_F(MainTickHousekeeping, TheStatusIconFollowsTheTrust) {
-    advance(1.1);
-    const int settled = status.iconRefreshes;
-    advance(3);
-    EXPECT_EQ(status.iconRefreshes, settled);
-    desk.input().setTrusted(false);
-    advance(1.1);
-    EXPECT_EQ(status.iconRefreshes, settled + 1);
-    EXPECT_FALSE(c().status.iconTrusted);
-    advance(3);
-    EXPECT_EQ(status.iconRefreshes, settled + 1);
 }
 
 // While nothing is black the active window is followed once a second; the quick panel closes just before

@@ -245,6 +245,12 @@ std::vector<Case> cases() {
         {"zoom infinite", entry(settingsZoom), Value(inf), Value(1.0)},
         {"migration mark absent", entry(alertAppsMigratedV1), none, Value(false)},
 
+        // The status item and shortcuts.
+        {"menu icon absent", entry(showMenuIcon), none, Value(true)},
+        {"menu icon text", entry(showMenuIcon), Value("no"), Value(true)},
+        {"news reveals app absent", entry(newsRevealsApp), none, Value(true)},
+        {"shortcuts absent", entry(customShortcuts), none, none},
+
         // Busy apps and agents: any number, unclamped.
         {"busy absent", entry(busyPercent), none, Value(15.0)},
         {"busy text", entry(busyPercent), Value("high"), Value(15.0)},

@@ -108,7 +108,8 @@ TEST_F(PinnedWindowTest, NoFrontWindowBeepsWhileBlackAndAlertsOtherwise) {
     desk.runLoop().runUntilIdle();
     EXPECT_TRUE(logged("pin: no front window"));
     EXPECT_EQ(windows.alerts,
-              std::vector<std::string>{"No window to pin / Click the window you want to keep lit first. Pin shortcut: Off."});
+              std::vector<std::string>{
+                  "No window to pin / Click the window you want to keep lit first. Pin shortcut: Ctrl+Alt+Super+P."});
 
     controller->performBlackOutNow();
     desk.runLoop().advanceBy(2);

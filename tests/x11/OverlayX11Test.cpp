@@ -26,8 +26,11 @@ public:
     std::optional<MonitorId> addLocalMonitor(EventMask, std::function<void(const InputEvent&)>) override { return std::nullopt; }
     std::optional<MonitorId> addKeyTap(std::function<void(const InputEvent&)>) override { return std::nullopt; }
     void removeMonitor(MonitorId) override {}
-    std::optional<HotKeyId> registerHotKey(std::uint16_t, std::uint32_t, std::function<void()>) override { return std::nullopt; }
+    HotKeyRegistration registerHotKey(std::uint16_t, std::uint32_t, std::function<void()>) override { return {std::nullopt, 10}; }
     void unregisterHotKey(HotKeyId) override {}
+    std::optional<std::string> keyCharacter(std::uint16_t) const override { return std::nullopt; }
+    SubscriptionId onKeyboardLayoutChange(std::function<void()>) override { return 0; }
+    void removeKeyboardLayoutObserver(SubscriptionId) override {}
     void hideCursor() override { ++hides; }
     void showCursor() override { --hides; }
     bool isSecureInputEnabled() const override { return false; }

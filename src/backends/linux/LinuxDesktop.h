@@ -44,6 +44,8 @@ public:
     XConnection& connection() { return *m_connection; }
     QtRunLoop& runLoop() { return *m_runLoop; }
     XPanels& panels() { return *m_panels; }
+    // The tray icon the program shows (a view of its own); until one is given, the program has none.
+    void useStatusBarItem(StatusBarItem& item) { m_statusBarItem = &item; }
 
 private:
     std::unique_ptr<QtRunLoop> m_runLoop;
@@ -60,6 +62,8 @@ private:
     std::unique_ptr<LinuxProcesses> m_processes;
     std::unique_ptr<PulseAudio> m_audio;
     std::unique_ptr<DisplayIdleLocks> m_power;
+    NoStatusBarItem m_noStatusBarItem;
+    StatusBarItem* m_statusBarItem = &m_noStatusBarItem;
 };
 
 } // namespace nokto

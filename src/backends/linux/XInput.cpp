@@ -1,7 +1,9 @@
 #include "backends/linux/XInput.h"
 
 #include "backends/linux/XKeyCodes.h"
+#include "backends/linux/XKeyboardLayout.h"
 #include "backends/linux/XReply.h"
+#include "platform/PhysicalKeys.h"
 
 #include <QTimer>
 
@@ -9,6 +11,10 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
+// xcb's XKB header names a field `explicit`, a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <algorithm>
 #include <unistd.h>
@@ -65,6 +71,16 @@ XInput::XInput(XConnection& connection, const Clock& clock)
         return;
     xcb_connection_t* c = m_connection.raw();
     m_keySymbols = xcb_key_symbols_alloc(c);
+    m_layout = std::make_unique<XKeyboardLayout>(c);
+    if (m_layout->isAvailable()) {
+        // A held chord then arrives as presses without releases in between, so it can fire once.
+        xcb_discard_reply(c, xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD,
+                                                      XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                                      XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0)
+                                 .sequence);
+    } else {
+        m_connection.log("x11: no XKB keyboard layout; shortcut keys are shown by number");
+    }
     if (m_connection.xinputOpcode()) {
         // Raw events arrive without a grab only for clients that declare version 2.1 or later.
         auto version = own(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
@@ -286,42 +302,40 @@ void XInput::grab(const HotKey& hotKey, bool on) {
         }
 }
 
-std::optional<HotKeyId> XInput::registerHotKey(std::uint16_t keyCode, std::uint32_t modifiers,
-                                               std::function<void()> handler) {
-    if (!m_connection.isConnected() || !m_keySymbols)
-        return std::nullopt;
-    const std::optional<std::uint32_t> keysym = keysymForKeyCode(keyCode);
-    if (!keysym)
-        return std::nullopt;
+HotKeyRegistration XInput::registerHotKey(std::uint16_t keyCode, std::uint32_t modifiers,
+                                          std::function<void()> handler) {
+    // The status of a key that is not a physical key of the key space (as a bad parameter is answered).
+    constexpr std::int32_t noSuchKey = -50;
+    if (!m_connection.isConnected())
+        return {std::nullopt, XCB_CONN_ERROR};
+    const std::optional<std::uint16_t> scanCode = scanCodeForKey(keyCode);
+    if (!scanCode)
+        return {std::nullopt, noSuchKey};
     HotKey hotKey;
     hotKey.modifiers = xModifiers(modifiers);
     hotKey.handler = std::move(handler);
-    if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_keySymbols, *keysym)) {
-        for (xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code)
-            hotKey.keycodes.push_back(*code);
-        std::free(codes);
-    }
-    if (hotKey.keycodes.empty())
-        return std::nullopt;
-    // Another program may hold the chord already; the server refuses the grab then.
+    hotKey.keycodes.push_back(static_cast<xcb_keycode_t>(*scanCode + 8));
+    // Another program may hold the chord already; the server refuses the grab then with its error code.
     xcb_connection_t* c = m_connection.raw();
-    bool refused = false;
+    std::int32_t refusal = 0;
     for (xcb_keycode_t keycode : hotKey.keycodes)
         for (std::uint16_t extra : ignoredModifiers) {
             auto error = own(xcb_request_check(
                 c, xcb_grab_key_checked(c, 1, m_connection.root(), std::uint16_t(hotKey.modifiers | extra), keycode,
                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
-            refused = refused || error != nullptr;
+            if (error && refusal == 0)
+                refusal = error->error_code;
         }
-    if (refused) {
+    if (refusal != 0) {
         grab(hotKey, false);
         m_connection.flush();
-        m_connection.log("x11: the hot key " + std::to_string(keyCode) + " is taken by another program");
-        return std::nullopt;
+        m_connection.log("x11: the hot key " + std::to_string(keyCode) + " is taken by another program (X error " +
+                         std::to_string(refusal) + ")");
+        return {std::nullopt, refusal};
     }
     const HotKeyId id = m_nextHotKey++;
     m_hotKeys.emplace(id, std::move(hotKey));
-    return id;
+    return {id, 0};
 }
 
 void XInput::unregisterHotKey(HotKeyId id) {
@@ -331,6 +345,36 @@ void XInput::unregisterHotKey(HotKeyId id) {
     grab(it->second, false);
     m_hotKeys.erase(it);
     m_connection.flush();
+}
+
+std::optional<std::string> XInput::keyCharacter(std::uint16_t keyCode) const {
+    const std::optional<std::uint16_t> scanCode = scanCodeForKey(keyCode);
+    if (!scanCode || !m_layout)
+        return std::nullopt;
+    return m_layout->character(*scanCode + 8u);
+}
+
+SubscriptionId XInput::onKeyboardLayoutChange(std::function<void()> handler) {
+    const SubscriptionId id = m_nextLayoutObserver++;
+    m_layoutObservers.emplace(id, std::move(handler));
+    return id;
+}
+
+void XInput::removeKeyboardLayoutObserver(SubscriptionId id) { m_layoutObservers.erase(id); }
+
+void XInput::handleHotKeyPress(const xcb_key_press_event_t& key) {
+    // A repeat of a held chord: the key is still down.
+    if (!m_heldHotKeys.insert(key.detail).second)
+        return;
+    const std::uint16_t state = key.state & ~std::uint16_t(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
+    for (const auto& [id, hotKey] : m_hotKeys) {
+        if (hotKey.modifiers == state &&
+            std::find(hotKey.keycodes.begin(), hotKey.keycodes.end(), key.detail) != hotKey.keycodes.end()) {
+            auto handler = hotKey.handler;
+            handler();
+            break;
+        }
+    }
 }
 
 void XInput::hideCursor() {
@@ -356,16 +400,15 @@ void XInput::handleEvent(const xcb_generic_event_t& event) {
         if (m_connection.xinputOpcode() && generic.extension == *m_connection.xinputOpcode())
             handleRaw(generic.event_type, event);
     } else if (type == XCB_KEY_PRESS) {
-        const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
-        const std::uint16_t state = key.state & ~std::uint16_t(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
-        for (const auto& [id, hotKey] : m_hotKeys) {
-            if (hotKey.modifiers == state &&
-                std::find(hotKey.keycodes.begin(), hotKey.keycodes.end(), key.detail) != hotKey.keycodes.end()) {
-                auto handler = hotKey.handler;
-                handler();
-                break;
-            }
-        }
+        handleHotKeyPress(reinterpret_cast<const xcb_key_press_event_t&>(event));
+    } else if (type == XCB_KEY_RELEASE) {
+        m_heldHotKeys.erase(reinterpret_cast<const xcb_key_release_event_t&>(event).detail);
+    } else if (m_layout && m_layout->handleEvent(event)) {
+        std::vector<std::function<void()>> observers;
+        for (const auto& [id, observer] : m_layoutObservers)
+            observers.push_back(observer);
+        for (auto& observer : observers)
+            observer();
     } else if (type == XCB_MAPPING_NOTIFY) {
         xcb_mapping_notify_event_t mapping = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
         if (m_keySymbols)

@@ -14,8 +14,12 @@ struct _XCBKeySymbols;
 
 namespace nokto {
 
+class XKeyboardLayout;
+
 // Pointer, keyboard and idle time of the X session. Raw events of XInput 2.1 or later reach us without any
 // grab and without taking anything from other programs; their arrival times are kept per event type.
+// Hot keys grab physical keys (platform/PhysicalKeys.h), so a chord stays on its key whatever the layout;
+// the server's detectable auto-repeat lets a held chord fire once.
 // Idle time falls back to the MIT-SCREEN-SAVER extension for types not seen since start. Input the server
 // gets without raw events (absolute moves injected through XTest, remote desktops, some tablets) is found
 // whenever idle time is read: a pointer that moved without raw motion is a mouse move, an idle counter that
@@ -35,9 +39,12 @@ public:
     std::optional<MonitorId> addKeyTap(std::function<void(const InputEvent&)> handler) override;
     void removeMonitor(MonitorId id) override;
 
-    std::optional<HotKeyId> registerHotKey(std::uint16_t keyCode, std::uint32_t modifiers,
-                                           std::function<void()> handler) override;
+    HotKeyRegistration registerHotKey(std::uint16_t keyCode, std::uint32_t modifiers,
+                                      std::function<void()> handler) override;
     void unregisterHotKey(HotKeyId id) override;
+    std::optional<std::string> keyCharacter(std::uint16_t keyCode) const override;
+    SubscriptionId onKeyboardLayoutChange(std::function<void()> handler) override;
+    void removeKeyboardLayoutObserver(SubscriptionId id) override;
 
     void hideCursor() override;
     void showCursor() override;
@@ -74,6 +81,7 @@ private:
     void deliver(InputEvent event) const;
     bool belongsToUs(xcb_window_t window) const;
     void grab(const HotKey& hotKey, bool on);
+    void handleHotKeyPress(const xcb_key_press_event_t& key);
     std::optional<Seconds> sessionIdle(Seconds now) const;
 
     XConnection& m_connection;
@@ -91,6 +99,11 @@ private:
     MonitorId m_nextMonitor = 1;
     std::map<HotKeyId, HotKey> m_hotKeys;
     HotKeyId m_nextHotKey = 1;
+    // Keys of grabbed chords that are down: the server repeats them as presses without releases.
+    std::set<xcb_keycode_t> m_heldHotKeys;
+    std::unique_ptr<XKeyboardLayout> m_layout;
+    std::map<SubscriptionId, std::function<void()>> m_layoutObservers;
+    SubscriptionId m_nextLayoutObserver = 1;
     mutable std::unordered_map<xcb_window_t, bool> m_ownWindows; // a cache of `belongsToUs`
     bool m_cursorHidden = false;
     // The screen saver's last answer on the session's idle time and when it came: one step of the idle

@@ -10,6 +10,7 @@
 #include "backends/sim/SimProcesses.h"
 #include "backends/sim/SimRunLoop.h"
 #include "backends/sim/SimScreens.h"
+#include "backends/sim/SimStatusBarItem.h"
 #include "backends/sim/SimWindowServer.h"
 #include "backends/sim/SimWorkspace.h"
 #include "platform/Platform.h"
@@ -45,6 +46,7 @@ public:
     SimProcesses& processes() { return m_processes; }
     SimAudio& audio() { return m_audio; }
     SimPower& power() { return m_power; }
+    SimStatusBarItem& statusBarItem() { return m_statusBarItem; }
 
     // Screens.
     std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
@@ -102,6 +104,7 @@ private:
     SimProcesses m_processes{m_runLoop};
     SimAudio m_audio;
     SimPower m_power{m_workspace};
+    SimStatusBarItem m_statusBarItem;
     std::uint32_t m_lastClickedWindow = 0;
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;

@@ -1,6 +1,7 @@
 #include "backends/sim/SimInput.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace nokto {
@@ -47,18 +48,49 @@ std::optional<MonitorId> SimInput::addKeyTap(std::function<void(const InputEvent
     return addMonitor(MonitorKind::keyTap, maskOf(InputEventType::keyDown), std::move(handler));
 }
 
-std::optional<HotKeyId> SimInput::registerHotKey(std::uint16_t keyCode, std::uint32_t modifiers,
-                                                 std::function<void()> handler) {
+HotKeyRegistration SimInput::registerHotKey(std::uint16_t keyCode, std::uint32_t modifiers,
+                                            std::function<void()> handler) {
     modifiers &= chordModifiers;
     if (m_occupied.count({keyCode, modifiers}))
-        return std::nullopt;
+        return {std::nullopt, occupiedStatus};
     for (const auto& [id, hotKey] : m_hotKeys) {
         if (hotKey.keyCode == keyCode && hotKey.modifiers == modifiers)
-            return std::nullopt;
+            return {std::nullopt, occupiedStatus};
     }
     const HotKeyId id = m_nextId++;
     m_hotKeys.emplace(id, HotKey{keyCode, modifiers, std::move(handler)});
+    return {id, 0};
+}
+
+std::optional<std::string> SimInput::keyCharacter(std::uint16_t keyCode) const {
+    if (auto changed = m_layoutChanges.find(keyCode); changed != m_layoutChanges.end())
+        return changed->second;
+    // What a US layout types on the keys of the shortcut key space, in key-code order.
+    static const char* const us[] = {"a", "s", "d", "f", "h", "g", "z", "x", "c", "v", nullptr, "b", "q", "w",
+                                     "e", "r", "y", "t", "1", "2", "3", "4", "6", "5", "=", "9", "7", "-",
+                                     "8", "0", "]", "o", "u", "[", "i", "p", nullptr, "l", "j", "'", "k", ";",
+                                     "\\", ",", "/", "n", "m", ".", nullptr, nullptr, "`"};
+    if (keyCode < std::size(us) && us[keyCode])
+        return std::string(us[keyCode]);
+    return std::nullopt;
+}
+
+SubscriptionId SimInput::onKeyboardLayoutChange(std::function<void()> handler) {
+    const SubscriptionId id = m_nextId++;
+    m_layoutObservers.emplace(id, std::move(handler));
     return id;
+}
+
+void SimInput::setKeyCharacter(std::uint16_t keyCode, std::optional<std::string> character) {
+    m_layoutChanges[keyCode] = std::move(character);
+}
+
+void SimInput::changeKeyboardLayout() {
+    std::vector<std::function<void()>> observers;
+    for (const auto& [id, observer] : m_layoutObservers)
+        observers.push_back(observer);
+    for (auto& observer : observers)
+        observer();
 }
 
 void SimInput::movePointer(Point screenPoint) {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace nokto {
@@ -30,9 +31,12 @@ public:
     std::optional<MonitorId> addLocalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) override;
     std::optional<MonitorId> addKeyTap(std::function<void(const InputEvent&)> handler) override;
     void removeMonitor(MonitorId id) override { m_monitors.erase(id); }
-    std::optional<HotKeyId> registerHotKey(std::uint16_t keyCode, std::uint32_t modifiers,
-                                           std::function<void()> handler) override;
+    HotKeyRegistration registerHotKey(std::uint16_t keyCode, std::uint32_t modifiers,
+                                      std::function<void()> handler) override;
     void unregisterHotKey(HotKeyId id) override { m_hotKeys.erase(id); }
+    std::optional<std::string> keyCharacter(std::uint16_t keyCode) const override;
+    SubscriptionId onKeyboardLayoutChange(std::function<void()> handler) override;
+    void removeKeyboardLayoutObserver(SubscriptionId id) override { m_layoutObservers.erase(id); }
     void hideCursor() override { ++m_cursorBalance; }
     void showCursor() override { --m_cursorBalance; }
     bool isSecureInputEnabled() const override { return m_secureInput; }
@@ -58,8 +62,14 @@ public:
     void setMonitorsAvailable(bool available) { m_monitorsAvailable = available; }
     // When off, idle ages cannot be read (they answer none).
     void setIdleReadable(bool readable) { m_idleReadable = readable; }
-    // Another program holds this chord: registering it answers none.
+    // Another program holds this chord: registering it is refused with the X server's "access" error (10).
     void occupyHotKey(std::uint16_t keyCode, std::uint32_t modifiers) { m_occupied.insert({keyCode, modifiers}); }
+    static constexpr std::int32_t occupiedStatus = 10;
+
+    // The layout starts as a US one; a test changes what a key types (none: nothing visible), then tells the
+    // program the layout changed.
+    void setKeyCharacter(std::uint16_t keyCode, std::optional<std::string> character);
+    void changeKeyboardLayout();
 
     std::size_t monitorCount() const { return m_monitors.size(); }
     std::size_t hotKeyCount() const { return m_hotKeys.size(); }
@@ -86,6 +96,8 @@ private:
     std::map<MonitorId, Monitor> m_monitors;
     std::map<HotKeyId, HotKey> m_hotKeys;
     std::set<std::pair<std::uint16_t, std::uint32_t>> m_occupied;
+    std::map<std::uint16_t, std::optional<std::string>> m_layoutChanges;
+    std::map<SubscriptionId, std::function<void()>> m_layoutObservers;
     std::uint64_t m_nextId = 1;
     int m_cursorBalance = 0;
     bool m_secureInput = false;

@@ -1,0 +1,126 @@
+#include "status/ProgramStatusItem.h"
+
+#include "app/Controller.h"
+#include "common/Localization.h"
+#include "common/Log.h"
+#include "common/SettingsTable.h"
+#include "status/StatusIconLook.h"
+
+namespace nokto {
+
+ProgramStatusItem::ProgramStatusItem(const Platform& platform, QuickPanel& quickPanel)
+    : m_platform(platform), m_quickPanel(quickPanel),
+      m_shortcuts(std::make_unique<ShortcutPreferences>(platform.defaults, platform.input,
+                                                        ShortcutPreferences::hotKeyRegistrar(platform.input))) {}
+
+ProgramStatusItem::~ProgramStatusItem() {
+    *m_alive = false;
+    m_platform.statusBarItem.setClickHandler(nullptr);
+    m_platform.statusBarItem.setMenuSource(nullptr);
+}
+
+void ProgramStatusItem::connect(Controller& controller) {
+    m_controller = &controller;
+    m_hubAlive = controller.lifetime();
+}
+
+bool ProgramStatusItem::hubAlive() const {
+    auto alive = m_hubAlive.lock();
+    return m_controller && alive && *alive;
+}
+
+std::string ProgramStatusItem::accessibilityHelp(std::string_view language) {
+    return isSpanish(language) ? "Abre los controles de Nokto. Alt-clic o clic derecho para el menú completo."
+                               : "Open Nokto controls. Alt-click or right click for the full menu.";
+}
+
+void ProgramStatusItem::buildStatusMenu() {
+    StatusBarItem& item = m_platform.statusBarItem;
+    const bool wanted = settings::showMenuIcon.read(m_platform.defaults);
+    item.setWanted(wanted);
+    m_quickPanel.close();
+    std::weak_ptr<bool> alive = m_alive;
+    item.setMenuSource([this, alive]() -> Menu {
+        if (!alive.lock() || !hubAlive())
+            return {};
+        return m_controller->menuNeedsUpdate();
+    });
+    item.setClickHandler([this, alive](const StatusItemClick& click) {
+        if (alive.lock())
+            clicked(click);
+    });
+    item.setAccessibilityHelp(accessibilityHelp(uiLanguageCode()));
+    refreshStatusIcon();
+    if (wanted && !item.isVisible())
+        logLine("status item: no tray host; the quick panel opens on its own");
+}
+
+void ProgramStatusItem::installHotKeys() {
+    std::weak_ptr<bool> alive = m_alive;
+    auto onHub = [this, alive](void (Controller::*command)()) {
+        return [this, alive, command] {
+            if (alive.lock() && hubAlive())
+                (m_controller->*command)();
+        };
+    };
+    m_shortcuts->install(onHub(&Controller::toggleFrontWindowPin), onHub(&Controller::workFocusToggle),
+                         [this, alive] {
+                             if (alive.lock())
+                                 toggleQuickPanel();
+                         });
+}
+
+void ProgramStatusItem::refreshStatusIcon() {
+    m_iconTrusted = m_platform.input.isTrusted();
+    const std::size_t pinned = hubAlive() && m_controller->keep.pins ? m_controller->keep.pins->ids().size() : 0;
+    const StatusIconLook look =
+        StatusIconLook::of(m_iconTrusted, settings::enabled.read(m_platform.defaults), pinned);
+    m_platform.statusBarItem.setImage(look.face, look.description);
+    m_platform.statusBarItem.setToolTip(look.toolTip);
+}
+
+void ProgramStatusItem::followTrustState() {
+    if (m_platform.input.isTrusted() != m_iconTrusted)
+        refreshStatusIcon();
+}
+
+void ProgramStatusItem::showQuickPanel() {
+    if (m_quickPanel.isShown())
+        return;
+    const StatusBarItem& item = m_platform.statusBarItem;
+    const std::optional<Rect> rect = item.isVisible() ? item.rectangle() : std::nullopt;
+    if (rect && !rect->isEmpty())
+        m_quickPanel.showAnchored(*rect);
+    else
+        m_quickPanel.showStandalone();
+}
+
+void ProgramStatusItem::clicked(const StatusItemClick& click) {
+    const bool menuClick = click.button == StatusClickButton::right || (click.modifiers & modifierOption) != 0;
+    if (menuClick) {
+        if (m_quickPanel.isShown())
+            m_quickPanel.close();
+        m_platform.statusBarItem.popUpMenu();
+        return;
+    }
+    if (m_quickPanel.isShown()) {
+        m_quickPanel.close();
+        return;
+    }
+    if (m_platform.clock.uptime() - m_quickPanel.lastClosedAt() < reopenGuard)
+        return;
+    const std::optional<Rect> rect = m_platform.statusBarItem.rectangle();
+    if (rect)
+        m_quickPanel.showAnchored(*rect);
+    else
+        m_quickPanel.showStandalone();
+}
+
+void ProgramStatusItem::toggleQuickPanel() {
+    if (m_quickPanel.isShown())
+        m_quickPanel.close();
+    else
+        showQuickPanel();
+}
+
+} // namespace nokto

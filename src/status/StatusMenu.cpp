@@ -1,0 +1,160 @@
+// The status menu: its items in their fixed order for one state, and the pause line's "until" text.
+#include "status/StatusMenu.h"
+
+#include "app/Controller.h"
+#include "common/Localization.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace nokto {
+
+namespace {
+
+// An item that runs one of the hub's commands; no command, no action.
+MenuItem item(const std::string& title, Controller* target, StatusMenuActions::Command command) {
+    MenuItem entry;
+    entry.title = title;
+    if (target && command)
+        entry.action = [target, command] { (target->*command)(); };
+    return entry;
+}
+
+MenuItem checkedItem(const std::string& title, Controller* target, StatusMenuActions::Command command, bool checked) {
+    MenuItem entry = item(title, target, command);
+    entry.checked = checked;
+    return entry;
+}
+
+MenuItem pauseItem(const std::string& title, int minutes, const StatusMenuActions& actions) {
+    MenuItem entry;
+    entry.title = title;
+    entry.tag = minutes;
+    if (actions.target && actions.pauseFor)
+        entry.action = [target = actions.target, command = actions.pauseFor, minutes] { (target->*command)(minutes); };
+    return entry;
+}
+
+MenuItem keptItem(const std::string& title, const StatusMenuState& state, Controller* target,
+                  StatusMenuActions::WindowCommand command) {
+    MenuItem entry;
+    entry.title = title;
+    entry.windowID = state.autoKeptWindowID;
+    if (target && command)
+        entry.action = [target, command, window = state.autoKeptWindowID] { (target->*command)(window); };
+    return entry;
+}
+
+void addHeader(Menu& menu, const StatusMenuState& s, const StatusMenuActions& a, std::string_view lang) {
+    menu.push_back(item(localized(s.statusText, lang), nullptr, nullptr));
+    if (!s.trusted && (s.workFocusOn || s.focusMode || s.spotlight || s.videoOnly))
+        menu.push_back(item(localized("⚠︎ Needs Accessibility – Allow…", lang), a.target, a.allowFromMenu));
+    if (s.enabled && (s.wakeForMessages || s.wakeForAgents)) {
+        const bool light = s.focusMode || s.spotlight || s.newsRevealsApp;
+        std::string line = localized(light ? "Alerts light: " : "Alerts: ", lang);
+        std::string parts;
+        if (s.wakeForMessages)
+            parts = localized("new messages", lang);
+        if (s.wakeForAgents)
+            parts += (parts.empty() ? "" : ", ") + localized("AI agents finishing", lang);
+        menu.push_back(item(line + parts, nullptr, nullptr));
+    }
+    menu.push_back(MenuItem::separatorItem());
+}
+
+void addBlackOutItems(Menu& menu, const StatusMenuState& s, const StatusMenuActions& a, std::string_view lang) {
+    if (!s.enabled) {
+        menu.push_back(item(localized("Resume", lang), a.target, a.toggleEnabled));
+    } else {
+        MenuItem pause = item(localized("Pause", lang), nullptr, nullptr);
+        pause.submenu = {pauseItem(localized("For 15 Minutes", lang), 15, a),
+                         pauseItem(localized("For 1 Hour", lang), 60, a),
+                         pauseItem(localized("Until Tomorrow", lang), -1, a),
+                         pauseItem(localized("Until I Resume", lang), 0, a)};
+        menu.push_back(pause);
+    }
+    menu.push_back(item(localized("Black Out Now", lang), a.target, a.blackOutNow));
+    menu.push_back(checkedItem(localized("Stay Awake", lang), a.target, a.toggleStayAwake, s.stayAwake));
+    if (a.toggleAgentMode)
+        menu.push_back(checkedItem(localized("Agent mode", lang), a.target, *a.toggleAgentMode, s.agentMode));
+    if (s.autoKeptAppName) {
+        menu.push_back(keptItem(localized("Black out this time", lang) + " (" + *s.autoKeptAppName + ")", s, a.target,
+                                a.blackOutKeptOnce));
+        menu.push_back(keptItem(localized("Always for ", lang) + *s.autoKeptAppName, s, a.target, a.blackOutKeptAlways));
+    }
+}
+
+void addModeItems(Menu& menu, const StatusMenuState& s, const StatusMenuActions& a, std::string_view lang) {
+    std::string workFocus = "Start Work Focus";
+    if (s.workFocusOn) {
+        workFocus = "Stop Work Focus";
+        if (s.workFocusMinutesLeft)
+            workFocus += " (" + std::to_string(*s.workFocusMinutesLeft) + " min left)";
+    }
+    menu.push_back(item(localized(workFocus, lang) + " (" + s.workFocusShortcut + ")", a.target, a.toggleWorkFocus));
+    menu.push_back(checkedItem(localized("Away", lang), a.target, a.chooseAway,
+                               !s.focusMode && !s.workFocusOn && !s.spotlight));
+    menu.push_back(checkedItem(localized("Custom", lang), a.target, a.toggleFocus, s.activeMode == VelmMode::custom));
+    menu.push_back(checkedItem(localized("Follow the Mouse", lang), a.target, a.toggleSpotlight,
+                               s.activeMode == VelmMode::follow));
+    menu.push_back(checkedItem(localized("Pin Front Window", lang) + " (" + s.pinShortcut + ")", a.target, a.togglePin,
+                               s.frontWindowPinned));
+    menu.push_back(item(localized("Choose what vanishes…", lang), a.target, a.showCustomPicker));
+    menu.push_back(item(localized("Choose Windows to Keep Lit…", lang), a.target, a.showPicker));
+    if (s.hasPins)
+        menu.push_back(item(localized("Unpin All", lang), a.target, a.unpinAll));
+    menu.push_back(MenuItem::separatorItem());
+}
+
+void addApplicationItems(Menu& menu, const StatusMenuState& s, const StatusMenuActions& a, std::string_view lang) {
+    menu.push_back(item(localized("Take a tour", lang), a.target, a.showOnboarding));
+    if (s.updateVersion)
+        menu.push_back(item(isSpanish(lang) ? "Actualizar a Nokto " + *s.updateVersion + " y reiniciar"
+                                            : "Update to Nokto " + *s.updateVersion + " & Relaunch",
+                            a.target, a.installUpdate));
+    MenuItem settings = item(localized("Settings…", lang), a.target, a.showSettings);
+    settings.keyEquivalent = ",";
+    menu.push_back(settings);
+    menu.push_back(item(localized("Check for Updates…", lang), a.target, a.checkForUpdates));
+    menu.push_back(item(localized("Quit Nokto", lang), a.quitTarget, a.quit));
+}
+
+std::tm localTime(WallTime moment) {
+    const auto seconds = static_cast<std::time_t>(std::floor(moment));
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    return parts;
+}
+
+// The short time of day: "6:00 AM" in English, "6:00" in Spanish.
+std::string shortTime(WallTime moment, std::string_view language) {
+    const std::tm t = localTime(moment);
+    char minutes[3];
+    std::snprintf(minutes, sizeof minutes, "%02d", t.tm_min);
+    if (isSpanish(language))
+        return std::to_string(t.tm_hour) + ":" + minutes;
+    const int hour = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+    return std::to_string(hour) + ":" + minutes + (t.tm_hour < 12 ? " AM" : " PM");
+}
+
+} // namespace
+
+void fillStatusMenu(Menu& menu, const StatusMenuState& state, const StatusMenuActions& actions,
+                    std::string_view language) {
+    menu.clear();
+    addHeader(menu, state, actions, language);
+    addBlackOutItems(menu, state, actions, language);
+    addModeItems(menu, state, actions, language);
+    addApplicationItems(menu, state, actions, language);
+}
+
+std::string pausedUntilText(std::optional<WallTime> end, WallTime now, std::string_view language) {
+    if (!end)
+        return "until you resume";
+    const std::tm endDay = localTime(*end);
+    const std::tm today = localTime(now);
+    const bool sameDay = endDay.tm_year == today.tm_year && endDay.tm_yday == today.tm_yday;
+    return std::string("until ") + (sameDay ? "" : "tomorrow, ") + shortTime(*end, language);
+}
+
+} // namespace nokto

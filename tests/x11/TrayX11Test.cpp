@@ -1,0 +1,130 @@
+#include "support/x11/ProgramRun.h"
+#include "support/x11/X11FolderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace nokto {
+namespace {
+
+using test::ProgramRun;
+
+constexpr std::uint32_t black = 0x000000;
+// Where trayer, the tray host of these tests, sits: a black strip at the top right.
+constexpr int trayLeft = 1280 - 96, trayRight = 1280, trayBottom = 32;
+
+// The program as a user runs it, its icon in trayer's tray.
+class TrayX11Test : public test::X11FolderFixture {
+protected:
+    void SetUp() override {
+        X11FolderFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_FALSE(ProgramRun::programPath().empty());
+        std::filesystem::create_directories(folder.path() + "/local.umbrafold");
+        std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
+            << R"({"onboarded": true, "wakeEffect": "instant"})";
+        connection.emplace();
+        trayer = spawnTool({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "96",
+                            "--height", "32", "--SetDockType", "true", "--transparent", "true", "--alpha", "0",
+                            "--tint", "0x000000"});
+        ASSERT_GT(trayer, 0);
+        pid = ProgramRun::spawn({});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(test::waitUntil([&] { return ProgramRun::logged(folder.path(), "started; monitors: ", pid); }, 10));
+    }
+    void TearDown() override {
+        if (pid > 0 && ProgramRun::stillRuns(pid))
+            ProgramRun::stop(pid);
+        if (trayer > 0) {
+            ::kill(trayer, SIGTERM);
+            waitpid(trayer, nullptr, 0);
+        }
+        X11FolderFixture::TearDown();
+    }
+
+    static pid_t spawnTool(const std::vector<std::string>& arguments) {
+        std::vector<char*> argv;
+        std::vector<std::string> copy = arguments;
+        for (std::string& a : copy)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            return -1;
+        return child;
+    }
+
+    // The bright pixels of our icon in the tray, and their middle.
+    struct IconPixels {
+        int count = 0;
+        int x = 0;
+        int y = 0;
+    };
+    IconPixels icon() {
+        const Image shot = test::screenshot(*connection);
+        IconPixels found;
+        long sumX = 0, sumY = 0;
+        for (int y = 0; y < trayBottom; ++y)
+            for (int x = trayLeft; x < trayRight; ++x) {
+                const std::uint32_t rgb = test::rgbAt(shot, x, y);
+                if (((rgb >> 16) & 0xFF) > 200 && ((rgb >> 8) & 0xFF) > 200 && (rgb & 0xFF) > 200) {
+                    ++found.count;
+                    sumX += x;
+                    sumY += y;
+                }
+            }
+        if (found.count > 0) {
+            found.x = int(sumX / found.count);
+            found.y = int(sumY / found.count);
+        }
+        return found;
+    }
+    void screenshot(const std::string& name) {
+        const std::string shots = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/screenshots";
+        std::filesystem::create_directories(shots);
+        test::run({"import", "-window", "root", shots + "/" + name});
+    }
+    // Opens the menu with a right click on the icon, then walks it with the keys given.
+    void chooseFromMenu(const IconPixels& at, const std::vector<std::string>& keys) {
+        ASSERT_EQ(test::run({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "3"}), 0);
+        test::waitUntil([] { return false; }, 0.5); // the menu opens
+        std::vector<std::string> command = {"xdotool", "key", "--delay", "80"};
+        command.insert(command.end(), keys.begin(), keys.end());
+        ASSERT_EQ(test::run(command), 0);
+    }
+
+    std::optional<XConnection> connection;
+    pid_t trayer = -1;
+    pid_t pid = -1;
+};
+
+TEST_F(TrayX11Test, TheIconShowsAndItsMenuBlacksOutTheScreen) {
+    ASSERT_TRUE(test::waitUntil([&] { return icon().count > 20; }, 8)) << "no icon in the tray";
+    screenshot("tray-icon.png");
+    // The first enabled items: Pause (a submenu), then Black Out Now.
+    chooseFromMenu(icon(), {"Down", "Down", "Return"});
+    ASSERT_TRUE(test::waitUntil([&] { return ProgramRun::logged(folder.path(), "black out", pid); }, 5));
+    EXPECT_TRUE(test::waitUntil([&] {
+        const Image shot = test::screenshot(*connection);
+        return test::rgbAt(shot, 640, 400) == black && test::rgbAt(shot, 100, 700) == black;
+    }));
+    screenshot("tray-menu-black-out-now.png");
+}
+
+TEST_F(TrayX11Test, PausingFromTheMenuChangesTheIcon) {
+    ASSERT_TRUE(test::waitUntil([&] { return icon().count > 20; }, 8)) << "no icon in the tray";
+    const IconPixels active = icon();
+    chooseFromMenu(active, {"Down", "Right", "Return"}); // Pause, For 15 Minutes
+    ASSERT_TRUE(test::waitUntil([&] { return ProgramRun::logged(folder.path(), "paused until ", pid); }, 5));
+    // The filled ring turns into a dashed one.
+    EXPECT_TRUE(test::waitUntil([&] { return icon().count < active.count * 2 / 3; }, 3))
+        << icon().count << " bright pixels, " << active.count << " before";
+    screenshot("tray-icon-paused.png");
+}
+
+} // namespace
+} // namespace nokto
