@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Accessibility.h"
 #include "platform/Appearance.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
@@ -34,6 +35,7 @@ struct Platform {
     Processes& processes;
     Audio& audio;
     Power& power;
+    Accessibility& accessibility;
 };
 
 } // namespace nokto

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/sim/SimAccessibility.h"
 #include "backends/sim/SimAppearance.h"
 #include "backends/sim/SimAudio.h"
 #include "backends/sim/SimDefaults.h"
@@ -45,6 +46,7 @@ public:
     SimProcesses& processes() { return m_processes; }
     SimAudio& audio() { return m_audio; }
     SimPower& power() { return m_power; }
+    SimAccessibility& accessibility() { return m_accessibility; }
 
     // Screens.
     std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
@@ -102,6 +104,7 @@ private:
     SimProcesses m_processes{m_runLoop};
     SimAudio m_audio;
     SimPower m_power{m_workspace};
+    SimAccessibility m_accessibility{m_runLoop};
     std::uint32_t m_lastClickedWindow = 0;
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;
