@@ -16,7 +16,7 @@ packages=(
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick
   dbus dbus-x11 dbus-bin mesa-utils libgl1-mesa-dri wmctrl python3-dbus python3-gi libglib2.0-bin python3
   fonts-dejavu-core
-  at-spi2-core chromium
+  at-spi2-core chromium firefox-esr
 )
 
 sudo_cmd=()

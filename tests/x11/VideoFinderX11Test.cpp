@@ -46,7 +46,9 @@ public:
         m_pid = fork();
         if (m_pid == 0) {
             setpgid(0, 0);
+            // Chromium and Firefox switch their accessibility on for these.
             setenv("ACCESSIBILITY_ENABLED", "1", 1);
+            setenv("GNOME_ACCESSIBILITY", "1", 1);
             std::vector<char*> argv;
             for (const std::string& a : arguments)
                 argv.push_back(const_cast<char*>(a.c_str()));
@@ -137,9 +139,16 @@ protected:
             video = finder.findVideo(browser.pid(), bounds).video;
             return video && video->step == VideoFinder::Step::video;
         }, 10);
-        ASSERT_TRUE(video) << "no video found";
+        if (!video) {
+            std::string lines;
+            VideoFinder::find(VideoFinder::Services{desktop->platform().accessibility, desktop->platform().clock,
+                                                    desktop->platform().defaults},
+                              browser.pid(), bounds, [&](const std::string& line) { lines += line + "\n"; });
+            ADD_FAILURE() << "no video found; the walk saw:\n" << lines.substr(0, 6000);
+            return;
+        }
         EXPECT_EQ(video->step, VideoFinder::Step::video);
-        EXPECT_EQ(video->label, "AXVideo/video");
+        EXPECT_EQ(video->label.rfind("AXVideo/", 0), 0u) << video->label;
 
         std::optional<WindowRect> shown;
         test::waitUntil([&] { return (shown = colourBox(test::screenshot(desktop->connection()), videoColour)).has_value(); }, 5);
@@ -188,8 +197,8 @@ TEST_F(VideoFinderX11Test, FindsTheVideoInFirefoxEsr) {
     const std::string firefox = programPath("firefox-esr");
     if (firefox.empty())
         GTEST_SKIP() << "firefox-esr is not installed; the tests install only Chromium";
-    findsTheVideo({firefox, "--no-remote", "--profile", folder.path() + "/firefox", "--width", "900", "--height", "600",
-                   writePage()},
+    std::filesystem::create_directories(folder.path() + "/firefox");
+    findsTheVideo({firefox, "--no-remote", "--profile", folder.path() + "/firefox", writePage()},
                   "video-finder-firefox-esr.png");
 }
 

@@ -11,15 +11,16 @@
 // an object that is gone makes it fail; a method the object lacks leaves only that value empty.
 //
 // Attributes of an AT-SPI object:
-//   "AXRole"             the role table below, from the role name (GetRoleName)
+//   "AXRole"             the role table below, from the role name (GetRoleName); an element whose "tag"
+//                        object attribute is "video" or "audio" is "AXVideo" or "AXAudio" whatever its
+//                        role (Firefox ESR exposes a video element as a panel)
 //   "AXSubrole"          "AXEmptyGroup" for a group without children, else empty
 //   "AXRoleDescription"  the localized role name (GetLocalizedRoleName)
 //   "AXTitle"            the accessible name
 //   "AXPosition", "AXSize" the component extents on screen
 //   "AXChildren", "AXParent"
-//   "AXDOMClassList"     the "class" object attribute split at blanks. Chromium gives it for page elements
-//                        that carry a class (checked under Xvfb with Debian's chromium 12x); Firefox ESR
-//                        gives no such attribute, so class tests see no classes there.
+//   "AXDOMClassList"     the "class" object attribute split at blanks; both Debian's Chromium and Firefox
+//                        ESR give it for page elements that carry a class (checked under Xvfb)
 //   "AXIdentifier", "AXDOMIdentifier" the "id" object attribute
 //   "AXDocument"         the document's "DocURL" attribute (web documents only)
 #include "backends/linux/AtSpiAccessibility.h"
@@ -573,9 +574,9 @@ struct AtSpiAccessibility::State {
         bool wanted[callCount] = {};
         for (const std::string& n : names) {
             if (n == "AXRole")
-                wanted[roleName] = true;
+                wanted[roleName] = wanted[attributes] = true;
             else if (n == "AXSubrole")
-                wanted[roleName] = wanted[childCount] = true;
+                wanted[roleName] = wanted[attributes] = wanted[childCount] = true;
             else if (n == "AXRoleDescription")
                 wanted[localizedRole] = true;
             else if (n == "AXTitle")
@@ -622,13 +623,15 @@ struct AtSpiAccessibility::State {
             const auto it = roleTable().find(raw);
             role = it != roleTable().end() ? it->second : (raw.empty() ? "" : "AXUnknown");
         }
+        const std::map<std::string, std::string> attrs = reply(attributes) ? replyAttributes(*reply(attributes))
+                                                                           : std::map<std::string, std::string>{};
+        if (const auto tag = attrs.find("tag"); tag != attrs.end() && (tag->second == "video" || tag->second == "audio"))
+            role = tag->second == "video" ? "AXVideo" : "AXAudio";
         std::optional<WindowRect> frame;
         if (const Reply* r = reply(extents)) {
             if (auto rect = replyExtents(*r))
                 frame = x.rootToServer(*rect);
         }
-        const std::map<std::string, std::string> attrs = reply(attributes) ? replyAttributes(*reply(attributes))
-                                                                           : std::map<std::string, std::string>{};
         const auto attribute = [&](const char* key) -> AXValue {
             auto it = attrs.find(key);
             return it == attrs.end() ? AXValue{} : AXValue{it->second};
