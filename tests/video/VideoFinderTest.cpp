@@ -3,6 +3,7 @@
 #include "app/Composition.h"
 #include "app/Controller.h"
 #include "backends/sim/SimDesktop.h"
+#include "video/ElementReads.h"
 #include "video/VideoDetection.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,47 @@ TEST_F(VideoFinderTest, TheContentKeyChangesWithThePage) {
     EXPECT_EQ(keyNow(), first);
     desk.accessibility().setTitle(desk.accessibility().element("window"), "Another talk - Chromium");
     EXPECT_NE(keyNow(), first);
+}
+
+TEST(ElementReadsTest, BadAnswersGiveEmptyFields) {
+    SimDesktop desk;
+    const auto leaf = [](const char* id, json extra) {
+        extra["id"] = id;
+        return extra;
+    };
+    desk.accessibility().loadApp(
+        3, {{"windows",
+             {{{"role", "AXWindow"},
+               {"frame", frame({0, 0, 800, 600})},
+               {"children",
+                {leaf("wrong types", {{"role", 7}, {"subrole", true}, {"classes", {"a", 3}}, {"title", "t"}}),
+                 leaf("seven values", {{"role", "AXGroup"}, {"frame", frame({1, 2, 3, 4})}, {"valueCount", 7}}),
+                 leaf("position only", {{"role", "AXGroup"}, {"position", {5, 6}}}),
+                 leaf("hung", {{"role", "AXGroup"}, {"timesOut", true}}),
+                 leaf("good", {{"role", "AXGroup"}, {"classes", {"x"}}, {"frame", frame({1, 2, 3, 4})}})}}}}}});
+    SimAccessibility& ax = desk.accessibility();
+    const auto read = [&](const char* id) { return VideoFinder::readAttrs(ax, ax.element(id)); };
+
+    const auto wrong = read("wrong types");
+    EXPECT_EQ(wrong.role, "");
+    EXPECT_EQ(wrong.subrole, "");
+    EXPECT_TRUE(wrong.classes.empty());
+    EXPECT_EQ(wrong.title, "t");
+    const auto seven = read("seven values");
+    EXPECT_EQ(seven.role, "");
+    EXPECT_FALSE(seven.frame);
+    EXPECT_FALSE(seven.timedOut);
+    EXPECT_FALSE(read("position only").frame);
+    EXPECT_TRUE(read("hung").timedOut);
+    const auto good = read("good");
+    EXPECT_EQ(good.frame, (WindowRect{1, 2, 3, 4}));
+    EXPECT_EQ(good.classes, std::vector<std::string>{"x"});
+
+    // A gone element keeps its handle; its reads fail.
+    const AXElement gone = ax.element("good");
+    ax.remove(gone);
+    EXPECT_EQ(VideoFinder::readAttrs(ax, gone).role, "");
+    EXPECT_FALSE(VideoFinder::readAttrs(ax, gone).timedOut);
 }
 
 } // namespace
