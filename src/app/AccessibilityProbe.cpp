@@ -4,6 +4,20 @@
 
 namespace nokto {
 
+FocusedWindowRead focusedWindowRead(Accessibility& accessibility) {
+    return [&accessibility](const RunningApp& app) {
+        const AXRead read =
+            accessibility.readAttributes(accessibility.applicationElement(app.pid), {"AXFocusedWindow"}, 0.5);
+        switch (read.status) {
+        case AXStatus::ok: return 0;
+        case AXStatus::notTrusted: return accessibilityDisabledError;
+        case AXStatus::cannotComplete: return -25204;
+        case AXStatus::failed: break;
+        }
+        return -25200;
+    };
+}
+
 std::optional<RunningApp> accessibilityProbeTarget(const Workspace& workspace) {
     const pid_t own = workspace.ownPid();
     if (auto front = workspace.frontmostApp(); front && front->pid != own)

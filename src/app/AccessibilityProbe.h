@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Accessibility.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
 
@@ -8,12 +9,16 @@
 namespace nokto {
 
 // Tells whether reading other apps' windows really works, by reading the focused window of one app.
-// Reading goes through the accessibility service, which answers 0 for a read that worked or its error
-// code; until that service is part of the platform layer the caller passes the read in.
+// The read answers 0 when it worked, else its error code.
 using FocusedWindowRead = std::function<int(const RunningApp& app)>;
 
 // The error code that means the accessibility service refuses this process altogether.
 inline constexpr int accessibilityDisabledError = -25211;
+
+// The read through the desktop's accessibility service: the app's focused window within 0.5 s; a service
+// that refuses this process answers `accessibilityDisabledError`, an app that does not answer in time
+// -25204, any other failure -25200.
+FocusedWindowRead focusedWindowRead(Accessibility& accessibility);
 
 // The app to probe: the frontmost app when it is not this process, else the first running regular app
 // that is not this process; none when there is no such app.

@@ -3,8 +3,8 @@
 //
 // Providers that are still null in the program, each until its subsystem lands:
 //   modes          NoModes                 Follow the mouse, Work Focus, Custom and the pickers
-//   video          ProgramVideoDetection   the black-bar trimmer runs; the video finder and window mover
-//                                          still answer neutrally
+//   video          ProgramVideoDetection   the video finder, the chat column and the black-bar trimmer run;
+//                                          the window mover still answers neutrally
 //   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps and
 //                                          the display locks and the microphone account are built; news
 //                                          still neutral
@@ -67,7 +67,8 @@ struct ProgramProviders {
         pick(given.modes, modes);
         if (!given.video) {
             video = std::make_unique<ProgramVideoDetection>(
-                VideoBarTrimmer::Services{platform.clock, platform.runLoop, platform.windowList});
+                VideoBarTrimmer::Services{platform.clock, platform.runLoop, platform.windowList},
+                VideoFinder::Services{platform.accessibility, platform.clock, platform.defaults});
             given.video = video.get();
         }
         if (!given.activity) {

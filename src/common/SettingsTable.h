@@ -140,6 +140,13 @@ inline constexpr LineListSetting neverKeepLitApps{"neverKeepLitApps"};
 // The windows the user pinned, as an array of picks.
 inline constexpr StructuredSetting pinMemory{"pinMemory"};
 
+// --- Video search --------------------------------------------------------------------------------------
+// Arrays of texts that override the built-in word lists of the video and chat search; no settings page.
+inline constexpr StructuredSetting videoMatch{"videoMatch"};
+inline constexpr StructuredSetting playerMatch{"playerMatch"};
+inline constexpr StructuredSetting chatMatch{"chatMatch"};
+inline constexpr StructuredSetting chatSite{"chatSite"};
+
 // --- Waking for news -------------------------------------------------------------------------------------
 inline constexpr BoolSetting wakeForMessages{"wakeForMessages", false};
 inline constexpr BoolSetting wakeForAgents{"wakeForAgents", false};
@@ -214,6 +221,7 @@ inline constexpr std::array allKeys = {
     dictationMaxMinutes.key(), dictationLitSeconds.key(),
     showMenuIcon.key(),     newsRevealsApp.key(),     customShortcuts.key(),
     skyDriftFPS.key(),      skyTwinkleGroups.key(),
+    videoMatch.key(),       playerMatch.key(),        chatMatch.key(),           chatSite.key(),
 };
 
 } // namespace nokto::settings

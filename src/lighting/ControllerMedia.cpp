@@ -4,7 +4,7 @@
 // all-media rule, the floating video players, and which apps are browsers.
 #include "app/Controller.h"
 
-#include "common/KnownBrowsers.h"
+#include "video/BrowserIdentity.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
 #include "lighting/ScreenCoverage.h"
@@ -182,9 +182,6 @@ std::vector<WindowInfo> Controller::floatingPlayerWindows() {
     return out;
 }
 
-bool Controller::isBrowserApp(std::int32_t pid) {
-    const auto app = m_platform.workspace.app(pid);
-    return app && !app->bundleId.empty() && KnownBrowsers::shared().contains(app->bundleId);
-}
+bool Controller::isBrowserApp(std::int32_t pid) { return isBrowserPID(m_platform.workspace, pid); }
 
 } // namespace nokto

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Accessibility.h"
 #include "platform/Appearance.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
@@ -36,6 +37,7 @@ struct Platform {
     Audio& audio;
     Power& power;
     StatusBarItem& statusBarItem;
+    Accessibility& accessibility;
 };
 
 } // namespace nokto

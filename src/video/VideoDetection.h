@@ -34,6 +34,14 @@ public:
     virtual std::optional<KeptVideoOutcome> findVideoWindow(const KeptVideoRequest& request) = 0;
     // Scans the media windows lit beside the kept one for their videos.
     virtual ExtraVideoOutcome scanWindowForVideo(const ExtraVideoRequest& request) = 0;
+    // Walks the window of `pid` at `bounds` for its video; nothing found gives an empty result.
+    virtual VideoFinder::Result findVideo(std::int32_t pid, const WindowRect& bounds) = 0;
+    // Measures a found video of `pid` again, cut to `clip` (the window's bounds); none when it is gone.
+    virtual std::optional<VideoFinder::Found> refreshVideo(std::int32_t pid, const VideoFinder::Found& found,
+                                                           std::optional<WindowRect> clip) = 0;
+    // The chat column beside a found video; `hint` is the window's title and owner name.
+    virtual std::optional<WindowRect> chatColumn(std::int32_t pid, const std::string& hint, const WindowRect& bounds,
+                                                 const WindowRect& video) = 0;
     // Switches on the web-content accessibility of an app.
     virtual void enableAppAccessibility(std::int32_t pid) = 0;
 
@@ -63,6 +71,14 @@ public:
     VideoBarTrimmer* barTrimmer() override { return nullptr; }
     std::optional<KeptVideoOutcome> findVideoWindow(const KeptVideoRequest&) override { return std::nullopt; }
     ExtraVideoOutcome scanWindowForVideo(const ExtraVideoRequest&) override { return {}; }
+    VideoFinder::Result findVideo(std::int32_t, const WindowRect&) override { return {}; }
+    std::optional<VideoFinder::Found> refreshVideo(std::int32_t, const VideoFinder::Found&,
+                                                   std::optional<WindowRect>) override {
+        return std::nullopt;
+    }
+    std::optional<WindowRect> chatColumn(std::int32_t, const std::string&, const WindowRect&, const WindowRect&) override {
+        return std::nullopt;
+    }
     void enableAppAccessibility(std::int32_t) override {}
     void readBrowserNavTitles() override {}
     void handleBrowserBarClick(Point) override {}

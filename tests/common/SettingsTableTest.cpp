@@ -184,6 +184,12 @@ std::vector<Case> cases() {
         {"neverKeepLitApps absent", entry(neverKeepLitApps), none, lines({})},
         {"pinMemory absent", entry(pinMemory), none, none},
 
+        // The video search's word lists: read as stored, each reader keeps only texts.
+        {"videoMatch absent", entry(videoMatch), none, none},
+        {"playerMatch list", entry(playerMatch), Value(Value::Array{Value("x")}), Value(Value::Array{Value("x")})},
+        {"chatMatch empty list", entry(chatMatch), Value(Value::Array{}), Value(Value::Array{})},
+        {"chatSite absent", entry(chatSite), none, none},
+
         // Waking for news.
         {"wakeForMessages absent", entry(wakeForMessages), none, Value(false)},
         {"wakeForAgents absent", entry(wakeForAgents), none, Value(false)},

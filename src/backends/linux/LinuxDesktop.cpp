@@ -1,5 +1,6 @@
 #include "backends/linux/LinuxDesktop.h"
 
+#include "backends/linux/AtSpiAccessibility.h"
 #include "backends/linux/DBusNotifications.h"
 #include "backends/linux/DisplayIdleLocks.h"
 #include "backends/linux/EwmhWindowList.h"
@@ -47,6 +48,7 @@ LinuxDesktop::LinuxDesktop(std::function<void(const std::string&)> log, ShownPan
             xcb_flush(connection->raw());
         }
     });
+    m_accessibility = std::make_unique<AtSpiAccessibility>(*m_connection);
 }
 
 LinuxDesktop::~LinuxDesktop() = default;
@@ -56,7 +58,7 @@ bool LinuxDesktop::isConnected() const { return m_connection->isConnected(); }
 Platform LinuxDesktop::platform() {
     return Platform{*m_runLoop, *m_runLoop, *m_screens, *m_windowList, *m_panels, *m_input,
                     *m_workspace, *m_defaults, *m_notifications, *m_paths, *m_appearance,
-                    *m_processes, *m_audio, *m_power, *m_statusBarItem};
+                    *m_processes, *m_audio, *m_power, *m_statusBarItem, *m_accessibility};
 }
 
 } // namespace nokto

@@ -8,6 +8,7 @@
 
 namespace nokto {
 
+class AtSpiAccessibility;
 class DBusNotifications;
 class DisplayIdleLocks;
 class EwmhWindowList;
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<DisplayIdleLocks> m_power;
     NoStatusBarItem m_noStatusBarItem;
     StatusBarItem* m_statusBarItem = &m_noStatusBarItem;
+    std::unique_ptr<AtSpiAccessibility> m_accessibility;
 };
 
 } // namespace nokto

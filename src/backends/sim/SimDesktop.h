@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/sim/SimAccessibility.h"
 #include "backends/sim/SimAppearance.h"
 #include "backends/sim/SimAudio.h"
 #include "backends/sim/SimDefaults.h"
@@ -47,6 +48,7 @@ public:
     SimAudio& audio() { return m_audio; }
     SimPower& power() { return m_power; }
     SimStatusBarItem& statusBarItem() { return m_statusBarItem; }
+    SimAccessibility& accessibility() { return m_accessibility; }
 
     // Screens.
     std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
@@ -105,6 +107,7 @@ private:
     SimAudio m_audio;
     SimPower m_power{m_workspace};
     SimStatusBarItem m_statusBarItem;
+    SimAccessibility m_accessibility{m_runLoop};
     std::uint32_t m_lastClickedWindow = 0;
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,6 +38,9 @@ public:
     // Runs everything that is due by now + `delay`, in time order, moving the clock along; the clock ends
     // at now + `delay`.
     void advanceBy(Seconds delay);
+    // Time that a blocking call on a background queue spends waiting: the clock moves, nothing runs
+    // meanwhile (what falls due runs at the next advance).
+    void block(Seconds duration) { m_uptime += std::fmax(duration, 0.0); }
     // Runs what is due now, including work that due work posts, without moving the clock.
     void runUntilIdle();
     // Moves to the next scheduled item and runs it; false when nothing is scheduled.

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+
+#include <memory>
+
+namespace nokto {
+
+class XConnection;
+
+// Other apps' accessibility over AT-SPI2 (the accessibility bus, reached through the session bus), joined
+// with X11 for windows. See AtSpiAccessibility.cpp for the role table and what each attribute reads.
+class AtSpiAccessibility final : public Accessibility {
+public:
+    explicit AtSpiAccessibility(XConnection& connection);
+    ~AtSpiAccessibility() override;
+
+    bool isTrusted() override;
+    AXElement applicationElement(pid_t pid) override;
+    AXRead readAttributes(AXElement element, const std::vector<std::string>& names, Seconds timeout) override;
+    AXHit elementAtPoint(AXElement application, WindowPoint point, Seconds timeout) override;
+    AXStatus performAction(AXElement element, const std::string& action, Seconds timeout) override;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace nokto

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Geometry.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <variant>
+#include <vector>
+
+namespace nokto {
+
+// One element of another app's accessibility tree: an application, one of its windows, or anything inside
+// a window. A handle stays valid after its element is gone; reads of a gone element fail. Two handles are
+// equal when they name the same element, so handles can key sets and maps.
+struct AXElement {
+    std::uint64_t id = 0; // 0: no element
+    explicit operator bool() const { return id != 0; }
+    friend bool operator==(const AXElement&, const AXElement&) = default;
+};
+
+// The value of one attribute. Anything a reader does not expect reads as the wrong type, so callers check.
+//   "AXRole", "AXSubrole", "AXRoleDescription", "AXTitle", "AXIdentifier", "AXDOMIdentifier", "AXDocument"
+//                                                            text
+//   "AXPosition"                                             point (window-server coordinates)
+//   "AXSize"                                                 size
+//   "AXChildren", "AXWindows"                                element list
+//   "AXParent", "AXWindow", "AXFocusedWindow"                element
+//   "AXDOMClassList"                                         text list
+using AXValue = std::variant<std::monostate, std::string, bool, double, WindowPoint, Size, AXElement,
+                             std::vector<AXElement>, std::vector<std::string>>;
+
+// How one call ended. `cannotComplete` is the app not answering within the time-out (a hung or busy app);
+// walks count these apart from every other failure.
+enum class AXStatus { ok, cannotComplete, failed, notTrusted };
+
+// The answer of one batch read: with `ok`, one value per requested name, in order (a value an element
+// does not have is monostate); otherwise no values.
+struct AXRead {
+    AXStatus status = AXStatus::failed;
+    std::vector<AXValue> values;
+};
+
+// The hit test's answer: the deepest element at the point, with `ok`.
+struct AXHit {
+    AXStatus status = AXStatus::failed;
+    AXElement element;
+};
+
+// Other apps' accessibility trees. Every call blocks for at most its time-out and is safe from any thread;
+// the walks call it on the accessibility queue.
+//
+// Role names are the ones the logic tests ("AXWindow", "AXWebArea", "AXGroup", "AXVideo", "AXButton",
+// "AXLink", "AXStaticText", "AXHeading", "AXImage", "AXScrollArea", "AXSlider", "AXTextField",
+// "AXTextArea", "AXSearchField", "AXAudio", ...); a backend maps its own roles onto these in one table.
+// Actions: "AXRaise" (a window comes to the front of the others) and "AXPress".
+class Accessibility {
+public:
+    virtual ~Accessibility() = default;
+
+    // Whether the accessibility service answers this process at all.
+    virtual bool isTrusted() = 0;
+
+    // The element of a running app; its "AXWindows" are the app's top-level windows.
+    virtual AXElement applicationElement(pid_t pid) = 0;
+
+    // Reads `names` of `element` as one request within `timeout`.
+    virtual AXRead readAttributes(AXElement element, const std::vector<std::string>& names, Seconds timeout) = 0;
+
+    // The deepest element of the app at a point (window-server coordinates).
+    virtual AXHit elementAtPoint(AXElement application, WindowPoint point, Seconds timeout) = 0;
+
+    virtual AXStatus performAction(AXElement element, const std::string& action, Seconds timeout) = 0;
+
+    // A number that is equal for equal elements and stays the same while the program runs.
+    virtual std::uint64_t hashOf(AXElement element) const { return element.id; }
+};
+
+} // namespace nokto
+
+template <>
+struct std::hash<nokto::AXElement> {
+    std::size_t operator()(const nokto::AXElement& e) const noexcept { return std::hash<std::uint64_t>{}(e.id); }
+};
