@@ -11,7 +11,8 @@
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
 //   windows        NoAppWindows            the settings window, its tour and the Custom picker
 //   statusItem     NoStatusItem            the status item, its menu, the quick panel and hot keys
-//   updates        NoUpdates               the self-updater and the move to the applications folder
+//   updates        Updater                 the self-updater is built; the move to the applications folder
+//                                          still answers neutrally
 //   gpu            NoGpuEffects            the GPU effect renderer
 //   host           NoProgramHost           main passes the real process
 //
@@ -29,7 +30,10 @@
 #include "effects/FXView.h"
 #include "effects/GpuEffects.h"
 #include "common/SettingsReaders.h"
-#include "install/Updates.h"
+#include "common/Localization.h"
+#include "common/Log.h"
+#include "install/Relaunch.h"
+#include "install/Updater.h"
 #include "modes/Modes.h"
 #include "overlay/BlackOverlayPanels.h"
 #include "settings/AppWindows.h"
@@ -50,7 +54,7 @@ struct ProgramProviders {
     NoAccessibilityActions accessibility;
     NoAppWindows windows;
     NoStatusItem statusItem;
-    NoUpdates updates;
+    std::unique_ptr<Updater> updater;
     NoGpuEffects gpu;
     NoProgramHost host;
 
@@ -73,11 +77,27 @@ struct ProgramProviders {
         pick(given.accessibility, accessibility);
         pick(given.windows, windows);
         pick(given.statusItem, statusItem);
-        pick(given.updates, updates);
+        if (!given.updates) {
+            updater = std::make_unique<Updater>(updaterServices(platform));
+            given.updates = updater.get();
+        }
         pick(given.gpu, gpu);
         pick(given.host, host);
         pick(given.appearance, platform.appearance);
         return given;
+    }
+
+    static Updater::Services updaterServices(const Platform& platform) {
+        return Updater::Services{platform.http,
+                                 platform.runLoop,
+                                 platform.clock,
+                                 platform.defaults,
+                                 platform.workspace,
+                                 platform.paths.temporary(),
+                                 platform.paths.executable(),
+                                 [](const std::string& line) { logLine(line); },
+                                 [] { return uiLanguageCode(); },
+                                 relaunchProgram};
     }
 
     template <class Interface, class Own>
@@ -161,6 +181,8 @@ public:
         }
         if (ActivityMonitoring* activity = m_own.activityMonitoring.get())
             activity->readsMediaNowFrom(m_controller.lighting.mediaNow);
+        if (Updater* updater = m_own.updater.get())
+            updater->setTerminate([this] { m_controller.terminationRequested(); });
     }
 
     Controller& controller() override { return m_controller; }

@@ -4,6 +4,7 @@
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/Http.h"
 #include "platform/Input.h"
 #include "platform/Notifications.h"
 #include "platform/Panels.h"
@@ -34,6 +35,7 @@ struct Platform {
     Processes& processes;
     Audio& audio;
     Power& power;
+    Http& http;
 };
 
 } // namespace nokto

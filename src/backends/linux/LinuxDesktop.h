@@ -8,6 +8,7 @@
 
 namespace nokto {
 
+class CurlHttp;
 class DBusNotifications;
 class DisplayIdleLocks;
 class EwmhWindowList;
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<LinuxProcesses> m_processes;
     std::unique_ptr<PulseAudio> m_audio;
     std::unique_ptr<DisplayIdleLocks> m_power;
+    std::unique_ptr<CurlHttp> m_http;
 };
 
 } // namespace nokto

@@ -3,6 +3,7 @@
 #include "backends/sim/SimAppearance.h"
 #include "backends/sim/SimAudio.h"
 #include "backends/sim/SimDefaults.h"
+#include "backends/sim/SimHttp.h"
 #include "backends/sim/SimInput.h"
 #include "backends/sim/SimNotifications.h"
 #include "backends/sim/SimPaths.h"
@@ -45,6 +46,7 @@ public:
     SimProcesses& processes() { return m_processes; }
     SimAudio& audio() { return m_audio; }
     SimPower& power() { return m_power; }
+    SimHttp& http() { return m_http; }
 
     // Screens.
     std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
@@ -102,6 +104,7 @@ private:
     SimProcesses m_processes{m_runLoop};
     SimAudio m_audio;
     SimPower m_power{m_workspace};
+    SimHttp m_http{m_runLoop};
     std::uint32_t m_lastClickedWindow = 0;
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;
