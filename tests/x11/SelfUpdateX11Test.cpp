@@ -21,10 +21,10 @@ using testing::ScratchFolder;
 
 const std::string host = UpdateBuildSettings::updateHost();
 
-// A release tree holding the built program (without its debug sections, as a release ships it).
-void writeReleaseTree(const std::string& tree, const FixtureRelease& release) {
+// A release tree holding `program`, the built program without its debug sections as a release ships it.
+void writeReleaseTree(const std::string& tree, const FixtureRelease& release, const std::string& program) {
     testing::writeFixtureTree(tree, release);
-    ASSERT_EQ(test::run({"strip", "--strip-debug", "-o", tree + "/bin/nokto", test::ProgramRun::programPath()}), 0);
+    fs::copy_file(program, tree + "/bin/nokto", fs::copy_options::overwrite_existing);
     chmod((tree + "/bin/nokto").c_str(), 0755);
     testing::signTree(tree, testing::testMakerKeyPath());
 }
@@ -60,10 +60,12 @@ TEST(SelfUpdateX11Test, TheLaunchCheckInstallsTheNewVersionInPlaceAndRelaunchesI
     ScratchFolder scratch;
     const std::string apps = scratch / "apps";
     const std::string tree = apps + "/Nokto";
-    writeReleaseTree(tree, {"1.0.0", "10"});
+    const std::string program = scratch / "nokto";
+    ASSERT_EQ(test::run({"strip", "--strip-debug", "-o", program, test::ProgramRun::programPath()}), 0);
+    writeReleaseTree(tree, {"1.0.0", "10"}, program);
     fs::create_directories(apps + "/.nokto-update-stage-LEFT-BY-A-CRASH/Nokto");
 
-    writeReleaseTree(scratch / "release/Nokto", {"2.0.0", "50"});
+    writeReleaseTree(scratch / "release/Nokto", {"2.0.0", "50"}, program);
     const std::string archive = server.filesFolder() + "/Nokto-2.0.0.tar.gz";
     testing::writeTreeArchive(archive, scratch / "release/Nokto");
     const std::string bytes = testing::readFile(archive);
@@ -87,10 +89,10 @@ TEST(SelfUpdateX11Test, TheLaunchCheckInstallsTheNewVersionInPlaceAndRelaunchesI
     for (const auto& [name, value] : environment)
         setenv(name.c_str(), value.c_str(), 1);
 
-    const std::string program = tree + "/bin/nokto";
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    const std::string installed = tree + "/bin/nokto";
+    char* argv[] = {const_cast<char*>(installed.c_str()), nullptr};
     pid_t old = -1;
-    ASSERT_EQ(posix_spawn(&old, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    ASSERT_EQ(posix_spawn(&old, installed.c_str(), nullptr, nullptr, argv, environ), 0);
 
     // The stale stage goes at launch.
     EXPECT_TRUE(test::waitUntil([&] { return !fs::exists(apps + "/.nokto-update-stage-LEFT-BY-A-CRASH"); }, 5));

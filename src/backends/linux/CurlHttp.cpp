@@ -221,21 +221,35 @@ CurlHttp::CurlHttp(RunLoop& mainLoop, TestRouting routing) : m_mainLoop(mainLoop
 CurlHttp::~CurlHttp() {
     m_cancelled->store(true);
     std::lock_guard<std::mutex> guard(m_lock);
-    for (std::thread& worker : m_workers)
-        worker.join();
+    for (Worker& worker : m_workers)
+        worker.thread.join();
+}
+
+void CurlHttp::joinFinishedWorkers() {
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if (*it->finished) {
+            it->thread.join();
+            it = m_workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void CurlHttp::get(HttpRequest request, std::function<void(HttpResult)> done) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_workers.emplace_back([this, request = std::move(request), done = std::move(done), cancelled = m_cancelled] {
+    joinFinishedWorkers();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([this, request = std::move(request), done = std::move(done), cancelled = m_cancelled, finished] {
         HttpResult result = perform(request, m_routing, *cancelled);
-        if (*cancelled)
-            return;
-        m_mainLoop.post([done, result = std::move(result), cancelled] {
-            if (!*cancelled)
-                done(result);
-        });
+        if (!*cancelled)
+            m_mainLoop.post([done, result = std::move(result), cancelled] {
+                if (!*cancelled)
+                    done(result);
+            });
+        *finished = true;
     });
+    m_workers.push_back(Worker{std::move(thread), finished});
 }
 
 } // namespace nokto

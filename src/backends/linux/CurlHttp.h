@@ -36,8 +36,15 @@ private:
     RunLoop& m_mainLoop;
     TestRouting m_routing;
     std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    // Joins the workers whose transfer ended, so finished threads do not pile up over a long run.
+    void joinFinishedWorkers();
+
     std::mutex m_lock;
-    std::vector<std::thread> m_workers;
+    std::vector<Worker> m_workers;
 };
 
 } // namespace nokto
