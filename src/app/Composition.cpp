@@ -9,7 +9,8 @@
 //                                          the display locks are built; dictation and news still neutral
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
-//   windows        NoAppWindows            the settings window, its tour and the Custom picker
+//   windows        SettingsStatusWindows   the status refresh keeps the rested-time statistics; the
+//                                          settings window, its tour and the Custom picker are still absent
 //   statusItem     NoStatusItem            the status item, its menu, the quick panel and hot keys
 //   updates        Updater                 the self-updater is built; the move to the applications folder
 //                                          still answers neutrally
@@ -37,6 +38,7 @@
 #include "modes/Modes.h"
 #include "overlay/BlackOverlayPanels.h"
 #include "settings/AppWindows.h"
+#include "settings/SettingsStatusWindows.h"
 #include "status/StatusItem.h"
 #include "video/ProgramVideoDetection.h"
 
@@ -52,7 +54,7 @@ struct ProgramProviders {
     std::unique_ptr<ProgramVideoDetection> video;
     NoScreenEdges edges;
     NoAccessibilityActions accessibility;
-    NoAppWindows windows;
+    std::unique_ptr<SettingsStatusWindows> windows;
     NoStatusItem statusItem;
     std::unique_ptr<Updater> updater;
     NoGpuEffects gpu;
@@ -75,7 +77,10 @@ struct ProgramProviders {
         }
         pick(given.edges, edges);
         pick(given.accessibility, accessibility);
-        pick(given.windows, windows);
+        if (!given.windows) {
+            windows = std::make_unique<SettingsStatusWindows>();
+            given.windows = windows.get();
+        }
         pick(given.statusItem, statusItem);
         if (!given.updates) {
             updater = std::make_unique<Updater>(updaterServices(platform));
@@ -166,6 +171,20 @@ void connectBlackEvents(Controller& c, BlackOverlayPanels& panels) {
     renderer.deferUntilUp = [&black] { return black.deferClickUntilMouseUp(); };
 }
 
+// The status refresh reads the hero and the rested-time figures from the hub and the store.
+void connectSettingsStatus(Controller& c, SettingsStatusWindows& windows) {
+    windows.readsFiguresFrom([&c] {
+        const Platform& platform = c.platform();
+        StatsFigures f;
+        f.hero = heroStateFor(c.isBlackShown(), settings::enabled.read(platform.defaults), platform.input.isTrusted());
+        f.restedToday = restedSecondsToday(platform.defaults, platform.clock.now());
+        f.restedTotal = restedTotalSeconds(platform.defaults);
+        // The rested-time record keeps no start date yet: the "since" part stays absent.
+        f.delay = c.automaticBlackOutGate();
+        return f;
+    });
+}
+
 class ComposedProgram final : public Program {
 public:
     ComposedProgram(const Platform& platform, Providers replacements)
@@ -183,6 +202,8 @@ public:
             activity->readsMediaNowFrom(m_controller.lighting.mediaNow);
         if (Updater* updater = m_own.updater.get())
             updater->setTerminate([this] { m_controller.terminationRequested(); });
+        if (SettingsStatusWindows* windows = m_own.windows.get())
+            connectSettingsStatus(m_controller, *windows);
     }
 
     Controller& controller() override { return m_controller; }
