@@ -13,7 +13,11 @@ nokto_collect(LINUX_SOURCES backends/linux)
 add_library(nokto_linux STATIC ${LINUX_SOURCES})
 target_include_directories(nokto_linux PUBLIC ${NOKTO_INCLUDE_ROOT})
 target_link_libraries(nokto_linux PUBLIC nokto_platform nokto_host_app nlohmann_json::nlohmann_json Qt6::Core Qt6::Gui Qt6::DBus PkgConfig::XCB PkgConfig::DBUS)
-target_link_libraries(nokto_linux PRIVATE PkgConfig::PULSE)
+target_link_libraries(nokto_linux PRIVATE PkgConfig::PULSE CURL::libcurl)
+if(NOKTO_UPDATE_TEST_HOOKS)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/backends/linux/LinuxDesktop.cpp PROPERTIES
+    COMPILE_DEFINITIONS NOKTO_UPDATE_TEST_HOOKS)
+endif()
 # Qt objects of the backend that receive D-Bus messages need their meta-object code.
 set_target_properties(nokto_linux PROPERTIES AUTOMOC ON)
 

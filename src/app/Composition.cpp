@@ -13,7 +13,8 @@
 //   windows        SettingsStatusWindows   the status refresh keeps the rested-time statistics; the
 //                                          settings window, its tour and the Custom picker are still absent
 //   quickPanel     NoQuickPanel            the quick panel the status item and its shortcut open
-//   updates        NoUpdates               the self-updater and the move to the applications folder
+//   updates        Updater                 the self-updater is built; the move to the applications folder
+//                                          still answers neutrally
 //   gpu            NoGpuEffects            the GPU effect renderer
 //   host           NoProgramHost           main passes the real process
 //
@@ -31,7 +32,10 @@
 #include "effects/FXView.h"
 #include "effects/GpuEffects.h"
 #include "common/SettingsReaders.h"
-#include "install/Updates.h"
+#include "common/Localization.h"
+#include "common/Log.h"
+#include "install/Relaunch.h"
+#include "install/Updater.h"
 #include "modes/Modes.h"
 #include "overlay/BlackOverlayPanels.h"
 #include "settings/AppWindows.h"
@@ -55,7 +59,7 @@ struct ProgramProviders {
     std::unique_ptr<SettingsStatusWindows> windows;
     std::unique_ptr<ProgramStatusItem> statusItem;
     NoQuickPanel quickPanel;
-    NoUpdates updates;
+    std::unique_ptr<Updater> updater;
     NoGpuEffects gpu;
     NoProgramHost host;
 
@@ -86,11 +90,27 @@ struct ProgramProviders {
             statusItem = std::make_unique<ProgramStatusItem>(platform, *given.quickPanel);
             given.statusItem = statusItem.get();
         }
-        pick(given.updates, updates);
+        if (!given.updates) {
+            updater = std::make_unique<Updater>(updaterServices(platform));
+            given.updates = updater.get();
+        }
         pick(given.gpu, gpu);
         pick(given.host, host);
         pick(given.appearance, platform.appearance);
         return given;
+    }
+
+    static Updater::Services updaterServices(const Platform& platform) {
+        return Updater::Services{platform.http,
+                                 platform.runLoop,
+                                 platform.clock,
+                                 platform.defaults,
+                                 platform.workspace,
+                                 platform.paths.temporary(),
+                                 platform.paths.executable(),
+                                 [](const std::string& line) { logLine(line); },
+                                 [] { return uiLanguageCode(); },
+                                 relaunchProgram};
     }
 
     template <class Interface, class Own>
@@ -188,6 +208,8 @@ public:
         }
         if (ActivityMonitoring* activity = m_own.activityMonitoring.get())
             activity->readsMediaNowFrom(m_controller.lighting.mediaNow);
+        if (Updater* updater = m_own.updater.get())
+            updater->setTerminate([this] { m_controller.terminationRequested(); });
         if (SettingsStatusWindows* windows = m_own.windows.get())
             connectSettingsStatus(m_controller, *windows);
         if (ProgramStatusItem* statusItem = m_own.statusItem.get())

@@ -7,6 +7,7 @@
 #include "app/ProgramHost.h"
 #include "common/Log.h"
 #include "common/ProductInfo.h"
+#include "install/InstalledTree.h"
 #include "app/StartupGate.h"
 #include "backends/linux/JsonFileDefaults.h"
 #include "backends/linux/LinuxDesktop.h"
@@ -36,14 +37,14 @@
 
 namespace {
 
-// The process the program runs in: quitting ends Qt's event loop, and the install folder is the
-// executable's.
+// The process the program runs in: quitting ends Qt's event loop, and the install folder is the one holding
+// the dedicated tree the executable runs from (none for a copy in a shared prefix or a build folder).
 class QtProcessHost final : public nokto::ProgramHost {
 public:
     explicit QtProcessHost(const nokto::XdgPaths& paths) : m_paths(paths) {}
     void exitProcess(int status) override { QCoreApplication::exit(status); }
     std::optional<std::string> installFolder() override {
-        return std::filesystem::path(m_paths.executable()).parent_path().string();
+        return nokto::installFolderOf(m_paths.executable());
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/Http.h"
 #include "platform/Input.h"
 #include "platform/Notifications.h"
 #include "platform/Panels.h"
@@ -38,6 +39,7 @@ struct Platform {
     Power& power;
     StatusBarItem& statusBarItem;
     Accessibility& accessibility;
+    Http& http;
 };
 
 } // namespace nokto

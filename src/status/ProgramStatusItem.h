@@ -27,6 +27,10 @@ public:
     void followTrustState() override;
     void showQuickPanel() override;
     void refreshQuickPanel() override { m_quickPanel.refresh(); }
+    void closeQuickPanel() override {
+        if (m_quickPanel.isShown())
+            m_quickPanel.close();
+    }
     std::string pinShortcutText() override { return m_shortcuts->displayText(ShortcutAction::pin); }
     std::string workFocusShortcutText() override { return m_shortcuts->displayText(ShortcutAction::workFocus); }
     void recordRestedTime() override {}

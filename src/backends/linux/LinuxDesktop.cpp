@@ -1,6 +1,7 @@
 #include "backends/linux/LinuxDesktop.h"
 
 #include "backends/linux/AtSpiAccessibility.h"
+#include "backends/linux/CurlHttp.h"
 #include "backends/linux/DBusNotifications.h"
 #include "backends/linux/DisplayIdleLocks.h"
 #include "backends/linux/EwmhWindowList.h"
@@ -18,7 +19,33 @@
 
 #include <xcb/screensaver.h>
 
+#include <cstdlib>
+#include <sstream>
+
 namespace nokto {
+
+namespace {
+
+// Test builds reach a loopback update server for the real host name, trusting its test authority.
+CurlHttp::TestRouting httpRouting() {
+#ifdef NOKTO_UPDATE_TEST_HOOKS
+    CurlHttp::TestRouting routing;
+    if (const char* routes = std::getenv("NOKTO_TEST_UPDATE_CONNECT_TO")) {
+        std::stringstream list(routes);
+        std::string route;
+        while (std::getline(list, route, ','))
+            if (!route.empty())
+                routing.connectTo.push_back(route);
+    }
+    if (const char* caFile = std::getenv("NOKTO_TEST_UPDATE_CA_FILE"))
+        routing.caFile = caFile;
+    return routing;
+#else
+    return {};
+#endif
+}
+
+} // namespace
 
 LinuxDesktop::LinuxDesktop(std::function<void(const std::string&)> log, ShownPanelWindows* shownPanels)
     : m_runLoop(std::make_unique<QtRunLoop>()), m_connection(std::make_unique<XConnection>()) {
@@ -49,6 +76,7 @@ LinuxDesktop::LinuxDesktop(std::function<void(const std::string&)> log, ShownPan
         }
     });
     m_accessibility = std::make_unique<AtSpiAccessibility>(*m_connection);
+    m_http = std::make_unique<CurlHttp>(*m_runLoop, httpRouting());
 }
 
 LinuxDesktop::~LinuxDesktop() = default;
@@ -58,7 +86,7 @@ bool LinuxDesktop::isConnected() const { return m_connection->isConnected(); }
 Platform LinuxDesktop::platform() {
     return Platform{*m_runLoop, *m_runLoop, *m_screens, *m_windowList, *m_panels, *m_input,
                     *m_workspace, *m_defaults, *m_notifications, *m_paths, *m_appearance,
-                    *m_processes, *m_audio, *m_power, *m_statusBarItem, *m_accessibility};
+                    *m_processes, *m_audio, *m_power, *m_statusBarItem, *m_accessibility, *m_http};
 }
 
 } // namespace nokto

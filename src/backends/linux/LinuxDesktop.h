@@ -9,6 +9,7 @@
 namespace nokto {
 
 class AtSpiAccessibility;
+class CurlHttp;
 class DBusNotifications;
 class DisplayIdleLocks;
 class EwmhWindowList;
@@ -66,6 +67,7 @@ private:
     NoStatusBarItem m_noStatusBarItem;
     StatusBarItem* m_statusBarItem = &m_noStatusBarItem;
     std::unique_ptr<AtSpiAccessibility> m_accessibility;
+    std::unique_ptr<CurlHttp> m_http;
 };
 
 } // namespace nokto

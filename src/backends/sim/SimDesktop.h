@@ -4,6 +4,7 @@
 #include "backends/sim/SimAppearance.h"
 #include "backends/sim/SimAudio.h"
 #include "backends/sim/SimDefaults.h"
+#include "backends/sim/SimHttp.h"
 #include "backends/sim/SimInput.h"
 #include "backends/sim/SimNotifications.h"
 #include "backends/sim/SimPaths.h"
@@ -49,6 +50,7 @@ public:
     SimPower& power() { return m_power; }
     SimStatusBarItem& statusBarItem() { return m_statusBarItem; }
     SimAccessibility& accessibility() { return m_accessibility; }
+    SimHttp& http() { return m_http; }
 
     // Screens.
     std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
@@ -107,7 +109,7 @@ private:
     SimAudio m_audio;
     SimPower m_power{m_workspace};
     SimStatusBarItem m_statusBarItem;
-    SimAccessibility m_accessibility{m_runLoop};
+    SimAccessibility m_accessibility{m_runLoop, SimHttp m_http{m_runLoop};
     std::uint32_t m_lastClickedWindow = 0;
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;

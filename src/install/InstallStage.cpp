@@ -1,0 +1,118 @@
+#include "install/InstallStage.h"
+
+#include "install/InstalledTree.h"
+#include "install/TreeValidation.h"
+#include "install/UpdateFiles.h"
+#include "install/UpdateUrlRule.h"
+#include "install/UpdaterError.h"
+
+#include <filesystem>
+
+namespace nokto {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The release archive holds one tree, in this folder.
+constexpr const char* archivedTreeName = "Nokto";
+
+InstallOutcome failed(UpdateText text, std::string message) {
+    return InstallOutcome{InstallOutcome::Kind::failed, text, std::move(message), {}};
+}
+
+std::string describe(const std::exception& error) {
+    if (const auto* updater = dynamic_cast<const UpdaterError*>(&error))
+        return updater->describe();
+    return error.what();
+}
+
+// A private folder in the temporary folder holding a copy of the verified archive; the user opens it.
+// Returns the folder.
+std::string copyInstallerArchive(const std::string& archive, const UpdateManifest& manifest,
+                                 const std::string& temporaryFolder) {
+    const auto version = safeVersionText(manifest.version);
+    if (!version)
+        throw UpdaterError::invalidManifest();
+    const std::string folder = (fs::path(temporaryFolder) / ("nokto-installer-" + newUpperCaseUuid())).string();
+    makePrivateDirectory(folder);
+    std::error_code error;
+    fs::copy_file(archive, fs::path(folder) / ("Nokto-" + *version + ".tar.gz"), error);
+    if (error) {
+        removeTree(folder);
+        throw UpdaterError::copyFailed("copy-failed-" + std::to_string(error.value()));
+    }
+    return folder;
+}
+
+InstallOutcome fallBack(const std::string& archive, const UpdateManifest& manifest, const InstallPlace& place) {
+    const std::string prefix = "bundle not writable (" + place.installedTree + "); ";
+    try {
+        const std::string folder = copyInstallerArchive(archive, manifest, place.temporaryFolder);
+        return InstallOutcome{InstallOutcome::Kind::openedFallbackInstaller, UpdateText::openedInstaller,
+                              prefix + "opened fallback DMG", "file://" + folder};
+    } catch (const std::exception&) {
+        return InstallOutcome{InstallOutcome::Kind::openedFallbackInstaller, UpdateText::openedInstallPage,
+                              prefix + "opened install page", installPageURL()};
+    }
+}
+
+InstallOutcome replace(const std::string& candidate, const UpdateManifest& manifest, const InstallPlace& place) {
+    const std::string stage =
+        (fs::path(place.installedTree).parent_path() / (".nokto-update-stage-" + newUpperCaseUuid())).string();
+    const std::string staged = (fs::path(stage) / archivedTreeName).string();
+    const std::string backup = (fs::path(stage) / backupTreeName).string();
+    InstallOutcome outcome;
+    try {
+        makePrivateDirectory(stage);
+        copyTree(candidate, staged);
+        swapInStagedTree(place.installedTree, staged, stage, manifest, [&](const std::string& tree) {
+            validateTree(tree, place.identifier, &manifest, true, place.installedTree);
+        }, place.renames);
+        outcome = InstallOutcome{InstallOutcome::Kind::installed, UpdateText::relaunching,
+                                 "replaced bundle at " + place.installedTree + " with " + manifest.version +
+                                     " (build " + std::to_string(manifest.build) + ")",
+                                 {}};
+    } catch (const std::exception& error) {
+        outcome = failed(UpdateText::replaceFailed, "replace bundle failed: " + describe(error));
+    }
+    cleanUpStage(place.installedTree, backup, stage);
+    return outcome;
+}
+
+InstallOutcome unpackValidateAndPlace(const std::string& archive, const std::string& mount,
+                                      const UpdateManifest& manifest, const InstallPlace& place) {
+    if (const auto refused = unpackArchive(archive, mount, place.caps))
+        return failed(UpdateText::mountFailed, "hdiutil attach error: " + *refused);
+    const std::string candidate = (fs::path(mount) / archivedTreeName).string();
+    const std::optional<std::string> reference =
+        isDedicatedTree(place.installedTree) ? std::optional<std::string>(place.installedTree) : std::nullopt;
+    try {
+        validateTree(candidate, place.identifier, &manifest, true, reference);
+    } catch (const std::exception& error) {
+        return failed(UpdateText::signatureFailed, "verify candidate failed: " + describe(error));
+    }
+    if (!canReplaceTree(place.installedTree))
+        return fallBack(archive, manifest, place);
+    return replace(candidate, manifest, place);
+}
+
+} // namespace
+
+InstallOutcome installUpdate(const std::string& archive, const std::string& workDir, const UpdateManifest& manifest,
+                             const InstallPlace& place) {
+    const std::string mount = (fs::path(workDir) / "mount").string();
+    std::error_code error;
+    fs::create_directories(mount, error);
+    if (!error)
+        fs::permissions(mount, fs::perms::owner_all, error);
+    if (error) {
+        removeTree(workDir);
+        return failed(UpdateText::prepareFailed, "mount dir failed: " + error.message());
+    }
+    InstallOutcome outcome = unpackValidateAndPlace(archive, mount, manifest, place);
+    removeTree(workDir);
+    return outcome;
+}
+
+} // namespace nokto

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "install/ArchiveExtraction.h"
+#include "install/TreeSwap.h"
+#include "install/UpdateManifest.h"
+#include "install/UpdateTexts.h"
+
+#include <optional>
+#include <string>
+
+namespace nokto {
+
+// What an install came to, for the updater to apply on the main thread.
+struct InstallOutcome {
+    enum class Kind { openedFallbackInstaller, installed, failed };
+    Kind kind = Kind::failed;
+    UpdateText text = UpdateText::replaceFailed;
+    // The log message after "updater: ".
+    std::string message;
+    // openedFallbackInstaller: the folder holding the verified archive, or the install page.
+    std::string url;
+};
+
+// Where the install puts things and what it checks against.
+struct InstallPlace {
+    // The tree the program runs from (the folder above its bin/), dedicated or not.
+    std::string installedTree;
+    // The running tree's identifier.
+    std::string identifier;
+    // The user's temporary folder, where the installer copy goes when the tree cannot be replaced.
+    std::string temporaryFolder;
+    UnpackCaps caps;
+    SwapRenames renames = SwapRenames::system();
+};
+
+// Unpacks the verified archive into the work folder, validates the tree in it and either swaps it in for
+// the installed tree or, when that cannot be replaced, leaves a private copy of the archive for the user.
+// Cleans the stage and the work folder before it returns, so the outcome is final when it is applied.
+InstallOutcome installUpdate(const std::string& archive, const std::string& workDir, const UpdateManifest& manifest,
+                             const InstallPlace& place);
+
+} // namespace nokto

@@ -1,0 +1,77 @@
+#include "install/UpdateUrlRule.h"
+
+#include "install/UpdateBuildSettings.h"
+#include "install/UpdateManifest.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace nokto {
+
+namespace {
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+struct UrlPart {
+    std::string text;
+    bool present = false;
+};
+
+UrlPart part(CURLU* url, CURLUPart which) {
+    char* value = nullptr;
+    UrlPart result;
+    if (curl_url_get(url, which, &value, 0) == CURLUE_OK && value) {
+        result.text = value;
+        result.present = true;
+    }
+    curl_free(value);
+    return result;
+}
+
+} // namespace
+
+const std::set<std::string>& allowedUpdateHosts() {
+    static const std::set<std::string> hosts{lowerCase(UpdateBuildSettings::updateHost()),
+                                             "www." + lowerCase(UpdateBuildSettings::updateHost())};
+    return hosts;
+}
+
+std::string manifestURL() { return std::string("https://") + UpdateBuildSettings::updateHost() + "/version.json"; }
+std::string installPageURL() { return std::string("https://") + UpdateBuildSettings::updateHost() + "/install.html"; }
+
+std::optional<std::string> validatedUpdateURL(std::string_view text, const std::set<std::string>& allowedHosts) {
+    const std::string trimmed = trimmedText(text);
+    if (trimmed.empty())
+        return std::nullopt;
+    std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), curl_url_cleanup);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, trimmed.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return std::nullopt;
+    const UrlPart scheme = part(url.get(), CURLUPART_SCHEME);
+    if (!scheme.present || lowerCase(scheme.text) != "https")
+        return std::nullopt;
+    if (part(url.get(), CURLUPART_USER).present || part(url.get(), CURLUPART_PASSWORD).present)
+        return std::nullopt;
+    const UrlPart port = part(url.get(), CURLUPART_PORT);
+    if (port.present && port.text != "443")
+        return std::nullopt;
+    const UrlPart host = part(url.get(), CURLUPART_HOST);
+    if (!host.present || !allowedHosts.count(lowerCase(host.text)))
+        return std::nullopt;
+    const UrlPart whole = part(url.get(), CURLUPART_URL);
+    if (!whole.present)
+        return std::nullopt;
+    return whole.text;
+}
+
+bool passesUpdateURLRule(std::string_view text, const std::set<std::string>& allowedHosts) {
+    return validatedUpdateURL(text, allowedHosts).has_value();
+}
+
+} // namespace nokto

@@ -1,0 +1,77 @@
+// The updater as the program composes it: the launch's check reaches the update host, and in a test
+// build that asks for it, goes on to install, relaunch and quit the normal way.
+#include "app/Composition.h"
+#include "app/Controller.h"
+#include "app/ProgramHost.h"
+#include "backends/sim/SimDesktop.h"
+#include "install/InstalledTree.h"
+#include "install/UpdateManifest.h"
+#include "install/UpdateUrlRule.h"
+#include "support/install/UpdateFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace nokto {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The process as main gives it: the install folder of the dedicated tree, and the exit it is asked for.
+class UpdaterCompositionHost final : public ProgramHost {
+public:
+    explicit UpdaterCompositionHost(std::string executable) : m_executable(std::move(executable)) {}
+    void exitProcess(int status) override { exits.push_back(status); }
+    std::optional<std::string> installFolder() override { return installFolderOf(m_executable); }
+    std::vector<int> exits;
+
+private:
+    std::string m_executable;
+};
+
+TEST(UpdaterComposition, TheLaunchCheckInstallsInPlaceAndQuits) {
+    SimDesktop desk;
+    desk.addScreen({0, 0, 1920, 1080});
+    const std::string tree = treeOfExecutable(desk.paths().executable());
+    testing::writeFixtureTree(tree, {"1.0.0", "10"});
+    testing::signTree(tree, testing::testMakerKeyPath());
+    const std::string staleStage = fs::path(tree).parent_path() / ".nokto-update-stage-OLD";
+    fs::create_directories(staleStage + "/Nokto");
+    fs::create_directories(desk.paths().temporary());
+
+    testing::ScratchFolder scratch;
+    testing::writeFixtureTree(scratch / "Nokto");
+    testing::signTree(scratch / "Nokto", testing::testMakerKeyPath());
+    testing::writeTreeArchive(scratch / "release.tar.gz", scratch / "Nokto");
+    const std::string archive = testing::readFile(scratch / "release.tar.gz");
+    const std::string archiveURL = "https://" + *allowedUpdateHosts().begin() + "/Nokto-2.0.0.tar.gz";
+    desk.http().answer(archiveURL, {200, archive, 0.5, {}});
+    desk.http().answer(manifestURL(), {200,
+                                       encodeManifest({"2.0.0", 50, archiveURL, testing::sha256OfText(archive),
+                                                       static_cast<std::int64_t>(archive.size()), std::nullopt}),
+                                       0.2,
+                                       {}});
+
+    UpdaterCompositionHost host(desk.paths().executable());
+    std::unique_ptr<Program> program = composeProgram(desk.platform(), {.host = &host});
+    setenv("NOKTO_TEST_UPDATE_INSTALL_AT_ONCE", "1", 1);
+    program->launch();
+    EXPECT_FALSE(fs::exists(staleStage));
+    desk.runLoop().advanceBy(4.9);
+    EXPECT_TRUE(desk.http().requests().empty()); // the launch's check comes after 5 s
+    desk.runLoop().advanceBy(30);
+    unsetenv("NOKTO_TEST_UPDATE_INSTALL_AT_ONCE");
+
+    ASSERT_GE(desk.http().requests().size(), 3u);
+    EXPECT_EQ(desk.http().requests()[0].url, manifestURL());
+    EXPECT_EQ(desk.http().requests()[2].url, archiveURL);
+    EXPECT_EQ(readAppInfo(tree)->version, "2.0.0");
+    EXPECT_EQ(host.exits, std::vector<int>{0});
+    EXPECT_EQ(testing::namesIn(fs::path(tree).parent_path()), std::vector<std::string>{"nokto"});
+    EXPECT_TRUE(testing::namesIn(desk.paths().temporary()).empty());
+}
+
+} // namespace
+} // namespace nokto
