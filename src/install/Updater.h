@@ -66,6 +66,9 @@ public:
     void requestUpdateCheck(bool userInitiated) override { startCheck(userInitiated); }
     void updateCheckIfDue(WallTime now) override { checkIfDue(now); }
     void offerMoveToApplications() override {}
+    std::optional<std::string> availableVersion() override {
+        return m_state.available ? std::optional(m_state.available->version) : std::nullopt;
+    }
 
     // The program's normal way to quit, once the new copy started.
     void setTerminate(std::function<void()> terminate) { m_services.terminate = std::move(terminate); }

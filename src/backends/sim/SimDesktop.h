@@ -109,7 +109,8 @@ private:
     SimAudio m_audio;
     SimPower m_power{m_workspace};
     SimStatusBarItem m_statusBarItem;
-    SimAccessibility m_accessibility{m_runLoop, SimHttp m_http{m_runLoop};
+    SimAccessibility m_accessibility{m_runLoop};
+    SimHttp m_http{m_runLoop};
     std::uint32_t m_lastClickedWindow = 0;
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;
