@@ -5,8 +5,8 @@
 //   modes          NoModes                 Follow the mouse, Work Focus, Custom and the pickers
 //   video          ProgramVideoDetection   the black-bar trimmer runs; the video finder and window mover
 //                                          still answer neutrally
-//   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps and
-//                                          the display locks are built; dictation and news still neutral
+//   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps, news
+//                                          and the display locks are built; dictation still neutral
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
 //   windows        NoAppWindows            the settings window, its tour and the Custom picker
@@ -22,6 +22,7 @@
 #include "activity/ActivityMonitor.h"
 #include "activity/ActivityMonitoring.h"
 #include "app/Controller.h"
+#include "app/ControllerNewsHub.h"
 #include "app/ProgramHost.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
@@ -159,8 +160,10 @@ public:
             m_controller.coversRenderer = &panels->coversRenderer();
             connectBlackEvents(m_controller, *panels);
         }
-        if (ActivityMonitoring* activity = m_own.activityMonitoring.get())
+        if (ActivityMonitoring* activity = m_own.activityMonitoring.get()) {
             activity->readsMediaNowFrom(m_controller.lighting.mediaNow);
+            activity->news().attachHub(m_newsHub);
+        }
     }
 
     Controller& controller() override { return m_controller; }
@@ -172,6 +175,7 @@ private:
     ProgramProviders m_own;
     Providers m_providers;
     Controller m_controller;
+    ControllerNewsHub m_newsHub{m_controller};
 };
 
 } // namespace

@@ -137,6 +137,8 @@ inline constexpr StructuredSetting pinMemory{"pinMemory"};
 // --- Waking for news -------------------------------------------------------------------------------------
 inline constexpr BoolSetting wakeForMessages{"wakeForMessages", false};
 inline constexpr BoolSetting wakeForAgents{"wakeForAgents", false};
+// News light only the app's window, not its whole screen.
+inline constexpr BoolSetting newsRevealsApp{"newsRevealsApp", true};
 // The apps watched for messages and for agents. While never written the built-in lists apply; an empty
 // text watches no app.
 inline constexpr LineListSetting messageApps{"messageApps"};
@@ -190,6 +192,7 @@ inline constexpr std::array allKeys = {
     restedSeconds.key(),    restedTotalSeconds.key(), onboarded.key(),           allowURLAutomation.key(),
     moveToApplicationsOffered.key(), settingsZoom.key(), alertAppsMigratedV1.key(),
     busyPercent.key(),      agentBusyPercent.key(),   agentWorkerBusyPercent.key(),
+    newsRevealsApp.key(),
 };
 
 } // namespace nokto::settings

@@ -2,6 +2,7 @@
 
 #include "platform/Appearance.h"
 #include "platform/Audio.h"
+#include "platform/Badges.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Input.h"
@@ -34,6 +35,7 @@ struct Platform {
     Processes& processes;
     Audio& audio;
     Power& power;
+    Badges& badges;
 };
 
 } // namespace nokto

@@ -12,6 +12,7 @@ class DBusNotifications;
 class DisplayIdleLocks;
 class EwmhWindowList;
 class JsonFileDefaults;
+class LauncherBadges;
 class LinuxAppearance;
 class LinuxProcesses;
 class LinuxWorkspace;
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<LinuxProcesses> m_processes;
     std::unique_ptr<PulseAudio> m_audio;
     std::unique_ptr<DisplayIdleLocks> m_power;
+    std::unique_ptr<LauncherBadges> m_badges;
 };
 
 } // namespace nokto

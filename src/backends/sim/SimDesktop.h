@@ -2,6 +2,7 @@
 
 #include "backends/sim/SimAppearance.h"
 #include "backends/sim/SimAudio.h"
+#include "backends/sim/SimBadges.h"
 #include "backends/sim/SimDefaults.h"
 #include "backends/sim/SimInput.h"
 #include "backends/sim/SimNotifications.h"
@@ -45,6 +46,7 @@ public:
     SimProcesses& processes() { return m_processes; }
     SimAudio& audio() { return m_audio; }
     SimPower& power() { return m_power; }
+    SimBadges& badges() { return m_badges; }
 
     // Screens.
     std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
@@ -102,6 +104,7 @@ private:
     SimProcesses m_processes{m_runLoop};
     SimAudio m_audio;
     SimPower m_power{m_workspace};
+    SimBadges m_badges;
     std::uint32_t m_lastClickedWindow = 0;
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;
