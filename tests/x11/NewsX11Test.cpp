@@ -159,7 +159,7 @@ TEST_F(NewsX11Test, ABadgeRiseLightsTheAppWindowAndTheUnattendedPeekEndsIt) {
     keepScreenshot("news-badge-lit.png");
 
     // Nobody attends: dark again 3 s later.
-    EXPECT_TRUE(test::waitUntil([&] { return logged("news: Badger goes dark (unattended peek)"); }, 5)) << logText();
+    EXPECT_TRUE(test::waitUntil([&] { return logged("news: BadgeClient goes dark (unattended peek)"); }, 5)) << logText();
     EXPECT_TRUE(test::waitUntil([&] { return pixel(250, 220) == black; }, 2));
     keepScreenshot("news-badge-dark.png");
 
@@ -174,7 +174,9 @@ TEST_F(NewsX11Test, ABadgeRiseLightsTheAppWindowAndTheUnattendedPeekEndsIt) {
 
 TEST_F(NewsX11Test, InAgentModeTheReviewPillShowsOverTheAgentWindow) {
     BadgeClient agent({100, 120, 300, 200});
-    ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red; }));
+    // Another app in front: the frontmost app's own badge is taken as seen.
+    test::TestClient other(green, {600, 220, 300, 200}, "other");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red && pixel(750, 320) == green; }));
     start(R"(, "agentMode": true, "agentApps": ")" + appId + "\"");
     agent.showBadge(1);
     blackOut();
