@@ -69,6 +69,43 @@ TEST_F(NewsPeekTest, AForcedNewsIsStickyUntilSeenAndSeeingItEndsTheChatWait) {
     EXPECT_FALSE(ns().claudeWaitingSince);
 }
 
+TEST_F(NewsPeekTest, AWindowOfTheFrontmostAppStaysLitAndCountsAsVisitedAfterThreeSeconds) {
+    desk.activateApp(81);
+    advance(0.2);
+    lightChat();
+    for (int step = 0; step < 5; ++step) {
+        typeOverChat();
+        advance(0.5);
+        EXPECT_FALSE(ns().newsVisited.count(chat)) << "visited only 3 s after it was lit; step " << step;
+    }
+    typeOverChat();
+    advance(1);
+    EXPECT_TRUE(ns().newsVisited.count(chat));
+    EXPECT_TRUE(newsLit(chat)) << "not left while its app is in front";
+}
+
+TEST_F(NewsPeekTest, AWindowAlsoLitForAnotherReasonIsDroppedWithoutTransition) {
+    set("wakeEffect", Value(std::string("fade")));
+    lightChat();
+    c().lighting.kept = c().lighting.newsLit.front();
+    advance(3.5);
+    EXPECT_TRUE(logged("news: WhatsApp goes dark (unattended peek)"));
+    EXPECT_TRUE(c().lighting.newsLit.empty()) << "dropped at once, no going-dark transition";
+    EXPECT_TRUE(c().lighting.newsClosing.empty());
+}
+
+TEST_F(NewsPeekTest, InFollowModeTheSpotIsNeverLeft) {
+    c().dismiss("test", SavedWorkFocus::clear, WakeStyle::instant);
+    advance(2);
+    set("spotlight", Value(true));
+    blackOut();
+    lightChat();
+    c().scene.spot[chat] = SpotEntry{c().lighting.newsLit.front(), 1e12};
+    advance(10);
+    EXPECT_TRUE(newsLit(chat));
+    EXPECT_FALSE(logged("news: WhatsApp goes dark"));
+}
+
 TEST_F(NewsPeekTest, AClosedWindowIsDroppedQuietlyAndAReusedNumberCountsAsGone) {
     lightChat();
     desk.windows().closeWindow(chat);
