@@ -4,6 +4,7 @@
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
 #include "news/AppIdentity.h"
+#include "status/AgentApps.h"
 
 namespace nokto {
 
@@ -49,6 +50,16 @@ std::set<std::int32_t> ActivityMonitoring::agentAppPIDs() {
             pids.insert(app.pid);
     }
     return pids;
+}
+
+bool ActivityMonitoring::isAgentAppPID(std::int32_t pid) {
+    return nokto::isAgentAppPID(pid, m_platform.workspace, m_platform.defaults);
+}
+
+void ActivityMonitoring::setClaudeWaiting(const std::optional<WallTime>& since,
+                                          const std::optional<std::string>& appID) {
+    m_news.state().claudeWaitingSince = since;
+    m_news.state().claudeWaitingAppID = appID;
 }
 
 void ActivityMonitoring::requestCPUSamples(std::optional<std::int32_t> lastActivePid) {

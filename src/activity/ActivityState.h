@@ -10,7 +10,7 @@
 namespace nokto {
 
 // Activity monitoring's own state, main thread only: the two display locks of the program and what
-// decides them.
+// decides them, the microphone's users and an agent waiting for the person.
 struct ActivityState {
     // Held while the screens may rest in black without the displays going to sleep.
     DisplayAwake stayAwakeAssertion;

@@ -3,7 +3,7 @@
 namespace nokto {
 namespace {
 
-class AgentAppsTest : public NewsFixture {
+class AgentAppPidsTest : public NewsFixture {
 protected:
     void SetUp() override {
         NewsFixture::SetUp();
@@ -13,7 +13,7 @@ protected:
     }
 };
 
-TEST_F(AgentAppsTest, TheBuiltInAgentsAlwaysCountForSamplingButOnlyTheListForTheWatcher) {
+TEST_F(AgentAppPidsTest, TheBuiltInAgentsAlwaysCountForSamplingButOnlyTheListForTheWatcher) {
     EXPECT_EQ(monitoring().agentAppPIDs(), (std::set<std::int32_t>{91, 92}));
     EXPECT_TRUE(watcher().agentPIDs().empty()) << "neither wakeForAgents nor agentMode";
     set("wakeForAgents", Value(true));
@@ -28,7 +28,7 @@ TEST_F(AgentAppsTest, TheBuiltInAgentsAlwaysCountForSamplingButOnlyTheListForThe
     EXPECT_EQ(watcher().agentPIDs(), std::set<std::int32_t>{91}) << "a changed list rebuilds at once";
 }
 
-TEST_F(AgentAppsTest, AChatWaitEndsWhenTheUserWorksInItLaterThanHalfASecond) {
+TEST_F(AgentAppPidsTest, AChatWaitEndsWhenTheUserWorksInItLaterThanHalfASecond) {
     set("agentMode", Value(true));
     desk.addApp({94, "com.anthropic.claudefordesktop", "Claude", "", 0, ActivationPolicy::regular});
     desk.activateApp(94);
