@@ -9,7 +9,8 @@
 //                                          and the display locks are built; dictation still neutral
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
-//   windows        NoAppWindows            the settings window, its tour and the Custom picker
+//   windows        SettingsStatusWindows   the status refresh keeps the rested-time statistics; the
+//                                          settings window, its tour and the Custom picker are still absent
 //   statusItem     NoStatusItem            the status item, its menu, the quick panel and hot keys
 //   updates        NoUpdates               the self-updater and the move to the applications folder
 //   gpu            NoGpuEffects            the GPU effect renderer
@@ -34,6 +35,7 @@
 #include "modes/Modes.h"
 #include "overlay/BlackOverlayPanels.h"
 #include "settings/AppWindows.h"
+#include "settings/SettingsStatusWindows.h"
 #include "status/StatusItem.h"
 #include "video/ProgramVideoDetection.h"
 
@@ -49,7 +51,7 @@ struct ProgramProviders {
     std::unique_ptr<ProgramVideoDetection> video;
     NoScreenEdges edges;
     NoAccessibilityActions accessibility;
-    NoAppWindows windows;
+    std::unique_ptr<SettingsStatusWindows> windows;
     NoStatusItem statusItem;
     NoUpdates updates;
     NoGpuEffects gpu;
@@ -72,7 +74,10 @@ struct ProgramProviders {
         }
         pick(given.edges, edges);
         pick(given.accessibility, accessibility);
-        pick(given.windows, windows);
+        if (!given.windows) {
+            windows = std::make_unique<SettingsStatusWindows>();
+            given.windows = windows.get();
+        }
         pick(given.statusItem, statusItem);
         pick(given.updates, updates);
         pick(given.gpu, gpu);
@@ -147,6 +152,20 @@ void connectBlackEvents(Controller& c, BlackOverlayPanels& panels) {
     renderer.deferUntilUp = [&black] { return black.deferClickUntilMouseUp(); };
 }
 
+// The status refresh reads the hero and the rested-time figures from the hub and the store.
+void connectSettingsStatus(Controller& c, SettingsStatusWindows& windows) {
+    windows.readsFiguresFrom([&c] {
+        const Platform& platform = c.platform();
+        StatsFigures f;
+        f.hero = heroStateFor(c.isBlackShown(), settings::enabled.read(platform.defaults), platform.input.isTrusted());
+        f.restedToday = restedSecondsToday(platform.defaults, platform.clock.now());
+        f.restedTotal = restedTotalSeconds(platform.defaults);
+        // The rested-time record keeps no start date yet: the "since" part stays absent.
+        f.delay = c.automaticBlackOutGate();
+        return f;
+    });
+}
+
 class ComposedProgram final : public Program {
 public:
     ComposedProgram(const Platform& platform, Providers replacements)
@@ -164,6 +183,8 @@ public:
             activity->readsMediaNowFrom(m_controller.lighting.mediaNow);
             activity->news().attachHub(m_newsHub);
         }
+        if (SettingsStatusWindows* windows = m_own.windows.get())
+            connectSettingsStatus(m_controller, *windows);
     }
 
     Controller& controller() override { return m_controller; }
