@@ -64,6 +64,9 @@ public:
     virtual bool isAgentAppPID(std::int32_t pid) = 0;
     virtual void startNewsWatch() = 0;
     virtual void checkClaudeWaiting() = 0;
+    // While the black is not shown: ends a desktop agent chat's wait once the user works in it. `quiet` is the
+    // tick's seconds since the last keyboard activity or news.
+    virtual void checkClaudeSeen(double quiet) = 0;
     virtual void pollNews() = 0;
     // Forgets the news pulses and visits of the ended black-out.
     virtual void clearNews() = 0;
@@ -118,6 +121,7 @@ public:
     bool isAgentAppPID(std::int32_t) override { return false; }
     void startNewsWatch() override {}
     void checkClaudeWaiting() override {}
+    void checkClaudeSeen(double) override {}
     void pollNews() override {}
     void clearNews() override {}
     WallTime lastNews() override { return distantPast; }

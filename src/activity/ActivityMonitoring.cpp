@@ -4,6 +4,7 @@
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
+#include "news/AppIdentity.h"
 #include "status/AgentApps.h"
 
 namespace nokto {
@@ -27,20 +28,28 @@ ActivityMonitoring::ActivityMonitoring(const Platform& platform)
               if (m_sampler.agentBusy(pid).value_or(false) || m_sampler.recentlyBusy(pid))
                   return true;
           return false;
-      }) {}
+      }),
+      m_news(m_platform, [this] { return !m_state.micNow.empty(); }) {}
 
 bool ActivityMonitoring::inActiveCall(std::int32_t pid) {
     return m_media.activeCallPIDs(pid, (m_mediaNow ? *m_mediaNow : noMedia()).appPIDs);
 }
 
-std::set<std::int32_t> ActivityMonitoring::agentAppPIDs() const {
+std::set<std::int32_t> ActivityMonitoring::agentAppPIDs() {
+    // The built-in agent apps always count here, whatever the user's list leaves out.
     std::set<std::string> names(defaultAgentApps().begin(), defaultAgentApps().end());
     for (const std::string& added : settings::agentApps.read(m_platform.defaults))
         names.insert(added);
     std::set<std::int32_t> pids;
-    for (const RunningApp& app : m_platform.workspace.runningApps())
-        if (names.count(app.bundleId) || names.count(app.name))
+    const pid_t own = m_platform.workspace.ownPid();
+    for (const RunningApp& app : m_platform.workspace.runningApps()) {
+        if (app.pid < 1 || app.pid == own)
+            continue;
+        const auto id = app.bundleId.empty() ? std::nullopt : std::optional<std::string>(app.bundleId);
+        const auto name = app.name.empty() ? std::nullopt : std::optional<std::string>(app.name);
+        if (matchWatchedApp(id, name, names, m_news.names()))
             pids.insert(app.pid);
+    }
     return pids;
 }
 
@@ -50,12 +59,14 @@ bool ActivityMonitoring::isAgentAppPID(std::int32_t pid) {
 
 void ActivityMonitoring::setClaudeWaiting(const std::optional<WallTime>& since,
                                           const std::optional<std::string>& appID) {
-    m_state.claudeWaitingSince = since;
-    m_state.claudeWaitingAppID = appID;
+    m_news.state().claudeWaitingSince = since;
+    m_news.state().claudeWaitingAppID = appID;
 }
 
 void ActivityMonitoring::requestCPUSamples(std::optional<std::int32_t> lastActivePid) {
     std::set<std::int32_t> pids = agentAppPIDs();
+    const std::set<std::int32_t> watchedAgents = m_news.watcher().agentPIDs();
+    pids.insert(watchedAgents.begin(), watchedAgents.end());
     if (lastActivePid)
         pids.insert(*lastActivePid);
     m_sampler.sample(pids);

@@ -9,15 +9,16 @@
 #include "activity/ActivityState.h"
 #include "activity/MediaDetection.h"
 #include "activity/StayAwake.h"
+#include "news/News.h"
 #include "platform/Platform.h"
 
 namespace nokto {
 
 // The program's activity monitoring: the CPU sampler, the audio watcher and media and call detection,
 // over the platform's processes, sound server and display power, and the display locks that keep the
-// screens awake, and the microphone account that tells dictation from a microphone held open. The hub takes
-// the decisions built on them (the kept media window, the dictation window); news still gives the neutral
-// answers of `NoActivityMonitor`.
+// screens awake, the microphone account that tells dictation from a microphone held open, and the news
+// from watched apps and agents (`News`). The hub takes the decisions built on them (the kept media window,
+// the dictation window).
 class ActivityMonitoring final : public NoActivityMonitor {
 public:
     explicit ActivityMonitoring(const Platform& platform);
@@ -51,13 +52,30 @@ public:
     bool isAgentAppPID(std::int32_t pid) override;
     void setClaudeWaiting(const std::optional<WallTime>& since, const std::optional<std::string>& appID) override;
     // The running agent apps: the built-in ones and those the user added.
-    std::set<std::int32_t> agentAppPIDs() const;
+    std::set<std::int32_t> agentAppPIDs();
     void requestCPUSamples(std::optional<std::int32_t> lastActivePid) override;
 
     void applyStayAwake(double away) override { m_stayAwake.applyStayAwake(away); }
     void keepScreenOn(double away, bool watched) override;
     void releaseStayAwake(const std::string& reason) override;
     const ActivityState& state() const override { return m_state; }
+    ActivityState& state() { return m_state; }
+
+    // News: the badge rounds and polls, the news wake, the peek, the review pill and the waiting agent chat.
+    News& news() { return m_news; }
+    void startNewsWatch() override { m_news.startRound(); }
+    void pollNews() override { m_news.poll(); }
+    void clearNews() override { m_news.clear(); }
+    WallTime lastNews() override { return m_news.state().lastNews; }
+    void newsUnattendedPeek() override { m_news.newsUnattendedPeek(); }
+    void newsWake(const std::string& text, const std::string& appID, bool force) override {
+        m_news.newsWake(text, appID, force);
+    }
+    void filterNewsWake(const std::string& text) override { m_news.filterNewsWake(text); }
+    void checkClaudeWaiting() override { m_news.checkClaudeWaiting(); }
+    void checkClaudeSeen(double quiet) override { m_news.checkClaudeSeen(quiet); }
+    void hideAgentReviewPill() override { m_news.reviewPill().hide(); }
+    void frontAppChanged(std::int32_t pid) override { m_news.appCameForward(pid); }
 
 private:
     Activity m_sampler;
@@ -67,6 +85,7 @@ private:
     Platform m_platform; // a copy: its references outlive the caller's struct
     ActivityState m_state;
     StayAwake m_stayAwake;
+    News m_news;
 };
 
 } // namespace nokto

@@ -27,9 +27,6 @@ struct ActivityState {
     // Since when the microphone has been in use without a break, and the last poll that saw dictation.
     std::optional<WallTime> micSince;
     WallTime lastMicUse = distantPast;
-    // Since when an agent's chat waits for the person, and in which app; set and cleared together.
-    std::optional<WallTime> claudeWaitingSince;
-    std::optional<std::string> claudeWaitingAppID;
 };
 
 } // namespace nokto

@@ -5,9 +5,8 @@
 //   modes          NoModes                 Follow the mouse, Work Focus, Custom and the pickers
 //   video          ProgramVideoDetection   the video finder, the chat column and the black-bar trimmer run;
 //                                          the window mover still answers neutrally
-//   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps and
-//                                          the display locks and the microphone account are built; news
-//                                          still neutral
+//   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps, news,
+//                                          the display locks and the microphone account are built
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
 //   windows        SettingsStatusWindows   the status refresh keeps the rested-time statistics; the
@@ -25,6 +24,7 @@
 #include "activity/ActivityMonitor.h"
 #include "activity/ActivityMonitoring.h"
 #include "app/Controller.h"
+#include "app/ControllerNewsHub.h"
 #include "app/ProgramHost.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
@@ -206,8 +206,10 @@ public:
             m_controller.coversRenderer = &panels->coversRenderer();
             connectBlackEvents(m_controller, *panels);
         }
-        if (ActivityMonitoring* activity = m_own.activityMonitoring.get())
+        if (ActivityMonitoring* activity = m_own.activityMonitoring.get()) {
             activity->readsMediaNowFrom(m_controller.lighting.mediaNow);
+            activity->news().attachHub(m_newsHub);
+        }
         if (Updater* updater = m_own.updater.get())
             updater->setTerminate([this] { m_controller.terminationRequested(); });
         if (SettingsStatusWindows* windows = m_own.windows.get())
@@ -225,6 +227,7 @@ private:
     ProgramProviders m_own;
     Providers m_providers;
     Controller m_controller;
+    ControllerNewsHub m_newsHub{m_controller};
 };
 
 } // namespace

@@ -33,6 +33,9 @@ const std::vector<std::string>& defaultMessageApps() {
     static const std::vector<std::string> ids = {
         "net.whatsapp.WhatsApp", "com.apple.MobileSMS", "com.tdesktop.Telegram", "com.hnc.Discord",
         "com.tinyspeck.slackmacgap",
+        // The same apps as this desktop's entries name them (packages and Flatpaks).
+        "com.github.eneshecan.WhatsAppForLinux", "io.github.mimbrero.WhatsAppDesktop", "org.telegram.desktop",
+        "com.discordapp.Discord", "discord", "com.slack.Slack", "slack",
     };
     return ids;
 }

@@ -150,6 +150,8 @@ inline constexpr StructuredSetting chatSite{"chatSite"};
 // --- Waking for news -------------------------------------------------------------------------------------
 inline constexpr BoolSetting wakeForMessages{"wakeForMessages", false};
 inline constexpr BoolSetting wakeForAgents{"wakeForAgents", false};
+// News light only the app's window, not its whole screen.
+inline constexpr BoolSetting newsRevealsApp{"newsRevealsApp", true};
 // The apps watched for messages and for agents. While never written the built-in lists apply; an empty
 // text watches no app.
 inline constexpr LineListSetting messageApps{"messageApps"};
@@ -189,8 +191,6 @@ inline constexpr BoolSetting alertAppsMigratedV1{"alertAppsMigratedV1", false};
 
 // --- The status item and shortcuts ----------------------------------------------------------------------
 inline constexpr BoolSetting showMenuIcon{"showMenuIcon", true};
-// Light only the app's window, not its whole screen, when news wakes it.
-inline constexpr BoolSetting newsRevealsApp{"newsRevealsApp", true};
 // The chosen global shortcuts: JSON data from action name to {"enabled", "chord"}.
 inline constexpr StructuredSetting customShortcuts{"nokto.customShortcuts.v1"};
 

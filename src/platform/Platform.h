@@ -3,6 +3,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Appearance.h"
 #include "platform/Audio.h"
+#include "platform/Badges.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Http.h"
@@ -40,6 +41,7 @@ struct Platform {
     StatusBarItem& statusBarItem;
     Accessibility& accessibility;
     Http& http;
+    Badges& badges;
 };
 
 } // namespace nokto

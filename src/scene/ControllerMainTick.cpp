@@ -135,8 +135,7 @@ void Controller::tickWhileBlackNotShown(WallTime, double quiet) {
     if (keep.pins && onMultiple(scene.tick, 200))
         keep.pins->forgetGone();
     if (onMultiple(scene.tick, 5))
-        activity().checkClaudeWaiting();
-    (void)quiet;
+        activity().checkClaudeSeen(quiet);
     startAutomaticBlackOutWhenDue();
 }
 

@@ -193,6 +193,8 @@ std::vector<Case> cases() {
         // Waking for news.
         {"wakeForMessages absent", entry(wakeForMessages), none, Value(false)},
         {"wakeForAgents absent", entry(wakeForAgents), none, Value(false)},
+        {"newsRevealsApp absent", entry(newsRevealsApp), none, Value(true)},
+        {"newsRevealsApp text", entry(newsRevealsApp), Value("no"), Value(true)},
         {"messageApps absent", entry(messageApps), none, lines({})},
         {"agentApps absent", entry(agentApps), none, lines({})},
 

@@ -159,15 +159,15 @@ TEST(ToolHookEventsProgramTest, TheProgramsActivityMonitoringKeepsTheWait) {
     desk.runLoop().advanceBy(0.01);
     auto* activity = dynamic_cast<ActivityMonitoring*>(&program->controller().activity());
     ASSERT_NE(activity, nullptr);
-    EXPECT_EQ(activity->state().claudeWaitingAppID, std::optional<std::string>("local.test"));
-    EXPECT_TRUE(activity->state().claudeWaitingSince.has_value());
+    EXPECT_EQ(activity->news().state().claudeWaitingAppID, std::optional<std::string>("local.test"));
+    EXPECT_TRUE(activity->news().state().claudeWaitingSince.has_value());
 
     desk.defaults().set("agentMode", Value(false));
     desk.defaults().set("wakeForAgents", Value(true));
     desk.notifications().post("local.umbrafold.claude", "done");
     desk.runLoop().advanceBy(0.01);
-    EXPECT_EQ(activity->state().claudeWaitingAppID, std::nullopt);
-    EXPECT_EQ(activity->state().claudeWaitingSince, std::nullopt);
+    EXPECT_EQ(activity->news().state().claudeWaitingAppID, std::nullopt);
+    EXPECT_EQ(activity->news().state().claudeWaitingSince, std::nullopt);
     program.reset();
     LogFile::configure("");
 }

@@ -6,6 +6,7 @@
 #include "backends/linux/DisplayIdleLocks.h"
 #include "backends/linux/EwmhWindowList.h"
 #include "backends/linux/JsonFileDefaults.h"
+#include "backends/linux/LauncherBadges.h"
 #include "backends/linux/LinuxAppearance.h"
 #include "backends/linux/LinuxProcesses.h"
 #include "backends/linux/LinuxWorkspace.h"
@@ -69,6 +70,14 @@ LinuxDesktop::LinuxDesktop(std::function<void(const std::string&)> log, ShownPan
     m_appearance = std::make_unique<LinuxAppearance>();
     m_processes = std::make_unique<LinuxProcesses>();
     m_audio = std::make_unique<PulseAudio>();
+    m_badges = std::make_unique<LauncherBadges>(
+        [workspace = m_workspace.get()](pid_t pid) -> std::optional<LauncherBadges::AppOfProcess> {
+            const auto app = workspace->app(pid);
+            if (!app || app->bundleId.empty())
+                return std::nullopt;
+            return LauncherBadges::AppOfProcess{app->bundleId, app->name};
+        },
+        [connection = m_connection.get()](const std::string& line) { connection->log(line); });
     m_power = std::make_unique<DisplayIdleLocks>([connection = m_connection.get()](bool suspend) {
         if (connection->isConnected()) {
             xcb_screensaver_suspend(connection->raw(), suspend ? 1 : 0);
@@ -86,7 +95,7 @@ bool LinuxDesktop::isConnected() const { return m_connection->isConnected(); }
 Platform LinuxDesktop::platform() {
     return Platform{*m_runLoop, *m_runLoop, *m_screens, *m_windowList, *m_panels, *m_input,
                     *m_workspace, *m_defaults, *m_notifications, *m_paths, *m_appearance,
-                    *m_processes, *m_audio, *m_power, *m_statusBarItem, *m_accessibility, *m_http};
+                    *m_processes, *m_audio, *m_power, *m_statusBarItem, *m_accessibility, *m_http, *m_badges};
 }
 
 } // namespace nokto

@@ -14,6 +14,7 @@ class DBusNotifications;
 class DisplayIdleLocks;
 class EwmhWindowList;
 class JsonFileDefaults;
+class LauncherBadges;
 class LinuxAppearance;
 class LinuxProcesses;
 class LinuxWorkspace;
@@ -68,6 +69,7 @@ private:
     StatusBarItem* m_statusBarItem = &m_noStatusBarItem;
     std::unique_ptr<AtSpiAccessibility> m_accessibility;
     std::unique_ptr<CurlHttp> m_http;
+    std::unique_ptr<LauncherBadges> m_badges;
 };
 
 } // namespace nokto

@@ -3,6 +3,7 @@
 #include "backends/sim/SimAccessibility.h"
 #include "backends/sim/SimAppearance.h"
 #include "backends/sim/SimAudio.h"
+#include "backends/sim/SimBadges.h"
 #include "backends/sim/SimDefaults.h"
 #include "backends/sim/SimHttp.h"
 #include "backends/sim/SimInput.h"
@@ -51,6 +52,7 @@ public:
     SimStatusBarItem& statusBarItem() { return m_statusBarItem; }
     SimAccessibility& accessibility() { return m_accessibility; }
     SimHttp& http() { return m_http; }
+    SimBadges& badges() { return m_badges; }
 
     // Screens.
     std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
@@ -111,6 +113,7 @@ private:
     SimStatusBarItem m_statusBarItem;
     SimAccessibility m_accessibility{m_runLoop};
     SimHttp m_http{m_runLoop};
+    SimBadges m_badges;
     std::uint32_t m_lastClickedWindow = 0;
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;
