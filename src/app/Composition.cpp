@@ -2,7 +2,7 @@
 // program from the simulated one, replacing only the providers it fakes; both then launch it.
 //
 // Providers that are still null in the program, each until its subsystem lands:
-//   modes          NoModes                 Follow the mouse, Work Focus, Custom and the pickers
+//   modes          ProgramModes            Custom mode runs; Follow the mouse and Work Focus still neutral
 //   video          ProgramVideoDetection   the black-bar trimmer runs; the video finder and window mover
 //                                          still answer neutrally
 //   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps and
@@ -22,6 +22,7 @@
 #include "activity/ActivityMonitor.h"
 #include "activity/ActivityMonitoring.h"
 #include "app/Controller.h"
+#include "app/ControllerCustomHub.h"
 #include "app/ProgramHost.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
@@ -30,7 +31,7 @@
 #include "effects/GpuEffects.h"
 #include "common/SettingsReaders.h"
 #include "install/Updates.h"
-#include "modes/Modes.h"
+#include "modes/ProgramModes.h"
 #include "overlay/BlackOverlayPanels.h"
 #include "settings/AppWindows.h"
 #include "status/StatusItem.h"
@@ -44,7 +45,8 @@ namespace {
 struct ProgramProviders {
     std::unique_ptr<BlackOverlayPanels> blackPanels;
     std::unique_ptr<ActivityMonitoring> activityMonitoring;
-    NoModes modes;
+    std::unique_ptr<ProgramModes> modes;
+    std::unique_ptr<ControllerCustomHub> customHub; // made with the controller, after the providers
     std::unique_ptr<ProgramVideoDetection> video;
     NoScreenEdges edges;
     NoAccessibilityActions accessibility;
@@ -59,7 +61,10 @@ struct ProgramProviders {
             blackPanels = std::make_unique<BlackOverlayPanels>(platform);
             given.overlay = blackPanels.get();
         }
-        pick(given.modes, modes);
+        if (!given.modes) {
+            modes = std::make_unique<ProgramModes>(platform);
+            given.modes = modes.get();
+        }
         if (!given.video) {
             video = std::make_unique<ProgramVideoDetection>(
                 VideoBarTrimmer::Services{platform.clock, platform.runLoop, platform.windowList});
@@ -158,6 +163,10 @@ public:
             m_controller.customCovers = &panels->customCovers();
             m_controller.coversRenderer = &panels->coversRenderer();
             connectBlackEvents(m_controller, *panels);
+        }
+        if (ProgramModes* modes = m_own.modes.get()) {
+            m_own.customHub = std::make_unique<ControllerCustomHub>(m_controller);
+            modes->connectHub(*m_own.customHub);
         }
         if (ActivityMonitoring* activity = m_own.activityMonitoring.get())
             activity->readsMediaNowFrom(m_controller.lighting.mediaNow);
