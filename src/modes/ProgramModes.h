@@ -3,12 +3,12 @@
 #include "modes/CustomMode.h"
 #include "modes/CustomStore.h"
 #include "modes/Modes.h"
+#include "platform/Platform.h"
 
 #include <memory>
 
 namespace nokto {
 
-struct Platform;
 
 // The program's modes as the hub asks them: Custom mode with its store and reveals. Follow the mouse and
 // Work Focus still answer as `NoModes` does.
@@ -36,7 +36,7 @@ public:
     void finishCustomEffect(std::uint32_t windowNumber) override;
 
 private:
-    const Platform& m_platform;
+    Platform m_platform; // a copy: the references it holds outlive the program
     std::unique_ptr<CustomStore> m_store;
     std::unique_ptr<CustomMode> m_custom;
 };
