@@ -9,7 +9,7 @@
 //                                          the display locks are built; dictation and news still neutral
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
-//   windows        NoAppWindows            the settings window, its tour and the Custom picker
+//   windows        ProgramAppWindows       the Custom picker runs; the settings window and its tour still neutral
 //   statusItem     NoStatusItem            the status item, its menu, the quick panel and hot keys
 //   updates        NoUpdates               the self-updater and the move to the applications folder
 //   gpu            NoGpuEffects            the GPU effect renderer
@@ -33,7 +33,7 @@
 #include "install/Updates.h"
 #include "modes/ProgramModes.h"
 #include "overlay/BlackOverlayPanels.h"
-#include "settings/AppWindows.h"
+#include "settings/ProgramAppWindows.h"
 #include "status/StatusItem.h"
 #include "video/ProgramVideoDetection.h"
 
@@ -47,10 +47,11 @@ struct ProgramProviders {
     std::unique_ptr<ActivityMonitoring> activityMonitoring;
     std::unique_ptr<ProgramModes> modes;
     std::unique_ptr<ControllerCustomHub> customHub; // made with the controller, after the providers
+    std::unique_ptr<ProgramModes> ownStore;          // the store's owner when a test fakes the modes
     std::unique_ptr<ProgramVideoDetection> video;
     NoScreenEdges edges;
     NoAccessibilityActions accessibility;
-    NoAppWindows windows;
+    std::unique_ptr<ProgramAppWindows> windows;
     NoStatusItem statusItem;
     NoUpdates updates;
     NoGpuEffects gpu;
@@ -76,7 +77,16 @@ struct ProgramProviders {
         }
         pick(given.edges, edges);
         pick(given.accessibility, accessibility);
-        pick(given.windows, windows);
+        if (!given.windows) {
+            // The picker shares the modes' store; with the modes faked it has one of its own.
+            if (!modes)
+                ownStore = std::make_unique<ProgramModes>(platform);
+            ProgramModes* storeOwner = modes ? modes.get() : ownStore.get();
+            windows = std::make_unique<ProgramAppWindows>(platform, [storeOwner]() -> CustomStore& {
+                return storeOwner->customStore();
+            });
+            given.windows = windows.get();
+        }
         pick(given.statusItem, statusItem);
         pick(given.updates, updates);
         pick(given.gpu, gpu);
@@ -167,6 +177,14 @@ public:
         if (ProgramModes* modes = m_own.modes.get()) {
             m_own.customHub = std::make_unique<ControllerCustomHub>(m_controller);
             modes->connectHub(*m_own.customHub);
+        }
+        if (ProgramAppWindows* windows = m_own.windows.get()) {
+            const Controller::AliveCheck live = m_controller.aliveCheck();
+            Controller& c = m_controller;
+            windows->refreshCustomCoversWith([live, &c] {
+                if (live())
+                    c.refreshCustomCovers(true, false);
+            });
         }
         if (ActivityMonitoring* activity = m_own.activityMonitoring.get())
             activity->readsMediaNowFrom(m_controller.lighting.mediaNow);

@@ -17,7 +17,11 @@ constexpr EventMask buttonEvents = maskOf(InputEventType::leftMouseDown) | maskO
 } // namespace
 
 ControllerCustomHub::ControllerCustomHub(Controller& controller)
-    : m_controller(controller), m_input(controller.platform().input) {
+    : m_controller(controller), m_input(controller.platform().input) {}
+
+void ControllerCustomHub::followLeftButton() {
+    if (m_globalMonitor || m_localMonitor)
+        return;
     m_globalMonitor = m_input.addGlobalMonitor(buttonEvents, [this](const InputEvent& e) { followButton(e); });
     m_localMonitor = m_input.addLocalMonitor(buttonEvents, [this](const InputEvent& e) { followButton(e); });
 }

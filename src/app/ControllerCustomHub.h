@@ -26,6 +26,7 @@ public:
     std::vector<Rect> coveredFrames() const override;
     double firstScreenHeight() const override;
     Point pointer() const override;
+    void followLeftButton() override;
     bool leftMouseDown() const override { return m_leftDown; }
     bool customAway() const override;
     bool customPickerShown() const override;

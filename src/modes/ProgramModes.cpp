@@ -50,6 +50,7 @@ ProgramModes::ProgramModes(const Platform& platform) : m_platform(platform) {}
 ProgramModes::~ProgramModes() = default;
 
 void ProgramModes::connectHub(CustomHub& hub) {
+    m_hub = &hub;
     Defaults& defaults = m_platform.defaults;
     m_custom = std::make_unique<CustomMode>(
         hub, [this]() -> CustomStore& { return customStore(); },
@@ -64,6 +65,11 @@ CustomStore& ProgramModes::customStore() {
 }
 
 void ProgramModes::loadCustomStore() { customStore(); }
+
+void ProgramModes::installClickMonitor() {
+    if (m_hub)
+        m_hub->followLeftButton();
+}
 
 void ProgramModes::fillCustomScene(CustomScene& scene) {
     if (m_custom)

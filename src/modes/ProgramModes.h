@@ -24,6 +24,7 @@ public:
     CustomMode& customMode() { return *m_custom; }
 
     void loadCustomStore() override;
+    void installClickMonitor() override;
     void fillCustomScene(CustomScene& scene) override;
     void refreshCustomActions() override;
     void pruneCustomReveals() override;
@@ -38,6 +39,7 @@ public:
 private:
     Platform m_platform; // a copy: the references it holds outlive the program
     std::unique_ptr<CustomStore> m_store;
+    CustomHub* m_hub = nullptr;
     std::unique_ptr<CustomMode> m_custom;
 };
 
