@@ -35,7 +35,7 @@ install(TARGETS nokto RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/nokto.desktop DESTINATION share/applications)
 
 # The gallery of the view kit: every component in every state as images, and a live window.
-add_library(nokto_gallery_kit STATIC ${CMAKE_SOURCE_DIR}/src/gallery/Gallery.cpp)
+add_library(nokto_gallery_kit STATIC ${CMAKE_SOURCE_DIR}/src/gallery/Gallery.cpp ${CMAKE_SOURCE_DIR}/src/gallery/HeroGallery.cpp)
 target_link_libraries(nokto_gallery_kit PUBLIC nokto_views)
 add_executable(nokto_gallery ${CMAKE_SOURCE_DIR}/src/gallery/GalleryMain.cpp)
 target_link_libraries(nokto_gallery PRIVATE nokto_gallery_kit nokto_linux Qt6::Widgets)

@@ -67,13 +67,13 @@ public:
     virtual void newsUnattendedPeek() = 0;
     virtual void newsWake(const std::string& text, const std::string& appID, bool agentMode) = 0;
     virtual void filterNewsWake(const std::string& text) = 0;
-    virtual void agentHookReceived(const std::optional<std::string>& text) = 0;
+    // An agent's hook told that it waits for the person (since then, in that app), or both cleared.
+    virtual void setClaudeWaiting(const std::optional<WallTime>& since, const std::optional<std::string>& appID) = 0;
     virtual void hideAgentReviewPill() = 0;
 
     // --- Triggers ---------------------------------------------------------------------------------------
+    // The news watcher's share of an app coming forward: a watched messaging app counts as visited.
     virtual void frontAppChanged(std::int32_t pid) = 0;
-    virtual void appActivated(std::int32_t pid) = 0;
-    virtual void screensChanged() = 0;
 
     // --- Stay awake -------------------------------------------------------------------------------------
     virtual void applyStayAwake(double idleSeconds) = 0;
@@ -114,11 +114,9 @@ public:
     void newsUnattendedPeek() override {}
     void newsWake(const std::string&, const std::string&, bool) override {}
     void filterNewsWake(const std::string&) override {}
-    void agentHookReceived(const std::optional<std::string>&) override {}
+    void setClaudeWaiting(const std::optional<WallTime>&, const std::optional<std::string>&) override {}
     void hideAgentReviewPill() override {}
     void frontAppChanged(std::int32_t) override {}
-    void appActivated(std::int32_t) override {}
-    void screensChanged() override {}
     void applyStayAwake(double) override {}
     void releaseStayAwake(const std::string&) override {}
     void keepScreenOn(double, bool) override {}

@@ -3,6 +3,7 @@
 #include "common/BuiltInTables.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
+#include "status/AgentApps.h"
 
 namespace nokto {
 
@@ -40,6 +41,16 @@ std::set<std::int32_t> ActivityMonitoring::agentAppPIDs() const {
         if (names.count(app.bundleId) || names.count(app.name))
             pids.insert(app.pid);
     return pids;
+}
+
+bool ActivityMonitoring::isAgentAppPID(std::int32_t pid) {
+    return nokto::isAgentAppPID(pid, m_platform.workspace, m_platform.defaults);
+}
+
+void ActivityMonitoring::setClaudeWaiting(const std::optional<WallTime>& since,
+                                          const std::optional<std::string>& appID) {
+    m_state.claudeWaitingSince = since;
+    m_state.claudeWaitingAppID = appID;
 }
 
 void ActivityMonitoring::requestCPUSamples(std::optional<std::int32_t> lastActivePid) {

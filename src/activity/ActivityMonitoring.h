@@ -40,7 +40,8 @@ public:
     bool recentlyBusy(std::int32_t pid) override { return m_sampler.recentlyBusy(pid); }
     double latestCPU(std::int32_t pid) override { return m_sampler.latestWorkerSamples(pid); }
 
-    bool isAgentAppPID(std::int32_t pid) override { return agentAppPIDs().count(pid) > 0; }
+    bool isAgentAppPID(std::int32_t pid) override;
+    void setClaudeWaiting(const std::optional<WallTime>& since, const std::optional<std::string>& appID) override;
     // The running agent apps: the built-in ones and those the user added.
     std::set<std::int32_t> agentAppPIDs() const;
     void requestCPUSamples(std::optional<std::int32_t> lastActivePid) override;

@@ -10,7 +10,7 @@
 namespace nokto {
 
 // Activity monitoring's own state, main thread only: the two display locks of the program and what
-// decides them.
+// decides them, the microphone's users and an agent waiting for the person.
 struct ActivityState {
     // Held while the screens may rest in black without the displays going to sleep.
     DisplayAwake stayAwakeAssertion;
@@ -24,6 +24,9 @@ struct ActivityState {
     // Names of the apps using the microphone, and whether it was held open past the dictation limit.
     std::vector<std::string> micNow;
     bool micHeldOpen = false;
+    // Since when an agent's chat waits for the person, and in which app; set and cleared together.
+    std::optional<WallTime> claudeWaitingSince;
+    std::optional<std::string> claudeWaitingAppID;
 };
 
 } // namespace nokto

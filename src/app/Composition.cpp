@@ -9,7 +9,8 @@
 //                                          the display locks are built; dictation and news still neutral
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
-//   windows        ProgramAppWindows       the Custom picker runs; the settings window and its tour still neutral
+//   windows        ProgramAppWindows       the Custom picker runs and the status refresh keeps the rested-time
+//                                          statistics; the settings window and its tour are still absent
 //   statusItem     NoStatusItem            the status item, its menu, the quick panel and hot keys
 //   updates        NoUpdates               the self-updater and the move to the applications folder
 //   gpu            NoGpuEffects            the GPU effect renderer
@@ -161,6 +162,20 @@ void connectBlackEvents(Controller& c, BlackOverlayPanels& panels) {
     renderer.deferUntilUp = [&black] { return black.deferClickUntilMouseUp(); };
 }
 
+// The status refresh reads the hero and the rested-time figures from the hub and the store.
+void connectSettingsStatus(Controller& c, SettingsStatusWindows& windows) {
+    windows.readsFiguresFrom([&c] {
+        const Platform& platform = c.platform();
+        StatsFigures f;
+        f.hero = heroStateFor(c.isBlackShown(), settings::enabled.read(platform.defaults), platform.input.isTrusted());
+        f.restedToday = restedSecondsToday(platform.defaults, platform.clock.now());
+        f.restedTotal = restedTotalSeconds(platform.defaults);
+        // The rested-time record keeps no start date yet: the "since" part stays absent.
+        f.delay = c.automaticBlackOutGate();
+        return f;
+    });
+}
+
 class ComposedProgram final : public Program {
 public:
     ComposedProgram(const Platform& platform, Providers replacements)
@@ -188,6 +203,8 @@ public:
         }
         if (ActivityMonitoring* activity = m_own.activityMonitoring.get())
             activity->readsMediaNowFrom(m_controller.lighting.mediaNow);
+        if (SettingsStatusWindows* windows = m_own.windows.get())
+            connectSettingsStatus(m_controller, *windows);
     }
 
     Controller& controller() override { return m_controller; }

@@ -547,6 +547,16 @@ public:
     // Carries out one accepted automation command.
     void performAutomation(AutomationCommand command);
 
+    // The tool's agent hook: an AI coding agent waits for the person.
+    void agentHookReceived(const std::optional<std::string>& text);
+    // Another app came to the front; the follow-up it shares with a launch while black, which gives the
+    // app's new window four timed chances to be lit.
+    void frontAppChanged(std::int32_t pid);
+    void appActivated(std::int32_t pid);
+    // Screens connected, removed or changed; whether every display sleeps (unforced: only while taken to).
+    void screensChanged();
+    bool allDisplaysAsleep(bool force);
+
 private:
     Platform m_platform;
     Providers m_providers;

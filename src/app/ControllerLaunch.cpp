@@ -21,7 +21,9 @@
 #include "app/SettingsMigration.h"
 #include "common/SettingsReaders.h"
 #include "app/StaleUpdateStages.h"
+#include "status/ScreenChoices.h"
 #include "blackout/RectsContain.h"
+#include "effects/EffectSurfaceSizes.h"
 #include "effects/FXView.h"
 #include "overlay/CoversRenderer.h"
 #include "overlay/CustomCovers.h"
@@ -66,20 +68,6 @@ std::string listText(const std::vector<std::string>& items) {
     return out + "]";
 }
 
-// The pixel size of the effect surfaces of each screen, within the pixel budget and the longest side.
-std::vector<Size> effectSurfaceSizes(const std::vector<ScreenInfo>& screens, const Defaults& defaults) {
-    const double budget = effectiveFXGPUMaxPixels(defaults);
-    const double maxSide = static_cast<double>(settings::fxGPUMaxSide.read(defaults));
-    std::vector<Size> sizes;
-    for (const ScreenInfo& screen : screens) {
-        const double w = std::max(screen.frame.width, 1.0);
-        const double h = std::max(screen.frame.height, 1.0);
-        const double scale = std::min({std::sqrt(budget / (w * h)), maxSide / std::max(w, h), screen.scale});
-        sizes.push_back({std::ceil(screen.frame.width * scale), std::ceil(screen.frame.height * scale)});
-    }
-    return sizes;
-}
-
 // A message's object as the handlers take it: none when it carried no text.
 std::optional<std::string> objectText(const DistributedNotification& notification) {
     if (!notification.payloadIsText)
@@ -95,8 +83,9 @@ void Controller::applicationDidFinishLaunching() {
     const Platform& p = m_platform;
     const Controller::AliveCheck live = aliveCheck();
 
-    // 1-3: older settings carried over, the known browsers refreshed, a pause that ended meanwhile ended.
+    // 1-3: older settings carried over and the screen choices brought in line, the known browsers refreshed, a pause that ended meanwhile ended.
     migrateSettings(p.defaults, p.screens);
+    reconcileScreenChoices(p.defaults, p.screens.screens());
     scheduleBrowserRefresh();
     endPauseIfDue();
     modes().loadCustomStore();
@@ -105,7 +94,7 @@ void Controller::applicationDidFinishLaunching() {
     // 5-18: the black's covers, the trimmer, the effect surfaces and the settings model.
     if (VideoBarTrimmer* trimmer = videoDetection().barTrimmer())
         installTrimmerHooks(*trimmer, *this);
-    gpuEffects().prewarmEffectSurfaces(effectSurfaceSizes(p.screens.screens(), p.defaults));
+    gpuEffects().prewarmEffectSurfaces(uniqueEffectSizes(effectSurfaceSizes(p.screens.screens(), p.defaults)));
     appWindows().connectSettingsModel();
     app.defaultsSubscriptions.push_back(p.defaults.onChange([this, live] {
         if (live())
@@ -185,13 +174,11 @@ void Controller::handleWorkspaceEvent(WorkspaceEvent event, const std::optional<
     switch (event) {
     case WorkspaceEvent::appActivated:
         if (runningApp)
-            activity().frontAppChanged(runningApp->pid);
-        if (runningApp && runningApp->pid != own)
-            status.lastFrontApp = runningApp->pid;
+            frontAppChanged(runningApp->pid);
         break;
     case WorkspaceEvent::appLaunched:
         if (isBlackShown() && runningApp && runningApp->pid != own)
-            activity().appActivated(runningApp->pid);
+            appActivated(runningApp->pid);
         break;
     case WorkspaceEvent::activeSpaceChanged:
         cancelEntryRetry();
@@ -227,7 +214,7 @@ void Controller::observeDisplaysAndTool() {
     const Controller::AliveCheck live = aliveCheck();
     app.screenSubscriptions.push_back(p.screens.onScreensChanged([this, live] {
         if (live())
-            activity().screensChanged();
+            screensChanged();
     }));
     app.notificationSubscriptions.push_back(
         p.notifications.observe("local.umbrafold.status", [this, live](const DistributedNotification& n) {
@@ -242,7 +229,7 @@ void Controller::observeDisplaysAndTool() {
     app.notificationSubscriptions.push_back(
         p.notifications.observe("local.umbrafold.claude", [this, live](const DistributedNotification& n) {
             if (live())
-                activity().agentHookReceived(objectText(n));
+                agentHookReceived(objectText(n));
         }));
 }
 

@@ -182,6 +182,14 @@ inline constexpr FloatSetting settingsZoom{"settingsZoom", 1.0, [](double stored
 // Set once the outdated default app lists of older versions have been replaced.
 inline constexpr BoolSetting alertAppsMigratedV1{"alertAppsMigratedV1", false};
 
+// --- The star-field sky ----------------------------------------------------------------------------------
+// The sky's animation rate; a rate outside 1 to 240 a second, or not finite, reads as 0: none stored.
+inline constexpr FloatSetting skyDriftFPS{"skyDriftFPS", 0.0, [](double stored, double fallback) {
+    return rule::defaultOutside(stored, fallback, 1.0, 240.0);
+}};
+// Twinkle groups of each depth; more than 1 means two.
+inline constexpr WholeNumberSetting skyTwinkleGroups{"skyTwinkleGroups", 1};
+
 // Every key above, once each.
 inline constexpr std::array allKeys = {
     enabled.key(),          pausedUntil.key(),        spotlight.key(),           focusMode.key(),
@@ -198,6 +206,7 @@ inline constexpr std::array allKeys = {
     restedSeconds.key(),    restedTotalSeconds.key(), onboarded.key(),           allowURLAutomation.key(),
     moveToApplicationsOffered.key(), settingsZoom.key(), alertAppsMigratedV1.key(),
     busyPercent.key(),      agentBusyPercent.key(),   agentWorkerBusyPercent.key(),
+    skyDriftFPS.key(),      skyTwinkleGroups.key(),
     customMarks.key(),      customMarksUnreadable.key(), customRestDark.key(),  customMigratedV1.key(),
     customTrigger.key(),
 };

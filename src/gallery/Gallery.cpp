@@ -1,5 +1,7 @@
 #include "gallery/Gallery.h"
 
+#include "gallery/HeroGallery.h"
+
 #include "ui/AppChip.h"
 #include "ui/ChipButton.h"
 #include "ui/Chips.h"
@@ -218,6 +220,7 @@ QStringList Gallery::writeRenders(const QString& folder) {
                 written << name;
         }
     }
+    written << HeroGallery::writeRenders(folder);
     return written;
 }
 

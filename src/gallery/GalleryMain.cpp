@@ -1,8 +1,10 @@
 // The gallery of the view kit. `--out DIR` writes a PNG of every component in every state into DIR;
 // `--show` opens the live window (a switch, chips, a ruler and a card, drawn with the desktop's appearance
-// preferences) and reports on standard output where its controls are and what they change to.
+// preferences) and reports on standard output where its controls are and what they change to; `--show-orb`
+// opens the orb button over the sky and reports where it is and each change of its title.
 #include "backends/linux/LinuxAppearance.h"
 #include "gallery/Gallery.h"
+#include "gallery/HeroGallery.h"
 #include "ui/AppearanceBinding.h"
 
 #include <QApplication>
@@ -32,6 +34,12 @@ int main(int argc, char** argv) {
         QTimer::singleShot(500, window.get(), [&window] { nokto::Gallery::reportTargets(window.get()); });
         return app.exec();
     }
-    std::fprintf(stderr, "usage: nokto_gallery --out DIR | --show\n");
+    if (args.contains(QStringLiteral("--show-orb"))) {
+        std::unique_ptr<QWidget> window(nokto::HeroGallery::makeOrbWindow());
+        window->show();
+        QTimer::singleShot(500, window.get(), [&window] { nokto::HeroGallery::reportOrbTarget(window.get()); });
+        return app.exec();
+    }
+    std::fprintf(stderr, "usage: nokto_gallery --out DIR | --show | --show-orb\n");
     return 2;
 }

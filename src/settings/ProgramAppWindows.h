@@ -2,15 +2,15 @@
 
 #include "modes/CustomPickerWindow.h"
 #include "platform/Platform.h"
-#include "settings/AppWindows.h"
+#include "settings/SettingsStatusWindows.h"
 
 #include <functional>
 
 namespace nokto {
 
 // The application's windows as the hub asks them: the Custom picker over the covered screens. The settings
-// window, its tour and the alerts still answer as `NoAppWindows` does.
-class ProgramAppWindows final : public NoAppWindows {
+// window, its tour and the alerts still answer as `NoAppWindows` does; the status refresh is the base's.
+class ProgramAppWindows final : public SettingsStatusWindows {
 public:
     ProgramAppWindows(const Platform& platform, std::function<CustomStore&()> store);
 

@@ -59,6 +59,18 @@ void strokeInside(QPainter& p, const QRectF& rect, double radius, double width, 
     p.strokePath(path, pen);
 }
 
+QPainterPath trimmedCircle(const QPointF& centre, double radius, double from, double to, double turnDegrees) {
+    QPainterPath path;
+    if (to <= from || radius <= 0)
+        return path;
+    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    // Qt counts angles counter-clockwise on screen: clockwise fractions are negative angles.
+    const double start = -(from * 360 + turnDegrees);
+    path.arcMoveTo(box, start);
+    path.arcTo(box, start, -(to - from) * 360);
+    return path;
+}
+
 void strokeCircleInside(QPainter& p, const QPointF& centre, double radius, double width, const QBrush& brush) {
     QPen pen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.strokePath(circle(centre, std::max(radius - width / 2, 0.0)), pen);

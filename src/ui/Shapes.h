@@ -16,6 +16,9 @@ QPainterPath capsule(const QRectF& rect);
 QPainterPath circle(const QPointF& centre, double radius);
 // Strokes the rounded rectangle's edge inside it: the stroke is inset by half its width.
 void strokeInside(QPainter& p, const QRectF& rect, double radius, double width, const QBrush& brush);
+// The stretch of a circle's outline from fraction `from` to `to` (0 ... 1), running clockwise on screen from
+// the rightmost point, the whole turned clockwise by `turnDegrees`: the trimmed circles of the kit.
+QPainterPath trimmedCircle(const QPointF& centre, double radius, double from, double to, double turnDegrees = 0);
 void strokeCircleInside(QPainter& p, const QPointF& centre, double radius, double width, const QBrush& brush);
 } // namespace Shapes
 

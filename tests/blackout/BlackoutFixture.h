@@ -48,6 +48,8 @@ protected:
         covers = controller->customCovers;
         renderer = controller->coversRenderer;
         desk.defaults().set("onboarded", Value(true)); // a returning user: no guided tour at launch
+        // The screen was connected before the program started: its notice is not one the program sees.
+        desk.runLoop().runUntilIdle();
         program->launch();
     }
 

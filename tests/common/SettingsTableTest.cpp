@@ -252,6 +252,15 @@ std::vector<Case> cases() {
         {"agent figure", entry(agentBusyPercent), Value(12.5), Value(12.5)},
         {"worker absent", entry(agentWorkerBusyPercent), none, Value(3.5)},
         {"worker figure", entry(agentWorkerBusyPercent), Value(200), Value(200.0)},
+
+        // The sky: a drift rate only within 1 to 240 a second (0 means none); twinkle groups as stored.
+        {"drift absent", entry(skyDriftFPS), none, Value(0.0)},
+        {"drift 90", entry(skyDriftFPS), Value(90), Value(90.0)},
+        {"drift zero", entry(skyDriftFPS), Value(0), Value(0.0)},
+        {"drift huge", entry(skyDriftFPS), Value(1e6), Value(0.0)},
+        {"drift infinite", entry(skyDriftFPS), Value(inf), Value(0.0)},
+        {"groups absent", entry(skyTwinkleGroups), none, Value(1)},
+        {"groups 3", entry(skyTwinkleGroups), Value(3), Value(3)},
     };
 }
 

@@ -123,17 +123,18 @@ TEST_F(CustomInProgramTest, GoingIdleOrChangingScreensDropsEveryReveal) {
     pointAt({740, 240});
     pointAt({750, 250});
     ASSERT_TRUE(modes->customMode().isRevealed(chat.id));
+    controller->blackout.customAway = true;
+    controller->refreshCustomCovers(false, false);
+    EXPECT_FALSE(modes->customMode().isRevealed(chat.id)) << "Custom went idle";
+
+    controller->blackout.customAway = false;
+    pointAt({745, 245});
+    pointAt({750, 250});
+    ASSERT_TRUE(modes->customMode().isRevealed(chat.id));
     pointAt({300, 250}); // off it, within its 1.5 s
     desk.addScreen({1000, 0, 800, 600}, "Side", "uuid-side");
     desk.runLoop().advanceBy(0.3);
     EXPECT_FALSE(modes->customMode().isRevealed(chat.id)) << "the covered screens changed";
-
-    pointAt({745, 245});
-    pointAt({750, 250});
-    ASSERT_TRUE(modes->customMode().isRevealed(chat.id));
-    controller->blackout.customAway = true;
-    controller->refreshCustomCovers(false, false);
-    EXPECT_FALSE(modes->customMode().isRevealed(chat.id)) << "Custom went idle";
 }
 
 } // namespace

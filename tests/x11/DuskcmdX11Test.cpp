@@ -93,5 +93,15 @@ TEST_F(DuskcmdX11Test, StatusInspectAndFlightWriteTheDiagnosticFiles) {
     EXPECT_TRUE(startUpRecorded);
 }
 
+TEST_F(DuskcmdX11Test, AnAgentEventNamesItsAppInTheLog) {
+    std::ofstream(stateFolder() + "/defaults.json") << R"({"onboarded": true, "wakeForAgents": true})";
+    char* argv[] = {program.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+
+    EXPECT_EQ(test::run({duskcmd, "claude", "--app", "local.test", "done"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return logged("Claude needs you (done) [local.test]"); }, 5));
+}
+
 } // namespace
 } // namespace nokto

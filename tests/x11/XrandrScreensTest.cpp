@@ -1,4 +1,6 @@
 #include "backends/linux/XrandrScreens.h"
+#include "backends/linux/QtRunLoop.h"
+#include "support/x11/X11Session.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,40 @@ TEST(XrandrScreensTest, EdidGivesAStableUuidAndTheModelName) {
         EXPECT_FALSE(none.uuid) << bad.what;
         EXPECT_FALSE(none.name) << bad.what;
     }
+}
+
+// A mode change of the screen, as a display being switched to another resolution, is told to the program
+// and read again. The display's own mode is put back afterwards for the tests that follow.
+TEST(XrandrScreensTest, AResolutionChangeIsToldAndReadAgain) {
+    if (!test::hasDisplay())
+        GTEST_SKIP() << "no X display";
+    test::ensureApplication();
+    XConnection x;
+    ASSERT_TRUE(x.isConnected());
+    QtRunLoop loop;
+    XrandrScreens screens(x, loop);
+    const std::vector<ScreenInfo> before = screens.screens();
+    ASSERT_EQ(before.size(), 1u);
+    if (before.front().frame.width < 1024 || before.front().frame.height < 768)
+        GTEST_SKIP() << "the display is smaller than the test's mode";
+    int told = 0;
+    screens.onScreensChanged([&] { ++told; });
+
+    const std::string original = std::to_string(int(before.front().frame.width)) + "x" +
+                                 std::to_string(int(before.front().frame.height));
+    struct PutBack {
+        std::string mode;
+        ~PutBack() { test::run({"xrandr", "--output", "screen", "--mode", mode}); }
+    } putBack{original};
+    ASSERT_EQ(test::run({"xrandr", "--newmode", "nokto1024x768", "63.50", "1024", "1072", "1176", "1328", "768",
+                         "771", "775", "798", "-hsync", "+vsync"}),
+              0);
+    ASSERT_EQ(test::run({"xrandr", "--addmode", "screen", "nokto1024x768"}), 0);
+    ASSERT_EQ(test::run({"xrandr", "--output", "screen", "--mode", "nokto1024x768"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return told > 0; }));
+    ASSERT_EQ(screens.screens().size(), 1u);
+    EXPECT_EQ(screens.screens().front().frame.width, 1024);
+    EXPECT_EQ(screens.screens().front().frame.height, 768);
 }
 
 } // namespace

@@ -5,11 +5,16 @@
 
 #include <dbus/dbus.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace nokto {
@@ -65,6 +70,7 @@ struct DisplayIdleLocks::Monitor {
     std::thread thread;
     std::atomic<bool> running{true};
     std::atomic<bool> monitoring{false};
+    int stopSignal = -1; // an eventfd that ends the thread's wait at once
 
     // The monitor thread's own.
     std::map<CallKey, std::string> inhibitCalls;     // reason asked for
@@ -83,14 +89,20 @@ struct DisplayIdleLocks::Monitor {
         dbus_connection_add_filter(monitor, &Monitor::filter, this, nullptr);
         if (!becomeMonitor())
             return;
+        stopSignal = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (stopSignal < 0)
+            return;
         monitoring = true;
         thread = std::thread([this] { run(); });
     }
 
     ~Monitor() {
         running = false;
+        wakeThread();
         if (thread.joinable())
             thread.join();
+        if (stopSignal >= 0)
+            ::close(stopSignal);
         closeBus(monitor);
         closeBus(query);
         closeBus(system);
@@ -118,17 +130,44 @@ struct DisplayIdleLocks::Monitor {
         return true;
     }
 
+    void wakeThread() const {
+        if (stopSignal >= 0) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write(stopSignal, &one, sizeof one);
+        }
+    }
+
+    // Sleeps until the bus has something or logind is due: a quiet bus costs no wake-ups but the logind read.
     void run() {
+        int busSocket = -1;
+        if (!dbus_connection_get_unix_fd(monitor, &busSocket))
+            busSocket = -1;
         auto nextLogind = std::chrono::steady_clock::now();
         while (running) {
-            if (!dbus_connection_read_write_dispatch(monitor, 200))
-                break; // the session bus went away
+            while (dbus_connection_dispatch(monitor) == DBUS_DISPATCH_DATA_REMAINS) {
+            }
             if (std::chrono::steady_clock::now() >= nextLogind) {
                 readLogind();
                 nextLogind = std::chrono::steady_clock::now() + logindPeriod;
             }
+            if (!waitForBus(busSocket, nextLogind))
+                break;
         }
         monitoring = false;
+    }
+
+    // False when the thread should end: asked to stop, or the session bus went away.
+    bool waitForBus(int busSocket, std::chrono::steady_clock::time_point until) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd watched[2] = {{stopSignal, POLLIN, 0}, {busSocket, POLLIN, 0}};
+        const int ready = ::poll(watched, busSocket >= 0 ? 2 : 1, int(std::max<std::int64_t>(left.count(), 0)));
+        if (ready < 0)
+            return errno == EINTR;
+        if (watched[0].revents != 0 || !running)
+            return false;
+        if (busSocket >= 0 && watched[1].revents != 0)
+            return dbus_connection_read_write(monitor, 0);
+        return true;
     }
 
     std::optional<pid_t> processOf(const std::string& busName) {

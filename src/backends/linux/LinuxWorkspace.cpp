@@ -82,16 +82,30 @@ std::map<pid_t, std::vector<xcb_window_t>> LinuxWorkspace::clientsByPid() const 
     return result;
 }
 
-std::string LinuxWorkspace::windowClassOf(xcb_window_t window) const {
+std::string LinuxWorkspace::windowClassOf(xcb_window_t window) const { return windowClassesOf({window}).front(); }
+
+std::vector<std::string> LinuxWorkspace::windowClassesOf(const std::vector<xcb_window_t>& windows) const {
+    // Asked together: one round trip for every window, not one each.
     const XConnection& x = m_connection;
-    const auto classes = x.text(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-    if (!classes)
-        return {};
-    const std::size_t split = classes->find('\0');
-    std::string name = split == std::string::npos ? *classes : classes->substr(split + 1);
-    if (!name.empty() && name.back() == '\0')
-        name.pop_back();
-    return name;
+    std::vector<xcb_get_property_cookie_t> cookies;
+    for (xcb_window_t window : windows)
+        cookies.push_back(x.requestProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING));
+    std::vector<std::string> names;
+    for (const xcb_get_property_cookie_t& cookie : cookies) {
+        auto reply = own(xcb_get_property_reply(x.raw(), cookie, nullptr));
+        std::string name;
+        if (reply && reply->type == XCB_ATOM_STRING && reply->format == 8) {
+            // "instance\0class\0": the class is the second.
+            const std::string classes(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                      std::size_t(xcb_get_property_value_length(reply.get())));
+            const std::size_t split = classes.find('\0');
+            name = split == std::string::npos ? classes : classes.substr(split + 1);
+            if (!name.empty() && name.back() == '\0')
+                name.pop_back();
+        }
+        names.push_back(std::move(name));
+    }
+    return names;
 }
 
 const std::map<std::string, DesktopEntry>& LinuxWorkspace::desktopEntries() const {
@@ -136,9 +150,15 @@ std::optional<bool> LinuxWorkspace::isSessionLocked() const { return m_sessionSi
 std::vector<RunningApp> LinuxWorkspace::runningApps() const {
     std::vector<RunningApp> apps;
     bool ownListed = false;
-    for (const auto& [pid, windows] : clientsByPid()) {
+    const auto clients = clientsByPid();
+    std::vector<xcb_window_t> firstWindows;
+    for (const auto& [pid, windows] : clients)
+        firstWindows.push_back(windows.front());
+    const std::vector<std::string> classes = windowClassesOf(firstWindows);
+    std::size_t index = 0;
+    for (const auto& [pid, windows] : clients) {
         const ActivationPolicy policy = pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::regular;
-        if (auto app = describe(pid, policy, windowClassOf(windows.front()))) {
+        if (auto app = describe(pid, policy, classes[index++])) {
             ownListed = ownListed || pid == m_ownPid;
             apps.push_back(*app);
         }

@@ -44,6 +44,7 @@ private:
     std::map<pid_t, std::vector<xcb_window_t>> clientsByPid() const;
     std::optional<RunningApp> describe(pid_t pid, ActivationPolicy policy, const std::string& windowClass) const;
     std::string windowClassOf(xcb_window_t window) const;
+    std::vector<std::string> windowClassesOf(const std::vector<xcb_window_t>& windows) const;
     const std::map<std::string, DesktopEntry>& desktopEntries() const;
     std::optional<std::uint32_t> currentDesktop() const;
     void handleEvent(const xcb_generic_event_t& event);

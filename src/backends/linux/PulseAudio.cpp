@@ -5,6 +5,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -18,6 +19,10 @@ namespace nokto {
 namespace {
 
 constexpr pa_usec_t reconnectDelay = 1000 * 1000;
+// A server restarting is back within seconds: the first attempts come each second. Without a sound server
+// they then thin out, doubling up to this.
+constexpr int quickAttempts = 5;
+constexpr pa_usec_t longestReconnectDelay = 16 * reconnectDelay;
 
 std::optional<pid_t> streamPid(const pa_proplist* properties) {
     const char* text = pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID);
@@ -64,6 +69,8 @@ struct PulseAudio::Connection {
     bool ready = false;
     bool lost = false;
     bool retryPending = false;
+    pa_usec_t nextDelay = reconnectDelay;
+    int failedAttempts = 0;
     std::optional<pid_t> serverPid;
     std::function<void()> onChange;
     std::function<void()> onRestart;
@@ -118,7 +125,9 @@ struct PulseAudio::Connection {
         retryPending = true;
         timeval when{};
         pa_gettimeofday(&when);
-        pa_timeval_add(&when, reconnectDelay);
+        pa_timeval_add(&when, nextDelay);
+        if (++failedAttempts >= quickAttempts)
+            nextDelay = std::min(nextDelay * 2, longestReconnectDelay);
         api->time_new(api, &when, &Connection::retry, this);
     }
 
@@ -136,6 +145,8 @@ struct PulseAudio::Connection {
     void stateChanged(pa_context_state_t state) {
         if (state == PA_CONTEXT_READY) {
             ready = true;
+            nextDelay = reconnectDelay;
+            failedAttempts = 0;
             serverPid = socketPeer(pa_context_get_server(context));
             const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
             if (pa_operation* op = pa_context_subscribe(context, mask, nullptr, nullptr))

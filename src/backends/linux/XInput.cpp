@@ -138,7 +138,10 @@ std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const 
 
 std::optional<Seconds> XInput::sessionIdle(Seconds now) const {
     // An answer of the last few milliseconds stands, grown by the time since; input seen meanwhile drops it.
-    if (m_idleAnswer && now >= m_idleAnsweredAt && now - m_idleAnsweredAt < answerKept)
+    // With raw events, input arriving drops it too, and what they miss is looked for at the follow's pace:
+    // until then the answer, grown, stays good.
+    const Seconds kept = m_rawEvents ? followCheckInterval : answerKept;
+    if (m_idleAnswer && now >= m_idleAnsweredAt && now - m_idleAnsweredAt < kept)
         return *m_idleAnswer + (now - m_idleAnsweredAt);
     m_idleAnswer.reset();
     if (!m_connection.hasScreenSaver())
@@ -154,7 +157,7 @@ std::optional<Seconds> XInput::sessionIdle(Seconds now) const {
 
 void XInput::followInputWithoutRawEvents() const {
     // Idle time is read several times per tick; once per tenth of a second is enough to follow input.
-    constexpr Seconds checkInterval = 0.1;
+    constexpr Seconds checkInterval = followCheckInterval;
     // Raw events reach us a moment after the server counted the input; closer than this, it was one of them.
     constexpr Seconds sameInput = 0.15;
     const Seconds now = m_clock.uptime();

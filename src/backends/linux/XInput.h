@@ -97,6 +97,8 @@ private:
     // measure asks for a dozen event types in a row, and one round trip answers them all.
     mutable std::optional<Seconds> m_idleAnswer;
     static constexpr Seconds answerKept = 0.01;
+    // How often input that raw events miss is looked for (pointer and idle counter in one round trip).
+    static constexpr Seconds followCheckInterval = 0.1;
     mutable Seconds m_idleAnsweredAt = 0;
     // Likewise the pointer's place: several parts of one step ask for it.
     mutable std::optional<Point> m_pointerAnswer;

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "settings/StatsModel.h"
+#include "ui/AnimatedValue.h"
+#include "ui/OrbMotion.h"
+#include "ui/SettingsButton.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace nokto {
+
+// The large round control of the home page's hero: the orb of the state, the radial bezel around it, the
+// countdown and its progress ring, and the hero's main action. The bezel follows the pointer's angle, the
+// orb's spark leans towards it and the caption gives way to the action's name. A click while ready flashes
+// the dial. The figures come from the rested-time statistics.
+class OrbButton : public SettingsButton {
+public:
+    OrbButton(StatsModel& stats, HeroState state, double size, std::optional<QString> actionTitle,
+              std::function<void()> action, QWidget* parent = nullptr);
+    ~OrbButton() override;
+
+    void setState(HeroState state);
+    HeroState state() const { return m_state; }
+
+    // Pointer motion, texts and the flash as they are now.
+    const OrbMotion& motion() const { return m_motion; }
+    OrbTexts texts() const;
+    double flash() const { return m_flash.value(now()); }
+    // Pointer-driven motion runs: neither plain, calm nor Reduce Motion.
+    bool isLive() const;
+    // The label stack's scale: 0.962 while pressed.
+    double detentScale() const { return m_detent.value(now()); }
+
+    // The button's own square (1.32 × size) inside the view, in logical points: the view reaches a quarter
+    // of the size beyond it on every side so the orb's glow and halo are not cut off.
+    QRectF buttonRect() const;
+
+    AccessibleKind accessibleKind() const override { return AccessibleKind::button; }
+
+protected:
+    QSizeF idealSize() const override;
+    void paint(QPainter& p, const QSizeF& size) override;
+    bool hits(QPointF at) const override;
+    void hoverChanged(bool inside, QPointF at) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void environmentChanged() override;
+
+private:
+    void clicked();
+    void statsChanged();
+    void pressChanged();
+    void refreshTexts();
+    void paintRing(QPainter& p, QPointF centre, Seconds t) const;
+    void paintLabel(QPainter& p, QPointF centre, Seconds t) const;
+    void paintTitle(QPainter& p, const OrbTexts& texts, QPointF centre, double offset, double opacity) const;
+    bool isAnimating(Seconds t) const;
+
+    StatsModel& m_stats;
+    SubscriptionId m_statsSubscription;
+    HeroState m_state;
+    double m_size;
+    std::optional<std::string> m_actionTitle;
+    std::function<void()> m_action;
+    OrbMotion m_motion;
+    AnimatedValue m_flash;
+    AnimatedValue m_spark;
+    AnimatedValue m_progress;
+    AnimatedValue m_detent{1};
+    // The title swap: the texts shown before the last change of identity, and the swap's progress 0 ... 1.
+    OrbTexts m_shown;
+    OrbTexts m_previous;
+    AnimatedValue m_swap{1};
+};
+
+} // namespace nokto

@@ -1,0 +1,255 @@
+#include "ui/OrbPainter.h"
+
+#include "ui/BlurCache.h"
+#include "ui/NightPalette.h"
+#include "ui/Shapes.h"
+#include "ui/UnitHash.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPathStroker>
+
+#include <cmath>
+
+namespace nokto {
+
+namespace {
+
+// Images that depend only on the orb's size and the pixel scale, made once each.
+QString imageKey(const char* what, double size, double pixelScale) {
+    return QStringLiteral("%1/%2/%3").arg(QLatin1String(what)).arg(size).arg(pixelScale);
+}
+
+QHash<QString, QImage>& imageCache() {
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+// The halo's angular gradient: clockwise from 200°, clear, pale accent at 0.52, accent at 0.62, clear.
+QColor haloColourAt(double location) {
+    struct Stop {
+        double at;
+        QColor colour;
+    };
+    const Stop stops[] = {{0, NightPalette::withOpacity(NightPalette::accentPale(), 0)},
+                          {0.52, NightPalette::withOpacity(NightPalette::accentPale(), 0.9)},
+                          {0.62, NightPalette::withOpacity(NightPalette::accent(), 0.55)},
+                          {1, NightPalette::withOpacity(NightPalette::accent(), 0)}};
+    for (int i = 0; i < 3; ++i) {
+        if (location > stops[i + 1].at)
+            continue;
+        const double f = (location - stops[i].at) / (stops[i + 1].at - stops[i].at);
+        const QColor& a = stops[i].colour;
+        const QColor& b = stops[i + 1].colour;
+        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * f), float(a.greenF() + (b.greenF() - a.greenF()) * f),
+                                float(a.blueF() + (b.blueF() - a.blueF()) * f), float(a.alphaF() + (b.alphaF() - a.alphaF()) * f));
+    }
+    return stops[3].colour;
+}
+
+// The arc of light: 0.6 to 0.98 of a circle 1.1 × size across, turned by 28°, stroked 0.07 × size wide with
+// the angular gradient, blurred by 7 points.
+QImage haloImage(double size, double pixelScale) {
+    const QString key = imageKey("halo", size, pixelScale);
+    if (auto it = imageCache().constFind(key); it != imageCache().constEnd())
+        return *it;
+    const double side = 1.1 * size + 0.07 * size + 4;
+    QImage image(int(std::ceil(side * pixelScale)), int(std::ceil(side * pixelScale)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(pixelScale, pixelScale);
+        const QPointF c(side / 2, side / 2);
+        const double radius = 0.55 * size;
+        const double width = 0.07 * size;
+        // The gradient turns with the arc; the arc is stroked in short pieces, each in the colour of its place.
+        const int pieces = 96;
+        const double from = 0.6, to = 0.98;
+        for (int i = 0; i < pieces; ++i) {
+            const double a = from + (to - from) * i / pieces;
+            const double b = from + (to - from) * (i + 1) / pieces;
+            const double mid = std::fmod((a + b) / 2 * 360 - 200 + 720, 360) / 360;
+            const Qt::PenCapStyle cap = i == 0 || i == pieces - 1 ? Qt::RoundCap : Qt::FlatCap;
+            p.strokePath(Shapes::trimmedCircle(c, radius, a, b + (i == pieces - 1 ? 0 : 0.001), 28),
+                         QPen(haloColourAt(mid), width, Qt::SolidLine, cap, Qt::MiterJoin));
+        }
+    }
+    QImage blurred = BlurCache::blurred(image, 7 * pixelScale);
+    blurred.setDevicePixelRatio(pixelScale);
+    imageCache().insert(key, blurred);
+    return blurred;
+}
+
+// 900 white specks of 0.8 points on a square 1.25 × size, clipped to a circle.
+QImage grainImage(double size, double pixelScale) {
+    const QString key = imageKey("grain", size, pixelScale);
+    if (auto it = imageCache().constFind(key); it != imageCache().constEnd())
+        return *it;
+    const double side = 1.25 * size;
+    QImage image(int(std::ceil(side * pixelScale)), int(std::ceil(side * pixelScale)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(pixelScale, pixelScale);
+        p.setClipPath(Shapes::circle({side / 2, side / 2}, side / 2));
+        for (int i = 0; i < 900; ++i) {
+            const double x = side * unitHash(3LL * i + 11), y = side * unitHash(3LL * i + 12);
+            p.fillRect(QRectF(x, y, 0.8, 0.8), NightPalette::white(0.25 + 0.5 * unitHash(3LL * i + 13)));
+        }
+    }
+    image.setDevicePixelRatio(pixelScale);
+    imageCache().insert(key, image);
+    return image;
+}
+
+void drawCentred(QPainter& p, QPointF centre, const QImage& image) {
+    const QSizeF s = QSizeF(image.size()) / image.devicePixelRatio();
+    p.drawImage(QRectF(centre - QPointF(s.width() / 2, s.height() / 2), s), image);
+}
+
+void paintBackLayers(QPainter& p, QPointF c, const OrbLook& o, double pixelScale) {
+    if (o.halo) {
+        p.save();
+        p.setOpacity(o.state == HeroState::paused ? 0.35 : 0.9);
+        drawCentred(p, c, haloImage(o.size, pixelScale));
+        p.restore();
+    }
+    const QColor glow = o.state == HeroState::permission ? NightPalette::amber() : NightPalette::accent();
+    BlurCache::shared().drawShadow(p, Shapes::circle(c, 0.625 * o.size), NightPalette::withOpacity(glow, 0.22),
+                                   0.18 * o.size, {}, pixelScale);
+    if (o.state == HeroState::ready) {
+        p.save();
+        p.setOpacity(0.18);
+        p.setCompositionMode(QPainter::CompositionMode_Screen);
+        drawCentred(p, c, grainImage(o.size, pixelScale));
+        p.restore();
+    }
+}
+
+void paintRim(QPainter& p, QPointF c, const OrbLook& o, double pixelScale) {
+    const bool black = o.state == HeroState::black;
+    const double width = black ? 3 : 1.5;
+    const QPainterPath ring = Shapes::circle(c, o.size / 2 - width / 2);
+    if (!o.plain && o.state != HeroState::paused) {
+        const QColor tint = o.state == HeroState::permission ? NightPalette::amber() : NightPalette::accent();
+        QPainterPathStroker stroker;
+        stroker.setWidth(width);
+        BlurCache::shared().drawShadow(p, stroker.createStroke(ring), NightPalette::withOpacity(tint, black ? 0.9 : 0.6),
+                                       black ? 10 : 5, {}, pixelScale);
+    }
+    p.strokePath(ring, QPen(orbRimColour(o.state), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+}
+
+// Everything of the orb but its spark, drawn once per look on a square twice the size across (room for the
+// blurred glow) and kept: the orb is redrawn on every hover frame of its button.
+QImage orbBody(const OrbLook& o, double pixelScale) {
+    const QString key = QStringLiteral("body/%1/%2/%3/%4/%5")
+                            .arg(int(o.state))
+                            .arg(o.size)
+                            .arg(o.halo)
+                            .arg(o.plain)
+                            .arg(pixelScale);
+    if (auto it = imageCache().constFind(key); it != imageCache().constEnd())
+        return *it;
+    const double side = 2 * o.size;
+    QImage image(int(std::ceil(side * pixelScale)), int(std::ceil(side * pixelScale)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(pixelScale, pixelScale);
+        const QPointF c(side / 2, side / 2);
+        if (!o.plain)
+            paintBackLayers(p, c, o, pixelScale);
+        p.fillPath(Shapes::circle(c, o.size / 2), Qt::black);
+        paintRim(p, c, o, pixelScale);
+    }
+    image.setDevicePixelRatio(pixelScale);
+    // A handful of looks are in use at a time; a long run of sizes or scales starts the cache afresh.
+    if (imageCache().size() > 48)
+        imageCache().clear();
+    imageCache().insert(key, image);
+    return image;
+}
+
+void paintSpark(QPainter& p, QPointF c, const OrbLook& o, double pixelScale) {
+    p.save();
+    p.translate(c);
+    p.rotate(o.sparkOffsetDegrees);
+    const QPointF at(0.727 * o.size - o.size / 2, 0.055 * o.size - o.size / 2);
+    const QPainterPath dot = Shapes::circle(at, 2.5);
+    BlurCache::shared().drawShadow(p, dot, Qt::white, 5, {}, pixelScale);
+    BlurCache::shared().drawShadow(p, dot, NightPalette::withOpacity(NightPalette::accentPale(), 0.8), 13, {}, pixelScale);
+    p.fillPath(dot, Qt::white);
+    p.restore();
+}
+
+void paintRings(QPainter& p, QPointF c, const BezelInput& in) {
+    const BezelRings rings = bezelRings(in.flash, in.plain);
+    Shapes::strokeCircleInside(p, c, bezelOuterDiameter(in.size) / 2, 1, NightPalette::white(rings.outerOpacity));
+    Shapes::strokeCircleInside(p, c, bezelInnerDiameter(in.size) / 2, 0.75, NightPalette::white(rings.innerOpacity));
+}
+
+QImage bezelRingsImage(const BezelInput& in, double pixelScale) {
+    const QString key = QStringLiteral("rings/%1/%2/%3/%4").arg(in.size).arg(in.flash).arg(in.plain).arg(pixelScale);
+    if (auto it = imageCache().constFind(key); it != imageCache().constEnd())
+        return *it;
+    const double side = bezelOuterDiameter(in.size) + 2;
+    QImage image(int(std::ceil(side * pixelScale)), int(std::ceil(side * pixelScale)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(pixelScale, pixelScale);
+        paintRings(p, QPointF(side / 2, side / 2), in);
+    }
+    image.setDevicePixelRatio(pixelScale);
+    imageCache().insert(key, image);
+    return image;
+}
+
+} // namespace
+
+QColor orbRimColour(HeroState state) {
+    switch (state) {
+    case HeroState::ready: return NightPalette::accent();
+    case HeroState::black: return NightPalette::accentPale();
+    case HeroState::paused: return NightPalette::white(0.4);
+    case HeroState::permission: return NightPalette::amber();
+    }
+    return NightPalette::accent();
+}
+
+void paintOrb(QPainter& p, QPointF c, const OrbLook& o, double pixelScale) {
+    drawCentred(p, c, orbBody(o, pixelScale));
+    if (o.state == HeroState::ready && !o.plain)
+        paintSpark(p, c, o, pixelScale);
+}
+
+QColor tickColour(TickHue hue, double opacity) {
+    switch (hue) {
+    case TickHue::white: return NightPalette::white(opacity);
+    case TickHue::accentPale: return NightPalette::withOpacity(NightPalette::accentPale(), opacity);
+    case TickHue::accent: return NightPalette::withOpacity(NightPalette::accent(), opacity);
+    case TickHue::amber: return NightPalette::withOpacity(NightPalette::amber(), opacity);
+    }
+    return NightPalette::white(opacity);
+}
+
+void paintBezel(QPainter& p, QPointF c, const BezelInput& in, double pixelScale) {
+    // The two rings are large antialiased strokes: without a flash they are drawn once and kept.
+    if (in.flash == 0 || in.plain)
+        drawCentred(p, c, bezelRingsImage(in, pixelScale));
+    else
+        paintRings(p, c, in);
+    for (const BezelTick& t : bezelTicks(in)) {
+        const QPointF dir(std::cos(t.angle), std::sin(t.angle));
+        QPen pen(tickColour(t.hue, t.opacity), t.width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+        p.setPen(pen);
+        p.drawLine(c + dir * t.innerRadius, c + dir * t.outerRadius);
+    }
+}
+
+} // namespace nokto

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "settings/HeroState.h"
+#include "ui/BezelTicks.h"
+
+#include <QColor>
+#include <QPointF>
+
+class QPainter;
+
+namespace nokto {
+
+// What the hero orb draws: the state, the body's diameter, whether the halo arc shows, how far the spark is
+// turned (degrees, clockwise) and the plain look.
+struct OrbLook {
+    HeroState state = HeroState::ready;
+    double size = 100;
+    bool halo = true;
+    double sparkOffsetDegrees = 0;
+    bool plain = false;
+};
+
+// Draws the orb centred on `centre` (it reaches 0.65 × size from it); `pixelScale` is the painter's pixels
+// per point, for the blurred parts.
+void paintOrb(QPainter& p, QPointF centre, const OrbLook& look, double pixelScale);
+// Draws the radial bezel's rings and ticks centred on `centre`, `pixelScale` pixels a point.
+void paintBezel(QPainter& p, QPointF centre, const BezelInput& input, double pixelScale);
+// The colour of a bezel tick.
+QColor tickColour(TickHue hue, double opacity);
+// The rim's colour in each state.
+QColor orbRimColour(HeroState state);
+
+} // namespace nokto

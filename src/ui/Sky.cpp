@@ -1,0 +1,151 @@
+#include "ui/Sky.h"
+
+#include "ui/Shapes.h"
+#include "ui/SkyField.h"
+#include "ui/SkyStarsView.h"
+#include "ui/UnitHash.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <cmath>
+#include <numbers>
+
+namespace nokto {
+
+namespace {
+
+QHash<QString, QImage>& hazeCache() {
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+const QColor& warmWhite() {
+    static const QColor colour = QColor::fromRgbF(1, 0.85f, 0.7f);
+    return colour;
+}
+
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
+    return c;
+}
+
+} // namespace
+
+Sky::Sky(Options options, SkyTuning tuning, QWidget* parent)
+    : KitView(parent), m_options(options), m_tuning(tuning), m_stars(new SkyStarsView(this)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_Hover, false);
+    setMouseTracking(false);
+    refreshStars();
+}
+
+void Sky::setOptions(Options options) {
+    m_options = options;
+    refreshStars();
+    update();
+}
+
+void Sky::setTuning(SkyTuning tuning) {
+    m_tuning = tuning;
+    refreshStars();
+}
+
+SkyStarsView* Sky::liveStars() const { return m_stars->isVisibleTo(this) ? m_stars : nullptr; }
+
+void Sky::refreshStars() {
+    const bool live = m_options.live && !environment().plain;
+    m_stars->setVisible(live);
+    m_stars->setGeometry(rect());
+    if (!live)
+        return;
+    m_stars->setWanted(liveStarCount(m_options.count, m_options.minimal), m_options.moving && !m_options.minimal,
+                       m_options.fps, !m_options.minimal, m_tuning);
+}
+
+void Sky::resizeEvent(QResizeEvent* event) {
+    KitView::resizeEvent(event);
+    m_stars->setGeometry(rect());
+}
+
+void Sky::environmentChanged() { refreshStars(); }
+
+QImage Sky::hazeImage(double vw, double vh) {
+    const int pw = std::max(1, int(1.2 * vw)), ph = std::max(1, int(0.8 * vh));
+    const QString key = QStringLiteral("%1x%2").arg(pw).arg(ph);
+    if (auto it = hazeCache().constFind(key); it != hazeCache().constEnd())
+        return *it;
+    QImage image(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {}; // no haze this time; the size is tried again at the next redraw
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath ellipse;
+        ellipse.addEllipse(QRectF(0, 0, pw, ph));
+        p.setClipPath(ellipse);
+        const QColor blue = QColor::fromRgbF(150 / 255.0f, 180 / 255.0f, 1);
+        QRadialGradient haze(QPointF(pw / 2.0, ph / 2.0), 0.42 * vw);
+        haze.setColorAt(0, withAlpha(blue, 0.18));
+        haze.setColorAt(1, withAlpha(blue, 0));
+        // Not extended beyond its end: nothing is drawn outside the gradient's radius.
+        QPainterPath disc;
+        disc.addEllipse(QPointF(pw / 2.0, ph / 2.0), 0.42 * vw, 0.42 * vw);
+        p.fillPath(disc, haze);
+    }
+    if (hazeCache().size() > 8)
+        hazeCache().clear();
+    hazeCache().insert(key, image);
+    return image;
+}
+
+int Sky::hazeCacheSize() { return int(hazeCache().size()); }
+
+void Sky::paintStillStars(QPainter& p, int count, double cw, double ch, double t) {
+    const double tt = std::fmod(t, 100000.0);
+    const double B = cw + 20;
+    for (int i = 0; i < count; ++i) {
+        const long long seed = 7LL * i;
+        const double g = unitHash(seed + 1);
+        const double r = i <= 7 ? 0.6 * g + 1.8 : 1.2 * g * g + 0.6;
+        const QColor colour = unitHash(seed + 9) > 0.92 ? warmWhite() : QColor(Qt::white);
+        const double v = 0.7 + 0.3 * std::sin(2 * std::numbers::pi * (unitHash(seed + 5) + tt / (8 * unitHash(seed + 4) + 3)));
+        double c = std::fmod(B * unitHash(seed + 6) - tt * (5 * unitHash(seed + 3) + 2), B);
+        if (c < 0)
+            c += B;
+        const QRectF square(c - 10 - r, ch * unitHash(seed + 8) - r, 2 * r, 2 * r);
+        if (i <= 7) {
+            const QRectF halo = square.adjusted(-3 * r, -3 * r, 3 * r, 3 * r);
+            QRadialGradient glow(halo.center(), halo.width() / 2);
+            glow.setColorAt(0, withAlpha(colour, 0.35 * v));
+            glow.setColorAt(1, withAlpha(colour, 0));
+            QPainterPath round;
+            round.addEllipse(halo);
+            p.fillPath(round, glow);
+        }
+        QPainterPath star;
+        star.addEllipse(square);
+        p.fillPath(star, withAlpha(colour, (0.5 * unitHash(seed + 2) + 0.5) * v));
+    }
+}
+
+void Sky::paint(QPainter& p, const QSizeF& size) {
+    p.fillRect(QRectF(QPointF(0, 0), size), Qt::black);
+    if (environment().plain)
+        return;
+    const double vw = size.width(), vh = size.height();
+    const QImage haze = hazeImage(vw, vh);
+    if (!haze.isNull()) {
+        p.save();
+        p.setOpacity(m_options.immersed ? 0.22 : 1);
+        const QSizeF frame(1.2 * vw, 0.8 * vh);
+        p.drawImage(QRectF(QPointF(0.5 * vw, -0.04 * vh) - QPointF(frame.width() / 2, frame.height() / 2), frame), haze);
+        p.restore();
+    }
+    if (!m_options.live)
+        paintStillStars(p, m_options.count, vw, vh, 0);
+}
+
+} // namespace nokto

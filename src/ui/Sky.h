@@ -1,0 +1,53 @@
+#pragma once
+
+#include "settings/SkyTuning.h"
+#include "ui/KitView.h"
+
+#include <QImage>
+
+namespace nokto {
+
+class SkyStarsView;
+
+// The night sky behind the settings window's content: pure black, a faint blue haze at the top and a field
+// of small stars, live (twinkling, shifting with the pointer and the window, sparks near the pointer) or
+// drawn still. Plain, it is pure black. It takes no clicks: they reach the views behind it.
+class Sky : public KitView {
+public:
+    struct Options {
+        int count = 0;
+        bool moving = false;
+        int fps = 60;
+        bool minimal = false; // half the stars, no twinkle, no pointer reaction
+        bool live = true;     // the live star field, else the still one
+        bool immersed = false; // the haze dimmed
+    };
+
+    explicit Sky(Options options, SkyTuning tuning = {}, QWidget* parent = nullptr);
+
+    void setOptions(Options options);
+    void setTuning(SkyTuning tuning);
+    const Options& options() const { return m_options; }
+    // The live star field, while the sky is live and not plain.
+    SkyStarsView* liveStars() const;
+
+    // The haze image for a view vw × vh (process-wide cache of at most 9 images); null when none can be made.
+    static QImage hazeImage(double vw, double vh);
+    static int hazeCacheSize();
+    // The still star field of `count` stars on a canvas cw × ch at time t.
+    static void paintStillStars(QPainter& p, int count, double cw, double ch, double t);
+
+protected:
+    void paint(QPainter& p, const QSizeF& size) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void environmentChanged() override;
+
+private:
+    void refreshStars();
+
+    Options m_options;
+    SkyTuning m_tuning;
+    SkyStarsView* m_stars;
+};
+
+} // namespace nokto

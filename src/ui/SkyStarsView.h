@@ -1,0 +1,129 @@
+#pragma once
+
+#include "settings/SkyTuning.h"
+#include "ui/AnimatedValue.h"
+#include "ui/KitView.h"
+#include "ui/SkyField.h"
+
+#include <QImage>
+#include <QPointer>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QTimer;
+class QWindow;
+
+namespace nokto {
+
+// The live star field behind the settings window: the ordinary stars baked into at most six bitmaps (three
+// depths, one or two twinkle groups), eight hero stars drawn one by one, and sparks that swell near the
+// pointer. The twinkles are opacity functions of time, so freezing and resuming keep their phase; the depths
+// slide against the pointer (1.1 s) and the window's place on its screen (0.5 s), and sparks ease in and out
+// (0.7 s). Frames are drawn at the rate F only while something moves: a standing sky costs nothing. Clicks,
+// scrolls and drags pass through to the views behind.
+class SkyStarsView : public KitView {
+public:
+    explicit SkyStarsView(QWidget* parent = nullptr);
+    ~SkyStarsView() override;
+
+    // What the owner asks for, then the layers are rebuilt when the count, size, rate or scale changed.
+    void setWanted(int count, bool moving, int fps, bool reacts, const SkyTuning& tuning);
+
+    // --- What the sky shows now ---------------------------------------------------------------------------
+    int starCount() const { return int(m_stars.size()); }
+    int bakedBitmaps() const;
+    int twinkleGroups() const { return m_groups; }
+    double animationRate() const { return m_rate; }
+    bool isPaused() const { return m_paused; }
+    // How many times the layers were built.
+    int builds() const { return m_builds; }
+    // Whether frames are being drawn, and how many were drawn since the view was made.
+    bool isTicking() const;
+    int framesDrawn() const { return m_frames; }
+    // The swell of each swollen star, and the serial number of each spark shown (a new spark gets a new one).
+    const std::map<int, double>& swollen() const { return m_swollen; }
+    std::optional<int> sparkSerial(int star) const;
+    // The twinkle phase's time: stands while paused.
+    double twinkleTime() const;
+
+    // --- Pointer and window -------------------------------------------------------------------------------
+    // A pointer move at a point of the view (logical points), rate-limited to the frame grid.
+    void pointerMoved(QPointF at);
+    // The pointer reaction at a point, or the reset when none.
+    void pointerReaction(std::optional<QPointF> at);
+    // The window moved on its screen: the depths shift against its offset from the centre.
+    void windowMoved();
+    // One frame: settles finished sparks and asks for the next frame while something moves.
+    void frame();
+
+protected:
+    void paint(QPainter& p, const QSizeF& size) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void environmentChanged() override;
+
+private:
+    struct Spark {
+        AnimatedValue amount;
+        int serial = 0;
+        std::optional<double> removeAt; // shrunk to nothing: goes at this time unless swollen again
+    };
+
+    double pixelScale() const;
+    void build();
+    void bake(const QSizeF& size, double scale);
+    void setPaused(bool paused, bool force);
+    void updateSpark(int star, double amount, Seconds t);
+    void settleSparks(Seconds t);
+    bool isMovingNow(Seconds t) const;
+    void scheduleFrames();
+    void watchWindow();
+    void unwatchWindow();
+    void paintStrip(QPainter& p, int depth, double t, double W);
+
+    // Asked for, and what the current bitmaps were built for.
+    int m_wantCount = 0;
+    int m_wantFps = 60;
+    bool m_moving = false;
+    bool m_reacts = true;
+    SkyTuning m_tuning;
+    struct Built {
+        int count = -1;
+        QSizeF size;
+        double rate = 0;
+        double scale = 0;
+        bool operator==(const Built&) const = default;
+    } m_built;
+
+    std::vector<SkyStar> m_stars;
+    // Per depth and group: the baked ordinary stars; an image that could not be made is null.
+    std::array<std::array<QImage, 2>, 3> m_baked;
+    int m_groups = 1;
+    double m_rate = 60;
+    int m_builds = 0;
+
+    // The twinkle clock: running from m_start, or standing at m_pausedAt.
+    bool m_paused = false;
+    Seconds m_start = 0;
+    double m_pausedAt = 0;
+
+    std::array<AnimatedValue, 3> m_planeX, m_planeY, m_fieldX, m_fieldY;
+    QPointF m_glowAt;
+    AnimatedValue m_glow;
+    std::map<int, double> m_swollen;
+    std::map<int, Spark> m_sparks;
+    int m_nextSerial = 1;
+    Seconds m_lastPointer = 0;
+
+    QTimer* m_frameTimer;
+    int m_frames = 0;
+    QPointer<QWidget> m_watchedWindow;
+    QPointer<QWindow> m_watchedHandle;
+};
+
+} // namespace nokto
