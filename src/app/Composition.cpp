@@ -2,15 +2,15 @@
 // program from the simulated one, replacing only the providers it fakes; both then launch it.
 //
 // Providers that are still null in the program, each until its subsystem lands:
-//   modes          NoModes                 Follow the mouse, Work Focus, Custom and the pickers
+//   modes          ProgramModes            Custom mode runs; Follow the mouse and Work Focus still neutral
 //   video          ProgramVideoDetection   the video finder, the chat column and the black-bar trimmer run;
 //                                          the window mover still answers neutrally
 //   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps, news,
 //                                          the display locks and the microphone account are built
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
-//   windows        SettingsStatusWindows   the status refresh keeps the rested-time statistics; the
-//                                          settings window, its tour and the Custom picker are still absent
+//   windows        ProgramAppWindows       the Custom picker runs and the status refresh keeps the rested-time
+//                                          statistics; the settings window and its tour are still absent
 //   quickPanel     NoQuickPanel            the quick panel the status item and its shortcut open
 //   updates        Updater                 the self-updater is built; the move to the applications folder
 //                                          still answers neutrally
@@ -25,6 +25,7 @@
 #include "activity/ActivityMonitoring.h"
 #include "app/Controller.h"
 #include "app/ControllerNewsHub.h"
+#include "app/ControllerCustomHub.h"
 #include "app/ProgramHost.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
@@ -36,10 +37,9 @@
 #include "common/Log.h"
 #include "install/Relaunch.h"
 #include "install/Updater.h"
-#include "modes/Modes.h"
+#include "modes/ProgramModes.h"
 #include "overlay/BlackOverlayPanels.h"
-#include "settings/AppWindows.h"
-#include "settings/SettingsStatusWindows.h"
+#include "settings/ProgramAppWindows.h"
 #include "status/ProgramStatusItem.h"
 #include "status/QuickPanel.h"
 #include "video/ProgramVideoDetection.h"
@@ -52,11 +52,13 @@ namespace {
 struct ProgramProviders {
     std::unique_ptr<BlackOverlayPanels> blackPanels;
     std::unique_ptr<ActivityMonitoring> activityMonitoring;
-    NoModes modes;
+    std::unique_ptr<ProgramModes> modes;
+    std::unique_ptr<ControllerCustomHub> customHub; // made with the controller, after the providers
+    std::unique_ptr<ProgramModes> ownStore;          // the store's owner when a test fakes the modes
     std::unique_ptr<ProgramVideoDetection> video;
     NoScreenEdges edges;
     NoAccessibilityActions accessibility;
-    std::unique_ptr<SettingsStatusWindows> windows;
+    std::unique_ptr<ProgramAppWindows> windows;
     std::unique_ptr<ProgramStatusItem> statusItem;
     NoQuickPanel quickPanel;
     std::unique_ptr<Updater> updater;
@@ -68,7 +70,10 @@ struct ProgramProviders {
             blackPanels = std::make_unique<BlackOverlayPanels>(platform);
             given.overlay = blackPanels.get();
         }
-        pick(given.modes, modes);
+        if (!given.modes) {
+            modes = std::make_unique<ProgramModes>(platform);
+            given.modes = modes.get();
+        }
         if (!given.video) {
             video = std::make_unique<ProgramVideoDetection>(
                 VideoBarTrimmer::Services{platform.clock, platform.runLoop, platform.windowList},
@@ -82,7 +87,13 @@ struct ProgramProviders {
         pick(given.edges, edges);
         pick(given.accessibility, accessibility);
         if (!given.windows) {
-            windows = std::make_unique<SettingsStatusWindows>();
+            // The picker shares the modes' store; with the modes faked it has one of its own.
+            if (!modes)
+                ownStore = std::make_unique<ProgramModes>(platform);
+            ProgramModes* storeOwner = modes ? modes.get() : ownStore.get();
+            windows = std::make_unique<ProgramAppWindows>(platform, [storeOwner]() -> CustomStore& {
+                return storeOwner->customStore();
+            });
             given.windows = windows.get();
         }
         pick(given.quickPanel, quickPanel);
@@ -205,6 +216,18 @@ public:
             m_controller.customCovers = &panels->customCovers();
             m_controller.coversRenderer = &panels->coversRenderer();
             connectBlackEvents(m_controller, *panels);
+        }
+        if (ProgramModes* modes = m_own.modes.get()) {
+            m_own.customHub = std::make_unique<ControllerCustomHub>(m_controller);
+            modes->connectHub(*m_own.customHub);
+        }
+        if (ProgramAppWindows* windows = m_own.windows.get()) {
+            const Controller::AliveCheck live = m_controller.aliveCheck();
+            Controller& c = m_controller;
+            windows->refreshCustomCoversWith([live, &c] {
+                if (live())
+                    c.refreshCustomCovers(true, false);
+            });
         }
         if (ActivityMonitoring* activity = m_own.activityMonitoring.get()) {
             activity->readsMediaNowFrom(m_controller.lighting.mediaNow);

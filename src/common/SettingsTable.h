@@ -64,6 +64,14 @@ inline constexpr BoolSetting spotlight{"spotlight", false};
 inline constexpr BoolSetting focusMode{"focusMode", false};
 // "click" or "hover": what lights the window under the pointer while following.
 inline constexpr TextSetting followTrigger{"followTrigger", "click"};
+// Custom mode: its Keep and Vanish marks (a JSON array stored as data), whether unmarked windows go dark,
+// the one-time migration from the old pinned-window setup, and what reveals a vanished window ("click", else
+// pointing at it). A stored marks value that cannot be read at all is kept aside before it is overwritten.
+inline constexpr StructuredSetting customMarks{"customMarks"};
+inline constexpr StructuredSetting customMarksUnreadable{"customMarksUnreadable"};
+inline constexpr BoolSetting customRestDark{"customRestDark", false};
+inline constexpr BoolSetting customMigratedV1{"customMigratedV1", false};
+inline constexpr TextSetting customTrigger{"customTrigger", "hover"};
 inline constexpr BoolSetting stayAwake{"stayAwake", true};
 // Minutes that media keeps the screens awake; -1 means no limit.
 inline constexpr WholeNumberSetting mediaAwakeMinutes{"mediaAwakeMinutes", -1};
@@ -222,6 +230,8 @@ inline constexpr std::array allKeys = {
     showMenuIcon.key(),     newsRevealsApp.key(),     customShortcuts.key(),
     skyDriftFPS.key(),      skyTwinkleGroups.key(),
     videoMatch.key(),       playerMatch.key(),        chatMatch.key(),           chatSite.key(),
+    customMarks.key(),      customMarksUnreadable.key(), customRestDark.key(),  customMigratedV1.key(),
+    customTrigger.key(),
 };
 
 } // namespace nokto::settings

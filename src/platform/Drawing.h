@@ -52,6 +52,8 @@ struct DrawItem {
     FontWeight weight = FontWeight::regular;
     TextAlignment alignment = TextAlignment::leading;
     Image image;
+    // When not empty, the item shows only inside the union of these rectangles (panel-local points).
+    std::vector<Rect> clip;
 };
 
 // What a panel shows, painted in order over a clear background.

@@ -95,6 +95,10 @@ public:
 
     virtual void setMouseHandler(PanelId id, std::function<void(const MouseEvent&)> handler) = 0;
 
+    // Whether a compositor shows the panels' translucency; without one a panel or drawing is opaque where
+    // it is mostly opaque and absent elsewhere.
+    virtual bool compositing() const { return true; }
+
     // The visible panels, front to back.
     virtual std::vector<PanelId> visiblePanels() const = 0;
 

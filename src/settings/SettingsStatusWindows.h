@@ -11,7 +11,7 @@ namespace nokto {
 // refresh already keeps the rested-time statistics current, so the views that observe them (the sidebar card,
 // the hero's pill, status line and orb button) show live figures. The settings window, when it comes, owns
 // this model through its settings model.
-class SettingsStatusWindows final : public NoAppWindows {
+class SettingsStatusWindows : public NoAppWindows {
 public:
     using FiguresSource = std::function<StatsFigures()>;
 

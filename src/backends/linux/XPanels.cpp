@@ -460,6 +460,16 @@ void XPanels::render(Panel& panel) {
                 continue;
             // Items are laid out from the bottom-left corner; the image grows downwards.
             const QRectF r(item.rect.x, height - item.rect.maxY(), item.rect.width, item.rect.height);
+            if (item.clip.empty()) {
+                painter.setClipping(false);
+            } else {
+                QRegion region;
+                for (const Rect& c : item.clip)
+                    if (c.isFinite() && !c.isEmpty())
+                        region += QRect(int(std::floor(c.x)), int(std::floor(height - c.maxY())), int(std::ceil(c.width)),
+                                        int(std::ceil(c.height)));
+                painter.setClipRegion(region);
+            }
             switch (item.kind) {
             case DrawItem::Kind::fillRect: {
                 QPainterPath path;

@@ -61,7 +61,7 @@ public:
     double textWidth(const std::string& text, double fontSize, FontWeight weight) const override;
 
     // Whether a compositing manager runs as last told, so panels made now get an alpha channel.
-    bool compositing() const { return m_compositing; }
+    bool compositing() const override { return m_compositing; }
 
     // Puts our panels back in their order when foreign windows moved above or below them; true when it had
     // to restack. Runs by itself after restacks; callable directly.

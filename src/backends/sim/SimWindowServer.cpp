@@ -94,6 +94,9 @@ bool inShape(const PanelShape& shape, Point local) {
 }
 
 std::optional<Color> itemColorAt(const DrawItem& item, Point local) {
+    if (!item.clip.empty() &&
+        std::none_of(item.clip.begin(), item.clip.end(), [&](const Rect& c) { return c.contains(local); }))
+        return std::nullopt;
     switch (item.kind) {
     case DrawItem::Kind::fillRect:
         if (inRoundedRect(item.rect, item.cornerRadius, local))

@@ -157,7 +157,7 @@ public:
     // whatever its alpha, and alpha animations end at once. Alpha values still read back as set. Drawings
     // lose their per-pixel alpha too: mostly clear pixels are not drawn, the others opaque over black.
     void setCompositing(bool running) { m_compositing = running; }
-    bool compositing() const { return m_compositing; }
+    bool compositing() const override { return m_compositing; }
     std::size_t windowListReads() const { return m_listReads; }
     std::size_t windowRecordReads() const { return m_recordReads; }
 

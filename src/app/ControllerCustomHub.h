@@ -1,0 +1,58 @@
+#pragma once
+
+#include "modes/CustomHub.h"
+#include "platform/Input.h"
+
+#include <optional>
+
+namespace nokto {
+
+class Controller;
+
+// Custom mode's view of the hub: the controller's scene, covered screens, black and effect bookkeeping.
+// It also follows the left mouse button, which tells a drag over a revealed window.
+class ControllerCustomHub final : public CustomHub {
+public:
+    explicit ControllerCustomHub(Controller& controller);
+    ~ControllerCustomHub() override;
+    ControllerCustomHub(const ControllerCustomHub&) = delete;
+    ControllerCustomHub& operator=(const ControllerCustomHub&) = delete;
+
+    bool hasWindowScene() const override;
+    bool isBlackShown() const override;
+    void inWindowScene(const std::function<void()>& body) override;
+    std::vector<WindowInfo> sceneVisibleWindows() const override;
+    std::optional<WindowInfo> sceneWindow(std::uint32_t id) const override;
+    std::vector<Rect> coveredFrames() const override;
+    double firstScreenHeight() const override;
+    Point pointer() const override;
+    void followLeftButton() override;
+    bool leftMouseDown() const override { return m_leftDown; }
+    bool customAway() const override;
+    bool customPickerShown() const override;
+    bool seeThrough() const override;
+    bool sceneRecovering() const override;
+    bool systemUIInUse() override;
+    bool pointOnSystemCanvas(Point point) override;
+    std::vector<Rect> litEdgeRects() override;
+    WakeEffect wakeEffect() const override;
+    double effectSeconds() const override;
+    std::function<void()> runWindowTransition(WakeEffect effect, const WindowInfo& window,
+                                              const std::vector<Rect>& pieces, const Rect& frame, bool darkening,
+                                              double duration, std::function<void()> completion) override;
+    std::uint64_t beginCustomEffect(std::uint32_t window) override;
+    int session() const override;
+    void completeCustomEffect(std::uint32_t window, std::uint64_t nonce, int session) override;
+    void needsLayout() override;
+
+private:
+    void followButton(const InputEvent& event);
+
+    Controller& m_controller;
+    Input& m_input; // outlives the controller: the monitors go when this does
+    bool m_leftDown = false;
+    std::optional<MonitorId> m_globalMonitor;
+    std::optional<MonitorId> m_localMonitor;
+};
+
+} // namespace nokto

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/Geometry.h"
+#include "platform/Platform.h"
+#include "scene/Windows.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nokto {
+
+// One window the "Pick your windows" picker offers.
+struct PickerItem {
+    std::uint32_t id = 0;
+    std::string app;   // the running app's name, else the window's owner name
+    std::string title; // the window's title, else empty
+    Rect frame;        // screen coordinates
+    friend bool operator==(const PickerItem&, const PickerItem&) = default;
+};
+
+struct PickerScreen {
+    std::string name;
+    Rect frame;
+    friend bool operator==(const PickerScreen&, const PickerScreen&) = default;
+};
+
+// What the window picker shows: its windows back to front (the map draws them in this order, the list the
+// other way round), every screen, and the caption naming what it was opened for.
+struct PickerModel {
+    std::vector<PickerItem> items;
+    std::vector<PickerScreen> screens;
+    std::optional<std::string> context;
+};
+
+// The floating windows of other apps worth offering: above layer 0, at least 160 by 90, not a panel owner's
+// and not the size of a screen.
+std::vector<WindowInfo> floatingPickerWindows(const Windows::Context& context, const Value& records);
+
+// The windows offered: floating ones first, then the ordinary windows of one snapshot; each window number
+// once (its first entry decides), our own app's windows left out; built back to front.
+std::vector<PickerItem> pickerItems(const Platform& platform, const Windows::Context& context);
+
+// The items whose app, or failing that title, holds the search text (trimmed; none: every item), ignoring
+// case, in item order.
+std::vector<PickerItem> filteredItems(const std::vector<PickerItem>& items, const std::string& search);
+
+// Texts of the picker, in the language given.
+std::string pinSummaryText(std::size_t pinned, std::size_t saved, const std::string& language);
+std::optional<std::string> savedChoicesText(std::size_t saved, const std::string& language);
+std::string emptyListText(bool modelHasItems, const std::string& search, const std::string& language);
+std::string pinSwitchTitle(const std::string& app, const std::string& title, const std::string& language);
+
+// The picker controller: the model it last read and the search typed, which outlives each opening.
+class WindowPickerWindow {
+public:
+    explicit WindowPickerWindow(const Platform& platform) : m_platform(platform) {}
+
+    // Reads the windows and the screens again; called at every opening.
+    void reloadItems(const Windows::Context& context);
+    PickerModel model;
+    std::string search;
+    int elevatedLevel = 0; // 102 while the screens are black
+
+private:
+    Platform m_platform;
+};
+
+} // namespace nokto

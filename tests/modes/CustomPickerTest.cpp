@@ -1,0 +1,185 @@
+#include "app/Composition.h"
+#include "app/Controller.h"
+#include "backends/sim/SimDesktop.h"
+#include "common/Log.h"
+#include "modes/ProgramModes.h"
+#include "settings/ProgramAppWindows.h"
+
+#include <gtest/gtest.h>
+
+namespace nokto {
+namespace {
+
+// The Custom picker in the launched program on the simulated desktop, opened by choosing Custom mode.
+class CustomPickerTest : public ::testing::Test {
+protected:
+    SimDesktop desk;
+    std::uint32_t display = desk.addScreen({0, 0, 1200, 800}, "Main", "uuid-main");
+    std::unique_ptr<Program> program;
+    Controller* controller = nullptr;
+    CustomPickerWindow* picker = nullptr;
+    CustomStore* store = nullptr;
+    static constexpr Color blue{0.2, 0.4, 0.8, 1};
+    static constexpr Color red{0.9, 0.1, 0.1, 1};
+    static constexpr Color green{0.1, 0.8, 0.2, 1};
+    WindowInfo editor, chat, notes;
+    int beeps = 0;
+
+    void SetUp() override {
+        LogFile::configure(desk.paths().logs());
+        desk.defaults().set("wakeEffect", Value("instant"));
+        desk.defaults().set("customMigratedV1", Value(true));
+        desk.addApp({71, "org.example.editor", "Editor", "/usr/bin/editor", 1.7e9, ActivationPolicy::regular});
+        desk.addApp({72, "org.example.chat", "Chat", "/usr/bin/chat", 1.7e9 + 1, ActivationPolicy::regular});
+        desk.addApp({73, "org.example.notes", "Notes", "/usr/bin/notes", 1.7e9 + 2, ActivationPolicy::regular});
+        program = composeProgram(desk.platform());
+        controller = &program->controller();
+        auto* windows = dynamic_cast<ProgramAppWindows*>(&controller->appWindows());
+        ASSERT_NE(windows, nullptr) << "the program's own windows provider";
+        picker = &windows->customPicker();
+        store = &dynamic_cast<ProgramModes&>(controller->modes()).customStore();
+        program->launch();
+        picker->beep = [this] { ++beeps; };
+        notes = addWindow({700, 450, 400, 300}, green, 73, "Notes", "");
+        chat = addWindow({650, 50, 450, 350}, red, 72, "Chat", "general");
+        editor = addWindow({50, 100, 500, 400}, blue, 71, "Editor", "draft.txt"); // front-most
+    }
+    void TearDown() override {
+        program.reset();
+        LogFile::configure("");
+    }
+    WindowInfo addWindow(const Rect& screenRect, Color color, pid_t pid, const std::string& owner,
+                         const std::string& title) {
+        SimWindowSpec spec;
+        spec.pid = pid;
+        spec.owner = owner;
+        spec.title = title;
+        spec.bounds = toWindowServer(screenRect, 800);
+        spec.color = color;
+        return WindowInfo{desk.addWindow(spec), pid, owner, spec.bounds, 0};
+    }
+    // The first opening chooses Custom mode, which opens the picker; later ones open it again directly.
+    void openPicker() {
+        if (controller->blackout.customRunning)
+            controller->appWindows().openCustomPicker();
+        else
+            controller->changeMode(VelmMode::custom);
+        desk.runLoop().advanceBy(0.6);
+        ASSERT_TRUE(picker->isShown());
+    }
+    bool key(std::uint16_t code, std::uint32_t modifiers = 0) { return picker->handleKey(code, modifiers); }
+    const CustomPickerItem& itemOf(const WindowInfo& w) {
+        for (const CustomPickerItem& i : picker->items())
+            if (i.window.id == w.id)
+                return i;
+        throw std::runtime_error("not offered");
+    }
+    static constexpr std::uint16_t V = 9, U = 32, S = 1;
+};
+
+TEST_F(CustomPickerTest, SelectionStartsAtTheFrontAndTabWraps) {
+    openPicker();
+    ASSERT_EQ(picker->items().size(), 3u) << "our own panels are never offered";
+    EXPECT_EQ(picker->selectedID(), editor.id);
+    EXPECT_TRUE(key(KeyCode::tab, modifierShift));
+    EXPECT_EQ(picker->selectedID(), notes.id) << "Shift-Tab from the first selects the last";
+    EXPECT_TRUE(key(KeyCode::tab));
+    EXPECT_EQ(picker->selectedID(), editor.id) << "Tab on the last wraps to the first";
+    EXPECT_EQ(picker->status(), "Editor, draft.txt · K: Keep · V: Vanish · U: Undo");
+
+    desk.windows().closeWindow(editor.id);
+    desk.runLoop().advanceBy(0.6);
+    EXPECT_EQ(picker->selectedID(), chat.id) << "the selected window went: the front-most is selected";
+    EXPECT_TRUE(key(KeyCode::k));
+    EXPECT_EQ(picker->actions().at(chat.id), CustomAction::keep);
+}
+
+TEST_F(CustomPickerTest, ChoicesAndTheirUndo) {
+    openPicker();
+    EXPECT_TRUE(key(KeyCode::tab)); // Chat
+    EXPECT_TRUE(key(KeyCode::k));
+    EXPECT_EQ(picker->status(), "Kept Chat · Whole app");
+    EXPECT_TRUE(key(V));
+    EXPECT_TRUE(key(V)); // changes nothing: no second step
+    EXPECT_EQ(picker->actions().at(chat.id), CustomAction::vanish);
+    EXPECT_TRUE(key(U));
+    EXPECT_EQ(picker->status(), "Restored previous choice for Chat");
+    EXPECT_EQ(picker->actions().at(chat.id), CustomAction::keep);
+    EXPECT_TRUE(key(U));
+    EXPECT_EQ(picker->status(), "Restored previous choice for Chat");
+    EXPECT_FALSE(picker->actions().count(chat.id)) << "back to no mark";
+    EXPECT_TRUE(key(U));
+    EXPECT_EQ(picker->status(), "Restored previous choice for Chat") << "no mark: nothing happens";
+    EXPECT_TRUE(store->marks().empty());
+}
+
+TEST_F(CustomPickerTest, UndoOfAMarkMadeBeforeOpeningRemovesIt) {
+    ASSERT_TRUE(store->setMark(CustomAction::vanish, editor, false));
+    openPicker();
+    EXPECT_TRUE(key(U));
+    EXPECT_EQ(picker->status(), "Removed choice for Editor");
+    EXPECT_TRUE(store->marks().empty());
+}
+
+TEST_F(CustomPickerTest, RefusedChoicesShowTheStoresTextWithABeep) {
+    openPicker();
+    EXPECT_TRUE(key(S));
+    EXPECT_TRUE(picker->windowOnly());
+    EXPECT_TRUE(key(KeyCode::tab, modifierShift)); // Notes has no title
+    EXPECT_TRUE(key(KeyCode::k));
+    EXPECT_EQ(picker->status(), CustomStore::titleUnavailable);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(store->marks().empty());
+    EXPECT_TRUE(key(S));
+    EXPECT_TRUE(store->marks().empty()) << "switching the scope changes no mark";
+
+    desk.quitApp(73); // the app of the remaining window can no longer be identified
+    EXPECT_TRUE(key(KeyCode::k));
+    EXPECT_EQ(picker->status(), CustomStore::appUnidentified);
+    EXPECT_EQ(beeps, 2);
+}
+
+TEST_F(CustomPickerTest, KeysThatCloseAndKeysPassedOn) {
+    openPicker();
+    EXPECT_FALSE(key(KeyCode::k, modifierCommand)) << "Command-K is passed on";
+    EXPECT_FALSE(key(KeyCode::escape)) << "Escape closes and is passed on";
+    EXPECT_FALSE(picker->isShown());
+    openPicker();
+    EXPECT_TRUE(key(KeyCode::returnKey));
+    EXPECT_FALSE(picker->isShown());
+    openPicker();
+    EXPECT_TRUE(key(76)) << "keypad Enter";
+    EXPECT_FALSE(picker->isShown());
+}
+
+TEST_F(CustomPickerTest, TheVeilDimsAndOutlinesEachWindowInItsActionsColour) {
+    ASSERT_TRUE(store->setMark(CustomAction::vanish, chat, false));
+    openPicker();
+    const Color dimmed = desk.colorAt({300, 300});
+    EXPECT_LT(dimmed.blue, blue.blue * 0.5) << "the editor shows dimmed";
+    EXPECT_GT(dimmed.blue, 0.0);
+    const Color vanishEdge = desk.colorAt({1000, 52.2}); // the bottom edge of the chat's outline
+    EXPECT_GT(vanishEdge.red, 0.7) << "the vanished window's outline is pink";
+    EXPECT_GT(vanishEdge.blue, 0.2);
+
+    picker->close();
+    desk.windows().setCompositing(false);
+    openPicker();
+    EXPECT_EQ(desk.colorAt({300, 300}), blue) << "without a compositor nothing is dimmed";
+    EXPECT_GT(desk.colorAt({1000, 52.2}).red, 0.7) << "the outline still shows";
+    EXPECT_GT(desk.colorAt({1000, 52.2}).blue, 0.2);
+}
+
+TEST_F(CustomPickerTest, DoneAfterMarkingVanishCoversTheWindow) {
+    openPicker();
+    EXPECT_TRUE(key(KeyCode::tab)); // Chat
+    EXPECT_TRUE(key(V));
+    EXPECT_TRUE(key(KeyCode::returnKey));
+    desk.runLoop().advanceBy(0.5);
+    ASSERT_TRUE(controller->blackout.customRunning);
+    EXPECT_TRUE(desk.isBlackAt({900, 300})) << "the vanished chat";
+    EXPECT_EQ(desk.colorAt({300, 300}), blue) << "the unmarked editor stays lit";
+}
+
+} // namespace
+} // namespace nokto

@@ -1,0 +1,108 @@
+#include "app/Controller.h"
+#include "backends/linux/LinuxDesktop.h"
+#include "settings/ProgramAppWindows.h"
+#include "support/x11/X11DesktopFixture.h"
+#include "support/x11/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+
+namespace nokto {
+namespace {
+
+using test::TestClient;
+
+constexpr std::uint32_t red = 0xFF0000;
+constexpr std::uint32_t green = 0x00FF00;
+constexpr std::uint32_t black = 0x000000;
+
+int channel(std::uint32_t rgb, int shift) { return int((rgb >> shift) & 0xFF); }
+
+// The Custom picker on the real desktop under openbox, with and without a compositor: its veil, the outlines
+// of two clients, and a client marked Vanish that the Custom black then covers.
+class CustomPickerX11Test : public test::X11DesktopFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        X11DesktopFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        desktop->platform().defaults.set("wakeEffect", Value("instant"));
+        if (GetParam())
+            startCompositor();
+        picker = &dynamic_cast<ProgramAppWindows&>(controller->appWindows()).customPicker();
+    }
+    void TearDown() override {
+        if (compositor > 0) {
+            kill(compositor, SIGTERM);
+            waitpid(compositor, nullptr, 0);
+        }
+        X11DesktopFixture::TearDown();
+    }
+    void startCompositor() {
+        char name[] = "xcompmgr";
+        char* argv[] = {name, nullptr};
+        ASSERT_EQ(posix_spawnp(&compositor, "xcompmgr", nullptr, nullptr, argv, environ), 0);
+        ASSERT_TRUE(test::waitUntil([&] { return desktop->connection().compositorRunning(); }));
+    }
+    void shot(const std::string& name) {
+        const std::string shots = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/screenshots";
+        std::filesystem::create_directories(shots);
+        test::run({"import", "-window", "root", shots + "/" + name + (GetParam() ? "-composited" : "-plain") + ".png"});
+    }
+    // Whether a bright outline crosses the row between two x positions.
+    bool outlineBetween(int x0, int x1, int y) {
+        const Image image = test::screenshot(desktop->connection());
+        for (int x = x0; x <= x1; ++x) {
+            const std::uint32_t p = test::rgbAt(image, x, y);
+            if (channel(p, 16) >= 0xA0 && channel(p, 8) >= 0xA0 && channel(p, 0) >= 0xA0)
+                return true;
+        }
+        return false;
+    }
+
+    CustomPickerWindow* picker = nullptr;
+    pid_t compositor = -1;
+};
+
+TEST_P(CustomPickerX11Test, ThePickerOutlinesBothClientsAndAVanishedOneGoesBlackAfterDone) {
+    TestClient left(red, {100, 150, 400, 300}, "left");
+    TestClient right(green, {600, 150, 400, 300}, "right");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 330) == red && pixel(800, 330) == green; }));
+
+    controller->changeMode(VelmMode::custom);
+    ASSERT_TRUE(test::waitUntil([&] { return picker->isShown() && picker->items().size() == 2; }));
+    if (GetParam()) {
+        EXPECT_TRUE(test::waitUntil([&] {
+            const std::uint32_t p = pixel(300, 330);
+            return channel(p, 16) > 0x30 && channel(p, 16) < 0xA0 && channel(p, 8) < 0x20;
+        })) << "the client shows dimmed";
+    } else {
+        EXPECT_EQ(pixel(300, 330), red) << "without a compositor nothing is dimmed";
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return outlineBetween(90, 115, 330); })) << "the left client's outline";
+    EXPECT_TRUE(outlineBetween(990, 1012, 330)) << "the right client's outline";
+    shot("custom-picker");
+
+    // The left client, one window only, marked Vanish; Return closes the picker.
+    while (picker->selectedID() != left.window())
+        ASSERT_TRUE(picker->handleKey(KeyCode::tab, 0));
+    ASSERT_TRUE(picker->handleKey(1, 0)); // S: this window only
+    ASSERT_TRUE(picker->handleKey(9, 0)); // V
+    ASSERT_EQ(picker->actions().at(left.window()), CustomAction::vanish) << picker->status();
+    ASSERT_TRUE(picker->handleKey(KeyCode::returnKey, 0));
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(300, 330) == black && pixel(800, 330) == green; }))
+        << "the vanished client is black, the other lit";
+    shot("custom-after-done");
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, CustomPickerX11Test, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "composited" : "plain"; });
+
+} // namespace
+} // namespace nokto
