@@ -2,6 +2,8 @@
 // while only the pointer moves.
 #include "lighting/KeptWindowPill.h"
 
+#include "common/DrawItems.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,55 +13,6 @@ namespace {
 
 constexpr double labelFont = 12;
 constexpr double buttonFont = 11.5;
-
-Color rgb(int r, int g, int b, double alpha = 1) { return {r / 255.0, g / 255.0, b / 255.0, alpha}; }
-Color white(double alpha) { return {1, 1, 1, alpha}; }
-
-DrawItem fill(const Rect& rect, Color color, double radius) {
-    DrawItem item;
-    item.kind = DrawItem::Kind::fillRect;
-    item.rect = rect;
-    item.color = color;
-    item.cornerRadius = radius;
-    return item;
-}
-
-DrawItem stroke(const Rect& rect, Color color, double radius, double width) {
-    DrawItem item = fill(rect, color, radius);
-    item.kind = DrawItem::Kind::strokeRect;
-    item.lineWidth = width;
-    return item;
-}
-
-DrawItem text(const Rect& rect, const std::string& s, Color color, double size, TextAlignment alignment) {
-    DrawItem item;
-    item.kind = DrawItem::Kind::text;
-    item.rect = rect;
-    item.text = s;
-    item.color = color;
-    item.fontSize = size;
-    item.weight = FontWeight::semibold;
-    item.alignment = alignment;
-    return item;
-}
-
-// Drops whole UTF-8 characters from the end, with an ellipsis, until the text fits.
-std::string truncatedTail(const Panels& panels, const std::string& s, double width, double size) {
-    if (panels.textWidth(s, size, FontWeight::semibold) <= width)
-        return s;
-    std::string cut = s;
-    while (!cut.empty()) {
-        do
-            cut.pop_back();
-        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80);
-        if (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0x80))
-            cut.pop_back(); // a lead byte left alone
-        const std::string candidate = cut + "\u2026";
-        if (panels.textWidth(candidate, size, FontWeight::semibold) <= width)
-            return candidate;
-    }
-    return "\u2026";
-}
 
 } // namespace
 
@@ -165,17 +118,17 @@ void KeptWindowPill::show(std::uint32_t window, const std::string& appName, cons
 Drawing KeptWindowPill::drawingFor(const Layout& layout, bool plain) const {
     const double w = layout.frame.width;
     Drawing d;
-    d.items.push_back(fill({0, 0, w, height}, plain ? Color::black() : rgb(10, 11, 14, 0.94), height / 2));
-    d.items.push_back(stroke({0, 0, w, height}, white(plain ? 0.9 : 0.14), height / 2, plain ? 1.5 : 1));
+    d.items.push_back(fillItem({0, 0, w, height}, plain ? Color::black() : rgb255(10, 11, 14, 0.94), height / 2));
+    d.items.push_back(strokeItem({0, 0, w, height}, whiteWithAlpha(plain ? 0.9 : 0.14), plain ? 1.5 : 1, height / 2));
     const Rect label{14, 9, layout.appWidth, 18};
-    d.items.push_back(text(label, truncatedTail(m_services.panels, m_currentAppName, label.width, labelFont),
-                           white(0.92), labelFont, TextAlignment::leading));
-    d.items.push_back(fill(m_thisTime->frame, rgb(244, 245, 247), 13));
-    d.items.push_back(text(m_thisTime->frame, m_thisTime->title, rgb(10, 11, 14), buttonFont, TextAlignment::center));
-    d.items.push_back(fill(m_always->frame, white(plain ? 0.14 : 0.08), 13));
-    d.items.push_back(stroke(m_always->frame, white(plain ? 0.7 : 0.12), 13, 0.75));
-    d.items.push_back(text(m_always->frame, m_always->title, white(0.86), buttonFont, TextAlignment::center));
-    d.items.push_back(text(m_close->frame, m_close->title, white(0.65), buttonFont, TextAlignment::center));
+    d.items.push_back(textItem(label, truncatedTail(m_services.panels, m_currentAppName, label.width, labelFont),
+                           whiteWithAlpha(0.92), labelFont, FontWeight::semibold, TextAlignment::leading));
+    d.items.push_back(fillItem(m_thisTime->frame, rgb255(244, 245, 247), 13));
+    d.items.push_back(textItem(m_thisTime->frame, m_thisTime->title, rgb255(10, 11, 14), buttonFont, FontWeight::semibold, TextAlignment::center));
+    d.items.push_back(fillItem(m_always->frame, whiteWithAlpha(plain ? 0.14 : 0.08), 13));
+    d.items.push_back(strokeItem(m_always->frame, whiteWithAlpha(plain ? 0.7 : 0.12), 0.75, 13));
+    d.items.push_back(textItem(m_always->frame, m_always->title, whiteWithAlpha(0.86), buttonFont, FontWeight::semibold, TextAlignment::center));
+    d.items.push_back(textItem(m_close->frame, m_close->title, whiteWithAlpha(0.65), buttonFont, FontWeight::semibold, TextAlignment::center));
     return d;
 }
 

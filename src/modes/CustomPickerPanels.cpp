@@ -3,6 +3,7 @@
 // `undo`; clicks find them by their frames.
 #include "modes/CustomPickerWindow.h"
 
+#include "common/DrawItems.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
 
@@ -24,31 +25,9 @@ Color withAlpha(Color c, double alpha) {
     return c;
 }
 
-DrawItem fill(const Rect& r, Color color, double radius = 0) {
-    DrawItem item;
-    item.kind = DrawItem::Kind::fillRect;
-    item.rect = r;
-    item.color = color;
-    item.cornerRadius = radius;
-    return item;
-}
-
-DrawItem stroke(const Rect& r, Color color, double width, double radius) {
-    DrawItem item = fill(r, color, radius);
-    item.kind = DrawItem::Kind::strokeRect;
-    item.lineWidth = width;
-    return item;
-}
-
 DrawItem label(const Rect& r, const std::string& text, double size, FontWeight weight, Color color,
                TextAlignment alignment = TextAlignment::leading) {
-    DrawItem item = fill(r, color);
-    item.kind = DrawItem::Kind::text;
-    item.text = text;
-    item.fontSize = size;
-    item.weight = weight;
-    item.alignment = alignment;
-    return item;
+    return textItem(r, text, color, size, weight, alignment);
 }
 
 Color actionColor(std::optional<CustomAction> action) {
@@ -61,7 +40,7 @@ Rect local(const Rect& r, const Rect& origin) { return r.offsetBy(-origin.x, -or
 
 // A button's look: a rounded plate with its title in the tint.
 void drawButton(Drawing& drawing, const Rect& frame, const std::string& title, Color tint, bool highlighted) {
-    drawing.items.push_back(fill(frame, withAlpha(Color::white(), highlighted ? 0.22 : 0.12), 8));
+    drawing.items.push_back(fillItem(frame, withAlpha(Color::white(), highlighted ? 0.22 : 0.12), 8));
     drawing.items.push_back(label(frame.insetBy(4, (frame.height - 17) / 2), title, 13, FontWeight::semibold, tint,
                                   TextAlignment::center));
 }
@@ -69,8 +48,8 @@ void drawButton(Drawing& drawing, const Rect& frame, const std::string& title, C
 // A panel's plate: the night colour with a faint white border; black with a bright border when the user asks
 // for plain surfaces or no compositor shows translucency.
 void drawPlate(Drawing& drawing, const Rect& bounds, double radius, bool plain) {
-    drawing.items.push_back(fill(bounds, plain ? Color::black() : panelColor, radius));
-    drawing.items.push_back(stroke(bounds, withAlpha(Color::white(), plain ? 0.9 : 0.14), plain ? 1.5 : 1, radius));
+    drawing.items.push_back(fillItem(bounds, plain ? Color::black() : panelColor, radius));
+    drawing.items.push_back(strokeItem(bounds, withAlpha(Color::white(), plain ? 0.9 : 0.14), plain ? 1.5 : 1, radius));
 }
 
 } // namespace
@@ -135,7 +114,7 @@ void CustomPickerWindow::refreshVeils() {
         Drawing drawing;
         // Without a compositor the veil cannot dim: the outlines and cards show over the desktop as it is.
         if (compositing)
-            drawing.items.push_back(fill({0, 0, veil.screen.width, veil.screen.height}, withAlpha(Color::black(), 0.6)));
+            drawing.items.push_back(fillItem({0, 0, veil.screen.width, veil.screen.height}, withAlpha(Color::black(), 0.6)));
         std::vector<Rect> obstacles;
         for (const std::optional<PanelId>& panel : {m_controls, m_listPanel})
             if (panel)
@@ -147,7 +126,7 @@ void CustomPickerWindow::refreshVeils() {
             if (!visible.empty()) {
                 const auto action = m_actions.find(item.window.id);
                 const bool selected = m_selectedID && *m_selectedID == item.window.id;
-                DrawItem outline = stroke(local(item.frame, veil.screen).insetBy(1.5, 1.5),
+                DrawItem outline = strokeItem(local(item.frame, veil.screen).insetBy(1.5, 1.5),
                                           withAlpha(actionColor(action == m_actions.end() ? std::nullopt
                                                                                          : std::optional(action->second)),
                                                     selected ? 1 : 0.75),
@@ -214,9 +193,9 @@ void CustomPickerWindow::drawControls() {
                                 }});
     y -= 42;
     const Rect scope{18, y, 188, 26};
-    drawing.items.push_back(stroke({18, y + 5, 16, 16}, Color::white(), 1.5, 3));
+    drawing.items.push_back(strokeItem({18, y + 5, 16, 16}, Color::white(), 1.5, 3));
     if (m_windowOnly)
-        drawing.items.push_back(fill({22, y + 9, 8, 8}, keepColor, 2));
+        drawing.items.push_back(fillItem({22, y + 9, 8, 8}, keepColor, 2));
     drawing.items.push_back(label({40, y + 4, 166, 18}, text("This window only (S)"), 13, FontWeight::regular, Color::white()));
     m_controlButtons.push_back({local(scope, {-frame.x, -frame.y, 0, 0}), "This window only (S)",
                                 text("This window only. Off applies to every window of the app"),
@@ -286,7 +265,7 @@ void CustomPickerWindow::rebuildList(bool scrollToSelected) {
     const Rect frame = panels.frame(*m_listPanel);
     const double W = frame.width, H = frame.height;
     Drawing drawing;
-    drawing.items.push_back(fill({0, 0, W, H}, Color{0.07, 0.07, 0.07, panels.compositing() ? 0.97 : 1}, 14));
+    drawing.items.push_back(fillItem({0, 0, W, H}, Color{0.07, 0.07, 0.07, panels.compositing() ? 0.97 : 1}, 14));
     drawing.items.push_back(label({16, H - 35, W - 32, 20}, text("All windows on covered displays"), 14,
                                   FontWeight::semibold, Color::white()));
     const double C = W - 16;
@@ -311,7 +290,7 @@ void CustomPickerWindow::rebuildList(bool scrollToSelected) {
         const CustomPickerItem& item = m_items[i];
         const Rect row{8, top - E * double(i - m_listFirstRow + 1), C, E - 2};
         const bool isSelected = m_selectedID && *m_selectedID == item.window.id;
-        drawing.items.push_back(fill(row, withAlpha(Color::white(), isSelected ? 0.10 : 0.025), 8));
+        drawing.items.push_back(fillItem(row, withAlpha(Color::white(), isSelected ? 0.10 : 0.025), 8));
         const double T = E == 104 ? C - 20 : C - 300;
         drawing.items.push_back(label({row.x + 10, row.y + E - 31, T, 18}, text(item.app + " · " + scopeWord()), 12,
                                       FontWeight::semibold, Color::white()));

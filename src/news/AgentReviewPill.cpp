@@ -1,6 +1,8 @@
 // The agent review pill: its text, its place over the window, its panel and drawing, and its timer.
 #include "news/AgentReviewPill.h"
 
+#include "common/DrawItems.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,48 +13,7 @@ namespace {
 
 constexpr double closeFont = 11.5;
 
-Color rgb(int r, int g, int b, double alpha) { return {r / 255.0, g / 255.0, b / 255.0, alpha}; }
-Color white(double alpha) { return {1, 1, 1, alpha}; }
-const Color green = rgb(78, 214, 145, 1);
-
-DrawItem fill(const Rect& rect, Color color, double radius) {
-    DrawItem item;
-    item.kind = DrawItem::Kind::fillRect;
-    item.rect = rect;
-    item.color = color;
-    item.cornerRadius = radius;
-    return item;
-}
-
-DrawItem text(const Rect& rect, const std::string& s, Color color, double size, TextAlignment alignment) {
-    DrawItem item;
-    item.kind = DrawItem::Kind::text;
-    item.rect = rect;
-    item.text = s;
-    item.color = color;
-    item.fontSize = size;
-    item.weight = FontWeight::semibold;
-    item.alignment = alignment;
-    return item;
-}
-
-// Drops whole characters from the end, with an ellipsis, until the text fits.
-std::string truncatedTail(const Panels& panels, const std::string& s, double width, double size) {
-    if (panels.textWidth(s, size, FontWeight::semibold) <= width)
-        return s;
-    std::string cut = s;
-    while (!cut.empty()) {
-        do
-            cut.pop_back();
-        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80);
-        if (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0x80))
-            cut.pop_back();
-        const std::string candidate = cut + "\u2026";
-        if (panels.textWidth(candidate, size, FontWeight::semibold) <= width)
-            return candidate;
-    }
-    return "\u2026";
-}
+const Color green = rgb255(78, 214, 145, 1);
 
 // Halves away from zero, as the pill's origin is rounded.
 double roundedPoint(double v) { return std::round(v); }
@@ -133,16 +94,14 @@ void AgentReviewPill::show(std::uint32_t window, const std::string& name, const 
 Drawing AgentReviewPill::drawing(double width) const {
     const double h = height;
     Drawing d;
-    d.items.push_back(fill({0, 0, width, h}, m_plain ? Color::black() : rgb(10, 14, 16, 0.94), h / 2));
-    DrawItem border = fill({0, 0, width, h}, m_plain ? white(0.9) : rgb(78, 214, 145, 0.36), h / 2);
-    border.kind = DrawItem::Kind::strokeRect;
-    border.lineWidth = m_plain ? 1.5 : 1;
-    d.items.push_back(border);
-    d.items.push_back(fill({14, (h - 8) / 2, 8, 8}, green, 4));
+    d.items.push_back(fillItem({0, 0, width, h}, m_plain ? Color::black() : rgb255(10, 14, 16, 0.94), h / 2));
+    d.items.push_back(strokeItem({0, 0, width, h}, m_plain ? whiteWithAlpha(0.9) : rgb255(78, 214, 145, 0.36),
+                                 m_plain ? 1.5 : 1, h / 2));
+    d.items.push_back(fillItem({14, (h - 8) / 2, 8, 8}, green, 4));
     const Rect label{28, 8, std::max(60.0, width - 58), 18};
-    d.items.push_back(text(label, truncatedTail(m_services.panels, m_text, label.width, fontSize), white(0.94),
-                           fontSize, TextAlignment::leading));
-    d.items.push_back(text(m_close->frame, m_close->title, white(0.65), closeFont, TextAlignment::center));
+    d.items.push_back(textItem(label, truncatedTail(m_services.panels, m_text, label.width, fontSize), whiteWithAlpha(0.94),
+                           fontSize, FontWeight::semibold, TextAlignment::leading));
+    d.items.push_back(textItem(m_close->frame, m_close->title, whiteWithAlpha(0.65), closeFont, FontWeight::semibold, TextAlignment::center));
     return d;
 }
 
