@@ -120,17 +120,23 @@ bool readObjectRef(DBusMessageIter* it, ObjectRef& out) {
     return true;
 }
 
-std::optional<std::string> replyString(const Reply& r) {
-    if (!r.ok())
-        return std::nullopt;
-    DBusMessageIter it;
-    if (!dbus_message_iter_init(r.message, &it))
-        return std::nullopt;
+// The reply's first value, looked into when it is a variant (as property reads answer); false on an error
+// reply or an empty one.
+bool openFirstValue(const Reply& r, DBusMessageIter& it) {
+    if (!r.ok() || !dbus_message_iter_init(r.message, &it))
+        return false;
     if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT) {
-        DBusMessageIter v;
-        dbus_message_iter_recurse(&it, &v);
-        it = v;
+        DBusMessageIter inner;
+        dbus_message_iter_recurse(&it, &inner);
+        it = inner;
     }
+    return true;
+}
+
+std::optional<std::string> replyString(const Reply& r) {
+    DBusMessageIter it;
+    if (!openFirstValue(r, it))
+        return std::nullopt;
     if (dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_STRING)
         return std::nullopt;
     const char* s = nullptr;
@@ -157,16 +163,9 @@ std::vector<ObjectRef> replyObjects(const Reply& r) {
 }
 
 std::optional<ObjectRef> replyObject(const Reply& r) {
-    if (!r.ok())
-        return std::nullopt;
     DBusMessageIter it;
-    if (!dbus_message_iter_init(r.message, &it))
+    if (!openFirstValue(r, it))
         return std::nullopt;
-    if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT) {
-        DBusMessageIter v;
-        dbus_message_iter_recurse(&it, &v);
-        it = v;
-    }
     ObjectRef ref;
     if (!readObjectRef(&it, ref) || ref.isNull())
         return std::nullopt;
@@ -220,16 +219,9 @@ std::optional<RootRect> replyExtents(const Reply& r) {
 }
 
 std::optional<std::int32_t> replyInt(const Reply& r) {
-    if (!r.ok())
-        return std::nullopt;
     DBusMessageIter it;
-    if (!dbus_message_iter_init(r.message, &it))
+    if (!openFirstValue(r, it))
         return std::nullopt;
-    if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT) {
-        DBusMessageIter v;
-        dbus_message_iter_recurse(&it, &v);
-        it = v;
-    }
     const int type = dbus_message_iter_get_arg_type(&it);
     if (type != DBUS_TYPE_INT32 && type != DBUS_TYPE_UINT32)
         return std::nullopt;
