@@ -1,3 +1,4 @@
+#include "support/x11/GalleryWindowFixture.h"
 #include "support/x11/X11Session.h"
 
 #include <QImage>
@@ -14,51 +15,9 @@ namespace nokto {
 namespace {
 
 // The gallery's live window on the display, clicked and typed at through xdotool, as a user would.
-class GalleryX11Test : public ::testing::Test {
+class GalleryX11Test : public test::GalleryWindowFixture {
 protected:
-    void SetUp() override {
-        if (!test::hasDisplay())
-            GTEST_SKIP() << "no X display";
-        test::ensureApplication();
-        shots = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/screenshots";
-        std::filesystem::create_directories(shots);
-        gallery.setProgram(QString::fromStdString(std::string(std::getenv("NOKTO_BINARY_DIR")) + "/nokto_gallery"));
-        gallery.setArguments({QStringLiteral("--show")});
-        gallery.start();
-        ASSERT_TRUE(gallery.waitForStarted(5000));
-        ASSERT_TRUE(test::waitUntil([&] { return said("ready"); }, 10)) << output.toStdString();
-    }
-    void TearDown() override {
-        if (gallery.state() != QProcess::NotRunning) {
-            gallery.kill();
-            gallery.waitForFinished(2000);
-        }
-    }
-
-    bool said(const QString& line) {
-        output += QString::fromUtf8(gallery.readAllStandardOutput());
-        for (const QString& l : output.split(QLatin1Char('\n'))) {
-            if (l == line)
-                return true;
-            const QStringList parts = l.split(QLatin1Char(' '));
-            if (parts.size() == 6 && parts[0] == QLatin1String("target"))
-                targets[parts[1]] = QRect(parts[2].toInt(), parts[3].toInt(), parts[4].toInt(), parts[5].toInt());
-        }
-        return false;
-    }
-    void clickAt(QPoint p) {
-        ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(p.x()), std::to_string(p.y()), "click", "1"}), 0);
-    }
-    QImage shot(const std::string& name) {
-        const std::string path = shots + "/" + name;
-        test::run({"import", "-window", "root", path});
-        return QImage(QString::fromStdString(path));
-    }
-
-    QProcess gallery;
-    QString output;
-    std::map<QString, QRect> targets;
-    std::string shots;
+    QString galleryMode() const override { return QStringLiteral("--show"); }
 };
 
 bool near(const QColor& c, int r, int g, int b, int tolerance = 8) {
