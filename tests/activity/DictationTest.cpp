@@ -6,6 +6,8 @@
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 
+#include "support/LogLines.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -49,16 +51,7 @@ public:
     }
     void microphone(pid_t pid, bool recording, bool playing = false) { desk.audio().setStream(pid, playing, recording); }
 
-    long logCount(const std::string& prefix) const {
-        std::ifstream in(LogFile::logPath());
-        long n = 0;
-        for (std::string line; std::getline(in, line);) {
-            const auto at = line.find("] ");
-            if (at != std::string::npos && line.compare(at + 2, prefix.size(), prefix) == 0)
-                ++n;
-        }
-        return n;
-    }
+    long logCount(const std::string& prefix) const { return test::logLinesStartingWith(prefix); }
 
     SimDesktop desk;
     std::unique_ptr<Program> program;

@@ -8,6 +8,8 @@
 #include "modes/Modes.h"
 #include "status/StatusItem.h"
 
+#include "support/LogLines.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -51,16 +53,7 @@ public:
     Controller& c() { return program->controller(); }
     void set(const std::string& key, Value v) { desk.defaults().set(key, std::move(v)); }
     void advance(double seconds) { desk.runLoop().advanceBy(seconds); }
-    long logCount(const std::string& prefix) const {
-        std::ifstream in(LogFile::logPath());
-        long n = 0;
-        for (std::string line; std::getline(in, line);) {
-            const auto at = line.find("] ");
-            if (at != std::string::npos && line.compare(at + 2, prefix.size(), prefix) == 0)
-                ++n;
-        }
-        return n;
-    }
+    long logCount(const std::string& prefix) const { return test::logLinesStartingWith(prefix); }
 
     SimDesktop desk;
     HousekeepingStatusItem status;

@@ -8,6 +8,8 @@
 #include "common/ScreenKeys.h"
 #include "settings/AppWindows.h"
 
+#include "support/LogLines.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,16 +53,7 @@ public:
             names.push_back(name);
         return names;
     }
-    long logCount(const std::string& prefix) const {
-        std::ifstream in(LogFile::logPath());
-        long n = 0;
-        for (std::string line; std::getline(in, line);) {
-            const auto at = line.find("] ");
-            if (at != std::string::npos && line.compare(at + 2, prefix.size(), prefix) == 0)
-                ++n;
-        }
-        return n;
-    }
+    long logCount(const std::string& prefix) const { return test::logLinesStartingWith(prefix); }
 
     SimDesktop desk;
     std::uint32_t mainDisplay = desk.addScreen({0, 0, 1000, 800}, "Main", "uuid-main");
