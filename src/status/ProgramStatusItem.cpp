@@ -57,17 +57,20 @@ void ProgramStatusItem::buildStatusMenu() {
 
 void ProgramStatusItem::installHotKeys() {
     std::weak_ptr<bool> alive = m_alive;
-    auto onHub = [this, alive](void (Controller::*command)()) {
-        return [this, alive, command] {
-            if (alive.lock() && hubAlive())
-                (m_controller->*command)();
-        };
-    };
-    m_shortcuts->install(onHub(&Controller::toggleFrontWindowPin), onHub(&Controller::workFocusToggle),
+    m_shortcuts->install(hubCommand([](Controller& c) { c.toggleFrontWindowPin(); }),
+                         hubCommand([](Controller& c) { c.workFocusToggle(); }),
                          [this, alive] {
                              if (alive.lock())
                                  toggleQuickPanel();
                          });
+}
+
+std::function<void()> ProgramStatusItem::hubCommand(std::function<void(Controller&)> command) {
+    std::weak_ptr<bool> alive = m_alive;
+    return [this, alive, command = std::move(command)] {
+        if (alive.lock() && hubAlive())
+            command(*m_controller);
+    };
 }
 
 void ProgramStatusItem::refreshStatusIcon() {

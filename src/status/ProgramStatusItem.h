@@ -5,6 +5,7 @@
 #include "status/ShortcutPreferences.h"
 #include "status/StatusItem.h"
 
+#include <functional>
 #include <memory>
 
 namespace nokto {
@@ -51,6 +52,8 @@ public:
 
 private:
     bool hubAlive() const;
+    // A hub command for a shortcut: nothing once the item or the hub is gone.
+    std::function<void()> hubCommand(std::function<void(Controller&)> command);
 
     Platform m_platform;
     QuickPanel& m_quickPanel;
