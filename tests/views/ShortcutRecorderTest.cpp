@@ -141,5 +141,45 @@ TEST_F(ShortcutRecorderTest, ASecondRecorderTakesOverAndAClickElsewhereStops) {
     EXPECT_GE(focusRow->recorder().sizeHint().width(), 170);
 }
 
+// A narrow settings window puts the title above the recorder and, narrower still, the buttons below it;
+// the recorder keeps its 180 by 32 throughout.
+TEST_F(ShortcutRecorderTest, NarrowWidthsStackTheTitleThenTheButtons) {
+    using Arrangement = ShortcutRecorderRow::Arrangement;
+    ShortcutRecorderRow row(ShortcutAction::quickPanel, store);
+    row.show();
+    const int wide = row.sizeHint().width();
+    struct Case {
+        int width;
+        Arrangement arrangement;
+    };
+    const int heightWide = row.heightForWidth(wide);
+    for (const Case& c : {Case{wide + 40, Arrangement::wide}, Case{wide, Arrangement::wide},
+                          Case{wide - 1, Arrangement::titleAbove}, Case{180, Arrangement::stacked}}) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(row.arrangementFor(c.width), c.arrangement);
+        row.resize(c.width, row.heightForWidth(c.width));
+        const QRect title = row.titleLabel().geometry(), recorder = row.recorder().geometry();
+        const QRect off = row.offButton().geometry(), reset = row.resetButton().geometry();
+        EXPECT_EQ(recorder.size(), QSize(180, 32));
+        EXPECT_LE(reset.right(), c.width - 1) << "nothing is cut at the right edge";
+        switch (c.arrangement) {
+        case Arrangement::wide:
+            EXPECT_LT(title.top(), recorder.bottom());
+            EXPECT_GT(recorder.left(), title.right());
+            EXPECT_EQ(row.heightForWidth(c.width), heightWide);
+            break;
+        case Arrangement::titleAbove:
+            EXPECT_LE(title.bottom(), recorder.top());
+            EXPECT_GT(off.left(), recorder.right());
+            EXPECT_GT(row.heightForWidth(c.width), heightWide);
+            break;
+        case Arrangement::stacked:
+            EXPECT_GE(off.top(), recorder.bottom());
+            EXPECT_GT(row.heightForWidth(c.width), row.heightForWidth(wide - 1));
+            break;
+        }
+    }
+}
+
 } // namespace
 } // namespace nokto

@@ -21,14 +21,33 @@ public:
     ShortcutRecorderButton& recorder() { return *m_recorder; }
     QPushButton& offButton() { return *m_off; }
     QPushButton& resetButton() { return *m_reset; }
+    QLabel& titleLabel() { return *m_title; }
     QLabel& errorLabel() { return *m_error; }
     QLabel& liveLabel() { return *m_live; }
 
+    // How the row is laid out at a width: all on one line; the title above the recorder and its buttons;
+    // or, narrower still, the title, the recorder and the buttons each on a line of their own.
+    enum class Arrangement { wide, titleAbove, stacked };
+    Arrangement arrangementFor(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh();
+    // Places every child for `width`; answers the height they take.
+    int place(int width, bool move) const;
+    int buttonsWidth() const;
+    int titleWidth() const;
 
     ShortcutAction m_action;
     ShortcutPreferences& m_preferences;
+    QLabel* m_title = nullptr;
     ShortcutRecorderButton* m_recorder = nullptr;
     QPushButton* m_off = nullptr;
     QPushButton* m_reset = nullptr;
