@@ -91,15 +91,16 @@ _nokto_check_folder(backends/sim ALLOW "^(platform|backends/sim|common)/" DENY "
   WHY "the simulated desktop includes only platform/, backends/sim/ and common/")
 _nokto_check_folder(tool ALLOW "^(tool/|common/HostAppLookup\\.h$|[^/]*$)"
   WHY "duskcmd links nothing of Nokto; of the shared floor it compiles in only the host-app rule")
-# The host-app rule is compiled into duskcmd too, so it includes only itself and system headers.
+# The host-app rule and the desktop-entry reader are compiled into duskcmd too, so they include only each other
+# and system headers.
 file(GLOB _nokto_common_files "${_nokto_src}/common/*.h" "${_nokto_src}/common/*.cpp")
-list(FILTER _nokto_common_files EXCLUDE REGEX "/HostAppLookup\\.(h|cpp)$")
+list(FILTER _nokto_common_files EXCLUDE REGEX "/(HostAppLookup|DesktopEntryFile)\\.(h|cpp)$")
 set(_nokto_common_names "")
 foreach(_nokto_file IN LISTS _nokto_common_files)
   get_filename_component(_nokto_name "${_nokto_file}" NAME)
   list(APPEND _nokto_common_names "${_nokto_name}")
 endforeach()
-_nokto_check_folder(common ALLOW "^(common/HostAppLookup\\.h$|nlohmann/)" SKIP ${_nokto_common_names}
+_nokto_check_folder(common ALLOW "^(common/(HostAppLookup|DesktopEntryFile)\\.h$|nlohmann/)" SKIP ${_nokto_common_names}
   WHY "the host-app rule is compiled into duskcmd too and includes only itself")
 
 if(_nokto_include_violations)

@@ -2,6 +2,8 @@
 // process tree that finds the app a command was started from.
 #include "common/HostAppLookup.h"
 
+#include "common/DesktopEntryFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -104,22 +106,12 @@ std::map<std::string, DesktopEntry> scanDesktopEntries(const std::vector<std::st
             if (file.path().extension() != ".desktop")
                 continue;
             std::ifstream in(file.path());
-            std::string line, name, exec, wmClass;
-            bool inMain = false;
-            while (std::getline(in, line)) {
-                if (!line.empty() && line[0] == '[') {
-                    inMain = line == "[Desktop Entry]";
-                    continue;
-                }
-                if (!inMain)
-                    continue;
-                if (startsWith(line, "Name=") && name.empty())
-                    name = line.substr(5);
-                else if (startsWith(line, "Exec=") && exec.empty())
-                    exec = line.substr(5);
-                else if (startsWith(line, "StartupWMClass="))
-                    wmClass = line.substr(15);
-            }
+            const auto group = readDesktopEntryGroup(in);
+            const auto value = [&group](const std::string& key) {
+                auto it = group.find(key);
+                return it == group.end() ? std::string() : it->second;
+            };
+            const std::string name = value("Name"), exec = value("Exec"), wmClass = value("StartupWMClass");
             const DesktopEntry entry{file.path().stem().string(), name};
             const std::string program = fs::path(exec.substr(0, exec.find(' '))).filename().string();
             for (const std::string& key : {lowered(wmClass), lowered(program), lowered(entry.id)})

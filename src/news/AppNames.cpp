@@ -1,6 +1,8 @@
 // App names: the built-in table, the installed desktop entries and the run-long cache over both.
 #include "news/AppNames.h"
 
+#include "common/DesktopEntryFile.h"
+
 #include <algorithm>
 #include <fstream>
 #include <utility>
@@ -21,43 +23,12 @@ std::string cleanedName(std::string name) {
     return name.substr(first, last - first + 1);
 }
 
-// The keys "Name[<locale>]" to try for a language, most specific first, then "Name".
-std::vector<std::string> nameKeys(const std::string& language) {
-    std::vector<std::string> keys;
-    std::string locale = language.substr(0, language.find_first_of(".@"));
-    if (!locale.empty() && locale != "C" && locale != "POSIX") {
-        keys.push_back("Name[" + locale + "]");
-        if (const auto underscore = locale.find('_'); underscore != std::string::npos)
-            keys.push_back("Name[" + locale.substr(0, underscore) + "]");
-    }
-    keys.push_back("Name");
-    return keys;
-}
-
 std::optional<std::string> readEntryName(std::ifstream& in, const std::string& language) {
-    const std::vector<std::string> keys = nameKeys(language);
-    std::map<std::string, std::string> found;
-    bool inMainGroup = false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line.front() == '[') {
-            inMainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (!inMainGroup || equals == std::string::npos)
-            continue;
-        const std::string key = cleanedName(line.substr(0, equals));
-        if (std::find(keys.begin(), keys.end(), key) != keys.end() && !found.count(key))
-            found[key] = line.substr(equals + 1);
-    }
-    for (const std::string& key : keys)
-        if (auto it = found.find(key); it != found.end())
-            if (std::string name = cleanedName(it->second); !name.empty())
-                return name;
-    return std::nullopt;
+    const auto name = localizedEntryValue(readDesktopEntryGroup(in), "Name", language);
+    if (!name)
+        return std::nullopt;
+    std::string cleaned = cleanedName(*name);
+    return cleaned.empty() ? std::nullopt : std::optional(cleaned);
 }
 
 } // namespace

@@ -23,6 +23,14 @@ struct RunningApp {
     friend bool operator==(const RunningApp&, const RunningApp&) = default;
 };
 
+// An app installed on the desktop, as its launcher entry describes it.
+struct InstalledApp {
+    std::string id;       // the entry's id: its file name without ".desktop"
+    std::string name;     // its Name, in the language asked for where the entry has it
+    std::string iconPath; // the icon's file, when the entry names one that is found; else empty
+    friend bool operator==(const InstalledApp&, const InstalledApp&) = default;
+};
+
 enum class WorkspaceEvent {
     appActivated,
     appLaunched,
@@ -56,6 +64,11 @@ public:
 
     virtual bool openURL(const std::string& url) = 0;
     virtual bool activate(pid_t pid) = 0;
+
+    // The apps a user can start from the desktop's launchers: the entries directly in each applications
+    // folder, folder after folder (an app in two folders is listed twice), leaving out hidden entries and
+    // those not shown in menus. Reads files: call it on a background queue.
+    virtual std::vector<InstalledApp> installedApps(const std::string& language) const = 0;
 };
 
 } // namespace nokto

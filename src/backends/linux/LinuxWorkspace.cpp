@@ -1,5 +1,6 @@
 #include "backends/linux/LinuxWorkspace.h"
 
+#include "backends/linux/InstalledApps.h"
 #include "backends/linux/ProcStat.h"
 #include "backends/linux/SessionSignals.h"
 #include "backends/linux/XReply.h"
@@ -273,6 +274,10 @@ bool LinuxWorkspace::activate(pid_t pid) {
                    reinterpret_cast<const char*>(&message));
     m_connection.flush();
     return true;
+}
+
+std::vector<InstalledApp> LinuxWorkspace::installedApps(const std::string& language) const {
+    return scanInstalledApps(xdgApplicationFolders(), language);
 }
 
 } // namespace nokto

@@ -38,6 +38,7 @@ public:
     // Tells a session notice that another part of the backend observed (the displays' power).
     void tellSessionEvent(WorkspaceEvent event) { tell(event, std::nullopt); }
     bool activate(pid_t pid) override;
+    std::vector<InstalledApp> installedApps(const std::string& language) const override;
 
 private:
     // Client windows by owner pid, from the client list.

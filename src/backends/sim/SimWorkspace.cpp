@@ -70,4 +70,9 @@ void SimWorkspace::setSessionLocked(std::optional<bool> locked) {
         postWorkspaceEvent(*locked ? WorkspaceEvent::sessionLocked : WorkspaceEvent::sessionUnlocked);
 }
 
+std::vector<InstalledApp> SimWorkspace::installedApps(const std::string&) const {
+    ++m_installedScans;
+    return m_installed;
+}
+
 } // namespace nokto

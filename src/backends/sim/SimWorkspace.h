@@ -33,6 +33,8 @@ public:
     bool openURL(const std::string& url) override;
     // Makes a running app frontmost (see `activateApp`); false when no app has that pid.
     bool activate(pid_t pid) override { return activateApp(pid); }
+    // What `setInstalledApps` set; counts the scans.
+    std::vector<InstalledApp> installedApps(const std::string& language) const override;
 
     void setOwnPid(pid_t pid) { m_ownApp.pid = pid; }
     // This program's own entry (its pid included).
@@ -48,6 +50,9 @@ public:
     // Sets the lock state; a change posts sessionLocked or sessionUnlocked.
     void setSessionLocked(std::optional<bool> locked);
 
+    void setInstalledApps(std::vector<InstalledApp> apps) { m_installed = std::move(apps); }
+    int installedAppScans() const { return m_installedScans; }
+
     void setOpenURLResult(bool result) { m_openURLResult = result; }
     const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
     std::optional<pid_t> frontmostPid() const { return m_frontmost; }
@@ -60,6 +65,8 @@ private:
     std::optional<bool> m_locked = false;
     std::vector<std::string> m_openedURLs;
     bool m_openURLResult = true;
+    std::vector<InstalledApp> m_installed;
+    mutable int m_installedScans = 0;
     Subscribers<WorkspaceEvent, const std::optional<RunningApp>&> m_handlers;
     std::shared_ptr<bool> m_alive;
 };

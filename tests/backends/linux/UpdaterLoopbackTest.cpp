@@ -63,6 +63,7 @@ public:
         return true;
     }
     bool activate(pid_t) override { return false; }
+    std::vector<InstalledApp> installedApps(const std::string&) const override { return {}; }
     std::vector<std::string> opened;
 };
 
