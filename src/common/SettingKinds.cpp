@@ -120,7 +120,12 @@ std::optional<std::string> LineListSetting::storedText(const Defaults& defaults)
 }
 
 std::set<std::string> LineListSetting::read(const Defaults& defaults) const {
-    std::set<std::string> entries;
+    const std::vector<std::string> entries = lines(defaults);
+    return {entries.begin(), entries.end()};
+}
+
+std::vector<std::string> LineListSetting::lines(const Defaults& defaults) const {
+    std::vector<std::string> entries;
     const std::string text = storedText(defaults).value_or("");
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -128,7 +133,7 @@ std::set<std::string> LineListSetting::read(const Defaults& defaults) const {
         if (end == std::string::npos)
             end = text.size();
         if (end > start)
-            entries.insert(text.substr(start, end - start));
+            entries.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     return entries;

@@ -109,6 +109,8 @@ public:
     // The stored text itself, for comparisons with whole texts written by older versions.
     std::optional<std::string> storedText(const Defaults& defaults) const;
     std::set<std::string> read(const Defaults& defaults) const;
+    // The entries in stored order, repeats kept; empty lines dropped, nothing trimmed.
+    std::vector<std::string> lines(const Defaults& defaults) const;
     // Writes the entries one per line, in the order given.
     void write(Defaults& defaults, const std::vector<std::string>& lines) const;
     // Writes the entries one per line, in ascending order.
