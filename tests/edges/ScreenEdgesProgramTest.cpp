@@ -1,0 +1,181 @@
+#include "../blackout/BlackoutFixture.h"
+
+#include "edges/ProgramScreenEdges.h"
+#include "edges/ScreenshotKeys.h"
+
+namespace nokto {
+namespace {
+
+constexpr std::uint32_t black = packArgb(255, 0, 0, 0);
+
+// The program with its own screen edges (the other neighbours faked as for the black-out tests), on one
+// 1000 x 800 screen with a dock along the bottom.
+class ScreenEdgesProgramTest : public BlackoutFixture {
+protected:
+    Providers fakes() override {
+        return {.modes = &modes, .activity = &activity, .accessibility = &accessibility, .windows = &windows};
+    }
+
+    void SetUp() override {
+        BlackoutFixture::SetUp();
+        SimWindowSpec spec;
+        spec.pid = 90;
+        spec.owner = "tint2";
+        spec.bounds = toWindowServer(Rect{300, 0, 400, 40}, 800);
+        spec.layer = WindowLayers::dock;
+        spec.color = {0.9, 0.5, 0.1, 1};
+        dock = desk.addWindow(spec);
+        desk.input().placePointer({500, 400});
+    }
+
+    void focusBlackOut() {
+        set("spotlight", Value(true));
+        ASSERT_TRUE(c().focusExitsLive());
+        c().performBlackOutNow();
+        ASSERT_TRUE(c().isBlackShown());
+        advance(1);
+    }
+    void pointerAt(Point p) {
+        desk.input().placePointer(p);
+        c().screenEdges().revealEdgeAtPointer(now());
+    }
+    std::optional<int> bandLevel() {
+        const auto it = overlay->loweredLevels.find(mainDisplay);
+        return it == overlay->loweredLevels.end() ? std::nullopt : std::optional<int>(it->second.level);
+    }
+    std::uint32_t shown(int x, int yFromTop) { return desk.render().pixel(x, yFromTop); }
+
+    std::uint32_t dock = 0;
+};
+
+TEST_F(ScreenEdgesProgramTest, ThePointerAtTheDockLowersTheBandAfterTheDwellAndRaisesItAfterTheLinger) {
+    focusBlackOut();
+    EXPECT_EQ(shown(500, 780), black);
+    pointerAt({500, 20});
+    EXPECT_EQ(bandLevel(), std::nullopt);
+    advance(0.31);
+    pointerAt({500, 20});
+    EXPECT_EQ(bandLevel(), 19);
+    EXPECT_NE(shown(500, 780), black); // the dock shows over the black
+    EXPECT_EQ(shown(500, 300), black); // the rest stays black
+    pointerAt({500, 400});
+    advance(1.05);
+    pointerAt({500, 400});
+    EXPECT_EQ(bandLevel(), std::nullopt);
+    EXPECT_EQ(shown(500, 780), black);
+}
+
+TEST_F(ScreenEdgesProgramTest, AnAwayBlackOutLowersNothing) {
+    c().performBlackOutNow();
+    ASSERT_TRUE(c().isBlackShown());
+    pointerAt({500, 20});
+    advance(0.31);
+    pointerAt({500, 20});
+    EXPECT_TRUE(overlay->loweredLevels.empty());
+}
+
+TEST_F(ScreenEdgesProgramTest, ThePointerStepOpensItsOwnSceneOnceWhenNoneIsOpen) {
+    focusBlackOut();
+    ASSERT_FALSE(c().scene.geometrySnapshot.has_value());
+    pointerAt({500, 20});
+    advance(0.31);
+    pointerAt({500, 20});
+    EXPECT_EQ(bandLevel(), 19);
+    EXPECT_FALSE(c().scene.geometrySnapshot.has_value());
+}
+
+TEST_F(ScreenEdgesProgramTest, CommandSpaceLowersTheBandOfThePointersScreenForTheLauncher) {
+    focusBlackOut();
+    desk.input().placePointer({500, 400});
+    desk.input().pressKey(KeyCode::space, modifierCommand);
+    EXPECT_TRUE(logged("edge: Command-Space seen; "));
+    EXPECT_EQ(bandLevel(), 22);
+    EXPECT_TRUE(c().screenEdges().launcherOrMenuActive());
+    EXPECT_FALSE(c().screenEdges().typedWithinASecond(now()));
+    advance(1.3);
+    EXPECT_FALSE(c().screenEdges().launcherOrMenuActive());
+}
+
+TEST_F(ScreenEdgesProgramTest, OnlyCommandAloneWithSpaceIsTheShortcut) {
+    focusBlackOut();
+    for (const std::uint32_t modifiers : {modifierCommand | modifierShift, modifierCommand | modifierOption, std::uint32_t(modifierControl)})
+        EXPECT_FALSE(c().screenEdges().noteCommandSpace(KeyCode::space, modifiers, false));
+    EXPECT_TRUE(c().screenEdges().noteCommandSpace(KeyCode::space, modifierCommand, false));
+    EXPECT_TRUE(c().screenEdges().noteCommandSpace(KeyCode::space, modifierCommand, true));
+    advance(0.2);
+    c().screenEdges().commandSpaceSeen();
+    advance(0.1);
+    c().screenEdges().commandSpaceSeen();
+    EXPECT_EQ(logCount("edge: Command-Space seen; "), 2);
+}
+
+TEST_F(ScreenEdgesProgramTest, ScreenshotChords) {
+    struct Case {
+        std::uint16_t key;
+        std::uint32_t modifiers;
+        bool chord;
+    };
+    const std::vector<Case> cases{{KeyCode::digit4, modifierCommand | modifierShift, true},
+                                  {KeyCode::digit4, modifierCommand | modifierShift | modifierControl, true},
+                                  {KeyCode::digit4, modifierCommand, false},
+                                  {KeyCode::digit4, modifierShift, false},
+                                  {printScreenKeyCode, modifierNone, true},
+                                  {printScreenKeyCode, modifierShift | modifierControl, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(isScreenshotChord(c.key, c.modifiers), c.chord) << c.key << " " << c.modifiers;
+}
+
+TEST_F(ScreenEdgesProgramTest, ScreenshotKeysHoldTheBlackTwoSecondsWithinThirty) {
+    c().performBlackOutNow();
+    ASSERT_TRUE(c().isBlackShown());
+    ScreenEdges& edges = c().screenEdges();
+    edges.screenshotKeysHold();
+    const WallTime start = *state().captureStart;
+    EXPECT_EQ(state().captureUntil, start + 2);
+    EXPECT_EQ(logCount("screenshot keys: the black stays"), 1);
+    advance(1);
+    edges.screenshotKeysHold();
+    EXPECT_EQ(*state().captureStart, start);
+    EXPECT_EQ(state().captureUntil, start + 3);
+    // A running screenshot program keeps extending the hold 0.6 s a tick; the capture still ends at 30 s.
+    desk.addApp(RunningApp{55, "flameshot", "flameshot"});
+    for (int i = 0; i < 28; ++i) {
+        advance(1);
+        edges.updateScreenshotTool();
+    }
+    EXPECT_EQ(logCount("screenshot tool open: the black stays"), 1);
+    advance(0.5);
+    edges.screenshotKeysHold();
+    EXPECT_EQ(*state().captureStart, start);
+    EXPECT_FALSE(c().capturingKeys(start + 30.1));
+}
+
+TEST_F(ScreenEdgesProgramTest, AScreenshotProgramOpenAtTheBlackOutGivesNoHoldUntilReopened) {
+    desk.addApp(RunningApp{55, "flameshot", "flameshot"});
+    c().performBlackOutNow();
+    EXPECT_TRUE(logged("screenshot tool already open at the black-out: no hold, a touch lifts the black"));
+    ScreenEdges& edges = c().screenEdges();
+    edges.updateScreenshotTool();
+    EXPECT_FALSE(state().captureStart.has_value());
+    desk.workspace().quitApp(55);
+    edges.updateScreenshotTool();
+    edges.updateScreenshotTool();
+    EXPECT_EQ(logCount("screenshot tool closed: a touch lifts the black again"), 1);
+    desk.addApp(RunningApp{56, "flameshot", "flameshot"});
+    edges.updateScreenshotTool();
+    EXPECT_TRUE(state().captureStart.has_value());
+    EXPECT_TRUE(logged("screenshot tool open: the black stays"));
+}
+
+TEST_F(ScreenEdgesProgramTest, PrintKeepsAClickFromLiftingAnAwayBlack) {
+    c().performBlackOutNow();
+    advance(1);
+    desk.input().pressKey(printScreenKeyCode);
+    EXPECT_TRUE(logged("screenshot keys: the black stays"));
+    c().blackClicked({500, 400});
+    advance(0.2);
+    EXPECT_TRUE(c().isBlackShown());
+}
+
+} // namespace
+} // namespace nokto
