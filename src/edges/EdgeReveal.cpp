@@ -173,7 +173,8 @@ bool EdgeReveal::settle(Pass& pass, double now) {
     for (const auto& [key, rect] : pass.revealed) {
         const auto existing = lit.find(key);
         const bool wasLit = existing != lit.end();
-        if (!(now - since[key] >= dwell) && !wasLit)
+        // A microsecond of slack, so that a reveal exactly one dwell old lights despite rounding.
+        if (!(now - since[key] >= dwell - 1e-6) && !wasLit)
             continue;
         if (!wasLit || !(existing->second.rect == rect))
             changed = true;

@@ -125,7 +125,7 @@ TEST_F(ScreenEdgesProgramTest, ScreenshotChords) {
         EXPECT_EQ(isScreenshotChord(c.key, c.modifiers), c.chord) << c.key << " " << c.modifiers;
 }
 
-TEST_F(ScreenEdgesProgramTest, ScreenshotKeysHoldTheBlackTwoSecondsWithinThirty) {
+TEST_F(ScreenEdgesProgramTest, ScreenshotKeysHoldTheBlackTwoSecondsAfterTheLastChord) {
     c().performBlackOutNow();
     ASSERT_TRUE(c().isBlackShown());
     ScreenEdges& edges = c().screenEdges();
@@ -137,16 +137,23 @@ TEST_F(ScreenEdgesProgramTest, ScreenshotKeysHoldTheBlackTwoSecondsWithinThirty)
     edges.screenshotKeysHold();
     EXPECT_EQ(*state().captureStart, start);
     EXPECT_EQ(state().captureUntil, start + 3);
-    // A running screenshot program keeps extending the hold 0.6 s a tick; the capture still ends at 30 s.
+}
+
+TEST_F(ScreenEdgesProgramTest, AToolKeptOpenHoldsTheBlackAtMostThirtySeconds) {
+    c().performBlackOutNow();
+    ASSERT_TRUE(c().isBlackShown());
+    ScreenEdges& edges = c().screenEdges();
     desk.addApp(RunningApp{55, "flameshot", "flameshot"});
-    for (int i = 0; i < 28; ++i) {
+    edges.updateScreenshotTool();
+    const WallTime start = *state().captureStart;
+    EXPECT_EQ(logCount("screenshot tool open: the black stays"), 1);
+    for (int i = 0; i < 29; ++i) {
         advance(1);
         edges.updateScreenshotTool();
     }
-    EXPECT_EQ(logCount("screenshot tool open: the black stays"), 1);
-    advance(0.5);
     edges.screenshotKeysHold();
     EXPECT_EQ(*state().captureStart, start);
+    EXPECT_TRUE(c().capturingKeys(start + 29.9));
     EXPECT_FALSE(c().capturingKeys(start + 30.1));
 }
 
