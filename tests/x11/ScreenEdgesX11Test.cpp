@@ -25,9 +25,15 @@ protected:
         X11DesktopFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        LogFile::configure(folder.path() + "/logs");
         desktop->platform().defaults.set("wakeEffect", Value("instant"));
         shots = std::string(std::getenv("NOKTO_BINARY_DIR") ? std::getenv("NOKTO_BINARY_DIR") : ".") + "/screenshots";
         std::filesystem::create_directories(shots);
+    }
+
+    void TearDown() override {
+        X11DesktopFixture::TearDown();
+        LogFile::configure("");
     }
 
     void blackOut() {
