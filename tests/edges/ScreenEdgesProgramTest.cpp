@@ -186,3 +186,29 @@ TEST_F(ScreenEdgesProgramTest, PrintKeepsAClickFromLiftingAnAwayBlack) {
 
 } // namespace
 } // namespace nokto
+
+namespace nokto {
+namespace {
+
+TEST_F(ScreenEdgesProgramTest, AScreenshotPanelOpenedInAnAwayBlackShowsThrough) {
+    c().performBlackOutNow();
+    advance(1);
+    desk.addApp(RunningApp{55, "flameshot", "flameshot"});
+    SimWindowSpec spec;
+    spec.pid = 55;
+    spec.owner = "flameshot";
+    spec.bounds = toWindowServer(Rect{400, 300, 300, 120}, 800);
+    spec.layer = WindowLayers::panel;
+    spec.color = {0.1, 0.8, 0.1, 1};
+    desk.addWindow(spec);
+    advance(1);
+    EXPECT_TRUE(logged("screenshot tool open: the black stays"));
+    const auto regions = c().screenEdges().litRegions();
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0].rect, (Rect{400, 300, 300, 120}));
+    EXPECT_NE(shown(550, 440), black);
+    EXPECT_EQ(shown(100, 100), black);
+}
+
+} // namespace
+} // namespace nokto

@@ -91,5 +91,21 @@ TEST_F(ScreenEdgesX11Test, PrintKeepsAClickFromLiftingAnAwayBlack) {
     EXPECT_FALSE(test::waitUntil([&] { return !controller->isBlackShown(); }, 1.0));
 }
 
+TEST_F(ScreenEdgesX11Test, AScreenshotProgramOpenedWhileBlackShowsItsPanelAndHoldsTheBlack) {
+    blackOut();
+    setenv("NOKTO_CLIENT_CLASS", "flameshot", 1);
+    TestClient panel(green, {500, 300, 300, 120}, "capture", "utility");
+    unsetenv("NOKTO_CLIENT_CLASS");
+    EXPECT_TRUE(test::waitUntil([&] { return test::logLinesStartingWith("screenshot tool open: the black stays") > 0; }));
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(650, 360) == green; }));
+    EXPECT_EQ(pixel(250, 220), black);
+    shot("edges-screenshot-panel.png");
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "650", "360", "click", "1"}), 0);
+    EXPECT_FALSE(test::waitUntil([&] { return !controller->isBlackShown(); }, 1.0));
+
+    panel.kill();
+    EXPECT_TRUE(test::waitUntil([&] { return test::logLinesStartingWith("screenshot tool closed: a touch lifts the black again") > 0; }));
+}
+
 } // namespace
 } // namespace nokto
