@@ -260,6 +260,33 @@ TEST_F(EdgesTest, AHiddenMenuSlidesWithinItsBand) {
     }
 }
 
+TEST_F(EdgesTest, TheClickTestsLeaveTheStoredStateAlone) {
+    addWindow("tint2", {300, 0, 900, 60}, EdgeLevels::dock, 1, 62);
+    desk.input().placePointer({700, 30});
+    edges.refreshAtPointer({screen()}, now(), std::nullopt, false);
+    const LitRegions lit = edges.fields.state.lit;
+    const auto since = edges.fields.state.since;
+    EXPECT_TRUE(edges.updateDockHold({700, 30}));
+    EXPECT_TRUE(edges.updateDockHold({700, 30}));
+    EXPECT_FALSE(edges.updateDockHold({700, 500}));
+    EXPECT_EQ(edges.fields.state.lit, lit);
+    EXPECT_EQ(edges.fields.state.since, since);
+}
+
+TEST_F(EdgesTest, EdgeZonesStopRevealingOnceRestedButTheLaunchersScreenStays) {
+    settings.values = Value(Value::Object{{"autohide", Value(true)}, {"hideMenuBar", Value(true)}});
+    desk.input().placePointer({700, 500});
+    edges.refreshAtPointer({screen()}, now(), std::nullopt, false);
+    EXPECT_TRUE(edges.refreshEdgesState(now(), {700, 3}));
+    EXPECT_TRUE(edges.refreshEdgesState(now(), {700, 979}));
+    EXPECT_FALSE(edges.refreshEdgesState(now(), {700, 500}));
+    edges.refreshAtPointer({screen()}, now(), std::nullopt, true);
+    EXPECT_FALSE(edges.refreshEdgesState(now(), {700, 3}));
+    EXPECT_FALSE(edges.refreshEdgesState(now(), {700, 979}));
+    edges.beginSearchPanelProbe(now());
+    EXPECT_TRUE(edges.refreshEdgesState(now(), {700, 979}));
+}
+
 TEST_F(EdgesTest, APointerFarFromTheEdgesTakesTheFastPath) {
     desk.input().placePointer({700, 500});
     EXPECT_FALSE(edges.refreshAtPointer({screen()}, now(), std::nullopt, false));

@@ -65,6 +65,30 @@ TEST_F(ScreenEdgesProgramTest, ThePointerAtTheDockLowersTheBandAfterTheDwellAndR
     EXPECT_EQ(shown(500, 780), black);
 }
 
+TEST_F(ScreenEdgesProgramTest, ReachingTheDockDropsOnlyFreshlyHoveredFollowSpots) {
+    set("followTrigger", Value("hover"));
+    focusBlackOut();
+    struct Case {
+        const char* name;
+        double litAgo;
+        bool dropped;
+    };
+    const std::vector<Case> cases{{"lit 0.3 s before", 0.3, true}, {"lit 0.7 s before", 0.7, false}};
+    for (const Case& k : cases) {
+        c().screenEdges().reset();
+        pointerAt({500, 400});
+        pointerAt({500, 20});
+        advance(0.31);
+        const WindowInfo w{777, 77, "Editor", toWindowServer(Rect{100, 300, 300, 200}, 800), 0};
+        c().scene.spot[w.id] = SpotEntry{w, now() - k.litAgo};
+        pointerAt({500, 20});
+        ASSERT_EQ(bandLevel(), 19) << k.name;
+        EXPECT_EQ(c().scene.spot.count(w.id) == 0, k.dropped) << k.name;
+        c().scene.spot.clear();
+    }
+    EXPECT_EQ(logCount("edge: cleared freshly hovered spot Editor #777 during Dock/launcher reveal"), 1);
+}
+
 TEST_F(ScreenEdgesProgramTest, AnAwayBlackOutLowersNothing) {
     c().performBlackOutNow();
     ASSERT_TRUE(c().isBlackShown());
