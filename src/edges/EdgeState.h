@@ -3,6 +3,7 @@
 #include "edges/DockPanels.h"
 #include "edges/EdgeGeometry.h"
 #include "edges/EdgeReveal.h"
+#include "edges/LauncherWatch.h"
 #include "platform/Clock.h"
 
 #include <cstdint>

@@ -56,7 +56,8 @@ void ProgramScreenEdges::revealEdgeAtPointer(WallTime now) {
             if (m_edges.refreshAtPointer(covered, now, hub.sceneSystemRecords(), true))
                 hub.applyLitScene();
         } else if (edgeRevealed() || m_edges.systemUIInUse()) {
-            forgetEdgesAndRelayout(now);
+            reset();
+            hub.applyLitScene();
         }
         return;
     }
@@ -72,12 +73,6 @@ void ProgramScreenEdges::revealEdgeAtPointer(WallTime now) {
     const bool bandsChanged = recomputeBands(now);
     if (bandsChanged || edgeChanged)
         hub.applyLitScene();
-}
-
-void ProgramScreenEdges::forgetEdgesAndRelayout(WallTime now) {
-    (void)now;
-    reset();
-    m_hub->applyLitScene();
 }
 
 bool ProgramScreenEdges::updateDockHold(Point pointer) { return m_edges.updateDockHold(pointer); }

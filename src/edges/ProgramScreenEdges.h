@@ -53,7 +53,6 @@ private:
     bool bandsAllowed();
     bool captureRunning(WallTime now) const;
     void handleLauncherShortcut();
-    void forgetEdgesAndRelayout(WallTime now);
 
     const Platform m_platform;
     NoDockSettings m_dockSettings;

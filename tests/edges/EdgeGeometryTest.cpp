@@ -1,5 +1,6 @@
 #include "edges/DockPanels.h"
 #include "edges/EdgeGeometry.h"
+#include "edges/LauncherWatch.h"
 
 #include <gtest/gtest.h>
 

@@ -236,3 +236,58 @@ TEST_F(ScreenEdgesProgramTest, AScreenshotPanelOpenedInAnAwayBlackShowsThrough) 
 
 } // namespace
 } // namespace nokto
+
+namespace nokto {
+namespace {
+
+TEST_F(ScreenEdgesProgramTest, ScopedTypingCountsOnlyForAFrontWindowOnACoveredScreen) {
+    state().scoped = true;
+    state().coveredFrames = {{0, 0, 500, 800}};
+    ScreenEdges& edges = c().screenEdges();
+    struct Case {
+        const char* name;
+        std::optional<Rect> frontWindow; // none: no front app at all
+        bool covered;
+    };
+    const std::vector<Case> cases{{"front window on the covered half", Rect{100, 100, 200, 200}, true},
+                                  {"front window on the uncovered half", Rect{600, 100, 200, 200}, false},
+                                  {"no front app", std::nullopt, true}};
+    pid_t pid = 300;
+    for (const Case& k : cases) {
+        ++pid;
+        if (k.frontWindow) {
+            desk.addApp(RunningApp{pid, "org.example.editor", "Editor"});
+            addWindow(*k.frontWindow, pid, "Editor");
+            desk.workspace().activateApp(pid);
+        } else {
+            desk.workspace().quitApp(pid - 1);
+            c().status.lastFrontApp.reset();
+        }
+        advance(0.6);
+        state().coveredInput = distantPast;
+        edges.frontAppOnCoveredScreen(std::nullopt);
+        EXPECT_EQ(state().coveredInput == now(), k.covered) << k.name;
+    }
+}
+
+TEST_F(ScreenEdgesProgramTest, TheFrontWindowAnswerIsKeptHalfASecond) {
+    state().scoped = true;
+    state().coveredFrames = {{0, 0, 500, 800}};
+    desk.addApp(RunningApp{301, "org.example.editor", "Editor"});
+    const auto window = addWindow({600, 100, 200, 200}, 301, "Editor");
+    desk.workspace().activateApp(301);
+    advance(0.1);
+    ScreenEdges& edges = c().screenEdges();
+    edges.frontAppOnCoveredScreen(std::nullopt);
+    desk.windows().moveWindow(window, toWindowServer(Rect{100, 100, 200, 200}, 800));
+    advance(0.3);
+    state().coveredInput = distantPast;
+    edges.frontAppOnCoveredScreen(std::nullopt);
+    EXPECT_EQ(state().coveredInput, distantPast);
+    advance(0.3);
+    edges.frontAppOnCoveredScreen(std::nullopt);
+    EXPECT_EQ(state().coveredInput, now());
+}
+
+} // namespace
+} // namespace nokto
