@@ -7,7 +7,6 @@
 //                                          the window mover still answers neutrally
 //   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps, news,
 //                                          the display locks and the microphone account are built
-//   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
 //   windows        ProgramAppWindows       the Custom picker runs and the status refresh keeps the rested-time
 //                                          statistics; the settings window and its tour are still absent
@@ -26,10 +25,11 @@
 #include "app/Controller.h"
 #include "app/ControllerNewsHub.h"
 #include "app/ControllerCustomHub.h"
+#include "app/ControllerEdgesHub.h"
 #include "app/ProgramHost.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
-#include "edges/ScreenEdges.h"
+#include "edges/ProgramScreenEdges.h"
 #include "effects/FXView.h"
 #include "effects/GpuEffects.h"
 #include "common/SettingsReaders.h"
@@ -56,7 +56,8 @@ struct ProgramProviders {
     std::unique_ptr<ControllerCustomHub> customHub; // made with the controller, after the providers
     std::unique_ptr<ProgramModes> ownStore;          // the store's owner when a test fakes the modes
     std::unique_ptr<ProgramVideoDetection> video;
-    NoScreenEdges edges;
+    std::unique_ptr<ProgramScreenEdges> edges;
+    std::unique_ptr<ControllerEdgesHub> edgesHub; // made with the controller, after the providers
     NoAccessibilityActions accessibility;
     std::unique_ptr<ProgramAppWindows> windows;
     std::unique_ptr<ProgramStatusItem> statusItem;
@@ -84,7 +85,10 @@ struct ProgramProviders {
             activityMonitoring = std::make_unique<ActivityMonitoring>(platform);
             given.activity = activityMonitoring.get();
         }
-        pick(given.edges, edges);
+        if (!given.edges) {
+            edges = std::make_unique<ProgramScreenEdges>(platform);
+            given.edges = edges.get();
+        }
         pick(given.accessibility, accessibility);
         if (!given.windows) {
             // The picker shares the modes' store; with the modes faked it has one of its own.
@@ -220,6 +224,10 @@ public:
         if (ProgramModes* modes = m_own.modes.get()) {
             m_own.customHub = std::make_unique<ControllerCustomHub>(m_controller);
             modes->connectHub(*m_own.customHub);
+        }
+        if (ProgramScreenEdges* edges = m_own.edges.get()) {
+            m_own.edgesHub = std::make_unique<ControllerEdgesHub>(m_controller);
+            edges->connectHub(*m_own.edgesHub);
         }
         if (ProgramAppWindows* windows = m_own.windows.get()) {
             const Controller::AliveCheck live = m_controller.aliveCheck();

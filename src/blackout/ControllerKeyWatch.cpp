@@ -6,6 +6,7 @@
 
 #include "video/VideoDetection.h"
 #include "edges/ScreenEdges.h"
+#include "edges/ScreenshotKeys.h"
 #include "settings/AppWindows.h"
 #include "overlay/BlackOverlay.h"
 #include "common/Log.h"
@@ -30,15 +31,6 @@ constexpr std::uint32_t heldModifiers = modifierShift | modifierControl | modifi
 template <std::size_t N>
 bool listed(const std::uint16_t (&codes)[N], std::uint16_t code) {
     return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
-}
-
-bool isScreenshotChord(std::uint16_t code, std::uint32_t modifiers) {
-    return code != KeyCode::space && (modifiers & modifierShift) && (modifiers & modifierCommand) && code >= 20 &&
-           code <= 23;
-}
-
-bool isCommandSpace(std::uint16_t code, std::uint32_t modifiers) {
-    return code == KeyCode::space && (modifiers & heldModifiers) == modifierCommand;
 }
 
 
@@ -120,7 +112,7 @@ void Controller::recordTapKey(std::uint16_t keyCode, bool chord) {
 }
 
 void Controller::handleGlobalKey(const InputEvent& event) {
-    if (screenEdges().noteCommandSpace(event.keyCode, event.modifiers))
+    if (screenEdges().noteCommandSpace(event.keyCode, event.modifiers, event.isRepeat))
         return;
     countEscape(event.keyCode, "monitor", event.isRepeat);
     if (isVideoControlKey(event.keyCode, (event.modifiers & heldModifiers) != 0))
@@ -132,7 +124,7 @@ void Controller::handleGlobalKey(const InputEvent& event) {
 }
 
 void Controller::recordGlobalKey(const InputEvent& event) {
-    screenEdges().handleScreenshotKeys(event.keyCode, event.modifiers);
+    screenEdges().handleScreenshotKeys(event.keyCode, event.modifiers, event.isRepeat);
     bool onCanvas = false;
     if (isBlackShown() && focusExitsLive()) {
         onCanvas = pointOnSystemCanvas(m_platform.input.pointerLocation());
@@ -143,7 +135,7 @@ void Controller::recordGlobalKey(const InputEvent& event) {
 }
 
 void Controller::handleLocalKey(const InputEvent& event) {
-    if (screenEdges().noteCommandSpace(event.keyCode, event.modifiers))
+    if (screenEdges().noteCommandSpace(event.keyCode, event.modifiers, event.isRepeat))
         return;
     countEscape(event.keyCode, "monitor", event.isRepeat);
     if (isBlackShown())

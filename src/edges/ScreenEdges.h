@@ -31,8 +31,10 @@ public:
     virtual bool launcherOrMenuActive() = 0;
     virtual bool typedWithinASecond(WallTime now) = 0;
     virtual void commandSpaceSeen() = 0;
-    virtual bool noteCommandSpace(std::uint16_t keyCode, std::uint32_t modifiers) = 0;
-    virtual void handleScreenshotKeys(std::uint16_t keyCode, std::uint32_t modifiers) = 0;
+    // Whether the key is the launcher shortcut while the black is shown in a focus mode; a repeat is taken
+    // without a second probe.
+    virtual bool noteCommandSpace(std::uint16_t keyCode, std::uint32_t modifiers, bool isRepeat) = 0;
+    virtual void handleScreenshotKeys(std::uint16_t keyCode, std::uint32_t modifiers, bool isRepeat) = 0;
     virtual void screenshotKeysHold() = 0;
     // While input is scoped, notes a key typed into an app on a covered screen.
     virtual void frontAppOnCoveredScreen(std::optional<std::uint32_t> window) = 0;
@@ -61,8 +63,8 @@ public:
     bool launcherOrMenuActive() override { return false; }
     bool typedWithinASecond(WallTime) override { return false; }
     void commandSpaceSeen() override {}
-    bool noteCommandSpace(std::uint16_t, std::uint32_t) override { return false; }
-    void handleScreenshotKeys(std::uint16_t, std::uint32_t) override {}
+    bool noteCommandSpace(std::uint16_t, std::uint32_t, bool) override { return false; }
+    void handleScreenshotKeys(std::uint16_t, std::uint32_t, bool) override {}
     void screenshotKeysHold() override {}
     void frontAppOnCoveredScreen(std::optional<std::uint32_t>) override {}
     void updateScreenshotTool() override {}

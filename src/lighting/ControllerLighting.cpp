@@ -36,11 +36,11 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
-// The dock, launcher and screenshot regions keep a backing below them; the menu strip and a hidden dock
-// do not.
+// The dock and launcher regions keep a backing below them; the menu strip and a hidden dock do not. Nor do
+// the screenshot regions: a screenshot program's panels are ordinary windows, and its drag box must show the
+// windows being captured, which a backing just below the dock would hide.
 bool edgeRegionBacked(const std::string& key) {
-    return (startsWith(key, "dock:") && !endsWith(key, ":hidden")) || startsWith(key, "launcher:") ||
-           startsWith(key, "screenshot:");
+    return (startsWith(key, "dock:") && !endsWith(key, ":hidden")) || startsWith(key, "launcher:");
 }
 
 std::vector<Rect> framesOf(const std::vector<ScreenInfo>& screens) {

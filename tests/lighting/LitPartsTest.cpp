@@ -146,7 +146,7 @@ TEST_F(LitPartsTest, NewsScreensAndEdgeRegions) {
                                                          {{0, 0, 1920, 80}, true},
                                                          {{0, 0, 1920, 4}, false},
                                                          {{500, 500, 600, 80}, true},
-                                                         {{10, 10, 300, 300}, true}}));
+                                                         {{10, 10, 300, 300}, false}}));
     setFocusExitsLive(true);
     lit = parts();
     EXPECT_EQ(lit.size(), 5u) << "news screens only outside the focus modes";

@@ -5,7 +5,8 @@
 // KIND is one of normal (the default), an EWMH window type (dock, dialog, utility, menu, tooltip, desktop),
 // above (the "above" state), override (an untyped override-redirect window), nopid (no _NET_WM_PID) or
 // letterbox (a film picture of busy grey tiles between bars of the window's colour, an eighth of its height
-// at the top and at the bottom).
+// at the top and at the bottom), or dock-top / dock-bottom (a dock that reserves its height along that edge).
+// NOKTO_CLIENT_CLASS, when set, names the window's class (the program it passes for).
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
@@ -75,6 +76,12 @@ int main(int argc, char** argv) {
     if (kind == "above") {
         const xcb_atom_t above = intern("_NET_WM_STATE_ABOVE");
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &above);
+    } else if (kind == "dock-top" || kind == "dock-bottom") {
+        const xcb_atom_t dock = intern("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+        const std::uint32_t strut[] = {0, 0, kind == "dock-top" ? std::uint32_t(height) : 0u,
+                                       kind == "dock-bottom" ? std::uint32_t(height) : 0u};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
     } else if (kind != "normal" && kind != "override" && kind != "nopid" && kind != "letterbox") {
         std::string typeName = "_NET_WM_WINDOW_TYPE_";
         for (char ch : kind)
@@ -86,9 +93,11 @@ int main(int argc, char** argv) {
                         std::uint32_t(title.size()), title.data());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_NAME"), intern("UTF8_STRING"), 8,
                         std::uint32_t(title.size()), title.data());
-    static const char windowClass[] = "testclient\0TestClient";
+    const char* givenClass = std::getenv("NOKTO_CLIENT_CLASS");
+    const std::string className = givenClass && *givenClass ? givenClass : "TestClient";
+    const std::string windowClass = "testclient" + std::string(1, '\0') + className + std::string(1, '\0');
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                        sizeof windowClass, windowClass);
+                        std::uint32_t(windowClass.size()), windowClass.data());
     // The window manager keeps the position and size the program asks for; static gravity puts the client
     // area itself (not its frame) at the position.
     xcb_size_hints_t hints{};

@@ -24,8 +24,11 @@ struct PendingRecord {
     xcb_get_geometry_cookie_t geometry{};
     xcb_translate_coordinates_cookie_t position{};
     xcb_get_property_cookie_t pid{}, netName{}, name{}, windowClass{}, type{}, state{}, opacity{}, frameOpacity{},
-        level{};
+        level{}, strut{};
 };
+
+// A bar along the top of the desktop takes the menu strip's level, whatever program draws it.
+constexpr int topBarLayer = 24;
 
 std::string processName(std::int64_t pid) {
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
@@ -165,6 +168,7 @@ public:
         m_state = m_x.atom("_NET_WM_STATE");
         m_opacity = m_x.atom("_NET_WM_WINDOW_OPACITY");
         m_level = m_x.atom(panelLevelProperty);
+        m_strut = m_x.atom("_NET_WM_STRUT");
     }
 
     void request(PendingRecord& r) {
@@ -179,6 +183,7 @@ public:
         r.opacity = m_x.requestProperty(r.client, m_opacity, XCB_ATOM_CARDINAL, 1);
         r.frameOpacity = m_x.requestProperty(r.frame, m_opacity, XCB_ATOM_CARDINAL, 1);
         r.level = m_x.requestProperty(r.client, m_level, XCB_ATOM_INTEGER, 1);
+        r.strut = m_x.requestProperty(r.client, m_strut, XCB_ATOM_CARDINAL, 4);
     }
 
     // The record, or none for a window that vanished meanwhile or is part of the desktop.
@@ -194,6 +199,7 @@ public:
         auto opacity = propertyReply(m_c, r.opacity);
         auto frameOpacity = propertyReply(m_c, r.frameOpacity);
         auto level = propertyReply(m_c, r.level);
+        auto strut = propertyReply(m_c, r.strut);
         if (!geometry || !position)
             return std::nullopt;
         const std::vector<xcb_atom_t> types = atoms(type.get());
@@ -228,7 +234,8 @@ public:
         if (auto ownLevel = firstCardinal(level.get()))
             layer = std::int32_t(*ownLevel);
         else if (contains(types, m_typeDock))
-            layer = WindowLayers::dock;
+            layer = isTopBar(strut.get(), position->dst_y, geometry->width, geometry->height) ? topBarLayer
+                                                                                           : WindowLayers::dock;
         else if (std::any_of(m_popUpTypes.begin(), m_popUpTypes.end(), [&](xcb_atom_t t) { return contains(types, t); }) ||
                  (r.overrideRedirect && types.empty()))
             layer = WindowLayers::popUpMenu;
@@ -254,9 +261,21 @@ public:
     }
 
 private:
+    // A dock that reserves room along the top (its strut), or without a strut lies wide along the top edge.
+    static bool isTopBar(const xcb_get_property_reply_t* strut, std::int16_t y, std::uint16_t width,
+                         std::uint16_t height) {
+        if (strut && strut->format == 32 && xcb_get_property_value_length(strut) >= 16) {
+            const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(strut));
+            if (sides[0] || sides[1] || sides[2] || sides[3])
+                return sides[2] > 0;
+        }
+        return y == 0 && width > height;
+    }
+
     XConnection& m_x;
     xcb_connection_t* m_c;
-    xcb_atom_t m_utf8, m_typeDesktop, m_typeDock, m_stateAbove, m_pid, m_netName, m_type, m_state, m_opacity, m_level;
+    xcb_atom_t m_utf8, m_typeDesktop, m_typeDock, m_stateAbove, m_pid, m_netName, m_type, m_state, m_opacity, m_level,
+        m_strut;
     std::vector<xcb_atom_t> m_popUpTypes, m_panelTypes;
 };
 

@@ -48,6 +48,7 @@ constexpr std::pair<std::uint32_t, std::uint16_t> table[] = {
     {0xffc8, 103},  // F11
     {0xffc9, 111},  // F12
     {0xffca, 105},  // F13
+    {0xff61, 105},  // Print, where the extended keyboards have F13
     {0xffcb, 107},  // F14
     {0xffcc, 113},  // F15
     {0xffcd, 106},  // F16
