@@ -2,13 +2,14 @@
 // program from the simulated one, replacing only the providers it fakes; both then launch it.
 //
 // Providers that are still null in the program, each until its subsystem lands:
-//   modes          ProgramModes            Custom mode runs; Follow the mouse and Work Focus still neutral
+//   modes          ProgramModes            Custom mode, Follow the mouse, Work Focus and the companion rule run
 //   video          ProgramVideoDetection   the video finder, the chat column and the black-bar trimmer run;
 //                                          the window mover still answers neutrally
 //   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps, news,
 //                                          the display locks and the microphone account are built
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
-//   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
+//   accessibility  ProgramAccessibilityActions  element trees of other apps, raising their windows and
+//                                          focusing their text fields
 //   windows        ProgramAppWindows       the Custom picker runs and the status refresh keeps the rested-time
 //                                          statistics; the settings window and its tour are still absent
 //   quickPanel     NoQuickPanel            the quick panel the status item and its shortcut open
@@ -20,12 +21,13 @@
 // The appearance preferences are the platform's own (the desktop's settings, or the sim's scripted flags).
 #include "app/Composition.h"
 
-#include "accessibility/AccessibilityActions.h"
+#include "accessibility/ProgramAccessibilityActions.h"
 #include "activity/ActivityMonitor.h"
 #include "activity/ActivityMonitoring.h"
 #include "app/Controller.h"
 #include "app/ControllerNewsHub.h"
 #include "app/ControllerCustomHub.h"
+#include "app/ControllerFocusHub.h"
 #include "app/ProgramHost.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
@@ -54,10 +56,11 @@ struct ProgramProviders {
     std::unique_ptr<ActivityMonitoring> activityMonitoring;
     std::unique_ptr<ProgramModes> modes;
     std::unique_ptr<ControllerCustomHub> customHub; // made with the controller, after the providers
+    std::unique_ptr<ControllerFocusHub> focusHub;
     std::unique_ptr<ProgramModes> ownStore;          // the store's owner when a test fakes the modes
     std::unique_ptr<ProgramVideoDetection> video;
     NoScreenEdges edges;
-    NoAccessibilityActions accessibility;
+    std::unique_ptr<ProgramAccessibilityActions> accessibility;
     std::unique_ptr<ProgramAppWindows> windows;
     std::unique_ptr<ProgramStatusItem> statusItem;
     NoQuickPanel quickPanel;
@@ -85,7 +88,10 @@ struct ProgramProviders {
             given.activity = activityMonitoring.get();
         }
         pick(given.edges, edges);
-        pick(given.accessibility, accessibility);
+        if (!given.accessibility) {
+            accessibility = std::make_unique<ProgramAccessibilityActions>(platform);
+            given.accessibility = accessibility.get();
+        }
         if (!given.windows) {
             // The picker shares the modes' store; with the modes faked it has one of its own.
             if (!modes)
@@ -219,7 +225,8 @@ public:
         }
         if (ProgramModes* modes = m_own.modes.get()) {
             m_own.customHub = std::make_unique<ControllerCustomHub>(m_controller);
-            modes->connectHub(*m_own.customHub);
+            m_own.focusHub = std::make_unique<ControllerFocusHub>(m_controller);
+            modes->connectHub(*m_own.customHub, *m_own.focusHub);
         }
         if (ProgramAppWindows* windows = m_own.windows.get()) {
             const Controller::AliveCheck live = m_controller.aliveCheck();

@@ -40,7 +40,7 @@ void drawLetterboxPicture(xcb_connection_t* c, xcb_window_t window, int width, i
 
 int main(int argc, char** argv) {
     if (argc != 7 && argc != 8) {
-        std::fprintf(stderr, "usage: %s RRGGBB X Y WIDTH HEIGHT TITLE [KIND]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s RRGGBB X Y WIDTH HEIGHT TITLE [KIND [CLASS]]\n", argv[0]);
         return 2;
     }
     const std::uint32_t colour = std::uint32_t(std::strtoul(argv[1], nullptr, 16));
@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     const int width = std::atoi(argv[4]);
     const int height = std::atoi(argv[5]);
     const std::string title = argv[6];
-    const std::string kind = argc == 8 ? argv[7] : "normal";
+    const std::string kind = argc >= 8 ? argv[7] : "normal";
+    const std::string className = argc >= 9 ? argv[8] : "TestClient";
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
@@ -86,9 +87,12 @@ int main(int argc, char** argv) {
                         std::uint32_t(title.size()), title.data());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_NAME"), intern("UTF8_STRING"), 8,
                         std::uint32_t(title.size()), title.data());
-    static const char windowClass[] = "testclient\0TestClient";
+    std::string windowClass = "testclient";
+    windowClass.push_back('\0');
+    windowClass += className;
+    windowClass.push_back('\0');
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                        sizeof windowClass, windowClass);
+                        std::uint32_t(windowClass.size()), windowClass.data());
     // The window manager keeps the position and size the program asks for; static gravity puts the client
     // area itself (not its frame) at the position.
     xcb_size_hints_t hints{};

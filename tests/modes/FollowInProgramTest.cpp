@@ -1,0 +1,174 @@
+#include "FocusFixture.h"
+
+#include "modes/PointerPanels.h"
+
+namespace nokto {
+namespace {
+
+using test::logLinesStartingWith;
+
+// Follow the mouse in the composed program, click trigger: a click on the black lights the window under it,
+// raises it and lets the others go dark; spots end 1.5 s after they were last used.
+class FollowInProgramTest : public FocusFixture {
+protected:
+    void configure() override { set("spotlight", Value(true)); }
+    void blackOut() {
+        controller->performBlackOutNow();
+        advance(1);
+        ASSERT_TRUE(controller->isBlackShown());
+    }
+    void clickAt(Point p) {
+        pointAt(p);
+        desk.click(p);
+        advance(0.1);
+    }
+};
+
+TEST_F(FollowInProgramTest, AClickLightsAndRaisesItsWindowAndTheNextClickHandsTheLightOver) {
+    blackOut();
+    EXPECT_TRUE(desk.isBlackAt({200, 300}));
+    EXPECT_TRUE(desk.isBlackAt({700, 300}));
+
+    clickAt({200, 300});
+    EXPECT_TRUE(spot(editor));
+    EXPECT_EQ(desk.colorAt({200, 300}), blue);
+    EXPECT_EQ(desk.colorAt({470, 300}), blue) << "raised over the chat where they overlap";
+    EXPECT_TRUE(desk.isBlackAt({700, 300}));
+    EXPECT_EQ(logLinesStartingWith("Follow: clicked window: lighting Editor"), 1);
+
+    clickAt({700, 300});
+    EXPECT_TRUE(spot(chat));
+    EXPECT_EQ(desk.colorAt({700, 300}), red);
+    EXPECT_EQ(desk.colorAt({470, 300}), red) << "the chat now in front";
+    advance(0.5);
+    EXPECT_FALSE(spot(editor)) << "the earlier spot went dark";
+    EXPECT_TRUE(desk.isBlackAt({200, 300}));
+    EXPECT_EQ(logLinesStartingWith("spotlight: Editor goes dark"), 1);
+
+    const long lightings = logLinesStartingWith("Follow: clicked window: lighting");
+    clickAt({700, 300}); // the only spot already: nothing changes
+    EXPECT_EQ(logLinesStartingWith("Follow: clicked window: lighting"), lightings);
+}
+
+TEST_F(FollowInProgramTest, ASpotEndsOneAndAHalfSecondsAfterThePointerLeftIt) {
+    blackOut();
+    clickAt({200, 300});
+    ASSERT_TRUE(spot(editor));
+    advance(5);
+    EXPECT_TRUE(spot(editor)) << "renewed while the pointer rests on it";
+    pointAt({950, 750}); // over the black
+    advance(1.0);
+    EXPECT_EQ(desk.colorAt({200, 300}), blue);
+    advance(1.0);
+    EXPECT_TRUE(desk.isBlackAt({200, 300}));
+}
+
+TEST_F(FollowInProgramTest, UtilityGraces) {
+    const WindowInfo files = addWindow({600, 650, 300, 120}, green, 73, "Thunar");
+    blackOut();
+    // Clicking a utility keeps the earlier spot 10 s; the utility's own spot survives one click elsewhere 12 s.
+    clickAt({200, 300});
+    clickAt({700, 700});
+    ASSERT_TRUE(spot(files));
+    EXPECT_TRUE(spot(editor));
+    EXPECT_GE(controller->lighting.spotGraceUntil.at(editor.id), desk.platform().clock.now() + 9);
+
+    clickAt({700, 300});
+    EXPECT_TRUE(spot(files)) << "the utility's first grace";
+    advance(13);
+    EXPECT_FALSE(spot(files) && !closing(files)) << "its grace is over";
+    clickAt({200, 300});
+    clickAt({700, 300});
+    advance(0.5);
+    EXPECT_FALSE(spot(editor));
+}
+
+TEST_F(FollowInProgramTest, ClicksOnTheBlackDoNothingInHoverModeAndThePointerLightsInstead) {
+    set("followTrigger", Value("hover"));
+    blackOut();
+    clickAt({200, 300});
+    EXPECT_EQ(logLinesStartingWith("Follow: clicked window"), 0);
+    pointAt({720, 300});
+    pointAt({700, 300});
+    EXPECT_TRUE(spot(chat));
+    EXPECT_EQ(desk.colorAt({700, 300}), red);
+    EXPECT_GE(logLinesStartingWith("spotlight: lighting Chat"), 1);
+    pointAt({950, 750});
+    advance(2);
+    EXPECT_FALSE(spot(chat));
+    EXPECT_TRUE(desk.isBlackAt({700, 300}));
+}
+
+// A click through a lit hole reaches the window: it is taken as a click on its controls. Only outside the
+// focus modes does it give the 0.45 s grace in which input does not lift the black.
+TEST_F(FollowInProgramTest, AClickThroughALitHoleOpensAGraceOnlyOutsideTheFocusModes) {
+    blackOut();
+    clickAt({200, 300});
+    ASSERT_TRUE(spot(editor));
+    desk.click({200, 300}); // now the editor's own window takes the click
+    EXPECT_EQ(controller->follow.lastVideoControlWindow, std::make_pair(editor.id, editor.pid));
+    EXPECT_LT(controller->blackout.videoControlGraceUntil, desk.platform().clock.now()) << "no grace in Follow";
+}
+
+TEST_F(FollowInProgramTest, WindowDragsFromOneAndAHalfPoints) {
+    blackOut();
+    struct Case {
+        const char* what;
+        WindowRect from;
+        double by;
+        bool drag;
+    } cases[] = {
+        {"300 × 200 by 1 pt", {100, 100, 300, 200}, 1, false},
+        {"300 × 200 by 2 pt", {100, 100, 300, 200}, 2, true},
+        {"250 pt wide by 20 pt", {100, 100, 250, 200}, 20, false},
+    };
+    for (const Case& c : cases) {
+        SimWindowSpec spec{74, "Viewer", "v", c.from, 0, 1, green, true, false};
+        const std::uint32_t id = desk.addWindow(spec);
+        controller->withWindowScene([&] { controller->updateWindowDrag(); });
+        desk.mouseDown({10, 10});
+        controller->withWindowScene([&] { controller->updateWindowDrag(); });
+        desk.windows().moveWindow(id, c.from.offsetBy(c.by, 0));
+        controller->withWindowScene([&] { controller->updateWindowDrag(); });
+        EXPECT_EQ(controller->lighting.windowDragMoveActive, c.drag) << c.what;
+        set("frameRate", Value(120));
+        EXPECT_EQ(controller->highRateWindowDrag(), c.drag) << c.what;
+        set("frameRate", Value(60));
+        EXPECT_FALSE(controller->highRateWindowDrag()) << c.what;
+        desk.mouseUp({10, 10});
+        controller->withWindowScene([&] { controller->updateWindowDrag(); });
+        EXPECT_FALSE(controller->lighting.windowDragMoveActive);
+        desk.windows().closeWindow(id);
+    }
+}
+
+TEST_F(FollowInProgramTest, TypingLightsTheFrontWindowForThreeAndAHalfSeconds) {
+    set("followTrigger", Value("hover"));
+    blackOut();
+    desk.activateApp(72);
+    advance(1);
+    struct Case {
+        const char* what;
+        std::uint16_t key;
+        std::uint32_t modifiers;
+        bool lights;
+    } cases[] = {
+        {"volume up", KeyCode::volumeUp, modifierNone, false},
+        {"a letter", KeyCode::a, modifierNone, true},
+        {"with Option", KeyCode::a, modifierOption, false},
+    };
+    for (const Case& c : cases) {
+        desk.pressKey(c.key, c.modifiers);
+        advance(0.1);
+        EXPECT_EQ(spot(chat), c.lights) << c.what;
+        advance(5);
+    }
+    desk.pressKey(KeyCode::a);
+    advance(3.3);
+    EXPECT_EQ(desk.colorAt({700, 300}), red);
+    advance(2);
+    EXPECT_TRUE(desk.isBlackAt({700, 300}));
+}
+
+} // namespace
+} // namespace nokto

@@ -1,0 +1,123 @@
+#include "support/x11/ProgramRun.h"
+#include "support/x11/X11FolderFixture.h"
+#include "support/x11/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace nokto {
+namespace {
+
+constexpr std::uint32_t red = 0xFF0000;
+constexpr std::uint32_t green = 0x00FF00;
+constexpr std::uint32_t black = 0x000000;
+
+// The focus modes on the real desktop: two coloured clients that overlap (the green one in front), the
+// program driven by its automation URLs and the pointer by xdotool.
+class FocusModesX11Test : public test::X11FolderFixture {
+protected:
+    void SetUp() override {
+        X11FolderFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::filesystem::create_directories(folder.path() + "/local.umbrafold");
+        connection.emplace();
+    }
+    void TearDown() override {
+        if (pid > 0)
+            test::ProgramRun::stop(pid);
+        X11FolderFixture::TearDown();
+    }
+
+    void start() {
+        if (!std::filesystem::exists(folder.path() + "/local.umbrafold/defaults.json"))
+            std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
+                << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant"})";
+        pid = test::ProgramRun::spawn({});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+    }
+    void open(const std::string& url) {
+        const pid_t opener = test::ProgramRun::spawn({url});
+        ASSERT_EQ(test::ProgramRun::exitStatus(opener, 10), 0);
+    }
+    void blackOut() {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            open("nokto://blackout");
+            if (test::waitUntil([&] { return pixel(200, 200) == black && pixel(700, 450) == black; }, 0.5))
+                return;
+        }
+        FAIL() << "no black-out\n" << logText();
+    }
+    void clickAt(int x, int y) {
+        ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(x - 5), std::to_string(y), "mousemove",
+                             "--sync", std::to_string(x), std::to_string(y), "click", "1"}),
+                  0);
+    }
+    bool logged(const std::string& prefix) const { return test::ProgramRun::logged(folder.path(), prefix); }
+    std::string logText() const {
+        std::string out;
+        for (const std::string& line : test::ProgramRun::logLines(folder.path()))
+            out += line + "\n";
+        return out;
+    }
+    std::uint32_t pixel(int x, int y) { return test::rgbAt(test::screenshot(*connection), x, y); }
+    void keepScreenshot(const std::string& name) {
+        const std::string shots = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/screenshots";
+        std::filesystem::create_directories(shots);
+        test::run({"import", "-window", "root", shots + "/" + name});
+    }
+
+    std::optional<XConnection> connection;
+    pid_t pid = -1;
+};
+
+TEST_F(FocusModesX11Test, FollowTheMouseLightsAndRaisesTheClickedWindowAndTheOtherGoesDark) {
+    test::TestClient first(red, {100, 120, 400, 300}, "first");
+    test::TestClient second(green, {350, 200, 400, 300}, "second");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(200, 200) == red && pixel(450, 300) == green; }));
+    start();
+    open("nokto://follow-mouse");
+    blackOut();
+    keepScreenshot("follow-black.png");
+
+    clickAt(200, 200); // on the black over the red client
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(200, 200) == red; }, 5)) << logText();
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(450, 300) == red; }, 3)) << "raised over the green one\n" << logText();
+    EXPECT_EQ(pixel(700, 450), black);
+    keepScreenshot("follow-first-lit.png");
+
+    clickAt(700, 450); // on the black over the green client
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(700, 450) == green; }, 5)) << logText();
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(200, 200) == black; }, 3)) << "the first goes dark\n" << logText();
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(450, 300) == green; }, 3)) << logText();
+    keepScreenshot("follow-second-lit.png");
+    EXPECT_TRUE(logged("Follow: clicked window: lighting first")) << logText();
+}
+
+TEST_F(FocusModesX11Test, WorkFocusKeepsTheActiveClientLitAndSurvivesARestart) {
+    test::TestClient first(red, {100, 120, 300, 200}, "first");
+    test::TestClient second(green, {600, 220, 300, 200}, "second");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red && pixel(750, 320) == green; }));
+    ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(first.window())}), 0);
+    start();
+    open("nokto://work-focus");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 320) == black; }, 8)) << logText();
+    EXPECT_EQ(pixel(250, 220), red);
+    keepScreenshot("work-focus-active-lit.png");
+    EXPECT_TRUE(logged("work focus: started")) << logText();
+
+    ASSERT_EQ(test::ProgramRun::stop(pid), 0);
+    pid = -1;
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 320) == green; }, 5)) << "the black went with the program";
+    start();
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 320) == black && pixel(250, 220) == red; }, 10)) << logText();
+    keepScreenshot("work-focus-restored.png");
+}
+
+} // namespace
+} // namespace nokto
