@@ -543,6 +543,8 @@ public:
     void lightWindowInUse(const WindowInfo& window, WallTime at, const std::string& who, double hold);
     bool isVideoHoleUnderPointer(const WindowInfo& window, std::int32_t pid);
     void workFocusAwayChanged(bool away);
+    // Re-enters an interrupted Work Focus (one saved at the last quit too) or Custom mode when it can.
+    void resumePendingMode();
     // A key-down while black in a focus mode lights the window typed into.
     void lightTypingWindow(std::int32_t pid, const InputEvent& key, WallTime now);
     // A spot that is not kept by anything else goes dark with the going-dark transition; false when nothing of

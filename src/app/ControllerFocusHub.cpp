@@ -38,6 +38,7 @@ bool ControllerFocusHub::highRateWindowDrag() { return m_controller.highRateWind
 bool ControllerFocusHub::windowDragMoveActive() const { return m_controller.lighting.windowDragMoveActive; }
 void ControllerFocusHub::updateDragHoverTarget(WallTime now) { m_controller.updateDragHoverTarget(now); }
 void ControllerFocusHub::applyWorkFocusLighting() { m_controller.applyWorkFocusLighting(); }
+void ControllerFocusHub::resumePendingMode() { m_controller.resumePendingMode(); }
 void ControllerFocusHub::trackActiveWindow() { m_controller.trackActiveWindow(); }
 std::optional<std::uint32_t> ControllerFocusHub::lastActiveWindow() const { return m_controller.keep.lastActiveWindow; }
 

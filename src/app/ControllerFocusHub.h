@@ -29,6 +29,7 @@ public:
     bool windowDragMoveActive() const override;
     void updateDragHoverTarget(WallTime now) override;
     void applyWorkFocusLighting() override;
+    void resumePendingMode() override;
     void trackActiveWindow() override;
     std::optional<std::uint32_t> lastActiveWindow() const override;
     std::vector<WindowInfo> workFocusLitWindows(const std::vector<WindowInfo>& windows,

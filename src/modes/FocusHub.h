@@ -44,6 +44,7 @@ public:
 
     // Work Focus and windows taken into use.
     virtual void applyWorkFocusLighting() = 0;
+    virtual void resumePendingMode() = 0;
     virtual void trackActiveWindow() = 0;
     virtual std::optional<std::uint32_t> lastActiveWindow() const = 0;
     virtual std::vector<WindowInfo> workFocusLitWindows(const std::vector<WindowInfo>& windows,

@@ -134,6 +134,11 @@ void ProgramModes::finishCustomEffect(std::uint32_t windowNumber) {
 
 // --- Work Focus ---------------------------------------------------------------------------------------------
 
+void ProgramModes::applyWorkFocusState() {
+    if (m_focus)
+        m_focus->resumePendingMode();
+}
+
 void ProgramModes::trackActiveWindow() {
     if (m_focus)
         m_focus->trackActiveWindow();

@@ -38,7 +38,7 @@ public:
     bool customEffectClosing(std::uint32_t windowNumber) override;
     void finishCustomEffect(std::uint32_t windowNumber) override;
 
-    void applyWorkFocusState() override {}
+    void applyWorkFocusState() override;
     void trackActiveWindow() override;
     std::optional<std::uint32_t> lastActiveWindow() override;
     std::vector<WindowInfo> workFocusLitWindows(const std::vector<WindowInfo>& windows,

@@ -75,12 +75,12 @@ TEST_F(FollowInProgramTest, UtilityGraces) {
 
     clickAt({700, 300});
     EXPECT_TRUE(spot(files)) << "the utility's first grace";
-    advance(13);
-    EXPECT_FALSE(spot(files) && !closing(files)) << "its grace is over";
-    clickAt({200, 300});
-    clickAt({700, 300});
     advance(0.5);
-    EXPECT_FALSE(spot(editor));
+    EXPECT_FALSE(spot(editor)) << "the editor's grace held only against the utility";
+    advance(11);
+    EXPECT_EQ(desk.colorAt({700, 700}), green) << "within its 12 s";
+    advance(4);
+    EXPECT_TRUE(desk.isBlackAt({700, 700})) << "its grace is over";
 }
 
 TEST_F(FollowInProgramTest, ClicksOnTheBlackDoNothingInHoverModeAndThePointerLightsInstead) {
@@ -157,10 +157,15 @@ TEST_F(FollowInProgramTest, TypingLightsTheFrontWindowForThreeAndAHalfSeconds) {
         {"a letter", KeyCode::a, modifierNone, true},
         {"with Option", KeyCode::a, modifierOption, false},
     };
+    const auto heldByTyping = [&] {
+        const auto& graces = controller->lighting.spotGraceUntil;
+        const auto grace = graces.find(chat.id);
+        return grace != graces.end() && grace->second > desk.platform().clock.now();
+    };
     for (const Case& c : cases) {
         desk.pressKey(c.key, c.modifiers);
         advance(0.1);
-        EXPECT_EQ(spot(chat), c.lights) << c.what;
+        EXPECT_EQ(heldByTyping(), c.lights) << c.what;
         advance(5);
     }
     desk.pressKey(KeyCode::a);

@@ -1,5 +1,7 @@
 #include "FocusFixture.h"
 
+#include <algorithm>
+
 namespace nokto {
 namespace {
 

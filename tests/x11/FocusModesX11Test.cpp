@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <spawn.h>
+#include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace nokto {
 namespace {
@@ -15,6 +22,51 @@ namespace {
 constexpr std::uint32_t red = 0xFF0000;
 constexpr std::uint32_t green = 0x00FF00;
 constexpr std::uint32_t black = 0x000000;
+
+// The Qt window with a line edit, its accessibility bridge on; the edit's text is written to a file.
+class LineClient {
+public:
+    LineClient(const std::string& textFile) {
+        int output[2];
+        if (pipe(output) != 0)
+            return;
+        const std::string path =
+            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "nokto_qt_line_client").string();
+        const std::vector<std::string> arguments = {path, "0000FF", "100", "120", "400", "200", textFile};
+        std::vector<char*> argv;
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<std::string> environment = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"};
+        for (char** e = environ; *e; ++e)
+            environment.emplace_back(*e);
+        std::vector<char*> envp;
+        for (const std::string& e : environment)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, output[0]);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(output[1]);
+        char ch = 0;
+        while (m_pid > 0 && read(output[0], &ch, 1) == 1 && ch != '\n') {
+        }
+        close(output[0]);
+    }
+    ~LineClient() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+};
 
 // The focus modes on the real desktop: two coloured clients that overlap (the green one in front), the
 // program driven by its automation URLs and the pointer by xdotool.
@@ -96,7 +148,7 @@ TEST_F(FocusModesX11Test, FollowTheMouseLightsAndRaisesTheClickedWindowAndTheOth
     EXPECT_TRUE(test::waitUntil([&] { return pixel(200, 200) == black; }, 3)) << "the first goes dark\n" << logText();
     EXPECT_TRUE(test::waitUntil([&] { return pixel(450, 300) == green; }, 3)) << logText();
     keepScreenshot("follow-second-lit.png");
-    EXPECT_TRUE(logged("Follow: clicked window: lighting first")) << logText();
+    EXPECT_TRUE(logged("Follow: clicked window: lighting TestClient")) << logText();
 }
 
 TEST_F(FocusModesX11Test, WorkFocusKeepsTheActiveClientLitAndSurvivesARestart) {
@@ -117,6 +169,31 @@ TEST_F(FocusModesX11Test, WorkFocusKeepsTheActiveClientLitAndSurvivesARestart) {
     start();
     ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 320) == black && pixel(250, 220) == red; }, 10)) << logText();
     keepScreenshot("work-focus-restored.png");
+}
+
+TEST_F(FocusModesX11Test, AClickOnADarkLineEditLightsItsWindowAndTypingLandsInTheEdit) {
+    const std::string textFile = folder.path() + "/typed.txt";
+    LineClient lines(textFile);
+    test::TestClient other(green, {600, 220, 300, 200}, "other");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(120, 140) == 0x0000FF && pixel(750, 320) == green; }));
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "750", "320", "click", "1"}), 0); // the other in use
+    start();
+    open("nokto://follow-mouse");
+    blackOut();
+
+    clickAt(300, 220); // the middle of the dark line edit
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(120, 140) == 0x0000FF; }, 5)) << logText();
+    EXPECT_EQ(pixel(750, 320), black);
+    keepScreenshot("follow-line-edit-lit.png");
+    ASSERT_EQ(test::run({"xdotool", "sleep", "1", "type", "--delay", "50", "hello"}), 0);
+    const auto typed = [&] {
+        std::ifstream in(textFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return typed() == "hello"; }, 5)) << "typed: " << typed() << "\n" << logText();
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(120, 140) == 0x0000FF; }, 1)) << "typing keeps it lit";
 }
 
 } // namespace
