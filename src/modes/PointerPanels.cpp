@@ -22,13 +22,15 @@ bool ownerIs(const std::string& owner, std::string_view name) {
 }
 
 // A panel by owner and size: system panels, launchers at least 200 pt wide, and a dictation tool's panel up
-// to 720 × 260 pt.
+// to 720 × 260 pt. The dictation tool counts among the system panel owners, but here only its small panel
+// stands for it: its larger windows and those at layer 24 are no panels.
 bool isPanelWindow(const WindowInfo& w) {
-    if (isSystemPanelOwner(w.owner))
+    const bool dictation = ownerIs(w.owner, "Superwhisper");
+    if (!dictation && isSystemPanelOwner(w.owner))
         return true;
     if (w.bounds.width >= 200 && isLauncherOwner(w.owner))
         return true;
-    return ownerIs(w.owner, "Superwhisper") && w.layer != 24 && w.bounds.width <= 720 && w.bounds.height <= 260;
+    return dictation && w.layer != 24 && w.bounds.width <= 720 && w.bounds.height <= 260;
 }
 
 std::optional<WindowRect> readBounds(const Value& record) {

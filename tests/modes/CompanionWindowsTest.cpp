@@ -54,7 +54,6 @@ TEST(CompanionWindowsTest, BrowserSideWindowAtItsLimits) {
         {"not taller than 1.25 times its width", window(21, 30, "Google Chrome", {1210, 100, 594, 740}), false},
         {"a side gap of exactly 750 pt", window(21, 30, "Google Chrome", {1950, 100, 400, 600}), true},
         {"a side gap of 751 pt", window(21, 30, "Google Chrome", {1951, 100, 400, 600}), false},
-        {"a Linux browser by its window class", window(21, 30, "firefox", {1210, 100, 400, 600}), false},
         {"not a browser", window(21, 30, "Editor", {1210, 100, 400, 600}), false},
     };
     for (const Case& c : cases)

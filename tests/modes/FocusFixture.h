@@ -5,6 +5,7 @@
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "modes/ProgramModes.h"
+#include "overlay/Overlay.h"
 #include "support/LogLines.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@ protected:
     void configure() override { set("spotlight", Value(true)); }
     void blackOut() {
         controller->performBlackOutNow();
-        advance(1);
+        advance(3); // past the grace after showing, in which input is not followed
         ASSERT_TRUE(controller->isBlackShown());
     }
     void clickAt(Point p) {
@@ -99,15 +99,21 @@ TEST_F(FollowInProgramTest, ClicksOnTheBlackDoNothingInHoverModeAndThePointerLig
     EXPECT_TRUE(desk.isBlackAt({700, 300}));
 }
 
-// A click through a lit hole reaches the window: it is taken as a click on its controls. Only outside the
-// focus modes does it give the 0.45 s grace in which input does not lift the black.
-TEST_F(FollowInProgramTest, AClickThroughALitHoleOpensAGraceOnlyOutsideTheFocusModes) {
+// A click through a lit hole reaches the window itself, not the black: the global monitor hands it to the
+// click-mode lighting, which makes that window the spot.
+TEST_F(FollowInProgramTest, AClickThroughALitHoleMakesItsWindowTheSpot) {
+    const WindowInfo files = addWindow({600, 650, 300, 120}, green, 73, "Thunar");
     blackOut();
     clickAt({200, 300});
+    clickAt({700, 700}); // the utility holds the editor lit for 10 s
     ASSERT_TRUE(spot(editor));
-    desk.click({200, 300}); // now the editor's own window takes the click
-    EXPECT_EQ(controller->follow.lastVideoControlWindow, std::make_pair(editor.id, editor.pid));
-    EXPECT_LT(controller->blackout.videoControlGraceUntil, desk.platform().clock.now()) << "no grace in Follow";
+    ASSERT_FALSE(controller->lighting.utilityGraceGranted.count(files.id));
+    desk.click({200, 300}); // through the editor's hole
+    advance(0.1);
+    EXPECT_EQ(desk.lastClickedWindow(), editor.id) << "the window took the click";
+    EXPECT_TRUE(controller->lighting.utilityGraceGranted.count(files.id)) << "the utility's spot got its grace";
+    EXPECT_TRUE(spot(editor));
+    EXPECT_EQ(desk.colorAt({200, 300}), blue);
 }
 
 TEST_F(FollowInProgramTest, WindowDragsFromOneAndAHalfPoints) {
