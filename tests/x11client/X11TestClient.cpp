@@ -39,7 +39,7 @@ void drawLetterboxPicture(xcb_connection_t* c, xcb_window_t window, int width, i
 }
 
 int main(int argc, char** argv) {
-    if (argc != 7 && argc != 8) {
+    if (argc < 7 || argc > 9) {
         std::fprintf(stderr, "usage: %s RRGGBB X Y WIDTH HEIGHT TITLE [KIND [CLASS]]\n", argv[0]);
         return 2;
     }
