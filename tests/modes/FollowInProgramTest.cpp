@@ -148,7 +148,7 @@ TEST_F(FollowInProgramTest, WindowDragsFromOneAndAHalfPoints) {
     }
 }
 
-TEST_F(FollowInProgramTest, TypingLightsTheFrontWindowForThreeAndAHalfSeconds) {
+TEST_F(FollowInProgramTest, TypingLightsTheFrontWindowForThreeAndAHalfSecondsAndAShortcutForFourAndAHalf) {
     set("followTrigger", Value("hover"));
     blackOut();
     desk.activateApp(72);
@@ -157,28 +157,66 @@ TEST_F(FollowInProgramTest, TypingLightsTheFrontWindowForThreeAndAHalfSeconds) {
         const char* what;
         std::uint16_t key;
         std::uint32_t modifiers;
-        bool lights;
+        double heldFor; // 0: not lit
     } cases[] = {
-        {"volume up", KeyCode::volumeUp, modifierNone, false},
-        {"a letter", KeyCode::a, modifierNone, true},
-        {"with Option", KeyCode::a, modifierOption, false},
-    };
-    const auto heldByTyping = [&] {
-        const auto& graces = controller->lighting.spotGraceUntil;
-        const auto grace = graces.find(chat.id);
-        return grace != graces.end() && grace->second > desk.platform().clock.now();
+        {"volume up", KeyCode::volumeUp, modifierNone, 0},
+        {"Escape", KeyCode::escape, modifierNone, 0},
+        {"a letter", KeyCode::a, modifierNone, 3.5},
+        {"with Option", KeyCode::a, modifierOption, 0},
+        {"a shortcut (Control plays Command)", KeyCode::a, modifierControl, 4.5},
     };
     for (const Case& c : cases) {
+        const WallTime pressed = desk.platform().clock.now();
         desk.pressKey(c.key, c.modifiers);
         advance(0.1);
-        EXPECT_EQ(heldByTyping(), c.lights) << c.what;
-        advance(5);
+        const auto& graces = controller->lighting.spotGraceUntil;
+        const auto grace = graces.find(chat.id);
+        const bool held = grace != graces.end() && grace->second > desk.platform().clock.now();
+        EXPECT_EQ(held, c.heldFor > 0) << c.what;
+        if (held) {
+            EXPECT_NEAR(grace->second - pressed, c.heldFor, 0.06) << c.what;
+        }
+        advance(6);
     }
     desk.pressKey(KeyCode::a);
     advance(3.3);
     EXPECT_EQ(desk.colorAt({700, 300}), red);
     advance(2);
     EXPECT_TRUE(desk.isBlackAt({700, 300}));
+}
+
+// A sheet's spot goes to the window it belonged to when the sheet closes, keeping its time.
+TEST_F(FollowInProgramTest, AClosedSheetHandsItsSpotToItsWindow) {
+    const WindowInfo sheet = addWindow({150, 400, 250, 150}, green, 71, "Editor");
+    blackOut();
+    clickAt({275, 475});
+    ASSERT_TRUE(spot(sheet));
+    const WallTime at = controller->scene.spot.at(sheet.id).at;
+    pointAt({950, 750});
+    desk.windows().closeWindow(sheet.id);
+    advance(0.3);
+    ASSERT_TRUE(spot(editor)) << "taken over";
+    EXPECT_EQ(controller->scene.spot.at(editor.id).at, at);
+    EXPECT_EQ(desk.colorAt({200, 300}), blue);
+}
+
+// While the pointer moves in click mode, the pulses go on only near a covered screen's border, or during
+// the first 0.35 s of a press.
+TEST_F(FollowInProgramTest, PointerMotionKeepsThePulsesNearTheEdgesAndEarlyInAPress) {
+    blackOut();
+    const auto extended = [&](Point p) {
+        controller->scene.geometryMovingUntil = -1e9;
+        desk.movePointer(p);
+        controller->pointerMotionTick(desk.platform().clock.now());
+        return controller->scene.geometryMovingUntil > desk.platform().clock.uptime();
+    };
+    EXPECT_TRUE(extended({30, 400})) << "within 48 pt of the left edge";
+    EXPECT_FALSE(extended({500, 400})) << "in the middle";
+    desk.mouseDown({500, 400});
+    EXPECT_TRUE(extended({500, 400})) << "early in the press";
+    advance(0.5);
+    EXPECT_FALSE(extended({500, 400})) << "a press held longer than 0.35 s";
+    desk.mouseUp({500, 400});
 }
 
 } // namespace
