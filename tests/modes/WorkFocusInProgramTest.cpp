@@ -129,5 +129,35 @@ TEST_F(WorkFocusInProgramTest, ItResumesAfterARelaunchWithItsSavedStartAndEnd) {
     EXPECT_TRUE(controller->isBlackShown());
 }
 
+// Something dragged from the lit window and held over a dark one lights it after 0.55 s within 18 pt; a
+// move further away starts the wait again.
+TEST_F(WorkFocusInProgramTest, ADragRestingOnADarkWindowLightsIt) {
+    use(72);
+    start();
+    ASSERT_TRUE(desk.isBlackAt({200, 300}));
+    desk.mouseDown({700, 300}); // on the lit chat window
+    for (double x = 680; x >= 200; x -= 40) {
+        desk.movePointer({x, 300});
+        advance(0.05);
+    }
+    const auto dwell = [&](Point from, int steps) {
+        for (int i = 0; i < steps; ++i) {
+            desk.movePointer({from.x + (i % 2) * 5, from.y});
+            advance(0.1);
+        }
+    };
+    dwell({200, 300}, 4);
+    desk.movePointer({160, 300}); // 40 pt away: the wait starts again
+    advance(0.05);
+    dwell({160, 300}, 4);
+    EXPECT_FALSE(spot(editor)) << "not yet 0.55 s at one place";
+    dwell({160, 300}, 4);
+    EXPECT_TRUE(spot(editor));
+    EXPECT_EQ(logLinesStartingWith("work focus: drag target: lighting Editor"), 1);
+    desk.mouseUp({160, 300});
+    advance(0.5);
+    EXPECT_EQ(desk.colorAt({200, 300}), blue);
+}
+
 } // namespace
 } // namespace nokto
