@@ -2,12 +2,13 @@
 // program from the simulated one, replacing only the providers it fakes; both then launch it.
 //
 // Providers that are still null in the program, each until its subsystem lands:
-//   modes          ProgramModes            Custom mode runs; Follow the mouse and Work Focus still neutral
+//   modes          ProgramModes            Custom mode, Follow the mouse, Work Focus and the companion rule run
 //   video          ProgramVideoDetection   the video finder, the chat column and the black-bar trimmer run;
 //                                          the window mover still answers neutrally
 //   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps, news,
 //                                          the display locks and the microphone account are built
-//   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
+//   accessibility  ProgramAccessibilityActions  element trees of other apps, raising their windows and
+//                                          focusing their text fields
 //   windows        ProgramAppWindows       the Custom picker runs and the status refresh keeps the rested-time
 //                                          statistics; the settings window and its tour are still absent
 //   quickPanel     NoQuickPanel            the quick panel the status item and its shortcut open
@@ -19,13 +20,14 @@
 // The appearance preferences are the platform's own (the desktop's settings, or the sim's scripted flags).
 #include "app/Composition.h"
 
-#include "accessibility/AccessibilityActions.h"
+#include "accessibility/ProgramAccessibilityActions.h"
 #include "activity/ActivityMonitor.h"
 #include "activity/ActivityMonitoring.h"
 #include "app/Controller.h"
 #include "app/ControllerNewsHub.h"
 #include "app/ControllerCustomHub.h"
 #include "app/ControllerEdgesHub.h"
+#include "app/ControllerFocusHub.h"
 #include "app/ProgramHost.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
@@ -54,11 +56,12 @@ struct ProgramProviders {
     std::unique_ptr<ActivityMonitoring> activityMonitoring;
     std::unique_ptr<ProgramModes> modes;
     std::unique_ptr<ControllerCustomHub> customHub; // made with the controller, after the providers
+    std::unique_ptr<ControllerFocusHub> focusHub;
     std::unique_ptr<ProgramModes> ownStore;          // the store's owner when a test fakes the modes
     std::unique_ptr<ProgramVideoDetection> video;
     std::unique_ptr<ProgramScreenEdges> edges;
     std::unique_ptr<ControllerEdgesHub> edgesHub; // made with the controller, after the providers
-    NoAccessibilityActions accessibility;
+    std::unique_ptr<ProgramAccessibilityActions> accessibility;
     std::unique_ptr<ProgramAppWindows> windows;
     std::unique_ptr<ProgramStatusItem> statusItem;
     NoQuickPanel quickPanel;
@@ -89,7 +92,10 @@ struct ProgramProviders {
             edges = std::make_unique<ProgramScreenEdges>(platform);
             given.edges = edges.get();
         }
-        pick(given.accessibility, accessibility);
+        if (!given.accessibility) {
+            accessibility = std::make_unique<ProgramAccessibilityActions>(platform);
+            given.accessibility = accessibility.get();
+        }
         if (!given.windows) {
             // The picker shares the modes' store; with the modes faked it has one of its own.
             if (!modes)
@@ -223,7 +229,8 @@ public:
         }
         if (ProgramModes* modes = m_own.modes.get()) {
             m_own.customHub = std::make_unique<ControllerCustomHub>(m_controller);
-            modes->connectHub(*m_own.customHub);
+            m_own.focusHub = std::make_unique<ControllerFocusHub>(m_controller);
+            modes->connectHub(*m_own.customHub, *m_own.focusHub);
         }
         if (ProgramScreenEdges* edges = m_own.edges.get()) {
             m_own.edgesHub = std::make_unique<ControllerEdgesHub>(m_controller);

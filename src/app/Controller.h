@@ -12,6 +12,7 @@
 #include "lighting/KeepState.h"
 #include "lighting/LightingState.h"
 #include "modes/CustomScene.h"
+#include "modes/FollowState.h"
 #include "scene/SceneState.h"
 
 #include <memory>
@@ -268,6 +269,7 @@ public:
     void recordTapKey(std::uint16_t keyCode, bool isScreenshotChord);
     void handleGlobalKey(const InputEvent& event);
     void recordGlobalKey(const InputEvent& event);
+    void lightTypedWindow(const InputEvent& event, bool onCanvas);
     void handleLocalKey(const InputEvent& event);
     void recordLocalKey(const InputEvent& event);
     void recordMonitoredKey(const InputEvent& event, bool onCanvas);
@@ -514,6 +516,41 @@ public:
     void keepTick();
 
     // --- Modes and pickers ------------------------------------------------------------------------------
+
+    FollowState follow;
+
+    // Follow the mouse: the spots kept in step with the window list, and the clicked window lit, raised and
+    // its text field focused (src/modes/ControllerFollow*.cpp).
+    void followPointer(bool active);
+    void followClick(Point point, const std::string& who);
+    void checkClickReachesSpot(std::uint32_t id, const std::string& owner);
+    void raiseClickedWindow(Point point);
+    void logSpotRaise(const WindowInfo& window, const std::vector<WindowInfo>& wasUnder, const std::string& how);
+    // Clicks that reach other apps' windows while the black is shown (the global left-mouse-down monitor).
+    void handleGlobalClick(Point point);
+    bool noteVideoControlClick(Point point);
+    void noteClickedWindow(Point point);
+    // Window drags and pointer motion over the black, on the geometry pulses.
+    void pointerMotionTick(WallTime now);
+    void updateWindowDrag();
+    bool highRateWindowDrag();
+    void updateDragHoverTarget(WallTime now);
+    // Work Focus lighting, the active window and a window the user takes into use.
+    void applyWorkFocusLighting();
+    void trackActiveWindow();
+    std::vector<WindowInfo> workFocusLitWindows(const std::vector<WindowInfo>& windows,
+                                                const std::vector<ScreenInfo>& screens);
+    void lightWindowInUse(const WindowInfo& window, WallTime at, const std::string& who, double hold);
+    bool isVideoHoleUnderPointer(const WindowInfo& window, std::int32_t pid);
+    void workFocusAwayChanged(bool away);
+    // Re-enters an interrupted Work Focus (one saved at the last quit too) or Custom mode when it can.
+    void resumePendingMode();
+    // A key-down while black in a focus mode lights the window typed into.
+    void lightTypingWindow(std::int32_t pid, const InputEvent& key, WallTime now);
+    // A spot that is not kept by anything else goes dark with the going-dark transition; false when nothing of
+    // its window shows and it ended at once.
+    bool sendSpotDark(std::uint32_t id, const WindowInfo& window);
+    void playSpotGoingDark(std::uint32_t id, const WindowInfo& window, const Rect& frame, const std::vector<Rect>& pieces);
 
     // --- Video detection --------------------------------------------------------------------------------
 

@@ -259,8 +259,7 @@ bool Controller::endWorkFocusOnTimer(WallTime now) {
 
 void Controller::followWorkFocusAway(const AwayCheck& check) {
     const auto awayChanged = [&](bool away) {
-        blackout.workFocus.away = away;
-        logLine(away ? "work focus: idle, the usual black-out" : "work focus: back");
+        workFocusAwayChanged(away);
         appWindows().raiseSettingsAboveBlack();
     };
     if (!check.enabled && blackout.workFocus.away)

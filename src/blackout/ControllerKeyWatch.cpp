@@ -13,6 +13,7 @@
 #include "common/SettingsReaders.h"
 #include "common/Timestamps.h"
 #include "blackout/DictationHUD.h"
+#include "modes/Modes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,6 +133,20 @@ void Controller::recordGlobalKey(const InputEvent& event) {
             return;
     }
     recordMonitoredKey(event, onCanvas);
+    lightTypedWindow(event, onCanvas);
+}
+
+// In a focus mode the window typed into lights; keys of screenshots, menus, launchers and our own windows
+// do not count.
+void Controller::lightTypedWindow(const InputEvent& event, bool onCanvas) {
+    if (event.type != InputEventType::keyDown || !isBlackShown() || !focusExitsLive() || onCanvas ||
+        isScreenshotChord(event.keyCode, event.modifiers) || screenEdges().launcherOrMenuActive() ||
+        m_platform.clock.now() < blackout.menuKeyCooldownUntil)
+        return;
+    const auto front = m_platform.workspace.frontmostApp();
+    if (!front || front->pid == m_platform.workspace.ownPid())
+        return;
+    modes().keyTyped(front->pid, event);
 }
 
 void Controller::handleLocalKey(const InputEvent& event) {

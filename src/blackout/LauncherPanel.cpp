@@ -2,6 +2,7 @@
 #include "blackout/LauncherPanel.h"
 
 #include "blackout/DictationHUD.h"
+#include "lighting/PanelRule.h"
 #include "scene/Windows.h"
 
 #include <algorithm>
@@ -10,15 +11,13 @@ namespace nokto {
 
 std::optional<WindowInfo> launcherPanelAt(const std::vector<WindowInfo>& windows, const std::vector<Rect>& coveredFrames,
                                           std::int32_t ownPid, Point point, double screenHeight) {
-    static const std::vector<std::string> launchers{"Raycast", "Alfred", "Alfred 5", "LaunchBar", "Monarch"};
     for (const WindowInfo& w : windows) {
         const double width = w.bounds.width;
         const double height = w.bounds.height;
         if (w.pid == ownPid || w.layer < 1 || w.layer > 24 || width < 120 || height < 60)
             continue;
         const bool panel = Windows::isPanelOwner(w.owner) ||
-                           (width >= 200 && height >= 60 &&
-                            std::find(launchers.begin(), launchers.end(), w.owner) != launchers.end()) ||
+                           (width >= 200 && height >= 60 && isLauncherOwner(w.owner)) ||
                            (isDictationOwner(w.owner) && w.layer != 24 && width >= 100 && width <= 720 &&
                             height >= 36 && height <= 260);
         if (!panel)

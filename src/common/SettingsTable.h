@@ -123,6 +123,8 @@ inline constexpr WholeNumberSetting workFocusMinutes{
 inline constexpr BoolSetting workFocusActive{"workFocusActive", false};
 inline constexpr FloatSetting workFocusStartedAt{"workFocusStartedAt", 0.0};
 inline constexpr DateSetting workFocusEndsAt{"workFocusEndsAt"};
+// How many recently used windows a Work Focus keeps lit: 1 keeps only the one in use, more keep two.
+inline constexpr WholeNumberSetting workFocusKeep{"workFocusKeep", 2};
 
 // --- Screens ---------------------------------------------------------------------------------------------
 // Keys of the screens left uncovered, and of those covered although a broader key leaves them uncovered.
@@ -231,7 +233,7 @@ inline constexpr std::array allKeys = {
     skyDriftFPS.key(),      skyTwinkleGroups.key(),
     videoMatch.key(),       playerMatch.key(),        chatMatch.key(),           chatSite.key(),
     customMarks.key(),      customMarksUnreadable.key(), customRestDark.key(),  customMigratedV1.key(),
-    customTrigger.key(),
+    customTrigger.key(),    workFocusKeep.key(),
 };
 
 } // namespace nokto::settings

@@ -303,30 +303,47 @@ bool Controller::expireSpots(WallTime now) {
             changed = true;
             continue;
         }
-        sceneLog("spotlight: " + w.owner + " goes dark");
-        if (L.lastHoveredSpotID == id)
-            L.lastHoveredSpotID.reset();
-        const SceneEffectKey key{SceneEffectKind::spot, id};
-        const std::uint64_t nonce = ++scene.lastEffectNonce;
-        scene.sceneEffectNonces[key] = nonce;
-        scene.pendingSceneCompletions.erase(key);
-        scene.closing[id] = [] {};
-        const int session = blackout.session;
-        const WakeEffect effect = effectiveWakeEffect();
-        std::weak_ptr<bool> alive = lifetime();
-        std::function<void()> done = [alive, this, id, nonce, session] {
-            if (auto a = alive.lock(); a && *a)
-                completeSceneEffect(SceneEffectKind::spot, id, nonce, session);
-        };
-        const std::function<void()> cancel = blackOverlay().runWindowTransition(
-            effect, w, pieces, frame, true, phaseDurations(effect, settings::effectSeconds.read(defaults)).first,
-            std::move(done));
-        if (auto still = scene.closing.find(id); still != scene.closing.end())
-            still->second = cancel ? cancel : [] {};
-        else if (cancel)
-            cancel();
+        playSpotGoingDark(id, w, frame, pieces);
     }
     return changed;
+}
+
+void Controller::playSpotGoingDark(std::uint32_t id, const WindowInfo& w, const Rect& frame,
+                                   const std::vector<Rect>& pieces) {
+    sceneLog("spotlight: " + w.owner + " goes dark");
+    if (lighting.lastHoveredSpotID == id)
+        lighting.lastHoveredSpotID.reset();
+    const SceneEffectKey key{SceneEffectKind::spot, id};
+    const std::uint64_t nonce = ++scene.lastEffectNonce;
+    scene.sceneEffectNonces[key] = nonce;
+    scene.pendingSceneCompletions.erase(key);
+    scene.closing[id] = [] {};
+    const int session = blackout.session;
+    const WakeEffect effect = effectiveWakeEffect();
+    std::weak_ptr<bool> alive = lifetime();
+    std::function<void()> done = [alive, this, id, nonce, session] {
+        if (auto a = alive.lock(); a && *a)
+            completeSceneEffect(SceneEffectKind::spot, id, nonce, session);
+    };
+    const std::function<void()> cancel = blackOverlay().runWindowTransition(
+        effect, w, pieces, frame, true,
+        phaseDurations(effect, settings::effectSeconds.read(m_platform.defaults)).first, std::move(done));
+    if (auto still = scene.closing.find(id); still != scene.closing.end())
+        still->second = cancel ? cancel : [] {};
+    else if (cancel)
+        cancel();
+}
+
+bool Controller::sendSpotDark(std::uint32_t id, const WindowInfo& w) {
+    lighting.spotGraceUntil.erase(id);
+    const Rect frame = toScreen(w.bounds, firstScreenHeight(m_platform.screens.screens()));
+    const auto pieces = uncoveredPieces(transitionCovers(LitBy::spot, id), frame);
+    if (pieces.empty()) {
+        scene.spot.erase(id);
+        return false;
+    }
+    playSpotGoingDark(id, w, frame, pieces);
+    return true;
 }
 
 } // namespace nokto

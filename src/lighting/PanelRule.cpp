@@ -1,5 +1,6 @@
 #include "lighting/PanelRule.h"
 
+#include "common/LauncherPrograms.h"
 #include "lighting/ScreenCoverage.h"
 
 #include <algorithm>
@@ -20,8 +21,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 } // namespace
 
 bool isLauncherOwner(const std::string& owner) {
+    // The other desktop's launchers by name, and the desktop's own by window class.
     static constexpr std::array<std::string_view, 5> launchers{"Raycast", "Alfred", "Alfred 5", "LaunchBar", "Monarch"};
-    return std::find(launchers.begin(), launchers.end(), owner) != launchers.end();
+    return std::find(launchers.begin(), launchers.end(), owner) != launchers.end() || isLinuxLauncherClass(owner);
 }
 
 bool isDictationPanel(const WindowInfo& w) {
@@ -31,10 +33,15 @@ bool isDictationPanel(const WindowInfo& w) {
 
 bool isSystemPanelOwner(const std::string& owner) {
     static constexpr std::array<std::string_view, 2> prefixes{"Open and Save Panel Service", "QuickLookUIService"};
-    static constexpr std::array<std::string_view, 11> exact{
+    // After the other desktop's services come their Linux counterparts: authentication agents, the
+    // keyring prompt, the portals' file choosers and the character pickers.
+    static constexpr std::array<std::string_view, 22> exact{
         "Quick Look",         "SecurityAgent",   "CoreAuthUI",           "CoreServicesUIAgent",
         "UserNotificationCenter", "CharacterPalette", "Emoji & Symbols", "AutoFill",
-        "AutoFillPanelService", "CursorUIViewService", "LookupViewService"};
+        "AutoFillPanelService", "CursorUIViewService", "LookupViewService",
+        "Polkit-gnome-authentication-agent-1", "polkit-kde-authentication-agent-1", "Lxpolkit",
+        "Polkit-mate-authentication-agent-1", "Gcr-prompter", "Pinentry", "pinentry",
+        "Xdg-desktop-portal-gtk", "xdg-desktop-portal-kde", "Gnome-characters", "Gucharmap"};
     for (auto p : prefixes)
         if (std::string_view(owner).substr(0, p.size()) == p)
             return true;

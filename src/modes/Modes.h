@@ -4,12 +4,14 @@
 #include "modes/CustomScene.h"
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
+#include "platform/Input.h"
 #include "platform/Screens.h"
 
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -90,6 +92,10 @@ public:
                                                         const std::vector<WindowInfo>& windows) = 0;
     virtual bool isCompanionWindow(const WindowInfo& window, const WindowInfo& of) = 0;
     virtual bool isUtilityApp(const std::string& owner) = 0;
+    // Forgets what the companion rule remembers of windows no longer listed.
+    virtual void pruneWindowCaches(const std::unordered_set<std::uint32_t>& listed) = 0;
+    // A key-down while the black is shown in a focus mode, from the frontmost app's process.
+    virtual void keyTyped(std::int32_t pid, const InputEvent& key) = 0;
 };
 
 class NoModes : public Modes {
@@ -137,6 +143,8 @@ public:
     }
     bool isCompanionWindow(const WindowInfo&, const WindowInfo&) override { return false; }
     bool isUtilityApp(const std::string&) override { return false; }
+    void pruneWindowCaches(const std::unordered_set<std::uint32_t>&) override {}
+    void keyTyped(std::int32_t, const InputEvent&) override {}
 };
 
 } // namespace nokto

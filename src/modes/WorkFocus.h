@@ -1,9 +1,11 @@
 #pragma once
 
+#include "common/WindowInfo.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -38,10 +40,46 @@ struct WorkFocus {
         startedAt.reset();
     }
 
+    // Recomputes the end from the start; only while on and started.
+    void applyMinutes(int minutes) {
+        if (!on || !startedAt)
+            return;
+        if (minutes >= 1)
+            endsAt = *startedAt + minutes * 60.0;
+        else
+            endsAt.reset();
+    }
+
+    // Moves the window to the front of the history, which keeps at most 12 windows.
     void remember(std::uint32_t window) {
+        if (!history.empty() && history.front() == window)
+            return;
         history.erase(std::remove(history.begin(), history.end(), window), history.end());
         history.insert(history.begin(), window);
+        if (history.size() > maxHistory)
+            history.resize(maxHistory);
     }
+
+    // The one or two most recent history windows that are listed and on a covered screen, without `excluded`.
+    std::vector<WindowInfo> recentWindows(bool keepTwo, const std::vector<WindowInfo>& windows,
+                                          const std::function<bool(const WindowInfo&)>& onCoveredScreen,
+                                          std::optional<std::uint32_t> excluded) const {
+        std::vector<WindowInfo> out;
+        const std::size_t wanted = keepTwo ? 2 : 1;
+        for (std::uint32_t id : history) {
+            if (excluded && *excluded == id)
+                continue;
+            const auto w = std::find_if(windows.begin(), windows.end(), [&](const WindowInfo& x) { return x.id == id; });
+            if (w == windows.end() || !onCoveredScreen(*w))
+                continue;
+            out.push_back(*w);
+            if (out.size() == wanted)
+                break;
+        }
+        return out;
+    }
+
+    static constexpr std::size_t maxHistory = 12;
 };
 
 } // namespace nokto

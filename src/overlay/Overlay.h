@@ -123,6 +123,8 @@ public:
     void setSeeThrough(bool on);
     void updateCursor();
     void setBandsAlpha(double alpha);
+    // Fades every band and backing to the opacity (the Work Focus shade); a later fade supersedes this one.
+    void fadeBlackPanels(bool animated, double opacity);
 
     // --- Layout ---------------------------------------------------------------------------------------
     void update(const std::vector<ScreenInfo>& screens, const std::vector<Lit>& lit,

@@ -180,6 +180,51 @@ void Overlay::setBandsAlpha(double alpha) {
                 m_panels.setAlpha(panel, alpha);
 }
 
+void Overlay::fadeBlackPanels(bool animated, double target) {
+    if (target == opacity)
+        return;
+    const int generation = ++backingOpacity.generation;
+    backingOpacity.target = target;
+    backingOpacity.opaqueSettled = false;
+    updateBackings(std::nullopt);
+    opacity = target;
+    const auto settle = [this, generation] {
+        if (backingOpacity.generation == generation)
+            backingOpacity.opaqueSettled = backingOpacity.target == 1.0;
+    };
+    if (seeThrough) {
+        settle();
+        return;
+    }
+    std::vector<PanelId> visible;
+    const auto take = [&](PanelId panel) {
+        if (m_panels.isVisible(panel))
+            visible.push_back(panel);
+        else
+            m_panels.setAlpha(panel, target);
+    };
+    for (const auto& [display, list] : bands)
+        for (PanelId panel : list)
+            take(panel);
+    for (PanelId panel : backings)
+        take(panel);
+    if (!animated) {
+        for (PanelId panel : visible)
+            m_panels.setAlpha(panel, target);
+        settle();
+        updateBackings(std::nullopt);
+        return;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    animateAlphaGroup(visible, target, 0.6, [this, alive, settle] {
+        if (!alive.lock())
+            return;
+        settle();
+        if (isShown)
+            updateBackings(std::nullopt);
+    });
+}
+
 void Overlay::hide(WakeEffect requested, std::function<void()> completion, Seconds duration) {
     const bool gpu = gpuRendererAvailable();
     const WakeEffect effect = drawableEffect(requested, gpu);

@@ -55,7 +55,8 @@ struct AXHit {
 // Role names are the ones the logic tests ("AXWindow", "AXWebArea", "AXGroup", "AXVideo", "AXButton",
 // "AXLink", "AXStaticText", "AXHeading", "AXImage", "AXScrollArea", "AXSlider", "AXTextField",
 // "AXTextArea", "AXSearchField", "AXAudio", ...); a backend maps its own roles onto these in one table.
-// Actions: "AXRaise" (a window comes to the front of the others) and "AXPress".
+// Actions: "AXRaise" (a window comes to the front of the others), "AXPress" and "AXFocus" (the element takes
+// the keyboard focus of its window).
 class Accessibility {
 public:
     virtual ~Accessibility() = default;

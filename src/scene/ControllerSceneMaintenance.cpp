@@ -44,16 +44,11 @@ void Controller::pruneWindowIDCaches(const std::unordered_set<std::uint32_t>& li
     const auto keep = [&](std::unordered_set<std::uint32_t>& set) {
         std::erase_if(set, [&](std::uint32_t id) { return !live.count(id); });
     };
-    keep(scene.companionAnchorIDs);
     keep(scene.ignoredHUDWindowIDs);
     keep(scene.pendingHUDCheckIDs);
     keep(scene.screenOverlayIDs);
     std::erase_if(scene.screenOverlaySeen, [&](const auto& e) { return !live.count(e.first); });
-    std::erase_if(scene.companionOwners,
-                  [&](const auto& e) { return !live.count(e.first) || !live.count(e.second); });
-    std::erase_if(scene.companionPairs, [&](std::uint64_t pair) {
-        return !live.count(static_cast<std::uint32_t>(pair >> 32)) || !live.count(static_cast<std::uint32_t>(pair));
-    });
+    modes().pruneWindowCaches(live); // the companion rule's memory
 }
 
 void Controller::resetGeometryStats() {

@@ -72,9 +72,6 @@ struct SceneState {
     std::unordered_set<std::uint32_t> pendingHUDCheckIDs;
     std::unordered_set<std::uint32_t> screenOverlayIDs;
     std::unordered_map<std::uint32_t, ScreenOverlayJudgement> screenOverlaySeen;
-    std::unordered_set<std::uint64_t> companionPairs;
-    std::unordered_map<std::uint32_t, std::uint32_t> companionOwners;
-    std::unordered_set<std::uint32_t> companionAnchorIDs;
 
     // Main tick.
     std::unique_ptr<Timer> timer;

@@ -2,6 +2,8 @@
 // and a malformed record is left out instead of guessed at.
 #include "scene/Windows.h"
 
+#include "lighting/PanelRule.h"
+
 #include "platform/Screens.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
@@ -53,17 +55,6 @@ bool startsWith(const std::string& s, std::string_view prefix) {
     return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
 }
 
-bool equalsIgnoringCase(const std::string& a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 Snapshot Snapshot::failed(std::string reason) {
@@ -107,25 +98,7 @@ std::optional<std::int64_t> boundedInteger(const Value& value, double min, doubl
     return static_cast<std::int64_t>(*d);
 }
 
-bool isPanelOwner(const std::string& owner) {
-    static constexpr std::array<std::string_view, 2> prefixes{"Open and Save Panel Service", "QuickLookUIService"};
-    static constexpr std::array<std::string_view, 16> exact{
-        "Quick Look",      "SecurityAgent",   "CoreAuthUI",           "CoreServicesUIAgent",
-        "UserNotificationCenter", "CharacterPalette", "Emoji & Symbols", "AutoFill",
-        "AutoFillPanelService", "CursorUIViewService", "LookupViewService", "Raycast",
-        "Alfred",          "Alfred 5",        "LaunchBar",            "Monarch"};
-    static constexpr std::array<std::string_view, 2> caseless{"universalAccessAuthWarn", "Superwhisper"};
-    for (auto p : prefixes)
-        if (startsWith(owner, p))
-            return true;
-    for (auto e : exact)
-        if (owner == e)
-            return true;
-    for (auto c : caseless)
-        if (equalsIgnoringCase(owner, c))
-            return true;
-    return false;
-}
+bool isPanelOwner(const std::string& owner) { return isSystemPanelOwner(owner) || isLauncherOwner(owner); }
 
 bool isSystemAgent(const Context& context, pid_t pid, const std::string& owner) {
     if (owner == "WindowManager")

@@ -163,6 +163,9 @@ std::vector<Case> cases() {
         {"start text is no number", entry(workFocusStartedAt), Value("5"), Value(0.0)},
         {"end absent", entry(workFocusEndsAt), none, Value(0.0)},
         {"end whole 0", entry(workFocusEndsAt), Value(0), Value(0.0)},
+        {"keep absent", entry(workFocusKeep), none, Value(2)},
+        {"keep 1", entry(workFocusKeep), Value(1), Value(1)},
+        {"keep text is no number", entry(workFocusKeep), Value("one"), Value(2)},
 
         // Screens.
         {"monitorsOff absent", entry(monitorsOff), none, lines({})},

@@ -32,6 +32,8 @@ struct SceneModes : NoModes {
     WallTime videoControlGrace = distantPast;
     std::set<std::uint32_t> customClosing;
     std::vector<std::uint32_t> customFinished;
+    // The listed windows of each pruning of the companion rule's memory.
+    std::vector<std::unordered_set<std::uint32_t>> prunedTo;
     // Custom mode's windows and marks, as the modes hold them.
     CustomScene custom;
 
@@ -44,6 +46,7 @@ struct SceneModes : NoModes {
     void applyWorkFocusLighting() override { calls.push_back("work"); }
     void followPointer(bool force) override { calls.push_back(force ? "follow force" : "follow"); }
     bool leftMouseDown() override { return buttonDown; }
+    void pruneWindowCaches(const std::unordered_set<std::uint32_t>& listed) override { prunedTo.push_back(listed); }
     std::optional<std::pair<std::uint32_t, std::int32_t>> lastVideoControlWindow() override { return videoControl; }
     WallTime videoControlGraceUntil() override { return videoControlGrace; }
     bool customEffectClosing(std::uint32_t id) override { return customClosing.count(id) > 0; }

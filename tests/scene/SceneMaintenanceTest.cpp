@@ -75,10 +75,8 @@ TEST_F(SceneMaintenanceTest, CachesArePrunedToLiveWindowsEveryFortiethStep) {
     const auto live = addWindow(100, "Editor", {0, 0, 500, 500});
     const std::uint32_t gone = 9999;
     const auto fill = [&] {
-        scene().companionAnchorIDs = {live, gone};
         scene().screenOverlayIDs = {gone};
-        scene().companionOwners = {{live, gone}, {gone, live}};
-        scene().companionPairs = {(std::uint64_t(live) << 32) | live, (std::uint64_t(live) << 32) | gone};
+        modes.prunedTo.clear();
     };
     struct Case {
         long tick;
@@ -88,14 +86,17 @@ TEST_F(SceneMaintenanceTest, CachesArePrunedToLiveWindowsEveryFortiethStep) {
         fill();
         scene().tick = k.tick;
         c().withWindowScene({});
-        EXPECT_EQ(scene().companionAnchorIDs.size(), k.pruned ? 1u : 2u) << k.tick;
-        EXPECT_EQ(scene().screenOverlayIDs.empty(), k.pruned);
-        EXPECT_EQ(scene().companionOwners.empty(), k.pruned);
-        EXPECT_EQ(scene().companionPairs.size(), k.pruned ? 1u : 2u);
+        EXPECT_EQ(scene().screenOverlayIDs.empty(), k.pruned) << k.tick;
+        // The companion rule's memory is the modes' own: they prune it to the listed windows.
+        ASSERT_EQ(modes.prunedTo.size(), k.pruned ? 1u : 0u) << k.tick;
+        if (k.pruned) {
+            EXPECT_TRUE(modes.prunedTo[0].count(live) && !modes.prunedTo[0].count(gone)) << k.tick;
+        }
     }
     fill();
     c().pruneWindowIDCaches({});
-    EXPECT_EQ(scene().companionAnchorIDs.size(), 2u) << "an empty list prunes nothing";
+    EXPECT_EQ(scene().screenOverlayIDs.size(), 1u) << "an empty list prunes nothing";
+    EXPECT_TRUE(modes.prunedTo.empty());
 }
 
 TEST_F(SceneMaintenanceTest, TimingReportIsSilentAtFirstThenCoversEveryPassSinceIt) {

@@ -126,6 +126,24 @@ TEST_F(EwmhWindowListTest, LayersFollowTheWindowTypeAndState) {
     }
 }
 
+// An untyped override-redirect window is a pop-up menu, unless a launcher program shows it: then it is a panel
+// at a launcher layer, so a click on it belongs to the launcher.
+TEST_F(EwmhWindowListTest, UntypedOverrideRedirectLaunchersAreAtALauncherLayer) {
+    struct Case {
+        const char* windowClass;
+        int layer;
+    } cases[] = {{"Rofi", WindowLayers::panel}, {"Menus", WindowLayers::popUpMenu}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowClass);
+        TestClient client(0x123456, {60, 60, 400, 200}, "launcher", "override", c.windowClass);
+        ASSERT_TRUE(test::waitUntil([&] { return recordsOf({client.window()}).size() == 1; }));
+        const auto records = recordsOf({client.window()});
+        EXPECT_EQ(records[0][WindowKeys::layer].asInteger(), c.layer);
+        EXPECT_EQ(records[0][WindowKeys::ownerName].asString(), std::optional<std::string>(c.windowClass));
+    }
+    static_assert(WindowLayers::panel >= 1 && WindowLayers::panel <= 24);
+}
+
 TEST_F(EwmhWindowListTest, WindowsWithoutAPidHaveNoOwnerPid) {
     TestClient client(0x654321, {60, 60, 200, 100}, "anonymous", "nopid");
     ASSERT_TRUE(test::waitUntil([&] { return recordsOf({client.window()}).size() == 1; }));

@@ -1,12 +1,12 @@
 // A plain X client for the real-desktop tests: one window of a known colour, in a process of its own, so the
 // tests see a foreign window with its own pid. It runs until killed.
 //
-// Usage: nokto_x11_client RRGGBB X Y WIDTH HEIGHT TITLE [KIND]
+// Usage: nokto_x11_client RRGGBB X Y WIDTH HEIGHT TITLE [KIND [CLASS]]
 // KIND is one of normal (the default), an EWMH window type (dock, dialog, utility, menu, tooltip, desktop),
 // above (the "above" state), override (an untyped override-redirect window), nopid (no _NET_WM_PID) or
 // letterbox (a film picture of busy grey tiles between bars of the window's colour, an eighth of its height
 // at the top and at the bottom), or dock-top / dock-bottom (a dock that reserves its height along that edge).
-// NOKTO_CLIENT_CLASS, when set, names the window's class (the program it passes for).
+// CLASS, or else NOKTO_CLIENT_CLASS when set, names the window's class (the program it passes for).
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
@@ -40,8 +40,8 @@ void drawLetterboxPicture(xcb_connection_t* c, xcb_window_t window, int width, i
 }
 
 int main(int argc, char** argv) {
-    if (argc != 7 && argc != 8) {
-        std::fprintf(stderr, "usage: %s RRGGBB X Y WIDTH HEIGHT TITLE [KIND]\n", argv[0]);
+    if (argc < 7 || argc > 9) {
+        std::fprintf(stderr, "usage: %s RRGGBB X Y WIDTH HEIGHT TITLE [KIND [CLASS]]\n", argv[0]);
         return 2;
     }
     const std::uint32_t colour = std::uint32_t(std::strtoul(argv[1], nullptr, 16));
@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
     const int width = std::atoi(argv[4]);
     const int height = std::atoi(argv[5]);
     const std::string title = argv[6];
-    const std::string kind = argc == 8 ? argv[7] : "normal";
+    const std::string kind = argc >= 8 ? argv[7] : "normal";
+    const char* givenClass = std::getenv("NOKTO_CLIENT_CLASS");
+    const std::string className = argc >= 9 ? argv[8] : givenClass && *givenClass ? givenClass : "TestClient";
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
@@ -93,9 +95,10 @@ int main(int argc, char** argv) {
                         std::uint32_t(title.size()), title.data());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_NAME"), intern("UTF8_STRING"), 8,
                         std::uint32_t(title.size()), title.data());
-    const char* givenClass = std::getenv("NOKTO_CLIENT_CLASS");
-    const std::string className = givenClass && *givenClass ? givenClass : "TestClient";
-    const std::string windowClass = "testclient" + std::string(1, '\0') + className + std::string(1, '\0');
+    std::string windowClass = "testclient";
+    windowClass.push_back('\0');
+    windowClass += className;
+    windowClass.push_back('\0');
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         std::uint32_t(windowClass.size()), windowClass.data());
     // The window manager keeps the position and size the program asks for; static gravity puts the client

@@ -808,6 +808,15 @@ AXStatus AtSpiAccessibility::performAction(AXElement element, const std::string&
             return AXStatus::cannotComplete;
         return replies[0].ok() ? AXStatus::ok : AXStatus::failed;
     }
+    if (copy.kind == Kind::object && action == "AXFocus") {
+        if (!m_state->connected())
+            return AXStatus::notTrusted;
+        DBusMessage* m = State::methodCall(copy.object, "org.a11y.atspi.Component", "GrabFocus");
+        auto replies = m_state->batch({m}, timeout);
+        if (replies[0].timedOut)
+            return AXStatus::cannotComplete;
+        return replies[0].ok() ? AXStatus::ok : AXStatus::failed;
+    }
     return AXStatus::failed;
 }
 

@@ -1,6 +1,7 @@
 #include "backends/linux/EwmhWindowList.h"
 
 #include "backends/linux/XReply.h"
+#include "common/LauncherPrograms.h"
 
 #include <xcb/shape.h>
 
@@ -230,12 +231,17 @@ public:
             record[WindowKeys::name] = Value(*plain);
 
         const std::vector<xcb_atom_t> states = atoms(state.get());
+        const auto ownerName = record.count(WindowKeys::ownerName) ? record[WindowKeys::ownerName].asString()
+                                                                     : std::nullopt;
+        const bool launcher = ownerName && isLinuxLauncherClass(*ownerName);
         int layer = WindowLayers::normal;
         if (auto ownLevel = firstCardinal(level.get()))
             layer = std::int32_t(*ownLevel);
         else if (contains(types, m_typeDock))
             layer = isTopBar(strut.get(), position->dst_y, geometry->width, geometry->height) ? topBarLayer
                                                                                            : WindowLayers::dock;
+        else if (r.overrideRedirect && types.empty() && launcher)
+            layer = WindowLayers::panel; // a launcher's panel, not a menu
         else if (std::any_of(m_popUpTypes.begin(), m_popUpTypes.end(), [&](xcb_atom_t t) { return contains(types, t); }) ||
                  (r.overrideRedirect && types.empty()))
             layer = WindowLayers::popUpMenu;

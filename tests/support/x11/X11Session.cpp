@@ -75,7 +75,8 @@ std::string clientPath() {
 
 } // namespace
 
-TestClient::TestClient(std::uint32_t rgb, const RootRect& rootRect, const std::string& title, const std::string& kind) {
+TestClient::TestClient(std::uint32_t rgb, const RootRect& rootRect, const std::string& title, const std::string& kind,
+                       const std::string& windowClass) {
     int fds[2];
     if (pipe(fds) != 0)
         return;
@@ -88,7 +89,8 @@ TestClient::TestClient(std::uint32_t rgb, const RootRect& rootRect, const std::s
                                                 std::to_string(int(rootRect.width)),
                                                 std::to_string(int(rootRect.height)),
                                                 title,
-                                                kind};
+                                                kind,
+                                                windowClass};
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));

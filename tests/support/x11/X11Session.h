@@ -29,8 +29,10 @@ int run(const std::vector<std::string>& arguments);
 // A foreign client window of one colour in a process of its own; killed when this goes away.
 class TestClient {
 public:
-    // `kind` picks a window type or state, as the client program lists them.
-    TestClient(std::uint32_t rgb, const RootRect& rootRect, const std::string& title, const std::string& kind = "normal");
+    // `kind` picks a window type or state, as the client program lists them; `windowClass` is the class part
+    // of its WM_CLASS.
+    TestClient(std::uint32_t rgb, const RootRect& rootRect, const std::string& title, const std::string& kind = "normal",
+               const std::string& windowClass = "TestClient");
     ~TestClient();
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;

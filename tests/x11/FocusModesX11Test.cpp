@@ -1,0 +1,200 @@
+#include "support/x11/ProgramRun.h"
+#include "support/x11/X11FolderFixture.h"
+#include "support/x11/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace nokto {
+namespace {
+
+constexpr std::uint32_t red = 0xFF0000;
+constexpr std::uint32_t green = 0x00FF00;
+constexpr std::uint32_t black = 0x000000;
+
+// The Qt window with a line edit, its accessibility bridge on; the edit's text is written to a file.
+class LineClient {
+public:
+    LineClient(const std::string& textFile) {
+        int output[2];
+        if (pipe(output) != 0)
+            return;
+        const std::string path =
+            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "nokto_qt_line_client").string();
+        const std::vector<std::string> arguments = {path, "0000FF", "100", "120", "400", "200", textFile};
+        std::vector<char*> argv;
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<std::string> environment = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"};
+        for (char** e = environ; *e; ++e)
+            environment.emplace_back(*e);
+        std::vector<char*> envp;
+        for (const std::string& e : environment)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, output[0]);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(output[1]);
+        char ch = 0;
+        while (m_pid > 0 && read(output[0], &ch, 1) == 1 && ch != '\n') {
+        }
+        close(output[0]);
+    }
+    ~LineClient() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// The focus modes on the real desktop: two coloured clients that overlap (the green one in front), the
+// program driven by its automation URLs and the pointer by xdotool.
+class FocusModesX11Test : public test::X11FolderFixture {
+protected:
+    void SetUp() override {
+        X11FolderFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::filesystem::create_directories(folder.path() + "/local.umbrafold");
+        connection.emplace();
+    }
+    void TearDown() override {
+        if (pid > 0)
+            test::ProgramRun::stop(pid);
+        X11FolderFixture::TearDown();
+    }
+
+    void start() {
+        if (!std::filesystem::exists(folder.path() + "/local.umbrafold/defaults.json"))
+            std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
+                << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant"})";
+        pid = test::ProgramRun::spawn({});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+    }
+    void open(const std::string& url) {
+        const pid_t opener = test::ProgramRun::spawn({url});
+        ASSERT_EQ(test::ProgramRun::exitStatus(opener, 10), 0);
+    }
+    void blackOut() {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            open("nokto://blackout");
+            if (test::waitUntil([&] { return pixel(200, 200) == black && pixel(700, 450) == black; }, 0.5))
+                return;
+        }
+        FAIL() << "no black-out\n" << logText();
+    }
+    void clickAt(int x, int y) {
+        ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(x - 5), std::to_string(y), "mousemove",
+                             "--sync", std::to_string(x), std::to_string(y), "click", "1"}),
+                  0);
+    }
+    bool logged(const std::string& prefix) const { return test::ProgramRun::logged(folder.path(), prefix); }
+    std::string logText() const {
+        std::string out;
+        for (const std::string& line : test::ProgramRun::logLines(folder.path()))
+            out += line + "\n";
+        return out;
+    }
+    std::uint32_t pixel(int x, int y) { return test::rgbAt(test::screenshot(*connection), x, y); }
+    void keepScreenshot(const std::string& name) {
+        const std::string shots = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/screenshots";
+        std::filesystem::create_directories(shots);
+        test::run({"import", "-window", "root", shots + "/" + name});
+    }
+
+    std::optional<XConnection> connection;
+    pid_t pid = -1;
+};
+
+TEST_F(FocusModesX11Test, FollowTheMouseLightsAndRaisesTheClickedWindowAndTheOtherGoesDark) {
+    test::TestClient first(red, {100, 120, 400, 300}, "first");
+    test::TestClient second(green, {350, 200, 400, 300}, "second");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(200, 200) == red && pixel(450, 300) == green; }));
+    start();
+    open("nokto://follow-mouse");
+    blackOut();
+    keepScreenshot("follow-black.png");
+
+    clickAt(200, 200); // on the black over the red client
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(200, 200) == red; }, 5)) << logText();
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(450, 300) == red; }, 3)) << "raised over the green one\n" << logText();
+    EXPECT_EQ(pixel(700, 450), black);
+    keepScreenshot("follow-first-lit.png");
+
+    clickAt(700, 450); // on the black over the green client
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(700, 450) == green; }, 5)) << logText();
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(200, 200) == black; }, 3)) << "the first goes dark\n" << logText();
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(450, 300) == green; }, 3)) << logText();
+    keepScreenshot("follow-second-lit.png");
+    EXPECT_TRUE(logged("Follow: clicked window: lighting TestClient")) << logText();
+}
+
+TEST_F(FocusModesX11Test, WorkFocusKeepsTheActiveClientLitAndSurvivesARestart) {
+    test::TestClient first(red, {100, 120, 300, 200}, "first");
+    test::TestClient second(green, {600, 220, 300, 200}, "second");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red && pixel(750, 320) == green; }));
+    ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(first.window())}), 0);
+    start();
+    open("nokto://work-focus");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 320) == black; }, 8)) << logText();
+    EXPECT_EQ(pixel(250, 220), red);
+    keepScreenshot("work-focus-active-lit.png");
+    EXPECT_TRUE(logged("work focus: started")) << logText();
+
+    ASSERT_EQ(test::ProgramRun::stop(pid), 0);
+    pid = -1;
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 320) == green; }, 5)) << "the black went with the program";
+    start();
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 320) == black && pixel(250, 220) == red; }, 10)) << logText();
+    keepScreenshot("work-focus-restored.png");
+}
+
+TEST_F(FocusModesX11Test, AClickOnADarkLineEditLightsItsWindowAndTypingLandsInTheEdit) {
+    const std::string textFile = folder.path() + "/typed.txt";
+    LineClient lines(textFile);
+    test::TestClient other(green, {600, 220, 300, 200}, "other");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(120, 140) == 0x0000FF && pixel(750, 320) == green; }));
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "750", "320", "click", "1"}), 0); // the other in use
+    start();
+    open("nokto://follow-mouse");
+    blackOut();
+
+    clickAt(300, 220); // the middle of the dark line edit
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(120, 140) == 0x0000FF; }, 5)) << logText();
+    EXPECT_EQ(pixel(750, 320), black);
+    keepScreenshot("follow-line-edit-lit.png");
+    ASSERT_EQ(test::run({"xdotool", "sleep", "1", "type", "--delay", "50", "hello"}), 0);
+    const auto typed = [&] {
+        std::ifstream in(textFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return typed() == "hello"; }, 5)) << "typed: " << typed() << "\n" << logText();
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(120, 140) == 0x0000FF; }, 1)) << "typing keeps it lit";
+}
+
+} // namespace
+} // namespace nokto
