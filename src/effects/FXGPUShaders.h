@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/GpuDevice.h"
+
+namespace nokto {
+
+// The programs of the GPU effects, as GLSL 3.30 source compiled at run time: the screen pass that draws
+// every effect over the whole target, and the instanced pass of small quads that draws the specks of snap
+// (blended over) and the embers of burn (added).
+namespace fxshaders {
+
+GpuProgramSource screenPass();
+GpuProgramSource particles();
+
+// Instances of the particle pass.
+inline constexpr int snapInstances = 18000;
+inline constexpr int burnInstances = 4500;
+
+} // namespace fxshaders
+
+} // namespace nokto
