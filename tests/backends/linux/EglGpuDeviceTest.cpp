@@ -8,6 +8,7 @@
 #include "effects/FXGPUNoise.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -171,9 +172,11 @@ TEST_F(EglGpuDeviceTest, SubmittedFramesCompleteOnTheRunLoopWithTheirGpuTime) {
     p.progress = 0.5;
     std::optional<GpuCompletion> outcome;
     ASSERT_TRUE(gpu->encode(p, ring[0], [&](GpuCompletion c) { outcome = c; }));
-    for (int i = 0; i < 2000 && !outcome; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    // The device polls its fences from the run loop; the frame ends in the device's own time.
+    QElapsedTimer waited;
+    waited.start();
+    while (!outcome && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome->completed);
     EXPECT_GE(outcome->gpuMilliseconds, 0.0);
