@@ -135,9 +135,12 @@ FXView::~FXView() {
     releaseGpu();
     if (m_link) {
         m_link->stop();
-        // The view may go away inside one of its own frame callbacks; the source is released after it.
-        std::shared_ptr<FrameSource> link(std::move(m_link));
-        m_runLoop.post([link] {});
+        // The view may go away inside one of its own frame callbacks; the source is then released after it.
+        // Otherwise it goes now, while the run loop that made it surely exists.
+        if (m_inLinkCallback) {
+            std::shared_ptr<FrameSource> link(std::move(m_link));
+            m_runLoop.post([link] {});
+        }
     }
 }
 
@@ -210,17 +213,18 @@ void FXView::startDisplayLink(Seconds time) {
     m_link = m_runLoop.makeFrameSource(m_linkRange.preferred);
     m_linked = true;
     std::weak_ptr<bool> alive = m_alive;
-    if (m_gpuRun) {
+    if (m_gpuRun)
         startGpuLink();
-        m_link->start([this, alive](Seconds frameTime) {
-            if (alive.lock())
-                gpuStep(frameTime);
-        });
-        return;
-    }
     m_link->start([this, alive](Seconds frameTime) {
-        if (alive.lock())
+        if (!alive.lock())
+            return;
+        m_inLinkCallback = true;
+        if (m_gpuRun)
+            gpuStep(frameTime);
+        else
             step(frameTime);
+        if (alive.lock())
+            m_inLinkCallback = false;
     });
 }
 

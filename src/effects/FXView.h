@@ -200,6 +200,7 @@ private:
     std::unique_ptr<FrameSource> m_link;
     FrameRateRange m_linkRange;
     bool m_linked = false;
+    bool m_inLinkCallback = false;
     bool m_drawing = false;
     bool m_reachedDarkEnd = false;
     bool m_stopped = false;

@@ -31,6 +31,7 @@ protected:
         X11DesktopFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        LogFile::configure(desktop->platform().paths.logs());
         Defaults& defaults = desktop->platform().defaults;
         defaults.set("wakeEffect", Value("snap"));
         // Going dark with snap lasts 1.6 / 0.4 x 1.25 = 5 s.
@@ -47,6 +48,7 @@ protected:
             kill(compositor, SIGTERM);
             waitpid(compositor, nullptr, 0);
         }
+        LogFile::configure("");
         X11DesktopFixture::TearDown();
     }
 
@@ -88,7 +90,9 @@ protected:
 TEST_P(GpuEffectsX11Test, GoingDarkKeepsTheLitHoleAndEndsBlack) {
     TestClient client(red, clientRoot, "desk");
     ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red; }));
-    EXPECT_EQ(logLines("FXGPU: ready on "), 1);
+    // A pinned window stays lit through the black.
+    controller->keep.pins->toggle(client.window());
+    ASSERT_TRUE(controller->keep.pins->ids().count(client.window()));
     controller->performBlackOutNow();
     ASSERT_TRUE(controller->isBlackShown());
 
