@@ -32,10 +32,12 @@ std::optional<std::string> FXGPU::build() {
     if (!noise)
         return std::string("the noise texture could not be made");
     m_noise = *noise;
-    auto screen = m_device.compileProgram(fxshaders::screenPass());
-    if (const std::string* message = std::get_if<std::string>(&screen))
-        return "screen pass: " + *message;
-    m_screenPass = std::get<GpuProgramId>(screen);
+    for (int kind = 0; kind < int(m_screenPasses.size()); ++kind) {
+        auto screen = m_device.compileProgram(fxshaders::screenPass(FXGPUKind(kind)));
+        if (const std::string* message = std::get_if<std::string>(&screen))
+            return "screen pass: " + *message;
+        m_screenPasses[std::size_t(kind)] = std::get<GpuProgramId>(screen);
+    }
     auto particles = m_device.compileProgram(fxshaders::particles());
     if (const std::string* message = std::get_if<std::string>(&particles))
         return "particles: " + *message;
@@ -96,7 +98,7 @@ std::optional<GpuFrameId> FXGPU::encode(const FXGPUFrameParams& params, const Gp
     GpuFrame frame;
     frame.target = target.id;
     GpuDraw screen;
-    screen.program = m_screenPass;
+    screen.program = m_screenPasses[std::size_t(params.kind)];
     screen.blend = GpuBlend::replace;
     screen.uniforms = fxUniformBlock(params, target.width, target.height);
     screen.texture = m_noise;

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/GpuDevice.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,7 +58,7 @@ private:
 
     GpuDevice& m_device;
     std::string m_deviceName;
-    GpuProgramId m_screenPass = 0;
+    std::array<GpuProgramId, 9> m_screenPasses{}; // by kind
     GpuProgramId m_particles = 0;
     GpuTextureId m_noise = 0;
     GpuSurfacePool m_pool;

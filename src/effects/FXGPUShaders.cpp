@@ -4,9 +4,11 @@ namespace nokto::fxshaders {
 
 namespace {
 
+const char* const version = "#version 330 core\n";
+
 // The uniform block (64 bytes, std140) and helpers shared by both stages of both programs. Pixel
 // coordinates have their origin at the target's first row, which is the top of the picture.
-const char* const common = R"GLSL(#version 330 core
+const char* const common = R"GLSL(
 layout(std140) uniform FX {
     vec4 keepRect;
     vec2 targetSize;
@@ -205,16 +207,20 @@ vec4 blackhole(vec2 p) {
     return glowOver(black, vec3(1.0, 0.8 + 0.1 * sin(6.0 * elapsed), 0.55), ring);
 }
 
+// Each kind has a program of its own (FX_KIND is defined before this source), so the compiler keeps only
+// that kind's code: a software rasteriser would otherwise run every branch for every pixel.
+const uint programKind = uint(FX_KIND);
+
 vec4 effect(vec2 p) {
-    if (kind == KIND_FADE) return fade();
-    if (kind == KIND_DISSOLVE) return dissolve(p);
-    if (kind == KIND_SNAP) return snap(p);
-    if (kind == KIND_MELT) return melt(p);
-    if (kind == KIND_TV) return tv(p);
-    if (kind == KIND_BURN) return burn(p, true);
-    if (kind == KIND_INK) return burn(p, false);
-    if (kind == KIND_ECLIPSE) return eclipse(p);
-    if (kind == KIND_BLACKHOLE) return blackhole(p);
+    if (programKind == KIND_FADE) return fade();
+    if (programKind == KIND_DISSOLVE) return dissolve(p);
+    if (programKind == KIND_SNAP) return snap(p);
+    if (programKind == KIND_MELT) return melt(p);
+    if (programKind == KIND_TV) return tv(p);
+    if (programKind == KIND_BURN) return burn(p, true);
+    if (programKind == KIND_INK) return burn(p, false);
+    if (programKind == KIND_ECLIPSE) return eclipse(p);
+    if (programKind == KIND_BLACKHOLE) return blackhole(p);
     return vec4(0.0);
 }
 
@@ -299,12 +305,14 @@ void main() { colour = tint; }
 
 } // namespace
 
-GpuProgramSource screenPass() {
-    return {std::string(common) + screenVertex, std::string(common) + screenFragment};
+GpuProgramSource screenPass(FXGPUKind kind) {
+    const std::string head = std::string(version) + "#define FX_KIND " + std::to_string(int(kind)) + "\n" + common;
+    return {head + screenVertex, head + screenFragment};
 }
 
 GpuProgramSource particles() {
-    return {std::string(common) + particleVertex, std::string(common) + particleFragment};
+    const std::string head = std::string(version) + common;
+    return {head + particleVertex, head + particleFragment};
 }
 
 } // namespace nokto::fxshaders
