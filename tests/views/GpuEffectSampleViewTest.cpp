@@ -1,3 +1,4 @@
+#include "effects/view/EffectSampleView.h"
 #include "effects/view/GpuEffectSampleView.h"
 
 #include "backends/sim/SimDesktop.h"
@@ -73,6 +74,77 @@ TEST_F(GpuEffectSampleViewTest, EqualValuesRequestNothingAndARemovedViewShowsNoM
     const int shown = view.framesShown();
     view.requestFrame(now());
     EXPECT_EQ(view.framesShown(), shown);
+}
+
+} // namespace
+} // namespace nokto
+
+namespace nokto {
+namespace {
+
+// The host: a still, the GPU view or the timeline canvas, as the sample's values say.
+class EffectSampleViewTest : public GpuEffectSampleViewTest {
+protected:
+    EffectSample running(WakeEffect effect, double startedAt) {
+        EffectSample s;
+        s.effect = effect;
+        s.startedAt = startedAt;
+        s.hostScreenMaxFPS = 60;
+        return s;
+    }
+    void SetUp() override {
+        GpuEffectSampleViewTest::SetUp();
+        owned = std::make_unique<EffectSampleView>(gpu); // after the device is up: the renderer is made once
+    }
+    std::unique_ptr<EffectSampleView> owned;
+    EffectSampleView& host() { return *owned; }
+};
+
+TEST_F(EffectSampleViewTest, ChoosesItsContentAndReplacesTheGpuViewWhenTheRateChanges) {
+    host().resize(320, 200);
+    host().show();
+    EffectSample s = running(WakeEffect::snap, now());
+    host().setSample(s);
+    ASSERT_EQ(host().content(), EffectSample::Content::gpuView);
+    GpuEffectSampleView* first = host().gpuView();
+    ASSERT_NE(first, nullptr);
+    host().setSample(s);
+    EXPECT_EQ(host().gpuView(), first);
+    s.frameRate = -1; // the screen's full rate
+    host().setSample(s);
+    EXPECT_NE(host().gpuView(), nullptr);
+    EXPECT_DOUBLE_EQ(host().targetFPS(), 60);
+
+    for (WakeEffect effect : {WakeEffect::instant, WakeEffect::fade}) {
+        host().setSample(running(effect, now()));
+        EXPECT_EQ(host().content(), EffectSample::Content::canvas);
+        EXPECT_EQ(host().gpuView(), nullptr);
+    }
+    s.paused = true;
+    s.frozenAt = 0.3;
+    host().setSample(s);
+    EXPECT_EQ(host().content(), EffectSample::Content::frozenStill);
+}
+
+TEST_F(EffectSampleViewTest, TheLitWindowIsTheSameOnTheCanvasAndTheGpuViewInTheBlack) {
+    host().resize(320, 200);
+    host().show();
+    const double g = EffectSample::scaledLength(WakeEffect::snap, 0.4);
+    EffectSample still = running(WakeEffect::snap, now());
+    still.frozenAt = 0.7 + g + 0.5;
+    host().setSample(still);
+    const QImage canvas = host().grab().toImage();
+    host().setSample(running(WakeEffect::snap, now() - (0.7 + g + 0.5)));
+    ASSERT_NE(host().gpuView(), nullptr);
+    const QImage onGpu = host().gpuView()->grab().toImage();
+    // Near the lit window's top-left corner its picture does not move with time.
+    const QPoint lit(int(0.615 * 320) + 5, int(0.135 * 200) + 5);
+    const QRgb a = canvas.pixel(lit), b = onGpu.pixel(lit);
+    EXPECT_NEAR(qRed(a), qRed(b), 2);
+    EXPECT_NEAR(qGreen(a), qGreen(b), 2);
+    EXPECT_NEAR(qBlue(a), qBlue(b), 2);
+    EXPECT_TRUE(blackAt(canvas, 0.3, 0.4));
+    EXPECT_TRUE(blackAt(onGpu, 0.3, 0.4));
 }
 
 } // namespace
