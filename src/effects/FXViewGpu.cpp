@@ -176,12 +176,8 @@ void FXView::renderFirstGpuFrame(double progress, Seconds time) {
         present(Image(1, 1, black ? packArgb(255, 0, 0, 0) : 0u));
         return;
     }
-    const bool final = progress >= 1;
-    if (std::optional<GpuSurface> surface = renderGPUFrameSync(final ? 0.25 : 0.2, progress, time)) {
-        if (final && m_phase == EffectDraw::Phase::dark)
-            m_reachedDarkEnd = true;
+    if (std::optional<GpuSurface> surface = renderGPUFrameSync(0.2, progress, time))
         presentGPUFrame(*surface, ++m_gpuRun->submittedSeq);
-    }
 }
 
 void FXView::startGpuLink() {
