@@ -14,7 +14,8 @@
 //   quickPanel     NoQuickPanel            the quick panel the status item and its shortcut open
 //   updates        Updater                 the self-updater is built; the move to the applications folder
 //                                          still answers neutrally
-//   gpu            NoGpuEffects            the GPU effect renderer
+//   gpu            ProgramGpuEffects       the GPU effect renderer is built; where the platform's drawing
+//                                          device cannot start, every effect takes the plain drawing
 //   host           NoProgramHost           main passes the real process
 //
 // The appearance preferences are the platform's own (the desktop's settings, or the sim's scripted flags).
@@ -34,6 +35,7 @@
 #include "edges/ProgramScreenEdges.h"
 #include "effects/FXView.h"
 #include "effects/GpuEffects.h"
+#include "effects/ProgramGpuEffects.h"
 #include "common/SettingsReaders.h"
 #include "common/Localization.h"
 #include "common/Log.h"
@@ -52,6 +54,8 @@ namespace {
 
 // The program's own answers for every provider a caller did not replace.
 struct ProgramProviders {
+    // First, so the effect views of the black give their surfaces back to a renderer that still exists.
+    std::unique_ptr<ProgramGpuEffects> gpu;
     std::unique_ptr<BlackOverlayPanels> blackPanels;
     std::unique_ptr<ActivityMonitoring> activityMonitoring;
     std::unique_ptr<ProgramModes> modes;
@@ -66,7 +70,6 @@ struct ProgramProviders {
     std::unique_ptr<ProgramStatusItem> statusItem;
     NoQuickPanel quickPanel;
     std::unique_ptr<Updater> updater;
-    NoGpuEffects gpu;
     NoProgramHost host;
 
     Providers fill(const Platform& platform, Providers given) {
@@ -115,7 +118,10 @@ struct ProgramProviders {
             updater = std::make_unique<Updater>(updaterServices(platform));
             given.updates = updater.get();
         }
-        pick(given.gpu, gpu);
+        if (!given.gpu) {
+            gpu = std::make_unique<ProgramGpuEffects>(platform.gpu, platform.clock);
+            given.gpu = gpu.get();
+        }
         pick(given.host, host);
         pick(given.appearance, platform.appearance);
         return given;
@@ -220,8 +226,15 @@ public:
         : m_providers(m_own.fill(platform, replacements)), m_controller(platform, m_providers) {
         if (BlackOverlayPanels* panels = m_own.blackPanels.get()) {
             panels->overlay().makeEffectView = FXView::overlayFactory(
-                FXView::Services{platform.runLoop, platform.clock, platform.screens, platform.defaults},
+                FXView::Services{platform.runLoop, platform.clock, platform.screens, platform.defaults,
+                                 m_own.gpu.get()},
                 platform.panels);
+            if (ProgramGpuEffects* gpu = m_own.gpu.get()) {
+                Panels& shown = platform.panels;
+                panels->overlay().gpuRendererAvailable = [gpu, &shown] {
+                    return shown.compositing() && gpu->shared() != nullptr;
+                };
+            }
             m_controller.overlay = &panels->overlay();
             m_controller.customCovers = &panels->customCovers();
             m_controller.coversRenderer = &panels->coversRenderer();

@@ -384,3 +384,101 @@ void Canvas::drawShadow(const CanvasPath& path, Paint paint, FillRule rule, doub
 }
 
 } // namespace nokto
+
+namespace nokto {
+
+namespace {
+
+cairo_pattern_t* withStops(cairo_pattern_t* pattern, const std::vector<GradientStop>& stops) {
+    for (const GradientStop& stop : stops)
+        cairo_pattern_add_color_stop_rgba(pattern, std::clamp(stop.location, 0.0, 1.0), std::clamp(stop.color.red, 0.0, 1.0),
+                                          std::clamp(stop.color.green, 0.0, 1.0), std::clamp(stop.color.blue, 0.0, 1.0),
+                                          std::clamp(stop.color.alpha, 0.0, 1.0));
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    return pattern;
+}
+
+} // namespace
+
+void Canvas::fillLinearGradient(const CanvasPath& path, Point from, Point to, const std::vector<GradientStop>& stops) {
+    if (!m_cr || path.isEmpty() || stops.empty())
+        return;
+    cairo_pattern_t* pattern = withStops(cairo_pattern_create_linear(from.x, from.y, to.x, to.y), stops);
+    setPath(m_cr, path);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_source(m_cr, pattern);
+    cairo_fill(m_cr);
+    cairo_pattern_destroy(pattern);
+}
+
+void Canvas::fillRadialGradient(Point centre, double r0, double r1, const std::vector<GradientStop>& stops) {
+    if (!m_cr || !(r1 > r0) || stops.empty())
+        return;
+    cairo_pattern_t* pattern =
+        withStops(cairo_pattern_create_radial(centre.x, centre.y, std::max(r0, 0.0), centre.x, centre.y, r1), stops);
+    // Padding would also paint inside the start circle; the even-odd hole leaves that part untouched.
+    double x0 = 0, y0 = 0, x1 = width(), y1 = height();
+    cairo_device_to_user(m_cr, &x0, &y0);
+    cairo_device_to_user(m_cr, &x1, &y1);
+    CanvasPath area;
+    area.addRect({x0, y0, x1 - x0, y1 - y0});
+    area.addCircle(centre, r0);
+    setPath(m_cr, area);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_source(m_cr, pattern);
+    cairo_fill(m_cr);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+    cairo_pattern_destroy(pattern);
+}
+
+void Canvas::strokeWithCap(const CanvasPath& path, Color color, double lineWidth, LineCap cap) {
+    if (!m_cr)
+        return;
+    cairo_set_line_cap(m_cr, cap == LineCap::round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    stroke(path, color, lineWidth);
+    cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
+}
+
+void Canvas::save() {
+    if (m_cr)
+        cairo_save(m_cr);
+}
+
+void Canvas::restore() {
+    if (m_cr)
+        cairo_restore(m_cr);
+}
+
+void Canvas::clipTo(const CanvasPath& path) {
+    if (!m_cr)
+        return;
+    setPath(m_cr, path);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(m_cr);
+}
+
+void Canvas::drawImage(const Image& image, const Rect& into) {
+    if (!m_cr || image.width < 1 || image.height < 1 || !(into.width > 0 && into.height > 0) ||
+        image.pixels.size() != std::size_t(image.width) * std::size_t(image.height))
+        return;
+    Image copy = image; // cairo reads the words; the caller's picture stays untouched
+    cairo_surface_t* picture = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(copy.pixels.data()),
+                                                                   CAIRO_FORMAT_ARGB32, copy.width, copy.height,
+                                                                   copy.width * 4);
+    cairo_save(m_cr);
+    cairo_translate(m_cr, into.x, into.y);
+    cairo_scale(m_cr, into.width / copy.width, into.height / copy.height);
+    cairo_set_source_surface(m_cr, picture, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_GOOD);
+    cairo_rectangle(m_cr, 0, 0, copy.width, copy.height);
+    cairo_fill(m_cr);
+    cairo_restore(m_cr);
+    cairo_surface_destroy(picture);
+}
+
+void Canvas::scaleBy(double factor) {
+    if (m_cr && factor > 0)
+        cairo_scale(m_cr, factor, factor);
+}
+
+} // namespace nokto

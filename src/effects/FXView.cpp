@@ -126,15 +126,21 @@ FXView::FXView(Services services, const OverlayEffectRequest& request)
     const int bh = std::max(1, int(std::ceil(h * m_scale)));
     m_painter = std::make_shared<Painter>(m_effect, m_phase, bw, bh, m_wake, m_cornerRadius * m_scale);
     m_queue = m_runLoop.makeQueue("umbrafold.fx");
+    if (services.gpu)
+        setUpGpu(*services.gpu, request, w, h);
 }
 
 FXView::~FXView() {
     *m_alive = false;
+    releaseGpu();
     if (m_link) {
         m_link->stop();
-        // The view may go away inside one of its own frame callbacks; the source is released after it.
-        std::shared_ptr<FrameSource> link(std::move(m_link));
-        m_runLoop.post([link] {});
+        // The view may go away inside one of its own frame callbacks; the source is then released after it.
+        // Otherwise it goes now, while the run loop that made it surely exists.
+        if (m_inLinkCallback) {
+            std::shared_ptr<FrameSource> link(std::move(m_link));
+            m_runLoop.post([link] {});
+        }
     }
 }
 
@@ -207,9 +213,18 @@ void FXView::startDisplayLink(Seconds time) {
     m_link = m_runLoop.makeFrameSource(m_linkRange.preferred);
     m_linked = true;
     std::weak_ptr<bool> alive = m_alive;
+    if (m_gpuRun)
+        startGpuLink();
     m_link->start([this, alive](Seconds frameTime) {
-        if (alive.lock())
+        if (!alive.lock())
+            return;
+        m_inLinkCallback = true;
+        if (m_gpuRun)
+            gpuStep(frameTime);
+        else
             step(frameTime);
+        if (alive.lock())
+            m_inLinkCallback = false;
     });
 }
 
@@ -279,6 +294,10 @@ void FXView::step(Seconds frameTime) {
 void FXView::renderFrame(double progress, Seconds time) {
     if (m_stopped)
         return;
+    if (m_gpuRun) {
+        renderFirstGpuFrame(progress, time);
+        return;
+    }
     present(m_painter->paint(progress, time));
     // Remembered so that stopping a finished going-dark effect keeps the screen black.
     if (progress >= 1 && m_phase == EffectDraw::Phase::dark)
@@ -301,10 +320,16 @@ void FXView::updateKeepRects(const std::vector<Rect>& rects, const std::vector<O
         m_cornerRadius = 0;
         m_painter = std::make_shared<Painter>(*m_painter, 0.0);
     }
-    m_mask = maskFor(rects, spandrels);
+    const bool hadMask = m_mask.has_value();
     // The eclipse keeps the keep rectangle it started with.
-    if (gpuKeepRect && m_effect != WakeEffect::eclipse)
+    if (gpuKeepRect && m_effect != WakeEffect::eclipse) {
         m_gpuKeepRect = *gpuKeepRect;
+        setGpuKeepRect(*gpuKeepRect);
+    }
+    // While GPU frames run, a changed mask shows together with the next frame.
+    if (hadMask && holdMaskForNextGpuFrame(maskFor(rects, spandrels)))
+        return;
+    m_mask = maskFor(rects, spandrels);
     if (m_output.maskChanged)
         m_output.maskChanged(m_mask);
 }
@@ -320,13 +345,16 @@ void FXView::stop() {
     m_frame = std::move(rest);
     if (m_output.present)
         m_output.present(m_frame);
+    stopGpu();
 }
-
-std::string FXView::statsText() const { return {}; }
 
 OverlayEffectViewFactory FXView::overlayFactory(Services services, Panels& panels) {
     return [services, &panels](const OverlayEffectRequest& request) -> std::shared_ptr<OverlayEffectView> {
-        auto view = std::make_shared<FXView>(services, request);
+        // Without a compositor a panel cannot show a frame's translucency: no GPU frames then.
+        Services own = services;
+        if (!panels.compositing())
+            own.gpu = nullptr;
+        auto view = std::make_shared<FXView>(own, request);
         const PanelId panel = request.panel;
         const Rect bounds{0, 0, request.bounds.width, request.bounds.height};
         panels.setShape(panel, view->mask());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "effects/EffectDraw.h"
+#include "effects/FXGPUFrameParams.h"
+#include "effects/GpuSurfacePool.h"
 #include "common/WakeEffect.h"
 #include "overlay/OverlayEffectView.h"
 #include "platform/Clock.h"
@@ -20,10 +22,21 @@
 
 namespace nokto {
 
-// Plays one going-dark or waking effect over one screen, or over the area of one window transition. It draws
-// each frame on the effect queue into a small bitmap, paced by the display, hands every finished frame to its
-// output (to be stretched over the view's bounds) and calls its completion exactly once when the effect has
-// run to its end. Once stopped it shows nothing more and never calls the completion.
+class FXGPU;
+class ProgramGpuEffects;
+
+// Plays one going-dark or waking effect over one screen, or over the area of one window transition.
+//
+// On the GPU path (a renderer exists, the effect has a GPU kind and a ring of three surfaces could be had)
+// each paced refresh encodes a frame into the next surface of the ring without waiting, with at most two
+// frames in flight; a finished frame is shown unless a newer one was shown first. The first and the final
+// frame are rendered and waited for. The ring goes back to the renderer's pool once the view has stopped,
+// its frames have ended and none is in flight.
+//
+// On the CPU path it draws each frame on the effect queue into a small bitmap, paced by the display. Either
+// way it hands every finished frame to its output (to be stretched over the view's bounds) and calls its
+// completion exactly once when the effect has run to its end. Once stopped it shows nothing more and never
+// calls the completion.
 //
 // Calling order: construct, `setOutput`, `run`, `startDisplayLink`, any number of `updateKeepRects`, then
 // either the completion or `stop`; the host then takes the view's panel down and releases the view (also
@@ -35,6 +48,8 @@ public:
         Clock& clock;
         const Screens& screens;
         const Defaults& defaults;
+        // The GPU renderer; none draws every frame on the CPU.
+        ProgramGpuEffects* gpu = nullptr;
     };
 
     // Where the view's pictures and its mask go; both are called on the main thread.
@@ -75,10 +90,10 @@ public:
     void stop() override;
 
     int framesCount() const override { return m_framesCount; }
-    // The timing suffix of the overlay's log line; empty, since only GPU frames are timed.
+    // The timing suffix of the overlay's log line; empty until a GPU frame was timed.
     std::string statsText() const override;
-    // None: the frames are drawn on the CPU.
-    std::optional<Size> surfacePixelSize() const override { return std::nullopt; }
+    // The size of the GPU surfaces; none on the CPU path.
+    std::optional<Size> surfacePixelSize() const override;
 
     // Makes effect views for the overlay that show their frames on the request's panel: each picture becomes
     // the panel's drawing, stretched over it, and the mask becomes the panel's shape.
@@ -111,8 +126,23 @@ public:
     bool isLinked() const { return m_linked; }
     bool isStopped() const { return m_stopped; }
 
+    // The GPU path's state, for the log and for tests.
+    bool drawsOnGpu() const { return m_gpuRun != nullptr; }
+    int gpuTicks() const;
+    int gpuInflight() const;
+    std::uint64_t gpuPresentedSeq() const;
+    // GPU frames shown later than the target rate allows.
+    int gpuLateFrames() const;
+    bool surfacesReturned() const;
+    // GPU pixels per view point.
+    double gpuPixelScale() const;
+    // Shows a finished GPU frame unless a newer one was shown (or the view stopped); a late frame counts
+    // as a gap. Sequence 0 is always shown.
+    void presentGPUFrame(const GpuSurface& surface, std::uint64_t sequence);
+
 private:
     class Painter;
+    struct GpuRun;
 
     std::optional<int> screenMaxFPS() const;
     void step(Seconds frameTime);
@@ -121,6 +151,22 @@ private:
     void present(Image image);
     void endLink();
     static PanelShape maskFor(const std::vector<Rect>& rects, const std::vector<OverlayCornerSpandrel>& spandrels);
+
+    // The GPU path (FXViewGpu.cpp).
+    void setUpGpu(ProgramGpuEffects& provider, const OverlayEffectRequest& request, double width, double height);
+    void releaseGpu();
+    void setGpuKeepRect(const Rect& viewRect);
+    bool holdMaskForNextGpuFrame(PanelShape mask);
+    void renderFirstGpuFrame(double progress, Seconds time);
+    void startGpuLink();
+    void gpuStep(Seconds frameTime);
+    void encodeGPUFrame(double progress, Seconds time);
+    std::optional<GpuSurface> renderGPUFrameSync(std::optional<Seconds> timeout, double progress, Seconds time);
+    void finishGpuFrames(Seconds time);
+    void endGpuThread();
+    void finishGPURun(int ticks);
+    void stopGpu();
+    FXGPUFrameParams gpuParams(double progress, Seconds time) const;
 
     RunLoop& m_runLoop;
     Clock& m_clock;
@@ -154,11 +200,14 @@ private:
     std::unique_ptr<FrameSource> m_link;
     FrameRateRange m_linkRange;
     bool m_linked = false;
+    bool m_inLinkCallback = false;
     bool m_drawing = false;
     bool m_reachedDarkEnd = false;
     bool m_stopped = false;
     // Frames drawn off the main thread come back only while the view lives.
     std::shared_ptr<bool> m_alive;
+    // Shared with the frames in flight, which may outlive the view.
+    std::shared_ptr<GpuRun> m_gpuRun;
 };
 
 } // namespace nokto

@@ -6,6 +6,7 @@
 #include "platform/Badges.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/GpuDevice.h"
 #include "platform/Http.h"
 #include "platform/Input.h"
 #include "platform/Notifications.h"
@@ -42,6 +43,7 @@ struct Platform {
     Accessibility& accessibility;
     Http& http;
     Badges& badges;
+    GpuDevice& gpu;
 };
 
 } // namespace nokto

@@ -4,6 +4,7 @@
 #include "backends/linux/CurlHttp.h"
 #include "backends/linux/DBusNotifications.h"
 #include "backends/linux/DisplayIdleLocks.h"
+#include "backends/linux/EglGpuDevice.h"
 #include "backends/linux/EwmhWindowList.h"
 #include "backends/linux/JsonFileDefaults.h"
 #include "backends/linux/LauncherBadges.h"
@@ -86,6 +87,7 @@ LinuxDesktop::LinuxDesktop(std::function<void(const std::string&)> log, ShownPan
     });
     m_accessibility = std::make_unique<AtSpiAccessibility>(*m_connection);
     m_http = std::make_unique<CurlHttp>(*m_runLoop, httpRouting());
+    m_gpu = std::make_unique<EglGpuDevice>(*m_runLoop);
 }
 
 LinuxDesktop::~LinuxDesktop() = default;
@@ -95,7 +97,7 @@ bool LinuxDesktop::isConnected() const { return m_connection->isConnected(); }
 Platform LinuxDesktop::platform() {
     return Platform{*m_runLoop, *m_runLoop, *m_screens, *m_windowList, *m_panels, *m_input,
                     *m_workspace, *m_defaults, *m_notifications, *m_paths, *m_appearance,
-                    *m_processes, *m_audio, *m_power, *m_statusBarItem, *m_accessibility, *m_http, *m_badges};
+                    *m_processes, *m_audio, *m_power, *m_statusBarItem, *m_accessibility, *m_http, *m_badges, *m_gpu};
 }
 
 } // namespace nokto

@@ -12,6 +12,7 @@ class AtSpiAccessibility;
 class CurlHttp;
 class DBusNotifications;
 class DisplayIdleLocks;
+class EglGpuDevice;
 class EwmhWindowList;
 class JsonFileDefaults;
 class LauncherBadges;
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<AtSpiAccessibility> m_accessibility;
     std::unique_ptr<CurlHttp> m_http;
     std::unique_ptr<LauncherBadges> m_badges;
+    std::unique_ptr<EglGpuDevice> m_gpu;
 };
 
 } // namespace nokto

@@ -5,6 +5,7 @@
 #include "backends/sim/SimAudio.h"
 #include "backends/sim/SimBadges.h"
 #include "backends/sim/SimDefaults.h"
+#include "backends/sim/SimGpuDevice.h"
 #include "backends/sim/SimHttp.h"
 #include "backends/sim/SimInput.h"
 #include "backends/sim/SimNotifications.h"
@@ -53,6 +54,7 @@ public:
     SimAccessibility& accessibility() { return m_accessibility; }
     SimHttp& http() { return m_http; }
     SimBadges& badges() { return m_badges; }
+    SimGpuDevice& gpu() { return m_gpu; }
 
     // Screens.
     std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
@@ -114,6 +116,7 @@ private:
     SimAccessibility m_accessibility{m_runLoop};
     SimHttp m_http{m_runLoop};
     SimBadges m_badges;
+    SimGpuDevice m_gpu{m_runLoop};
     std::uint32_t m_lastClickedWindow = 0;
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;

@@ -1,0 +1,91 @@
+#include "backends/sim/SimGpuDevice.h"
+
+namespace nokto {
+
+std::optional<std::string> SimGpuDevice::start() {
+    ++m_starts;
+    if (!m_available)
+        return std::string("no drawing device in the simulated desktop");
+    return std::nullopt;
+}
+
+std::variant<GpuProgramId, std::string> SimGpuDevice::compileProgram(const GpuProgramSource& source) {
+    if (source.vertex.empty() || source.fragment.empty())
+        return std::string("empty program");
+    return GpuProgramId(m_nextId++);
+}
+
+std::optional<GpuTextureId> SimGpuDevice::makeTexture(int width, int height, const std::vector<std::uint8_t>& rgba) {
+    if (width < 1 || height < 1 || rgba.size() != std::size_t(width) * std::size_t(height) * 4)
+        return std::nullopt;
+    return GpuTextureId(m_nextId++);
+}
+
+std::optional<GpuSurface> SimGpuDevice::makeRenderTarget(int width, int height) {
+    if (width < 1 || height < 1)
+        return std::nullopt;
+    const GpuTargetId id = m_nextId++;
+    m_targets[id] = Target{width, height, 0};
+    return GpuSurface{id, width, height};
+}
+
+void SimGpuDevice::releaseRenderTarget(GpuTargetId target) { m_targets.erase(target); }
+
+std::optional<GpuFrameId> SimGpuDevice::submit(const GpuFrame& frame, std::function<void(GpuCompletion)> completed) {
+    if (m_failSubmits > 0) {
+        --m_failSubmits;
+        return std::nullopt;
+    }
+    if (!m_targets.count(frame.target))
+        return std::nullopt;
+    const GpuFrameId id = m_nextFrame++;
+    m_frames.push_back({id, frame});
+    m_pending[id] = Pending{frame.target, std::move(completed)};
+    if (!m_hold)
+        m_runLoop.postAfter(m_latency, [this, id] {
+            if (m_pending.count(id))
+                finish(id, true);
+        });
+    return id;
+}
+
+GpuCompletion SimGpuDevice::finish(GpuFrameId frame, bool completed) {
+    Pending pending = std::move(m_pending.at(frame));
+    m_pending.erase(frame);
+    if (auto it = m_targets.find(pending.target); it != m_targets.end() && completed)
+        it->second.lastFrame = frame;
+    const GpuCompletion outcome{completed, completed ? m_gpuMilliseconds : 0};
+    if (pending.completed)
+        pending.completed(outcome);
+    return outcome;
+}
+
+void SimGpuDevice::complete(GpuFrameId frame, bool completed) {
+    if (m_pending.count(frame))
+        finish(frame, completed);
+}
+
+std::vector<GpuFrameId> SimGpuDevice::pending() const {
+    std::vector<GpuFrameId> ids;
+    for (const auto& [id, p] : m_pending)
+        ids.push_back(id);
+    return ids;
+}
+
+std::optional<GpuCompletion> SimGpuDevice::wait(GpuFrameId frame, std::optional<Seconds> timeout) {
+    if (!m_pending.count(frame))
+        return std::nullopt;
+    // A held frame never finishes by waiting; nor does one slower than the time allowed.
+    if (m_hold || (timeout && *timeout < m_latency))
+        return std::nullopt;
+    return finish(frame, true);
+}
+
+std::optional<Image> SimGpuDevice::readBack(GpuTargetId target) {
+    const auto it = m_targets.find(target);
+    if (it == m_targets.end())
+        return std::nullopt;
+    return Image(it->second.width, it->second.height, std::uint32_t(it->second.lastFrame));
+}
+
+} // namespace nokto

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/GpuDevice.h"
+#include "platform/RunLoop.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace nokto {
+
+// A recording drawing device for the simulated desktop. It keeps every submitted frame with its draws, and
+// finishes frames in virtual time: after `latency`, or when the test says so while completions are held.
+// It draws nothing: reading a target back gives its size filled with the low word of the id of the last
+// frame that completed into it, so a test sees which frame is shown. It starts unavailable.
+class SimGpuDevice final : public GpuDevice {
+public:
+    struct Recorded {
+        GpuFrameId id = 0;
+        GpuFrame frame;
+    };
+
+    explicit SimGpuDevice(RunLoop& runLoop) : m_runLoop(runLoop) {}
+
+    void setAvailable(bool available) { m_available = available; }
+    void setLatency(Seconds latency) { m_latency = latency; }
+    void setGpuMilliseconds(double ms) { m_gpuMilliseconds = ms; }
+    // While held, frames finish only through `complete`.
+    void holdCompletions(bool hold) { m_hold = hold; }
+    void failNextSubmits(int count) { m_failSubmits = count; }
+    // Finishes a pending frame now, running its completion handler.
+    void complete(GpuFrameId frame, bool completed = true);
+
+    const std::vector<Recorded>& frames() const { return m_frames; }
+    std::vector<GpuFrameId> pending() const;
+    std::size_t liveTargets() const { return m_targets.size(); }
+    int starts() const { return m_starts; }
+
+    std::optional<std::string> start() override;
+    std::string name() const override { return "Simulated GPU"; }
+    std::variant<GpuProgramId, std::string> compileProgram(const GpuProgramSource& source) override;
+    std::optional<GpuTextureId> makeTexture(int width, int height, const std::vector<std::uint8_t>& rgba) override;
+    std::optional<GpuSurface> makeRenderTarget(int width, int height) override;
+    void releaseRenderTarget(GpuTargetId target) override;
+    std::optional<GpuFrameId> submit(const GpuFrame& frame, std::function<void(GpuCompletion)> completed) override;
+    std::optional<GpuCompletion> wait(GpuFrameId frame, std::optional<Seconds> timeout) override;
+    std::optional<Image> readBack(GpuTargetId target) override;
+
+private:
+    struct Pending {
+        GpuTargetId target = 0;
+        std::function<void(GpuCompletion)> completed;
+    };
+    struct Target {
+        int width = 0;
+        int height = 0;
+        GpuFrameId lastFrame = 0;
+    };
+
+    GpuCompletion finish(GpuFrameId frame, bool completed);
+
+    RunLoop& m_runLoop;
+    bool m_available = false;
+    Seconds m_latency = 0.004;
+    double m_gpuMilliseconds = 2.0;
+    bool m_hold = false;
+    int m_failSubmits = 0;
+    int m_starts = 0;
+    std::uint32_t m_nextId = 1;
+    GpuFrameId m_nextFrame = 1;
+    std::map<GpuTargetId, Target> m_targets;
+    std::map<GpuFrameId, Pending> m_pending;
+    std::vector<Recorded> m_frames;
+};
+
+} // namespace nokto

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "effects/FXGPUFrameParams.h"
+#include "effects/GpuSurfacePool.h"
+#include "platform/Clock.h"
+#include "platform/GpuDevice.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nokto {
+
+// The one GPU renderer of the process, shared by every effect view, the settings sample and the prewarming
+// when screens change. It holds the compiled programs, the noise texture and the pool of surface rings; its
+// one drawing operation encodes a single effect frame into a given surface and submits it. Everything runs
+// on the main thread, so it needs no locks: frames finish on the device while the main thread goes on.
+class FXGPU {
+public:
+    // The renderer, or none when any part of it cannot be made (logged: the effects then use the plain
+    // drawing).
+    static std::unique_ptr<FXGPU> create(GpuDevice& device, Clock& clock);
+
+    const std::string& deviceName() const { return m_deviceName; }
+
+    // A ring of three surfaces of that size: pooled ones when there are, else new ones; empty when the size
+    // is not positive or fewer than three could be made.
+    GpuRing takeSurfaces(int width, int height);
+    // Hands a ring back; `prewarm` marks its size as one of the screens'.
+    void returnSurfaces(GpuRing ring, bool prewarm);
+    // Keeps a ring of each size ready, its programs warmed by one frame each.
+    void prewarm(const std::vector<Size>& pixelSizes);
+
+    // Encodes one frame into `target` and submits it; `completed` runs on the main run loop when the
+    // device has finished. None when the frame could not be made.
+    std::optional<GpuFrameId> encode(const FXGPUFrameParams& params, const GpuSurface& target,
+                                     std::function<void(GpuCompletion)> completed);
+    // Waits for a frame (none: for ever); see `GpuDevice::wait`.
+    std::optional<GpuCompletion> wait(GpuFrameId frame, std::optional<Seconds> timeout) {
+        return m_device.wait(frame, timeout);
+    }
+    std::optional<Image> readBack(const GpuSurface& surface) { return m_device.readBack(surface.id); }
+
+    // One frame rendered offscreen at width x height pixels (each at least 1), waited for and read back;
+    // none when any step fails. The target is kept while the size stays the same.
+    std::optional<Image> renderImage(const FXGPUFrameParams& params, int width, int height);
+
+    const GpuSurfacePool& pool() const { return m_pool; }
+    GpuTextureId noiseTexture() const { return m_noise; }
+
+private:
+    explicit FXGPU(GpuDevice& device) : m_device(device) {}
+    std::optional<std::string> build();
+    void release(std::vector<GpuRing> rings);
+
+    GpuDevice& m_device;
+    std::string m_deviceName;
+    std::array<GpuProgramId, 9> m_screenPasses{}; // by kind
+    GpuProgramId m_particles = 0;
+    GpuTextureId m_noise = 0;
+    GpuSurfacePool m_pool;
+    std::optional<GpuSurface> m_imageTarget;
+};
+
+} // namespace nokto

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "effects/FXGPU.h"
+#include "effects/GpuEffects.h"
+
+#include <memory>
+
+namespace nokto {
+
+// The program's GPU effects: the shared renderer, made on first use from the platform's drawing device.
+// Where the device cannot be had, that is logged once and every effect takes the plain drawing.
+class ProgramGpuEffects final : public GpuEffects {
+public:
+    ProgramGpuEffects(GpuDevice& device, Clock& clock) : m_device(device), m_clock(clock) {}
+
+    // The renderer; none for the rest of the run when it could not be made.
+    FXGPU* shared() { return sharedRef().get(); }
+    // The same, for frames that may outlive the program.
+    std::shared_ptr<FXGPU> sharedRef();
+
+    void prewarmEffectSurfaces(const std::vector<Size>& pixelSizes) override;
+
+private:
+    GpuDevice& m_device;
+    Clock& m_clock;
+    bool m_tried = false;
+    std::shared_ptr<FXGPU> m_renderer;
+};
+
+} // namespace nokto

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Drawing.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace nokto {
+
+using GpuProgramId = std::uint32_t;
+using GpuTextureId = std::uint32_t;
+using GpuTargetId = std::uint32_t;
+using GpuFrameId = std::uint64_t;
+
+// A texture the device can render into and read back, with its pixel size.
+struct GpuSurface {
+    GpuTargetId id = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const GpuSurface&, const GpuSurface&) = default;
+};
+
+// How a draw meets what the target already holds.
+enum class GpuBlend {
+    replace,            // the draw writes every pixel it covers
+    premultipliedOver,  // one, one minus source alpha
+    additive,           // one, one
+};
+
+// One draw of a frame: a program run over `vertexCount` vertices per instance, made from the vertex index
+// alone (no vertex buffers), with a 64-byte uniform block and one texture bound for both stages.
+struct GpuDraw {
+    GpuProgramId program = 0;
+    GpuBlend blend = GpuBlend::replace;
+    std::array<std::uint8_t, 64> uniforms{};
+    GpuTextureId texture = 0;
+    int vertexCount = 3;
+    int instanceCount = 1;
+};
+
+// The draws of one frame into one target, in order. The target is not cleared first.
+struct GpuFrame {
+    GpuTargetId target = 0;
+    std::vector<GpuDraw> draws;
+};
+
+// How a submitted frame ended: `completed` false when the device reported an error; `gpuMilliseconds` is
+// the execution time the device measured, 0 when it could not.
+struct GpuCompletion {
+    bool completed = false;
+    double gpuMilliseconds = 0;
+};
+
+// Programs compiled from source at run time: the vertex and fragment stage as text.
+struct GpuProgramSource {
+    std::string vertex;
+    std::string fragment;
+};
+
+// A drawing device: programs compiled at run time, textures, render targets, frames submitted without
+// waiting, fences whose completion is reported on the main run loop, and read-back. Everything is called
+// on the main thread.
+class GpuDevice {
+public:
+    virtual ~GpuDevice() = default;
+
+    // Opens the device; an error text when it cannot be had. Called once, before anything else.
+    virtual std::optional<std::string> start() = 0;
+    // The device's name as its driver gives it.
+    virtual std::string name() const = 0;
+
+    // The program, or the compiler's or linker's message.
+    virtual std::variant<GpuProgramId, std::string> compileProgram(const GpuProgramSource& source) = 0;
+    // A texture sampled linearly and repeating, from RGBA bytes (4 a pixel, rows from the first).
+    virtual std::optional<GpuTextureId> makeTexture(int width, int height, const std::vector<std::uint8_t>& rgba) = 0;
+    virtual std::optional<GpuSurface> makeRenderTarget(int width, int height) = 0;
+    virtual void releaseRenderTarget(GpuTargetId target) = 0;
+
+    // Submits a frame without waiting; `completed` runs on the main run loop when the device has finished
+    // it (or failed), exactly once, unless `wait` reported it first. None when the frame could not be made.
+    virtual std::optional<GpuFrameId> submit(const GpuFrame& frame, std::function<void(GpuCompletion)> completed) = 0;
+    // Waits for a frame, at most `timeout` (none: for ever). When it finishes in time its completion handler
+    // runs here, before this returns the outcome; none when the wait ran out (the handler then runs later).
+    virtual std::optional<GpuCompletion> wait(GpuFrameId frame, std::optional<Seconds> timeout) = 0;
+
+    // The target's pixels as premultiplied ARGB, the first row on top; none when they cannot be read.
+    virtual std::optional<Image> readBack(GpuTargetId target) = 0;
+};
+
+// The answer where no GPU exists: it never starts.
+class NoGpuDevice final : public GpuDevice {
+public:
+    std::optional<std::string> start() override { return std::string("no drawing device"); }
+    std::string name() const override { return {}; }
+    std::variant<GpuProgramId, std::string> compileProgram(const GpuProgramSource&) override {
+        return std::string("no drawing device");
+    }
+    std::optional<GpuTextureId> makeTexture(int, int, const std::vector<std::uint8_t>&) override { return std::nullopt; }
+    std::optional<GpuSurface> makeRenderTarget(int, int) override { return std::nullopt; }
+    void releaseRenderTarget(GpuTargetId) override {}
+    std::optional<GpuFrameId> submit(const GpuFrame&, std::function<void(GpuCompletion)>) override {
+        return std::nullopt;
+    }
+    std::optional<GpuCompletion> wait(GpuFrameId, std::optional<Seconds>) override { return std::nullopt; }
+    std::optional<Image> readBack(GpuTargetId) override { return std::nullopt; }
+};
+
+} // namespace nokto

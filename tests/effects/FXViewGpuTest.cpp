@@ -1,0 +1,197 @@
+#include "effects/FXView.h"
+
+#include "backends/sim/SimDesktop.h"
+#include "common/Log.h"
+#include "effects/ProgramGpuEffects.h"
+#include "support/LogLines.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace nokto {
+namespace {
+
+using Phase = EffectPhase;
+
+// The GPU frames of the effect view on the recording device: frames finish in virtual time, and a test may
+// hold them to finish them itself.
+class FXViewGpuTest : public ::testing::Test {
+protected:
+    SimDesktop desktop;
+    SimRunLoop& loop = desktop.runLoop();
+    SimGpuDevice& device = desktop.gpu();
+    ScreenInfo screen{.displayNumber = 7, .frame = {0, 0, 400, 300}, .scale = 2, .refreshRate = 60};
+    std::unique_ptr<ProgramGpuEffects> gpu;
+    std::vector<Image> shown;
+    std::vector<std::optional<PanelShape>> masks;
+    int completions = 0;
+
+    void SetUp() override {
+        LogFile::configure(desktop.paths().logs());
+        desktop.setScreens({screen});
+        device.setAvailable(true);
+        gpu = std::make_unique<ProgramGpuEffects>(device, loop);
+    }
+    void TearDown() override { LogFile::configure(""); }
+
+    OverlayEffectRequest request(WakeEffect effect, Phase phase, Seconds duration) {
+        OverlayEffectRequest r;
+        r.bounds = {0, 0, 400, 300};
+        r.effect = effect;
+        r.phase = phase;
+        r.duration = duration;
+        r.wakePoint = {200, 150};
+        r.targetScreen = screen;
+        r.keepRects = std::vector<Rect>{{0, 0, 200, 300}};
+        return r;
+    }
+
+    std::unique_ptr<FXView> make(const OverlayEffectRequest& r) {
+        auto view = std::make_unique<FXView>(FXView::Services{loop, loop, desktop.screens(), desktop.defaults(), gpu.get()}, r);
+        view->setOutput({[this](const Image& image) { shown.push_back(image); },
+                         [this](const std::optional<PanelShape>& mask) { masks.push_back(mask); }});
+        return view;
+    }
+
+    void play(FXView& view) {
+        view.run([this] { ++completions; }, loop.uptime());
+        view.startDisplayLink(loop.uptime());
+    }
+
+    // The frame a shown picture came from (the recording device fills a read-back with it).
+    static std::uint32_t frameOf(const Image& image) { return image.pixels.empty() ? 0 : image.pixels.front(); }
+};
+
+TEST_F(FXViewGpuTest, TakesARingAtTheBackingScaleAndShowsFramesInOrder) {
+    auto view = make(request(WakeEffect::snap, Phase::dark, 0.4));
+    ASSERT_TRUE(view->drawsOnGpu());
+    EXPECT_EQ(*view->surfacePixelSize(), (Size{800, 600}));
+    play(*view);
+    ASSERT_EQ(shown.size(), 1u); // progress 0 needs no GPU: clear going dark
+    EXPECT_EQ(shown[0].pixel(0, 0), 0u);
+
+    loop.advanceBy(0.5);
+    EXPECT_EQ(completions, 1);
+    EXPECT_GE(view->framesCount(), view->gpuTicks() - 2);
+    // The final frame is the last one shown, and the view stays on it.
+    EXPECT_EQ(frameOf(shown.back()), std::uint32_t(device.frames().back().id));
+    EXPECT_NE(view->statsText().find(", gpu 2.00/2.00ms, gaps "), std::string::npos);
+    EXPECT_NE(view->statsText().find("mask yes"), std::string::npos);
+    EXPECT_EQ(test::logLinesStartingWith("effect snap: "), 0);
+}
+
+TEST_F(FXViewGpuTest, TwoFramesInFlightSkipTheThirdRefresh) {
+    device.holdCompletions(true);
+    auto view = make(request(WakeEffect::melt, Phase::dark, 1.0));
+    play(*view);
+    const std::size_t before = device.frames().size();
+    // 30 frames a second on a 60 Hz screen: three paced refreshes.
+    loop.advanceBy(0.1);
+    EXPECT_EQ(device.frames().size() - before, 2u);
+    EXPECT_EQ(view->gpuInflight(), 2);
+    EXPECT_GE(view->gpuTicks(), 3);
+    EXPECT_EQ(view->framesCount(), 1);
+
+    // Finishing one frees a slot for the next refresh.
+    device.complete(device.pending().front());
+    EXPECT_EQ(view->framesCount(), 2);
+    loop.advanceBy(0.04);
+    EXPECT_EQ(device.frames().size() - before, 3u);
+}
+
+TEST_F(FXViewGpuTest, AnOlderFrameFinishingAfterANewerOneIsNotShown) {
+    device.holdCompletions(true);
+    auto view = make(request(WakeEffect::tv, Phase::dark, 1.0));
+    play(*view);
+    loop.advanceBy(0.07);
+    const std::vector<GpuFrameId> pending = device.pending();
+    ASSERT_EQ(pending.size(), 2u);
+    device.complete(pending[1]);
+    const int afterNewer = view->framesCount();
+    device.complete(pending[0]);
+    EXPECT_EQ(view->framesCount(), afterNewer);
+    EXPECT_EQ(frameOf(shown.back()), std::uint32_t(pending[1]));
+}
+
+TEST_F(FXViewGpuTest, LateFramesCountAgainstTheTargetRate) {
+    struct Case {
+        int frameRate;
+        double refresh;
+        double gapMs;
+        int late;
+    } cases[] = {{60, 60, 23.3, 0}, {60, 60, 23.4, 1}, {-1, 120, 11.4, 0}, {-1, 120, 11.6, 1}};
+    for (const Case& c : cases) {
+        desktop.defaults().set("frameRate", Value(std::int64_t(c.frameRate)));
+        screen.refreshRate = c.refresh;
+        desktop.setScreens({screen});
+        auto view = make(request(WakeEffect::dissolve, Phase::dark, 1.0));
+        view->run([] {}, loop.uptime());
+        view->presentGPUFrame(GpuSurface{}, 1);
+        loop.advanceBy(c.gapMs / 1000);
+        view->presentGPUFrame(GpuSurface{}, 2);
+        EXPECT_EQ(view->framesCount(), 3); // the first frame and the two
+        EXPECT_EQ(view->gpuLateFrames(), c.late) << c.frameRate << " " << c.gapMs;
+    }
+}
+
+TEST_F(FXViewGpuTest, StopMidRunShowsNothingMoreAndReturnsTheRingOnce) {
+    device.holdCompletions(true);
+    auto view = make(request(WakeEffect::eclipse, Phase::dark, 1.0));
+    play(*view);
+    loop.advanceBy(0.07);
+    ASSERT_EQ(view->gpuInflight(), 2);
+    const std::size_t shownBefore = shown.size();
+    view->stop();
+    EXPECT_FALSE(view->surfacesReturned()); // two frames still in flight
+    for (GpuFrameId frame : device.pending())
+        device.complete(frame);
+    EXPECT_TRUE(view->surfacesReturned());
+    EXPECT_EQ(gpu->shared()->pool().ringsOf("800x600"), 1u);
+    loop.advanceBy(2);
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(shown.size(), shownBefore + 1); // the resting picture: clear
+    EXPECT_EQ(shown.back().pixel(0, 0), 0u);
+    // Releasing the view gives nothing back a second time.
+    view.reset();
+    EXPECT_EQ(gpu->shared()->pool().ringsOf("800x600"), 1u);
+}
+
+TEST_F(FXViewGpuTest, AGoingDarkRunStoppedAfterItsFinalFrameStaysBlack) {
+    auto view = make(request(WakeEffect::blackhole, Phase::dark, 0.2));
+    play(*view);
+    loop.advanceBy(0.3);
+    ASSERT_EQ(completions, 1);
+    view->stop();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().pixel(0, 0), 0xFF000000u);
+    EXPECT_TRUE(view->surfacesReturned());
+}
+
+TEST_F(FXViewGpuTest, AMaskChangedWhileFramesRunShowsWithTheNextFrame) {
+    device.holdCompletions(true);
+    auto view = make(request(WakeEffect::dissolve, Phase::dark, 1.0));
+    play(*view);
+    loop.advanceBy(0.05);
+    const std::size_t masksBefore = masks.size();
+    view->updateKeepRects({{0, 0, 100, 100}}, {}, Rect{10, 10, 20, 20});
+    EXPECT_EQ(masks.size(), masksBefore);
+    device.complete(device.pending().back());
+    ASSERT_EQ(masks.size(), masksBefore + 1);
+    EXPECT_EQ(masks.back()->rects, (std::vector<Rect>{{0, 0, 100, 100}}));
+}
+
+TEST_F(FXViewGpuTest, NoRendererOrNoGpuKindDrawsOnTheCpu) {
+    EXPECT_FALSE(make(request(WakeEffect::instant, Phase::dark, 0.4))->drawsOnGpu());
+    device.setAvailable(false);
+    gpu = std::make_unique<ProgramGpuEffects>(device, loop);
+    auto view = make(request(WakeEffect::snap, Phase::dark, 0.4));
+    EXPECT_FALSE(view->drawsOnGpu());
+    EXPECT_FALSE(view->surfacePixelSize());
+    (void)make(request(WakeEffect::fade, Phase::dark, 0.4));
+    EXPECT_EQ(test::logLinesStartingWith("FXGPU: unavailable ("), 1);
+}
+
+} // namespace
+} // namespace nokto

@@ -1,0 +1,48 @@
+#include "app/ShellFixture.h"
+
+namespace nokto {
+namespace {
+
+// The GPU effects in the composed program: made at launch from the platform's drawing device, prewarmed for
+// the screens, and used by the black's effects; without a device, one log line and the plain drawing.
+class GpuEffectsProgramTest : public ShellFixture {
+protected:
+    void start(bool deviceAvailable) {
+        desk.gpu().setAvailable(deviceAvailable);
+        set("wakeEffect", Value("snap"));
+        launch();
+    }
+    long framesOfKind(std::uint32_t kind) {
+        long n = 0;
+        for (const auto& recorded : desk.gpu().frames())
+            if (recorded.frame.draws.front().uniforms[52] == kind)
+                ++n;
+        return n;
+    }
+};
+
+TEST_F(GpuEffectsProgramTest, ARunningDevicePrewarmsAtLaunchAndDrawsTheGoingDarkEffect) {
+    start(true);
+    EXPECT_EQ(logCount("FXGPU: ready on Simulated GPU in "), 1);
+    EXPECT_GE(framesOfKind(7), 1); // the prewarming frame of the screen
+    blackOut();
+    loop().advanceBy(3);
+    EXPECT_EQ(logCount("effect snap dark 1000x800 (drawn at "), 1);
+    EXPECT_GT(framesOfKind(0), 3);
+    EXPECT_EQ(logCount("FXGPU: "), 1);
+}
+
+TEST_F(GpuEffectsProgramTest, WithoutADeviceTheUnavailableLineComesOnceAndEffectsDrawOnTheCpu) {
+    start(false);
+    blackOut();
+    loop().advanceBy(3);
+    EXPECT_EQ(logCount("FXGPU: unavailable (no drawing device in the simulated desktop); drawn effects use the "
+                       "plain drawing"),
+              1);
+    EXPECT_EQ(logCount("effect snap dark 1000x800: "), 1);
+    EXPECT_EQ(desk.gpu().starts(), 1);
+    EXPECT_TRUE(desk.gpu().frames().empty());
+}
+
+} // namespace
+} // namespace nokto
