@@ -289,8 +289,19 @@ void FilmKit::paintDesk(QPainter& p, double w, double h) {
 
 void FilmKit::strokeWithShadow(QPainter& p, const QPainterPath& path, const QPen& pen, const QColor& shadow,
                                double blur, QPointF offset) {
+    // The shadow is blurred once for its shape at full strength, at the shape's own origin and with the blur
+    // cut to quarter points, and then drawn at the opacity asked for: a pulsing or fading glow reuses it.
+    const QPointF origin = path.boundingRect().topLeft();
+    const QPainterPath atOrigin = path.translated(-origin);
+    QColor opaque = shadow;
+    opaque.setAlphaF(1);
+    p.save();
+    p.translate(origin);
+    p.setOpacity(p.opacity() * shadow.alphaF());
     QPainterPathStroker stroker(pen);
-    BlurCache::shared().drawShadow(p, stroker.createStroke(path), shadow, blur, offset, pixelScale(p));
+    BlurCache::shared().drawShadow(p, stroker.createStroke(atOrigin), opaque, std::round(blur * 4) / 4, offset,
+                                   pixelScale(p));
+    p.restore();
     p.strokePath(path, pen);
 }
 

@@ -120,16 +120,20 @@ void keyCaps(QPainter& p, const FilmScene& scene, double W, double H, std::strin
 void pointer(QPainter& p, FilmPoint at, double W, double H) {
     const QPointF tip(W * at.x, H * at.y);
     const double c = std::clamp(H / 120, 1.1, 2.6);
+    // The arrow is drawn at its tip, so its blurred shadow is made once and moves with it.
     QPainterPath arrow;
-    arrow.moveTo(tip);
+    arrow.moveTo(0, 0);
     const QPointF offsets[] = {{0, 11}, {3, 8.4}, {5, 12.6}, {6.6, 11.9}, {4.7, 7.9}, {8, 7.9}};
     for (const QPointF& o : offsets)
-        arrow.lineTo(tip + o * c);
+        arrow.lineTo(o * c);
     arrow.closeSubpath();
+    p.save();
+    p.translate(tip);
     BlurCache::shared().drawShadow(p, arrow, QColor::fromRgbF(0, 0, 0, 0.45f), 2.5 * c, QPointF(0, 0.8 * c),
                                    FilmKit::pixelScale(p));
     p.fillPath(arrow, hex("#000000"));
     p.strokePath(arrow, QPen(hex("#ffffff"), 1.1 * c, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    p.restore();
 }
 
 } // namespace
