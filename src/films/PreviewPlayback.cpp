@@ -77,8 +77,8 @@ void PreviewPlayback::finishPreview(const std::string& key, Seconds startedAt) {
     if (it == m_playing.end() || it->second != startedAt)
         return;
     m_playing.erase(it);
-    m_changes.notify();
     m_automatic.erase(key);
+    m_changes.notify();
 }
 
 void PreviewPlayback::playEffectPreview(const std::string& rawValue, PreviewStart start, Seconds seconds) {

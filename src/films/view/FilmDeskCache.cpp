@@ -40,6 +40,16 @@ void FilmDeskCache::draw(QPainter& p, double w, double h) {
         FilmKit::paintDesk(p, w, h);
         return;
     }
+    // Drawn pixel for pixel at the device position of the origin: a plain copy, without resampling.
+    const QTransform device = p.deviceTransform();
+    if (device.isScaling() && std::abs(device.m11() - s) < 1e-9 && std::abs(device.m22() - s) < 1e-9 &&
+        device.m12() == 0 && device.m21() == 0) {
+        p.save();
+        p.resetTransform();
+        p.drawImage(QPointF(std::round(device.dx()), std::round(device.dy())), image);
+        p.restore();
+        return;
+    }
     p.drawImage(QRectF(0, 0, pw / s, ph / s), image);
 }
 
