@@ -110,9 +110,14 @@ void keyCaps(QPainter& p, const FilmScene& scene, double W, double H, std::strin
         if (pressed)
             FilmKit::disc(p, hex("#eaf2ff"), QPointF(face.right() - 0.19 * C, face.top() + 0.19 * C),
                           std::max(0.07 * C, 1.2));
-        centredText(p, shown(labels[std::size_t(i)], language), font,
-                    pressed ? hex("#eaf2ff") : FilmKit::paper(0.78), face.center().x(),
-                    face.top() + C / 2 + 0.35 * font.pixelSize());
+        // This desktop's key names ("Super") are longer than glyphs: a label narrows to fit its cap.
+        const QString label = shown(labels[std::size_t(i)], language);
+        QFont fitted = font;
+        const double room = 0.84 * D, width = QFontMetricsF(font).horizontalAdvance(label);
+        if (width > room)
+            fitted.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * room / width))));
+        centredText(p, label, fitted, pressed ? hex("#eaf2ff") : FilmKit::paper(0.78), face.center().x(),
+                    face.top() + C / 2 + 0.35 * fitted.pixelSize());
     }
     p.restore();
 }
