@@ -106,6 +106,7 @@ TEST_F(ModeFilmViewFixture, ItsPictureIsTheFrameAndItsCaptionIsUnderIt) {
             captionInk += qRed(image.pixel(x, y)) > 100;
     EXPECT_GT(captionInk, 40);
     EXPECT_TRUE(view.accessibleName().startsWith(QStringLiteral("Play Video stays lit preview. ")));
+    EXPECT_EQ(view.heightForWidth(480), 300 + 6 + 28);
 }
 
 } // namespace

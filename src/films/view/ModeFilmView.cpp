@@ -38,6 +38,9 @@ ModeFilmView::ModeFilmView(PreviewPlayback& playback, ModeFilmKind kind, QWidget
     m_subscription = m_playback.onPlayingChange([this] { refresh(); });
     connect(&m_frames, &QTimer::timeout, this, [this] { update(); });
     setCursor(Qt::PointingHandCursor);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     describe();
 }
 
@@ -149,6 +152,11 @@ void ModeFilmView::describe() {
     setAccessibleName(QString::fromStdString(
         localized("Play " + std::string(filmTitle(m_kind)) + " preview. " + englishCaptions, language)));
     setAccessibleDescription(QString::fromStdString(title + ": " + captions));
+}
+
+int ModeFilmView::heightForWidth(int width) const {
+    const double w = width / scale();
+    return int(std::ceil((w / pictureAspect + captionSpacing + captionMinHeight) * scale()));
 }
 
 QSizeF ModeFilmView::idealSize() const {

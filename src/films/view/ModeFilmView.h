@@ -32,6 +32,10 @@ public:
     // The caption under the frame drawn now (English).
     std::string caption() const;
 
+    // The picture keeps its 16:10 shape at any width, with the caption under it.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
     AccessibleKind accessibleKind() const override { return AccessibleKind::button; }
     void accessiblePress() override { tap(); }
 
