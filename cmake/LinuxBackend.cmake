@@ -25,7 +25,7 @@ endif()
 set_target_properties(nokto_linux PROPERTIES AUTOMOC ON)
 
 # Views: Qt Widgets, custom painted.
-nokto_collect(VIEW_SOURCES ui films home settings/view status/view effects/view)
+nokto_collect(VIEW_SOURCES ui films/view home settings/view status/view effects/view)
 if(VIEW_SOURCES)
   add_library(nokto_views STATIC ${VIEW_SOURCES})
   target_link_libraries(nokto_views PUBLIC nokto_core Qt6::Widgets)
@@ -42,7 +42,8 @@ install(TARGETS nokto RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/nokto.desktop DESTINATION share/applications)
 
 # The gallery of the view kit: every component in every state as images, and a live window.
-add_library(nokto_gallery_kit STATIC ${CMAKE_SOURCE_DIR}/src/gallery/Gallery.cpp ${CMAKE_SOURCE_DIR}/src/gallery/HeroGallery.cpp)
+add_library(nokto_gallery_kit STATIC ${CMAKE_SOURCE_DIR}/src/gallery/Gallery.cpp ${CMAKE_SOURCE_DIR}/src/gallery/HeroGallery.cpp
+  ${CMAKE_SOURCE_DIR}/src/gallery/FilmGallery.cpp)
 target_link_libraries(nokto_gallery_kit PUBLIC nokto_views)
 add_executable(nokto_gallery ${CMAKE_SOURCE_DIR}/src/gallery/GalleryMain.cpp)
 target_link_libraries(nokto_gallery PRIVATE nokto_gallery_kit nokto_linux Qt6::Widgets)

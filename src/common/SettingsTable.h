@@ -212,6 +212,12 @@ inline constexpr FloatSetting skyDriftFPS{"skyDriftFPS", 0.0, [](double stored, 
 // Twinkle groups of each depth; more than 1 means two.
 inline constexpr WholeNumberSetting skyTwinkleGroups{"skyTwinkleGroups", 1};
 
+// --- The settings window's motion -----------------------------------------------------------------------
+// Whether the mode films and effect previews are shown and play.
+inline constexpr BoolSetting settingsFilms{"settingsFilms", true};
+// Calm motion of the settings window's visuals: nothing plays by itself.
+inline constexpr BoolSetting settingsMinimal{"settingsMinimal", false};
+
 // Every key above, once each.
 inline constexpr std::array allKeys = {
     enabled.key(),          pausedUntil.key(),        spotlight.key(),           focusMode.key(),
@@ -234,6 +240,7 @@ inline constexpr std::array allKeys = {
     videoMatch.key(),       playerMatch.key(),        chatMatch.key(),           chatSite.key(),
     customMarks.key(),      customMarksUnreadable.key(), customRestDark.key(),  customMigratedV1.key(),
     customTrigger.key(),    workFocusKeep.key(),
+    settingsFilms.key(),    settingsMinimal.key(),
 };
 
 } // namespace nokto::settings

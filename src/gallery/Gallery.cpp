@@ -1,5 +1,6 @@
 #include "gallery/Gallery.h"
 
+#include "gallery/FilmGallery.h"
 #include "gallery/HeroGallery.h"
 
 #include "ui/AppChip.h"
@@ -221,6 +222,7 @@ QStringList Gallery::writeRenders(const QString& folder) {
         }
     }
     written << HeroGallery::writeRenders(folder);
+    written << FilmGallery::writeRenders(folder);
     return written;
 }
 

@@ -285,6 +285,11 @@ std::vector<Case> cases() {
         {"drift infinite", entry(skyDriftFPS), Value(inf), Value(0.0)},
         {"groups absent", entry(skyTwinkleGroups), none, Value(1)},
         {"groups 3", entry(skyTwinkleGroups), Value(3), Value(3)},
+        {"films absent", entry(settingsFilms), none, Value(true)},
+        {"films text", entry(settingsFilms), Value("no"), Value(true)},
+        {"films off", entry(settingsFilms), Value(false), Value(false)},
+        {"calm absent", entry(settingsMinimal), none, Value(false)},
+        {"calm on", entry(settingsMinimal), Value(true), Value(true)},
     };
 }
 
