@@ -4,6 +4,7 @@
 #include "platform/Appearance.h"
 #include "platform/Audio.h"
 #include "platform/Badges.h"
+#include "platform/ButtonAlerts.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Http.h"
@@ -13,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/Power.h"
 #include "platform/Processes.h"
+#include "platform/ProgramCopies.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
 #include "platform/StatusBarItem.h"
@@ -42,6 +44,8 @@ struct Platform {
     Accessibility& accessibility;
     Http& http;
     Badges& badges;
+    ButtonAlerts& buttonAlerts;
+    ProgramCopies& programCopies;
 };
 
 } // namespace nokto
