@@ -329,3 +329,20 @@ TEST_F(MoveToApplicationsTest, TheDestinationIsAPlaceThatCanBeWritten) {
 
 } // namespace
 } // namespace nokto
+
+namespace nokto {
+namespace {
+
+TEST_F(MoveToApplicationsTest, TheOfferLiftsTheBlackFirst) {
+    program = composeProgram(desk.platform(), {.host = &host});
+    program->launch();
+    program->controller().performBlackOutNow();
+    desk.runLoop().advanceBy(0.9);
+    ASSERT_TRUE(program->controller().isBlackShown());
+    desk.runLoop().advanceBy(0.3);
+    ASSERT_EQ(alerts().asked().size(), 1u);
+    EXPECT_EQ(logLinesStartingWith("dismissed (move to Applications prompt)"), 1);
+}
+
+} // namespace
+} // namespace nokto
