@@ -83,9 +83,10 @@ std::optional<MoveError> MovedCopyStart::complete(const std::vector<std::string>
 }
 
 void MovedCopyStart::finish(const MoveHandoff& handoff) {
-    const std::string& source = handoff.ticket().source;
-    // A source on a read-only volume (or one that cannot say) stays where it is.
-    if (m_services.copies.isOnReadOnlyVolume(source) == false)
+    // The tree itself, never a link to it; and only a tree of its own, never a shared prefix. A source on a
+    // read-only volume (or one that cannot say) stays where it is.
+    const std::string source = resolvedPath(handoff.ticket().source);
+    if (isDedicatedTree(source) && m_services.copies.isOnReadOnlyVolume(source) == false)
         m_services.copies.moveToTrash(source);
     std::error_code error;
     fs::remove_all(handoff.directory(), error);
