@@ -237,7 +237,8 @@ void MoveToApplications::recover(const MoveError& error, std::shared_ptr<MoveIns
             formatText(text("This copy keeps running and the installation was restored to its previous state. You "
                             "can retry now, or the Move offer will appear the next time you open this copy. (%@)"),
                        {error.description}),
-            {text("Retry Move"), text("Not Now")}};
+            {text("Retry Move"), text("Not Now")},
+            ButtonAlert::Kind::warning};
         m_services.alerts.ask(failed, [this, alive, source](std::optional<std::size_t> button) {
             if (!alive.expired() && button == 0u)
                 startMove(source);
@@ -248,7 +249,8 @@ void MoveToApplications::recover(const MoveError& error, std::shared_ptr<MoveIns
         text("Nokto couldn't restore the previous installation"),
         formatText(text("This copy keeps running. Recoverable files are at %@. %@"),
                    {move->directory(), restoring->description}),
-        {text("Retry Recovery"), text("Keep Running")}};
+        {text("Retry Recovery"), text("Keep Running")},
+        ButtonAlert::Kind::warning};
     m_services.alerts.ask(restoreFailed, [this, alive, error, move, source](std::optional<std::size_t> button) {
         if (!alive.expired() && button == 0u)
             recover(error, move, source);

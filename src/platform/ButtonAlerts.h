@@ -9,11 +9,13 @@
 namespace nokto {
 
 // A question put to the user in a small window of its own: a message, a longer explanation and the
-// buttons, the first of them the default.
+// buttons, the first of them the default. A warning tells of something that went wrong.
 struct ButtonAlert {
+    enum class Kind { question, warning };
     std::string message;
     std::string informativeText;
     std::vector<std::string> buttons;
+    Kind kind = Kind::question;
 };
 
 // Shows alerts with buttons. `answered` is told on the main thread, once, with the index of the button

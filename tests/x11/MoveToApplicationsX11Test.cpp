@@ -130,9 +130,12 @@ TEST_F(MoveToApplicationsX11Test, MoveHandsOverToTheCopyInTheApplicationsFolder)
                            "); this one quits",
                        sourcePid));
     EXPECT_FALSE(logged("move handoff rejected"));
-    EXPECT_NE(testing::readFile(home + "/.local/share/applications/nokto.desktop").find("Exec=\"/opt/Nokto/bin/nokto\" %u"),
-              std::string::npos);
-    EXPECT_NE(testing::readFile(home + "/.config/autostart/nokto.desktop").find("Exec=\"/opt/Nokto/bin/nokto\""),
+    // The entries are pointed right after the handoff folder goes, the login entry last.
+    const std::string movedExec = "Exec=\"/opt/Nokto/bin/nokto\"";
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return testing::readFile(home + "/.config/autostart/nokto.desktop").find(movedExec) != std::string::npos; },
+        5));
+    EXPECT_NE(testing::readFile(home + "/.local/share/applications/nokto.desktop").find(movedExec + " %u"),
               std::string::npos);
     EXPECT_EQ(kill(moved, 0), 0) << "the moved copy runs on";
     kill(moved, SIGTERM);

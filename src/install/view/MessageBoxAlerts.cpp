@@ -9,7 +9,7 @@ namespace nokto {
 void MessageBoxAlerts::ask(const ButtonAlert& alert, std::function<void(std::optional<std::size_t>)> answered) {
     QMessageBox box;
     box.setWindowTitle(QStringLiteral("Nokto"));
-    box.setIcon(QMessageBox::Question);
+    box.setIcon(alert.kind == ButtonAlert::Kind::warning ? QMessageBox::Warning : QMessageBox::Question);
     box.setText(QString::fromStdString(alert.message));
     box.setInformativeText(QString::fromStdString(alert.informativeText));
     std::vector<QPushButton*> buttons;
