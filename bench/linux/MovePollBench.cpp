@@ -70,9 +70,10 @@ private:
     std::unique_ptr<LinuxProgramCopies> m_copies;
 };
 
-void reportShareOfPeriod(benchmark::State& state) {
-    state.counters["share_of_50ms_period"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * pollPeriod, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+// How many ticks fit in one 50 ms period: above 1 the tick keeps up with its timer.
+void reportTicksPerPeriod(benchmark::State& state) {
+    state.counters["ticks_per_50ms_period"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * pollPeriod, benchmark::Counter::kIsRate);
 }
 
 void BM_MoveSourcePollTick(benchmark::State& state) {
@@ -84,7 +85,7 @@ void BM_MoveSourcePollTick(benchmark::State& state) {
         std::string tree = process && process->executable ? resolvedPath(treeOfExecutable(*process->executable)) : "";
         benchmark::DoNotOptimize(tree);
     }
-    reportShareOfPeriod(state);
+    reportTicksPerPeriod(state);
 }
 BENCHMARK(BM_MoveSourcePollTick)->Unit(benchmark::kMicrosecond);
 
@@ -96,7 +97,7 @@ void BM_MovedCopyWaitTick(benchmark::State& state) {
         benchmark::DoNotOptimize(peers);
         benchmark::DoNotOptimize(committed.ok());
     }
-    reportShareOfPeriod(state);
+    reportTicksPerPeriod(state);
 }
 BENCHMARK(BM_MovedCopyWaitTick)->Unit(benchmark::kMicrosecond);
 
