@@ -6,6 +6,9 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
 # libdbus itself, for the one connection setting Qt does not offer (BusMessageLimit.cpp).
 pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 
+# GIO, for the freedesktop Trash the move to the applications folder puts the old copy in.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+
 # The sound server, for the audio activity watcher.
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 
@@ -16,7 +19,7 @@ nokto_collect(LINUX_SOURCES backends/linux)
 add_library(nokto_linux STATIC ${LINUX_SOURCES})
 target_include_directories(nokto_linux PUBLIC ${NOKTO_INCLUDE_ROOT})
 target_link_libraries(nokto_linux PUBLIC nokto_platform nokto_host_app nlohmann_json::nlohmann_json Qt6::Core Qt6::Gui Qt6::DBus PkgConfig::XCB PkgConfig::DBUS)
-target_link_libraries(nokto_linux PRIVATE PkgConfig::PULSE CURL::libcurl OpenGL::OpenGL OpenGL::EGL)
+target_link_libraries(nokto_linux PRIVATE PkgConfig::PULSE PkgConfig::GIO CURL::libcurl OpenGL::OpenGL OpenGL::EGL)
 if(NOKTO_UPDATE_TEST_HOOKS)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/backends/linux/LinuxDesktop.cpp PROPERTIES
     COMPILE_DEFINITIONS NOKTO_UPDATE_TEST_HOOKS)
@@ -25,7 +28,7 @@ endif()
 set_target_properties(nokto_linux PROPERTIES AUTOMOC ON)
 
 # Views: Qt Widgets, custom painted.
-nokto_collect(VIEW_SOURCES ui films/view home settings/view status/view effects/view)
+nokto_collect(VIEW_SOURCES ui films/view home settings/view status/view effects/view install/view)
 if(VIEW_SOURCES)
   add_library(nokto_views STATIC ${VIEW_SOURCES})
   target_link_libraries(nokto_views PUBLIC nokto_core Qt6::Widgets)

@@ -11,7 +11,7 @@ packages=(
   libxcb-composite0-dev libxcb-image0-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-dpms0-dev
   libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev
   libdbus-1-dev nlohmann-json3-dev libssl-dev zlib1g-dev libcurl4-openssl-dev libarchive-dev
-  libpulse-dev libcairo2-dev pulseaudio pulseaudio-utils
+  libpulse-dev libcairo2-dev libglib2.0-dev pulseaudio pulseaudio-utils util-linux
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libfuzzer-14-dev
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick

@@ -12,8 +12,7 @@
 //   windows        ProgramAppWindows       the Custom picker runs and the status refresh keeps the rested-time
 //                                          statistics; the settings window and its tour are still absent
 //   quickPanel     NoQuickPanel            the quick panel the status item and its shortcut open
-//   updates        Updater                 the self-updater is built; the move to the applications folder
-//                                          still answers neutrally
+//   updates        Updater                 the self-updater and the move to the applications folder
 //   gpu            ProgramGpuEffects       the GPU effect renderer is built; where the platform's drawing
 //                                          device cannot start, every effect takes the plain drawing
 //   host           NoProgramHost           main passes the real process
@@ -40,6 +39,7 @@
 #include "common/Localization.h"
 #include "common/Log.h"
 #include "install/Relaunch.h"
+#include "install/MoveToApplications.h"
 #include "install/Updater.h"
 #include "modes/ProgramModes.h"
 #include "overlay/BlackOverlayPanels.h"
@@ -70,6 +70,8 @@ struct ProgramProviders {
     std::unique_ptr<ProgramStatusItem> statusItem;
     NoQuickPanel quickPanel;
     std::unique_ptr<Updater> updater;
+    std::unique_ptr<MoveHost> moveHost; // made with the controller, as is the move
+    std::unique_ptr<MoveToApplications> moveToApplications;
     NoProgramHost host;
 
     Providers fill(const Platform& platform, Providers given) {
@@ -146,6 +148,32 @@ struct ProgramProviders {
             slot = &own;
     }
 };
+
+// What the move to the applications folder asks of the hub.
+class ControllerMoveHost final : public MoveHost {
+public:
+    explicit ControllerMoveHost(Controller& c) : m_controller(c) {}
+    bool windowSceneOpen() const override {
+        return m_controller.scene.geometrySnapshot.has_value() || m_controller.scene.sceneBatching;
+    }
+    bool blackShown() const override { return m_controller.isBlackShown(); }
+    void leaveBlack(const std::string& reason) override { m_controller.dismiss(reason); }
+    void quit() override { m_controller.terminationRequested(); }
+
+private:
+    Controller& m_controller;
+};
+
+// The move is offered through the updater, the hub's one provider of updates and installation.
+void composeMoveToApplications(const Platform& platform, Controller& c, ProgramProviders& own) {
+    own.moveHost = std::make_unique<ControllerMoveHost>(c);
+    own.moveToApplications = std::make_unique<MoveToApplications>(
+        MoveToApplications::Services{platform.runLoop, platform.clock, platform.defaults, platform.paths,
+                                     platform.programCopies, platform.buttonAlerts,
+                                     [](const std::string& line) { logLine(line); }, [] { return uiLanguageCode(); }},
+        *own.moveHost);
+    own.updater->setMoveToApplications(own.moveToApplications.get());
+}
 
 // The black's events reach the controller: clicks on the black, on the Custom covers and on the covers,
 // and the end of a going-dark effect. Delayed events do nothing once the controller is gone.
@@ -261,8 +289,10 @@ public:
             activity->readsMediaNowFrom(m_controller.lighting.mediaNow);
             activity->news().attachHub(m_newsHub);
         }
-        if (Updater* updater = m_own.updater.get())
+        if (Updater* updater = m_own.updater.get()) {
             updater->setTerminate([this] { m_controller.terminationRequested(); });
+            composeMoveToApplications(platform, m_controller, m_own);
+        }
         if (SettingsStatusWindows* windows = m_own.windows.get())
             connectSettingsStatus(m_controller, *windows);
         if (ProgramStatusItem* statusItem = m_own.statusItem.get())

@@ -8,9 +8,12 @@
 #include "common/Log.h"
 #include "common/ProductInfo.h"
 #include "install/InstalledTree.h"
+#include "install/MovedCopyStart.h"
+#include "install/view/MessageBoxAlerts.h"
 #include "app/StartupGate.h"
 #include "backends/linux/JsonFileDefaults.h"
 #include "backends/linux/LinuxDesktop.h"
+#include "backends/linux/LinuxProgramCopies.h"
 #include "backends/linux/ProcessPeers.h"
 #include "backends/linux/QtRunLoop.h"
 #include "backends/linux/SessionBusService.h"
@@ -98,6 +101,15 @@ bool handOver(const nokto::ProcessPeers& peers, const std::string& url) {
     }
 }
 
+// The running copies on this display: holders of the instance lock or of the session bus name.
+nokto::ProcessPeers peersOnDisplay(const nokto::XdgPaths& paths, const std::string& display) {
+    const std::string bundle = nokto::ProductInfo::bundleIdentifier;
+    return nokto::ProcessPeers(bundle, display,
+                               {paths.caches() + "/" + nokto::StartupGate::instanceLockFileName(bundle, display),
+                                nokto::StartupGate::instanceSocketName(bundle, display)},
+                               [] { return nokto::SessionBusService::ownerPid(); });
+}
+
 // Whether another copy must take over: the gate with the real lock, /proc and the session bus. The running
 // copy is asked to show itself, or to take this launch's automation URL.
 bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::string& display,
@@ -106,10 +118,11 @@ bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::string& displ
     nokto::QtRunLoop clock;
     nokto::JsonFileDefaults defaults(paths, [](const std::string& line) { nokto::logLine(line); },
                                      nokto::JsonFileDefaults::UnreadableAtStart::leaveInPlace);
-    nokto::ProcessPeers peers(bundle, display,
-                              {paths.caches() + "/" + nokto::StartupGate::instanceLockFileName(bundle, display),
-                               nokto::StartupGate::instanceSocketName(bundle, display)},
-                              [] { return nokto::SessionBusService::ownerPid(); });
+    const nokto::ProcessPeers peers = peersOnDisplay(paths, display);
+    nokto::LinuxProgramCopies copies(peers);
+    // A copy started by a move finishes the handoff before anything else.
+    nokto::MovedCopyStart movedCopy(nokto::MovedCopyStart::Services{
+        clock, runFor, copies, paths, bundle, [](const std::string& line) { nokto::logLine(line); }});
     nokto::StartupGate gate(nokto::StartupGate::Services{
         clock,
         defaults,
@@ -126,7 +139,11 @@ bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::string& displ
                 nokto::logLine("the running copy did not answer on the session bus");
         },
         runFor,
-        {},
+        [&movedCopy](const std::vector<std::string>& handoffArguments) -> std::optional<std::string> {
+            if (const auto error = movedCopy.complete(handoffArguments))
+                return error->description;
+            return std::nullopt;
+        },
         display,
     });
     return gate.shouldExit(bundle, paths.executable(), arguments);
@@ -176,6 +193,11 @@ int main(int argc, char** argv) {
 
     nokto::TrayStatusItem tray;
     desktop.useStatusBarItem(tray);
+    nokto::MessageBoxAlerts alerts;
+    desktop.useButtonAlerts(alerts);
+    const nokto::ProcessPeers peers = peersOnDisplay(paths, display);
+    nokto::LinuxProgramCopies copies(peers);
+    desktop.useProgramCopies(copies);
     QtProcessHost host(paths);
     std::unique_ptr<nokto::Program> program = nokto::composeProgram(desktop.platform(), {.host = &host});
     nokto::Controller& controller = program->controller();

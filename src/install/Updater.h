@@ -2,6 +2,7 @@
 
 #include "install/InstallStage.h"
 #include "install/InstalledTree.h"
+#include "install/MoveToApplications.h"
 #include "install/UpdateManifest.h"
 #include "install/Updates.h"
 #include "platform/Http.h"
@@ -65,10 +66,17 @@ public:
     // Updates
     void requestUpdateCheck(bool userInitiated) override { startCheck(userInitiated); }
     void updateCheckIfDue(WallTime now) override { checkIfDue(now); }
-    void offerMoveToApplications() override {}
+    void offerMoveToApplications() override {
+        if (m_moveToApplications)
+            m_moveToApplications->offerMoveToApplications();
+    }
     std::optional<std::string> availableVersion() override {
         return m_state.available ? std::optional(m_state.available->version) : std::nullopt;
     }
+
+    // The move into the applications folder, offered once a launch through this provider.
+    void setMoveToApplications(MoveToApplications* move) { m_moveToApplications = move; }
+    MoveToApplications* moveToApplications() const { return m_moveToApplications; }
 
     // The program's normal way to quit, once the new copy started.
     void setTerminate(std::function<void()> terminate) { m_services.terminate = std::move(terminate); }
@@ -109,6 +117,7 @@ private:
     State m_state;
     std::unique_ptr<TaskQueue> m_installQueue;
     std::function<void(InstallPlace&)> m_adjustPlace;
+    MoveToApplications* m_moveToApplications = nullptr;
     // Dropped by every late callback once the updater is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -4,6 +4,7 @@
 #include "platform/Appearance.h"
 #include "platform/Audio.h"
 #include "platform/Badges.h"
+#include "platform/ButtonAlerts.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/GpuDevice.h"
@@ -14,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/Power.h"
 #include "platform/Processes.h"
+#include "platform/ProgramCopies.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
 #include "platform/StatusBarItem.h"
@@ -44,6 +46,8 @@ struct Platform {
     Http& http;
     Badges& badges;
     GpuDevice& gpu;
+    ButtonAlerts& buttonAlerts;
+    ProgramCopies& programCopies;
 };
 
 } // namespace nokto

@@ -50,6 +50,10 @@ public:
     XPanels& panels() { return *m_panels; }
     // The tray icon the program shows (a view of its own); until one is given, the program has none.
     void useStatusBarItem(StatusBarItem& item) { m_statusBarItem = &item; }
+    // The alert windows (a view of their own) and the running copies (which need the instance lock's
+    // names); until given, alerts close unanswered and no copy is seen.
+    void useButtonAlerts(ButtonAlerts& alerts) { m_buttonAlerts = &alerts; }
+    void useProgramCopies(ProgramCopies& copies) { m_programCopies = &copies; }
 
 private:
     std::unique_ptr<QtRunLoop> m_runLoop;
@@ -72,6 +76,10 @@ private:
     std::unique_ptr<CurlHttp> m_http;
     std::unique_ptr<LauncherBadges> m_badges;
     std::unique_ptr<EglGpuDevice> m_gpu;
+    NoButtonAlerts m_noButtonAlerts;
+    ButtonAlerts* m_buttonAlerts = &m_noButtonAlerts;
+    NoProgramCopies m_noProgramCopies;
+    ProgramCopies* m_programCopies = &m_noProgramCopies;
 };
 
 } // namespace nokto

@@ -131,24 +131,28 @@ std::set<pid_t> ProcessPeers::lockHolders() const {
     return holders;
 }
 
+std::optional<RunningPeerDescriptor> ProcessPeers::describe(pid_t pid) const {
+    if (pid <= 0 || !isOnOurDisplay(pid))
+        return std::nullopt;
+    const fs::path folder = "/proc/" + std::to_string(pid);
+    std::error_code linkError;
+    const std::string exe = withoutDeletedMark(fs::read_symlink(folder / "exe", linkError).string());
+    const std::optional<ProcStat> stat = readProcStat(pid);
+    RunningPeerDescriptor peer;
+    peer.pid = static_cast<std::int32_t>(pid);
+    peer.bundleIdentifier = m_bundleIdentifier;
+    peer.isTerminated = stat && stat->state == 'Z';
+    peer.launchDate = processStartTime(pid);
+    if (!linkError)
+        peer.bundlePath = exe;
+    return peer;
+}
+
 std::vector<RunningPeerDescriptor> ProcessPeers::runningCopies() const {
     std::vector<RunningPeerDescriptor> out;
-    for (const pid_t pid : lockHolders()) {
-        if (pid <= 0 || !isOnOurDisplay(pid))
-            continue;
-        const fs::path folder = "/proc/" + std::to_string(pid);
-        std::error_code linkError;
-        const std::string exe = withoutDeletedMark(fs::read_symlink(folder / "exe", linkError).string());
-        const std::optional<ProcStat> stat = readProcStat(pid);
-        RunningPeerDescriptor peer;
-        peer.pid = static_cast<std::int32_t>(pid);
-        peer.bundleIdentifier = m_bundleIdentifier;
-        peer.isTerminated = stat && stat->state == 'Z';
-        peer.launchDate = processStartTime(pid);
-        if (!linkError)
-            peer.bundlePath = exe;
-        out.push_back(peer);
-    }
+    for (const pid_t pid : lockHolders())
+        if (const auto peer = describe(pid))
+            out.push_back(*peer);
     return out;
 }
 

@@ -31,6 +31,8 @@ public:
     std::vector<RunningPeerDescriptor> runningCopies() const;
     // The paths of the other copies, in process order.
     std::vector<std::string> otherCopyPaths() const;
+    // The process, described, when it is the current user's and runs on our display; running copy or not.
+    std::optional<RunningPeerDescriptor> describe(pid_t pid) const;
     // Whether the process is the current user's and runs on our display.
     bool isOnOurDisplay(pid_t pid) const;
 

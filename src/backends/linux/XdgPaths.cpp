@@ -35,6 +35,7 @@ XdgPaths::XdgPaths() {
     m_caches = xdgFolder("XDG_CACHE_HOME", m_home + "/.cache");
     m_logs = xdgFolder("XDG_STATE_HOME", m_home + "/.local/state") + "/" + bundle;
     m_config = xdgFolder("XDG_CONFIG_HOME", m_home + "/.config") + "/" + bundle;
+    m_autostart = xdgFolder("XDG_CONFIG_HOME", m_home + "/.config") + "/autostart";
     m_temporary = xdgFolder("TMPDIR", "/tmp");
     m_applications = xdgFolder("XDG_DATA_HOME", m_home + "/.local/share") + "/applications";
     std::error_code error;

@@ -4,6 +4,7 @@
 #include "backends/sim/SimAppearance.h"
 #include "backends/sim/SimAudio.h"
 #include "backends/sim/SimBadges.h"
+#include "backends/sim/SimButtonAlerts.h"
 #include "backends/sim/SimDefaults.h"
 #include "backends/sim/SimGpuDevice.h"
 #include "backends/sim/SimHttp.h"
@@ -12,6 +13,7 @@
 #include "backends/sim/SimPaths.h"
 #include "backends/sim/SimPower.h"
 #include "backends/sim/SimProcesses.h"
+#include "backends/sim/SimProgramCopies.h"
 #include "backends/sim/SimRunLoop.h"
 #include "backends/sim/SimScreens.h"
 #include "backends/sim/SimStatusBarItem.h"
@@ -55,6 +57,8 @@ public:
     SimHttp& http() { return m_http; }
     SimBadges& badges() { return m_badges; }
     SimGpuDevice& gpu() { return m_gpu; }
+    SimButtonAlerts& buttonAlerts() { return m_buttonAlerts; }
+    SimProgramCopies& programCopies() { return m_programCopies; }
 
     // Screens.
     std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
@@ -117,6 +121,8 @@ private:
     SimHttp m_http{m_runLoop};
     SimBadges m_badges;
     SimGpuDevice m_gpu{m_runLoop};
+    SimButtonAlerts m_buttonAlerts;
+    SimProgramCopies m_programCopies{m_workspace};
     std::uint32_t m_lastClickedWindow = 0;
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;

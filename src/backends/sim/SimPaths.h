@@ -21,12 +21,18 @@ public:
     std::string temporary() const override { return m_root + "/tmp"; }
     std::string applications() const override { return m_root + "/home/.local/share/applications"; }
     std::vector<std::string> desktopEntryFolders() const override { return {applications()}; }
-    std::string executable() const override { return m_root + "/opt/nokto/bin/nokto"; }
+    std::string systemApplications() const override { return m_root + "/opt"; }
+    std::string homeApplications() const override { return m_root + "/home/Applications"; }
+    std::string autostart() const override { return m_root + "/home/.config/autostart"; }
+    std::string executable() const override { return m_executable.empty() ? m_root + "/opt/nokto/bin/nokto" : m_executable; }
+    // Runs the program from elsewhere (a tree in Downloads, say); empty: the default place under opt.
+    void setExecutable(std::string executable) { m_executable = std::move(executable); }
 
     const std::string& root() const { return m_root; }
 
 private:
     std::string m_root;
+    std::string m_executable;
 };
 
 } // namespace nokto

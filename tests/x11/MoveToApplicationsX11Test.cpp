@@ -1,0 +1,162 @@
+// End to end with two real processes: an install tree in a temporary Downloads folder offers to move
+// itself, the offer is answered "Move" with the keyboard, and the moved copy takes over from the
+// applications folder while the source quits into the Trash. The system applications folder is a
+// temporary folder bound over /opt in a mount namespace of the programs' own, so nothing real is touched.
+#include "support/install/UpdateFixtures.h"
+#include "support/x11/ProgramRun.h"
+#include "support/x11/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <spawn.h>
+
+namespace nokto {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ProgramRun;
+
+class MoveToApplicationsX11Test : public ::testing::Test {
+public:
+    testing::ScratchFolder scratch;
+    std::string home = scratch / "home";
+    std::string source = home + "/Downloads/Nokto";
+    std::string opt = scratch / "opt";
+    std::string state = home + "/.local/state";
+    std::map<std::string, std::string> environment;
+
+    void SetUp() override {
+        if (!test::hasDisplay())
+            GTEST_SKIP() << "no X display";
+        if (test::run({"unshare", "--mount", "--propagation", "private", "sh", "-c", "mount --bind \"$0\" /opt",
+                       scratch.path()}) != 0)
+            GTEST_SKIP() << "mounting in a mount namespace is refused here";
+        testing::writeFixtureTree(source, {"1.0.0", "10"});
+        ASSERT_EQ(test::run({"strip", "--strip-debug", "-o", source + "/bin/nokto", ProgramRun::programPath()}), 0);
+        fs::create_directories(opt);
+        fs::create_directories(scratch / "tmp");
+        fs::create_directories(home + "/.config/autostart");
+        testing::writeFile(home + "/.config/autostart/nokto.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Nokto\nExec=nokto\n");
+        environment = {{"HOME", home},
+                       {"XDG_STATE_HOME", state},
+                       {"XDG_CONFIG_HOME", home + "/.config"},
+                       {"XDG_CACHE_HOME", home + "/.cache"},
+                       {"XDG_DATA_HOME", home + "/.local/share"},
+                       {"TMPDIR", scratch / "tmp"}};
+    }
+
+    // Starts the source copy in a mount namespace where `opt` stands at /opt (with `mountOptions` added).
+    pid_t startSource(const std::string& mountOptions) {
+        std::string script = "mount --bind \"$0\" /opt";
+        if (!mountOptions.empty())
+            script += " && mount -o remount,bind," + mountOptions + " /opt";
+        script += " && exec \"$1\"";
+        std::vector<std::string> words{"unshare", "--mount", "--propagation", "private", "sh", "-c", script, opt,
+                                       source + "/bin/nokto"};
+        std::vector<std::string> env;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string text = *entry;
+            if (!environment.count(text.substr(0, text.find('='))))
+                env.push_back(text);
+        }
+        for (const auto& [name, value] : environment)
+            env.push_back(name + "=" + value);
+        std::vector<char*> argv, envp;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), envp.data()) != 0)
+            return -1;
+        return pid;
+    }
+
+    bool alertShown() { return test::run({"xdotool", "search", "--onlyvisible", "--name", "^Nokto$"}) == 0; }
+    void pressReturnOnAlert() {
+        test::run({"xdotool", "search", "--onlyvisible", "--name", "^Nokto$", "windowactivate", "--sync"});
+        test::run({"xdotool", "key", "Return"});
+    }
+    bool logged(const std::string& prefix, pid_t pid = 0) { return ProgramRun::logged(state, prefix, pid); }
+    pid_t movedPid() {
+        for (const std::string& line : ProgramRun::logLines(state)) {
+            const std::string marker = "move to Applications: open returned pid ";
+            const auto at = line.find(marker);
+            if (at != std::string::npos)
+                return std::atoi(line.c_str() + at + marker.size());
+        }
+        return 0;
+    }
+    std::vector<std::string> stagingFolders() {
+        std::vector<std::string> out;
+        for (const std::string& name : testing::namesIn(opt))
+            if (name.rfind(".oled-move-", 0) == 0)
+                out.push_back(name);
+        return out;
+    }
+    void screenshot(const std::string& name) {
+        const std::string shots = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/screenshots";
+        fs::create_directories(shots);
+        test::run({"import", "-window", "root", shots + "/" + name + ".png"});
+    }
+};
+
+TEST_F(MoveToApplicationsX11Test, MoveHandsOverToTheCopyInTheApplicationsFolder) {
+    const pid_t sourcePid = startSource("");
+    ASSERT_GT(sourcePid, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return alertShown(); }, 15)) << "the offer did not show";
+    screenshot("move-offer");
+    pressReturnOnAlert();
+
+    EXPECT_EQ(ProgramRun::exitStatus(sourcePid, 20), 0) << "the source did not quit";
+    pid_t moved = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (moved = movedPid()) != 0; }, 5));
+    EXPECT_TRUE(test::waitUntil([&] { return !fs::exists(source); }, 15)) << "the source was not trashed";
+    EXPECT_TRUE(fs::exists(home + "/.local/share/Trash/files/Nokto/app-info.json"));
+    EXPECT_TRUE(test::waitUntil([&] { return stagingFolders().empty(); }, 5));
+    EXPECT_TRUE(fs::exists(opt + "/Nokto/bin/nokto"));
+    char exe[4096] = {};
+    ASSERT_GT(readlink(("/proc/" + std::to_string(moved) + "/exe").c_str(), exe, sizeof exe - 1), 0);
+    EXPECT_EQ(std::string(exe), "/opt/Nokto/bin/nokto") << "the moved copy runs from the applications folder";
+
+    EXPECT_TRUE(logged("staged Move to /opt/Nokto; waiting for the destination's explicit handoff acknowledgment",
+                       sourcePid));
+    EXPECT_TRUE(logged("move to Applications: destination acknowledged (pid " + std::to_string(moved) +
+                           "); this one quits",
+                       sourcePid));
+    EXPECT_FALSE(logged("move handoff rejected"));
+    // The entries are pointed right after the handoff folder goes, the login entry last.
+    const std::string movedExec = "Exec=\"/opt/Nokto/bin/nokto\"";
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return testing::readFile(home + "/.config/autostart/nokto.desktop").find(movedExec) != std::string::npos; },
+        5));
+    EXPECT_NE(testing::readFile(home + "/.local/share/applications/nokto.desktop").find(movedExec + " %u"),
+              std::string::npos);
+    EXPECT_EQ(kill(moved, 0), 0) << "the moved copy runs on";
+    kill(moved, SIGTERM);
+    EXPECT_TRUE(test::waitUntil([&] { return kill(moved, 0) != 0; }, 10));
+}
+
+TEST_F(MoveToApplicationsX11Test, AMovedCopyThatCannotStartIsRolledBackAndTheFailureShows) {
+    const pid_t sourcePid = startSource("noexec");
+    ASSERT_GT(sourcePid, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return alertShown(); }, 15)) << "the offer did not show";
+    pressReturnOnAlert();
+
+    ASSERT_TRUE(test::waitUntil([&] { return logged("move to Applications failed: ", sourcePid); }, 15));
+    ASSERT_TRUE(test::waitUntil([&] { return alertShown(); }, 5)) << "the failure alert did not show";
+    screenshot("move-failed-alert");
+    EXPECT_FALSE(fs::exists(opt + "/Nokto")) << "the copy is withdrawn";
+    EXPECT_TRUE(stagingFolders().empty());
+    EXPECT_TRUE(fs::exists(source + "/bin/nokto"));
+    EXPECT_TRUE(ProgramRun::stillRuns(sourcePid)) << "the source keeps running";
+    ProgramRun::stop(sourcePid);
+}
+
+} // namespace
+} // namespace nokto
