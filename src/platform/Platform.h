@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/Power.h"
 #include "platform/Processes.h"
+#include "platform/QuickPanelWindow.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
 #include "platform/StatusBarItem.h"
@@ -42,6 +43,7 @@ struct Platform {
     Accessibility& accessibility;
     Http& http;
     Badges& badges;
+    QuickPanelWindow& quickPanelWindow;
 };
 
 } // namespace nokto

@@ -13,6 +13,7 @@
 #include "backends/sim/SimProcesses.h"
 #include "backends/sim/SimRunLoop.h"
 #include "backends/sim/SimScreens.h"
+#include "backends/sim/SimQuickPanelWindow.h"
 #include "backends/sim/SimStatusBarItem.h"
 #include "backends/sim/SimWindowServer.h"
 #include "backends/sim/SimWorkspace.h"
@@ -50,6 +51,7 @@ public:
     SimAudio& audio() { return m_audio; }
     SimPower& power() { return m_power; }
     SimStatusBarItem& statusBarItem() { return m_statusBarItem; }
+    SimQuickPanelWindow& quickPanelWindow() { return m_quickPanelWindow; }
     SimAccessibility& accessibility() { return m_accessibility; }
     SimHttp& http() { return m_http; }
     SimBadges& badges() { return m_badges; }
@@ -111,6 +113,7 @@ private:
     SimAudio m_audio;
     SimPower m_power{m_workspace};
     SimStatusBarItem m_statusBarItem;
+    SimQuickPanelWindow m_quickPanelWindow;
     SimAccessibility m_accessibility{m_runLoop};
     SimHttp m_http{m_runLoop};
     SimBadges m_badges;
