@@ -183,6 +183,12 @@ Rect StatusPopoverController::anchoredFrame(const Rect& item, double height) con
 void StatusPopoverController::showAnchored(const Rect& item) {
     if (isShown())
         return;
+    // A tray in a panel at the bottom (or low on a side) leaves no room below its icon: the panel then
+    // opens on its own, as it does without an icon.
+    if (const std::optional<ScreenInfo> screen = screenOf(item); screen && item.midY() < screen->visibleFrame.midY()) {
+        showStandalone();
+        return;
+    }
     m_item = item;
     updateAvailableHeight(true);
     m_model.update(freshSnapshot());

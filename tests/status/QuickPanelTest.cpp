@@ -257,6 +257,17 @@ TEST_F(QuickPanelTest, TheWindowIsTheSmallerOfItsRoomAndItsContent) {
     EXPECT_TRUE(logged("quick panel: window level 0, raised to 110 above the black"));
 }
 
+TEST_F(QuickPanelTest, AnIconLowOnTheScreenOpensThePanelOnItsOwn) {
+    screenWithTray();
+    desk.statusBarItem().setRectangle(Rect{1300, 4, 24, 24}); // a tray at the bottom edge
+    desk.input().placePointer({700, 400});
+    desk.statusBarItem().click(StatusClickButton::left);
+    ASSERT_TRUE(window().isVisible());
+    EXPECT_EQ(window().frame().maxY(), 876 - 12);
+    EXPECT_EQ(window().frame().height, 580);
+    EXPECT_TRUE(logged("quick panel: shown standalone at 1088,"));
+}
+
 TEST_F(QuickPanelTest, TheStandalonePanelKeepsItsTopRightCornerAndLeastRoom) {
     ScreenInfo low;
     low.frame = {0, 0, 800, 250};
