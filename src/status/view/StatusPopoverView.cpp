@@ -80,11 +80,8 @@ StatusPopoverView::StatusPopoverView(StatusPopoverModel& model, StatusPopoverVie
 
 StatusPopoverView::~StatusPopoverView() { m_model.unobserve(m_observer); }
 
-bool StatusPopoverView::plain() const { return m_model.plain() || m_hostPlain; }
-
-void StatusPopoverView::setHostPlain(bool plain) {
-    m_hostPlain = plain;
-    refreshContent();
+bool StatusPopoverView::plain() const {
+    return m_model.plain() || (parentWidget() && ViewEnvironment::resolve(parentWidget()).plain);
 }
 
 PanelViewState StatusPopoverView::viewState() const {

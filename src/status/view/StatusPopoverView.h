@@ -32,9 +32,8 @@ public:
     // Reads the model and the updater anew, lays the sections out and reports the content's height.
     void relayout();
 
-    // The panel's plain flag: the model's, or the one the host sets.
+    // The panel's plain flag: the model's, or the one the host's environment sets.
     bool plain() const;
-    void setHostPlain(bool plain);
     std::optional<PanelControl> focus() const { return m_focus; }
     void setFocusedControl(std::optional<PanelControl> control);
     std::vector<PanelControl> focusOrder() const;
@@ -77,7 +76,6 @@ private:
     StatusPopoverHoverState m_hover;
     std::optional<double> m_layoutHeight;
     std::uint64_t m_focusToken = 0;
-    bool m_hostPlain = false;
     std::optional<bool> m_environmentPlain;
 };
 
