@@ -11,7 +11,7 @@
 //                                          focusing their text fields
 //   windows        ProgramAppWindows       the Custom picker runs and the status refresh keeps the rested-time
 //                                          statistics; the settings window and its tour are still absent
-//   quickPanel     NoQuickPanel            the quick panel the status item and its shortcut open
+//   quickPanel     StatusPopoverController the quick panel is built; its window is the platform's
 //   updates        Updater                 the self-updater and the move to the applications folder
 //   gpu            ProgramGpuEffects       the GPU effect renderer is built; where the platform's drawing
 //                                          device cannot start, every effect takes the plain drawing
@@ -46,6 +46,8 @@
 #include "settings/ProgramAppWindows.h"
 #include "status/ProgramStatusItem.h"
 #include "status/QuickPanel.h"
+#include "status/RestedTime.h"
+#include "status/StatusPopoverController.h"
 #include "video/ProgramVideoDetection.h"
 
 namespace nokto {
@@ -68,7 +70,7 @@ struct ProgramProviders {
     std::unique_ptr<ProgramAccessibilityActions> accessibility;
     std::unique_ptr<ProgramAppWindows> windows;
     std::unique_ptr<ProgramStatusItem> statusItem;
-    NoQuickPanel quickPanel;
+    std::unique_ptr<StatusPopoverController> quickPanel;
     std::unique_ptr<Updater> updater;
     std::unique_ptr<MoveHost> moveHost; // made with the controller, as is the move
     std::unique_ptr<MoveToApplications> moveToApplications;
@@ -111,7 +113,13 @@ struct ProgramProviders {
             });
             given.windows = windows.get();
         }
-        pick(given.quickPanel, quickPanel);
+        if (!given.quickPanel) {
+            quickPanel = std::make_unique<StatusPopoverController>(
+                platform, [&appearance = *(given.appearance ? given.appearance : &platform.appearance)] {
+                    return appearance.flags().asksForPlainSurfaces();
+                });
+            given.quickPanel = quickPanel.get();
+        }
         if (!given.statusItem) {
             statusItem = std::make_unique<ProgramStatusItem>(platform, *given.quickPanel);
             given.statusItem = statusItem.get();
@@ -240,12 +248,59 @@ void connectSettingsStatus(Controller& c, SettingsStatusWindows& windows) {
         const Platform& platform = c.platform();
         StatsFigures f;
         f.hero = heroStateFor(c.isBlackShown(), settings::enabled.read(platform.defaults), platform.input.isTrusted());
-        f.restedToday = restedSecondsToday(platform.defaults, platform.clock.now());
-        f.restedTotal = restedTotalSeconds(platform.defaults);
-        // The rested-time record keeps no start date yet: the "since" part stays absent.
+        const WallTime now = platform.clock.now();
+        f.restedToday = restedSecondsTodayNow(platform.defaults, now, c.blackout.restedFrom);
+        f.restedTotal = restedSecondsTotalNow(platform.defaults, now, c.blackout.restedFrom);
+        f.restedSince = restedSinceText(platform.defaults, uiLanguageCode());
         f.delay = c.automaticBlackOutGate();
         return f;
     });
+}
+
+// The quick panel's hub: every closure does nothing, and the snapshot is the default one, once the
+// controller is gone.
+void connectQuickPanel(Controller& c, StatusPopoverController& panel) {
+    const Controller::AliveCheck live = c.aliveCheck();
+    StatusPopoverHub hub;
+    hub.state = [live, &c] { return live() ? c.statusSnapshot() : StatusPopoverSnapshot{}; };
+    hub.perform = [live, &c](const StatusPopoverAction& action) {
+        if (live())
+            c.performStatusAction(action);
+    };
+    hub.blackOutKept = [live, &c](bool always, std::optional<std::uint32_t> window) {
+        if (live())
+            c.blackOutKeptFromPanel(always, window);
+    };
+    hub.toggleStayAwake = [live, &c] {
+        if (live())
+            c.toggleStayAwake();
+    };
+    hub.toggleAgentMode = [live, &c] {
+        if (live())
+            c.toggleAgentMode();
+    };
+    panel.connect(std::move(hub));
+}
+
+// The update row of the quick panel reads the program's own updater and the Work Focus shortcut's chord.
+void connectQuickPanelUpdates(StatusPopoverController& panel, Updater* updater, ProgramStatusItem* item) {
+    StatusPopoverHub hub = panel.hub();
+    if (updater) {
+        hub.updateState = [updater] {
+            const Updater::State& s = updater->state();
+            return StatusPopoverUpdateState{s.available ? std::optional(s.available->version) : std::nullopt,
+                                            s.statusText, s.lastError, s.busy};
+        };
+        hub.installUpdate = [updater] { updater->refreshThenInstall(); };
+        updater->onStateChanged = [&panel] { panel.updaterChanged(); };
+    }
+    if (item)
+        hub.workFocusShortcut = [item]() -> std::optional<std::string> {
+            if (!item->shortcuts().chord(ShortcutAction::workFocus))
+                return std::nullopt;
+            return item->shortcuts().displayText(ShortcutAction::workFocus);
+        };
+    panel.connect(std::move(hub));
 }
 
 class ComposedProgram final : public Program {
@@ -297,10 +352,15 @@ public:
             connectSettingsStatus(m_controller, *windows);
         if (ProgramStatusItem* statusItem = m_own.statusItem.get())
             statusItem->connect(m_controller);
+        if (StatusPopoverController* quickPanel = m_own.quickPanel.get()) {
+            connectQuickPanel(m_controller, *quickPanel);
+            connectQuickPanelUpdates(*quickPanel, m_own.updater.get(), m_own.statusItem.get());
+        }
     }
 
     Controller& controller() override { return m_controller; }
     BlackOverlayPanels* blackPanels() override { return m_own.blackPanels.get(); }
+    StatusPopoverController* quickPanel() override { return m_own.quickPanel.get(); }
     void launch() override { m_controller.applicationDidFinishLaunching(); }
 
 private:

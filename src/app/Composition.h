@@ -9,6 +9,7 @@ namespace nokto {
 
 class BlackOverlayPanels;
 class Controller;
+class StatusPopoverController;
 
 // The running program: the hub and the neighbours it asks, composed from one platform.
 class Program {
@@ -17,6 +18,8 @@ public:
     virtual Controller& controller() = 0;
     // The black as the program shows it; none when a test replaced the overlay.
     virtual BlackOverlayPanels* blackPanels() = 0;
+    // The quick panel as the program shows it, for the view in its window; none when a test replaced it.
+    virtual StatusPopoverController* quickPanel() = 0;
     // Turns the composed, inert program into the running one, once (what main does after composing).
     virtual void launch() = 0;
 };

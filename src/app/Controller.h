@@ -7,6 +7,7 @@
 #include "status/AutomationCommand.h"
 #include "status/StatusMenuActions.h"
 #include "status/StatusMenuState.h"
+#include "status/StatusPopoverSnapshot.h"
 #include "status/StatusState.h"
 #include "blackout/BlackoutState.h"
 #include "lighting/KeepState.h"
@@ -635,6 +636,15 @@ public:
     std::string statusText();
     // Whether the front window of the last front app is pinned.
     bool frontWindowPinned();
+
+    // The quick panel's bridge (ControllerQuickPanel.cpp): the snapshot it shows, the actions it sends, the
+    // wake it asks for, and its kept-window buttons, which act on the window its card named.
+    StatusPopoverSnapshot statusSnapshot();
+    void performStatusAction(const StatusPopoverAction& action);
+    void wakeFromQuickPanel();
+    void blackOutKeptFromPanel(bool always, std::optional<std::uint32_t> windowNumber);
+    // Without accessibility trust, a mode that needs it is on.
+    bool quickPanelNeedsAccessibility() const;
 
     // Carries out one accepted automation command.
     void performAutomation(AutomationCommand command);

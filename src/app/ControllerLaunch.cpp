@@ -304,6 +304,8 @@ void Controller::prepareForQuit() {
     if (appWindows().settingsWindowExists())
         appWindows().setSettingsWindowLevel(0);
     videoDetection().restoreCenterOnQuit();
+    // A rest running now counts, as one ended by a wake does.
+    statusItem().recordRestedTime();
     // Nothing of ours stays on screen.
     blackOverlay().hideCustomCovers();
     blackOverlay().deactivateCoversRenderer();

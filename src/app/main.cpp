@@ -21,6 +21,8 @@
 #include "backends/linux/XPanels.h"
 #include "backends/linux/XConnection.h"
 #include "backends/linux/XdgPaths.h"
+#include "status/StatusPopoverController.h"
+#include "status/view/QuickPanelWindowView.h"
 #include "status/view/TrayStatusItem.h"
 
 #include <QApplication>
@@ -198,9 +200,13 @@ int main(int argc, char** argv) {
     const nokto::ProcessPeers peers = peersOnDisplay(paths, display);
     nokto::LinuxProgramCopies copies(peers);
     desktop.useProgramCopies(copies);
+    nokto::QuickPanelWindowView quickPanelWindow;
+    desktop.useQuickPanelWindow(quickPanelWindow);
     QtProcessHost host(paths);
     std::unique_ptr<nokto::Program> program = nokto::composeProgram(desktop.platform(), {.host = &host});
     nokto::Controller& controller = program->controller();
+    if (nokto::StatusPopoverController* quickPanel = program->quickPanel())
+        quickPanelWindow.bind(*quickPanel);
 
     // A later copy hands its URL here, or an empty one to have this copy show itself.
     nokto::SessionBusService busService([&controller](const std::string& url) {
@@ -222,6 +228,7 @@ int main(int argc, char** argv) {
     program->launch();
 
     const int status = application.exec();
+    quickPanelWindow.unbind();
     // Lines still waiting for the log's lock get a last, short chance.
     nokto::LogFile::writePending(std::chrono::milliseconds(500));
     return status;

@@ -115,6 +115,8 @@ std::optional<std::string> TextSetting::stored(const Defaults& defaults) const {
     return textOf(storedValue(defaults));
 }
 
+void TextSetting::write(Defaults& defaults, const std::string& value) const { store(defaults, Value(value)); }
+
 std::optional<std::string> LineListSetting::storedText(const Defaults& defaults) const {
     return textOf(storedValue(defaults));
 }
@@ -163,6 +165,8 @@ void DateSetting::write(Defaults& defaults, std::optional<WallTime> moment) cons
 double LenientNumberSetting::stored(const Defaults& defaults) const {
     return lenientNumberOf(storedValue(defaults));
 }
+
+void LenientNumberSetting::write(Defaults& defaults, double value) const { store(defaults, Value(value)); }
 
 Value StructuredSetting::read(const Defaults& defaults) const { return storedValue(defaults); }
 

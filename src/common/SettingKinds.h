@@ -96,6 +96,7 @@ public:
     std::string fallback() const { return std::string(m_fallback); }
     std::optional<std::string> stored(const Defaults& defaults) const;
     std::string read(const Defaults& defaults) const { return stored(defaults).value_or(fallback()); }
+    void write(Defaults& defaults, const std::string& value) const;
 
 private:
     std::string_view m_fallback;
@@ -138,6 +139,7 @@ public:
     double stored(const Defaults& defaults) const;
     double validated(double stored) const { return m_validate(stored, fallback()); }
     double read(const Defaults& defaults) const { return validated(stored(defaults)); }
+    void write(Defaults& defaults, double value) const;
 
 private:
     Validate m_validate;

@@ -182,6 +182,8 @@ inline constexpr double maxRestedSecondsToday = 90000.0;
 inline constexpr LenientNumberSetting restedSeconds{"restedSeconds", [](double stored, double fallback) {
     return rule::defaultOutside(stored, fallback, 0.0, maxRestedSecondsToday);
 }};
+// "yyyy-MM-dd" of the day counting began; written once, by the first recorded rest.
+inline constexpr TextSetting restedSince{"restedSince", ""};
 // Seconds rested in all; outside 0 to 10,000,000,000 s, or not finite, reads as 0.
 inline constexpr double maxRestedTotalSeconds = 1e10;
 inline constexpr LenientNumberSetting restedTotalSeconds{"restedTotalSeconds", [](double stored, double fallback) {
@@ -231,7 +233,7 @@ inline constexpr std::array allKeys = {
     allMedia.key(),         keepLastUsed.key(),       keepCallsLit.key(),        showKeptWindowPill.key(),
     alwaysLitApps.key(),    neverKeepLitApps.key(),   pinMemory.key(),           wakeForMessages.key(),
     wakeForAgents.key(),    messageApps.key(),        agentApps.key(),           restedDay.key(),
-    restedSeconds.key(),    restedTotalSeconds.key(), onboarded.key(),           allowURLAutomation.key(),
+    restedSeconds.key(),    restedTotalSeconds.key(), restedSince.key(),       onboarded.key(),           allowURLAutomation.key(),
     moveToApplicationsOffered.key(), settingsZoom.key(), alertAppsMigratedV1.key(),
     busyPercent.key(),      agentBusyPercent.key(),   agentWorkerBusyPercent.key(),
     dictationMaxMinutes.key(), dictationLitSeconds.key(),

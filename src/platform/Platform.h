@@ -16,6 +16,7 @@
 #include "platform/Power.h"
 #include "platform/Processes.h"
 #include "platform/ProgramCopies.h"
+#include "platform/QuickPanelWindow.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
 #include "platform/StatusBarItem.h"
@@ -48,6 +49,7 @@ struct Platform {
     GpuDevice& gpu;
     ButtonAlerts& buttonAlerts;
     ProgramCopies& programCopies;
+    QuickPanelWindow& quickPanelWindow;
 };
 
 } // namespace nokto

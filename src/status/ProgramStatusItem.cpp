@@ -4,6 +4,7 @@
 #include "common/Localization.h"
 #include "common/Log.h"
 #include "common/SettingsTable.h"
+#include "status/RestedTime.h"
 #include "status/StatusIconLook.h"
 
 namespace nokto {
@@ -96,6 +97,17 @@ void ProgramStatusItem::showQuickPanel() {
         m_quickPanel.showAnchored(*rect);
     else
         m_quickPanel.showStandalone();
+}
+
+void ProgramStatusItem::recordRestedTime() {
+    if (!hubAlive())
+        return;
+    std::optional<WallTime>& restedFrom = m_controller->blackout.restedFrom;
+    if (!restedFrom)
+        return;
+    const WallTime from = *restedFrom;
+    restedFrom.reset();
+    recordRest(m_platform.defaults, from, m_platform.clock.now());
 }
 
 void ProgramStatusItem::clicked(const StatusItemClick& click) {

@@ -126,8 +126,9 @@ std::tm localTime(WallTime moment) {
     return parts;
 }
 
-// The short time of day: "6:00 AM" in English, "6:00" in Spanish.
-std::string shortTime(WallTime moment, std::string_view language) {
+} // namespace
+
+std::string shortTimeText(WallTime moment, std::string_view language) {
     const std::tm t = localTime(moment);
     char minutes[3];
     std::snprintf(minutes, sizeof minutes, "%02d", t.tm_min);
@@ -136,8 +137,6 @@ std::string shortTime(WallTime moment, std::string_view language) {
     const int hour = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
     return std::to_string(hour) + ":" + minutes + (t.tm_hour < 12 ? " AM" : " PM");
 }
-
-} // namespace
 
 void fillStatusMenu(Menu& menu, const StatusMenuState& state, const StatusMenuActions& actions,
                     std::string_view language) {
@@ -154,7 +153,7 @@ std::string pausedUntilText(std::optional<WallTime> end, WallTime now, std::stri
     const std::tm endDay = localTime(*end);
     const std::tm today = localTime(now);
     const bool sameDay = endDay.tm_year == today.tm_year && endDay.tm_yday == today.tm_yday;
-    return std::string("until ") + (sameDay ? "" : "tomorrow, ") + shortTime(*end, language);
+    return std::string("until ") + (sameDay ? "" : "tomorrow, ") + shortTimeText(*end, language);
 }
 
 } // namespace nokto

@@ -19,4 +19,7 @@ void fillStatusMenu(Menu& menu, const StatusMenuState& state, const StatusMenuAc
 // `now`, and the end's time of day.
 std::string pausedUntilText(std::optional<WallTime> end, WallTime now, std::string_view language);
 
+// The short time of day in the user's time zone: "6:00 AM" in English, "6:00" in Spanish.
+std::string shortTimeText(WallTime moment, std::string_view language);
+
 } // namespace nokto

@@ -209,6 +209,8 @@ std::vector<Case> cases() {
 
         // Rested time.
         {"restedDay absent", entry(restedDay), none, Value("")},
+        {"restedSince absent", entry(restedSince), none, Value("")},
+        {"restedSince day", entry(restedSince), Value("2026-11-01"), Value("2026-11-01")},
         {"rested absent", entry(restedSeconds), none, Value(0.0)},
         {"rested figure", entry(restedSeconds), Value(125.5), Value(125.5)},
         {"rested number text", entry(restedSeconds), Value("90"), Value(90.0)},

@@ -54,6 +54,8 @@ public:
     // names); until given, alerts close unanswered and no copy is seen.
     void useButtonAlerts(ButtonAlerts& alerts) { m_buttonAlerts = &alerts; }
     void useProgramCopies(ProgramCopies& copies) { m_programCopies = &copies; }
+    // The quick panel's window (a view of its own); until one is given, the panel never shows.
+    void useQuickPanelWindow(QuickPanelWindow& window) { m_quickPanelWindow = &window; }
 
 private:
     std::unique_ptr<QtRunLoop> m_runLoop;
@@ -72,6 +74,8 @@ private:
     std::unique_ptr<DisplayIdleLocks> m_power;
     NoStatusBarItem m_noStatusBarItem;
     StatusBarItem* m_statusBarItem = &m_noStatusBarItem;
+    NoQuickPanelWindow m_noQuickPanelWindow;
+    QuickPanelWindow* m_quickPanelWindow = &m_noQuickPanelWindow;
     std::unique_ptr<AtSpiAccessibility> m_accessibility;
     std::unique_ptr<CurlHttp> m_http;
     std::unique_ptr<LauncherBadges> m_badges;

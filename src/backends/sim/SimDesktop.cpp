@@ -33,7 +33,7 @@ Platform SimDesktop::platform() {
     return Platform{m_runLoop, m_runLoop, m_screens,  m_windows,       m_windows,
                     m_input,   m_workspace, m_defaults, m_notifications, m_paths, m_appearance,
                     m_processes, m_audio, m_power, m_statusBarItem, m_accessibility, m_http, m_badges, m_gpu,
-                    m_buttonAlerts, m_programCopies};
+                    m_buttonAlerts, m_programCopies, m_quickPanelWindow};
 }
 
 void SimDesktop::setDisplaysAsleep(bool asleep) {

@@ -16,6 +16,7 @@
 #include "backends/sim/SimProgramCopies.h"
 #include "backends/sim/SimRunLoop.h"
 #include "backends/sim/SimScreens.h"
+#include "backends/sim/SimQuickPanelWindow.h"
 #include "backends/sim/SimStatusBarItem.h"
 #include "backends/sim/SimWindowServer.h"
 #include "backends/sim/SimWorkspace.h"
@@ -53,6 +54,7 @@ public:
     SimAudio& audio() { return m_audio; }
     SimPower& power() { return m_power; }
     SimStatusBarItem& statusBarItem() { return m_statusBarItem; }
+    SimQuickPanelWindow& quickPanelWindow() { return m_quickPanelWindow; }
     SimAccessibility& accessibility() { return m_accessibility; }
     SimHttp& http() { return m_http; }
     SimBadges& badges() { return m_badges; }
@@ -117,6 +119,7 @@ private:
     SimAudio m_audio;
     SimPower m_power{m_workspace};
     SimStatusBarItem m_statusBarItem;
+    SimQuickPanelWindow m_quickPanelWindow;
     SimAccessibility m_accessibility{m_runLoop};
     SimHttp m_http{m_runLoop};
     SimBadges m_badges;

@@ -1,0 +1,60 @@
+#include "status/StatusPopoverFocus.h"
+
+#include <algorithm>
+
+namespace nokto {
+
+using Kind = PanelControl::Kind;
+
+PanelSections PanelSections::of(const StatusPopoverSnapshot& snapshot, bool updateKnown) {
+    PanelSections s;
+    s.update = snapshot.updateVersion.has_value() || updateKnown;
+    s.keptCard = snapshot.isBlack && snapshot.keptAppName.has_value();
+    s.pause = snapshot.isEnabled;
+    s.notice = snapshot.notice.has_value();
+    return s;
+}
+
+std::vector<PanelControl> panelFocusOrder(const PanelSections& sections) {
+    std::vector<PanelControl> order{PanelControl::of(Kind::primary)};
+    if (sections.update)
+        order.push_back(PanelControl::of(Kind::updateInstall));
+    if (sections.keptCard) {
+        order.push_back(PanelControl::of(Kind::keptOnce));
+        order.push_back(PanelControl::of(Kind::keptAlways));
+    }
+    for (StatusPopoverMode mode : allStatusPopoverModes)
+        order.push_back(PanelControl::modeCard(mode));
+    for (Kind row : {Kind::windows, Kind::stayAwake, Kind::agentMode})
+        order.push_back(PanelControl::of(row));
+    if (sections.pause)
+        for (int minutes : panelPauseMinutes)
+            order.push_back(PanelControl::pauseChip(minutes));
+    if (sections.notice)
+        order.push_back(PanelControl::of(Kind::notice));
+    order.push_back(PanelControl::of(Kind::settings));
+    order.push_back(PanelControl::of(Kind::quit));
+    return order;
+}
+
+PanelControl movedFocus(const std::vector<PanelControl>& order, const std::optional<PanelControl>& focus, int step) {
+    const auto at = focus ? std::find(order.begin(), order.end(), *focus) : order.end();
+    if (at == order.end())
+        return step < 0 ? order.back() : order.front();
+    const auto n = static_cast<long>(order.size());
+    const long i = at - order.begin();
+    return order[static_cast<std::size_t>(((i + step) % n + n) % n)];
+}
+
+StatusPopoverAction primaryAction(const StatusPopoverSnapshot& snapshot) {
+    using A = StatusPopoverAction::Kind;
+    if (snapshot.isBlack)
+        return StatusPopoverAction::of(A::wake);
+    if (snapshot.isEnabled && snapshot.hasChosenScreens)
+        return StatusPopoverAction::of(A::blackOut);
+    if (snapshot.isEnabled)
+        return StatusPopoverAction::of(A::settings);
+    return StatusPopoverAction::of(A::resume);
+}
+
+} // namespace nokto

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "status/StatusPopoverController.h"
+#include "status/StatusPopoverFocus.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nokto {
+
+class NoktoMark;
+
+// Which card, row or chip the pointer is over. A control entering stores its own value; one leaving clears
+// the field only while it still holds its value, so leaving one control never clears the one just entered.
+struct StatusPopoverHoverState {
+    std::optional<StatusPopoverMode> mode;
+    std::optional<std::string> row; // "windows", "stayAwake", "agentMode"
+    std::optional<int> pause;
+    friend bool operator==(const StatusPopoverHoverState&, const StatusPopoverHoverState&) = default;
+};
+
+// Everything the panel's sections draw from.
+struct PanelViewState {
+    StatusPopoverSnapshot snapshot;
+    StatusPopoverUpdateState update;
+    std::optional<std::string> workFocusShortcut;
+    std::optional<PanelControl> focus;
+    StatusPopoverHoverState hover;
+    bool plain = false;
+    std::string language = "en";
+};
+
+// The quick panel's column of sections, 340 wide and as tall as they need: header, primary button, update
+// row, kept-window card, modes, rule, window and toggle rows, pause chips, notice and footer, each shown
+// when its condition holds. It lays itself out, paints itself and tells where each control lies.
+class StatusPopoverContent final : public QWidget {
+public:
+    enum class Section { header, primary, update, keptCard, modes, rule, rows, pause, notice, footer };
+
+    explicit StatusPopoverContent(QWidget* parent = nullptr);
+
+    void setState(const PanelViewState& state);
+    const PanelViewState& state() const { return m_state; }
+
+    double contentHeight() const { return m_height; }
+    const std::vector<Section>& sections() const { return m_sectionOrder; }
+    std::optional<QRectF> sectionRect(Section section) const;
+    std::optional<PanelControl> controlAt(QPointF point) const;
+    std::optional<QRectF> controlRect(const PanelControl& control) const;
+    // The tooltip of what lies under the point (the rested column, the pause chips, the windows and Agent rows).
+    QString toolTipAt(QPointF point) const;
+
+    // Texts the sections build, in the panel's language.
+    QString primaryTitle() const;
+    QString updateStatusLine() const;
+    QString updateButtonTitle() const;
+    QString restedToolTip() const;
+
+    static constexpr double width = 340;
+    static constexpr double inset = 14;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Placed {
+        PanelControl control;
+        QRectF rect;
+        double radius = 0;
+    };
+    struct PlacedSection {
+        Section section;
+        QRectF rect;
+    };
+
+    void relayout();
+    double sectionHeight(Section section) const;
+    void placeControls(Section section, const QRectF& rect);
+    double modeCardHeight(StatusPopoverMode mode) const;
+    QString noticeTrailing() const;
+    bool updateShown() const;
+    QString updateVersion() const;
+    bool spanish() const;
+    bool focused(const PanelControl& control) const;
+
+    void paintHeader(QPainter& p, const QRectF& r) const;
+    void paintPrimary(QPainter& p, const QRectF& r) const;
+    void paintUpdate(QPainter& p, const QRectF& r) const;
+    void paintKeptCard(QPainter& p, const QRectF& r) const;
+    void paintModes(QPainter& p, const QRectF& r) const;
+    void paintRule(QPainter& p, const QRectF& r) const;
+    void paintRows(QPainter& p) const;
+    void paintPause(QPainter& p, const QRectF& r) const;
+    void paintNotice(QPainter& p, const QRectF& r) const;
+    void paintFooter(QPainter& p, const QRectF& r) const;
+    void paintFocusRing(QPainter& p, const PanelControl& control) const;
+    void paintKeyBadge(QPainter& p, const QRectF& r, const QString& text) const;
+
+    PanelViewState m_state;
+    std::vector<Section> m_sectionOrder;
+    std::vector<PlacedSection> m_sections;
+    std::vector<Placed> m_controls;
+    double m_height = 0;
+    NoktoMark* m_mark = nullptr;
+};
+
+} // namespace nokto
