@@ -103,10 +103,10 @@ bool Controller::applyExtraWindowResult(const ExtraVideoOutcome& result, const W
         setOrErase(L.chats, w.id, result.chats);
         changed = true;
     }
-    if (!sameVideo(now, before)) {
-        setOrErase(L.extraVideos, w.id, result.videos);
-        changed = true;
-    }
+    // Stored even when only the label differs, so a "pending" window becomes "no-video" and is not walked
+    // again at every scan; only a change of what is lit asks for a new layout.
+    changed = !sameVideo(now, before) || changed;
+    setOrErase(L.extraVideos, w.id, result.videos);
     const bool placeholder = !now || now->frame == WindowRect{};
     if (!placeholder && !result.missing.count(w.id))
         if (auto anchor = keep.extraZoomAnchors.find(w.id);

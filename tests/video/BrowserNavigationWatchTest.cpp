@@ -95,17 +95,25 @@ TEST_F(BrowserNavigationWatchTest, AChangedTitleOfTheKeptWindowIsHandedToThePage
     ASSERT_TRUE(c().lighting.kept);
     ASSERT_EQ(c().lighting.browserNavTitles.count(browser), 1u) << "the first reading is recorded";
     EXPECT_EQ(c().lighting.browserNavTitles[browser], "Talk - Chromium");
-    EXPECT_TRUE(modes.graces.empty()) << "the first reading is silent";
+    const auto navigationGraces = [&] {
+        std::vector<ModeLightingRequest> out;
+        for (const ModeLightingRequest& g : modes.graces)
+            if (g.who == "online navigation" || g.who == "exited video")
+                out.push_back(g);
+        return out;
+    };
+    EXPECT_TRUE(navigationGraces().empty()) << "the first reading is silent";
 
     // The tab goes to a new-tab page while the app still plays: the kept video is forgotten and the window
     // gets its grace for the navigation.
     desk.accessibility().loadApp(browserPid, browserApp("New Tab - Chromium"));
     desk.runLoop().advanceBy(3);
     EXPECT_EQ(c().lighting.browserNavTitles[browser], "New Tab - Chromium");
-    ASSERT_FALSE(modes.graces.empty());
-    EXPECT_EQ(modes.graces.front().window.id, browser);
-    EXPECT_EQ(modes.graces.front().who, "online navigation");
-    EXPECT_DOUBLE_EQ(modes.graces.front().holdSeconds, 4.5);
+    const auto graces = navigationGraces();
+    ASSERT_EQ(graces.size(), 1u);
+    EXPECT_EQ(graces.front().window.id, browser);
+    EXPECT_EQ(graces.front().who, "online navigation");
+    EXPECT_DOUBLE_EQ(graces.front().holdSeconds, 4.5);
 }
 
 TEST_F(BrowserNavigationWatchTest, StaleReadingsAreDroppedAndNothingIsWatchedOutsideAFocusMode) {

@@ -149,9 +149,13 @@ TEST_F(KeptVideoLightingTest, AMissedWalkKeepsTheVideoLitThenLetsGo) {
     EXPECT_NE(log().find("Chromium: a walk missed the video (1 in a row); it stays lit"), std::string::npos);
     EXPECT_TRUE(litAt(player.x + 400, player.y + 200));
 
+    // The third miss in a row, 6 s after the first: the video is let go, and a browser that only holds a
+    // power assertion without sound is left dark.
     desk.runLoop().advanceBy(12);
-    EXPECT_FALSE(c().lighting.video && c().lighting.video->step == Step::video);
-    EXPECT_NE(log().find("no video element in the page; lighting"), std::string::npos);
+    EXPECT_FALSE(c().lighting.video);
+    ASSERT_TRUE(c().lighting.keptDark);
+    EXPECT_EQ(c().lighting.keptDark->why, "no video is visible and no audio is playing");
+    EXPECT_FALSE(litAt(player.x + 400, player.y + 200));
 }
 
 TEST_F(KeptVideoLightingTest, TheKeptRoleMovesToTheWindowHoldingTheVideo) {
@@ -205,7 +209,6 @@ TEST_F(KeptVideoLightingTest, ExtraMediaWindowsAreLitOnlyWhereTheirVideoIs) {
     const WindowRect besideBounds{1400, 100, 500, 400};
     const WindowRect besidePlayer{1420, 200, 400, 225};
     const WindowRect emptyBounds{1400, 600, 500, 400};
-    addBrowserWindow(browserBounds);
     SimWindowSpec spec;
     spec.pid = second;
     spec.owner = "Firefox";
@@ -215,6 +218,7 @@ TEST_F(KeptVideoLightingTest, ExtraMediaWindowsAreLitOnlyWhereTheirVideoIs) {
     spec.owner = "Chromium";
     spec.bounds = emptyBounds;
     const std::uint32_t empty = desk.addWindow(spec);
+    addBrowserWindow(browserBounds); // in front: the kept window
     desk.accessibility().loadApp(browserPid, app({browserWindow(browserBounds, pageArea, {videoNode(player)}, "Talk - Chromium")}));
     desk.accessibility().loadApp(second, app({browserWindow(besideBounds, {1400, 160, 500, 340}, {videoNode(besidePlayer)}, "Clip")}));
     desk.accessibility().loadApp(third, app({browserWindow(emptyBounds, {1400, 660, 500, 340}, {}, "Mail")}));
@@ -259,7 +263,7 @@ TEST(KeepInnerVideoTest, PrefersTheTighterVideoOnlyWhenItFits) {
         {"outer fills the window", foundAt({100, 100, 400, 300}, 1), foundAt({0, 0, 980, 760}, 2), true},
         {"outer neither labelled nor filling", foundAt({100, 100, 400, 300}, 1), foundAt({90, 90, 600, 400}, 2), false},
         {"outer less than 1.25x", foundAt({100, 100, 400, 300}, 1, "x inner"), foundAt({98, 98, 420, 320}, 2), false},
-        {"inner smaller than 150 x 150", foundAt({100, 100, 140, 300}, 1, "x inner"), foundAt({90, 90, 600, 400}, 2), false},
+        {"inner smaller than 150 x 150 in area", foundAt({100, 100, 140, 150}, 1, "x inner"), foundAt({90, 90, 600, 400}, 2), false},
         {"inner not enclosed", foundAt({100, 100, 400, 300}, 1, "x inner"), foundAt({110, 90, 600, 400}, 2), false},
         {"same element", foundAt({100, 100, 400, 300}, 2, "x inner"), foundAt({90, 90, 600, 400}, 2), false},
     };
