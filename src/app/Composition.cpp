@@ -3,8 +3,9 @@
 //
 // Providers that are still null in the program, each until its subsystem lands:
 //   modes          ProgramModes            Custom mode runs; Follow the mouse and Work Focus still neutral
-//   video          ProgramVideoDetection   the video finder, the chat column and the black-bar trimmer run;
-//                                          the window mover still answers neutrally
+//   video          ProgramVideoDetection   the kept window's video search and the scan of the windows beside
+//                                          it (the finder, the chat column), the black-bar trimmer; the
+//                                          window mover and the resting browser bars still answer neutrally
 //   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps, news,
 //                                          the display locks and the microphone account are built
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
