@@ -78,7 +78,7 @@ struct ProgramProviders {
         if (!given.video) {
             video = std::make_unique<ProgramVideoDetection>(
                 VideoBarTrimmer::Services{platform.clock, platform.runLoop, platform.windowList},
-                VideoFinder::Services{platform.accessibility, platform.clock, platform.defaults});
+                VideoFinder::Services{platform.accessibility, platform.clock, platform.defaults}, platform.screens);
             given.video = video.get();
         }
         if (!given.activity) {

@@ -5,6 +5,7 @@
 #include "video/ElementReads.h"
 #include "video/ExtraVideoScan.h"
 #include "video/KeptVideoWindowSearch.h"
+#include "video/WindowFillsScreen.h"
 
 namespace nokto {
 
@@ -64,6 +65,10 @@ std::string ProgramVideoDetection::windowTitle(std::int32_t pid, const WindowRec
         return {};
     const std::string* title = axText(read.values[0]);
     return title ? *title : std::string();
+}
+
+bool ProgramVideoDetection::windowFillsScreenOrTile(const WindowInfo& window, const std::vector<WindowInfo>& windows) {
+    return nokto::windowFillsScreenOrTile(window, windows, m_screens.screens());
 }
 
 } // namespace nokto

@@ -3,6 +3,8 @@
 #include "video/VideoBarTrimmer.h"
 #include "video/VideoDetection.h"
 
+#include "platform/Screens.h"
+
 #include <mutex>
 #include <set>
 
@@ -13,8 +15,8 @@ namespace nokto {
 // measures the bars of lit videos over the desktop's window captures.
 class ProgramVideoDetection final : public NoVideoDetection {
 public:
-    ProgramVideoDetection(VideoBarTrimmer::Services services, VideoFinder::Services finder)
-        : m_trimmer(services), m_finder(finder) {}
+    ProgramVideoDetection(VideoBarTrimmer::Services services, VideoFinder::Services finder, const Screens& screens)
+        : m_trimmer(services), m_finder(finder), m_screens(screens) {}
 
     VideoBarTrimmer* barTrimmer() override { return &m_trimmer; }
 
@@ -27,10 +29,12 @@ public:
                                          const WindowRect& video) override;
     void enableAppAccessibility(std::int32_t pid) override;
     std::string windowTitle(std::int32_t pid, const WindowRect& bounds) override;
+    bool windowFillsScreenOrTile(const WindowInfo& window, const std::vector<WindowInfo>& windows) override;
 
 private:
     VideoBarTrimmer m_trimmer;
     VideoFinder::Services m_finder;
+    const Screens& m_screens;
     std::mutex m_noticeLock;
     std::set<std::int32_t> m_noticedWithoutTree; // apps already logged as showing no page tree
 };

@@ -10,6 +10,7 @@
 #include "support/LogLines.h"
 #include "support/ReadFile.h"
 #include "video/KeptVideoWindowSearch.h"
+#include "video/VideoDetection.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -235,6 +236,17 @@ TEST_F(KeptVideoLightingTest, ExtraMediaWindowsAreLitOnlyWhereTheirVideoIs) {
     EXPECT_FALSE(litAt(besideBounds.x + 480, besideBounds.y + 380)) << "the page beside the extra video";
     ASSERT_EQ(extra.count(empty), 1u);
     EXPECT_EQ(extra.at(empty).label, "no-video");
+}
+
+// An app that shows no page tree cannot have it switched on from outside: the log says so once.
+TEST_F(KeptVideoLightingTest, AnAppWithoutAPageTreeIsNotedOnce) {
+    const std::string line = "video: process 99 shows no accessibility tree; start it with its accessibility on";
+    c().videoDetection().enableAppAccessibility(99);
+    c().videoDetection().enableAppAccessibility(99);
+    EXPECT_EQ(test::logLinesStartingWith(line), 1);
+    c().videoDetection().enableAppAccessibility(browserPid);
+    desk.accessibility().loadApp(browserPid, app({browserWindow(browserBounds, pageArea, {}, "Talk - Chromium")}));
+    EXPECT_EQ(test::logLinesStartingWith("video: process 71"), 1) << "noted once, whatever comes later";
 }
 
 // --- The search's small rules --------------------------------------------------------------------------
