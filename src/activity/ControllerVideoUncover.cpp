@@ -9,6 +9,7 @@
 #include "modes/Modes.h"
 #include "overlay/BlackOverlay.h"
 #include "scene/Windows.h"
+#include "settings/AppWindows.h"
 #include "video/VideoBarTrimmer.h"
 #include "video/VideoDetection.h"
 
@@ -134,6 +135,23 @@ void Controller::exitVideoNavigation(std::uint32_t windowID, bool startPage, boo
     entry.at = std::max(entry.at, at);
 }
 
+// Our own ordinary windows (the settings window) go behind the video, unless the user is working in them:
+// while the program is the active application, or while a focus mode's exits are live. Only the active
+// application has a key window, so none of the windows sent back is the one the user types in.
+void Controller::sendOwnWindowsBehindVideo(const WindowRect& target) {
+    const auto front = m_platform.workspace.frontmostApp();
+    if (focusExitsLive() || (front && front->pid == m_platform.workspace.ownPid()))
+        return;
+    const Rect onScreen = toScreen(target, firstScreenHeight(m_platform.screens.screens()));
+    for (const OwnWindow& own : appWindows().ownWindows()) {
+        if (own.isStatusItem || !own.visible || own.level != WindowLayers::normal || !own.frame.intersects(onScreen) ||
+            blackOverlay().ownsWindow(own.number))
+            continue;
+        if (m_platform.windowList.restackBelow(own.number) == 0)
+            logLine("over the video: Nokto " + own.title + " sent behind it");
+    }
+}
+
 std::vector<WindowInfo> Controller::windowsOverKept(const std::vector<WindowInfo>& order, const WindowRect& target,
                                                     bool skipActive) {
     std::vector<WindowInfo> over;
@@ -161,6 +179,7 @@ void Controller::sendPanelsBehindVideo() {
         L.keptPendingVideoID || !scene.geometrySnapshot)
         return;
     const WindowRect target = L.video ? L.video->frame : L.kept->bounds;
+    sendOwnWindowsBehindVideo(target);
     const std::vector<WindowInfo> over = windowsOverKept(scene.geometrySnapshot->occluders, target, true);
     if (over.empty())
         return;

@@ -3,8 +3,9 @@
 //
 // Providers that are still null in the program, each until its subsystem lands:
 //   modes          ProgramModes            Custom mode, Follow the mouse, Work Focus and the companion rule run
-//   video          ProgramVideoDetection   the video finder, the chat column and the black-bar trimmer run;
-//                                          the window mover still answers neutrally
+//   video          ProgramVideoDetection   the kept window's video search and the scan of the windows beside
+//                                          it (the finder, the chat column), the black-bar trimmer; the
+//                                          window mover and the resting browser bars still answer neutrally
 //   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps, news,
 //                                          the display locks and the microphone account are built
 //   accessibility  ProgramAccessibilityActions  element trees of other apps, raising their windows and
@@ -88,7 +89,7 @@ struct ProgramProviders {
         if (!given.video) {
             video = std::make_unique<ProgramVideoDetection>(
                 VideoBarTrimmer::Services{platform.clock, platform.runLoop, platform.windowList},
-                VideoFinder::Services{platform.accessibility, platform.clock, platform.defaults});
+                VideoFinder::Services{platform.accessibility, platform.clock, platform.defaults}, platform.screens);
             given.video = video.get();
         }
         if (!given.activity) {

@@ -12,6 +12,7 @@
 #include "blackout/BlackoutState.h"
 #include "lighting/KeepState.h"
 #include "lighting/LightingState.h"
+#include "video/VideoState.h"
 #include "modes/CustomScene.h"
 #include "modes/FollowState.h"
 #include "scene/SceneState.h"
@@ -488,6 +489,12 @@ public:
     // The kept window's video search: when it is due, what it carries, one at a time.
     void findKeptVideo();
     void keptVideoOutcome(const KeptVideoRequest& request, const std::optional<KeptVideoOutcome>& outcome);
+    // What of the kept window a search result lights (src/video/ControllerKeptVideoLighting.cpp), and the
+    // results of the scan beside it (src/video/ControllerExtraVideoResults.cpp).
+    bool cropPolicyCurrent(int generation);
+    void lightKeptVideo(const KeptVideoRequest& request, const KeptVideoOutcome& result);
+    void revealLitVideo(const WindowRect& videoFrame, const WindowInfo& window);
+    void applyExtraVideoResults(const ExtraVideoRequest& request, const ExtraVideoOutcome& result);
     // Always lit now, and the windows the pill may stand for.
     std::vector<WindowInfo> refreshAlwaysLitNow();
     std::vector<std::pair<WindowInfo, Rect>> keptPillCandidates();
@@ -580,6 +587,17 @@ private:
     void switchKept(const WindowInfo& next, const std::string& reason, const std::optional<WindowInfo>& previous);
     void releaseSilentDarkMedia();
     void revealWindow(const WindowInfo& window, const Rect& frame);
+    // The steps of lighting the kept window's video.
+    std::optional<std::string> keptDarkReason(const WindowInfo& window, const KeptVideoOutcome& result);
+    void moveKeptToVideoWindow(const WindowInfo& from, const WindowInfo& to, const VideoFinder::Found& video,
+                               bool videoLeftAlone);
+    void lightKeptChat(const WindowInfo& window, const std::optional<WindowRect>& chat);
+    void darkenKeptVideoWindow(const WindowInfo& window, const std::string& reason, const KeptVideoRequest& request,
+                               bool changed, bool pending);
+    void lightFoundKeptVideo(const WindowInfo& window, const KeptVideoOutcome& result, bool changed, bool pending);
+    bool applyExtraSwitch(const ExtraVideoOutcome& result, const WindowInfo& window,
+                          const std::map<std::uint32_t, WindowGeometryRevision::Token>& tokens, WallTime now);
+    bool applyExtraWindowResult(const ExtraVideoOutcome& result, const WindowInfo& window);
 
 public:
     // Dictation (ControllerDictation.cpp): the start grace after the microphone is taken, the dictation
@@ -593,11 +611,20 @@ public:
     void exitVideoNavigation(std::uint32_t window, bool startPage, bool appSilent, WallTime at, bool keptStopped);
     void sendPanelsBehindVideo();
 
+    // The browser navigation watch (src/video/ControllerBrowserNavigation.cpp).
+    VideoState videoState;
+    void readBrowserNavTitles();
+    void browserTitlesRead(int session, const std::map<std::uint32_t, std::int32_t>& pids,
+                           const std::map<std::uint32_t, std::string>& titles);
+    std::vector<WindowInfo> browserWindowsToWatch();
+    bool browserWindowVisibleEnough(const WindowInfo& window, const std::vector<WindowInfo>& visible);
+
 private:
     bool navigatedWindowCounts(const WindowInfo& window, bool isKept);
     bool releaseKeptOnNavigation(const WindowInfo& window, bool startPage, bool appSilent);
     std::vector<WindowInfo> windowsOverKept(const std::vector<WindowInfo>& order, const WindowRect& target,
                                             bool skipActive);
+    void sendOwnWindowsBehindVideo(const WindowRect& target);
 
 public:
 

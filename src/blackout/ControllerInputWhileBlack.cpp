@@ -170,7 +170,7 @@ void Controller::runQuickSceneScans(long tick) {
     if (tick % 5 == 0)
         followScreenshotTool();
     if (tick % 10 == 0 && !blackout.displaysAsleep)
-        videoDetection().readBrowserNavTitles();
+        readBrowserNavTitles();
 }
 
 void Controller::followScreenshotTool() {

@@ -131,41 +131,21 @@ void Controller::findKeptVideo() {
 }
 
 void Controller::keptVideoOutcome(const KeptVideoRequest& request, const std::optional<KeptVideoOutcome>& outcome) {
-    LightingState& L = lighting;
     keep.axBusy = false;
-    if (!blackOverlay().isShown() || request.session != blackout.session)
+    if (!blackOverlay().isShown())
         return;
-    if (blackout.screenLocked || blackout.displaysAsleep || blackOverlay().seeThrough()) {
+    if (request.session == blackout.session &&
+        (blackout.screenLocked || blackout.displaysAsleep || blackOverlay().seeThrough())) {
         keep.geometryNeedsVideoScan = true;
         return;
     }
-    if (request.cropGeneration != app.cropRevision.generation) {
-        if (L.kept && L.keptPendingVideoID == L.kept->id)
-            keep.geometryNeedsVideoScan = true;
+    if (outcome && request.session == blackout.session && cropPolicyCurrent(request.cropGeneration)) {
+        withWindowScene([&] { lightKeptVideo(request, *outcome); });
         return;
     }
-    withWindowScene([&] {
-        // A window that moved while the search ran is searched again rather than lit at stale rectangles.
-        if (!L.kept || L.kept->id != request.kept.id || !isTokenCurrent(request.token)) {
-            keep.geometryNeedsVideoScan = true;
-            return;
-        }
-        if (outcome && outcome->video && (!outcome->window || outcome->window->id == request.kept.id)) {
-            if (!L.video || L.video->step != outcome->video->step)
-                keep.videoWalks = 0;
-            L.video = outcome->video;
-            keep.videoNotFound = outcome->video->step == VideoFinder::Step::page;
-            keep.videoMissing.reset();
-            if (outcome->chat)
-                L.chats[request.kept.id] = *outcome->chat;
-        } else {
-            keep.videoNotFound = true;
-            if (request.walk && request.video)
-                keep.videoMissing = VideoMissing{keep.videoMissing ? keep.videoMissing->walks + 1 : 1,
-                                                 keep.videoMissing ? keep.videoMissing->since : request.startedAt};
-        }
-        applyLitScene();
-    });
+    // Dropped: the window still awaiting its video is searched again at the next maintenance pass.
+    if (request.session == blackout.session && lighting.keptPendingVideoID == request.kept.id)
+        keep.geometryNeedsVideoScan = true;
 }
 
 } // namespace nokto

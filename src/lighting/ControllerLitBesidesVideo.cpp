@@ -250,7 +250,6 @@ void Controller::scanExtraVideos() {
 }
 
 void Controller::extraVideoOutcome(const ExtraVideoRequest& request, const ExtraVideoOutcome& outcome) {
-    LightingState& L = lighting;
     keep.extraBusy = false;
     if (!blackOverlay().isShown() || request.session != blackout.session)
         return;
@@ -258,22 +257,8 @@ void Controller::extraVideoOutcome(const ExtraVideoRequest& request, const Extra
         keep.geometryNeedsExtraScan = true;
         return;
     }
-    if (request.cropGeneration != app.cropRevision.generation)
-        return;
-    withWindowScene([&] {
-        for (const auto& [id, video] : outcome.videos) {
-            const auto token = request.tokens.find(id);
-            if (token == request.tokens.end() || !isTokenCurrent(token->second) || !L.extraVideos.count(id))
-                continue; // moved or gone meanwhile: the next scan finds it again
-            L.extraVideos[id] = video;
-            keep.extraVideoScannedAt[id] = request.startedAt;
-            if (const auto chat = outcome.chats.find(id); chat != outcome.chats.end())
-                L.chats[id] = chat->second;
-        }
-        if (outcome.scanAgain)
-            keep.geometryNeedsExtraScan = true;
-        applyLitScene();
-    });
+    if (cropPolicyCurrent(request.cropGeneration))
+        withWindowScene([&] { applyExtraVideoResults(request, outcome); });
 }
 
 } // namespace nokto

@@ -43,11 +43,16 @@ struct KeptVideoRequest {
     int cropGeneration = 0;
 };
 
-// What a search found: the video and its window (none when nothing was found), and a chat column.
+// What a search found: the video (none when nothing was found), the other window it plays in when not in
+// the kept one, a chat column beside it, the miss count after this search, and what the titles said.
 struct KeptVideoOutcome {
     std::optional<VideoFinder::Found> video;
-    std::optional<WindowInfo> window;
+    std::optional<WindowInfo> otherWindow;
     std::optional<WindowRect> chat;
+    std::optional<VideoMissing> missing;
+    bool videoLeftAlone = false; // the video is in a window left uncovered, or the window shows a blank page
+    bool nonVideoPage = false;   // the title names a page without the watched video
+    bool walked = false;
 };
 
 // One scan for the videos of the media windows lit beside the kept one.
@@ -68,11 +73,15 @@ struct ExtraVideoRequest {
     std::map<std::uint32_t, WindowGeometryRevision::Token> tokens;
 };
 
-// What a scan found, per window.
+// What a scan found, per window: the results (placeholders included) and the counters after it, and per
+// process another window of the app that holds the video.
 struct ExtraVideoOutcome {
     std::map<std::uint32_t, VideoFinder::Found> videos;
     std::map<std::uint32_t, WindowRect> chats;
-    bool scanAgain = false;
+    std::map<std::uint32_t, WallTime> scannedAt;
+    std::map<std::uint32_t, int> walks;
+    std::map<std::uint32_t, VideoMissing> missing;
+    std::map<std::int32_t, std::pair<WindowInfo, VideoFinder::Found>> switches;
 };
 
 // When the next walk for a video is due, from the step it was found at (none: not found) and the walks

@@ -78,6 +78,13 @@ public:
         return restackUnsupported;
     }
     static constexpr int restackUnsupported = -1;
+
+    // Sends a window behind the others through the window manager. 0 when the request was taken, else the
+    // desktop's error code.
+    virtual int restackBelow(std::uint32_t windowNumber) {
+        (void)windowNumber;
+        return restackUnsupported;
+    }
 };
 
 } // namespace nokto

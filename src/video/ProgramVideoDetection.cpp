@@ -1,8 +1,21 @@
 #include "video/ProgramVideoDetection.h"
 
+#include "common/Log.h"
 #include "video/ChatColumnFinder.h"
+#include "video/ElementReads.h"
+#include "video/ExtraVideoScan.h"
+#include "video/KeptVideoWindowSearch.h"
+#include "video/WindowFillsScreen.h"
 
 namespace nokto {
+
+std::optional<KeptVideoOutcome> ProgramVideoDetection::findVideoWindow(const KeptVideoRequest& request) {
+    return searchKeptVideoWindow(*this, request);
+}
+
+ExtraVideoOutcome ProgramVideoDetection::scanWindowForVideo(const ExtraVideoRequest& request) {
+    return scanExtraVideoWindows(*this, request);
+}
 
 VideoFinder::Result ProgramVideoDetection::findVideo(std::int32_t pid, const WindowRect& bounds) {
     return VideoFinder::find(m_finder, pid, bounds);
@@ -19,6 +32,43 @@ std::optional<VideoFinder::Found> ProgramVideoDetection::refreshVideo(std::int32
 std::optional<WindowRect> ProgramVideoDetection::chatColumn(std::int32_t pid, const std::string& hint,
                                                             const WindowRect& bounds, const WindowRect& video) {
     return findChatColumn(m_finder, pid, hint, bounds, video);
+}
+
+// The desktop's accessibility has no switch that turns an app's web content on from outside: a browser
+// shows its page tree only when started with its accessibility on. An app without any window in its tree
+// is noted once, so the log tells why its video is never found.
+void ProgramVideoDetection::enableAppAccessibility(std::int32_t pid) {
+    Accessibility& ax = m_finder.accessibility;
+    const AXElement app = ax.applicationElement(pid);
+    bool hasTree = false;
+    if (app) {
+        const AXRead read = ax.readAttributes(app, {"AXWindows"}, 0.5);
+        if (read.status == AXStatus::ok && !read.values.empty())
+            if (const auto* windows = std::get_if<std::vector<AXElement>>(&read.values[0]))
+                hasTree = !windows->empty();
+    }
+    if (hasTree)
+        return;
+    const std::lock_guard lock(m_noticeLock);
+    if (m_noticedWithoutTree.insert(pid).second)
+        logLine("video: process " + std::to_string(pid) +
+                " shows no accessibility tree; start it with its accessibility on to find its video");
+}
+
+std::string ProgramVideoDetection::windowTitle(std::int32_t pid, const WindowRect& bounds) {
+    Accessibility& ax = m_finder.accessibility;
+    const std::optional<AXElement> window = axWindowForFrame(ax, pid, bounds);
+    if (!window)
+        return {};
+    const AXRead read = ax.readAttributes(*window, {"AXTitle"}, 0.25);
+    if (read.status != AXStatus::ok || read.values.empty())
+        return {};
+    const std::string* title = axText(read.values[0]);
+    return title ? *title : std::string();
+}
+
+bool ProgramVideoDetection::windowFillsScreenOrTile(const WindowInfo& window, const std::vector<WindowInfo>& windows) {
+    return nokto::windowFillsScreenOrTile(window, windows, m_screens.screens());
 }
 
 } // namespace nokto

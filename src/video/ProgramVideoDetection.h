@@ -3,27 +3,40 @@
 #include "video/VideoBarTrimmer.h"
 #include "video/VideoDetection.h"
 
+#include "platform/Screens.h"
+
+#include <mutex>
+#include <set>
+
 namespace nokto {
 
 // Video detection as the program runs it: the video finder and the chat column walk other apps'
-// accessibility trees, and the black-bar trimmer measures the bars of lit videos over the desktop's window
-// captures. The browsers and the window mover still answer neutrally.
+// accessibility trees for the kept window and the windows lit beside it, and the black-bar trimmer
+// measures the bars of lit videos over the desktop's window captures.
 class ProgramVideoDetection final : public NoVideoDetection {
 public:
-    ProgramVideoDetection(VideoBarTrimmer::Services services, VideoFinder::Services finder)
-        : m_trimmer(services), m_finder(finder) {}
+    ProgramVideoDetection(VideoBarTrimmer::Services services, VideoFinder::Services finder, const Screens& screens)
+        : m_trimmer(services), m_finder(finder), m_screens(screens) {}
 
     VideoBarTrimmer* barTrimmer() override { return &m_trimmer; }
 
+    std::optional<KeptVideoOutcome> findVideoWindow(const KeptVideoRequest& request) override;
+    ExtraVideoOutcome scanWindowForVideo(const ExtraVideoRequest& request) override;
     VideoFinder::Result findVideo(std::int32_t pid, const WindowRect& bounds) override;
     std::optional<VideoFinder::Found> refreshVideo(std::int32_t pid, const VideoFinder::Found& found,
                                                    std::optional<WindowRect> clip) override;
     std::optional<WindowRect> chatColumn(std::int32_t pid, const std::string& hint, const WindowRect& bounds,
                                          const WindowRect& video) override;
+    void enableAppAccessibility(std::int32_t pid) override;
+    std::string windowTitle(std::int32_t pid, const WindowRect& bounds) override;
+    bool windowFillsScreenOrTile(const WindowInfo& window, const std::vector<WindowInfo>& windows) override;
 
 private:
     VideoBarTrimmer m_trimmer;
     VideoFinder::Services m_finder;
+    const Screens& m_screens;
+    std::mutex m_noticeLock;
+    std::set<std::int32_t> m_noticedWithoutTree; // apps already logged as showing no page tree
 };
 
 } // namespace nokto

@@ -44,9 +44,10 @@ public:
                                                  const WindowRect& video) = 0;
     // Switches on the web-content accessibility of an app.
     virtual void enableAppAccessibility(std::int32_t pid) = 0;
+    // The title of the window of `pid` at `bounds` as its accessibility tree gives it; empty when unknown.
+    virtual std::string windowTitle(std::int32_t pid, const WindowRect& bounds) = 0;
 
     // --- Browsers -----------------------------------------------------------------------------------------
-    virtual void readBrowserNavTitles() = 0;
     virtual void handleBrowserBarClick(Point point) = 0;
     // A browser window whose bars rest keeps only its page lit.
     virtual LitPart restBarsPart(const LitPart& part) = 0;
@@ -80,7 +81,7 @@ public:
         return std::nullopt;
     }
     void enableAppAccessibility(std::int32_t) override {}
-    void readBrowserNavTitles() override {}
+    std::string windowTitle(std::int32_t, const WindowRect&) override { return {}; }
     void handleBrowserBarClick(Point) override {}
     LitPart restBarsPart(const LitPart& part) override { return part; }
     void restBrowserBars(WallTime) override {}

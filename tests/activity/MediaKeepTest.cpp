@@ -200,8 +200,11 @@ TEST_F(MediaKeepTest, TheKeptWindowFollowsTheMedia) {
     ASSERT_TRUE(c().lighting.kept);
     EXPECT_EQ(c().lighting.kept->id, browser);
     EXPECT_EQ(c().lighting.keptReason, "media (browser audio)");
-    EXPECT_EQ(c().lighting.keptPendingVideoID, std::optional(browser));
     EXPECT_EQ(logCount("video now in Firefox 640x360 [media (browser audio)]"), 1);
+    // Its video was searched for at once: a tab that only plays sound is left dark.
+    EXPECT_FALSE(c().lighting.keptPendingVideoID);
+    ASSERT_TRUE(c().lighting.keptDark);
+    EXPECT_EQ(c().lighting.keptDark->why, "it only plays sound");
 }
 
 // A kept window the user sends dark from the pill gives way to the next playing window big enough.

@@ -148,7 +148,7 @@ TEST_F(KeptVideoSearchTest, AFloatingPlayerOnACoveredScreenCarriesNoCandidates) 
 }
 
 TEST_F(KeptVideoSearchTest, StaleOutcomesAreDropped) {
-    found = KeptVideoOutcome{videoAt({300, 300, 640, 360}), player, std::nullopt};
+    found = KeptVideoOutcome{videoAt({300, 300, 640, 360}), std::nullopt, std::nullopt};
     struct Case {
         std::string name;
         std::function<void()> meanwhile;

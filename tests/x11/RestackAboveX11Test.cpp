@@ -1,4 +1,5 @@
-// Raising another app's window through the window manager: above the windows over it, the focus left alone.
+// Restacking a window through the window manager: raised above the windows over it, the focus left alone;
+// sent behind the window it covered.
 #include "support/x11/X11BackendFixture.h"
 #include "support/x11/X11Session.h"
 
@@ -41,6 +42,17 @@ TEST_F(RestackAboveX11Test, TheWindowComesAboveAndAGoneWindowGivesTheServersErro
     EXPECT_EQ(focusedWindow(), focused) << "the focus stays";
 
     EXPECT_EQ(list->restackAbove(0x7fffff), 3) << "BadWindow";
+}
+
+TEST_F(RestackAboveX11Test, AWindowSentBehindShowsTheOneItCovered) {
+    test::TestClient below(0x3366AA, {100, 120, 300, 200}, "below");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 250) == 0x3366AA; }));
+    test::TestClient over(0xFF0000, {250, 200, 300, 200}, "over");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 250) == 0xFF0000; }));
+
+    EXPECT_EQ(list->restackBelow(over.window()), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(300, 250) == 0x3366AA; }));
+    EXPECT_EQ(list->restackBelow(0x7fffff), 3) << "BadWindow";
 }
 
 } // namespace

@@ -419,7 +419,7 @@ std::optional<WindowImage> EwmhWindowList::windowImage(std::uint32_t windowNumbe
     return m_capture.capture(windowNumber, area);
 }
 
-int EwmhWindowList::restackAbove(std::uint32_t windowNumber) {
+int EwmhWindowList::restack(std::uint32_t windowNumber, std::uint32_t stackMode) {
     if (!m_connection.isConnected())
         return restackUnsupported;
     xcb_connection_t* c = m_connection.raw();
@@ -431,8 +431,8 @@ int EwmhWindowList::restackAbove(std::uint32_t windowNumber) {
         free(error);
         return code;
     }
-    // Source 2: a pager-like tool asks, which window managers honour; no sibling, detail Above. The focus
-    // stays where it is, unlike an activation.
+    // Source 2: a pager-like tool asks, which window managers honour; no sibling, the given detail. The
+    // focus stays where it is, unlike an activation.
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -440,7 +440,7 @@ int EwmhWindowList::restackAbove(std::uint32_t windowNumber) {
     message.type = m_connection.atom("_NET_RESTACK_WINDOW");
     message.data.data32[0] = 2;
     message.data.data32[1] = XCB_WINDOW_NONE;
-    message.data.data32[2] = XCB_STACK_MODE_ABOVE;
+    message.data.data32[2] = stackMode;
     error = xcb_request_check(
         c, xcb_send_event_checked(c, 0, m_connection.root(),
                                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
@@ -452,6 +452,10 @@ int EwmhWindowList::restackAbove(std::uint32_t windowNumber) {
     }
     return 0;
 }
+
+int EwmhWindowList::restackAbove(std::uint32_t windowNumber) { return restack(windowNumber, XCB_STACK_MODE_ABOVE); }
+
+int EwmhWindowList::restackBelow(std::uint32_t windowNumber) { return restack(windowNumber, XCB_STACK_MODE_BELOW); }
 
 std::optional<std::uint32_t> EwmhWindowList::windowNumberAt(WindowPoint point, std::uint32_t below) {
     if (!m_connection.isConnected() || !m_connection.shapeEventBase())

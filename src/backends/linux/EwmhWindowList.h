@@ -50,6 +50,7 @@ public:
     // The frame of a managed client takes the point only when the client's own window does too.
     std::optional<std::uint32_t> windowNumberAt(WindowPoint point, std::uint32_t below) override;
     int restackAbove(std::uint32_t windowNumber) override;
+    int restackBelow(std::uint32_t windowNumber) override;
 
     // Our own panels changed (mapped, moved, restacked, a property set): the kept list is read again, as the
     // server's report of the change may still be on its way.
@@ -57,6 +58,7 @@ public:
 
 private:
     Value readOnScreenWindows();
+    int restack(std::uint32_t windowNumber, std::uint32_t stackMode);
     bool listStillCurrent();
     void watch(xcb_window_t window, std::uint32_t currentMask);
 

@@ -408,6 +408,14 @@ int SimWindowServer::restackAbove(std::uint32_t number) {
     return 0;
 }
 
+int SimWindowServer::restackBelow(std::uint32_t number) {
+    constexpr int badWindow = 3;
+    if (!m_windows.count(number))
+        return badWindow;
+    stackAtBack(number);
+    return 0;
+}
+
 void SimWindowServer::lowerWindow(std::uint32_t number) {
     if (m_windows.count(number))
         stackAtBack(number);

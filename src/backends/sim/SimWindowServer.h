@@ -93,6 +93,7 @@ public:
     std::optional<WindowImage> windowImage(std::uint32_t windowNumber, const WindowRect& area) override;
     bool captureAllowed() override { return m_captureAllowed; }
     int restackAbove(std::uint32_t windowNumber) override;
+    int restackBelow(std::uint32_t windowNumber) override;
 
     // Panels
     PanelId create(const PanelConfig& config) override;
