@@ -95,6 +95,13 @@ public:
 
     virtual void setMouseHandler(PanelId id, std::function<void(const MouseEvent&)> handler) = 0;
 
+    // Our own top-level windows made elsewhere (the settings window, the quick panel), by their window number:
+    // such a window takes `level` and keeps it among the panels, above the black at 101 and up, also after
+    // another app's window was raised over it. Placing it again changes its level; forgetting it leaves it
+    // to the window manager like any window.
+    virtual void placeOwnWindow(std::uint32_t windowNumber, int level) = 0;
+    virtual void forgetOwnWindow(std::uint32_t windowNumber) = 0;
+
     // Whether a compositor shows the panels' translucency; without one a panel or drawing is opaque where
     // it is mostly opaque and absent elsewhere.
     virtual bool compositing() const { return true; }

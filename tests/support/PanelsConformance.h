@@ -210,8 +210,49 @@ TYPED_TEST_P(PanelsConformance, ClicksReachThePanelButPassThroughItsHoles) {
     EXPECT_EQ(events[1].kind, MouseEventKind::up);
 }
 
+// One of our own top-level windows (a client window standing in for it) placed above the black stays in
+// front of it and of another app's window raised over it, and returns to the window manager when forgotten.
+TYPED_TEST_P(PanelsConformance, OwnWindowKeepsItsLevelAboveTheBlack) {
+    auto& backend = this->backend;
+    const Color blue{0, 0, 1, 1};
+    const std::uint32_t own = backend.addClient({100, 100, 240, 180}, blue);
+    const std::uint32_t other = backend.addClient({200, 160, 240, 180}, this->red);
+    ASSERT_TRUE(backend.waitUntil([&] { return this->clientRect(own) && this->clientRect(other); }));
+    const Rect ownRect = *this->clientRect(own);
+    const Rect otherRect = *this->clientRect(other);
+    const Point ownOnly{ownRect.minX() + 30, ownRect.maxY() - 30};
+    const Point overlap{ownRect.maxX() - 20, ownRect.minY() + 20};
+    const Point otherOnly{otherRect.maxX() - 20, otherRect.minY() + 20};
+    PanelConfig config;
+    config.title = "Black";
+    config.frame = backend.screens().screens().front().frame;
+    config.level = 100;
+    backend.panels().orderFront(backend.panels().create(config));
+    backend.panels().placeOwnWindow(own, 101);
+
+    auto ownInFront = [&] {
+        return this->shows(ownOnly, blue) && this->shows(overlap, blue) && this->shows(otherOnly, Color::black());
+    };
+    EXPECT_TRUE(backend.waitUntil(ownInFront));
+    const Value record = backend.windowList().windowRecord(own);
+    EXPECT_EQ(record.at(0)[WindowKeys::layer].asInteger(), 101);
+
+    backend.raiseClient(other);
+    backend.settle();
+    EXPECT_TRUE(backend.waitUntil(ownInFront)) << "after another app's window was raised";
+    backend.raiseClient(own);
+    backend.settle();
+    EXPECT_TRUE(backend.waitUntil(ownInFront)) << "after our window was raised";
+
+    backend.panels().forgetOwnWindow(own);
+    EXPECT_TRUE(backend.waitUntil([&] {
+        return backend.windowList().windowRecord(own).at(0)[WindowKeys::layer].asInteger() != 101;
+    }));
+}
+
 REGISTER_TYPED_TEST_SUITE_P(PanelsConformance, AHoleLeavesExactlyThatClientVisible, RoundedCornersOfAHoleArePaintedBlack,
                             OrderedBelowAClientStaysThereAfterItIsRaisedAndReordered, HigherLevelsStayInFront,
-                            AlphaFadesCompleteExactlyOnce, ClicksReachThePanelButPassThroughItsHoles);
+                            AlphaFadesCompleteExactlyOnce, ClicksReachThePanelButPassThroughItsHoles,
+                            OwnWindowKeepsItsLevelAboveTheBlack);
 
 } // namespace nokto::test

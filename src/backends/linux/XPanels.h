@@ -57,6 +57,11 @@ public:
 
     void setMouseHandler(PanelId id, std::function<void(const MouseEvent&)> handler) override;
 
+    // The window carries its level in the panel level property, as the panels do, and is kept in the level
+    // order by its window manager's frame (by itself without one) while it is on screen.
+    void placeOwnWindow(std::uint32_t windowNumber, int level) override;
+    void forgetOwnWindow(std::uint32_t windowNumber) override;
+
     std::vector<PanelId> visiblePanels() const override;
     double textWidth(const std::string& text, double fontSize, FontWeight weight) const override;
 
@@ -100,6 +105,12 @@ private:
         std::function<void(const MouseEvent&)> mouseHandler;
     };
 
+    // One of our windows made elsewhere (a Qt top-level) that takes part in the level order.
+    struct OwnWindow {
+        xcb_window_t window = 0;
+        int level = 0;
+    };
+
     struct ClickTracker {
         xcb_timestamp_t time = 0;
         int button = -1;
@@ -112,6 +123,9 @@ private:
     Panel* find(PanelId id);
     const Panel* find(PanelId id) const;
     PanelId panelOf(xcb_window_t window) const;
+    PanelId ownWindowOf(xcb_window_t window) const;
+    // The level of a panel or own window in the level order.
+    int levelOf(PanelId id) const;
     void applyGeometry(Panel& panel);
     void applyShape(Panel& panel);
     void applyAlpha(Panel& panel, double alpha);
@@ -132,7 +146,8 @@ private:
     const Clock& m_clock;
     EwmhWindowList& m_windowList;
     std::map<PanelId, Panel> m_panels;
-    std::vector<PanelId> m_levelOrder; // visible panels in level order, bottom to top
+    std::map<PanelId, OwnWindow> m_ownWindows; // ids from the panels' sequence, never a panel's
+    std::vector<PanelId> m_levelOrder; // visible panels and own windows in level order, bottom to top
     PanelId m_nextId = 1;
     SubscriptionId m_listener = 0;
     bool m_restorePending = false;

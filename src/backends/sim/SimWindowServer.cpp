@@ -414,6 +414,7 @@ void SimWindowServer::lowerWindow(std::uint32_t number) {
 }
 
 void SimWindowServer::closeWindow(std::uint32_t number) {
+    m_ownWindowLayers.erase(number);
     m_pictures.erase(number);
     m_failingCaptures.erase(number);
     if (m_windows.erase(number) + m_raw.erase(number) > 0)
@@ -701,6 +702,25 @@ void SimWindowServer::makeKey(PanelId id) {
 void SimWindowServer::setMouseHandler(PanelId id, std::function<void(const MouseEvent&)> handler) {
     if (SimPanel* panel = counted(id))
         panel->mouseHandler = std::move(handler);
+}
+
+void SimWindowServer::placeOwnWindow(std::uint32_t windowNumber, int level) {
+    auto it = m_windows.find(windowNumber);
+    if (it == m_windows.end())
+        return;
+    ++m_panelCalls;
+    m_ownWindowLayers.emplace(windowNumber, it->second.spec.layer);
+    setWindowLayer(windowNumber, level);
+}
+
+void SimWindowServer::forgetOwnWindow(std::uint32_t windowNumber) {
+    auto it = m_ownWindowLayers.find(windowNumber);
+    if (it == m_ownWindowLayers.end())
+        return;
+    ++m_panelCalls;
+    const int layer = it->second;
+    m_ownWindowLayers.erase(it);
+    setWindowLayer(windowNumber, layer);
 }
 
 std::vector<PanelId> SimWindowServer::visiblePanels() const {

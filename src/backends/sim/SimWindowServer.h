@@ -118,6 +118,11 @@ public:
     void makeKey(PanelId id) override;
     void setMouseHandler(PanelId id, std::function<void(const MouseEvent&)> handler) override;
     std::vector<PanelId> visiblePanels() const override;
+    // Our own window is a window of the sim (added with `addWindow`) whose layer becomes the level; the
+    // stacking keeps it there. Forgetting it gives it back the layer it had.
+    void placeOwnWindow(std::uint32_t windowNumber, int level) override;
+    void forgetOwnWindow(std::uint32_t windowNumber) override;
+    bool isOwnWindow(std::uint32_t windowNumber) const { return m_ownWindowLayers.count(windowNumber) > 0; }
 
     // Other apps' windows. Numbers are shared with our panels and never reused.
     std::uint32_t addWindow(const SimWindowSpec& spec);
@@ -228,6 +233,7 @@ private:
     std::map<std::uint32_t, RawRecord> m_raw;
     std::map<PanelId, SimPanel> m_panels;
     std::map<std::uint32_t, PanelId> m_panelByNumber;
+    std::map<std::uint32_t, int> m_ownWindowLayers; // our own windows placed at a level, with their former layer
     std::map<PanelId, Fade> m_fades;
     // Shown entries, back to front, levels never decreasing.
     std::vector<std::uint32_t> m_stack;
