@@ -9,8 +9,8 @@
 //                                          the display locks and the microphone account are built
 //   edges          NoScreenEdges           panels, docks, launchers and the screenshot tool over the black
 //   accessibility  NoAccessibilityActions  element trees of other apps and raising their windows
-//   windows        ProgramAppWindows       the Custom picker runs and the status refresh keeps the rested-time
-//                                          statistics; the settings window and its tour are still absent
+//   windows        ProgramAppWindows       the settings window with its model, tour and status refresh, and the
+//                                          Custom picker; alerts still answer neutrally
 //   quickPanel     NoQuickPanel            the quick panel the status item and its shortcut open
 //   updates        Updater                 the self-updater is built; the move to the applications folder
 //                                          still answers neutrally
@@ -26,6 +26,7 @@
 #include "app/Controller.h"
 #include "app/ControllerNewsHub.h"
 #include "app/ControllerCustomHub.h"
+#include "app/ControllerSettingsActions.h"
 #include "app/ProgramHost.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
@@ -239,6 +240,14 @@ public:
             connectSettingsStatus(m_controller, *windows);
         if (ProgramStatusItem* statusItem = m_own.statusItem.get())
             statusItem->connect(m_controller);
+        if (ProgramAppWindows* windows = m_own.windows.get())
+            connectSettingsWindow(*windows);
+    }
+
+    ~ComposedProgram() override {
+        // The hub goes first: from now on the settings window asks nobody.
+        if (ProgramAppWindows* windows = m_own.windows.get())
+            windows->forgetSettingsActions();
     }
 
     Controller& controller() override { return m_controller; }
@@ -246,11 +255,24 @@ public:
     void launch() override { m_controller.applicationDidFinishLaunching(); }
 
 private:
+    // The settings window asks the hub through its actions, and shows the updater's and the shortcuts' rows.
+    void connectSettingsWindow(ProgramAppWindows& windows) {
+        windows.useSettingsActions(m_settingsActions);
+        if (Updater* updater = m_own.updater.get()) {
+            windows.useUpdater(*updater);
+            SettingsModel& model = windows.settingsModel();
+            updater->onStateChanged = [&model] { model.changed(); };
+        }
+        if (ProgramStatusItem* statusItem = m_own.statusItem.get())
+            windows.useShortcuts(statusItem->shortcuts());
+    }
+
     // Declared first so the providers outlive the controller that asks them.
     ProgramProviders m_own;
     Providers m_providers;
     Controller m_controller;
     ControllerNewsHub m_newsHub{m_controller};
+    ControllerSettingsActions m_settingsActions{m_controller};
 };
 
 } // namespace

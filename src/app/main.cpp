@@ -18,6 +18,7 @@
 #include "backends/linux/XPanels.h"
 #include "backends/linux/XConnection.h"
 #include "backends/linux/XdgPaths.h"
+#include "settings/view/QtSettingsWindow.h"
 #include "status/view/TrayStatusItem.h"
 
 #include <QApplication>
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
 
     nokto::TrayStatusItem tray;
     desktop.useStatusBarItem(tray);
+    nokto::QtSettingsWindow settingsWindow;
+    desktop.useSettingsWindowHost(settingsWindow);
     QtProcessHost host(paths);
     std::unique_ptr<nokto::Program> program = nokto::composeProgram(desktop.platform(), {.host = &host});
     nokto::Controller& controller = program->controller();
@@ -200,6 +203,7 @@ int main(int argc, char** argv) {
     program->launch();
 
     const int status = application.exec();
+    settingsWindow.destroyWindow();
     // Lines still waiting for the log's lock get a last, short chance.
     nokto::LogFile::writePending(std::chrono::milliseconds(500));
     return status;

@@ -194,6 +194,9 @@ inline constexpr BoolSetting moveToApplicationsOffered{"moveToApplicationsOffere
 inline constexpr FloatSetting settingsZoom{"settingsZoom", 1.0, [](double stored, double fallback) {
     return rule::clampedInto(stored, fallback, 0.85, 1.5);
 }};
+// The settings window's layout: Advanced (sidebar, wide window) or Essentials; the sidebar's compact form.
+inline constexpr BoolSetting settingsAdvanced{"settingsAdvanced", false};
+inline constexpr BoolSetting sidebarCompact{"sidebarCompact", false};
 // Set once the outdated default app lists of older versions have been replaced.
 inline constexpr BoolSetting alertAppsMigratedV1{"alertAppsMigratedV1", false};
 
@@ -210,6 +213,12 @@ inline constexpr FloatSetting skyDriftFPS{"skyDriftFPS", 0.0, [](double stored, 
 // Twinkle groups of each depth; more than 1 means two.
 inline constexpr WholeNumberSetting skyTwinkleGroups{"skyTwinkleGroups", 1};
 
+// --- The settings window's motion -----------------------------------------------------------------------
+// Whether the mode films and effect previews are shown and play.
+inline constexpr BoolSetting settingsFilms{"settingsFilms", true};
+// Calm motion of the settings window's visuals: nothing plays by itself.
+inline constexpr BoolSetting settingsMinimal{"settingsMinimal", false};
+
 // Every key above, once each.
 inline constexpr std::array allKeys = {
     enabled.key(),          pausedUntil.key(),        spotlight.key(),           focusMode.key(),
@@ -225,6 +234,7 @@ inline constexpr std::array allKeys = {
     wakeForAgents.key(),    messageApps.key(),        agentApps.key(),           restedDay.key(),
     restedSeconds.key(),    restedTotalSeconds.key(), onboarded.key(),           allowURLAutomation.key(),
     moveToApplicationsOffered.key(), settingsZoom.key(), alertAppsMigratedV1.key(),
+    settingsAdvanced.key(),  sidebarCompact.key(),
     busyPercent.key(),      agentBusyPercent.key(),   agentWorkerBusyPercent.key(),
     dictationMaxMinutes.key(), dictationLitSeconds.key(),
     showMenuIcon.key(),     newsRevealsApp.key(),     customShortcuts.key(),
@@ -232,6 +242,7 @@ inline constexpr std::array allKeys = {
     videoMatch.key(),       playerMatch.key(),        chatMatch.key(),           chatSite.key(),
     customMarks.key(),      customMarksUnreadable.key(), customRestDark.key(),  customMigratedV1.key(),
     customTrigger.key(),
+    settingsFilms.key(),    settingsMinimal.key(),
 };
 
 } // namespace nokto::settings

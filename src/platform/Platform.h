@@ -15,6 +15,7 @@
 #include "platform/Processes.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
+#include "platform/SettingsWindowHost.h"
 #include "platform/StatusBarItem.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
@@ -42,6 +43,7 @@ struct Platform {
     Accessibility& accessibility;
     Http& http;
     Badges& badges;
+    SettingsWindowHost& settingsWindowHost;
 };
 
 } // namespace nokto

@@ -110,7 +110,8 @@ TEST_F(SceneQueriesTest, OverlayVerdictFollowsTheHitCountAndPassesThroughWindows
         composeProgram(Platform{platform.clock, platform.runLoop, platform.screens, hits, platform.panels, platform.input,
                                 platform.workspace, platform.defaults, platform.notifications, platform.paths,
                                 platform.appearance, platform.processes, platform.audio, platform.power,
-                                platform.statusBarItem, platform.accessibility, platform.http, platform.badges});
+                                platform.statusBarItem, platform.accessibility, platform.http, platform.badges,
+                                platform.settingsWindowHost});
     Controller& scripted = scriptedProgram->controller();
     const WindowInfo front{70, 900, "Front", {0, 0, 1920, 1080}, 5};
     const WindowInfo w{71, 901, "Cover", {0, 0, 1920, 1080}, 3};

@@ -49,6 +49,8 @@ public:
     XPanels& panels() { return *m_panels; }
     // The tray icon the program shows (a view of its own); until one is given, the program has none.
     void useStatusBarItem(StatusBarItem& item) { m_statusBarItem = &item; }
+    // The settings window the views build; none by default.
+    void useSettingsWindowHost(SettingsWindowHost& host) { m_settingsWindowHost = &host; }
 
 private:
     std::unique_ptr<QtRunLoop> m_runLoop;
@@ -67,6 +69,8 @@ private:
     std::unique_ptr<DisplayIdleLocks> m_power;
     NoStatusBarItem m_noStatusBarItem;
     StatusBarItem* m_statusBarItem = &m_noStatusBarItem;
+    NoSettingsWindowHost m_noSettingsWindowHost;
+    SettingsWindowHost* m_settingsWindowHost = &m_noSettingsWindowHost;
     std::unique_ptr<AtSpiAccessibility> m_accessibility;
     std::unique_ptr<CurlHttp> m_http;
     std::unique_ptr<LauncherBadges> m_badges;

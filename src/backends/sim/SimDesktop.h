@@ -13,6 +13,7 @@
 #include "backends/sim/SimProcesses.h"
 #include "backends/sim/SimRunLoop.h"
 #include "backends/sim/SimScreens.h"
+#include "backends/sim/SimSettingsWindowHost.h"
 #include "backends/sim/SimStatusBarItem.h"
 #include "backends/sim/SimWindowServer.h"
 #include "backends/sim/SimWorkspace.h"
@@ -53,6 +54,7 @@ public:
     SimAccessibility& accessibility() { return m_accessibility; }
     SimHttp& http() { return m_http; }
     SimBadges& badges() { return m_badges; }
+    SimSettingsWindowHost& settingsWindow() { return m_settingsWindowHost; }
 
     // Screens.
     std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
@@ -114,6 +116,7 @@ private:
     SimAccessibility m_accessibility{m_runLoop};
     SimHttp m_http{m_runLoop};
     SimBadges m_badges;
+    SimSettingsWindowHost m_settingsWindowHost;
     std::uint32_t m_lastClickedWindow = 0;
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;
