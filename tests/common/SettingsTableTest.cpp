@@ -282,6 +282,10 @@ std::vector<Case> cases() {
         {"drift infinite", entry(skyDriftFPS), Value(inf), Value(0.0)},
         {"groups absent", entry(skyTwinkleGroups), none, Value(1)},
         {"groups 3", entry(skyTwinkleGroups), Value(3), Value(3)},
+        {"advanced absent", entry(settingsAdvanced), none, Value(false)},
+        {"compact sidebar absent", entry(sidebarCompact), none, Value(false)},
+        {"films absent", entry(settingsFilms), none, Value(true)},
+        {"calm absent", entry(settingsMinimal), none, Value(false)},
     };
 }
 

@@ -102,21 +102,24 @@ TEST_F(SettingsPagesRenderTest, PagesInEachLook) {
     for (const Look& look : looks) {
         SCOPED_TRACE(look.name);
         const QImage image = render(look);
-        const QColor sidebar = image.pixelColor(int(20 * look.zoom), int(300 * look.zoom));
-        if (!look.advanced)
+        const QColor sidebar = image.pixelColor(int(20 * look.zoom), int(1000 * look.zoom));
+        if (!look.advanced) {
             EXPECT_NE(sidebar, inkRaised) << "no sidebar in Essentials";
-        else if (look.black || look.plain)
+        } else if (look.black || look.plain) {
             EXPECT_EQ(sidebar, QColor(Qt::black));
-        else
+        } else {
             EXPECT_EQ(sidebar, inkRaised);
-        if (look.page == Page::effects)
+        }
+        if (look.page == Page::effects) {
             EXPECT_TRUE(shows("How the screen goes dark"));
+        }
         if (look.page == Page::more) {
             EXPECT_TRUE(shows("More"));
             EXPECT_TRUE(shows("Esc  Esc  Esc · Fixed emergency recovery"));
         }
-        if (look.page == Page::work)
+        if (look.page == Page::work) {
             EXPECT_TRUE(shows("Work Focus"));
+        }
     }
 }
 
