@@ -156,8 +156,13 @@ QWidget* SettingsPages::card(double padding, QWidget* content, QWidget* parent) 
 
 QWidget* SettingsPages::text(const QString& line, double size, bool wrap, const QColor& colour, QWidget* parent) const {
     auto* label = new KitText(line, size, QFont::Normal, colour, parent);
-    if (wrap)
+    if (wrap) {
         label->setFit(KitText::Fit::wrap);
+        // The layouts above do not all pass a width down: the text keeps the height it needs in a card of the
+        // page column (less the column's and a row's margins).
+        const double width = pageColumnWidth() - 2 * (sidebarShown() ? 26 : 28) - 32;
+        label->setMinimumHeight(label->heightForWidth(px(width)));
+    }
     return label;
 }
 
