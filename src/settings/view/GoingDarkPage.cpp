@@ -61,11 +61,11 @@ QWidget* SettingsPages::goingDarkPage(QWidget* parent) {
                                                   "instant."),
                                       12, true, NightPalette::textSecondary(), page),
                                  4, 8, 0, 0, page));
-    layout->addWidget(new SectionLabel("Speed", speedCaption(seconds, preset), 22, page));
+    layout->addWidget(new SectionLabel(localizable("Speed"), speedCaption(seconds, preset), 22, page));
     layout->addWidget(speedCard(!instant, page));
-    layout->addWidget(new SectionLabel("How dark", std::nullopt, 22, page));
+    layout->addWidget(new SectionLabel(localizable("How dark"), std::nullopt, 22, page));
     layout->addWidget(card(0, dimStyleRow(page), page));
-    layout->addWidget(new SectionLabel("Wake & exit", std::nullopt, 22, page));
+    layout->addWidget(new SectionLabel(localizable("Wake & exit"), std::nullopt, 22, page));
     layout->addWidget(card(0, escOpensSettingsRow(page), page));
     layout->addWidget(trySavedEffect(page));
     return page;

@@ -69,9 +69,9 @@ QWidget* SettingsPages::morePageTop(QWidget* parent) {
     layout->addWidget(sectionHeader(true, top));
     layout->addWidget(padded(pageHeader(localizable("More"), localizable("Startup, screens, this window and shortcuts."), top),
                              2, 14, 0, 0, top));
-    layout->addWidget(new SectionLabel("Startup", std::nullopt, 22, top));
+    layout->addWidget(new SectionLabel(localizable("Startup"), std::nullopt, 22, top));
     layout->addWidget(card(0, startupRows(top), top));
-    layout->addWidget(new SectionLabel("Screens", std::nullopt, 22, top));
+    layout->addWidget(new SectionLabel(localizable("Screens"), std::nullopt, 22, top));
     return top;
 }
 
@@ -162,7 +162,7 @@ QWidget* SettingsPages::mainScreenPicker(QWidget* parent) {
 QWidget* SettingsPages::thisWindowSection(QWidget* parent) {
     auto* section = new QWidget(parent);
     auto* layout = column(section, 0);
-    layout->addWidget(new SectionLabel("This window", std::nullopt, 22, section));
+    layout->addWidget(new SectionLabel(localizable("This window"), std::nullopt, 22, section));
     layout->addWidget(card(0, thisWindowCard(section), section));
     return section;
 }
@@ -223,7 +223,7 @@ QWidget* SettingsPages::shortcutsSection(bool onTourStep, QWidget* parent) {
     auto* section = new QWidget(parent);
     auto* layout = column(section, onTourStep ? 10 : 0);
     layout->setContentsMargins(0, px(onTourStep ? 18 : 0), 0, 0);
-    layout->addWidget(new SectionLabel("Shortcuts", std::nullopt, onTourStep ? 2 : 22, section));
+    layout->addWidget(new SectionLabel(localizable("Shortcuts"), std::nullopt, onTourStep ? 2 : 22, section));
     auto* content = new QWidget(section);
     auto* rows = column(content, 12);
     const bool es = spanish();
@@ -257,14 +257,14 @@ QWidget* SettingsPages::moreLowerSections(QWidget* parent) {
     SettingsModel& model = m_context.model;
     auto* lower = new QWidget(parent);
     auto* layout = column(lower, 0);
-    layout->addWidget(new SectionLabel("Automation", std::nullopt, 22, lower));
+    layout->addWidget(new SectionLabel(localizable("Automation"), std::nullopt, 22, lower));
     layout->addWidget(card(0,
                            switchRow("Allow URL automation",
                                      QString("Off by default. Lets launchers, scripts, hot-key tools and Stream Deck "
                                              "trigger modes, pinning, blackout, and wake via nokto:// URLs."),
                                      false, binding(settings::allowURLAutomation), lower),
                            lower));
-    layout->addWidget(new SectionLabel("Troubleshooting", std::nullopt, 22, lower));
+    layout->addWidget(new SectionLabel(localizable("Troubleshooting"), std::nullopt, 22, lower));
     layout->addWidget(card(0,
                            switchRow("Show blackout pill on stubborn windows",
                                      QString("Off by default. Shows a floating Black out this time / Always pill when you "
@@ -272,14 +272,14 @@ QWidget* SettingsPages::moreLowerSections(QWidget* parent) {
                                      false, binding(settings::showKeptWindowPill), lower),
                            lower));
     if (m_context.updater) {
-        layout->addWidget(new SectionLabel("Updates", std::nullopt, 22, lower));
+        layout->addWidget(new SectionLabel(localizable("Updates"), std::nullopt, 22, lower));
         layout->addWidget(card(0, updateRow(lower), lower));
     }
     if (!CommunityLinks::forum().empty() || !CommunityLinks::follow().empty()) {
-        layout->addWidget(new SectionLabel("Community & Feedback", std::nullopt, 22, lower));
+        layout->addWidget(new SectionLabel(localizable("Community & Feedback"), std::nullopt, 22, lower));
         layout->addWidget(card(0, communityRows(lower), lower));
     }
-    layout->addWidget(new SectionLabel("About", std::nullopt, 22, lower));
+    layout->addWidget(new SectionLabel(localizable("About"), std::nullopt, 22, lower));
     layout->addWidget(card(0, aboutFacts(lower), lower));
     const QString version = fromStd(localized("Nokto for Linux %@", uiLanguageCode()))
                                 .replace("%@", QString::fromLatin1(ProductInfo::version));

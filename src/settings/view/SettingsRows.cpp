@@ -12,6 +12,7 @@
 #include "ui/Divider1.h"
 #include "ui/KitText.h"
 #include "ui/LiveSmoothnessWitness.h"
+#include "ui/Localizable.h"
 #include "ui/NavRow.h"
 #include "ui/NightPalette.h"
 #include "ui/PillButton.h"
@@ -72,8 +73,8 @@ QWidget* SettingsPages::chipBlock(const QString& title, const QString& descripti
     layout->setContentsMargins(px(16), px(14), px(16), px(14));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(px(3));
-    texts->addWidget(new KitText(title, 14, QFont::Normal, NightPalette::text(), block));
-    texts->addWidget(text(description, 12, true, NightPalette::textSecondary(), block));
+    texts->addWidget(new KitText(localizable(title), 14, QFont::Normal, NightPalette::text(), block));
+    texts->addWidget(text(localizable(description), 12, true, NightPalette::textSecondary(), block));
     layout->addLayout(texts);
     layout->addWidget(new Chips(title, std::move(stops), value, std::move(pick), block));
     return block;
