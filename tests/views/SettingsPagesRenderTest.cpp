@@ -110,6 +110,8 @@ TEST_F(SettingsPagesRenderTest, PagesInEachLook) {
         } else {
             EXPECT_EQ(sidebar, inkRaised);
         }
+        // At the black stage the title band waits for the pointer near the window's top; it is far away here.
+        EXPECT_EQ(root->bandShown(), !look.black);
         if (look.page == Page::effects) {
             EXPECT_TRUE(shows("How the screen goes dark"));
         }

@@ -237,6 +237,7 @@ QWidget* SettingsPages::stubPage(Page page, QWidget* parent) {
 
 QWidget* SettingsPages::sectionHeader(bool showBack, QWidget* parent) {
     auto* section = new QWidget(parent);
+    section->setObjectName("settings.sectionHeader");
     auto* layout = column(section, 8);
     layout->setContentsMargins(0, 0, 0, px(6));
     layout->addWidget(headerBar(showBack, section));

@@ -138,6 +138,22 @@ protected:
     }
 };
 
+// The faint rim around the window at the black stage, while the pointer is near its edge.
+class Rim final : public KitView {
+public:
+    explicit Rim(QWidget* parent) : KitView(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paint(QPainter& p, const QSizeF& size) override {
+        p.setPen(QPen(NightPalette::white(0.06), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 12, 12);
+    }
+};
+
 // A plain fill, for the sidebar's ground and its divider.
 class Fill final : public QWidget {
 public:
@@ -258,6 +274,8 @@ void SettingsRootView::rebuildNow() {
         m_band->deleteLater();
     if (m_badge)
         m_badge->deleteLater();
+    if (m_rim)
+        m_rim->deleteLater();
 
     const double zoom = layout.zoom;
     auto px = [zoom](double points) { return int(std::lround(points * zoom)); };
@@ -327,6 +345,8 @@ void SettingsRootView::rebuildNow() {
     badge->setPercent(int(std::lround(zoom * 100)));
     m_badge = badge;
     m_badge->setVisible(m_badgeShown);
+    m_rim = new Rim(this);
+    m_rim->hide();
     m_content->show();
     placeOverlays();
     m_scroll->verticalScrollBar()->setValue(scrolled);
@@ -335,9 +355,26 @@ void SettingsRootView::rebuildNow() {
         followPointer();
     } else {
         m_pointerTimer->stop();
-        m_bandShown = true;
-        m_band->show();
+        showChrome(true, false);
     }
+}
+
+// At the black stage the band and the page's header bar show only while the pointer is near the window's
+// top, and the rim only while it is near the window's edge.
+void SettingsRootView::showChrome(bool band, bool rim) {
+    m_bandShown = band;
+    m_band->setVisible(band);
+    if (QWidget* header = m_pageBody ? m_pageBody->findChild<QWidget*>("settings.sectionHeader") : nullptr) {
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(header->graphicsEffect());
+        if (!fade) {
+            fade = new QGraphicsOpacityEffect(header);
+            header->setGraphicsEffect(fade);
+        }
+        fade->setOpacity(band ? 1 : 0);
+        header->setAttribute(Qt::WA_TransparentForMouseEvents, !band);
+    }
+    if (m_rim)
+        m_rim->setVisible(rim);
 }
 
 void SettingsRootView::followPointer() {
@@ -346,11 +383,10 @@ void SettingsRootView::followPointer() {
     const double height = firstScreenHeight();
     const QPoint global = QCursor::pos();
     const Point pointer{double(global.x()), height - double(global.y())};
-    const bool inBand = pointerInTopBand(m_context.window.frame(), pointer, m_bandShown, isVisible());
-    if (inBand == m_bandShown && m_band->isVisible() == inBand)
-        return;
-    m_bandShown = inBand;
-    m_band->setVisible(inBand);
+    const Rect frame = m_context.window.frame();
+    const bool inBand = pointerInTopBand(frame, pointer, m_bandShown, isVisible());
+    const bool nearEdge = isVisible() && pointerNearEdge(frame, pointer);
+    showChrome(inBand, nearEdge);
 }
 
 void SettingsRootView::placeOverlays() {
@@ -360,6 +396,10 @@ void SettingsRootView::placeOverlays() {
     if (m_band) {
         m_band->setGeometry(0, 0, width(), int(std::lround(bandHeight * zoom)));
         m_band->raise();
+    }
+    if (m_rim) {
+        m_rim->setGeometry(rect());
+        m_rim->raise();
     }
     if (m_badge) {
         const QSize hint = m_badge->sizeHint();

@@ -39,6 +39,7 @@ private:
     void applyEnvironment();
     void followPointer();
     void placeOverlays();
+    void showChrome(bool band, bool rim);
 
     SettingsViewContext& m_context;
     SettingsPages m_pages;
@@ -50,6 +51,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_band = nullptr;
     QWidget* m_badge = nullptr;
+    QWidget* m_rim = nullptr;
     QTimer* m_pointerTimer = nullptr;
     QTimer* m_badgeTimer = nullptr;
     bool m_bandShown = true;
