@@ -10,8 +10,8 @@
 //                                          the display locks and the microphone account are built
 //   accessibility  ProgramAccessibilityActions  element trees of other apps, raising their windows and
 //                                          focusing their text fields
-//   windows        ProgramAppWindows       the Custom picker runs and the status refresh keeps the rested-time
-//                                          statistics; the settings window and its tour are still absent
+//   windows        ProgramAppWindows       the settings window with its model, tour and status refresh, and the
+//                                          Custom picker; alerts still answer neutrally
 //   quickPanel     StatusPopoverController the quick panel is built; its window is the platform's
 //   updates        Updater                 the self-updater and the move to the applications folder
 //   gpu            ProgramGpuEffects       the GPU effect renderer is built; where the platform's drawing
@@ -29,6 +29,7 @@
 #include "app/ControllerCustomHub.h"
 #include "app/ControllerEdgesHub.h"
 #include "app/ControllerFocusHub.h"
+#include "app/ControllerSettingsActions.h"
 #include "app/ProgramHost.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
@@ -357,6 +358,14 @@ public:
             connectQuickPanel(m_controller, *quickPanel);
             connectQuickPanelUpdates(*quickPanel, m_own.updater.get(), m_own.statusItem.get());
         }
+        if (ProgramAppWindows* windows = m_own.windows.get())
+            connectSettingsWindow(*windows);
+    }
+
+    ~ComposedProgram() override {
+        // The hub goes first: from now on the settings window asks nobody.
+        if (ProgramAppWindows* windows = m_own.windows.get())
+            windows->forgetSettingsActions();
     }
 
     Controller& controller() override { return m_controller; }
@@ -365,11 +374,29 @@ public:
     void launch() override { m_controller.applicationDidFinishLaunching(); }
 
 private:
+    // The settings window asks the hub through its actions, and shows the updater's and the shortcuts' rows.
+    void connectSettingsWindow(ProgramAppWindows& windows) {
+        windows.useSettingsActions(m_settingsActions);
+        if (Updater* updater = m_own.updater.get()) {
+            windows.useUpdater(*updater);
+            SettingsModel& model = windows.settingsModel();
+            // The quick panel follows the updater too: tell both.
+            updater->onStateChanged = [&model, quickPanel = std::move(updater->onStateChanged)] {
+                if (quickPanel)
+                    quickPanel();
+                model.changed();
+            };
+        }
+        if (ProgramStatusItem* statusItem = m_own.statusItem.get())
+            windows.useShortcuts(statusItem->shortcuts());
+    }
+
     // Declared first so the providers outlive the controller that asks them.
     ProgramProviders m_own;
     Providers m_providers;
     Controller m_controller;
     ControllerNewsHub m_newsHub{m_controller};
+    ControllerSettingsActions m_settingsActions{m_controller};
 };
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "backends/linux/XdgPaths.h"
 #include "status/StatusPopoverController.h"
 #include "status/view/QuickPanelWindowView.h"
+#include "settings/view/QtSettingsWindow.h"
 #include "status/view/TrayStatusItem.h"
 
 #include <QApplication>
@@ -202,6 +203,8 @@ int main(int argc, char** argv) {
     desktop.useProgramCopies(copies);
     nokto::QuickPanelWindowView quickPanelWindow;
     desktop.useQuickPanelWindow(quickPanelWindow);
+    nokto::QtSettingsWindow settingsWindow;
+    desktop.useSettingsWindowHost(settingsWindow);
     QtProcessHost host(paths);
     std::unique_ptr<nokto::Program> program = nokto::composeProgram(desktop.platform(), {.host = &host});
     nokto::Controller& controller = program->controller();
@@ -229,6 +232,7 @@ int main(int argc, char** argv) {
 
     const int status = application.exec();
     quickPanelWindow.unbind();
+    settingsWindow.destroyWindow();
     // Lines still waiting for the log's lock get a last, short chance.
     nokto::LogFile::writePending(std::chrono::milliseconds(500));
     return status;

@@ -198,6 +198,9 @@ inline constexpr BoolSetting moveToApplicationsOffered{"moveToApplicationsOffere
 inline constexpr FloatSetting settingsZoom{"settingsZoom", 1.0, [](double stored, double fallback) {
     return rule::clampedInto(stored, fallback, 0.85, 1.5);
 }};
+// The settings window's layout: Advanced (sidebar, wide window) or Essentials; the sidebar's compact form.
+inline constexpr BoolSetting settingsAdvanced{"settingsAdvanced", false};
+inline constexpr BoolSetting sidebarCompact{"sidebarCompact", false};
 // Set once the outdated default app lists of older versions have been replaced.
 inline constexpr BoolSetting alertAppsMigratedV1{"alertAppsMigratedV1", false};
 
@@ -235,6 +238,7 @@ inline constexpr std::array allKeys = {
     wakeForAgents.key(),    messageApps.key(),        agentApps.key(),           restedDay.key(),
     restedSeconds.key(),    restedTotalSeconds.key(), restedSince.key(),       onboarded.key(),           allowURLAutomation.key(),
     moveToApplicationsOffered.key(), settingsZoom.key(), alertAppsMigratedV1.key(),
+    settingsAdvanced.key(),  sidebarCompact.key(),
     busyPercent.key(),      agentBusyPercent.key(),   agentWorkerBusyPercent.key(),
     dictationMaxMinutes.key(), dictationLitSeconds.key(),
     showMenuIcon.key(),     newsRevealsApp.key(),     customShortcuts.key(),

@@ -1752,6 +1752,25 @@ constexpr TextPair table[] = {
      "Desactivado de forma predeterminada. Muestra con calma la ventana de esa app una vez cuando sube su globo en el dock o el panel, sin robar el foco."},
     {"The desktop could not supply window positions just now. Nothing is paused: Nokto tries again the next time you step away.",
      "El escritorio no pudo proporcionar las posiciones de las ventanas en este momento. Nada está en pausa: Nokto lo intenta de nuevo la próxima vez que te alejes."},
+    {"Native on Linux",
+     "Nativo en Linux"},
+    {"Built for Linux desktops on X11. Runs as a native program.",
+     "Hecho para escritorios Linux con X11. Se ejecuta como programa nativo."},
+    {"Made with the desktop's own parts",
+     "Hecho con las piezas del propio escritorio"},
+    {"Only Qt and the system's libraries, nothing extra bundled.",
+     "Solo Qt y las bibliotecas del sistema, nada extra incluido."},
+    {"Use Ctrl+ to zoom in, Ctrl- to zoom out, or Ctrl+0 to reset to 100%.",
+     "Usa Ctrl+ para ampliar, Ctrl- para reducir o Ctrl+0 para volver al 100%."},
+    {"Off by default. Lets launchers, scripts, hot-key tools and Stream Deck trigger modes, pinning, blackout, and wake via nokto:// URLs.",
+     "Desactivado de forma predeterminada. Permite que lanzadores, scripts, herramientas de atajos y Stream Deck activen modos, fijaciones, la puesta en negro y el despertar mediante URL nokto://."},
+    {"2 or more screens",
+     "2 o más pantallas"},
+    {"Pick them on the first screen",
+     "Elígelas en la primera pantalla"},
+    // The update banner says what is still to come: nothing is verified before it is downloaded.
+    {"Update ready to download, verify and relaunch.",
+     "Actualización lista para descargar, verificar y reiniciar."},
 };
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "platform/QuickPanelWindow.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
+#include "platform/SettingsWindowHost.h"
 #include "platform/StatusBarItem.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
@@ -50,6 +51,7 @@ struct Platform {
     ButtonAlerts& buttonAlerts;
     ProgramCopies& programCopies;
     QuickPanelWindow& quickPanelWindow;
+    SettingsWindowHost& settingsWindowHost;
 };
 
 } // namespace nokto

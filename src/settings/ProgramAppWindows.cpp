@@ -1,13 +1,57 @@
-// The application's windows provider: the Custom picker opened over the covered screens, rebuilt when they
-// change, its changes and its end laid out on the black.
+// The application's windows provider: the settings window (opened on a page, kept above the black while it
+// stands, refreshed every second while open and closed after 30 untouched minutes) and the Custom picker
+// opened over the covered screens, rebuilt when they change, its changes and its end laid out on the black.
 #include "settings/ProgramAppWindows.h"
 
 #include "common/CoveredScreens.h"
+#include "common/Log.h"
+#include "common/SettingsTable.h"
+#include "status/ShortcutPreferences.h"
 
 namespace nokto {
 
+namespace {
+
+constexpr Seconds untouchedClose = 1800;
+constexpr Seconds stillAfterNoInput = 20;
+
+} // namespace
+
 ProgramAppWindows::ProgramAppWindows(const Platform& platform, std::function<CustomStore&()> store)
-    : m_platform(platform), m_picker(platform, std::move(store)) {}
+    : m_platform(platform), m_picker(platform, std::move(store)),
+      m_loginItem(autostartFolderFor(platform.paths.config()), platform.paths.executable()) {
+    std::weak_ptr<bool> alive = m_alive;
+    SettingsWindow::Services window{platform.settingsWindowHost, platform.panels, platform.defaults, platform.screens,
+                                    platform.runLoop, {}};
+    SettingsModel::Services model{platform.runLoop,
+                                  platform.clock,
+                                  platform.screens,
+                                  m_loginItem,
+                                  m_noActions,
+                                  stats(),
+                                  [this, alive] {
+                                      if (!alive.expired())
+                                          syncSettingsStatus();
+                                  },
+                                  [](const std::string& line) { logLine(line); }};
+    m_settingsWindow = std::make_unique<SettingsWindow>(std::move(window), std::move(model));
+    m_viewContext.reset(new SettingsViewContext{m_settingsWindow->model(), *m_settingsWindow, platform.defaults,
+                                                platform.screens, platform.workspace, platform.clock});
+}
+
+ProgramAppWindows::~ProgramAppWindows() { *m_alive = false; }
+
+void ProgramAppWindows::useSettingsActions(SettingsActions& actions) {
+    m_actions = &actions;
+    settingsModel().useActions(actions);
+}
+
+void ProgramAppWindows::useUpdater(Updater& updater) { m_viewContext->updater = &updater; }
+
+void ProgramAppWindows::useShortcuts(ShortcutPreferences& shortcuts) {
+    m_viewContext->shortcuts = &shortcuts;
+    m_settingsWindow->leaveKeysWhile([&shortcuts] { return shortcuts.recordingOwner().has_value(); });
+}
 
 void ProgramAppWindows::connectCustomPicker() {
     m_picker.onChange = [this] { m_refreshCovers(); };
@@ -35,5 +79,108 @@ void ProgramAppWindows::rebuildCustomPicker() {
     }
     openCustomPicker();
 }
+
+void ProgramAppWindows::openSettingsWindow(const std::optional<std::string>& page) {
+    std::optional<Page> shown;
+    if (page)
+        shown = pageFromRaw(*page);
+    m_settingsWindow->open(*m_viewContext, shown);
+    std::weak_ptr<bool> alive = m_alive;
+    m_platform.runLoop.postAfter(0.25, [this, alive] {
+        if (!alive.expired() && m_settingsWindow->isVisible())
+            syncSettingsStatus();
+    });
+}
+
+bool ProgramAppWindows::settingsVisible() {
+    const SettingsModel& model = m_settingsWindow->model();
+    if (!model.tutorialActive && model.page() != Page::onboarding)
+        return false;
+    return m_settingsWindow->exists() && m_settingsWindow->isVisible();
+}
+
+void ProgramAppWindows::raiseSettingsAboveBlack() { m_settingsWindow->setLevel(m_actions->settingsWindowLevel()); }
+
+void ProgramAppWindows::startTour(int step) {
+    if (step >= 0 && step <= int(GuidedTourStep::finish))
+        settingsModel().startTour(GuidedTourStep(step));
+}
+
+bool ProgramAppWindows::tutorialOnBlackoutStep() {
+    const SettingsModel& model = m_settingsWindow->model();
+    return model.tutorialActive && model.tutorialStep == GuidedTourStep::blackout;
+}
+
+std::vector<OwnWindow> ProgramAppWindows::ownWindows() {
+    if (!m_settingsWindow->exists())
+        return {};
+    return {OwnWindow{m_settingsWindow->windowNumber(), "Nokto", m_settingsWindow->frame(), m_settingsWindow->level(),
+                      m_settingsWindow->isVisible(), false}};
+}
+
+void ProgramAppWindows::syncSettingsStatus() {
+    SettingsStatusWindows::syncSettingsStatus();
+    refreshModel();
+    closeIfUntouched();
+    const std::string reason = skyStillReason();
+    settingsModel().setSkyMoving(reason.empty(), reason);
+}
+
+void ProgramAppWindows::refreshModel() {
+    SettingsModel& model = settingsModel();
+    SettingsActions& actions = *m_actions;
+    const bool black = actions.isBlack();
+    model.publish(model.trusted, actions.trusted());
+    model.publish(model.loginEnabled, m_loginItem.enabled());
+    model.publish(model.plain, actions.prefersPlainSurfaces());
+    model.publish(model.hero, heroStateFor(black, settings::enabled.read(m_platform.defaults), model.trusted));
+    model.publish(model.status, SettingsStatus{actions.videoNotFound(), actions.videoPageLit()});
+    const bool hidden = actions.menuIconHidden();
+    if (hidden != model.iconHidden)
+        logLine(std::string("settings: menu-bar icon ") + (hidden ? "hidden" : "visible"));
+    model.publish(model.iconHidden, hidden);
+    model.publish(model.tutorialKeysAvailable, actions.canUseKeyboardRecovery());
+    model.publish(model.shown, m_settingsWindow->isVisible());
+}
+
+void ProgramAppWindows::closeIfUntouched() {
+    SettingsModel& model = settingsModel();
+    if (!m_settingsWindow->isVisible() || !model.lastActivity)
+        return;
+    const Seconds untouched = m_platform.clock.uptime() - *model.lastActivity;
+    if (untouched < untouchedClose || m_actions->secondsSinceInput() < untouchedClose)
+        return;
+    logLine("settings: closed after " + std::to_string(int(untouchedClose / 60)) + " min untouched");
+    m_settingsWindow->close();
+}
+
+std::string ProgramAppWindows::skyStillReason() {
+    const SettingsWindowHost& host = m_platform.settingsWindowHost;
+    if (!host.isVisible())
+        return "window hidden";
+    if (!host.isKey())
+        return "window not in front";
+    if (m_actions->reduceMotion())
+        return "Reduce Motion";
+    if (m_actions->isBlack())
+        return "the black is up";
+    if (m_actions->secondsSinceInput() >= stillAfterNoInput)
+        return "no input for " + std::to_string(int(stillAfterNoInput)) + " s";
+    return "";
+}
+
+void ProgramAppWindows::publishTutorialDemo(bool running, const std::string& message) {
+    SettingsModel& model = settingsModel();
+    model.publish(model.tutorialDemoRunning, running);
+    model.publish(model.tutorialDemoMessage, message);
+}
+
+void ProgramAppWindows::publishWorkFocusOn(bool on) { settingsModel().publish(settingsModel().workFocusOn, on); }
+
+void ProgramAppWindows::publishProtectionFailure(const std::optional<std::string>& text) {
+    settingsModel().publish(settingsModel().protectionFailure, text);
+}
+
+void ProgramAppWindows::clearProtectionFailure() { publishProtectionFailure(std::nullopt); }
 
 } // namespace nokto

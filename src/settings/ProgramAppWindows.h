@@ -2,22 +2,39 @@
 
 #include "modes/CustomPickerWindow.h"
 #include "platform/Platform.h"
+#include "settings/LoginItem.h"
+#include "settings/SettingsActions.h"
 #include "settings/SettingsStatusWindows.h"
+#include "settings/SettingsViewContext.h"
+#include "settings/SettingsWindow.h"
 
 #include <functional>
+#include <memory>
 
 namespace nokto {
 
-// The application's windows as the hub asks them: the Custom picker over the covered screens. The settings
-// window, its tour and the alerts still answer as `NoAppWindows` does; the status refresh is the base's.
+// The application's windows as the hub asks them: the settings window with its model, tour and status refresh,
+// and the Custom picker over the covered screens. Alerts still answer as `NoAppWindows` does.
 class ProgramAppWindows final : public SettingsStatusWindows {
 public:
     ProgramAppWindows(const Platform& platform, std::function<CustomStore&()> store);
+    ~ProgramAppWindows() override;
 
     // What the picker's changes and its end ask of the hub: the Custom covers laid out again. Set by the
     // composition once the hub exists; wired to the picker at launch.
     void refreshCustomCoversWith(std::function<void()> refresh) { m_refreshCovers = std::move(refresh); }
     CustomPickerWindow& customPicker() { return m_picker; }
+
+    // The running program's answers to the settings window, and the neighbours whose rows it shows; set by
+    // the composition once they exist.
+    void useSettingsActions(SettingsActions& actions);
+    void forgetSettingsActions() { useSettingsActions(m_noActions); }
+    void useUpdater(Updater& updater);
+    void useShortcuts(ShortcutPreferences& shortcuts);
+
+    SettingsWindow& settingsWindow() { return *m_settingsWindow; }
+    SettingsModel& settingsModel() { return m_settingsWindow->model(); }
+    LoginItem& loginItem() { return m_loginItem; }
 
     void connectCustomPicker() override;
     void openCustomPicker() override;
@@ -25,10 +42,34 @@ public:
     void rebuildCustomPicker() override;
     bool customPickerShown() override { return m_picker.isShown(); }
 
+    void openSettingsWindow(const std::optional<std::string>& page) override;
+    bool settingsWindowExists() override { return m_settingsWindow->exists(); }
+    bool settingsVisible() override;
+    void setSettingsWindowLevel(int level) override { m_settingsWindow->setLevel(level); }
+    void raiseSettingsAboveBlack() override;
+    void startTour(int step) override;
+    bool tutorialOnBlackoutStep() override;
+    std::vector<OwnWindow> ownWindows() override;
+    void syncSettingsStatus() override;
+    void publishTutorialDemo(bool running, const std::string& message) override;
+    void publishWorkFocusOn(bool on) override;
+    void publishProtectionFailure(const std::optional<std::string>& text) override;
+    void clearProtectionFailure() override;
+
 private:
+    void refreshModel();
+    void closeIfUntouched();
+    std::string skyStillReason();
+
     Platform m_platform;
     CustomPickerWindow m_picker;
     std::function<void()> m_refreshCovers = [] {};
+    NoSettingsActions m_noActions;
+    SettingsActions* m_actions = &m_noActions;
+    LoginItem m_loginItem;
+    std::unique_ptr<SettingsWindow> m_settingsWindow;
+    std::unique_ptr<SettingsViewContext> m_viewContext;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace nokto

@@ -292,6 +292,8 @@ std::vector<Case> cases() {
         {"films off", entry(settingsFilms), Value(false), Value(false)},
         {"calm absent", entry(settingsMinimal), none, Value(false)},
         {"calm on", entry(settingsMinimal), Value(true), Value(true)},
+        {"advanced absent", entry(settingsAdvanced), none, Value(false)},
+        {"compact sidebar absent", entry(sidebarCompact), none, Value(false)},
     };
 }
 

@@ -37,6 +37,8 @@ protected:
     void SetUp() override {
         LogFile::configure(desk.paths().logs());
         desk.defaults().set("wakeEffect", Value("instant"));
+        // Past the first launch, whose guided tour opens the settings window over the desktop.
+        desk.defaults().set("onboarded", Value(true));
         desk.addApp({72, "org.example.notes", "Notes", "/usr/bin/notes", 0, ActivationPolicy::regular});
         program = composeProgram(desk.platform(), {.activity = &activity});
         controller = &program->controller();

@@ -25,6 +25,8 @@ protected:
     void SetUp() override {
         LogFile::configure(desk.paths().logs());
         desk.defaults().set("wakeEffect", Value("instant"));
+        // Past the first launch, whose guided tour opens the settings window over the desktop.
+        desk.defaults().set("onboarded", Value(true));
         desk.defaults().set("focusMode", Value(true));
         desk.defaults().set("customMigratedV1", Value(true));
         desk.addApp({71, "org.example.editor", "Editor", "/usr/bin/editor", 1.7e9, ActivationPolicy::regular});

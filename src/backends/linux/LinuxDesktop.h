@@ -56,6 +56,8 @@ public:
     void useProgramCopies(ProgramCopies& copies) { m_programCopies = &copies; }
     // The quick panel's window (a view of its own); until one is given, the panel never shows.
     void useQuickPanelWindow(QuickPanelWindow& window) { m_quickPanelWindow = &window; }
+    // The settings window the views build; none by default.
+    void useSettingsWindowHost(SettingsWindowHost& host) { m_settingsWindowHost = &host; }
 
 private:
     std::unique_ptr<QtRunLoop> m_runLoop;
@@ -76,6 +78,8 @@ private:
     StatusBarItem* m_statusBarItem = &m_noStatusBarItem;
     NoQuickPanelWindow m_noQuickPanelWindow;
     QuickPanelWindow* m_quickPanelWindow = &m_noQuickPanelWindow;
+    NoSettingsWindowHost m_noSettingsWindowHost;
+    SettingsWindowHost* m_settingsWindowHost = &m_noSettingsWindowHost;
     std::unique_ptr<AtSpiAccessibility> m_accessibility;
     std::unique_ptr<CurlHttp> m_http;
     std::unique_ptr<LauncherBadges> m_badges;

@@ -235,20 +235,6 @@ PanelId XPanels::panelOf(xcb_window_t window) const {
     return 0;
 }
 
-PanelId XPanels::ownWindowOf(xcb_window_t window) const {
-    for (const auto& [id, own] : m_ownWindows)
-        if (own.window == window)
-            return id;
-    return 0;
-}
-
-int XPanels::levelOf(PanelId id) const {
-    if (const Panel* panel = find(id))
-        return panel->config.level;
-    auto it = m_ownWindows.find(id);
-    return it == m_ownWindows.end() ? 0 : it->second.level;
-}
-
 PanelId XPanels::create(const PanelConfig& config) {
     if (!m_connection.isConnected())
         return 0;
@@ -349,7 +335,7 @@ void XPanels::setLevel(PanelId id, int level) {
     m_windowList.ownWindowsChanged();
     if (panel->visible && panel->placement == Placement::levelOrder) {
         std::stable_sort(m_levelOrder.begin(), m_levelOrder.end(),
-                         [this](PanelId a, PanelId b) { return levelOf(a) < levelOf(b); });
+                         [this](PanelId a, PanelId b) { return find(a)->config.level < find(b)->config.level; });
         restoreOrder();
     }
     m_connection.flush();
@@ -635,10 +621,10 @@ void XPanels::stepFade(PanelId id) {
 
 void XPanels::insertInLevelOrder(PanelId id) {
     m_levelOrder.erase(std::remove(m_levelOrder.begin(), m_levelOrder.end(), id), m_levelOrder.end());
-    const int level = levelOf(id);
+    const int level = find(id)->config.level;
     // In front of every panel of its level and below every higher one.
     auto position = std::find_if(m_levelOrder.begin(), m_levelOrder.end(),
-                                 [&](PanelId other) { return levelOf(other) > level; });
+                                 [&](PanelId other) { return find(other)->config.level > level; });
     m_levelOrder.insert(position, id);
 }
 
@@ -739,32 +725,54 @@ void XPanels::orderRelative(PanelId id, PanelOrder order, std::uint32_t windowNu
 void XPanels::placeOwnWindow(std::uint32_t windowNumber, int level) {
     if (!m_connection.isConnected() || windowNumber == 0 || panelOf(windowNumber))
         return;
-    PanelId id = ownWindowOf(windowNumber);
-    if (!id) {
-        id = m_nextId++;
-        m_ownWindows.emplace(id, OwnWindow{windowNumber, level});
-    }
-    m_ownWindows[id].level = level;
+    OwnWindow& own = m_ownWindows[windowNumber];
+    own.level = level;
+    own.aboveAsked = false;
     const std::int32_t value = level;
     xcb_change_property(m_connection.raw(), XCB_PROP_MODE_REPLACE, windowNumber, m_connection.atom(panelLevelProperty),
                         XCB_ATOM_INTEGER, 32, 1, &value);
     m_windowList.ownWindowsChanged();
-    insertInLevelOrder(id);
-    restoreOrder();
     m_connection.flush();
+    restoreOrder();
 }
 
 void XPanels::forgetOwnWindow(std::uint32_t windowNumber) {
-    const PanelId id = ownWindowOf(windowNumber);
-    if (!id)
+    if (!m_ownWindows.erase(windowNumber) || !m_connection.isConnected())
         return;
-    m_ownWindows.erase(id);
-    m_levelOrder.erase(std::remove(m_levelOrder.begin(), m_levelOrder.end(), id), m_levelOrder.end());
-    if (!m_connection.isConnected())
-        return;
-    // The window may be gone already; the error that brings is harmless.
+    // The window may be gone already; the errors that brings are harmless.
     xcb_delete_property(m_connection.raw(), windowNumber, m_connection.atom(panelLevelProperty));
+    requestAbove(windowNumber, false);
     m_windowList.ownWindowsChanged();
+    m_connection.flush();
+}
+
+void XPanels::requestAbove(xcb_window_t window, bool above) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = m_connection.atom("_NET_WM_STATE");
+    message.data.data32[0] = above ? 1 : 0; // add, remove
+    message.data.data32[1] = m_connection.atom("_NET_WM_STATE_ABOVE");
+    message.data.data32[3] = 1; // from an application
+    xcb_send_event(m_connection.raw(), 0, m_connection.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+}
+
+void XPanels::keepOwnWindowsAbove(const Value& list) {
+    if (m_ownWindows.empty() || !list.asArray())
+        return;
+    for (auto& [window, own] : m_ownWindows) {
+        bool shown = false;
+        for (const Value& record : *list.asArray())
+            if (record[WindowKeys::number].asInteger() == std::int64_t(window))
+                shown = true;
+        // A window shown again may have lost the state: its toolkit writes the states it knows on showing.
+        if (shown && !own.aboveAsked)
+            requestAbove(window, true);
+        own.aboveAsked = shown;
+    }
     m_connection.flush();
 }
 
@@ -840,7 +848,7 @@ const std::vector<xcb_window_t>& XPanels::rootChildren() const {
 }
 
 void XPanels::scheduleRestore() {
-    if (m_restorePending || m_levelOrder.empty())
+    if (m_restorePending || (m_levelOrder.empty() && m_ownWindows.empty()))
         return;
     m_restorePending = true;
     auto alive = m_alive;
@@ -862,7 +870,11 @@ void XPanels::scheduleRestore() {
 }
 
 bool XPanels::restoreOrder() {
-    if (m_levelOrder.empty() || !m_connection.isConnected())
+    if (!m_connection.isConnected())
+        return false;
+    if (!m_ownWindows.empty())
+        keepOwnWindowsAbove(m_windowList.onScreenWindows());
+    if (m_levelOrder.empty())
         return false;
     struct Entry {
         std::uint32_t number = 0;
@@ -880,9 +892,7 @@ bool XPanels::restoreOrder() {
         if (!number)
             continue;
         Entry entry{std::uint32_t(*number), int(layer.value_or(0)), 0};
-        PanelId id = panelOf(entry.number);
-        if (!id)
-            id = ownWindowOf(entry.number);
+        const PanelId id = panelOf(entry.number);
         if (id && std::find(m_levelOrder.begin(), m_levelOrder.end(), id) != m_levelOrder.end())
             entry.ours = id;
         stack.push_back(entry);
@@ -896,7 +906,7 @@ bool XPanels::restoreOrder() {
         if (!stack[i].ours)
             continue;
         seen.push_back(stack[i].ours);
-        const int level = levelOf(stack[i].ours);
+        const int level = find(stack[i].ours)->config.level;
         for (std::size_t j = 0; j < stack.size() && inOrder; ++j) {
             if (stack[j].ours)
                 continue;
@@ -921,24 +931,10 @@ bool XPanels::restoreOrder() {
     xcb_connection_t* c = m_connection.raw();
     std::size_t floor = 0; // our previous panel's place: the next one goes above it
     for (PanelId id : m_levelOrder) {
-        const int level = levelOf(id);
-        // A panel is restacked itself; an own window by its frame, and only while it is on screen.
-        xcb_window_t listed = XCB_WINDOW_NONE;
-        xcb_window_t restacked = XCB_WINDOW_NONE;
-        if (const Panel* panel = find(id)) {
-            listed = restacked = panel->window;
-        } else {
-            if (std::find(seen.begin(), seen.end(), id) == seen.end())
-                continue;
-            listed = m_ownWindows.at(id).window;
-            const std::optional<xcb_window_t> frame = m_connection.topLevelOf(listed);
-            if (!frame)
-                continue;
-            restacked = *frame;
-        }
+        Panel& panel = *find(id);
         std::size_t index = floor;
         for (std::size_t j = placed.size(); j > floor; --j) {
-            if (!placed[j - 1].first.ours && placed[j - 1].first.layer <= level) {
+            if (!placed[j - 1].first.ours && placed[j - 1].first.layer <= panel.config.level) {
                 index = j;
                 break;
             }
@@ -962,14 +958,14 @@ bool XPanels::restoreOrder() {
         }
         if (sibling) {
             const std::uint32_t values[] = {*sibling, mode};
-            xcb_configure_window(c, restacked, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+            xcb_configure_window(c, panel.window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
         } else {
             const std::uint32_t values[] = {mode};
-            xcb_configure_window(c, restacked, XCB_CONFIG_WINDOW_STACK_MODE, values);
+            xcb_configure_window(c, panel.window, XCB_CONFIG_WINDOW_STACK_MODE, values);
         }
         m_rootChildrenKnown = false;
         m_windowList.ownWindowsChanged();
-        placed.insert(placed.begin() + std::ptrdiff_t(index), {Entry{listed, level, id}, restacked});
+        placed.insert(placed.begin() + std::ptrdiff_t(index), {Entry{panel.window, panel.config.level, id}, panel.window});
         floor = index + 1;
     }
     m_connection.flush();

@@ -25,6 +25,12 @@ namespace nokto {
 // whose layer is at most its level and below those of a higher layer, our panels in level order among
 // themselves. Restacks on the root window are watched and the order restored at once. A panel ordered
 // relative to another window stays where it was put until it is ordered again.
+//
+// Our own top-level windows made elsewhere (Qt windows) are managed by the window manager, which ignores
+// restacks of its frames by others. Such a window carries its level in the panel level property, so the
+// window list and the order above treat it as a window of that layer: panels of a lower level stay below it.
+// The window manager is asked to keep it above ordinary windows (the EWMH "above" state, asked again each
+// time the window is shown), so raising another app's window does not cover it.
 class XPanels final : public Panels {
 public:
     XPanels(XConnection& connection, RunLoop& runLoop, const Clock& clock, EwmhWindowList& windowList);
@@ -57,8 +63,6 @@ public:
 
     void setMouseHandler(PanelId id, std::function<void(const MouseEvent&)> handler) override;
 
-    // The window carries its level in the panel level property, as the panels do, and is kept in the level
-    // order by its window manager's frame (by itself without one) while it is on screen.
     void placeOwnWindow(std::uint32_t windowNumber, int level) override;
     void forgetOwnWindow(std::uint32_t windowNumber) override;
 
@@ -105,10 +109,11 @@ private:
         std::function<void(const MouseEvent&)> mouseHandler;
     };
 
-    // One of our windows made elsewhere (a Qt top-level) that takes part in the level order.
+    // One of our windows made elsewhere, kept above the lower panels; whether the window manager was asked
+    // to keep it above since it was last shown.
     struct OwnWindow {
-        xcb_window_t window = 0;
         int level = 0;
+        bool aboveAsked = false;
     };
 
     struct ClickTracker {
@@ -123,9 +128,6 @@ private:
     Panel* find(PanelId id);
     const Panel* find(PanelId id) const;
     PanelId panelOf(xcb_window_t window) const;
-    PanelId ownWindowOf(xcb_window_t window) const;
-    // The level of a panel or own window in the level order.
-    int levelOf(PanelId id) const;
     void applyGeometry(Panel& panel);
     void applyShape(Panel& panel);
     void applyAlpha(Panel& panel, double alpha);
@@ -135,6 +137,10 @@ private:
     void stepFade(PanelId id);
     void insertInLevelOrder(PanelId id);
     void scheduleRestore();
+    // Asks the window manager to add or remove the "above" state of a client window.
+    void requestAbove(xcb_window_t window, bool above);
+    // Asks again for the windows shown anew; forgets the asking for the hidden ones.
+    void keepOwnWindowsAbove(const Value& list);
     void handleEvent(const xcb_generic_event_t& event);
     void deliverMouse(xcb_window_t window, MouseEvent event);
     void mapPanel(Panel& panel);
@@ -146,8 +152,8 @@ private:
     const Clock& m_clock;
     EwmhWindowList& m_windowList;
     std::map<PanelId, Panel> m_panels;
-    std::map<PanelId, OwnWindow> m_ownWindows; // ids from the panels' sequence, never a panel's
-    std::vector<PanelId> m_levelOrder; // visible panels and own windows in level order, bottom to top
+    std::map<xcb_window_t, OwnWindow> m_ownWindows;
+    std::vector<PanelId> m_levelOrder; // visible panels in level order, bottom to top
     PanelId m_nextId = 1;
     SubscriptionId m_listener = 0;
     bool m_restorePending = false;

@@ -17,6 +17,7 @@
 #include "backends/sim/SimRunLoop.h"
 #include "backends/sim/SimScreens.h"
 #include "backends/sim/SimQuickPanelWindow.h"
+#include "backends/sim/SimSettingsWindowHost.h"
 #include "backends/sim/SimStatusBarItem.h"
 #include "backends/sim/SimWindowServer.h"
 #include "backends/sim/SimWorkspace.h"
@@ -61,6 +62,7 @@ public:
     SimGpuDevice& gpu() { return m_gpu; }
     SimButtonAlerts& buttonAlerts() { return m_buttonAlerts; }
     SimProgramCopies& programCopies() { return m_programCopies; }
+    SimSettingsWindowHost& settingsWindow() { return m_settingsWindowHost; }
 
     // Screens.
     std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
@@ -126,6 +128,7 @@ private:
     SimGpuDevice m_gpu{m_runLoop};
     SimButtonAlerts m_buttonAlerts;
     SimProgramCopies m_programCopies{m_workspace};
+    SimSettingsWindowHost m_settingsWindowHost;
     std::uint32_t m_lastClickedWindow = 0;
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;

@@ -1,0 +1,135 @@
+// The settings window's content on the simulated desktop, against the 16.7 ms frame of a 60 Hz display:
+// opening it to its first painted frame (the root view built and drawn for the More page), and one page
+// switch (More to Going dark, built and drawn). The resident memory an open window adds, and what it keeps
+// after closing, are reported against the program's 40 MB budget.
+#include "app/Composition.h"
+#include "app/Controller.h"
+#include "backends/sim/SimDesktop.h"
+#include "settings/ProgramAppWindows.h"
+#include "settings/view/SettingsRootView.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+namespace nokto {
+namespace {
+
+constexpr double frameOf60Hz = 1.0 / 60;
+constexpr double budgetBytes = 40.0 * 1024 * 1024;
+
+// The process's one application object, made here when no other benchmark made it first.
+QApplication& settingsBenchApplication() {
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+double residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    double size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * double(sysconf(_SC_PAGESIZE));
+}
+
+// The program on one 1920 x 1080 screen with the settings window's model ready to show.
+struct SettingsHost {
+    SettingsHost() {
+        desk.addScreen({0, 0, 1920, 1080}, "Studio", "uuid-studio");
+        desk.defaults().set("onboarded", Value(true));
+        desk.defaults().set("settingsAdvanced", Value(true));
+        program = composeProgram(desk.platform());
+        program->launch();
+        program->controller().appWindows().openSettingsWindow(std::string("more"));
+        desk.runLoop().advanceBy(0.3);
+    }
+    SettingsViewContext& context() { return *desk.settingsWindow().context(); }
+    SettingsModel& model() { return context().model; }
+
+    SimDesktop desk;
+    std::unique_ptr<Program> program;
+};
+
+// Builds the root view for the window's layout and paints one frame of it.
+std::unique_ptr<SettingsRootView> openAndPaint(SettingsHost& host, QImage& frame) {
+    auto root = std::make_unique<SettingsRootView>(host.context());
+    root->setAttribute(Qt::WA_DontShowOnScreen);
+    const double width = host.desk.settingsWindow().contentWidth();
+    root->resize(int(width), 760);
+    root->setLayoutFor(width, 1.0);
+    root->show();
+    root->render(&frame);
+    return root;
+}
+
+void BM_SettingsWindowFirstFrame(benchmark::State& state) {
+    settingsBenchApplication();
+    SettingsHost host;
+    QImage frame(900, 760, QImage::Format_ARGB32_Premultiplied);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto root = openAndPaint(host, frame);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        root.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / frameOf60Hz;
+}
+BENCHMARK(BM_SettingsWindowFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_SettingsPageSwitch(benchmark::State& state) {
+    settingsBenchApplication();
+    SettingsHost host;
+    QImage frame(900, 760, QImage::Format_ARGB32_Premultiplied);
+    auto root = openAndPaint(host, frame);
+    bool more = true;
+    double total = 0;
+    for (auto _ : state) {
+        more = !more;
+        const auto start = std::chrono::steady_clock::now();
+        host.model().setPage(more ? Page::more : Page::effects);
+        root->rebuildNow();
+        root->render(&frame);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / frameOf60Hz;
+}
+BENCHMARK(BM_SettingsPageSwitch)->Unit(benchmark::kMillisecond);
+
+void BM_SettingsWindowMemory(benchmark::State& state) {
+    settingsBenchApplication();
+    SettingsHost host;
+    QImage frame(900, 760, QImage::Format_ARGB32_Premultiplied);
+    double added = 0, kept = 0;
+    for (auto _ : state) {
+        const double before = residentBytes();
+        auto root = openAndPaint(host, frame);
+        added = residentBytes() - before;
+        root.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        kept = residentBytes() - before;
+    }
+    state.counters["open_share_of_40MB"] = added / budgetBytes;
+    state.counters["kept_share_of_40MB"] = kept / budgetBytes;
+}
+BENCHMARK(BM_SettingsWindowMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace nokto

@@ -1,0 +1,55 @@
+// What the settings window asks of the hub, answered over the controller's own entries.
+#include "app/ControllerSettingsActions.h"
+
+#include "app/Controller.h"
+#include "common/Log.h"
+#include "common/SettingsTable.h"
+#include "settings/AppWindows.h"
+
+namespace nokto {
+
+void ControllerSettingsActions::wake() { m_controller.wakeNowFromSettings(); }
+
+void ControllerSettingsActions::preview() { m_controller.performBlackOutNow(); }
+
+void ControllerSettingsActions::endTutorialPreview() { m_controller.finishTutorialDemo(); }
+
+void ControllerSettingsActions::setMenuIcon(bool shown) {
+    m_controller.platform().statusBarItem.setWanted(shown);
+    logLine(shown ? "menu-bar icon shown" : "menu-bar icon hidden by the Settings switch");
+}
+
+bool ControllerSettingsActions::menuIconHidden() { return !m_controller.platform().statusBarItem.isVisible(); }
+
+bool ControllerSettingsActions::isBlack() {
+    m_controller.appWindows().raiseSettingsAboveBlack();
+    return m_controller.isBlackShown();
+}
+
+bool ControllerSettingsActions::canUseKeyboardRecovery() { return m_controller.keysMonitored(); }
+
+bool ControllerSettingsActions::videoNotFound() { return m_controller.keep.videoNotFound; }
+
+bool ControllerSettingsActions::videoPageLit() { return m_controller.lighting.videoPageLit; }
+
+bool ControllerSettingsActions::trusted() { return m_controller.platform().input.isTrusted(); }
+
+bool ControllerSettingsActions::prefersPlainSurfaces() { return m_controller.prefersPlainSurfaces(); }
+
+bool ControllerSettingsActions::reduceMotion() { return m_controller.appearance().reducesMotion(); }
+
+double ControllerSettingsActions::secondsSinceInput() { return m_controller.secondsSinceInput(); }
+
+int ControllerSettingsActions::settingsWindowLevel() {
+    Controller& c = m_controller;
+    if (!c.isBlackShown() || !c.focusExitsLive() || c.blackout.workFocus.away || c.blackout.customAway)
+        return 0;
+    const std::int64_t minutes = settings::mediaAwakeMinutes.read(c.platform().defaults);
+    if (minutes > 0 && c.secondsSinceInput() >= double(minutes) * 60)
+        return 0;
+    return 101;
+}
+
+void ControllerSettingsActions::quit() { m_controller.terminationRequested(); }
+
+} // namespace nokto

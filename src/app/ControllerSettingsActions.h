@@ -1,0 +1,35 @@
+#pragma once
+
+#include "settings/SettingsActions.h"
+
+namespace nokto {
+
+class Controller;
+
+// The settings window's requests, answered by the hub: waking, blacking out, the status item, the live
+// figures of the status refresh and the level the window takes above the black.
+class ControllerSettingsActions final : public SettingsActions {
+public:
+    explicit ControllerSettingsActions(Controller& controller) : m_controller(controller) {}
+
+    void wake() override;
+    void preview() override;
+    void endTutorialPreview() override;
+    void setMenuIcon(bool shown) override;
+    bool menuIconHidden() override;
+    bool isBlack() override;
+    bool canUseKeyboardRecovery() override;
+    bool videoNotFound() override;
+    bool videoPageLit() override;
+    bool trusted() override;
+    bool prefersPlainSurfaces() override;
+    bool reduceMotion() override;
+    double secondsSinceInput() override;
+    int settingsWindowLevel() override;
+    void quit() override;
+
+private:
+    Controller& m_controller;
+};
+
+} // namespace nokto

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+
+namespace nokto {
+
+// What the settings window asks of the running program: its pages' buttons, and what the status refresh reads.
+// The application shell implements it over the hub; `NoSettingsActions` gives the neutral answers, so a page
+// button is inert, never harmful, until the shell is connected.
+class SettingsActions {
+public:
+    virtual ~SettingsActions() = default;
+
+    // Lifts the black now.
+    virtual void wake() = 0;
+    // Blacks out now with the saved effect.
+    virtual void preview() = 0;
+    // Ends the guided tour's black-out demo.
+    virtual void endTutorialPreview() = 0;
+    // Shows or hides the status item ("Show in menu bar").
+    virtual void setMenuIcon(bool shown) = 0;
+    virtual bool menuIconHidden() = 0;
+    // Whether the black is up; asking also puts the settings window at the level the black asks for.
+    virtual bool isBlack() = 0;
+    virtual bool canUseKeyboardRecovery() = 0;
+    virtual bool videoNotFound() = 0;
+    virtual bool videoPageLit() = 0;
+    virtual bool trusted() = 0;
+    // Flat drawing wanted by the desktop (reduced transparency, more contrast, less motion).
+    virtual bool prefersPlainSurfaces() = 0;
+    virtual bool reduceMotion() = 0;
+    // Seconds since the last user input anywhere.
+    virtual double secondsSinceInput() = 0;
+    // The level the settings window takes now: above the black (101) while it stands, else 0.
+    virtual int settingsWindowLevel() = 0;
+    // Quits the program the ordinary way.
+    virtual void quit() = 0;
+};
+
+class NoSettingsActions final : public SettingsActions {
+public:
+    void wake() override {}
+    void preview() override {}
+    void endTutorialPreview() override {}
+    void setMenuIcon(bool) override {}
+    bool menuIconHidden() override { return false; }
+    bool isBlack() override { return false; }
+    bool canUseKeyboardRecovery() override { return false; }
+    bool videoNotFound() override { return false; }
+    bool videoPageLit() override { return false; }
+    bool trusted() override { return true; }
+    bool prefersPlainSurfaces() override { return false; }
+    bool reduceMotion() override { return false; }
+    double secondsSinceInput() override { return 0; }
+    int settingsWindowLevel() override { return 0; }
+    void quit() override {}
+};
+
+} // namespace nokto

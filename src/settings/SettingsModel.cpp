@@ -1,0 +1,121 @@
+// The settings model: the page switch with the guided tour's rules, the window's open and closed states with
+// their refresh timer and screen watch, the sky's motion and Open at login.
+#include "settings/SettingsModel.h"
+
+namespace nokto {
+
+SettingsModel::SettingsModel(Services services) : m_services(std::move(services)), m_actions(&m_services.actions) {
+    trusted = actions().trusted();
+    loginEnabled = m_services.loginItem.enabled();
+    plain = actions().prefersPlainSurfaces();
+}
+
+SettingsModel::~SettingsModel() {
+    *m_alive = false;
+    removeScreensObserver();
+    if (m_timer)
+        m_timer->invalidate();
+}
+
+void SettingsModel::setPage(Page page) {
+    const Page old = m_page;
+    m_page = page;
+    changed();
+    pageDidChange(old);
+}
+
+void SettingsModel::pageDidChange(Page old) {
+    const Page now = m_page;
+    if (now == Page::onboarding) {
+        // Choosing onboarding restarts the tour on the home page at its first step.
+        actions().endTutorialPreview();
+        tutorialActive = false;
+        tutorialStep = GuidedTourStep::screens;
+        onboardingStep = 1;
+        m_page = Page::home;
+        changed();
+        pageDidChange(Page::onboarding);
+        tutorialActive = true;
+        changed();
+        return;
+    }
+    if (now == old || !tutorialActive || pageForStep(tutorialStep) == now)
+        return;
+    // The user left the tour's page.
+    actions().endTutorialPreview();
+    tutorialActive = false;
+    changed();
+}
+
+void SettingsModel::setTutorialStep(GuidedTourStep step) {
+    actions().endTutorialPreview();
+    tutorialStep = step;
+    onboardingStep = int(step) + 1;
+    setPage(pageForStep(step));
+}
+
+void SettingsModel::startTour(GuidedTourStep step) {
+    actions().endTutorialPreview();
+    tutorialActive = false;
+    tutorialStep = step;
+    onboardingStep = int(step) + 1;
+    setPage(pageForStep(step));
+    tutorialActive = true;
+    changed();
+}
+
+void SettingsModel::setSkyMoving(bool moving, const std::string& why) {
+    if (m_skyMoving == moving)
+        return;
+    m_skyMoving = moving;
+    m_skyWhy = why;
+    changed();
+    m_services.log(moving ? std::string("settings sky: moving") : "settings sky: still (" + why + ")");
+}
+
+void SettingsModel::setOpenAtLogin(bool on) {
+    loginError.reset();
+    if (const std::optional<std::string> failure = m_services.loginItem.setEnabled(on)) {
+        loginError = "Couldn't change Open at login. " + *failure;
+        m_services.log("login item: " + *failure);
+    }
+    changed();
+    m_services.synchronise();
+}
+
+void SettingsModel::windowOpened() {
+    m_services.synchronise();
+    std::weak_ptr<bool> alive = m_alive;
+    if (!m_screensObserver) {
+        m_screensObserver = m_services.screens.onScreensChanged([this, alive] {
+            if (!alive.expired() && *alive.lock())
+                changed();
+        });
+    }
+    if (m_timer)
+        m_timer->invalidate();
+    m_timer = m_services.runLoop.makeTimer(1.0, TimerRepeat::repeating, 0.1, [this, alive] {
+        if (!alive.expired() && *alive.lock())
+            m_services.synchronise();
+    });
+}
+
+void SettingsModel::windowClosed() {
+    actions().endTutorialPreview();
+    tutorialActive = false;
+    if (m_timer) {
+        m_timer->invalidate();
+        m_timer.reset();
+    }
+    changed();
+    setSkyMoving(false, "window closed");
+}
+
+void SettingsModel::removeScreensObserver() {
+    if (!m_screensObserver)
+        return;
+    m_services.screens.unsubscribe(m_screensObserver);
+    m_screensObserver = 0;
+}
+
+} // namespace nokto

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/RunLoop.h"
+#include "platform/Screens.h"
+#include "platform/Subscribers.h"
+#include "settings/HeroState.h"
+#include "settings/LoginItem.h"
+#include "settings/Page.h"
+#include "settings/SettingsActions.h"
+#include "settings/StatsModel.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace nokto {
+
+// The live status lines the status refresh pushes.
+struct SettingsStatus {
+    bool videoMissing = false;
+    bool videoPageLit = false;
+    friend bool operator==(const SettingsStatus&, const SettingsStatus&) = default;
+};
+
+// The one model behind the settings window: the page shown, the guided tour, the live status the status
+// refresh pushes, and, while the window is open, its one-second refresh and its watch of the screens. Views
+// observe it: `observe` handlers run after any published field changed (or when `changed` is sent without
+// one). Main thread only.
+class SettingsModel {
+public:
+    struct Services {
+        RunLoop& runLoop;
+        const Clock& clock;
+        Screens& screens;
+        LoginItem& loginItem;
+        SettingsActions& actions;
+        StatsModel& stats;
+        // Refreshes the model from the running program (the status refresh).
+        std::function<void()> synchronise;
+        std::function<void(const std::string&)> log;
+    };
+
+    explicit SettingsModel(Services services);
+    ~SettingsModel();
+    SettingsModel(const SettingsModel&) = delete;
+    SettingsModel& operator=(const SettingsModel&) = delete;
+
+    // --- Published fields ----------------------------------------------------------------------------
+    std::optional<std::string> protectionFailure;
+    bool trusted = false;
+    bool probeFailed = false;
+    bool loginEnabled = false;
+    std::optional<std::string> loginError;
+    HeroState hero = HeroState::ready;
+    SettingsStatus status;
+    bool plain = false;
+    bool tutorialKeysAvailable = false;
+    bool tutorialActive = false;
+    GuidedTourStep tutorialStep = GuidedTourStep::screens;
+    int onboardingStep = 1;
+    std::string tutorialDemoMessage;
+    bool tutorialDemoRunning = false;
+    bool workFocusOn = false;
+    bool iconHidden = false;
+    bool shown = true;
+
+    Page page() const { return m_page; }
+    // Stores the page and runs the page-change step with the page shown before.
+    void setPage(Page page);
+    // Shows the home page.
+    void back() { setPage(Page::home); }
+    void setTutorialStep(GuidedTourStep step);
+    // (Re)starts the guided tour at `step`.
+    void startTour(GuidedTourStep step);
+
+    bool skyMoving() const { return m_skyMoving; }
+    const std::string& skyWhy() const { return m_skyWhy; }
+    void setSkyMoving(bool moving, const std::string& why);
+
+    // Writes or removes the autostart entry; a failure is shown in `loginError` and logged.
+    void setOpenAtLogin(bool on);
+
+    StatsModel& stats() { return m_services.stats; }
+    SettingsActions& actions() { return *m_actions; }
+    // The running program's answers, once it exists.
+    void useActions(SettingsActions& actions) { m_actions = &actions; }
+
+    // --- The window's life --------------------------------------------------------------------------
+    void windowOpened();
+    void windowClosed();
+    void removeScreensObserver();
+    bool isOpen() const { return m_timer != nullptr; }
+    bool watchesScreens() const { return m_screensObserver != 0; }
+
+    // The uptime of the last interaction in the window; recorded by its controls, zoom changes and opening.
+    std::optional<Seconds> lastActivity;
+    void recordActivity() { lastActivity = m_services.clock.uptime(); }
+
+    // --- Observation -------------------------------------------------------------------------------
+    SubscriptionId observe(std::function<void()> handler) { return m_observers.subscribe(std::move(handler)); }
+    void unobserve(SubscriptionId id) { m_observers.unsubscribe(id); }
+    // Tells the observers that something they show may have changed.
+    void changed() { m_observers.notify(); }
+    // Sets a published field and tells the observers when it differs.
+    template <class T>
+    void publish(T& field, const T& value) {
+        if (field == value)
+            return;
+        field = value;
+        changed();
+    }
+
+private:
+    void pageDidChange(Page old);
+
+    Services m_services;
+    SettingsActions* m_actions;
+    Page m_page = Page::home;
+    bool m_skyMoving = false;
+    std::string m_skyWhy;
+    std::unique_ptr<Timer> m_timer;
+    SubscriptionId m_screensObserver = 0;
+    Subscribers<> m_observers;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace nokto

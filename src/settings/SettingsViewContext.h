@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Screens.h"
+#include "platform/Workspace.h"
+
+namespace nokto {
+
+class SettingsModel;
+class SettingsWindow;
+class ShortcutPreferences;
+class Updater;
+
+// Everything the settings window's view reads and acts on: the model, the window, the stored settings, the
+// screens, the desktop's workspace (links open there), and the neighbours whose rows it shows when the
+// program has them (the updater, the shortcut preferences).
+class SettingsViewContext {
+public:
+    SettingsModel& model;
+    SettingsWindow& window;
+    Defaults& defaults;
+    Screens& screens;
+    Workspace& workspace;
+    const Clock& clock;
+    Updater* updater = nullptr;
+    ShortcutPreferences* shortcuts = nullptr;
+};
+
+} // namespace nokto

@@ -1,0 +1,179 @@
+// The settings window as a frameless Qt top-level.
+#include "settings/view/QtSettingsWindow.h"
+
+#include "platform/Input.h"
+#include "settings/view/SettingsRootView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace nokto {
+
+namespace {
+
+double firstScreenHeight() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return screens.isEmpty() ? 0 : screens.front()->geometry().bottom() + 1;
+}
+
+// What a key types ignoring modifiers, for the zoom keys and Ctrl+W.
+SettingsKeyPress keyPressOf(const QKeyEvent& event) {
+    SettingsKeyPress key;
+    const Qt::KeyboardModifiers held = event.modifiers();
+    if (held & Qt::ShiftModifier)
+        key.modifiers |= modifierShift;
+    if (held & Qt::ControlModifier)
+        key.modifiers |= modifierControl;
+    if (held & Qt::AltModifier)
+        key.modifiers |= modifierOption;
+    if (held & Qt::MetaModifier)
+        key.modifiers |= modifierCommand;
+    const bool keypad = held & Qt::KeypadModifier;
+    switch (event.key()) {
+    case Qt::Key_Plus:
+        key.text = "+";
+        break;
+    case Qt::Key_Equal:
+        key.text = "=";
+        break;
+    case Qt::Key_Minus:
+        key.text = "-";
+        break;
+    case Qt::Key_Underscore:
+        key.text = "_";
+        break;
+    case Qt::Key_0:
+        key.text = "0";
+        break;
+    case Qt::Key_W:
+        key.text = "w";
+        break;
+    default:
+        break;
+    }
+    if (keypad) {
+        if (event.key() == Qt::Key_Plus)
+            key.keypad = SettingsKeyPress::Keypad::plus;
+        else if (event.key() == Qt::Key_Minus)
+            key.keypad = SettingsKeyPress::Keypad::minus;
+        else if (event.key() == Qt::Key_0)
+            key.keypad = SettingsKeyPress::Keypad::zero;
+    }
+    return key;
+}
+
+} // namespace
+
+QtSettingsWindow::QtSettingsWindow() = default;
+
+QtSettingsWindow::~QtSettingsWindow() { destroyWindow(); }
+
+void QtSettingsWindow::destroyWindow() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+    m_root = nullptr;
+    m_window.reset();
+}
+
+void QtSettingsWindow::create(SettingsViewContext& context, const Rect& frame) {
+    if (m_window)
+        return;
+    m_window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    m_window->setWindowTitle("Nokto");
+    m_window->setObjectName("settings.window");
+    QPalette palette = m_window->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    m_window->setPalette(palette);
+    m_window->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_root = new SettingsRootView(context, m_window.get());
+    layout->addWidget(m_root);
+    m_window->winId();
+    m_window->installEventFilter(this);
+    qApp->installEventFilter(this);
+    setFrame(frame, false);
+}
+
+Rect QtSettingsWindow::frame() const {
+    if (!m_window)
+        return {};
+    const QRect g = m_window->geometry();
+    return {double(g.x()), firstScreenHeight() - double(g.y() + g.height()), double(g.width()), double(g.height())};
+}
+
+void QtSettingsWindow::setFrame(const Rect& frame, bool) {
+    if (!m_window)
+        return;
+    const int x = int(std::lround(frame.x));
+    const int y = int(std::lround(firstScreenHeight() - frame.maxY()));
+    m_window->setGeometry(x, y, int(std::lround(frame.width)), int(std::lround(frame.height)));
+}
+
+void QtSettingsWindow::orderFront() {
+    if (!m_window)
+        return;
+    m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void QtSettingsWindow::orderOut() {
+    if (m_window)
+        m_window->hide();
+}
+
+void QtSettingsWindow::minimize() {
+    if (m_window)
+        m_window->showMinimized();
+}
+
+bool QtSettingsWindow::isVisible() const { return m_window && m_window->isVisible() && !m_window->isMinimized(); }
+
+bool QtSettingsWindow::isKey() const { return m_window && m_window->isActiveWindow(); }
+
+std::uint32_t QtSettingsWindow::windowNumber() const { return m_window ? std::uint32_t(m_window->winId()) : 0; }
+
+void QtSettingsWindow::setLayout(double contentWidth, double zoom) {
+    if (m_root)
+        m_root->setLayoutFor(contentWidth, zoom);
+}
+
+bool QtSettingsWindow::editingText() const {
+    QWidget* focus = m_window ? m_window->focusWidget() : nullptr;
+    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus);
+}
+
+bool QtSettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (!m_window)
+        return false;
+    if (watched == m_window.get() && event->type() == QEvent::Close) {
+        // The window manager's close: the settings window decides and only ever hides the window.
+        event->ignore();
+        if (m_closeRequest)
+            m_closeRequest();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != m_window.get() || !m_keys)
+        return false;
+    const auto& keyEvent = static_cast<const QKeyEvent&>(*event);
+    const SettingsKeyPress key = keyPressOf(keyEvent);
+    if (key.text.empty() && key.keypad == SettingsKeyPress::Keypad::none)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride)
+        return false;
+    return m_keys(key);
+}
+
+} // namespace nokto

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/SettingsWindowHost.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace nokto {
+
+class SettingsRootView;
+
+// The settings window on the X desktop: one frameless Qt top-level holding the root view, built once and kept.
+// The keys reach the settings window's handler before any control of the view, and a close asked by the window
+// manager is handed to it too. Frames are converted between screen coordinates and Qt's.
+class QtSettingsWindow final : public QObject, public SettingsWindowHost {
+public:
+    QtSettingsWindow();
+    ~QtSettingsWindow() override;
+
+    bool exists() const override { return m_window != nullptr; }
+    void create(SettingsViewContext& context, const Rect& frame) override;
+    Rect frame() const override;
+    void setFrame(const Rect& frame, bool animate) override;
+    void orderFront() override;
+    void orderOut() override;
+    void minimize() override;
+    bool isVisible() const override;
+    bool isKey() const override;
+    std::uint32_t windowNumber() const override;
+    void setLayout(double contentWidth, double zoom) override;
+    bool editingText() const override;
+    void setKeyHandler(std::function<bool(const SettingsKeyPress&)> handler) override { m_keys = std::move(handler); }
+    void setCloseRequestHandler(std::function<void()> handler) override { m_closeRequest = std::move(handler); }
+
+    // Ends the Qt window; called before the program whose model the view observes goes.
+    void destroyWindow();
+
+    QWidget* window() const { return m_window.get(); }
+    SettingsRootView* rootView() const { return m_root; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<QWidget> m_window;
+    SettingsRootView* m_root = nullptr;
+    std::function<bool(const SettingsKeyPress&)> m_keys;
+    std::function<void()> m_closeRequest;
+};
+
+} // namespace nokto

@@ -1,0 +1,182 @@
+#include "app/ShellFixture.h"
+#include "common/SettingsTable.h"
+#include "platform/Input.h"
+#include "settings/ProgramAppWindows.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace nokto {
+namespace {
+
+// The settings window as the program composes it, on the simulated desktop in virtual time: its window is
+// the sim's settings window, its model the program's.
+class SettingsWindowInProgramTest : public ShellFixture {
+protected:
+    Providers recordingProviders() override { return {.host = &host}; }
+
+    void SetUp() override {
+        ShellFixture::SetUp();
+        windows = dynamic_cast<ProgramAppWindows*>(&c().appWindows());
+        ASSERT_NE(windows, nullptr) << "the program's own windows provider";
+        launch();
+    }
+
+    void open(std::optional<std::string> page = std::nullopt) {
+        c().appWindows().openSettingsWindow(page);
+        loop().advanceBy(0.3);
+    }
+    SimSettingsWindowHost& window() { return desk.settingsWindow(); }
+    SettingsModel& model() { return windows->settingsModel(); }
+    bool press(const std::string& text, std::uint32_t modifiers = modifierControl) {
+        const bool taken = window().pressKey({text, SettingsKeyPress::Keypad::none, modifiers});
+        loop().advanceBy(0.01);
+        return taken;
+    }
+    std::string autostartEntry() {
+        return std::filesystem::path(desk.paths().config()).parent_path().string() + "/autostart/nokto.desktop";
+    }
+
+    ProgramAppWindows* windows = nullptr;
+};
+
+TEST_F(SettingsWindowInProgramTest, OpeningTwiceKeepsOneWindowTimerAndWatchAndClosingStopsThem) {
+    open();
+    open();
+    EXPECT_EQ(window().createCount(), 1);
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(model().isOpen());
+    EXPECT_TRUE(model().watchesScreens());
+    EXPECT_EQ(c().appWindows().ownWindows().size(), 1u);
+
+    // Without the tour the window does not hold the automatic black-out.
+    EXPECT_FALSE(c().appWindows().settingsVisible());
+    model().setPage(Page::onboarding);
+    EXPECT_TRUE(c().appWindows().settingsVisible());
+
+    window().requestClose();
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_FALSE(model().isOpen());
+    EXPECT_FALSE(model().watchesScreens());
+    EXPECT_FALSE(model().tutorialActive);
+    EXPECT_FALSE(model().skyMoving());
+    open();
+    EXPECT_EQ(window().createCount(), 1) << "the window is kept and shown again";
+    EXPECT_TRUE(window().isVisible());
+}
+
+TEST_F(SettingsWindowInProgramTest, OnboardingRestartsTheTourOnHomeAndLeavingItsPageEndsIt) {
+    open("onboarding");
+    EXPECT_EQ(model().page(), Page::home);
+    EXPECT_TRUE(model().tutorialActive);
+    EXPECT_EQ(model().tutorialStep, GuidedTourStep::screens);
+    EXPECT_EQ(model().onboardingStep, 1);
+
+    model().setTutorialStep(GuidedTourStep::center);
+    loop().advanceBy(0.01);
+    EXPECT_EQ(model().page(), Page::more);
+    EXPECT_EQ(model().onboardingStep, 8);
+    EXPECT_TRUE(model().tutorialActive);
+    EXPECT_FALSE(settings::settingsAdvanced.read(desk.defaults())) << "the tour keeps the Essentials layout";
+
+    model().setPage(Page::more);
+    EXPECT_TRUE(model().tutorialActive) << "the page already shown changes nothing";
+    model().setPage(Page::work);
+    loop().advanceBy(0.01);
+    EXPECT_FALSE(model().tutorialActive);
+    EXPECT_EQ(model().tutorialStep, GuidedTourStep::center);
+    EXPECT_TRUE(settings::settingsAdvanced.read(desk.defaults())) << "leaving home outside the tour needs Advanced";
+
+    model().setPage(Page::onboarding);
+    EXPECT_EQ(model().page(), Page::home);
+    EXPECT_TRUE(model().tutorialActive);
+    EXPECT_EQ(model().tutorialStep, GuidedTourStep::screens);
+}
+
+TEST_F(SettingsWindowInProgramTest, ClosesAfterThirtyUntouchedMinutes) {
+    open();
+    loop().advanceBy(1790);
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_FALSE(logged("settings: closed after"));
+    loop().advanceBy(15);
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(logCount("settings: closed after 30 min untouched"), 1);
+    EXPECT_FALSE(model().isOpen());
+}
+
+TEST_F(SettingsWindowInProgramTest, ZoomKeysResizeTheWindowAndCtrlWClosesIt) {
+    open();
+    const Rect before = window().frame();
+    EXPECT_TRUE(press("+"));
+    EXPECT_DOUBLE_EQ(settings::settingsZoom.read(desk.defaults()), 1.1);
+    const Rect grown = window().frame();
+    EXPECT_GT(grown.width, before.width);
+    EXPECT_DOUBLE_EQ(grown.maxY(), before.maxY()) << "the window keeps its top edge";
+    EXPECT_DOUBLE_EQ(window().zoom(), 1.1);
+    EXPECT_TRUE(press("=", modifierControl | modifierShift));
+    EXPECT_DOUBLE_EQ(settings::settingsZoom.read(desk.defaults()), 1.2);
+    EXPECT_FALSE(press("+", modifierControl | modifierOption)) << "Ctrl with Alt is left alone";
+    EXPECT_FALSE(press("+", modifierNone));
+    EXPECT_TRUE(press("0"));
+    EXPECT_DOUBLE_EQ(settings::settingsZoom.read(desk.defaults()), 1.0);
+    EXPECT_DOUBLE_EQ(window().frame().width, before.width);
+    EXPECT_TRUE(press("-"));
+    EXPECT_DOUBLE_EQ(settings::settingsZoom.read(desk.defaults()), 0.9);
+
+    EXPECT_TRUE(press("w"));
+    EXPECT_FALSE(window().isVisible());
+}
+
+// In a focus mode, where input does not lift the black, the window stands above it.
+TEST_F(SettingsWindowInProgramTest, TheWindowStandsAboveTheBlackAndComesDownAfterIt) {
+    set("spotlight", Value(true));
+    desk.input().setTrusted(true);
+    loop().advanceBy(1);
+    blackOut();
+    open();
+    const std::uint32_t number = window().windowNumber();
+    EXPECT_TRUE(desk.windows().isOwnWindow(number));
+    EXPECT_EQ(windows->settingsWindow().level(), 101);
+    const Rect frame = window().frame();
+    EXPECT_EQ(desk.colorAt({frame.midX(), frame.midY()}), SimSettingsWindowHost::windowColor);
+    desk.windows().raiseWindow(number);
+    EXPECT_EQ(c().appWindows().ownWindows().front().level, 101);
+
+    c().wakeNowFromSettings();
+    loop().advanceBy(2);
+    EXPECT_FALSE(c().isBlackShown());
+    EXPECT_EQ(windows->settingsWindow().level(), 0);
+    EXPECT_FALSE(desk.windows().isOwnWindow(number));
+}
+
+TEST_F(SettingsWindowInProgramTest, OpenAtLoginWritesAndRemovesTheAutostartEntry) {
+    open("more");
+    model().setOpenAtLogin(true);
+    ASSERT_TRUE(std::filesystem::is_regular_file(autostartEntry()));
+    struct stat info {};
+    ASSERT_EQ(::stat(autostartEntry().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::ifstream in(autostartEntry());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Exec=\"" + desk.paths().executable() + "\"\n"), std::string::npos) << text;
+    EXPECT_TRUE(model().loginEnabled);
+    EXPECT_FALSE(model().loginError);
+
+    model().setOpenAtLogin(false);
+    EXPECT_FALSE(std::filesystem::exists(autostartEntry()));
+    EXPECT_FALSE(model().loginEnabled);
+
+    // A folder that cannot hold the entry: the failure is shown and logged, nothing claims success.
+    const std::string folder = std::filesystem::path(autostartEntry()).parent_path().string();
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "not a folder";
+    model().setOpenAtLogin(true);
+    ASSERT_TRUE(model().loginError);
+    EXPECT_EQ(model().loginError->rfind("Couldn't change Open at login. ", 0), 0u) << *model().loginError;
+    EXPECT_EQ(logCount("login item: "), 1);
+    EXPECT_FALSE(model().loginEnabled);
+}
+
+} // namespace
+} // namespace nokto

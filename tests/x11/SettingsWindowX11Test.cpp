@@ -1,0 +1,190 @@
+#include "support/x11/X11FolderFixture.h"
+#include "support/x11/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace nokto {
+namespace {
+
+using test::TestClient;
+
+constexpr std::uint32_t red = 0xFF0000;
+constexpr std::uint32_t black = 0x000000;
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The settings window of the running program on the display: opened by "nokto://settings", found by its
+// title, checked in screenshots (its pixels inside its frame, the black everywhere else) and driven with keys.
+class SettingsWindowX11Test : public test::X11FolderFixture {
+protected:
+    void SetUp() override {
+        X11FolderFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const char* binaryDir = std::getenv("NOKTO_BINARY_DIR");
+        ASSERT_NE(binaryDir, nullptr);
+        program = std::string(binaryDir) + "/nokto";
+        shots = std::string(binaryDir) + "/screenshots";
+        std::filesystem::create_directories(shots);
+        std::filesystem::create_directories(folder.path() + "/local.umbrafold");
+        std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
+            << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant"})";
+        connection.emplace();
+    }
+
+    void TearDown() override {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        X11FolderFixture::TearDown();
+    }
+
+    pid_t spawn(const std::vector<std::string>& arguments) {
+        std::vector<char*> argv;
+        for (const auto& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        EXPECT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        return child;
+    }
+    int open(const std::string& url) {
+        const pid_t child = spawn({program, url});
+        int status = -1;
+        EXPECT_TRUE(test::waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 10));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    bool logged(const std::string& prefix) const {
+        std::ifstream in(folder.path() + "/local.umbrafold/Umbrafold.log");
+        for (std::string line; std::getline(in, line);)
+            if (line.find("] " + prefix) != std::string::npos)
+                return true;
+        return false;
+    }
+    static std::string output(const std::string& command) {
+        std::string text;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (fgets(buffer, sizeof buffer, pipe))
+                text += buffer;
+            pclose(pipe);
+        }
+        return text;
+    }
+    // The shown settings window: the visible window titled "Nokto" that does not span the screen.
+    std::optional<std::pair<std::string, Geometry>> settingsWindow() {
+        std::istringstream ids(output("xdotool search --onlyvisible --name '^Nokto$' 2>/dev/null"));
+        for (std::string id; ids >> id;) {
+            std::istringstream shell(output("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
+            Geometry g;
+            for (std::string line; std::getline(shell, line);) {
+                const auto eq = line.find('=');
+                if (eq == std::string::npos)
+                    continue;
+                const std::string key = line.substr(0, eq);
+                const int value = std::atoi(line.c_str() + eq + 1);
+                if (key == "X") g.x = value;
+                if (key == "Y") g.y = value;
+                if (key == "WIDTH") g.width = value;
+                if (key == "HEIGHT") g.height = value;
+            }
+            if (g.width > 100 && g.width < 1200)
+                return std::make_pair(id, g);
+        }
+        return std::nullopt;
+    }
+    // Pixels of the window's own drawing (text, lines) inside its frame, counted on a grid.
+    int drawnPixelsInside(const Image& shot, const Geometry& g) {
+        int drawn = 0;
+        for (int y = g.y + 2; y < g.y + g.height - 2; y += 3)
+            for (int x = g.x + 2; x < g.x + g.width - 2; x += 3)
+                drawn += test::rgbAt(shot, x, y) != black;
+        return drawn;
+    }
+    bool blackOutside(const Image& shot, const Geometry& g) {
+        const int probes[][2] = {{10, 10}, {1270, 10}, {10, 790}, {1270, 790}, {g.x - 20, g.y + 50},
+                                 {g.x + g.width + 20, g.y + 50}};
+        for (const auto& p : probes)
+            if (p[0] >= 0 && p[0] < 1280 && test::rgbAt(shot, p[0], p[1]) != black)
+                return false;
+        return true;
+    }
+
+    std::optional<XConnection> connection;
+    std::string program;
+    std::string shots;
+    pid_t pid = -1;
+};
+
+// In Follow the mouse, where input does not lift the black, the settings window stands above it.
+TEST_F(SettingsWindowX11Test, SettingsOpenAboveTheBlackAndStayAfterAClientIsRaised) {
+    std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
+        << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant", "spotlight": true})";
+    TestClient client(red, {40, 60, 300, 700}, "client");
+    ASSERT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(*connection), 150, 300) == red; }));
+    pid = spawn({program});
+    ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+    bool blackUp = false;
+    for (int attempt = 0; attempt < 6 && !blackUp; ++attempt) {
+        ASSERT_EQ(open("nokto://blackout"), 0);
+        blackUp = test::waitUntil([&] { return test::rgbAt(test::screenshot(*connection), 150, 300) == black; }, 0.6);
+    }
+    ASSERT_TRUE(blackUp);
+
+    ASSERT_EQ(open("nokto://settings"), 0);
+    std::optional<std::pair<std::string, Geometry>> window;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = settingsWindow()).has_value(); }, 5));
+    const Geometry g = window->second;
+    auto aboveTheBlack = [&] {
+        const Image shot = test::screenshot(*connection);
+        return drawnPixelsInside(shot, g) > 200 && blackOutside(shot, g) && test::rgbAt(shot, 150, 300) == black;
+    };
+    EXPECT_TRUE(test::waitUntil(aboveTheBlack, 3));
+    test::run({"import", "-window", "root", shots + "/settings-above-black.png"});
+
+    ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(client.window())}), 0);
+    EXPECT_TRUE(test::waitUntil(aboveTheBlack, 3)) << "after the client was raised";
+    test::run({"import", "-window", "root", shots + "/settings-above-black-after-raise.png"});
+}
+
+TEST_F(SettingsWindowX11Test, CtrlPlusGrowsTheWindowOneStepAndCtrlWClosesIt) {
+    pid = spawn({program});
+    ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+    ASSERT_EQ(open("nokto://settings"), 0);
+    std::optional<std::pair<std::string, Geometry>> window;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = settingsWindow()).has_value(); }, 5));
+    const std::string id = window->first;
+    const Geometry before = window->second;
+    test::run({"import", "-window", "root", shots + "/settings-before-zoom.png"});
+
+    ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", id}), 0);
+    ASSERT_EQ(test::run({"xdotool", "key", "--clearmodifiers", "ctrl+equal"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] {
+        window = settingsWindow();
+        return window && window->second.width == int(before.width * 1.1);
+    }, 3)) << (window ? window->second.width : 0) << " after " << before.width;
+    test::run({"import", "-window", "root", shots + "/settings-zoomed.png"});
+
+    ASSERT_EQ(test::run({"xdotool", "key", "--clearmodifiers", "ctrl+w"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return !settingsWindow().has_value(); }, 3));
+}
+
+} // namespace
+} // namespace nokto
