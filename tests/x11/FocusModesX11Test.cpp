@@ -111,19 +111,8 @@ protected:
                   0);
     }
     bool logged(const std::string& prefix) const { return test::ProgramRun::logged(folder.path(), prefix); }
-    std::string logText() const {
-        std::string out;
-        for (const std::string& line : test::ProgramRun::logLines(folder.path()))
-            out += line + "\n";
-        return out;
-    }
+    std::string logText() const { return test::ProgramRun::logText(folder.path()); }
     std::uint32_t pixel(int x, int y) { return test::rgbAt(test::screenshot(*connection), x, y); }
-    void keepScreenshot(const std::string& name) {
-        const std::string shots = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/screenshots";
-        std::filesystem::create_directories(shots);
-        test::run({"import", "-window", "root", shots + "/" + name});
-    }
-
     std::optional<XConnection> connection;
     pid_t pid = -1;
 };
@@ -135,19 +124,19 @@ TEST_F(FocusModesX11Test, FollowTheMouseLightsAndRaisesTheClickedWindowAndTheOth
     start();
     open("nokto://follow-mouse");
     blackOut();
-    keepScreenshot("follow-black.png");
+    test::keepScreenshot("follow-black.png");
 
     clickAt(200, 200); // on the black over the red client
     ASSERT_TRUE(test::waitUntil([&] { return pixel(200, 200) == red; }, 5)) << logText();
     EXPECT_TRUE(test::waitUntil([&] { return pixel(450, 300) == red; }, 3)) << "raised over the green one\n" << logText();
     EXPECT_EQ(pixel(700, 450), black);
-    keepScreenshot("follow-first-lit.png");
+    test::keepScreenshot("follow-first-lit.png");
 
     clickAt(700, 450); // on the black over the green client
     ASSERT_TRUE(test::waitUntil([&] { return pixel(700, 450) == green; }, 5)) << logText();
     EXPECT_TRUE(test::waitUntil([&] { return pixel(200, 200) == black; }, 3)) << "the first goes dark\n" << logText();
     EXPECT_TRUE(test::waitUntil([&] { return pixel(450, 300) == green; }, 3)) << logText();
-    keepScreenshot("follow-second-lit.png");
+    test::keepScreenshot("follow-second-lit.png");
     EXPECT_TRUE(logged("Follow: clicked window: lighting TestClient")) << logText();
 }
 
@@ -160,7 +149,7 @@ TEST_F(FocusModesX11Test, WorkFocusKeepsTheActiveClientLitAndSurvivesARestart) {
     open("nokto://work-focus");
     ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 320) == black; }, 8)) << logText();
     EXPECT_EQ(pixel(250, 220), red);
-    keepScreenshot("work-focus-active-lit.png");
+    test::keepScreenshot("work-focus-active-lit.png");
     EXPECT_TRUE(logged("work focus: started")) << logText();
 
     ASSERT_EQ(test::ProgramRun::stop(pid), 0);
@@ -168,7 +157,7 @@ TEST_F(FocusModesX11Test, WorkFocusKeepsTheActiveClientLitAndSurvivesARestart) {
     ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 320) == green; }, 5)) << "the black went with the program";
     start();
     ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 320) == black && pixel(250, 220) == red; }, 10)) << logText();
-    keepScreenshot("work-focus-restored.png");
+    test::keepScreenshot("work-focus-restored.png");
 }
 
 TEST_F(FocusModesX11Test, AClickOnADarkLineEditLightsItsWindowAndTypingLandsInTheEdit) {
@@ -184,7 +173,7 @@ TEST_F(FocusModesX11Test, AClickOnADarkLineEditLightsItsWindowAndTypingLandsInTh
     clickAt(300, 220); // the middle of the dark line edit
     ASSERT_TRUE(test::waitUntil([&] { return pixel(120, 140) == 0x0000FF; }, 5)) << logText();
     EXPECT_EQ(pixel(750, 320), black);
-    keepScreenshot("follow-line-edit-lit.png");
+    test::keepScreenshot("follow-line-edit-lit.png");
     ASSERT_EQ(test::run({"xdotool", "sleep", "1", "type", "--delay", "50", "hello"}), 0);
     const auto typed = [&] {
         std::ifstream in(textFile);

@@ -13,19 +13,8 @@
 namespace nokto {
 namespace {
 
-constexpr std::uint32_t videoColour = 0x334455;
+using test::videoColour;
 constexpr std::uint32_t black = 0x000000;
-
-const char* const videoPage = R"(<!doctype html>
-<html><head><title>Nokto kept video</title>
-<style>
-body { margin: 0; background: #ffffff; }
-.player-box { position: absolute; left: 40px; top: 30px; width: 640px; height: 360px; background: #222222; }
-video { display: block; background: #334455; }
-</style></head>
-<body><div class="player-box"><video class="main-video" width="640" height="360"></video></div>
-<p style="position: absolute; top: 420px; left: 40px">Words below the video.</p></body></html>
-)";
 
 // Media detection that names the browser as the app that plays: its window is kept for its media.
 struct BrowserPlays : NoActivityMonitor {
@@ -41,6 +30,7 @@ protected:
             return;
         desktop = std::make_unique<LinuxDesktop>();
         ASSERT_TRUE(desktop->isConnected());
+        desktop->platform().defaults.set("onboarded", Value(true)); // no first-launch tour in front
         program = composeProgram(desktop->platform(), {.activity = &activity});
         controller = &program->controller();
         program->launch();
@@ -54,7 +44,7 @@ protected:
 
     std::string writePage() {
         const std::string path = folder.path() + "/video.html";
-        std::ofstream(path) << videoPage;
+        std::ofstream(path) << test::videoPage("Nokto kept video");
         return "file://" + path;
     }
 
@@ -115,9 +105,7 @@ TEST_F(KeptVideoX11Test, OnlyThePictureOfTheKeptChromiumWindowStaysLit) {
     EXPECT_NEAR(controller->lighting.video->frame.width, picture->width, 2);
     EXPECT_NEAR(controller->lighting.video->frame.height, picture->height, 2);
 
-    const std::string shots = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/screenshots";
-    std::filesystem::create_directories(shots);
-    test::run({"import", "-window", "root", shots + "/kept-video-chromium.png"});
+    test::keepScreenshot("kept-video-chromium.png");
 }
 
 } // namespace

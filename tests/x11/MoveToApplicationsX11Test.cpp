@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <fcntl.h>
 #include <spawn.h>
 
 namespace nokto {
@@ -38,6 +39,9 @@ public:
         fs::create_directories(opt);
         fs::create_directories(scratch / "tmp");
         fs::create_directories(home + "/.config/autostart");
+        fs::create_directories(home + "/.config/local.umbrafold");
+        // No first-launch tour: its window would stand in front of the offer.
+        testing::writeFile(home + "/.config/local.umbrafold/defaults.json", R"({"onboarded": true})");
         testing::writeFile(home + "/.config/autostart/nokto.desktop",
                            "[Desktop Entry]\nType=Application\nName=Nokto\nExec=nokto\n");
         environment = {{"HOME", home},
@@ -71,11 +75,33 @@ public:
         for (std::string& entry : env)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
+        // Its output goes to a file: a copy left running must not hold the test runner's pipe open.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string output = scratch / "source-output.txt";
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         pid_t pid = -1;
-        if (posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), envp.data()) != 0)
-            return -1;
+        if (posix_spawnp(&pid, "unshare", &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        if (pid > 0)
+            started.push_back(pid);
         return pid;
     }
+
+    // Every copy a test started, and the moved copy, end with the test whatever it asserted.
+    void TearDown() override {
+        if (const pid_t moved = movedPid(); moved > 0)
+            started.push_back(moved);
+        for (pid_t pid : started)
+            if (ProgramRun::stillRuns(pid) || ::kill(pid, 0) == 0) {
+                ::kill(pid, SIGKILL);
+                waitpid(pid, nullptr, WNOHANG);
+            }
+    }
+
+    std::vector<pid_t> started;
 
     bool alertShown() { return test::run({"xdotool", "search", "--onlyvisible", "--name", "^Nokto$"}) == 0; }
     void pressReturnOnAlert() {
@@ -99,18 +125,13 @@ public:
                 out.push_back(name);
         return out;
     }
-    void screenshot(const std::string& name) {
-        const std::string shots = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/screenshots";
-        fs::create_directories(shots);
-        test::run({"import", "-window", "root", shots + "/" + name + ".png"});
-    }
 };
 
 TEST_F(MoveToApplicationsX11Test, MoveHandsOverToTheCopyInTheApplicationsFolder) {
     const pid_t sourcePid = startSource("");
     ASSERT_GT(sourcePid, 0);
     ASSERT_TRUE(test::waitUntil([&] { return alertShown(); }, 15)) << "the offer did not show";
-    screenshot("move-offer");
+    test::keepScreenshot("move-offer.png");
     pressReturnOnAlert();
 
     EXPECT_EQ(ProgramRun::exitStatus(sourcePid, 20), 0) << "the source did not quit";
@@ -150,7 +171,7 @@ TEST_F(MoveToApplicationsX11Test, AMovedCopyThatCannotStartIsRolledBackAndTheFai
 
     ASSERT_TRUE(test::waitUntil([&] { return logged("move to Applications failed: ", sourcePid); }, 15));
     ASSERT_TRUE(test::waitUntil([&] { return alertShown(); }, 5)) << "the failure alert did not show";
-    screenshot("move-failed-alert");
+    test::keepScreenshot("move-failed-alert.png");
     EXPECT_FALSE(fs::exists(opt + "/Nokto")) << "the copy is withdrawn";
     EXPECT_TRUE(stagingFolders().empty());
     EXPECT_TRUE(fs::exists(source + "/bin/nokto"));

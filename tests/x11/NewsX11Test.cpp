@@ -125,19 +125,8 @@ protected:
         FAIL() << "no black-out";
     }
     bool logged(const std::string& prefix) const { return test::ProgramRun::logged(folder.path(), prefix); }
-    std::string logText() const {
-        std::string out;
-        for (const std::string& line : test::ProgramRun::logLines(folder.path()))
-            out += line + "\n";
-        return out;
-    }
+    std::string logText() const { return test::ProgramRun::logText(folder.path()); }
     std::uint32_t pixel(int x, int y) { return test::rgbAt(test::screenshot(*connection), x, y); }
-    void keepScreenshot(const std::string& name) {
-        const std::string shots = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/screenshots";
-        std::filesystem::create_directories(shots);
-        test::run({"import", "-window", "root", shots + "/" + name});
-    }
-
     std::optional<XConnection> connection;
     std::optional<std::string> oldDataHome;
     pid_t pid = -1;
@@ -156,12 +145,12 @@ TEST_F(NewsX11Test, ABadgeRiseLightsTheAppWindowAndTheUnattendedPeekEndsIt) {
     ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red; }, 8)) << logText();
     EXPECT_EQ(pixel(750, 320), black);
     EXPECT_TRUE(logged("news: lighting ")) << logText();
-    keepScreenshot("news-badge-lit.png");
+    test::keepScreenshot("news-badge-lit.png");
 
     // Nobody attends: dark again 3 s later.
     EXPECT_TRUE(test::waitUntil([&] { return logged("news: BadgeClient goes dark (unattended peek)"); }, 5)) << logText();
     EXPECT_TRUE(test::waitUntil([&] { return pixel(250, 220) == black; }, 2));
-    keepScreenshot("news-badge-dark.png");
+    test::keepScreenshot("news-badge-dark.png");
 
     // The same badge from a process that is not the app's (this test) is dropped, with one line.
     QDBusMessage faked = QDBusMessage::createSignal("/x", "com.canonical.Unity.LauncherEntry", "Update");
@@ -194,7 +183,7 @@ TEST_F(NewsX11Test, InAgentModeTheReviewPillShowsOverTheAgentWindow) {
         return false;
     };
     EXPECT_TRUE(test::waitUntil(greenDot, 2)) << logText();
-    keepScreenshot("news-agent-review-pill.png");
+    test::keepScreenshot("news-agent-review-pill.png");
 }
 
 } // namespace

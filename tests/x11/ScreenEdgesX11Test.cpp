@@ -93,9 +93,7 @@ TEST_F(ScreenEdgesX11Test, PrintKeepsAClickFromLiftingAnAwayBlack) {
 
 TEST_F(ScreenEdgesX11Test, AScreenshotProgramOpenedWhileBlackShowsItsPanelAndHoldsTheBlack) {
     blackOut();
-    setenv("NOKTO_CLIENT_CLASS", "flameshot", 1);
-    TestClient panel(green, {500, 300, 300, 120}, "capture", "utility");
-    unsetenv("NOKTO_CLIENT_CLASS");
+    TestClient panel(green, {500, 300, 300, 120}, "capture", "utility", "flameshot");
     EXPECT_TRUE(test::waitUntil([&] { return test::logLinesStartingWith("screenshot tool open: the black stays") > 0; }));
     EXPECT_TRUE(test::waitUntil([&] { return pixel(650, 360) == green; }));
     EXPECT_EQ(pixel(250, 220), black);

@@ -77,16 +77,6 @@ protected:
         return true;
     }
 
-    // Keeps what the user sees now beside the build, for a person to look at.
-    static void keepScreenshot(const std::string& name) {
-        const char* binaryDir = std::getenv("NOKTO_BINARY_DIR");
-        if (!binaryDir)
-            return;
-        const std::string shots = std::string(binaryDir) + "/screenshots";
-        std::filesystem::create_directories(shots);
-        test::run({"import", "-window", "root", shots + "/" + name + ".png"});
-    }
-
     static bool askLogind(const QString& path, const QString& interface, const QString& method,
                           const QVariantList& arguments) {
         QDBusMessage call = QDBusMessage::createMethodCall(logindService, path, interface, method);
@@ -117,7 +107,7 @@ TEST_F(SessionNoticesX11Test, LockUnlockSleepAndWakeFromLogindWhileBlack) {
     EXPECT_FALSE(controller->blackout.screenLocked);
     EXPECT_TRUE(controller->isBlackShown());
     EXPECT_TRUE(test::waitUntil([&] { return wholeBlack(); }));
-    keepScreenshot("black-after-unlock");
+    test::keepScreenshot("black-after-unlock.png");
 
     ASSERT_TRUE(askLogind(managerPath, manager, QStringLiteral("EmitPrepareForSleep"), {true}));
     EXPECT_TRUE(waitForLine("displays asleep: the black rests (slow tick, no window scans)"));
@@ -127,7 +117,7 @@ TEST_F(SessionNoticesX11Test, LockUnlockSleepAndWakeFromLogindWhileBlack) {
     EXPECT_FALSE(controller->blackout.displaysAsleep);
     EXPECT_TRUE(controller->isBlackShown());
     EXPECT_TRUE(test::waitUntil([&] { return wholeBlack(); }));
-    keepScreenshot("black-after-system-wake");
+    test::keepScreenshot("black-after-system-wake.png");
 }
 
 TEST_F(SessionNoticesX11Test, AScreenSaverSignalFromAnotherProcessLocksNothing) {

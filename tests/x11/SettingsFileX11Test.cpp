@@ -46,12 +46,7 @@ protected:
         std::ofstream(settingsFile(), std::ios::trunc) << text;
     }
     bool logged(const std::string& prefix) const { return ProgramRun::logged(folder.path(), prefix, pid); }
-    std::string logText() const {
-        std::string out;
-        for (const std::string& line : ProgramRun::logLines(folder.path()))
-            out += line + "\n";
-        return out;
-    }
+    std::string logText() const { return test::ProgramRun::logText(folder.path()); }
 
     std::uint32_t pixel(int x, int y) { return test::rgbAt(test::screenshot(*connection), x, y); }
     bool windowShows() { return pixel(250, 220) == red; }

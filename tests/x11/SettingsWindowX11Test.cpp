@@ -1,3 +1,4 @@
+#include "support/x11/ProgramRun.h"
 #include "support/x11/X11FolderFixture.h"
 #include "support/x11/X11Session.h"
 
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -39,7 +39,6 @@ protected:
             return;
         const char* binaryDir = std::getenv("NOKTO_BINARY_DIR");
         ASSERT_NE(binaryDir, nullptr);
-        program = std::string(binaryDir) + "/nokto";
         shots = std::string(binaryDir) + "/screenshots";
         std::filesystem::create_directories(shots);
         std::filesystem::create_directories(folder.path() + "/local.umbrafold");
@@ -56,21 +55,8 @@ protected:
         X11FolderFixture::TearDown();
     }
 
-    pid_t spawn(const std::vector<std::string>& arguments) {
-        std::vector<char*> argv;
-        for (const auto& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t child = -1;
-        EXPECT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-        return child;
-    }
-    int open(const std::string& url) {
-        const pid_t child = spawn({program, url});
-        int status = -1;
-        EXPECT_TRUE(test::waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 10));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    // A second copy with a URL: it hands the URL over and exits with status 0.
+    int open(const std::string& url) { return test::ProgramRun::exitStatus(test::ProgramRun::spawn({url}), 10); }
     bool logged(const std::string& prefix) const {
         std::ifstream in(folder.path() + "/local.umbrafold/Umbrafold.log");
         for (std::string line; std::getline(in, line);)
@@ -128,7 +114,6 @@ protected:
     }
 
     std::optional<XConnection> connection;
-    std::string program;
     std::string shots;
     pid_t pid = -1;
 };
@@ -139,7 +124,9 @@ TEST_F(SettingsWindowX11Test, SettingsOpenAboveTheBlackAndStayAfterAClientIsRais
         << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant", "spotlight": true})";
     TestClient client(red, {40, 60, 300, 700}, "client");
     ASSERT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(*connection), 150, 300) == red; }));
-    pid = spawn({program});
+    // The pointer away from every window: Follow the mouse lights the window under it.
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "1000", "700"}), 0);
+    pid = test::ProgramRun::spawn({});
     ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
     bool blackUp = false;
     for (int attempt = 0; attempt < 6 && !blackUp; ++attempt) {
@@ -159,13 +146,19 @@ TEST_F(SettingsWindowX11Test, SettingsOpenAboveTheBlackAndStayAfterAClientIsRais
     EXPECT_TRUE(test::waitUntil(aboveTheBlack, 3));
     test::run({"import", "-window", "root", shots + "/settings-above-black.png"});
 
+    // Follow the mouse may light the client it was asked to raise; the window stays drawn above the black.
     ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(client.window())}), 0);
-    EXPECT_TRUE(test::waitUntil(aboveTheBlack, 3)) << "after the client was raised";
+    auto stillAbove = [&] {
+        const Image shot = test::screenshot(*connection);
+        return drawnPixelsInside(shot, g) > 200 && test::rgbAt(shot, 1270, 10) == black &&
+               test::rgbAt(shot, 1270, 790) == black;
+    };
+    EXPECT_TRUE(test::waitUntil(stillAbove, 3)) << "after the client was raised";
     test::run({"import", "-window", "root", shots + "/settings-above-black-after-raise.png"});
 }
 
 TEST_F(SettingsWindowX11Test, CtrlPlusGrowsTheWindowOneStepAndCtrlWClosesIt) {
-    pid = spawn({program});
+    pid = test::ProgramRun::spawn({});
     ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
     ASSERT_EQ(open("nokto://settings"), 0);
     std::optional<std::pair<std::string, Geometry>> window;

@@ -22,25 +22,13 @@ namespace {
 using test::BrowserProcess;
 using test::colourBox;
 using test::programPath;
-
-constexpr std::uint32_t videoColour = 0x334455;
-
-const char* const videoPage = R"(<!doctype html>
-<html><head><title>Nokto video page</title>
-<style>
-body { margin: 0; background: #ffffff; }
-.player-box { position: absolute; left: 40px; top: 30px; width: 640px; height: 360px; background: #222222; }
-video { display: block; background: #334455; }
-</style></head>
-<body><div class="player-box"><video class="main-video" width="640" height="360"></video></div>
-<p style="position: absolute; top: 420px; left: 40px">Words below the video.</p></body></html>
-)";
+using test::videoColour;
 
 class VideoFinderX11Test : public test::X11DesktopFixture {
 protected:
     std::string writePage() {
         const std::string path = folder.path() + "/video.html";
-        std::ofstream(path) << videoPage;
+        std::ofstream(path) << test::videoPage("Nokto video page");
         return "file://" + path;
     }
 

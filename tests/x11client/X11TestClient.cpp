@@ -6,7 +6,7 @@
 // above (the "above" state), override (an untyped override-redirect window), nopid (no _NET_WM_PID) or
 // letterbox (a film picture of busy grey tiles between bars of the window's colour, an eighth of its height
 // at the top and at the bottom), or dock-top / dock-bottom (a dock that reserves its height along that edge).
-// CLASS, or else NOKTO_CLIENT_CLASS when set, names the window's class (the program it passes for).
+// CLASS names the window's class (the program it passes for).
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
     const int height = std::atoi(argv[5]);
     const std::string title = argv[6];
     const std::string kind = argc >= 8 ? argv[7] : "normal";
-    const char* givenClass = std::getenv("NOKTO_CLIENT_CLASS");
-    const std::string className = argc >= 9 ? argv[8] : givenClass && *givenClass ? givenClass : "TestClient";
+    const std::string className = argc >= 9 ? argv[8] : "TestClient";
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -22,6 +23,21 @@ inline std::string programPath(const std::string& name) {
             return std::string(folder) + name;
     }
     return {};
+}
+
+// A page with a 640 x 360 video element of one colour in a player box, and words below it.
+inline constexpr std::uint32_t videoColour = 0x334455;
+inline std::string videoPage(const std::string& title) {
+    return R"(<!doctype html>
+<html><head><title>)" + title + R"(</title>
+<style>
+body { margin: 0; background: #ffffff; }
+.player-box { position: absolute; left: 40px; top: 30px; width: 640px; height: 360px; background: #222222; }
+video { display: block; background: #334455; }
+</style></head>
+<body><div class="player-box"><video class="main-video" width="640" height="360"></video></div>
+<p style="position: absolute; top: 420px; left: 40px">Words below the video.</p></body></html>
+)";
 }
 
 // A browser in a process group of its own, ended with its helpers when this goes away.

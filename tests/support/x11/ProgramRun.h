@@ -89,6 +89,13 @@ public:
         }
         return out;
     }
+    // The log lines, each ended by a line feed, for a failure message.
+    static std::string logText(const std::string& stateFolder) {
+        std::string out;
+        for (const std::string& line : logLines(stateFolder))
+            out += line + "\n";
+        return out;
+    }
     // Whether a line of the process `pid` (any process for 0) begins with `prefix`.
     static bool logged(const std::string& stateFolder, const std::string& prefix, pid_t pid = 0) {
         for (const std::string& line : logLines(stateFolder)) {

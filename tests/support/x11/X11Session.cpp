@@ -123,6 +123,15 @@ void TestClient::kill() {
     m_pid = -1;
 }
 
+void keepScreenshot(const std::string& name) {
+    const char* binaryDir = std::getenv("NOKTO_BINARY_DIR");
+    if (!binaryDir)
+        return;
+    const std::string shots = std::string(binaryDir) + "/screenshots";
+    std::filesystem::create_directories(shots);
+    run({"import", "-window", "root", shots + "/" + name});
+}
+
 Image screenshot(XConnection& connection) {
     xcb_connection_t* c = connection.raw();
     const xcb_screen_t* screen = connection.screen();

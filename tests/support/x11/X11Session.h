@@ -49,6 +49,9 @@ private:
 // The whole screen as the user sees it, read from the root window.
 Image screenshot(XConnection& connection);
 
+// Keeps the whole screen as "<build folder>/screenshots/<name>" for a person to look at.
+void keepScreenshot(const std::string& name);
+
 // The colour (0xRRGGBB) of one pixel of a screenshot.
 std::uint32_t rgbAt(const Image& image, int x, int y);
 
