@@ -75,7 +75,7 @@ std::function<void()> ProgramStatusItem::hubCommand(std::function<void(Controlle
 }
 
 void ProgramStatusItem::refreshStatusIcon() {
-    m_iconTrusted = m_platform.accessibility.isTrusted();
+    m_iconTrusted = m_platform.input.isTrusted();
     const std::size_t pinned = hubAlive() && m_controller->keep.pins ? m_controller->keep.pins->ids().size() : 0;
     const StatusIconLook look =
         StatusIconLook::of(m_iconTrusted, settings::enabled.read(m_platform.defaults), pinned);
@@ -84,7 +84,7 @@ void ProgramStatusItem::refreshStatusIcon() {
 }
 
 void ProgramStatusItem::followTrustState() {
-    if (m_platform.accessibility.isTrusted() != m_iconTrusted)
+    if (m_platform.input.isTrusted() != m_iconTrusted)
         refreshStatusIcon();
 }
 

@@ -262,11 +262,11 @@ TEST_F(StatusMenuTest, TheIconTellsPinsAndTrustAndFollowsTrustWithinASecond) {
     EXPECT_TRUE(find(tray().openedMenu(), "Pin Front Window (Ctrl+Alt+Super+P)")->checked);
     EXPECT_TRUE(find(tray().openedMenu(), "Unpin All"));
 
-    desk.accessibility().setTrusted(false);
+    desk.input().setTrusted(false);
     loop().advanceBy(1.0);
     EXPECT_EQ(tray().face(), StatusIconFace::needsAccess);
     EXPECT_EQ(tray().toolTip(), "Nokto needs Accessibility");
-    desk.accessibility().setTrusted(true);
+    desk.input().setTrusted(true);
     loop().advanceBy(1.0);
     EXPECT_EQ(tray().face(), StatusIconFace::active);
 }
