@@ -674,36 +674,9 @@ AtSpiAccessibility::AtSpiAccessibility(XConnection& connection) : m_state(std::m
     dbus_threads_init_default();
 }
 
-AtSpiAccessibility::~AtSpiAccessibility() {
-    std::lock_guard guard(m_trustLock);
-    if (m_trustProbe.joinable())
-        m_trustProbe.join();
-}
+AtSpiAccessibility::~AtSpiAccessibility() = default;
 
 bool AtSpiAccessibility::isTrusted() {
-    std::lock_guard guard(m_trustLock);
-    const auto now = std::chrono::steady_clock::now();
-    if (!m_lastTrustProbe) {
-        m_lastTrustProbe = now;
-        m_trusted = probeTrust();
-    } else if (now - *m_lastTrustProbe >= std::chrono::seconds(1) && !m_probing) {
-        m_lastTrustProbe = now;
-        startTrustProbe();
-    }
-    return m_trusted;
-}
-
-void AtSpiAccessibility::startTrustProbe() {
-    if (m_trustProbe.joinable())
-        m_trustProbe.join(); // finished: m_probing was false
-    m_probing = true;
-    m_trustProbe = std::thread([this] {
-        m_trusted = probeTrust();
-        m_probing = false;
-    });
-}
-
-bool AtSpiAccessibility::probeTrust() {
     std::lock_guard guard(m_state->lock);
     if (!m_state->connected())
         return false;

@@ -2,12 +2,7 @@
 
 #include "platform/Accessibility.h"
 
-#include <atomic>
-#include <chrono>
 #include <memory>
-#include <optional>
-#include <mutex>
-#include <thread>
 
 namespace nokto {
 
@@ -27,20 +22,8 @@ public:
     AXStatus performAction(AXElement element, const std::string& action, Seconds timeout) override;
 
 private:
-    bool probeTrust();
-    void startTrustProbe();
-
     struct State;
     std::unique_ptr<State> m_state;
-
-    // Trust is asked for every second by the status item and the settings views on the main thread, and
-    // a hung accessibility bus would stall each ask for the probe's time-out: the first ask probes, later
-    // asks answer the last probe's result and start a fresh probe in the background once a second.
-    std::mutex m_trustLock;
-    std::thread m_trustProbe;
-    std::atomic<bool> m_trusted{false};
-    std::atomic<bool> m_probing{false};
-    std::optional<std::chrono::steady_clock::time_point> m_lastTrustProbe;
 };
 
 } // namespace nokto
