@@ -34,13 +34,14 @@ std::optional<PrivateFileFailure> replacePrivateFile(const std::string& folder, 
                                                      std::string_view bytes, struct stat* written) {
     const std::string target = folder + "/" + name;
     const std::string temporary = folder + "/." + name + "." + randomUuid() + ".tmp";
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int descriptor =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0)
         return PrivateFileFailure{"create", temporary, errno};
     struct stat status {};
     // The umask may only narrow the mode; fchmod makes sure of it either way.
-    bool complete = ::fchmod(descriptor, 0600) == 0 && writeAll(descriptor, bytes) && ::fsync(descriptor) == 0 &&
-                    ::fstat(descriptor, &status) == 0;
+    bool complete = ::fchmod(descriptor, 0600) == 0 && writeAll(descriptor, bytes) &&
+                    ::fsync(descriptor) == 0 && ::fstat(descriptor, &status) == 0;
     int error = errno;
     if (::close(descriptor) != 0 && complete) {
         complete = false;

@@ -4,12 +4,11 @@
 #include "support/x11/X11FolderFixture.h"
 #include "support/x11/X11Session.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
