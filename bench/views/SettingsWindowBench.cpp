@@ -7,8 +7,8 @@
 #include "backends/sim/SimDesktop.h"
 #include "settings/ProgramAppWindows.h"
 #include "settings/view/SettingsRootView.h"
+#include "ViewBenchSupport.h"
 
-#include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -21,20 +21,7 @@
 namespace nokto {
 namespace {
 
-constexpr double frameOf60Hz = 1.0 / 60;
 constexpr double budgetBytes = 40.0 * 1024 * 1024;
-
-// The process's one application object, made here when no other benchmark made it first.
-QApplication& settingsBenchApplication() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 double residentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -74,7 +61,7 @@ std::unique_ptr<SettingsRootView> openAndPaint(SettingsHost& host, QImage& frame
 }
 
 void BM_SettingsWindowFirstFrame(benchmark::State& state) {
-    settingsBenchApplication();
+    bench::offscreenApplication();
     SettingsHost host;
     QImage frame(900, 760, QImage::Format_ARGB32_Premultiplied);
     double total = 0;
@@ -87,12 +74,12 @@ void BM_SettingsWindowFirstFrame(benchmark::State& state) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
-    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / frameOf60Hz;
+    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / bench::frameOf60Hz;
 }
 BENCHMARK(BM_SettingsWindowFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_SettingsPageSwitch(benchmark::State& state) {
-    settingsBenchApplication();
+    bench::offscreenApplication();
     SettingsHost host;
     QImage frame(900, 760, QImage::Format_ARGB32_Premultiplied);
     auto root = openAndPaint(host, frame);
@@ -109,12 +96,12 @@ void BM_SettingsPageSwitch(benchmark::State& state) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
-    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / frameOf60Hz;
+    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / bench::frameOf60Hz;
 }
 BENCHMARK(BM_SettingsPageSwitch)->Unit(benchmark::kMillisecond);
 
 void BM_SettingsWindowMemory(benchmark::State& state) {
-    settingsBenchApplication();
+    bench::offscreenApplication();
     SettingsHost host;
     QImage frame(900, 760, QImage::Format_ARGB32_Premultiplied);
     double added = 0, kept = 0;
