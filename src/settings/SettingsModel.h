@@ -88,6 +88,7 @@ public:
 
     StatsModel& stats() { return m_services.stats; }
     PreviewPlayback& previews() { return m_services.previews; }
+    RunLoop& runLoop() { return m_services.runLoop; }
     SettingsActions& actions() { return *m_actions; }
     // The running program's answers, once it exists.
     void useActions(SettingsActions& actions) { m_actions = &actions; }

@@ -1,0 +1,155 @@
+#include "app/Composition.h"
+#include "app/Controller.h"
+#include "backends/sim/SimDesktop.h"
+#include "common/SettingsTable.h"
+#include "films/PreviewPlayback.h"
+#include "films/view/EffectDetailPanel.h"
+#include "films/view/EffectSlider.h"
+#include "settings/ProgramAppWindows.h"
+#include "settings/view/SettingsRootView.h"
+#include "views/ViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+
+#include <memory>
+
+namespace nokto {
+namespace {
+
+// The settings window's root view as the composed program shows it, on the simulated desktop.
+class SettingsPageSwitchTest : public ::testing::Test, public viewtest::ApplicationFirst {
+protected:
+    void SetUp() override {
+        desk.addScreen({0, 0, 1920, 1080}, "Studio", "uuid-studio");
+        desk.defaults().set("onboarded", Value(true));
+        desk.defaults().set("settingsAdvanced", Value(true));
+        program = composeProgram(desk.platform());
+        program->launch();
+        windows = dynamic_cast<ProgramAppWindows*>(&program->controller().appWindows());
+        ASSERT_NE(windows, nullptr);
+    }
+    void TearDown() override {
+        root.reset();
+        program.reset();
+    }
+
+    // Opens the window on `page` and shows its root view.
+    void open(Page page) {
+        windows->openSettingsWindow(std::string(rawValue(page)));
+        desk.runLoop().advanceBy(0.3);
+        root = std::make_unique<SettingsRootView>(*desk.settingsWindow().context());
+        root->setAttribute(Qt::WA_DontShowOnScreen);
+        const double width = desk.settingsWindow().contentWidth();
+        root->setLayoutFor(width, 1.0);
+        root->resize(int(width), 1500);
+        root->show();
+        settle();
+    }
+    // The view's turn of the event loop after a change, then the program's time.
+    void settle(double seconds = 0) {
+        QCoreApplication::processEvents();
+        desk.runLoop().advanceBy(0);
+        QCoreApplication::processEvents();
+        if (seconds > 0)
+            desk.runLoop().advanceBy(seconds);
+    }
+    void switchTo(Page page) {
+        model().setPage(page);
+        settle();
+    }
+    SettingsModel& model() { return windows->settingsModel(); }
+    PreviewPlayback& previews() { return model().previews(); }
+    // The slider has no meta-object of its own, so it is told apart by its type at run time.
+    EffectSlider* slider() const {
+        for (QWidget* w : root->pageBody()->findChildren<QWidget*>())
+            if (auto* s = dynamic_cast<EffectSlider*>(w))
+                return s;
+        return nullptr;
+    }
+
+    SimDesktop desk;
+    std::unique_ptr<Program> program;
+    ProgramAppWindows* windows = nullptr;
+    std::unique_ptr<SettingsRootView> root;
+};
+
+TEST_F(SettingsPageSwitchTest, TheGoingDarkPageCarriesTheEffectSliderOnTheChosenEffect) {
+    settings::wakeEffect.write(desk.defaults(), "melt");
+    open(Page::effects);
+    EffectSlider* s = slider();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->accessibleName(), QStringLiteral("Effects, 5 of 9: Fluid"));
+    EXPECT_TRUE(previews().playing().count("melt")) << "the focus effect plays as the slider appears";
+
+    // Browsing plays the new focus after a short pause and leaves the setting alone.
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(s, &right);
+    settle(0.13);
+    EXPECT_TRUE(previews().playing().count("tv"));
+    EXPECT_EQ(settings::wakeEffect.read(desk.defaults()), "melt");
+
+    // Use stores the effect; the page is built again around the same slider, which keeps its place.
+    s->model().useFocus();
+    settle();
+    EXPECT_EQ(settings::wakeEffect.read(desk.defaults()), "tv");
+    EXPECT_EQ(slider(), s);
+    EXPECT_EQ(s->model().focusPosition(), 5);
+    EXPECT_EQ(s->detailPanel()->buttonTitles(), (QStringList{"Replay preview", "In use"}));
+
+    // Closing the window ends every play.
+    desk.settingsWindow().requestClose();
+    settle();
+    EXPECT_TRUE(previews().playing().empty());
+}
+
+TEST_F(SettingsPageSwitchTest, LeavingTheGoingDarkPageRightAfterASelectionPlaysNothing) {
+    open(Page::effects);
+    previews().stopAll();
+    slider()->model().select(6);
+    switchTo(Page::more);
+    settle(0.2);
+    EXPECT_TRUE(previews().playing().empty());
+}
+
+TEST_F(SettingsPageSwitchTest, APageShownAgainUnchangedIsNotBuiltAgain) {
+    open(Page::more);
+    const int built = root->pagesBuilt();
+    switchTo(Page::effects);
+    switchTo(Page::more);
+    switchTo(Page::effects);
+    EXPECT_EQ(root->pagesBuilt(), built + 1) << "More and Going dark were each built once";
+
+    // A stored setting a page shows changes: the page on screen is built again, the other one when shown.
+    settings::effectSeconds.write(desk.defaults(), 0.6);
+    settle();
+    EXPECT_EQ(root->pagesBuilt(), built + 2);
+    switchTo(Page::more);
+    EXPECT_EQ(root->pagesBuilt(), built + 3);
+}
+
+TEST_F(SettingsPageSwitchTest, ASwitchFadesTheNewPageInExceptUnderReduceMotionOrDuringTheTour) {
+    open(Page::more);
+    switchTo(Page::effects);
+    EXPECT_TRUE(root->pageFading());
+    EXPECT_EQ(root->pageBody()->graphicsEffect() != nullptr, true);
+
+    desk.appearance().setReducesMotion(true);
+    settle(0.1);
+    switchTo(Page::more);
+    EXPECT_FALSE(root->pageFading());
+    EXPECT_EQ(root->pageBody()->graphicsEffect(), nullptr);
+
+    desk.appearance().setReducesMotion(false);
+    settle(0.1);
+    model().startTour(GuidedTourStep::work);
+    settle();
+    model().setTutorialStep(GuidedTourStep::follow);
+    settle();
+    EXPECT_EQ(root->pageBody()->graphicsEffect(), nullptr) << "the tour moves between pages without the fade";
+}
+
+} // namespace
+} // namespace nokto
