@@ -293,6 +293,7 @@ void SettingsRootView::forgetBuiltPages() {
     m_staleShown = shown;
 }
 
+// The environment is handed down only when a value changed: telling every view of the window costs a frame.
 void SettingsRootView::applyEnvironment() {
     SettingsModel& model = m_context.model;
     const SettingsPages::Layout layout = m_pages.layout();
@@ -302,18 +303,30 @@ void SettingsRootView::applyEnvironment() {
     int highest = 0;
     for (const DisplayRefreshProfile& p : profiles)
         highest = std::max(highest, int(p.activeMaxHz));
-    const int motion = settingsMotionFPS(frameRate, 0, true, highest);
+    const Environment values{layout.zoom,
+                             model.plain,
+                             m_pages.blackStage(),
+                             layout.contentWidth < 520,
+                             settings::settingsMinimal.read(defaults),
+                             settingsMotionFPS(frameRate, 0, true, highest),
+                             highest,
+                             layout.reduceMotion};
+    if (m_environment == values)
+        return;
+    const bool first = !m_environment;
+    m_environment = values;
     ViewEnvironment::modify(this, [&](EnvironmentOverrides& o) {
-        o.scale = layout.zoom;
-        o.plain = model.plain;
-        o.oledImmersed = m_pages.blackStage();
-        o.compact = layout.contentWidth < 520;
-        o.calm = settings::settingsMinimal.read(defaults);
+        o.scale = values.zoom;
+        o.plain = values.plain;
+        o.oledImmersed = values.immersed;
+        o.compact = values.compact;
+        o.calm = values.calm;
         o.flat = false;
-        o.motionFPS = motion;
-        o.hostScreenMaxFPS = highest;
-        o.reduceMotion = layout.reduceMotion;
-        o.recordActivity = std::function<void()>([&model] { model.recordActivity(); });
+        o.motionFPS = values.motionFPS;
+        o.hostScreenMaxFPS = values.hostScreenMaxFPS;
+        o.reduceMotion = values.reduceMotion;
+        if (first)
+            o.recordActivity = std::function<void()>([&model] { model.recordActivity(); });
     });
 }
 

@@ -68,6 +68,19 @@ private:
         friend bool operator==(const SidebarKey&, const SidebarKey&) = default;
     };
 
+    // The environment values the window hands its views.
+    struct Environment {
+        double zoom = 1;
+        bool plain = false;
+        bool immersed = false;
+        bool compact = false;
+        bool calm = false;
+        int motionFPS = 60;
+        int hostScreenMaxFPS = 0;
+        bool reduceMotion = false;
+        friend bool operator==(const Environment&, const Environment&) = default;
+    };
+
     void scheduleRebuild();
     void modelChanged();
     void applyEnvironment();
@@ -96,6 +109,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     std::optional<ShellKey> m_shellKey;
     std::optional<SidebarKey> m_sidebarKey;
+    std::optional<Environment> m_environment;
     // Pages built since the last change of anything they show, kept to be shown again.
     std::map<Page, QPointer<QWidget>> m_built;
     std::uint64_t m_modelFace = 0;
