@@ -49,14 +49,12 @@ QWidget* SettingsPages::goingDarkPage(QWidget* parent) {
 
     auto* page = new QWidget(parent);
     auto* layout = column(page, 0);
-    layout->addWidget(sectionHeader(true, page));
     QString subtitle = "Slide through the effects; each one plays as it appears.";
     if (!films)
         subtitle = "Choose an effect from the still previews.";
     else if (calm || m_layout.reduceMotion)
         subtitle = "Choose an effect; click its preview to play it.";
-    layout->addWidget(padded(pageHeader(localizable("How the screen goes dark"), localizable(subtitle), page), 2, 14, 0, 0,
-                             page));
+    layout->addWidget(pageOpening(true, localizable("How the screen goes dark"), localizable(subtitle), page));
     layout->addWidget(padded(effectSlider(page), 0, 16, 0, 0, page));
     if (m_layout.reduceMotion)
         layout->addWidget(padded(text(localizable("Reduce Motion is on. Animated effects use a plain fade; Instant stays "

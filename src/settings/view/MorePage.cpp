@@ -66,9 +66,7 @@ QWidget* SettingsPages::morePage(QWidget* parent) {
 QWidget* SettingsPages::morePageTop(QWidget* parent) {
     auto* top = new QWidget(parent);
     auto* layout = column(top, 0);
-    layout->addWidget(sectionHeader(true, top));
-    layout->addWidget(padded(pageHeader(localizable("More"), localizable("Startup, screens, this window and shortcuts."), top),
-                             2, 14, 0, 0, top));
+    layout->addWidget(pageOpening(true, localizable("More"), localizable("Startup, screens, this window and shortcuts."), top));
     layout->addWidget(new SectionLabel(localizable("Startup"), std::nullopt, 22, top));
     layout->addWidget(card(0, startupRows(top), top));
     layout->addWidget(new SectionLabel(localizable("Screens"), std::nullopt, 22, top));

@@ -42,6 +42,10 @@ public:
     // --- Headers -------------------------------------------------------------------------------------
     QWidget* sectionHeader(bool showBack, QWidget* parent);
     QWidget* pageHeader(const QString& title, const QString& subtitle, QWidget* parent);
+    // How every page opens: the header section, then the page header in its margins.
+    QWidget* pageOpening(bool showBack, const QString& title, const QString& subtitle, QWidget* parent);
+    // A page's title as the window shows it.
+    static QString pageTitleText(Page page);
     void openPage(Page page);
     void chooseEssentials();
     void chooseAdvanced();
