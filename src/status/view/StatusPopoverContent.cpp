@@ -196,6 +196,101 @@ QString StatusPopoverContent::restedToolTip() const {
     return today + (spanish() ? QStringLiteral(" · Total: ") : QStringLiteral(" · All time: ")) + q(s.totalRestedText);
 }
 
+QString StatusPopoverContent::pauseToolTip(int minutes) const {
+    const std::string& lang = m_state.language;
+    switch (minutes) {
+    case 15: return q(localized("Pause for 15 minutes", lang));
+    case 60: return q(localized("Pause for 1 hour", lang));
+    case -1: {
+        std::string text = "Pause until tomorrow";
+        if (!m_state.snapshot.tomorrowResumeText.empty())
+            text += ", resumes at " + m_state.snapshot.tomorrowResumeText;
+        return q(localized(text, lang));
+    }
+    default: return q(localized("Pause until I resume", lang));
+    }
+}
+
+QString StatusPopoverContent::restedAccessibilityLabel() const {
+    const StatusPopoverSnapshot& s = m_state.snapshot;
+    if (s.totalRestedText.empty())
+        return q(localized("Rested today, " + s.restedText, m_state.language));
+    return spanish() ? "Descansado hoy, " + q(s.restedText) + ". Total, " + q(s.totalRestedText)
+                     : "Rested today, " + q(s.restedText) + ". All time, " + q(s.totalRestedText);
+}
+
+std::vector<PanelAccessibleElement> StatusPopoverContent::accessibleElements() const {
+    using Role = PanelAccessibleElement::Role;
+    const std::string& lang = m_state.language;
+    const StatusPopoverSnapshot& s = m_state.snapshot;
+    auto tr = [&lang](const std::string& text) { return q(localized(text, lang)); };
+    std::vector<PanelAccessibleElement> elements;
+    if (const auto header = sectionRect(Section::header)) {
+        elements.push_back({"status.header", Role::text,
+                            "Nokto. " + localizable(q(s.title)) + ". " + tr(s.detail), {}, false, false,
+                            QRectF(header->left(), header->top(), header->width() - 120, header->height()), {}});
+        elements.push_back({"status.rested", Role::text, restedAccessibilityLabel(), {}, false, false,
+                            QRectF(header->right() - 120, header->top(), 120, headerRowHeight), {}});
+    }
+    for (const Placed& placed : m_controls) {
+        const PanelControl& c = placed.control;
+        PanelAccessibleElement e{{}, Role::button, {}, {}, false, false, placed.rect, c};
+        switch (c.kind) {
+        case Kind::primary: e.key = "status.primary"; e.name = primaryTitle(); break;
+        case Kind::updateInstall: e.key = "status.update.install"; e.name = updateButtonTitle(); break;
+        case Kind::keptOnce: e.key = "status.kept.once"; e.name = tr("Black out this time"); break;
+        case Kind::keptAlways:
+            e.key = "status.kept.always";
+            e.name = q(localized("Always for ", lang) + s.keptAppName.value_or(""));
+            break;
+        case Kind::mode: {
+            if (c.mode == allStatusPopoverModes[0]) {
+                const auto modes = sectionRect(Section::modes);
+                elements.push_back({"status.modes", Role::heading, localizable("MODE"), {}, false, false,
+                                    QRectF(modes->left(), modes->top(), modes->width(), lineHeight(9.5, QFont::DemiBold)),
+                                    {}});
+            }
+            const ModeLook look = modeLook(c.mode);
+            const std::string_view raw = rawValue(c.mode);
+            e.key = "status.mode." + QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+            e.name = tr(look.title) + ". " + tr(std::string(subtitle(c.mode, s.followOnClick)));
+            e.selected = s.selectedMode == c.mode;
+            e.value = tr(e.selected ? "Selected" : "Not selected");
+            break;
+        }
+        case Kind::windows:
+            e.key = "status.windows";
+            e.name = tr(customMode(s) ? "Customize…" : "Choose windows to keep lit…");
+            break;
+        case Kind::stayAwake:
+        case Kind::agentMode: {
+            const bool stay = c.kind == Kind::stayAwake;
+            e.key = stay ? "status.stayAwake" : "status.agentMode";
+            e.role = Role::toggle;
+            e.name = tr(stay ? "Stay Awake" : "Agent mode");
+            e.checked = stay ? s.stayAwake : s.agentMode;
+            e.value = tr(e.checked ? "On" : "Off");
+            break;
+        }
+        case Kind::pause:
+            e.key = "status.pause." + QString::number(c.minutes);
+            e.name = pauseToolTip(c.minutes);
+            break;
+        case Kind::notice:
+            e.key = "status.notice";
+            e.name = tr(s.notice.value_or("")) + ". " +
+                     tr(s.noticeAction == StatusPopoverAction::of(StatusPopoverAction::Kind::allowAccessibility)
+                            ? "Allow Accessibility"
+                            : "Open Settings");
+            break;
+        case Kind::settings: e.key = "status.settings"; e.name = localizable("Settings…"); break;
+        case Kind::quit: e.key = "status.quit"; e.name = tr("Quit Nokto"); break;
+        }
+        elements.push_back(std::move(e));
+    }
+    return elements;
+}
+
 QString StatusPopoverContent::noticeTrailing() const {
     return m_state.snapshot.noticeAction == StatusPopoverAction::of(StatusPopoverAction::Kind::allowAccessibility)
                ? localizable("Allow…")
@@ -210,19 +305,8 @@ QString StatusPopoverContent::toolTipAt(QPointF point) const {
     const std::optional<PanelControl> control = controlAt(point);
     if (!control)
         return {};
-    if (control->kind == Kind::pause) {
-        switch (control->minutes) {
-        case 15: return q(localized("Pause for 15 minutes", lang));
-        case 60: return q(localized("Pause for 1 hour", lang));
-        case -1: {
-            std::string text = "Pause until tomorrow";
-            if (!m_state.snapshot.tomorrowResumeText.empty())
-                text += ", resumes at " + m_state.snapshot.tomorrowResumeText;
-            return q(localized(text, lang));
-        }
-        default: return q(localized("Pause until I resume", lang));
-        }
-    }
+    if (control->kind == Kind::pause)
+        return pauseToolTip(control->minutes);
     if (control->kind == Kind::windows)
         return q(localized(customMode(m_state.snapshot) ? "Choose which apps and windows stay lit or vanish."
                                                         : "Choose windows to keep lit.",

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,20 @@ struct PanelViewState {
     std::string language = "en";
 };
 
+// One element of the panel as assistive technologies read it: a drawn control (with the control it stands
+// for) or a drawn text.
+struct PanelAccessibleElement {
+    enum class Role { text, heading, button, toggle };
+    QString key;  // stable while the element is shown: "status.primary", "status.mode.work", ...
+    Role role = Role::text;
+    QString name;
+    QString value;
+    bool selected = false;
+    bool checked = false;
+    QRectF rect;
+    std::optional<PanelControl> control;
+};
+
 // The quick panel's column of sections, 340 wide and as tall as they need: header, primary button, update
 // row, kept-window card, modes, rule, window and toggle rows, pause chips, notice and footer, each shown
 // when its condition holds. It lays itself out, paints itself and tells where each control lies.
@@ -53,11 +68,23 @@ public:
     // The tooltip of what lies under the point (the rested column, the pause chips, the windows and Agent rows).
     QString toolTipAt(QPointF point) const;
 
+    // What a screen reader reads of the panel, in reading order: the header, then each control as the focus
+    // order has it (with the "MODE" heading before the mode cards).
+    std::vector<PanelAccessibleElement> accessibleElements() const;
+    // What pressing a control does, for assistive technologies; the view sets it.
+    void setPerformer(std::function<void(const PanelControl&)> perform) { m_perform = std::move(perform); }
+    void performControl(const PanelControl& control) const {
+        if (m_perform)
+            m_perform(control);
+    }
+
     // Texts the sections build, in the panel's language.
     QString primaryTitle() const;
     QString updateStatusLine() const;
     QString updateButtonTitle() const;
     QString restedToolTip() const;
+    QString restedAccessibilityLabel() const;
+    QString pauseToolTip(int minutes) const;
 
     static constexpr double width = 340;
     static constexpr double inset = 14;
@@ -105,6 +132,7 @@ private:
     std::vector<Placed> m_controls;
     double m_height = 0;
     NoktoMark* m_mark = nullptr;
+    std::function<void(const PanelControl&)> m_perform;
 };
 
 } // namespace nokto
