@@ -7,6 +7,8 @@
 #include "films/view/EffectSlider.h"
 #include "settings/ProgramAppWindows.h"
 #include "settings/view/SettingsRootView.h"
+#include "ui/ChipButton.h"
+#include "ui/Chips.h"
 #include "views/ViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +151,33 @@ TEST_F(SettingsPageSwitchTest, ASwitchFadesTheNewPageInExceptUnderReduceMotionOr
     model().setTutorialStep(GuidedTourStep::follow);
     settle();
     EXPECT_EQ(root->pageBody()->graphicsEffect(), nullptr) << "the tour moves between pages without the fade";
+}
+
+// The More page's motion and smoothness chips act on the record of what plays.
+TEST_F(SettingsPageSwitchTest, SmoothnessPlaysTheEffectAndLessMotionDropsAutomaticPlays) {
+    settings::wakeEffect.write(desk.defaults(), "snap");
+    open(Page::more);
+    auto chipsTitled = [this](const QString& title) -> Chips* {
+        for (QWidget* w : root->pageBody()->findChildren<QWidget*>())
+            if (auto* chips = dynamic_cast<Chips*>(w); chips && chips->accessibleName() == title)
+                return chips;
+        return nullptr;
+    };
+    Chips* smoothness = chipsTitled("Smoothness");
+    ASSERT_NE(smoothness, nullptr);
+    smoothness->chip(3)->accessiblePress();
+    EXPECT_EQ(settings::frameRate.read(desk.defaults()), -1);
+    EXPECT_TRUE(previews().playing().count("snap"));
+    EXPECT_FALSE(previews().automaticPreviews().count("snap")) << "picking a smoothness is a manual play";
+
+    settle();
+    previews().playEffectPreview("fade", PreviewStart::automatic, 0.4);
+    ASSERT_TRUE(previews().playing().count("fade"));
+    Chips* motion = chipsTitled("Motion in this window");
+    ASSERT_NE(motion, nullptr);
+    motion->chip(1)->accessiblePress(); // Calm
+    EXPECT_FALSE(previews().playing().count("fade")) << "the calm look drops automatic plays";
+    EXPECT_TRUE(previews().playing().count("snap")) << "a manual play stays";
 }
 
 } // namespace
