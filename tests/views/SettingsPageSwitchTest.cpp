@@ -7,6 +7,7 @@
 #include "films/view/EffectSlider.h"
 #include "settings/ProgramAppWindows.h"
 #include "settings/view/SettingsRootView.h"
+#include "settings/view/WidgetFade.h"
 #include "ui/ChipButton.h"
 #include "ui/Chips.h"
 #include "views/ViewTestSupport.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 
 #include <memory>
@@ -178,6 +180,35 @@ TEST_F(SettingsPageSwitchTest, SmoothnessPlaysTheEffectAndLessMotionDropsAutomat
     motion->chip(1)->accessiblePress(); // Calm
     EXPECT_FALSE(previews().playing().count("fade")) << "the calm look drops automatic plays";
     EXPECT_TRUE(previews().playing().count("snap")) << "a manual play stays";
+}
+
+// The window's own motion: the sidebar coming in with the Advanced layout and the zoom badge fading in, at once
+// under Reduce Motion.
+TEST_F(SettingsPageSwitchTest, TheSidebarAndTheZoomBadgeMoveInUnlessReduceMotionIsOn) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "Reduce Motion" : "full motion");
+        desk.appearance().setReducesMotion(reduce);
+        settings::settingsAdvanced.write(desk.defaults(), false);
+        open(Page::home);
+        EXPECT_EQ(root->sidebarColumn(), nullptr) << "no sidebar in Essentials";
+
+        settings::settingsAdvanced.write(desk.defaults(), true);
+        settle(0.1);
+        root->setLayoutFor(desk.settingsWindow().contentWidth(), 1.0);
+        QWidget* sidebar = root->sidebarColumn();
+        ASSERT_NE(sidebar, nullptr);
+        auto* layer = qobject_cast<QGraphicsOpacityEffect*>(sidebar->graphicsEffect());
+        if (reduce)
+            EXPECT_EQ(layer, nullptr) << "the sidebar stands at once";
+        else
+            EXPECT_TRUE(layer && layer->opacity() == 0) << "the sidebar waits to slide in";
+
+        root->setLayoutFor(desk.settingsWindow().contentWidth(), 1.2);
+        EXPECT_TRUE(root->zoomBadgeShown());
+        EXPECT_TRUE(root->zoomBadge()->isVisible());
+        EXPECT_EQ(WidgetFade::running(root->zoomBadge()), !reduce);
+        root.reset();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "settings/SettingsWindowGeometry.h"
 #include "settings/Smoothness.h"
 #include "settings/view/SettingsSidebar.h"
+#include "settings/view/WidgetFade.h"
 #include "ui/KitView.h"
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
@@ -228,8 +229,7 @@ SettingsRootView::SettingsRootView(SettingsViewContext& context, QWidget* parent
     m_badgeTimer->setSingleShot(true);
     connect(m_badgeTimer, &QTimer::timeout, this, [this] {
         m_badgeShown = false;
-        if (m_badge)
-            m_badge->hide();
+        WidgetFade::fade(m_badge, false, WidgetFade::easeIn(0.2), !m_pages.layout().reduceMotion);
     });
     m_fadeTimer = new QTimer(this);
     m_fadeTimer->setInterval(16);
@@ -256,11 +256,13 @@ void SettingsRootView::setLayoutFor(double contentWidth, double zoom) {
     layout.contentWidth = contentWidth;
     layout.zoom = zoom;
     m_pages.setLayout(layout);
-    if (std::abs(before.zoom - zoom) > 0.001 && m_content) {
+    const bool zoomChanged = std::abs(before.zoom - zoom) > 0.001 && m_content;
+    rebuildNow();
+    if (zoomChanged) {
         m_badgeShown = true;
+        WidgetFade::fade(m_badge, true, WidgetFade::easeOut(0.14), !m_pages.layout().reduceMotion);
         m_badgeTimer->start(1100);
     }
-    rebuildNow();
 }
 
 void SettingsRootView::scheduleRebuild() {
@@ -341,9 +343,12 @@ void SettingsRootView::rebuildNow() {
                          settings::sidebarCompact.read(m_context.defaults), layout.reduceMotion, model.plain,
                          m_pages.blackStage()};
     if (!m_content || shell != m_shellKey) {
+        const std::optional<ShellKey> before = m_shellKey;
         forgetBuiltPages();
         m_shellKey = shell;
         buildShell();
+        if (before)
+            animateShellChange(*before, shell);
     }
     const SidebarKey sidebar{model.page(), model.tutorialActive, int(model.tutorialStep)};
     if (sidebar != m_sidebarKey) {
@@ -353,7 +358,6 @@ void SettingsRootView::rebuildNow() {
     updateSky();
     showPage(model.page());
     static_cast<ZoomBadge*>(m_badge)->setPercent(int(std::lround(layout.zoom * 100)));
-    m_badge->setVisible(m_badgeShown);
     placeOverlays();
     if (m_pages.blackStage()) {
         m_pointerTimer->start();
@@ -428,10 +432,34 @@ void SettingsRootView::buildShell() {
         SettingsWindow& window = m_context.window;
         m_band = new SettingsTopBand([&window] { window.close(); }, this);
         m_badge = new ZoomBadge(this);
+        m_badge->hide();
         m_rim = new Rim(this);
         m_rim->hide();
     }
     m_content->show();
+}
+
+// Switching to Advanced slides the sidebar in from the left a moment later; a change of its form fades the
+// new one in, and the black stage's edge fades come in on their own curve. None of it under Reduce Motion.
+void SettingsRootView::animateShellChange(const ShellKey& before, const ShellKey& now) {
+    if (now.reduceMotion || !isVisible())
+        return;
+    if (m_sidebar && !before.sidebarShown) {
+        QPointer<QWidget> sidebar = m_sidebar;
+        auto* layer = new QGraphicsOpacityEffect(sidebar);
+        layer->setOpacity(0);
+        sidebar->setGraphicsEffect(layer);
+        QTimer::singleShot(40, this, [sidebar, zoom = now.zoom] {
+            if (!sidebar)
+                return;
+            WidgetFade::fade(sidebar, true, WidgetFade::shutter(0.22), true);
+            WidgetFade::slideIn(sidebar, -12 * zoom, WidgetFade::shutter(0.22));
+        });
+    } else if (m_sidebar && before.compact != now.compact) {
+        WidgetFade::fadeInFromNothing(m_sidebar, NightMotion::snap(), true);
+    }
+    if (m_edgeFade && !before.blackStage)
+        WidgetFade::fadeInFromNothing(m_edgeFade, NightMotion::snapLasting(0.32), true);
 }
 
 void SettingsRootView::buildSidebar() {
@@ -524,19 +552,20 @@ void SettingsRootView::endFade() {
 // At the black stage the band and the page's header bar show only while the pointer is near the window's
 // top, and the rim only while it is near the window's edge.
 void SettingsRootView::showChrome(bool band, bool rim) {
+    const bool animated = !m_pages.layout().reduceMotion;
+    QWidget* header = m_pageBody ? m_pageBody->findChild<QWidget*>("settings.sectionHeader") : nullptr;
+    const bool bandChanged = band != m_bandShown;
+    if (bandChanged || !m_chromeKnown)
+        WidgetFade::fade(m_band, band, NightMotion::snap(), animated && m_chromeKnown);
+    // A page shown for the first time takes the header's state at once.
+    if (header && (bandChanged || header != m_fadedHeader || !m_chromeKnown))
+        WidgetFade::fade(header, band, NightMotion::snap(), animated && header == m_fadedHeader, true);
+    if (rim != m_rimShown || !m_chromeKnown)
+        WidgetFade::fade(m_rim, rim, WidgetFade::easeOut(0.15), animated && m_chromeKnown);
+    m_fadedHeader = header;
     m_bandShown = band;
-    m_band->setVisible(band);
-    if (QWidget* header = m_pageBody ? m_pageBody->findChild<QWidget*>("settings.sectionHeader") : nullptr) {
-        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(header->graphicsEffect());
-        if (!fade) {
-            fade = new QGraphicsOpacityEffect(header);
-            header->setGraphicsEffect(fade);
-        }
-        fade->setOpacity(band ? 1 : 0);
-        header->setAttribute(Qt::WA_TransparentForMouseEvents, !band);
-    }
-    if (m_rim)
-        m_rim->setVisible(rim);
+    m_rimShown = rim;
+    m_chromeKnown = true;
 }
 
 void SettingsRootView::followPointer() {

@@ -38,6 +38,8 @@ public:
     bool bandShown() const { return m_bandShown; }
     bool zoomBadgeShown() const { return m_badgeShown; }
     QWidget* pageBody() const { return m_pageBody; }
+    QWidget* sidebarColumn() const { return m_sidebar; }
+    QWidget* zoomBadge() const { return m_badge; }
     // The new page is fading in after a switch.
     bool pageFading() const { return m_fade != nullptr; }
     // How many page bodies have been built (a page shown again unchanged is not built again).
@@ -86,6 +88,7 @@ private:
     void applyEnvironment();
     void buildShell();
     void buildSidebar();
+    void animateShellChange(const ShellKey& before, const ShellKey& now);
     void updateSky();
     void showPage(Page page);
     void fadeIn(QWidget* body);
@@ -125,6 +128,9 @@ private:
     QTimer* m_pointerTimer = nullptr;
     QTimer* m_badgeTimer = nullptr;
     bool m_bandShown = true;
+    bool m_rimShown = false;
+    bool m_chromeKnown = false;
+    QPointer<QWidget> m_fadedHeader;
     bool m_badgeShown = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
