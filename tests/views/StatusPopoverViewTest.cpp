@@ -1,5 +1,6 @@
 #include "views/ViewTestSupport.h"
 
+#include "backends/sim/SimRunLoop.h"
 #include "status/StatusPopoverModel.h"
 #include "status/view/StatusPopoverView.h"
 
@@ -377,6 +378,29 @@ TEST_F(StatusPopoverViewTest, ScreenReadersReadEachDrawnControlWithItsNameRoleAn
     show(s);
     EXPECT_FALSE(once->isValid());
     EXPECT_EQ(panel->childCount(), 19);
+}
+
+} // namespace
+} // namespace nokto
+
+namespace nokto {
+namespace {
+
+TEST_F(StatusPopoverViewTest, AModeCardsHighlightMovesOnTheSnapCurveExceptWhenPlain) {
+    SimRunLoop clock;
+    setEnvironment(*view, [&clock](EnvironmentOverrides& o) { o.clock = &clock; });
+    view->pointerOver(PanelControl::modeCard(StatusPopoverMode::work));
+    EXPECT_TRUE(view->content().highlightMoving());
+    clock.advanceBy(0.1);
+    EXPECT_TRUE(view->content().highlightMoving());
+    clock.advanceBy(0.1);
+    EXPECT_FALSE(view->content().highlightMoving()) << "the snap curve lasts 0.18 s";
+
+    plainPreference = true;
+    show(StatusPopoverSnapshot{});
+    ASSERT_TRUE(view->plain());
+    view->pointerOver(PanelControl::modeCard(StatusPopoverMode::custom));
+    EXPECT_FALSE(view->content().highlightMoving()) << "plain, the cards change at once";
 }
 
 } // namespace

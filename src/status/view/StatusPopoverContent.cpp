@@ -7,6 +7,7 @@
 #include "ui/NightPalette.h"
 #include "ui/NoktoMark.h"
 #include "ui/Shapes.h"
+#include "ui/ViewEnvironment.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -107,17 +108,66 @@ const char* chipLabel(int minutes) {
 
 bool customMode(const StatusPopoverSnapshot& s) { return s.selectedMode == StatusPopoverMode::custom; }
 
+// The colour t of the way from a to b.
+QColor mixed(const QColor& a, const QColor& b, double t) {
+    const double u = std::clamp(t, 0.0, 1.0);
+    auto lerp = [u](double x, double y) { return x + (y - x) * u; };
+    QColor c;
+    c.setRgbF(float(lerp(a.redF(), b.redF())), float(lerp(a.greenF(), b.greenF())), float(lerp(a.blueF(), b.blueF())),
+              float(lerp(a.alphaF(), b.alphaF())));
+    return c;
+}
+
 } // namespace
 
 StatusPopoverContent::StatusPopoverContent(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMouseTracking(true);
     m_mark = new NoktoMark(24, this);
+    m_lightTimer = new QTimer(this);
+    m_lightTimer->setInterval(16);
+    connect(m_lightTimer, &QTimer::timeout, this, [this] {
+        update();
+        if (!highlightMoving())
+            m_lightTimer->stop();
+    });
     relayout();
+}
+
+Seconds StatusPopoverContent::now() const { return animationClock(ViewEnvironment::resolve(this)).uptime(); }
+
+// The cards change look on the snap curve; plain, they change at once.
+void StatusPopoverContent::moveCardLights(bool animated) {
+    const bool reduce = ViewEnvironment::resolve(this).reduceMotion;
+    const Animation animation = animated ? Animation(NightMotion::snap()) : Animation();
+    for (StatusPopoverMode mode : allStatusPopoverModes) {
+        CardLight& light = m_cardLights[mode];
+        const double selected = m_state.snapshot.selectedMode == mode ? 1 : 0;
+        const double hovered = m_state.hover.mode == mode ? 1 : 0;
+        if (!animated) {
+            light.selected.jump(selected);
+            light.hovered.jump(hovered);
+            continue;
+        }
+        light.selected.set(selected, animation, now(), reduce);
+        light.hovered.set(hovered, animation, now(), reduce);
+    }
+    if (highlightMoving())
+        m_lightTimer->start();
+}
+
+bool StatusPopoverContent::highlightMoving() const {
+    const Seconds t = now();
+    for (const auto& [mode, light] : m_cardLights)
+        if (light.selected.isAnimating(t) || light.hovered.isAnimating(t))
+            return true;
+    return false;
 }
 
 void StatusPopoverContent::setState(const PanelViewState& state) {
     m_state = state;
+    moveCardLights(m_lightsKnown && !state.plain);
+    m_lightsKnown = true;
     relayout();
     update();
 }
@@ -610,21 +660,30 @@ void StatusPopoverContent::paintModes(QPainter& p, const QRectF& r) const {
     for (StatusPopoverMode mode : allStatusPopoverModes) {
         const PanelControl control = PanelControl::modeCard(mode);
         const QRectF card = *controlRect(control);
-        const bool selected = m_state.snapshot.selectedMode == mode;
-        const bool hovered = m_state.hover.mode == mode;
-        QColor fill = selected ? NightPalette::white(plain ? 0.14 : 0.09)
-                               : plain ? QColor(Qt::black) : (hovered ? NightPalette::white(0.05) : QColor(Qt::transparent));
-        QColor border = selected ? (plain ? QColor(Qt::white) : NightPalette::white(0.16))
-                                 : (hovered && !plain ? NightPalette::stroke() : QColor(Qt::transparent));
+        const auto light = m_cardLights.find(mode);
+        const Seconds t = now();
+        const double lit = light == m_cardLights.end() ? (m_state.snapshot.selectedMode == mode ? 1 : 0)
+                                                       : light->second.selected.value(t);
+        const double hover = light == m_cardLights.end() ? (m_state.hover.mode == mode ? 1 : 0)
+                                                         : light->second.hovered.value(t);
+        const bool selected = lit >= 0.5;
+        const QColor base = plain ? QColor(Qt::black) : QColor(0, 0, 0, 0);
+        const QColor hoverFill = plain ? QColor(Qt::black) : NightPalette::white(0.05);
+        const QColor fill = mixed(mixed(base, hoverFill, hover), NightPalette::white(plain ? 0.14 : 0.09), lit);
+        const QColor hoverBorder = plain ? QColor(0, 0, 0, 0) : NightPalette::stroke();
+        const QColor border = mixed(mixed(QColor(0, 0, 0, 0), hoverBorder, hover),
+                                    plain ? QColor(Qt::white) : NightPalette::white(0.16), lit);
         fillRounded(p, card, 10, fill);
         if (border.alpha() > 0)
             Shapes::strokeInside(p, card, 10, selected && plain ? 1.5 : 1, border);
         const QRectF tile(card.left() + 8, card.center().y() - 14, 28, 28);
-        fillRounded(p, tile, 8, selected ? NightPalette::paper() : (plain ? QColor(Qt::black) : NightPalette::white(0.06)));
-        if (!selected)
-            Shapes::strokeInside(p, tile, 8, 0.75, plain ? NightPalette::white(0.6) : NightPalette::fill());
+        fillRounded(p, tile, 8, mixed(plain ? QColor(Qt::black) : NightPalette::white(0.06), NightPalette::paper(), lit));
+        if (lit < 1) {
+            const QColor edge = plain ? NightPalette::white(0.6) : NightPalette::fill();
+            Shapes::strokeInside(p, tile, 8, 0.75, mixed(edge, QColor(edge.red(), edge.green(), edge.blue(), 0), lit));
+        }
         const ModeLook look = modeLook(mode);
-        PanelSymbols::draw(p, look.symbol, tile, 13.5, selected ? rgb(10, 11, 14) : NightPalette::textSecondary(),
+        PanelSymbols::draw(p, look.symbol, tile, 13.5, mixed(NightPalette::textSecondary(), rgb(10, 11, 14), lit),
                            selected ? 1.4 : 1);
         double right = card.right() - 8;
         if (mode == StatusPopoverMode::work && m_state.workFocusShortcut) {
@@ -641,7 +700,7 @@ void StatusPopoverContent::paintModes(QPainter& p, const QRectF& r) const {
         drawLine(p, QRectF(textLeft, top, right - 4 - textLeft, titleH), localizable(look.title),
                  panelFont(12.5, QFont::DemiBold), NightPalette::text());
         drawWrapped(p, QRectF(textLeft, top + titleH + 1.5, right - 4 - textLeft, descH), description,
-                    panelFont(10.5, QFont::Normal), selected ? NightPalette::textSecondary() : NightPalette::textTertiary());
+                    panelFont(10.5, QFont::Normal), mixed(NightPalette::textTertiary(), NightPalette::textSecondary(), lit));
         paintFocusRing(p, control);
     }
 }

@@ -2,10 +2,13 @@
 
 #include "status/StatusPopoverController.h"
 #include "status/StatusPopoverFocus.h"
+#include "ui/AnimatedValue.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +70,9 @@ public:
     std::optional<QRectF> controlRect(const PanelControl& control) const;
     // The tooltip of what lies under the point (the rested column, the pause chips, the windows and Agent rows).
     QString toolTipAt(QPointF point) const;
+
+    // A mode card's highlight (selected or under the pointer) is still moving to its new look.
+    bool highlightMoving() const;
 
     // What a screen reader reads of the panel, in reading order: the header, then each control as the focus
     // order has it (with the "MODE" heading before the mode cards).
@@ -133,6 +139,16 @@ private:
     double m_height = 0;
     NoktoMark* m_mark = nullptr;
     std::function<void(const PanelControl&)> m_perform;
+    // Each mode card's light: how selected and how hovered it looks, moving on the snap curve.
+    struct CardLight {
+        AnimatedValue selected;
+        AnimatedValue hovered;
+    };
+    void moveCardLights(bool animated);
+    Seconds now() const;
+    std::map<StatusPopoverMode, CardLight> m_cardLights;
+    bool m_lightsKnown = false;
+    QTimer* m_lightTimer = nullptr;
 };
 
 } // namespace nokto
