@@ -386,7 +386,7 @@ TEST_F(StatusPopoverViewTest, ScreenReadersReadEachDrawnControlWithItsNameRoleAn
 namespace nokto {
 namespace {
 
-TEST_F(StatusPopoverViewTest, AModeCardsHighlightMovesOnTheSnapCurveExceptWhenPlain) {
+TEST_F(StatusPopoverViewTest, ModeCardHighlightsAndThePressedPrimaryButtonMoveOnTheirCurves) {
     SimRunLoop clock;
     setEnvironment(*view, [&clock](EnvironmentOverrides& o) { o.clock = &clock; });
     view->pointerOver(PanelControl::modeCard(StatusPopoverMode::work));
@@ -395,6 +395,17 @@ TEST_F(StatusPopoverViewTest, AModeCardsHighlightMovesOnTheSnapCurveExceptWhenPl
     EXPECT_TRUE(view->content().highlightMoving());
     clock.advanceBy(0.1);
     EXPECT_FALSE(view->content().highlightMoving()) << "the snap curve lasts 0.18 s";
+
+    // Holding the primary button down shrinks its face a little on the same curve.
+    StatusPopoverContent& content = view->content();
+    const QPointF primary = view->content().controlRect(PanelControl::of(Kind::primary))->center();
+    viewtest::press(content, primary);
+    EXPECT_TRUE(content.highlightMoving());
+    clock.advanceBy(0.3);
+    EXPECT_NEAR(content.primaryScale(), 0.97, 1e-3);
+    viewtest::release(content, primary);
+    clock.advanceBy(0.3);
+    EXPECT_NEAR(content.primaryScale(), 1.0, 1e-3);
 
     plainPreference = true;
     show(StatusPopoverSnapshot{});

@@ -156,8 +156,17 @@ void StatusPopoverContent::moveCardLights(bool animated) {
         m_lightTimer->start();
 }
 
+void StatusPopoverContent::setPrimaryPressed(bool pressed) {
+    m_primaryPress.setPressed(pressed, now(), ViewEnvironment::resolve(this).reduceMotion);
+    update();
+    if (highlightMoving())
+        m_lightTimer->start();
+}
+
 bool StatusPopoverContent::highlightMoving() const {
     const Seconds t = now();
+    if (m_primaryPress.isAnimating(t))
+        return true;
     for (const auto& [mode, light] : m_cardLights)
         if (light.selected.isAnimating(t) || light.hovered.isAnimating(t))
             return true;
@@ -592,6 +601,10 @@ void StatusPopoverContent::paintHeader(QPainter& p, const QRectF& r) const {
 
 void StatusPopoverContent::paintPrimary(QPainter& p, const QRectF& r) const {
     const StatusPopoverSnapshot& s = m_state.snapshot;
+    p.save();
+    p.translate(r.topLeft());
+    m_primaryPress.apply(p, r.size(), now());
+    p.translate(-r.topLeft());
     fillRounded(p, r, 10, NightPalette::paper());
     const QColor ink = rgb(10, 11, 14);
     const char* symbol = s.isBlack ? "sun.max.fill"
@@ -602,6 +615,7 @@ void StatusPopoverContent::paintPrimary(QPainter& p, const QRectF& r) const {
     PanelSymbols::draw(p, "return", QRectF(r.right() - 14 - 14, r.top(), 14, r.height()), 11.5,
                        rgb(0, 0, 0, 0.55), 1.4);
     paintFocusRing(p, PanelControl::of(Kind::primary));
+    p.restore();
 }
 
 void StatusPopoverContent::paintUpdate(QPainter& p, const QRectF& r) const {

@@ -3,6 +3,7 @@
 #include "status/StatusPopoverController.h"
 #include "status/StatusPopoverFocus.h"
 #include "ui/AnimatedValue.h"
+#include "ui/PressStyle.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -71,8 +72,12 @@ public:
     // The tooltip of what lies under the point (the rested column, the pause chips, the windows and Agent rows).
     QString toolTipAt(QPointF point) const;
 
-    // A mode card's highlight (selected or under the pointer) is still moving to its new look.
+    // A mode card's highlight (selected or under the pointer), or the pressed primary button, is still moving
+    // to its new look.
     bool highlightMoving() const;
+    // The primary button is held down: its face shrinks a little (not under Reduce Motion).
+    void setPrimaryPressed(bool pressed);
+    double primaryScale() const { return m_primaryPress.scale(now()); }
 
     // What a screen reader reads of the panel, in reading order: the header, then each control as the focus
     // order has it (with the "MODE" heading before the mode cards).
@@ -147,6 +152,7 @@ private:
     void moveCardLights(bool animated);
     Seconds now() const;
     std::map<StatusPopoverMode, CardLight> m_cardLights;
+    PressStyle m_primaryPress;
     bool m_lightsKnown = false;
     QTimer* m_lightTimer = nullptr;
 };

@@ -285,10 +285,13 @@ bool StatusPopoverView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Leave: pointerOver(std::nullopt); return false;
     case QEvent::MouseButtonPress:
         m_pressed = m_content->controlAt(static_cast<QMouseEvent*>(event)->position());
+        if (m_pressed == PanelControl::of(Kind::primary))
+            m_content->setPrimaryPressed(true);
         return m_pressed.has_value();
     case QEvent::MouseButtonRelease: {
         const std::optional<PanelControl> released = m_content->controlAt(static_cast<QMouseEvent*>(event)->position());
         const std::optional<PanelControl> pressed = std::exchange(m_pressed, std::nullopt);
+        m_content->setPrimaryPressed(false);
         if (pressed && released && *pressed == *released)
             perform(*released);
         return pressed.has_value();
