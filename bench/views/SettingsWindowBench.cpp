@@ -1,6 +1,7 @@
 // The settings window's content on the simulated desktop, against the 16.7 ms frame of a 60 Hz display:
 // opening it to its first painted frame (the root view built and drawn for the More page), and one page
-// switch (More to Going dark, built and drawn). The resident memory an open window adds, and what it keeps
+// switch between More and Going dark, drawn: warm (the page was built before and nothing changed since, as
+// when the user goes back and forth) and cold (a setting changed, so the page is built anew). The resident memory an open window adds, and what it keeps
 // after closing, are reported against the program's 40 MB budget.
 #include "app/Composition.h"
 #include "app/Controller.h"
@@ -78,27 +79,43 @@ void BM_SettingsWindowFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsWindowFirstFrame)->Unit(benchmark::kMillisecond);
 
-void BM_SettingsPageSwitch(benchmark::State& state) {
+// One switch, drawn; `cold` drops the pages built before, as a changed setting does.
+void pageSwitch(benchmark::State& state, bool cold) {
     bench::offscreenApplication();
     SettingsHost host;
     QImage frame(900, 760, QImage::Format_ARGB32_Premultiplied);
     auto root = openAndPaint(host, frame);
     bool more = true;
-    double total = 0;
+    double total = 0, building = 0;
     for (auto _ : state) {
         more = !more;
+        if (cold) {
+            state.PauseTiming();
+            root->forgetBuiltPages();
+            state.ResumeTiming();
+        }
         const auto start = std::chrono::steady_clock::now();
         host.model().setPage(more ? Page::more : Page::effects);
         root->rebuildNow();
+        const auto built = std::chrono::steady_clock::now();
         root->render(&frame);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto end = std::chrono::steady_clock::now();
+        total += std::chrono::duration<double>(end - start).count();
+        building += std::chrono::duration<double>(built - start).count();
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["share_of_16.7ms"] = total / double(state.iterations()) / bench::frameOf60Hz;
+    // The switch itself, without drawing the whole window.
+    state.counters["switch_share_of_16.7ms"] = building / double(state.iterations()) / bench::frameOf60Hz;
 }
+
+void BM_SettingsPageSwitch(benchmark::State& state) { pageSwitch(state, false); }
 BENCHMARK(BM_SettingsPageSwitch)->Unit(benchmark::kMillisecond);
+
+void BM_SettingsPageSwitchCold(benchmark::State& state) { pageSwitch(state, true); }
+BENCHMARK(BM_SettingsPageSwitchCold)->Unit(benchmark::kMillisecond);
 
 void BM_SettingsWindowMemory(benchmark::State& state) {
     bench::offscreenApplication();

@@ -19,7 +19,8 @@ constexpr Seconds stillAfterNoInput = 20;
 
 ProgramAppWindows::ProgramAppWindows(const Platform& platform, std::function<CustomStore&()> store)
     : m_platform(platform), m_picker(platform, std::move(store)),
-      m_loginItem(autostartFolderFor(platform.paths.config()), platform.paths.executable()) {
+      m_loginItem(autostartFolderFor(platform.paths.config()), platform.paths.executable()),
+      m_previews(platform.clock, platform.runLoop, platform.defaults, platform.appearance) {
     std::weak_ptr<bool> alive = m_alive;
     SettingsWindow::Services window{platform.settingsWindowHost, platform.panels, platform.defaults, platform.screens,
                                     platform.runLoop, {}};
@@ -33,13 +34,31 @@ ProgramAppWindows::ProgramAppWindows(const Platform& platform, std::function<Cus
                                       if (!alive.expired())
                                           syncSettingsStatus();
                                   },
-                                  [](const std::string& line) { logLine(line); }};
+                                  [](const std::string& line) { logLine(line); },
+                                  m_previews};
     m_settingsWindow = std::make_unique<SettingsWindow>(std::move(window), std::move(model));
     m_viewContext.reset(new SettingsViewContext{m_settingsWindow->model(), *m_settingsWindow, platform.defaults,
                                                 platform.screens, platform.workspace, platform.clock});
+    watchPreviewMotion();
 }
 
-ProgramAppWindows::~ProgramAppWindows() { *m_alive = false; }
+ProgramAppWindows::~ProgramAppWindows() {
+    *m_alive = false;
+    m_platform.defaults.unsubscribe(m_motionDefaults);
+    m_platform.appearance.unsubscribe(m_motionAppearance);
+}
+
+// Lowering the motion (films off, the calm look, Reduce Motion) drops the plays it no longer allows at once.
+void ProgramAppWindows::watchPreviewMotion() {
+    m_motionDefaults = m_platform.defaults.onChange([this, motion = m_previews.readPreviewMotion()]() mutable {
+        const PreviewMotion now = m_previews.readPreviewMotion();
+        if (now.films == motion.films && now.calm == motion.calm)
+            return;
+        motion = now;
+        m_previews.settlePreviewsForMotion();
+    });
+    m_motionAppearance = m_platform.appearance.onChange([this] { m_previews.settlePreviewsForMotion(); });
+}
 
 void ProgramAppWindows::useSettingsActions(SettingsActions& actions) {
     m_actions = &actions;

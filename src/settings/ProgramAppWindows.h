@@ -1,5 +1,6 @@
 #pragma once
 
+#include "films/PreviewPlayback.h"
 #include "modes/CustomPickerWindow.h"
 #include "platform/Platform.h"
 #include "settings/LoginItem.h"
@@ -58,6 +59,7 @@ public:
 
 private:
     void refreshModel();
+    void watchPreviewMotion();
     void closeIfUntouched();
     std::string skyStillReason();
 
@@ -67,6 +69,9 @@ private:
     NoSettingsActions m_noActions;
     SettingsActions* m_actions = &m_noActions;
     LoginItem m_loginItem;
+    PreviewPlayback m_previews;
+    SubscriptionId m_motionDefaults = 0;
+    SubscriptionId m_motionAppearance = 0;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
     std::unique_ptr<SettingsViewContext> m_viewContext;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -2,6 +2,8 @@
 // their refresh timer and screen watch, the sky's motion and Open at login.
 #include "settings/SettingsModel.h"
 
+#include "films/PreviewPlayback.h"
+
 namespace nokto {
 
 SettingsModel::SettingsModel(Services services) : m_services(std::move(services)), m_actions(&m_services.actions) {
@@ -103,6 +105,8 @@ void SettingsModel::windowOpened() {
 void SettingsModel::windowClosed() {
     actions().endTutorialPreview();
     tutorialActive = false;
+    // Every play ends, and automatic effect previews still waiting never start.
+    m_services.previews.stopAll();
     if (m_timer) {
         m_timer->invalidate();
         m_timer.reset();

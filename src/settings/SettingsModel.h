@@ -17,6 +17,8 @@
 
 namespace nokto {
 
+class PreviewPlayback;
+
 // The live status lines the status refresh pushes.
 struct SettingsStatus {
     bool videoMissing = false;
@@ -40,6 +42,8 @@ public:
         // Refreshes the model from the running program (the status refresh).
         std::function<void()> synchronise;
         std::function<void(const std::string&)> log;
+        // The record of the films and effect previews playing in the window.
+        PreviewPlayback& previews;
     };
 
     explicit SettingsModel(Services services);
@@ -83,6 +87,8 @@ public:
     void setOpenAtLogin(bool on);
 
     StatsModel& stats() { return m_services.stats; }
+    PreviewPlayback& previews() { return m_services.previews; }
+    RunLoop& runLoop() { return m_services.runLoop; }
     SettingsActions& actions() { return *m_actions; }
     // The running program's answers, once it exists.
     void useActions(SettingsActions& actions) { m_actions = &actions; }

@@ -1,5 +1,6 @@
 #include "app/ShellFixture.h"
 #include "common/SettingsTable.h"
+#include "films/PreviewPlayback.h"
 #include "platform/Input.h"
 #include "settings/ProgramAppWindows.h"
 
@@ -55,7 +56,13 @@ TEST_F(SettingsWindowInProgramTest, OpeningTwiceKeepsOneWindowTimerAndWatchAndCl
     model().setPage(Page::onboarding);
     EXPECT_TRUE(c().appWindows().settingsVisible());
 
+    // A manual play and an automatic one still waiting: closing ends the one and drops the other.
+    PreviewPlayback& previews = model().previews();
+    previews.playEffectPreview("snap", PreviewStart::manual, 0.4);
+    const std::uint64_t generation = previews.effectPreviewGeneration();
     window().requestClose();
+    EXPECT_TRUE(previews.playing().empty());
+    EXPECT_GT(previews.effectPreviewGeneration(), generation);
     EXPECT_FALSE(window().isVisible());
     EXPECT_FALSE(model().isOpen());
     EXPECT_FALSE(model().watchesScreens());

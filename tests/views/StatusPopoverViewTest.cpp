@@ -1,10 +1,12 @@
 #include "views/ViewTestSupport.h"
 
+#include "backends/sim/SimRunLoop.h"
 #include "status/StatusPopoverModel.h"
 #include "status/view/StatusPopoverView.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QKeyEvent>
 
 namespace nokto {
@@ -306,6 +308,110 @@ TEST_F(StatusPopoverViewTest, HoverFollowsThePointerAndTheFocusTokenPutsFocusBac
     view->setFocusedControl(PanelControl::of(Kind::notice));
     model.renewFocusToken();
     EXPECT_EQ(view->focus(), PanelControl::of(Kind::primary));
+}
+
+} // namespace
+} // namespace nokto
+
+namespace nokto {
+namespace {
+
+// What a screen reader reads of the panel: one element per drawn text and control, in reading order.
+TEST_F(StatusPopoverViewTest, ScreenReadersReadEachDrawnControlWithItsNameRoleAndState) {
+    StatusPopoverSnapshot s = busy();
+    s.selectedMode = StatusPopoverMode::follow;
+    s.stayAwake = true;
+    s.agentMode = false;
+    show(s);
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(&view->content());
+    ASSERT_NE(panel, nullptr);
+    // The header, the rested figure, the MODE heading and the 18 controls.
+    ASSERT_EQ(panel->childCount(), 21);
+    struct Expected {
+        int index;
+        QAccessible::Role role;
+        QString name;
+        QString value;
+    };
+    const Expected table[] = {
+        {2, QAccessible::Button, "Wake now", ""},
+        {3, QAccessible::Button, "Update & Relaunch", ""},
+        {4, QAccessible::Button, "Black out this time", ""},
+        {5, QAccessible::Button, "Always for Player", ""},
+        {6, QAccessible::Heading, "MODE", ""},
+        {9, QAccessible::Button, "Follow the mouse. Click a window to light it.", "Selected"},
+        {10, QAccessible::Button, "Custom. Pick per app or window what stays lit and what vanishes.", "Not selected"},
+        {11, QAccessible::Button, "Choose windows to keep lit…", ""},
+        {12, QAccessible::CheckBox, "Stay Awake", "On"},
+        {13, QAccessible::CheckBox, "Agent mode", "Off"},
+        {16, QAccessible::Button, "Pause until tomorrow, resumes at 6:00 AM", ""},
+        {18, QAccessible::Button, "Needs Accessibility. Allow Accessibility", ""},
+        {19, QAccessible::Button, "Settings…", ""},
+        {20, QAccessible::Button, "Quit Nokto", ""},
+    };
+    for (const Expected& e : table) {
+        SCOPED_TRACE(e.name.toStdString());
+        QAccessibleInterface* child = panel->child(e.index);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->role(), e.role);
+        EXPECT_EQ(child->text(QAccessible::Name), e.name);
+        EXPECT_EQ(child->text(QAccessible::Value), e.value);
+        EXPECT_EQ(panel->indexOfChild(child), e.index);
+        EXPECT_FALSE(child->rect().isEmpty());
+    }
+    EXPECT_TRUE(panel->child(9)->state().selected);
+    EXPECT_TRUE(panel->child(12)->state().checked);
+    EXPECT_FALSE(panel->child(13)->state().checked);
+    EXPECT_TRUE(panel->child(0)->text(QAccessible::Name).startsWith("Nokto. "));
+
+    // Pressing through the screen reader does what a click does.
+    panel->child(13)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(calls, std::vector<std::string>{"agentMode"});
+    panel->child(15)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), StatusPopoverAction::pause(60));
+
+    // Once the black lifts the kept-window buttons are gone and their elements no longer valid.
+    QAccessibleInterface* once = panel->child(4);
+    s.isBlack = false;
+    s.keptAppName.reset();
+    show(s);
+    EXPECT_FALSE(once->isValid());
+    EXPECT_EQ(panel->childCount(), 19);
+}
+
+} // namespace
+} // namespace nokto
+
+namespace nokto {
+namespace {
+
+TEST_F(StatusPopoverViewTest, ModeCardHighlightsAndThePressedPrimaryButtonMoveOnTheirCurves) {
+    SimRunLoop clock;
+    setEnvironment(*view, [&clock](EnvironmentOverrides& o) { o.clock = &clock; });
+    view->pointerOver(PanelControl::modeCard(StatusPopoverMode::work));
+    EXPECT_TRUE(view->content().highlightMoving());
+    clock.advanceBy(0.1);
+    EXPECT_TRUE(view->content().highlightMoving());
+    clock.advanceBy(0.1);
+    EXPECT_FALSE(view->content().highlightMoving()) << "the snap curve lasts 0.18 s";
+
+    // Holding the primary button down shrinks its face a little on the same curve.
+    StatusPopoverContent& content = view->content();
+    const QPointF primary = view->content().controlRect(PanelControl::of(Kind::primary))->center();
+    viewtest::press(content, primary);
+    EXPECT_TRUE(content.highlightMoving());
+    clock.advanceBy(0.3);
+    EXPECT_NEAR(content.primaryScale(), 0.97, 1e-3);
+    viewtest::release(content, primary);
+    clock.advanceBy(0.3);
+    EXPECT_NEAR(content.primaryScale(), 1.0, 1e-3);
+
+    plainPreference = true;
+    show(StatusPopoverSnapshot{});
+    ASSERT_TRUE(view->plain());
+    view->pointerOver(PanelControl::modeCard(StatusPopoverMode::custom));
+    EXPECT_FALSE(view->content().highlightMoving()) << "plain, the cards change at once";
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <regex>
 
 namespace nokto {
 namespace {
@@ -39,7 +41,7 @@ protected:
                             "--height", "32", "--SetDockType", "true", "--transparent", "true", "--alpha", "0",
                             "--tint", "0x000000"});
         ASSERT_TRUE(trayer > 0 || !withTray());
-        pid = ProgramRun::spawn({});
+        pid = ProgramRun::spawn({}, programEnvironment());
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
     }
@@ -54,6 +56,7 @@ protected:
     }
 
     virtual bool withTray() const { return true; }
+    virtual std::map<std::string, std::string> programEnvironment() const { return {}; }
     static pid_t spawnTool(const std::vector<std::string>& arguments) {
         std::vector<std::string> copy = arguments;
         std::vector<char*> argv;
@@ -195,6 +198,115 @@ TEST_F(QuickPanelWithoutTrayX11Test, TheShortcutOpensThePanelAtTheTopRightAndEsc
     EXPECT_LE(button->y, 12 + 160);
     ASSERT_EQ(test::run({"xdotool", "key", "Escape"}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return !primaryButton(); }, 3)) << "Escape left the panel open";
+}
+
+// What a screen reader hears, read over the accessibility bus (AT-SPI) as one would read it.
+class AtSpiReader {
+public:
+    struct Node {
+        std::string role;
+        std::string name;
+    };
+
+    AtSpiReader() {
+        const std::string reply = run("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus "
+                                      "--method org.a11y.Bus.GetAddress");
+        std::smatch m;
+        if (std::regex_search(reply, m, std::regex("'([^']+)'")))
+            m_address = m[1];
+    }
+    bool reachable() const { return !m_address.empty(); }
+
+    // Every element below the registry's applications, depth first.
+    std::vector<Node> everything() {
+        std::vector<Node> nodes;
+        for (const auto& [bus, path] : children("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"))
+            walk(bus, path, 0, nodes);
+        return nodes;
+    }
+
+private:
+    void walk(const std::string& bus, const std::string& path, int depth, std::vector<Node>& nodes) {
+        if (depth > 14 || nodes.size() > 400)
+            return;
+        nodes.push_back({string(call(bus, path, "org.a11y.atspi.Accessible.GetRoleName", "")),
+                         string(call(bus, path, "org.freedesktop.DBus.Properties.Get", "org.a11y.atspi.Accessible Name"))});
+        for (const auto& [childBus, childPath] : children(bus, path))
+            walk(childBus, childPath, depth + 1, nodes);
+    }
+    std::vector<std::pair<std::string, std::string>> children(const std::string& bus, const std::string& path) {
+        const std::string reply = call(bus, path, "org.a11y.atspi.Accessible.GetChildren", "");
+        std::vector<std::pair<std::string, std::string>> found;
+        const std::regex pair(R"(\('([^']+)', (?:objectpath )?'([^']+)'\))");
+        for (auto it = std::sregex_iterator(reply.begin(), reply.end(), pair); it != std::sregex_iterator(); ++it)
+            found.emplace_back((*it)[1], (*it)[2]);
+        return found;
+    }
+    std::string call(const std::string& bus, const std::string& path, const std::string& method,
+                     const std::string& arguments) {
+        return run("timeout 3 gdbus call --address '" + m_address + "' --dest " + bus + " --object-path " + path +
+                   " --method " + method + " " + arguments + " 2>/dev/null");
+    }
+    // The one text of a reply: ('text',) or (<'text'>,).
+    static std::string string(const std::string& reply) {
+        std::smatch m;
+        if (std::regex_search(reply, m, std::regex(R"(^\(<?(['"])(.*)\1>?,\))")))
+            return m[2];
+        return {};
+    }
+    static std::string run(const std::string& command) {
+        std::string text;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (fgets(buffer, sizeof buffer, pipe))
+                text += buffer;
+            pclose(pipe);
+        }
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        return text;
+    }
+
+    std::string m_address;
+};
+
+// The program with its accessibility bridge on, as under a screen reader.
+class QuickPanelScreenReaderX11Test : public QuickPanelX11Test {
+protected:
+    bool withTray() const override { return false; }
+    std::map<std::string, std::string> programEnvironment() const override {
+        return {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
+    }
+};
+
+TEST_F(QuickPanelScreenReaderX11Test, AScreenReaderReadsThePanelsDrawnControlsByName) {
+    AtSpiReader reader;
+    if (!reader.reachable())
+        GTEST_SKIP() << "no accessibility bus";
+    ASSERT_EQ(openURL("nokto://panel"), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return primaryButton().has_value(); }, 5)) << "no panel";
+    screenshot("quick-panel-screen-reader.png");
+    std::vector<AtSpiReader::Node> nodes;
+    const auto has = [&nodes](const std::string& role, const std::string& name) {
+        for (const AtSpiReader::Node& n : nodes)
+            if (n.role == role && n.name == name)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(test::waitUntil([&] {
+        nodes = reader.everything();
+        return has("push button", "Black out now");
+    }, 8)) << nodes.size() << " elements read";
+    const std::pair<const char*, const char*> expected[] = {
+        {"push button", "Away. Pure black when you step away. Your video stays lit."},
+        {"push button", "Pause for 1 hour"},
+        {"check box", "Stay Awake"},
+        {"push button", "Settings…"},
+        {"push button", "Quit Nokto"},
+        {"heading", "MODE"},
+    };
+    for (const auto& [role, name] : expected)
+        EXPECT_TRUE(has(role, name)) << role << " \"" << name << "\" not read";
 }
 
 } // namespace

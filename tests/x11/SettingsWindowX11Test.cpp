@@ -179,5 +179,35 @@ TEST_F(SettingsWindowX11Test, CtrlPlusGrowsTheWindowOneStepAndCtrlWClosesIt) {
     EXPECT_TRUE(test::waitUntil([&] { return !settingsWindow().has_value(); }, 3));
 }
 
+// The Going dark page as a user reaches it: a click on its sidebar row shows the effect slider, whose card in
+// focus plays its effect, above the chips and the detail panel.
+TEST_F(SettingsWindowX11Test, TheGoingDarkPageShowsTheEffectSlider) {
+    std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
+        << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "eclipse", "settingsAdvanced": true})";
+    pid = test::ProgramRun::spawn({});
+    ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+    ASSERT_EQ(open("nokto://settings"), 0);
+    std::optional<std::pair<std::string, Geometry>> window;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = settingsWindow()).has_value(); }, 5));
+    const Geometry g = window->second;
+    ASSERT_EQ(g.width, 900) << "the Advanced layout on a 1280 x 800 screen";
+    // The sidebar's "Going dark" row: below the five mode rows and the SETTINGS caption.
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(g.x + 60), std::to_string(g.y + 305), "click",
+                         "1"}),
+              0);
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(g.x + 450), std::to_string(g.y + 700)}), 0);
+    // The focus card lies in the middle of the page column under the title; its sample is drawn, not black.
+    const auto cardDrawn = [&] {
+        const Image shot = test::screenshot(*connection);
+        int drawn = 0;
+        for (int y = g.y + 190; y < g.y + 440; y += 6)
+            for (int x = g.x + 320; x < g.x + 800; x += 6)
+                drawn += test::rgbAt(shot, x, y) != black;
+        return drawn > 1500;
+    };
+    EXPECT_TRUE(test::waitUntil(cardDrawn, 5)) << "no effect card on the Going dark page";
+    test::run({"import", "-window", "root", shots + "/settings-going-dark.png"});
+}
+
 } // namespace
 } // namespace nokto

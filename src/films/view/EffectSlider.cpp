@@ -346,13 +346,23 @@ void EffectSlider::keyPressEvent(QKeyEvent* event) {
 
 void EffectSlider::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    m_model.appeared();
     m_rail->sync();
+    if (m_onScreen)
+        return;
+    m_onScreen = true;
+    m_model.appeared();
 }
 
+// Moving the slider into a page built again hides and shows it within one turn of the event loop: it has left
+// the screen only when it is still hidden on the next turn.
 void EffectSlider::hideEvent(QHideEvent* event) {
-    m_model.disappeared();
     QWidget::hideEvent(event);
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() || !m_onScreen)
+            return;
+        m_onScreen = false;
+        m_model.disappeared();
+    });
 }
 
 } // namespace nokto

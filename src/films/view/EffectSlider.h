@@ -32,6 +32,8 @@ public:
     EffectPreviewStage* card(int position) const;
     EffectDetailPanel* detailPanel() const { return m_panel; }
     void setWindowShown(bool shown);
+    // Reads the stored effect and speed again (they may have changed elsewhere).
+    void refresh() { modelChanged(); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -52,6 +54,7 @@ private:
     SubscriptionId m_subscription = 0;
     int m_panelFor = -1;
     bool m_rebuildPending = false;
+    bool m_onScreen = false;
 };
 
 } // namespace nokto

@@ -4,6 +4,7 @@
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
 #include "common/WakeEffect.h"
+#include "films/view/EffectSlider.h"
 #include "settings/SettingsModel.h"
 #include "settings/view/SettingsPages.h"
 #include "ui/FerroTickRuler.h"
@@ -48,14 +49,13 @@ QWidget* SettingsPages::goingDarkPage(QWidget* parent) {
 
     auto* page = new QWidget(parent);
     auto* layout = column(page, 0);
-    layout->addWidget(sectionHeader(true, page));
     QString subtitle = "Slide through the effects; each one plays as it appears.";
     if (!films)
         subtitle = "Choose an effect from the still previews.";
     else if (calm || m_layout.reduceMotion)
         subtitle = "Choose an effect; click its preview to play it.";
-    layout->addWidget(padded(pageHeader(localizable("How the screen goes dark"), localizable(subtitle), page), 2, 14, 0, 0,
-                             page));
+    layout->addWidget(pageOpening(true, localizable("How the screen goes dark"), localizable(subtitle), page));
+    layout->addWidget(padded(effectSlider(page), 0, 16, 0, 0, page));
     if (m_layout.reduceMotion)
         layout->addWidget(padded(text(localizable("Reduce Motion is on. Animated effects use a plain fade; Instant stays "
                                                   "instant."),
@@ -69,6 +69,23 @@ QWidget* SettingsPages::goingDarkPage(QWidget* parent) {
     layout->addWidget(card(0, escOpensSettingsRow(page), page));
     layout->addWidget(trySavedEffect(page));
     return page;
+}
+
+// The chooser of the effect, as wide as the page column grants less the cards' margins.
+QWidget* SettingsPages::effectSlider(QWidget* parent) {
+    SettingsModel& model = m_context.model;
+    const double available = pageColumnWidth() - 56;
+    if (m_slider && std::abs(m_sliderWidth - available) <= 0.5) {
+        m_slider->setParent(parent);
+        m_slider->refresh();
+    } else {
+        if (m_slider)
+            m_slider->deleteLater();
+        m_slider = new EffectSlider(model.previews(), model.runLoop(), m_context.defaults, available, parent);
+        m_sliderWidth = available;
+    }
+    m_slider->setWindowShown(model.shown);
+    return m_slider;
 }
 
 QWidget* SettingsPages::speedCard(bool enabled, QWidget* parent) {

@@ -7,6 +7,7 @@
 #include "common/SettingsTable.h"
 #include "install/UpdateBuildSettings.h"
 #include "install/Updater.h"
+#include "films/PreviewPlayback.h"
 #include "settings/CommunityLinks.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsWindow.h"
@@ -66,9 +67,7 @@ QWidget* SettingsPages::morePage(QWidget* parent) {
 QWidget* SettingsPages::morePageTop(QWidget* parent) {
     auto* top = new QWidget(parent);
     auto* layout = column(top, 0);
-    layout->addWidget(sectionHeader(true, top));
-    layout->addWidget(padded(pageHeader(localizable("More"), localizable("Startup, screens, this window and shortcuts."), top),
-                             2, 14, 0, 0, top));
+    layout->addWidget(pageOpening(true, localizable("More"), localizable("Startup, screens, this window and shortcuts."), top));
     layout->addWidget(new SectionLabel(localizable("Startup"), std::nullopt, 22, top));
     layout->addWidget(card(0, startupRows(top), top));
     layout->addWidget(new SectionLabel(localizable("Screens"), std::nullopt, 22, top));
@@ -177,10 +176,11 @@ QWidget* SettingsPages::thisWindowCard(QWidget* parent) {
                                 "Full: moving stars and previews. Calm: still stars; previews play when you click them. "
                                 "Off: still effect cards; mode previews hidden.",
                                 {{2, "Full"}, {1, "Calm"}, {0, "Off"}}, motion,
-                                [&defaults](double value) {
+                                [&defaults, &model = m_context.model](double value) {
                                     const MotionSettings motion = motionSettingsFor(value);
                                     settings::settingsFilms.write(defaults, motion.films);
                                     settings::settingsMinimal.write(defaults, motion.minimal);
+                                    model.previews().settlePreviewsForMotion();
                                 },
                                 rows));
     layout->addWidget(new Divider1(rows));

@@ -225,10 +225,7 @@ QWidget* SettingsPages::pageBody(Page page, QWidget* parent) {
 QWidget* SettingsPages::stubPage(Page page, QWidget* parent) {
     auto* body = new QWidget(parent);
     auto* layout = column(body, 0);
-    layout->addWidget(sectionHeader(page != Page::home, body));
-    layout->addWidget(padded(pageHeader(localizable(QString::fromUtf8(pageTitle(page).data(), int(pageTitle(page).size()))),
-                                        {}, body),
-                             2, 14, 0, 0, body));
+    layout->addWidget(pageOpening(page != Page::home, pageTitleText(page), {}, body));
     layout->addStretch(1);
     return body;
 }
@@ -286,7 +283,7 @@ QWidget* SettingsPages::backButton(QWidget* parent) {
     auto* line = new QHBoxLayout(label);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(px(5));
-    const QString title = localizable(QString::fromUtf8(pageTitle(model.page()).data(), int(pageTitle(model.page()).size())));
+    const QString title = pageTitleText(model.page());
     auto* chevron = new KitText(QStringLiteral("‹"), 15, QFont::DemiBold, NightPalette::textSecondary(), label);
     line->addWidget(chevron);
     line->addWidget(new KitText("Nokto", 13, QFont::Normal, NightPalette::textSecondary(), label));
@@ -318,6 +315,19 @@ QWidget* SettingsPages::modeToggle(QWidget* parent) {
 QWidget* SettingsPages::tourButton(bool highlighted, QWidget* parent) {
     SettingsModel& model = m_context.model;
     return new CompassTourButton(highlighted, [&model] { model.startTour(GuidedTourStep::screens); }, parent);
+}
+
+QString SettingsPages::pageTitleText(Page page) {
+    const std::string_view title = pageTitle(page);
+    return localizable(QString::fromUtf8(title.data(), qsizetype(title.size())));
+}
+
+QWidget* SettingsPages::pageOpening(bool showBack, const QString& title, const QString& subtitle, QWidget* parent) {
+    auto* opening = new QWidget(parent);
+    auto* layout = column(opening, 0);
+    layout->addWidget(sectionHeader(showBack, opening));
+    layout->addWidget(padded(pageHeader(title, subtitle, opening), 2, 14, 0, 0, opening));
+    return opening;
 }
 
 QWidget* SettingsPages::pageHeader(const QString& title, const QString& subtitle, QWidget* parent) {

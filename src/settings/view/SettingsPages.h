@@ -6,6 +6,7 @@
 #include "ui/Binding.h"
 #include "ui/ValueStop.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +19,7 @@ class QVBoxLayout;
 namespace nokto {
 
 struct DisplayRefreshProfile;
+class EffectSlider;
 
 // The bodies of the settings window's pages, their header bar and page headers, and the shared setting rows,
 // built for one layout of the window. Every control binds a stored setting or acts through the model; the
@@ -40,6 +42,10 @@ public:
     // --- Headers -------------------------------------------------------------------------------------
     QWidget* sectionHeader(bool showBack, QWidget* parent);
     QWidget* pageHeader(const QString& title, const QString& subtitle, QWidget* parent);
+    // How every page opens: the header section, then the page header in its margins.
+    QWidget* pageOpening(bool showBack, const QString& title, const QString& subtitle, QWidget* parent);
+    // A page's title as the window shows it.
+    static QString pageTitleText(Page page);
     void openPage(Page page);
     void chooseEssentials();
     void chooseAdvanced();
@@ -88,6 +94,7 @@ private:
     QWidget* brandLockup(QWidget* parent);
     QWidget* modeToggle(QWidget* parent);
     QWidget* stubPage(Page page, QWidget* parent);
+    QWidget* effectSlider(QWidget* parent);
     QWidget* speedCard(bool enabled, QWidget* parent);
     QWidget* trySavedEffect(QWidget* parent);
 
@@ -106,6 +113,9 @@ private:
 
     SettingsViewContext& m_context;
     Layout m_layout;
+    // The effect slider moves into each new build of the Going dark page, keeping the place the user browsed to.
+    QPointer<EffectSlider> m_slider;
+    double m_sliderWidth = 0;
 };
 
 } // namespace nokto

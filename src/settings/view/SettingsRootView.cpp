@@ -7,6 +7,7 @@
 #include "settings/SettingsWindowGeometry.h"
 #include "settings/Smoothness.h"
 #include "settings/view/SettingsSidebar.h"
+#include "settings/view/WidgetFade.h"
 #include "ui/KitView.h"
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
@@ -28,6 +29,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <string>
 
 namespace nokto {
 
@@ -172,6 +174,32 @@ double firstScreenHeight() {
     return screens.isEmpty() ? 0 : screens.front()->geometry().bottom() + 1;
 }
 
+// What the pages may show of the model besides the page itself: a page switch alone leaves it unchanged.
+std::uint64_t modelFace(const SettingsModel& m) {
+    std::string face;
+    auto add = [&face](const auto& value) {
+        face += std::to_string(value);
+        face += '|';
+    };
+    face += m.protectionFailure.value_or("-") + '|' + m.loginError.value_or("-") + '|' + m.tutorialDemoMessage + '|';
+    add(m.trusted);
+    add(m.probeFailed);
+    add(m.loginEnabled);
+    add(int(m.hero));
+    add(m.status.videoMissing);
+    add(m.status.videoPageLit);
+    add(m.plain);
+    add(m.tutorialKeysAvailable);
+    add(m.tutorialActive);
+    add(int(m.tutorialStep));
+    add(m.onboardingStep);
+    add(m.tutorialDemoRunning);
+    add(m.workFocusOn);
+    add(m.iconHidden);
+    add(m.shown);
+    return std::hash<std::string>{}(face);
+}
+
 } // namespace
 
 SettingsRootView::SettingsRootView(SettingsViewContext& context, QWidget* parent)
@@ -182,14 +210,17 @@ SettingsRootView::SettingsRootView(SettingsViewContext& context, QWidget* parent
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
     setAutoFillBackground(true);
+    m_modelFace = modelFace(m_context.model);
     std::weak_ptr<bool> alive = m_alive;
     m_modelSubscription = m_context.model.observe([this, alive] {
         if (!alive.expired())
-            scheduleRebuild();
+            modelChanged();
     });
     m_defaultsSubscription = m_context.defaults.onChange([this, alive] {
-        if (!alive.expired())
-            scheduleRebuild();
+        if (alive.expired())
+            return;
+        forgetBuiltPages();
+        scheduleRebuild();
     });
     m_pointerTimer = new QTimer(this);
     m_pointerTimer->setInterval(100);
@@ -198,8 +229,18 @@ SettingsRootView::SettingsRootView(SettingsViewContext& context, QWidget* parent
     m_badgeTimer->setSingleShot(true);
     connect(m_badgeTimer, &QTimer::timeout, this, [this] {
         m_badgeShown = false;
-        if (m_badge)
-            m_badge->hide();
+        WidgetFade::fade(m_badge, false, WidgetFade::easeIn(0.2), !m_pages.layout().reduceMotion);
+    });
+    m_fadeTimer = new QTimer(this);
+    m_fadeTimer->setInterval(16);
+    connect(m_fadeTimer, &QTimer::timeout, this, [this] {
+        const double t = (animationClock(ViewEnvironment::resolve(this)).uptime() - m_fadeStart) /
+                         NightMotion::snap().duration;
+        if (!m_fade || t >= 1) {
+            endFade();
+            return;
+        }
+        m_fade->setOpacity(NightMotion::snap().curve.valueForProgress(std::max(t, 0.0)));
     });
 }
 
@@ -215,11 +256,13 @@ void SettingsRootView::setLayoutFor(double contentWidth, double zoom) {
     layout.contentWidth = contentWidth;
     layout.zoom = zoom;
     m_pages.setLayout(layout);
-    if (std::abs(before.zoom - zoom) > 0.001 && m_content) {
+    const bool zoomChanged = std::abs(before.zoom - zoom) > 0.001 && m_content;
+    rebuildNow();
+    if (zoomChanged) {
         m_badgeShown = true;
+        WidgetFade::fade(m_badge, true, WidgetFade::easeOut(0.14), !m_pages.layout().reduceMotion);
         m_badgeTimer->start(1100);
     }
-    rebuildNow();
 }
 
 void SettingsRootView::scheduleRebuild() {
@@ -233,6 +276,26 @@ void SettingsRootView::scheduleRebuild() {
     });
 }
 
+// A page switch alone keeps the pages built so far; any other change of the model may show on them.
+void SettingsRootView::modelChanged() {
+    const std::uint64_t face = modelFace(m_context.model);
+    if (face != m_modelFace || m_context.model.page() == m_shownPage)
+        forgetBuiltPages();
+    m_modelFace = face;
+    scheduleRebuild();
+}
+
+void SettingsRootView::forgetBuiltPages() {
+    for (auto& [page, body] : m_built)
+        if (body && body != m_pageBody)
+            body->deleteLater();
+    QPointer<QWidget> shown = m_pageBody;
+    m_built.clear();
+    // The page on screen stays until its replacement is built.
+    m_staleShown = shown;
+}
+
+// The environment is handed down only when a value changed: telling every view of the window costs a frame.
 void SettingsRootView::applyEnvironment() {
     SettingsModel& model = m_context.model;
     const SettingsPages::Layout layout = m_pages.layout();
@@ -242,18 +305,30 @@ void SettingsRootView::applyEnvironment() {
     int highest = 0;
     for (const DisplayRefreshProfile& p : profiles)
         highest = std::max(highest, int(p.activeMaxHz));
-    const int motion = settingsMotionFPS(frameRate, 0, true, highest);
+    const Environment values{layout.zoom,
+                             model.plain,
+                             m_pages.blackStage(),
+                             layout.contentWidth < 520,
+                             settings::settingsMinimal.read(defaults),
+                             settingsMotionFPS(frameRate, 0, true, highest),
+                             highest,
+                             layout.reduceMotion};
+    if (m_environment == values)
+        return;
+    const bool first = !m_environment;
+    m_environment = values;
     ViewEnvironment::modify(this, [&](EnvironmentOverrides& o) {
-        o.scale = layout.zoom;
-        o.plain = model.plain;
-        o.oledImmersed = m_pages.blackStage();
-        o.compact = layout.contentWidth < 520;
-        o.calm = settings::settingsMinimal.read(defaults);
+        o.scale = values.zoom;
+        o.plain = values.plain;
+        o.oledImmersed = values.immersed;
+        o.compact = values.compact;
+        o.calm = values.calm;
         o.flat = false;
-        o.motionFPS = motion;
-        o.hostScreenMaxFPS = highest;
-        o.reduceMotion = layout.reduceMotion;
-        o.recordActivity = std::function<void()>([&model] { model.recordActivity(); });
+        o.motionFPS = values.motionFPS;
+        o.hostScreenMaxFPS = values.hostScreenMaxFPS;
+        o.reduceMotion = values.reduceMotion;
+        if (first)
+            o.recordActivity = std::function<void()>([&model] { model.recordActivity(); });
     });
 }
 
@@ -264,93 +339,27 @@ void SettingsRootView::rebuildNow() {
     layout.reduceMotion = model.actions().reduceMotion();
     m_pages.setLayout(layout);
     applyEnvironment();
-    const Page page = model.page();
-    const int scrolled = m_scroll && page == m_builtPage ? m_scroll->verticalScrollBar()->value() : 0;
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
+    const ShellKey shell{layout.contentWidth, layout.zoom, m_pages.sidebarShown(),
+                         settings::sidebarCompact.read(m_context.defaults), layout.reduceMotion, model.plain,
+                         m_pages.blackStage()};
+    if (!m_content || shell != m_shellKey) {
+        const std::optional<ShellKey> before = m_shellKey;
+        forgetBuiltPages();
+        m_shellKey = shell;
+        buildShell();
+        if (before)
+            animateShellChange(*before, shell);
     }
-    if (m_band)
-        m_band->deleteLater();
-    if (m_badge)
-        m_badge->deleteLater();
-    if (m_rim)
-        m_rim->deleteLater();
-
-    const double zoom = layout.zoom;
-    auto px = [zoom](double points) { return int(std::lround(points * zoom)); };
-    const bool sidebarShown = m_pages.sidebarShown();
-    const bool blackStage = m_pages.blackStage();
-    const bool plain = model.plain;
-
-    m_content = new QWidget(this);
-    auto* columns = new QHBoxLayout(m_content);
-    columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(0);
-    if (sidebarShown) {
-        const double width = settings::sidebarCompact.read(m_context.defaults) ? 60 : 210;
-        auto* ground = new Fill(plain || blackStage ? QColor(Qt::black) : NightPalette::inkRaised(), m_content);
-        auto* groundLayout = new QVBoxLayout(ground);
-        groundLayout->setContentsMargins(0, 0, 0, 0);
-        groundLayout->addWidget(new SettingsSidebar(m_context, m_pages, ground));
-        ground->setFixedWidth(px(width));
-        columns->addWidget(ground);
-        const QColor line = plain ? NightPalette::white(0.45) : blackStage ? QColor(Qt::transparent) : NightPalette::fillFaint();
-        auto* divider = new Fill(line, m_content);
-        divider->setFixedWidth(std::max(1, px(1)));
-        columns->addWidget(divider);
+    const SidebarKey sidebar{model.page(), model.tutorialActive, int(model.tutorialStep)};
+    if (sidebar != m_sidebarKey) {
+        m_sidebarKey = sidebar;
+        buildSidebar();
     }
-
-    // The page area: the sky behind a scroll view that starts at the top of every new page.
-    auto* area = new QWidget(m_content);
-    columns->addWidget(area, 1);
-    Sky::Options sky;
-    sky.count = 320;
-    sky.moving = model.skyMoving() && !model.tutorialActive;
-    sky.fps = settingsMotionFPS(int(settings::frameRate.read(m_context.defaults)), 0, true, 60);
-    sky.minimal = settings::settingsMinimal.read(m_context.defaults);
-    sky.live = true;
-    sky.immersed = blackStage;
-    auto* skyView = new Sky(sky, {}, area);
-    auto* skyOpacity = new QGraphicsOpacityEffect(skyView);
-    skyOpacity->setOpacity(model.tutorialActive ? 0.22 : 0.62);
-    skyView->setGraphicsEffect(skyOpacity);
-    m_scroll = new QScrollArea(area);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
-    auto* holder = new QWidget;
-    holder->setAttribute(Qt::WA_TranslucentBackground);
-    auto* holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(px(sidebarShown ? 26 : 28), px(sidebarShown ? 20 : 34), px(sidebarShown ? 26 : 28),
-                                     px(28));
-    m_scroll->setWidget(holder);
-    m_pageBody = m_pages.pageBody(page, holder);
-    holderLayout->addWidget(m_pageBody);
-    holderLayout->addStretch(1);
-    EdgeFade* fade = blackStage ? new EdgeFade(area) : nullptr;
-    auto* stack = new QGridLayout(area);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->addWidget(skyView, 0, 0);
-    stack->addWidget(m_scroll, 0, 0);
-    if (fade)
-        stack->addWidget(fade, 0, 0);
-    m_builtPage = page;
-
-    SettingsWindow& window = m_context.window;
-    m_band = new SettingsTopBand([&window] { window.close(); }, this);
-    auto* badge = new ZoomBadge(this);
-    badge->setPercent(int(std::lround(zoom * 100)));
-    m_badge = badge;
-    m_badge->setVisible(m_badgeShown);
-    m_rim = new Rim(this);
-    m_rim->hide();
-    m_content->show();
+    updateSky();
+    showPage(model.page());
+    static_cast<ZoomBadge*>(m_badge)->setPercent(int(std::lround(layout.zoom * 100)));
     placeOverlays();
-    m_scroll->verticalScrollBar()->setValue(scrolled);
-    if (blackStage && !plain) {
+    if (m_pages.blackStage()) {
         m_pointerTimer->start();
         followPointer();
     } else {
@@ -359,22 +368,204 @@ void SettingsRootView::rebuildNow() {
     }
 }
 
+// The columns, the page area over the sky and the overlays, laid out for the shell's key.
+void SettingsRootView::buildShell() {
+    endFade();
+    const double zoom = m_pages.layout().zoom;
+    auto px = [zoom](double points) { return int(std::lround(points * zoom)); };
+    const bool sidebarShown = m_pages.sidebarShown();
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_pageBody = nullptr;
+    m_staleShown = nullptr;
+    m_sidebar = nullptr;
+    m_sidebarKey.reset();
+    m_content = new QWidget(this);
+    auto* columns = new QHBoxLayout(m_content);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    if (sidebarShown) {
+        const bool plain = m_context.model.plain;
+        const bool blackStage = m_pages.blackStage();
+        const double width = settings::sidebarCompact.read(m_context.defaults) ? 60 : 210;
+        m_sidebar = new Fill(plain || blackStage ? QColor(Qt::black) : NightPalette::inkRaised(), m_content);
+        auto* groundLayout = new QVBoxLayout(m_sidebar);
+        groundLayout->setContentsMargins(0, 0, 0, 0);
+        m_sidebar->setFixedWidth(px(width));
+        columns->addWidget(m_sidebar);
+        const QColor line = plain ? NightPalette::white(0.45) : blackStage ? QColor(Qt::transparent) : NightPalette::fillFaint();
+        auto* divider = new Fill(line, m_content);
+        divider->setFixedWidth(std::max(1, px(1)));
+        columns->addWidget(divider);
+    }
+
+    // The page area: the sky behind a scroll view that starts at the top of every new page.
+    m_area = new QWidget(m_content);
+    columns->addWidget(m_area, 1);
+    auto* sky = new Sky(Sky::Options{}, {}, m_area);
+    sky->setGraphicsEffect(new QGraphicsOpacityEffect(sky));
+    m_sky = sky;
+    m_scroll = new QScrollArea(m_area);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    auto* holder = new QWidget;
+    holder->setAttribute(Qt::WA_TranslucentBackground);
+    m_holder = new QVBoxLayout(holder);
+    m_holder->setContentsMargins(px(sidebarShown ? 26 : 28), px(sidebarShown ? 20 : 34), px(sidebarShown ? 26 : 28),
+                                 px(28));
+    m_holder->addStretch(1);
+    m_scroll->setWidget(holder);
+    m_edgeFade = m_pages.blackStage() ? new EdgeFade(m_area) : nullptr;
+    auto* stack = new QGridLayout(m_area);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(m_sky, 0, 0);
+    stack->addWidget(m_scroll, 0, 0);
+    if (m_edgeFade)
+        stack->addWidget(m_edgeFade, 0, 0);
+
+    if (!m_band) {
+        SettingsWindow& window = m_context.window;
+        m_band = new SettingsTopBand([&window] { window.close(); }, this);
+        m_badge = new ZoomBadge(this);
+        m_badge->hide();
+        m_rim = new Rim(this);
+        m_rim->hide();
+    }
+    m_content->show();
+}
+
+// Switching to Advanced slides the sidebar in from the left a moment later; a change of its form fades the
+// new one in, and the black stage's edge fades come in on their own curve. None of it under Reduce Motion.
+void SettingsRootView::animateShellChange(const ShellKey& before, const ShellKey& now) {
+    if (now.reduceMotion || !isVisible())
+        return;
+    if (m_sidebar && !before.sidebarShown) {
+        QPointer<QWidget> sidebar = m_sidebar;
+        auto* layer = new QGraphicsOpacityEffect(sidebar);
+        layer->setOpacity(0);
+        sidebar->setGraphicsEffect(layer);
+        QTimer::singleShot(40, this, [sidebar, zoom = now.zoom] {
+            if (!sidebar)
+                return;
+            WidgetFade::fade(sidebar, true, WidgetFade::shutter(0.22), true);
+            WidgetFade::slideIn(sidebar, -12 * zoom, WidgetFade::shutter(0.22));
+        });
+    } else if (m_sidebar && before.compact != now.compact) {
+        WidgetFade::fadeInFromNothing(m_sidebar, NightMotion::snap(), true);
+    }
+    if (m_edgeFade && !before.blackStage)
+        WidgetFade::fadeInFromNothing(m_edgeFade, NightMotion::snapLasting(0.32), true);
+}
+
+void SettingsRootView::buildSidebar() {
+    if (!m_sidebar)
+        return;
+    for (QWidget* old : m_sidebar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
+    auto* sidebar = new SettingsSidebar(m_context, m_pages, m_sidebar);
+    m_sidebar->layout()->addWidget(sidebar);
+    sidebar->show();
+}
+
+void SettingsRootView::updateSky() {
+    SettingsModel& model = m_context.model;
+    Sky::Options sky;
+    sky.count = 320;
+    sky.moving = model.skyMoving() && !model.tutorialActive;
+    sky.fps = settingsMotionFPS(int(settings::frameRate.read(m_context.defaults)), 0, true, 60);
+    sky.minimal = settings::settingsMinimal.read(m_context.defaults);
+    sky.live = true;
+    sky.immersed = m_pages.blackStage();
+    auto* view = static_cast<Sky*>(m_sky);
+    const Sky::Options& now = view->options();
+    if (now.count != sky.count || now.moving != sky.moving || now.fps != sky.fps || now.minimal != sky.minimal ||
+        now.live != sky.live || now.immersed != sky.immersed)
+        view->setOptions(sky);
+    static_cast<QGraphicsOpacityEffect*>(m_sky->graphicsEffect())->setOpacity(model.tutorialActive ? 0.22 : 0.62);
+}
+
+// Shows `page`: the body built before when nothing changed since, else a new one. The scroll position stays
+// while the page stays; another page starts at its top.
+void SettingsRootView::showPage(Page page) {
+    const bool samePage = page == m_shownPage && m_pageBody;
+    QPointer<QWidget>& cached = m_built[page];
+    if (samePage && cached == m_pageBody)
+        return;
+    const int scrolled = samePage ? m_scroll->verticalScrollBar()->value() : 0;
+    QWidget* body = cached;
+    if (!body) {
+        body = m_pages.pageBody(page, m_holder->parentWidget());
+        ++m_pagesBuilt;
+        cached = body;
+    }
+    if (m_pageBody && m_pageBody != body) {
+        m_holder->removeWidget(m_pageBody);
+        m_pageBody->hide();
+    }
+    if (m_staleShown && m_staleShown != body)
+        m_staleShown->deleteLater();
+    m_staleShown = nullptr;
+    m_holder->insertWidget(0, body);
+    body->show();
+    const bool switched = m_pageBody && !samePage;
+    m_pageBody = body;
+    m_shownPage = page;
+    m_holder->activate();
+    m_scroll->widget()->adjustSize();
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    if (switched && !m_pages.layout().reduceMotion && !m_context.model.tutorialActive && isVisible())
+        fadeIn(body);
+    else if (!samePage)
+        endFade();
+}
+
+void SettingsRootView::fadeIn(QWidget* body) {
+    endFade();
+    m_fade = new QGraphicsOpacityEffect(body);
+    m_fade->setOpacity(0);
+    body->setGraphicsEffect(m_fade);
+    m_fadeStart = animationClock(ViewEnvironment::resolve(this)).uptime();
+    m_fadeTimer->start();
+}
+
+// The fade's effect goes once the page stands: an opacity layer over a whole page costs every frame.
+void SettingsRootView::endFade() {
+    m_fadeTimer->stop();
+    if (!m_fade)
+        return;
+    QGraphicsOpacityEffect* fade = m_fade;
+    m_fade.clear();
+    for (auto& [page, body] : m_built)
+        if (body && body->graphicsEffect() == fade)
+            body->setGraphicsEffect(nullptr);
+    if (m_pageBody && m_pageBody->graphicsEffect() == fade)
+        m_pageBody->setGraphicsEffect(nullptr);
+}
+
 // At the black stage the band and the page's header bar show only while the pointer is near the window's
 // top, and the rim only while it is near the window's edge.
 void SettingsRootView::showChrome(bool band, bool rim) {
+    const bool animated = !m_pages.layout().reduceMotion;
+    QWidget* header = m_pageBody ? m_pageBody->findChild<QWidget*>("settings.sectionHeader") : nullptr;
+    const bool bandChanged = band != m_bandShown;
+    if (bandChanged || !m_chromeKnown)
+        WidgetFade::fade(m_band, band, NightMotion::snap(), animated && m_chromeKnown);
+    // A page shown for the first time takes the header's state at once.
+    if (header && (bandChanged || header != m_fadedHeader || !m_chromeKnown))
+        WidgetFade::fade(header, band, NightMotion::snap(), animated && header == m_fadedHeader, true);
+    if (rim != m_rimShown || !m_chromeKnown)
+        WidgetFade::fade(m_rim, rim, WidgetFade::easeOut(0.15), animated && m_chromeKnown);
+    m_fadedHeader = header;
     m_bandShown = band;
-    m_band->setVisible(band);
-    if (QWidget* header = m_pageBody ? m_pageBody->findChild<QWidget*>("settings.sectionHeader") : nullptr) {
-        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(header->graphicsEffect());
-        if (!fade) {
-            fade = new QGraphicsOpacityEffect(header);
-            header->setGraphicsEffect(fade);
-        }
-        fade->setOpacity(band ? 1 : 0);
-        header->setAttribute(Qt::WA_TransparentForMouseEvents, !band);
-    }
-    if (m_rim)
-        m_rim->setVisible(rim);
+    m_rimShown = rim;
+    m_chromeKnown = true;
 }
 
 void SettingsRootView::followPointer() {

@@ -3,6 +3,7 @@
 #include "app/DisplayRefreshProfiles.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
+#include "films/PreviewPlayback.h"
 #include "platform/Screens.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsWindow.h"
@@ -107,7 +108,13 @@ QWidget* SettingsPages::smoothnessPicker(const std::vector<DisplayRefreshProfile
                                 "How smoothly effects and this window move. Higher looks smoother and uses a little "
                                 "more power; 120 Hz needs a 120 Hz screen.",
                                 smoothnessStops(), double(frameRate),
-                                [&defaults](double value) { defaults.set(std::string(settings::frameRate.key()), Value(std::int64_t(value))); },
+                                [&defaults, &model = m_context.model](double value) {
+                                    defaults.set(std::string(settings::frameRate.key()), Value(std::int64_t(value)));
+                                    // The new smoothness shows on the current effect at once.
+                                    model.previews().playEffectPreview(settings::wakeEffect.read(defaults),
+                                                                       PreviewStart::manual,
+                                                                       settings::effectSeconds.read(defaults));
+                                },
                                 block));
     if (const std::optional<std::string> readout = smoothnessReadout(profiles, frameRate, spanish())) {
         auto* line = new QWidget(block);

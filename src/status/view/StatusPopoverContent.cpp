@@ -7,6 +7,7 @@
 #include "ui/NightPalette.h"
 #include "ui/NoktoMark.h"
 #include "ui/Shapes.h"
+#include "ui/ViewEnvironment.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -107,17 +108,75 @@ const char* chipLabel(int minutes) {
 
 bool customMode(const StatusPopoverSnapshot& s) { return s.selectedMode == StatusPopoverMode::custom; }
 
+// The colour t of the way from a to b.
+QColor mixed(const QColor& a, const QColor& b, double t) {
+    const double u = std::clamp(t, 0.0, 1.0);
+    auto lerp = [u](double x, double y) { return x + (y - x) * u; };
+    QColor c;
+    c.setRgbF(float(lerp(a.redF(), b.redF())), float(lerp(a.greenF(), b.greenF())), float(lerp(a.blueF(), b.blueF())),
+              float(lerp(a.alphaF(), b.alphaF())));
+    return c;
+}
+
 } // namespace
 
 StatusPopoverContent::StatusPopoverContent(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMouseTracking(true);
     m_mark = new NoktoMark(24, this);
+    m_lightTimer = new QTimer(this);
+    m_lightTimer->setInterval(16);
+    connect(m_lightTimer, &QTimer::timeout, this, [this] {
+        update();
+        if (!highlightMoving())
+            m_lightTimer->stop();
+    });
     relayout();
+}
+
+Seconds StatusPopoverContent::now() const { return animationClock(ViewEnvironment::resolve(this)).uptime(); }
+
+// The cards change look on the snap curve; plain, they change at once.
+void StatusPopoverContent::moveCardLights(bool animated) {
+    const bool reduce = ViewEnvironment::resolve(this).reduceMotion;
+    const Animation animation = animated ? Animation(NightMotion::snap()) : Animation();
+    for (StatusPopoverMode mode : allStatusPopoverModes) {
+        CardLight& light = m_cardLights[mode];
+        const double selected = m_state.snapshot.selectedMode == mode ? 1 : 0;
+        const double hovered = m_state.hover.mode == mode ? 1 : 0;
+        if (!animated) {
+            light.selected.jump(selected);
+            light.hovered.jump(hovered);
+            continue;
+        }
+        light.selected.set(selected, animation, now(), reduce);
+        light.hovered.set(hovered, animation, now(), reduce);
+    }
+    if (highlightMoving())
+        m_lightTimer->start();
+}
+
+void StatusPopoverContent::setPrimaryPressed(bool pressed) {
+    m_primaryPress.setPressed(pressed, now(), ViewEnvironment::resolve(this).reduceMotion);
+    update();
+    if (highlightMoving())
+        m_lightTimer->start();
+}
+
+bool StatusPopoverContent::highlightMoving() const {
+    const Seconds t = now();
+    if (m_primaryPress.isAnimating(t))
+        return true;
+    for (const auto& [mode, light] : m_cardLights)
+        if (light.selected.isAnimating(t) || light.hovered.isAnimating(t))
+            return true;
+    return false;
 }
 
 void StatusPopoverContent::setState(const PanelViewState& state) {
     m_state = state;
+    moveCardLights(m_lightsKnown && !state.plain);
+    m_lightsKnown = true;
     relayout();
     update();
 }
@@ -196,6 +255,101 @@ QString StatusPopoverContent::restedToolTip() const {
     return today + (spanish() ? QStringLiteral(" · Total: ") : QStringLiteral(" · All time: ")) + q(s.totalRestedText);
 }
 
+QString StatusPopoverContent::pauseToolTip(int minutes) const {
+    const std::string& lang = m_state.language;
+    switch (minutes) {
+    case 15: return q(localized("Pause for 15 minutes", lang));
+    case 60: return q(localized("Pause for 1 hour", lang));
+    case -1: {
+        std::string text = "Pause until tomorrow";
+        if (!m_state.snapshot.tomorrowResumeText.empty())
+            text += ", resumes at " + m_state.snapshot.tomorrowResumeText;
+        return q(localized(text, lang));
+    }
+    default: return q(localized("Pause until I resume", lang));
+    }
+}
+
+QString StatusPopoverContent::restedAccessibilityLabel() const {
+    const StatusPopoverSnapshot& s = m_state.snapshot;
+    if (s.totalRestedText.empty())
+        return q(localized("Rested today, " + s.restedText, m_state.language));
+    return spanish() ? "Descansado hoy, " + q(s.restedText) + ". Total, " + q(s.totalRestedText)
+                     : "Rested today, " + q(s.restedText) + ". All time, " + q(s.totalRestedText);
+}
+
+std::vector<PanelAccessibleElement> StatusPopoverContent::accessibleElements() const {
+    using Role = PanelAccessibleElement::Role;
+    const std::string& lang = m_state.language;
+    const StatusPopoverSnapshot& s = m_state.snapshot;
+    auto tr = [&lang](const std::string& text) { return q(localized(text, lang)); };
+    std::vector<PanelAccessibleElement> elements;
+    if (const auto header = sectionRect(Section::header)) {
+        elements.push_back({"status.header", Role::text,
+                            "Nokto. " + localizable(q(s.title)) + ". " + tr(s.detail), {}, false, false,
+                            QRectF(header->left(), header->top(), header->width() - 120, header->height()), {}});
+        elements.push_back({"status.rested", Role::text, restedAccessibilityLabel(), {}, false, false,
+                            QRectF(header->right() - 120, header->top(), 120, headerRowHeight), {}});
+    }
+    for (const Placed& placed : m_controls) {
+        const PanelControl& c = placed.control;
+        PanelAccessibleElement e{{}, Role::button, {}, {}, false, false, placed.rect, c};
+        switch (c.kind) {
+        case Kind::primary: e.key = "status.primary"; e.name = primaryTitle(); break;
+        case Kind::updateInstall: e.key = "status.update.install"; e.name = updateButtonTitle(); break;
+        case Kind::keptOnce: e.key = "status.kept.once"; e.name = tr("Black out this time"); break;
+        case Kind::keptAlways:
+            e.key = "status.kept.always";
+            e.name = q(localized("Always for ", lang) + s.keptAppName.value_or(""));
+            break;
+        case Kind::mode: {
+            if (c.mode == allStatusPopoverModes[0]) {
+                const auto modes = sectionRect(Section::modes);
+                elements.push_back({"status.modes", Role::heading, localizable("MODE"), {}, false, false,
+                                    QRectF(modes->left(), modes->top(), modes->width(), lineHeight(9.5, QFont::DemiBold)),
+                                    {}});
+            }
+            const ModeLook look = modeLook(c.mode);
+            const std::string_view raw = rawValue(c.mode);
+            e.key = "status.mode." + QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+            e.name = tr(look.title) + ". " + tr(std::string(subtitle(c.mode, s.followOnClick)));
+            e.selected = s.selectedMode == c.mode;
+            e.value = tr(e.selected ? "Selected" : "Not selected");
+            break;
+        }
+        case Kind::windows:
+            e.key = "status.windows";
+            e.name = tr(customMode(s) ? "Customize…" : "Choose windows to keep lit…");
+            break;
+        case Kind::stayAwake:
+        case Kind::agentMode: {
+            const bool stay = c.kind == Kind::stayAwake;
+            e.key = stay ? "status.stayAwake" : "status.agentMode";
+            e.role = Role::toggle;
+            e.name = tr(stay ? "Stay Awake" : "Agent mode");
+            e.checked = stay ? s.stayAwake : s.agentMode;
+            e.value = tr(e.checked ? "On" : "Off");
+            break;
+        }
+        case Kind::pause:
+            e.key = "status.pause." + QString::number(c.minutes);
+            e.name = pauseToolTip(c.minutes);
+            break;
+        case Kind::notice:
+            e.key = "status.notice";
+            e.name = tr(s.notice.value_or("")) + ". " +
+                     tr(s.noticeAction == StatusPopoverAction::of(StatusPopoverAction::Kind::allowAccessibility)
+                            ? "Allow Accessibility"
+                            : "Open Settings");
+            break;
+        case Kind::settings: e.key = "status.settings"; e.name = localizable("Settings…"); break;
+        case Kind::quit: e.key = "status.quit"; e.name = tr("Quit Nokto"); break;
+        }
+        elements.push_back(std::move(e));
+    }
+    return elements;
+}
+
 QString StatusPopoverContent::noticeTrailing() const {
     return m_state.snapshot.noticeAction == StatusPopoverAction::of(StatusPopoverAction::Kind::allowAccessibility)
                ? localizable("Allow…")
@@ -210,19 +364,8 @@ QString StatusPopoverContent::toolTipAt(QPointF point) const {
     const std::optional<PanelControl> control = controlAt(point);
     if (!control)
         return {};
-    if (control->kind == Kind::pause) {
-        switch (control->minutes) {
-        case 15: return q(localized("Pause for 15 minutes", lang));
-        case 60: return q(localized("Pause for 1 hour", lang));
-        case -1: {
-            std::string text = "Pause until tomorrow";
-            if (!m_state.snapshot.tomorrowResumeText.empty())
-                text += ", resumes at " + m_state.snapshot.tomorrowResumeText;
-            return q(localized(text, lang));
-        }
-        default: return q(localized("Pause until I resume", lang));
-        }
-    }
+    if (control->kind == Kind::pause)
+        return pauseToolTip(control->minutes);
     if (control->kind == Kind::windows)
         return q(localized(customMode(m_state.snapshot) ? "Choose which apps and windows stay lit or vanish."
                                                         : "Choose windows to keep lit.",
@@ -458,6 +601,10 @@ void StatusPopoverContent::paintHeader(QPainter& p, const QRectF& r) const {
 
 void StatusPopoverContent::paintPrimary(QPainter& p, const QRectF& r) const {
     const StatusPopoverSnapshot& s = m_state.snapshot;
+    p.save();
+    p.translate(r.topLeft());
+    m_primaryPress.apply(p, r.size(), now());
+    p.translate(-r.topLeft());
     fillRounded(p, r, 10, NightPalette::paper());
     const QColor ink = rgb(10, 11, 14);
     const char* symbol = s.isBlack ? "sun.max.fill"
@@ -468,6 +615,7 @@ void StatusPopoverContent::paintPrimary(QPainter& p, const QRectF& r) const {
     PanelSymbols::draw(p, "return", QRectF(r.right() - 14 - 14, r.top(), 14, r.height()), 11.5,
                        rgb(0, 0, 0, 0.55), 1.4);
     paintFocusRing(p, PanelControl::of(Kind::primary));
+    p.restore();
 }
 
 void StatusPopoverContent::paintUpdate(QPainter& p, const QRectF& r) const {
@@ -526,21 +674,30 @@ void StatusPopoverContent::paintModes(QPainter& p, const QRectF& r) const {
     for (StatusPopoverMode mode : allStatusPopoverModes) {
         const PanelControl control = PanelControl::modeCard(mode);
         const QRectF card = *controlRect(control);
-        const bool selected = m_state.snapshot.selectedMode == mode;
-        const bool hovered = m_state.hover.mode == mode;
-        QColor fill = selected ? NightPalette::white(plain ? 0.14 : 0.09)
-                               : plain ? QColor(Qt::black) : (hovered ? NightPalette::white(0.05) : QColor(Qt::transparent));
-        QColor border = selected ? (plain ? QColor(Qt::white) : NightPalette::white(0.16))
-                                 : (hovered && !plain ? NightPalette::stroke() : QColor(Qt::transparent));
+        const auto light = m_cardLights.find(mode);
+        const Seconds t = now();
+        const double lit = light == m_cardLights.end() ? (m_state.snapshot.selectedMode == mode ? 1 : 0)
+                                                       : light->second.selected.value(t);
+        const double hover = light == m_cardLights.end() ? (m_state.hover.mode == mode ? 1 : 0)
+                                                         : light->second.hovered.value(t);
+        const bool selected = lit >= 0.5;
+        const QColor base = plain ? QColor(Qt::black) : QColor(0, 0, 0, 0);
+        const QColor hoverFill = plain ? QColor(Qt::black) : NightPalette::white(0.05);
+        const QColor fill = mixed(mixed(base, hoverFill, hover), NightPalette::white(plain ? 0.14 : 0.09), lit);
+        const QColor hoverBorder = plain ? QColor(0, 0, 0, 0) : NightPalette::stroke();
+        const QColor border = mixed(mixed(QColor(0, 0, 0, 0), hoverBorder, hover),
+                                    plain ? QColor(Qt::white) : NightPalette::white(0.16), lit);
         fillRounded(p, card, 10, fill);
         if (border.alpha() > 0)
             Shapes::strokeInside(p, card, 10, selected && plain ? 1.5 : 1, border);
         const QRectF tile(card.left() + 8, card.center().y() - 14, 28, 28);
-        fillRounded(p, tile, 8, selected ? NightPalette::paper() : (plain ? QColor(Qt::black) : NightPalette::white(0.06)));
-        if (!selected)
-            Shapes::strokeInside(p, tile, 8, 0.75, plain ? NightPalette::white(0.6) : NightPalette::fill());
+        fillRounded(p, tile, 8, mixed(plain ? QColor(Qt::black) : NightPalette::white(0.06), NightPalette::paper(), lit));
+        if (lit < 1) {
+            const QColor edge = plain ? NightPalette::white(0.6) : NightPalette::fill();
+            Shapes::strokeInside(p, tile, 8, 0.75, mixed(edge, QColor(edge.red(), edge.green(), edge.blue(), 0), lit));
+        }
         const ModeLook look = modeLook(mode);
-        PanelSymbols::draw(p, look.symbol, tile, 13.5, selected ? rgb(10, 11, 14) : NightPalette::textSecondary(),
+        PanelSymbols::draw(p, look.symbol, tile, 13.5, mixed(NightPalette::textSecondary(), rgb(10, 11, 14), lit),
                            selected ? 1.4 : 1);
         double right = card.right() - 8;
         if (mode == StatusPopoverMode::work && m_state.workFocusShortcut) {
@@ -557,7 +714,7 @@ void StatusPopoverContent::paintModes(QPainter& p, const QRectF& r) const {
         drawLine(p, QRectF(textLeft, top, right - 4 - textLeft, titleH), localizable(look.title),
                  panelFont(12.5, QFont::DemiBold), NightPalette::text());
         drawWrapped(p, QRectF(textLeft, top + titleH + 1.5, right - 4 - textLeft, descH), description,
-                    panelFont(10.5, QFont::Normal), selected ? NightPalette::textSecondary() : NightPalette::textTertiary());
+                    panelFont(10.5, QFont::Normal), mixed(NightPalette::textTertiary(), NightPalette::textSecondary(), lit));
         paintFocusRing(p, control);
     }
 }

@@ -2,9 +2,14 @@
 
 #include "status/StatusPopoverController.h"
 #include "status/StatusPopoverFocus.h"
+#include "ui/AnimatedValue.h"
+#include "ui/PressStyle.h"
 
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +38,20 @@ struct PanelViewState {
     std::string language = "en";
 };
 
+// One element of the panel as assistive technologies read it: a drawn control (with the control it stands
+// for) or a drawn text.
+struct PanelAccessibleElement {
+    enum class Role { text, heading, button, toggle };
+    QString key;  // stable while the element is shown: "status.primary", "status.mode.work", ...
+    Role role = Role::text;
+    QString name;
+    QString value;
+    bool selected = false;
+    bool checked = false;
+    QRectF rect;
+    std::optional<PanelControl> control;
+};
+
 // The quick panel's column of sections, 340 wide and as tall as they need: header, primary button, update
 // row, kept-window card, modes, rule, window and toggle rows, pause chips, notice and footer, each shown
 // when its condition holds. It lays itself out, paints itself and tells where each control lies.
@@ -53,11 +72,30 @@ public:
     // The tooltip of what lies under the point (the rested column, the pause chips, the windows and Agent rows).
     QString toolTipAt(QPointF point) const;
 
+    // A mode card's highlight (selected or under the pointer), or the pressed primary button, is still moving
+    // to its new look.
+    bool highlightMoving() const;
+    // The primary button is held down: its face shrinks a little (not under Reduce Motion).
+    void setPrimaryPressed(bool pressed);
+    double primaryScale() const { return m_primaryPress.scale(now()); }
+
+    // What a screen reader reads of the panel, in reading order: the header, then each control as the focus
+    // order has it (with the "MODE" heading before the mode cards).
+    std::vector<PanelAccessibleElement> accessibleElements() const;
+    // What pressing a control does, for assistive technologies; the view sets it.
+    void setPerformer(std::function<void(const PanelControl&)> perform) { m_perform = std::move(perform); }
+    void performControl(const PanelControl& control) const {
+        if (m_perform)
+            m_perform(control);
+    }
+
     // Texts the sections build, in the panel's language.
     QString primaryTitle() const;
     QString updateStatusLine() const;
     QString updateButtonTitle() const;
     QString restedToolTip() const;
+    QString restedAccessibilityLabel() const;
+    QString pauseToolTip(int minutes) const;
 
     static constexpr double width = 340;
     static constexpr double inset = 14;
@@ -105,6 +143,18 @@ private:
     std::vector<Placed> m_controls;
     double m_height = 0;
     NoktoMark* m_mark = nullptr;
+    std::function<void(const PanelControl&)> m_perform;
+    // Each mode card's light: how selected and how hovered it looks, moving on the snap curve.
+    struct CardLight {
+        AnimatedValue selected;
+        AnimatedValue hovered;
+    };
+    void moveCardLights(bool animated);
+    Seconds now() const;
+    std::map<StatusPopoverMode, CardLight> m_cardLights;
+    PressStyle m_primaryPress;
+    bool m_lightsKnown = false;
+    QTimer* m_lightTimer = nullptr;
 };
 
 } // namespace nokto

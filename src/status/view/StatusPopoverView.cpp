@@ -1,9 +1,12 @@
 #include "status/view/StatusPopoverView.h"
 
+#include "status/view/QuickPanelAccessible.h"
+
 #include "ui/NightPalette.h"
 #include "ui/Shapes.h"
 #include "ui/ViewEnvironment.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -66,8 +69,10 @@ StatusPopoverView::StatusPopoverView(StatusPopoverModel& model, StatusPopoverVie
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
     m_scroll->viewport()->setAutoFillBackground(false);
+    installQuickPanelAccessibility();
     m_content = new StatusPopoverContent();
     m_content->setAutoFillBackground(false);
+    m_content->setPerformer([this](const PanelControl& control) { perform(control); });
     m_content->installEventFilter(this);
     m_scroll->setWidget(m_content);
     m_border = new PanelBorder(*this, this);
@@ -156,6 +161,23 @@ void StatusPopoverView::setFocusedControl(std::optional<PanelControl> control) {
     m_focus = control;
     refreshContent();
     scrollToFocus();
+    announceFocus();
+}
+
+// A screen reader follows the keyboard focus from drawn control to drawn control.
+void StatusPopoverView::announceFocus() {
+    if (!m_focus || !QAccessible::isActive())
+        return;
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(m_content);
+    if (!panel)
+        return;
+    const std::vector<PanelAccessibleElement> elements = m_content->accessibleElements();
+    for (int i = 0; i < int(elements.size()); ++i)
+        if (elements[std::size_t(i)].control == m_focus) {
+            QAccessibleEvent focus(panel->child(i), QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+            return;
+        }
 }
 
 void StatusPopoverView::moveFocus(int step) { setFocusedControl(movedFocus(focusOrder(), m_focus, step)); }
@@ -263,10 +285,13 @@ bool StatusPopoverView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Leave: pointerOver(std::nullopt); return false;
     case QEvent::MouseButtonPress:
         m_pressed = m_content->controlAt(static_cast<QMouseEvent*>(event)->position());
+        if (m_pressed == PanelControl::of(Kind::primary))
+            m_content->setPrimaryPressed(true);
         return m_pressed.has_value();
     case QEvent::MouseButtonRelease: {
         const std::optional<PanelControl> released = m_content->controlAt(static_cast<QMouseEvent*>(event)->position());
         const std::optional<PanelControl> pressed = std::exchange(m_pressed, std::nullopt);
+        m_content->setPrimaryPressed(false);
         if (pressed && released && *pressed == *released)
             perform(*released);
         return pressed.has_value();

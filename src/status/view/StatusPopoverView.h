@@ -62,6 +62,7 @@ private:
     void refreshContent();
     void reportHeight(double height);
     void scrollToFocus();
+    void announceFocus();
     PanelViewState viewState() const;
 
     StatusPopoverModel& m_model;
