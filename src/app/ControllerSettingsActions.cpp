@@ -5,6 +5,7 @@
 #include "common/Log.h"
 #include "common/SettingsTable.h"
 #include "settings/AppWindows.h"
+#include "status/StatusItem.h"
 
 namespace nokto {
 
@@ -13,6 +14,35 @@ void ControllerSettingsActions::wake() { m_controller.wakeNowFromSettings(); }
 void ControllerSettingsActions::preview() { m_controller.performBlackOutNow(); }
 
 void ControllerSettingsActions::endTutorialPreview() { m_controller.finishTutorialDemo(); }
+
+void ControllerSettingsActions::tutorialPreview() { m_controller.startTutorialDemo(); }
+
+void ControllerSettingsActions::selectMode(VelmMode mode) { m_controller.changeMode(mode); }
+
+void ControllerSettingsActions::toggleWorkFocus() { m_controller.toggleWorkFocus(); }
+
+void ControllerSettingsActions::grantAccessibility() {
+    // The desktop grants it by running its accessibility bus; there is no prompt to ask. The settings window
+    // shows how to turn the bus on.
+    logLine("settings: Accessibility asked for; the desktop's accessibility bus is off");
+}
+
+void ControllerSettingsActions::pauseUntil(std::optional<WallTime> end) {
+    Controller& c = m_controller;
+    c.clearSceneFailure();
+    c.setPausedUntil(end);
+    c.statusItem().refreshStatusIcon();
+}
+
+void ControllerSettingsActions::resume() {
+    Controller& c = m_controller;
+    Defaults& d = c.platform().defaults;
+    c.clearSceneFailure();
+    d.set(std::string(settings::pausedUntil.key()), Value(std::int64_t(0)));
+    settings::enabled.write(d, true);
+    logLine("resumed");
+    c.statusItem().refreshStatusIcon();
+}
 
 void ControllerSettingsActions::setMenuIcon(bool shown) {
     m_controller.platform().statusBarItem.setWanted(shown);

@@ -15,6 +15,12 @@ public:
     void wake() override;
     void preview() override;
     void endTutorialPreview() override;
+    void tutorialPreview() override;
+    void selectMode(VelmMode mode) override;
+    void toggleWorkFocus() override;
+    void grantAccessibility() override;
+    void pauseUntil(std::optional<WallTime> end) override;
+    void resume() override;
     void setMenuIcon(bool shown) override;
     bool menuIconHidden() override;
     bool isBlack() override;

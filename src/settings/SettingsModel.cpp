@@ -31,6 +31,7 @@ void SettingsModel::pageDidChange(Page old) {
         actions().endTutorialPreview();
         tutorialActive = false;
         tutorialStep = GuidedTourStep::screens;
+        tutorialDemoMessage.clear();
         onboardingStep = 1;
         m_page = Page::home;
         changed();
@@ -44,12 +45,14 @@ void SettingsModel::pageDidChange(Page old) {
     // The user left the tour's page.
     actions().endTutorialPreview();
     tutorialActive = false;
+    tutorialDemoMessage.clear();
     changed();
 }
 
 void SettingsModel::setTutorialStep(GuidedTourStep step) {
     actions().endTutorialPreview();
     tutorialStep = step;
+    tutorialDemoMessage.clear();
     onboardingStep = int(step) + 1;
     setPage(pageForStep(step));
 }
@@ -58,6 +61,7 @@ void SettingsModel::startTour(GuidedTourStep step) {
     actions().endTutorialPreview();
     tutorialActive = false;
     tutorialStep = step;
+    tutorialDemoMessage.clear();
     onboardingStep = int(step) + 1;
     setPage(pageForStep(step));
     tutorialActive = true;
@@ -103,6 +107,7 @@ void SettingsModel::windowOpened() {
 void SettingsModel::windowClosed() {
     actions().endTutorialPreview();
     tutorialActive = false;
+    tutorialDemoMessage.clear();
     if (m_timer) {
         m_timer->invalidate();
         m_timer.reset();
