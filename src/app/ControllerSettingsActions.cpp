@@ -1,6 +1,7 @@
 // What the settings window asks of the hub, answered over the controller's own entries.
 #include "app/ControllerSettingsActions.h"
 
+#include "app/AccessibilityProbe.h"
 #include "app/Controller.h"
 #include "common/Log.h"
 #include "common/SettingsTable.h"
@@ -38,10 +39,18 @@ void ControllerSettingsActions::resume() {
     Controller& c = m_controller;
     Defaults& d = c.platform().defaults;
     c.clearSceneFailure();
-    d.set(std::string(settings::pausedUntil.key()), Value(std::int64_t(0)));
+    settings::pausedUntil.write(d, std::nullopt);
     settings::enabled.write(d, true);
     logLine("resumed");
     c.statusItem().refreshStatusIcon();
+}
+
+void ControllerSettingsActions::checkAccessibility(std::function<void(bool worked)> done) {
+    const Platform& p = m_controller.platform();
+    if (!m_probeQueue)
+        m_probeQueue = p.runLoop.makeQueue("nokto.settings-ax-probe");
+    probeAccessibilityPermission(p.workspace, *m_probeQueue, p.runLoop, focusedWindowRead(p.accessibility),
+                                 std::move(done));
 }
 
 void ControllerSettingsActions::setMenuIcon(bool shown) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/RunLoop.h"
 #include "settings/SettingsActions.h"
+
+#include <memory>
 
 namespace nokto {
 
@@ -21,6 +24,7 @@ public:
     void grantAccessibility() override;
     void pauseUntil(std::optional<WallTime> end) override;
     void resume() override;
+    void checkAccessibility(std::function<void(bool worked)> done) override;
     void setMenuIcon(bool shown) override;
     bool menuIconHidden() override;
     bool isBlack() override;
@@ -36,6 +40,7 @@ public:
 
 private:
     Controller& m_controller;
+    std::unique_ptr<TaskQueue> m_probeQueue;
 };
 
 } // namespace nokto

@@ -37,6 +37,8 @@ ProgramAppWindows::ProgramAppWindows(const Platform& platform, std::function<Cus
     m_settingsWindow = std::make_unique<SettingsWindow>(std::move(window), std::move(model));
     m_viewContext.reset(new SettingsViewContext{m_settingsWindow->model(), *m_settingsWindow, platform.defaults,
                                                 platform.screens, platform.workspace, platform.clock});
+    m_playback = std::make_unique<PreviewPlayback>(platform.clock, platform.runLoop, platform.defaults, platform.appearance);
+    m_viewContext->playback = m_playback.get();
 }
 
 ProgramAppWindows::~ProgramAppWindows() { *m_alive = false; }

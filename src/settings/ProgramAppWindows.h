@@ -1,5 +1,6 @@
 #pragma once
 
+#include "films/PreviewPlayback.h"
 #include "modes/CustomPickerWindow.h"
 #include "platform/Platform.h"
 #include "settings/LoginItem.h"
@@ -67,6 +68,8 @@ private:
     NoSettingsActions m_noActions;
     SettingsActions* m_actions = &m_noActions;
     LoginItem m_loginItem;
+    // Before the window, so the window's films are gone before the record of their plays.
+    std::unique_ptr<PreviewPlayback> m_playback;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
     std::unique_ptr<SettingsViewContext> m_viewContext;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -3,6 +3,7 @@
 #include "modes/VelmMode.h"
 #include "platform/Clock.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,9 @@ public:
     virtual void pauseUntil(std::optional<WallTime>) {}
     // Resumes automatic black-out and reacts to it.
     virtual void resume() {}
+    // Tries a real read through Accessibility away from the main thread and tells `done`, on the main
+    // thread, whether it worked.
+    virtual void checkAccessibility(std::function<void(bool worked)> done) { done(true); }
     // Shows or hides the status item ("Show in menu bar").
     virtual void setMenuIcon(bool shown) = 0;
     virtual bool menuIconHidden() = 0;
