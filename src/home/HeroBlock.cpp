@@ -198,26 +198,30 @@ QWidget* compactHero(SettingsViewContext& context, const Metrics& m, double cont
     titleLayout->addWidget(home::text(QStringLiteral("·"), 12, QFont::Normal, NightPalette::textTertiary(), titleRow));
     auto* title = home::text(home::tr(statusTitle(context)), 13.5, QFont::DemiBold, NightPalette::text(), titleRow);
     title->setObjectName("hero.title");
-    titleLayout->addWidget(title);
-    titleLayout->addStretch(1);
+    title->setFit(KitText::Fit::elideRight);
+    title->setMinimumWidth(m.px(60));
+    titleLayout->addWidget(title, 1);
     column->addWidget(titleRow);
     const double textWidth = narrow ? m.columnWidth : m.columnWidth - 118 * 1.5 - 12;
     auto* line = home::wrapped(home::tr(subtitle(context)), 12.5, QFont::Normal, NightPalette::textSecondary(),
                                textWidth, m, texts);
     line->setObjectName("hero.subtitle");
     column->addWidget(line);
-    column->addWidget(new StatLine(model.stats(), texts));
+    auto* stat = new StatLine(model.stats(), texts);
+    stat->setFit(KitText::Fit::elideRight);
+    stat->setMinimumWidth(m.px(80));
+    column->addWidget(stat);
     column->addSpacing(m.px(6));
     column->addWidget(actionRow(context, m, true, texts));
     if (model.hero == HeroState::permission) {
         auto* permission = new QWidget(texts);
         QBoxLayout* permissionLayout = narrow ? static_cast<QBoxLayout*>(home::vstack(permission, m, 12))
                                               : static_cast<QBoxLayout*>(home::hstack(permission, m, 12));
-        permissionLayout->addWidget(home::text(home::tr("Allow Accessibility for Custom, Work Focus and Follow"), 12,
-                                               QFont::Normal, NightPalette::textTertiary(), permission));
+        permissionLayout->addWidget(home::wrapped(home::tr("Allow Accessibility for Custom, Work Focus and Follow"), 12,
+                                                  QFont::Normal, NightPalette::textTertiary(),
+                                                  narrow ? textWidth : textWidth - 80, m, permission),
+                                    narrow ? 0 : 1);
         permissionLayout->addWidget(pill("Allow…", true, [&model] { model.actions().grantAccessibility(); }, permission));
-        if (!narrow)
-            permissionLayout->addStretch(1);
         column->addSpacing(m.px(8));
         column->addWidget(permission);
     }

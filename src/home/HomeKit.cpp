@@ -38,6 +38,9 @@ KitText* wrapped(const QString& line, double size, QFont::Weight weight, const Q
     label->setFit(KitText::Fit::wrap);
     // Not every layout above passes a width down: the text keeps the height it needs at the width it gets.
     label->setMinimumHeight(label->heightForWidth(m.px(std::max(wrapWidth, 120.0))));
+    // A paragraph narrows with the page instead of holding it at the width of its one long line.
+    label->setMinimumWidth(m.px(80));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     return label;
 }
 

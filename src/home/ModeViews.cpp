@@ -127,6 +127,8 @@ public:
         setObjectName(QStringLiteral("home.mode.%1").arg(QString::fromUtf8(rawValue(m_facts.film).data())));
         setCursor(Qt::PointingHandCursor);
         setUsesPressStyle(true);
+        // The line is cut at its end, so the card narrows with the page.
+        setMinimumWidth(int(150 * scale()));
     }
     bool accessibleSelected() const override { return m_facts.selected; }
 
