@@ -107,7 +107,8 @@ PillButton* pill(const char* title, bool primary, std::function<void()> action, 
 QWidget* actionRow(SettingsViewContext& context, const Metrics& m, bool compact, QWidget* parent) {
     SettingsModel& model = context.model;
     auto* row = new QWidget(parent);
-    auto* flow = new Flow(8, row);
+    // The compact hero wraps its buttons; the full one keeps them on its centred line.
+    QLayout* flow = compact ? static_cast<QLayout*>(new Flow(8, row)) : static_cast<QLayout*>(home::hstack(row, m, 8));
     flow->setContentsMargins(0, 0, 0, 0);
     auto blackOut = [&model] { blackOutNowFromHero(model); };
     switch (model.hero) {
@@ -170,13 +171,14 @@ QWidget* fullHero(SettingsViewContext& context, const Metrics& m, double content
     column->addWidget(row, 0, Qt::AlignHCenter);
     if (model.hero != HeroState::ready) {
         auto* line = home::wrapped(home::tr(subtitle(context)), 12, QFont::Normal, NightPalette::textTertiary(),
-                                   m.columnWidth - 40, m, texts);
+                                   m.columnWidth, m, texts);
+        line->setCentred(true);
         line->setObjectName("hero.subtitle");
-        column->addWidget(line, 0, Qt::AlignHCenter);
+        column->addWidget(line);
     }
     column->addSpacing(m.px(2));
     column->addWidget(new EssentialsRestedPill(model.stats(), model.plain, texts), 0, Qt::AlignHCenter);
-    layout->addWidget(texts, 0, Qt::AlignHCenter);
+    layout->addWidget(texts);
     return hero;
 }
 
