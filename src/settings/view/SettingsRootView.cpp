@@ -2,6 +2,7 @@
 #include "settings/view/SettingsRootView.h"
 
 #include "common/SettingsTable.h"
+#include "home/TourScroll.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsWindow.h"
 #include "settings/SettingsWindowGeometry.h"
@@ -350,6 +351,10 @@ void SettingsRootView::rebuildNow() {
     m_content->show();
     placeOverlays();
     m_scroll->verticalScrollBar()->setValue(scrolled);
+    if (const std::string key = tourScrollKey(model, layout.contentWidth); key != m_tourScrollKey) {
+        m_tourScrollKey = key;
+        scrollToTourStep(m_scroll, model, layout.reduceMotion);
+    }
     if (blackStage && !plain) {
         m_pointerTimer->start();
         followPointer();

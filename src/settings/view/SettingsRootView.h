@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 class QScrollArea;
 class QTimer;
@@ -57,6 +58,8 @@ private:
     bool m_bandShown = true;
     bool m_badgeShown = false;
     Page m_builtPage = Page::home;
+    // The tour's place the page last scrolled to.
+    std::string m_tourScrollKey;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+class QScrollArea;
+
+namespace nokto {
+
+class SettingsModel;
+
+// What the tour's scroll follows: the page, the step, whether the tour runs and the width. The scroll runs
+// again only when this changes, so the user's own scrolling is kept between changes.
+std::string tourScrollKey(const SettingsModel& model, double contentWidth);
+
+// After the page has laid out (on the next turn of the event loop): when the tour runs on the page shown,
+// scrolls so that the point half-way across and a tenth down the current step's spotlight meets the same
+// point of the visible area. Jumps under Reduce Motion, else eases there.
+void scrollToTourStep(QScrollArea* scroller, const SettingsModel& model, bool reduceMotion);
+
+} // namespace nokto
