@@ -17,22 +17,33 @@ std::string tourScrollKey(const SettingsModel& model, double contentWidth) {
            (model.tutorialActive ? "on" : "off") + "|" + std::to_string(int(contentWidth));
 }
 
-void scrollToTourStep(QScrollArea* scroller, const SettingsModel& model, bool reduceMotion) {
-    if (!scroller || !model.tutorialActive || model.page() != pageForStep(model.tutorialStep))
-        return;
-    const QString anchor = QStringLiteral("tour.") + QString::fromUtf8(stepName(model.tutorialStep).data(),
-                                                                       int(stepName(model.tutorialStep).size()));
+namespace {
+
+// The spotlight may not be laid out yet (a window opening with the tour): try again shortly, a few times.
+void scrollWhenLaidOut(QScrollArea* scroller, const QString& anchor, bool reduceMotion, int attempts,
+                       std::function<void()> done) {
     QPointer<QScrollArea> area = scroller;
-    QTimer::singleShot(0, scroller, [area, anchor, reduceMotion] {
+    QTimer::singleShot(attempts == 20 ? 0 : 50, scroller, [area, anchor, reduceMotion, attempts, done] {
         if (!area || !area->widget())
             return;
         QWidget* target = area->widget()->findChild<QWidget*>(anchor);
-        if (!target || !target->isVisible())
+        if (!target)
             return;
+        if (!area->isVisible() || !target->isVisible()) {
+            if (attempts > 1)
+                scrollWhenLaidOut(area, anchor, reduceMotion, attempts - 1, done);
+            return;
+        }
         const int top = target->mapTo(area->widget(), QPoint(0, 0)).y();
         const int wanted = top + target->height() / 10 - area->viewport()->height() / 10;
         QScrollBar* bar = area->verticalScrollBar();
+        // A range that does not reach the spotlight yet means the page is still being laid out.
+        if (wanted > bar->maximum() && attempts > 1) {
+            scrollWhenLaidOut(area, anchor, reduceMotion, attempts - 1, done);
+            return;
+        }
         const int value = std::clamp(wanted, bar->minimum(), bar->maximum());
+        done();
         if (reduceMotion) {
             bar->setValue(value);
             return;
@@ -43,6 +54,19 @@ void scrollToTourStep(QScrollArea* scroller, const SettingsModel& model, bool re
         ease->setEndValue(value);
         ease->start(QAbstractAnimation::DeleteWhenStopped);
     });
+}
+
+} // namespace
+
+void scrollToTourStep(QScrollArea* scroller, const SettingsModel& model, bool reduceMotion,
+                      std::function<void()> done) {
+    if (!scroller || !model.tutorialActive || model.page() != pageForStep(model.tutorialStep)) {
+        done();
+        return;
+    }
+    const QString anchor = QStringLiteral("tour.") + QString::fromUtf8(stepName(model.tutorialStep).data(),
+                                                                       int(stepName(model.tutorialStep).size()));
+    scrollWhenLaidOut(scroller, anchor, reduceMotion, 20, std::move(done));
 }
 
 } // namespace nokto

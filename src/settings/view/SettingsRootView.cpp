@@ -352,8 +352,11 @@ void SettingsRootView::rebuildNow() {
     placeOverlays();
     m_scroll->verticalScrollBar()->setValue(scrolled);
     if (const std::string key = tourScrollKey(model, layout.contentWidth); key != m_tourScrollKey) {
-        m_tourScrollKey = key;
-        scrollToTourStep(m_scroll, model, layout.reduceMotion);
+        std::weak_ptr<bool> alive = m_alive;
+        scrollToTourStep(m_scroll, model, layout.reduceMotion, [this, alive, key] {
+            if (const auto live = alive.lock(); live && *live)
+                m_tourScrollKey = key;
+        });
     }
     if (blackStage && !plain) {
         m_pointerTimer->start();
