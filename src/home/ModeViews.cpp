@@ -19,6 +19,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace nokto {
 
 namespace {
@@ -121,8 +123,10 @@ struct CardFacts {
 // One mode card: the symbol tile, the title and its line; hovering it shows its film in the explainer.
 class ModeCardButton final : public SettingsButton {
 public:
-    ModeCardButton(SettingsViewContext& context, CardFacts facts, std::function<void()> action, QWidget* parent)
-        : SettingsButton(std::move(action), parent), m_context(context), m_facts(std::move(facts)) {
+    ModeCardButton(SettingsViewContext& context, CardFacts facts, std::function<void()> action,
+                   std::function<void()> hoverMoved, QWidget* parent)
+        : SettingsButton(std::move(action), parent), m_context(context), m_facts(std::move(facts)),
+          m_hoverMoved(std::move(hoverMoved)) {
         setAccessibleName(m_facts.title + ": " + m_facts.line);
         setObjectName(QStringLiteral("home.mode.%1").arg(QString::fromUtf8(rawValue(m_facts.film).data())));
         setCursor(Qt::PointingHandCursor);
@@ -170,13 +174,18 @@ protected:
     }
     void hoverChanged(bool inside, QPointF at) override {
         SettingsButton::hoverChanged(inside, at);
+        // The explainer follows the pointer in place: the page is not built again for a hover, so the card
+        // under the pointer stays the one that hears it leave.
         SettingsModel& model = m_context.model;
         if (inside) {
-            if (model.hoverMode != m_facts.film)
-                model.publish(model.hoverMode, std::optional<ModeFilmKind>(m_facts.film));
+            if (model.hoverMode != m_facts.film) {
+                model.hoverMode = m_facts.film;
+                m_hoverMoved();
+            }
             playFilm();
         } else if (model.hoverMode == m_facts.film) {
-            model.publish(model.hoverMode, std::optional<ModeFilmKind>());
+            model.hoverMode.reset();
+            m_hoverMoved();
         }
     }
 
@@ -190,6 +199,7 @@ private:
 
     SettingsViewContext& m_context;
     CardFacts m_facts;
+    std::function<void()> m_hoverMoved;
 };
 
 // The Options chevron at a card's trailing edge.
@@ -235,7 +245,7 @@ std::vector<CardFacts> cardFacts(const SettingsViewContext& context) {
     return cards;
 }
 
-QWidget* modeCards(SettingsViewContext& context, const Metrics& m, QWidget* parent) {
+QWidget* modeCards(SettingsViewContext& context, const Metrics& m, std::function<void()> hoverMoved, QWidget* parent) {
     SettingsModel& model = context.model;
     auto* cards = new QWidget(parent);
     auto* layout = home::vstack(cards, m, 4);
@@ -245,11 +255,12 @@ QWidget* modeCards(SettingsViewContext& context, const Metrics& m, QWidget* pare
         const ShownMode mode = facts.mode;
         auto select = selection(model, mode);
         rowLayout->addWidget(new ModeCardButton(context, facts,
-                                                [&model, select] {
-                                                    model.publish(model.hoverMode, std::optional<ModeFilmKind>());
+                                                [&model, select, hoverMoved] {
+                                                    model.hoverMode.reset();
+                                                    hoverMoved();
                                                     select();
                                                 },
-                                                row),
+                                                hoverMoved, row),
                              1);
         const Page options = facts.options;
         auto* chevron = new OptionsChevron(facts.selected, [&model, options] { model.setPage(options); }, row);
@@ -262,7 +273,19 @@ QWidget* modeCards(SettingsViewContext& context, const Metrics& m, QWidget* pare
     return cards;
 }
 
-QWidget* filmTile(SettingsViewContext& context, const Metrics& m, ModeFilmKind kind, double width, QWidget* parent) {
+QString filmCaption(ModeFilmKind kind) {
+    return kind == ModeFilmKind::core ? home::tr("Away · Smooth fade when idle") : home::tr(std::string(filmTitle(kind)));
+}
+
+// The explainer's film tile and what a hover changes in it.
+struct FilmTileParts {
+    QWidget* tile = nullptr;
+    ModeFilmView* film = nullptr;
+    KitText* caption = nullptr;
+};
+
+FilmTileParts filmTile(SettingsViewContext& context, const Metrics& m, ModeFilmKind kind, double width, QWidget* parent) {
+    FilmTileParts parts;
     const SettingsModel& model = context.model;
     const bool blackStage = model.hero == HeroState::black && !model.plain;
     home::FrameLook look;
@@ -275,13 +298,12 @@ QWidget* filmTile(SettingsViewContext& context, const Metrics& m, ModeFilmKind k
     auto* layout = home::vstack(tile, m, 8);
     layout->setContentsMargins(m.px(10), m.px(10), m.px(10), m.px(10));
     if (context.playback) {
-        auto* film = new ModeFilmView(*context.playback, kind, tile);
-        film->setWindowShown(true);
-        layout->addWidget(film);
+        parts.film = new ModeFilmView(*context.playback, kind, tile);
+        parts.film->setWindowShown(true);
+        layout->addWidget(parts.film);
     }
-    const QString caption =
-        kind == ModeFilmKind::core ? home::tr("Away · Smooth fade when idle") : home::tr(std::string(filmTitle(kind)));
-    auto* captionText = home::text(caption, 11.5, QFont::Medium, NightPalette::textTertiary(), tile);
+    auto* captionText = home::text(filmCaption(kind), 11.5, QFont::Medium, NightPalette::textTertiary(), tile);
+    parts.caption = captionText;
     captionText->setFit(KitText::Fit::elideRight);
     captionText->setObjectName("home.filmCaption");
     auto* captionBox = new QWidget(tile);
@@ -292,7 +314,8 @@ QWidget* filmTile(SettingsViewContext& context, const Metrics& m, ModeFilmKind k
     layout->addWidget(captionBox);
     if (width > 0)
         tile->setFixedWidth(m.px(width));
-    return tile;
+    parts.tile = tile;
+    return parts;
 }
 
 } // namespace
@@ -335,17 +358,40 @@ QWidget* modesExplainer(SettingsViewContext& context, const Metrics& m, double c
     section->setObjectName(layout.wide ? "home.explainer.wide" : "home.explainer.narrow");
     auto* column = home::vstack(section, m, 0);
     column->addWidget(new SectionLabel(home::tr("Mode"), std::nullopt, 14, section));
+    // A hover swaps the tile's film and caption in place and, in the narrow layout with the film hidden,
+    // shows the tile while the pointer rests on a card.
+    auto parts = std::make_shared<FilmTileParts>();
+    const bool narrowFilm = !layout.wide && films;
+    auto hoverMoved = [&model, section, parts, shownFilm = shownModeFilm(facts), narrowFilm] {
+        const ModeFilmKind kind = model.hoverMode.value_or(shownFilm);
+        if (parts->film)
+            parts->film->setKind(kind);
+        if (parts->caption)
+            parts->caption->setText(filmCaption(kind));
+        if (narrowFilm && parts->tile)
+            parts->tile->setVisible(model.homeFilmOpen || model.hoverMode.has_value());
+        section->update();
+        for (QWidget* card : section->findChildren<ModeCardButton*>())
+            card->update();
+    };
     if (layout.wide) {
         auto* row = new QWidget(section);
         auto* rowLayout = home::hstack(row, m, 16);
-        rowLayout->addWidget(modeCards(context, m, row), 1, Qt::AlignTop);
-        rowLayout->addWidget(filmTile(context, m, shownFilm, layout.filmWidth, row), 0, Qt::AlignTop);
+        rowLayout->addWidget(modeCards(context, m, hoverMoved, row), 1, Qt::AlignTop);
+        *parts = filmTile(context, m, shownFilm, layout.filmWidth, row);
+        rowLayout->addWidget(parts->tile, 0, Qt::AlignTop);
         column->addWidget(row);
     } else {
-        column->addWidget(modeCards(context, m, section));
-        if (films && (model.homeFilmOpen || model.hoverMode)) {
-            column->addSpacing(m.px(10));
-            column->addWidget(filmTile(context, m, shownFilm, 0, section));
+        column->addWidget(modeCards(context, m, hoverMoved, section));
+        if (films) {
+            auto* tileBox = new QWidget(section);
+            auto* tileLayout = home::vstack(tileBox, m, 0);
+            tileLayout->setContentsMargins(0, m.px(10), 0, 0);
+            *parts = filmTile(context, m, shownFilm, 0, tileBox);
+            tileLayout->addWidget(parts->tile);
+            parts->tile = tileBox;
+            tileBox->setVisible(model.homeFilmOpen || model.hoverMode.has_value());
+            column->addWidget(tileBox);
         }
         if (films) {
             column->addSpacing(m.px(8));

@@ -4,6 +4,7 @@
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
 #include "home/TourBubble.h"
+#include "films/ModeFilmKind.h"
 #include "settings/GuidedTour.h"
 #include "settings/ProgramAppWindows.h"
 #include "settings/view/SettingsRootView.h"
@@ -162,6 +163,42 @@ TEST_F(HomePageRenderTest, ExplainerLayoutFollowsTheWidth) {
             EXPECT_NE(find("home.filmToggle"), nullptr);
         }
     }
+}
+
+// Hovering a card shows its film in place; in the narrow layout with the film hidden, only while the pointer
+// rests on the card. A move straight onto the next card ends on that card's film, whichever event comes first.
+TEST_F(HomePageRenderTest, HoveringACardShowsItsFilm) {
+    if (isSpanish(uiLanguageCode()))
+        GTEST_SKIP() << "the Spanish pictures are their own test";
+    render({"explainer-narrow-open", true, 700});
+    model().homeFilmOpen = false;
+    model().changed();
+    render({"explainer-narrow-hidden", true, 700});
+    EXPECT_EQ(find("home.filmTile"), nullptr);
+    auto* custom = find("home.mode.custom");
+    auto* work = find("home.mode.work");
+    ASSERT_NE(custom, nullptr);
+    ASSERT_NE(work, nullptr);
+    auto leave = [](QWidget* w) {
+        QHoverEvent e(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(5, 5));
+        QCoreApplication::sendEvent(w, &e);
+    };
+    viewtest::hover(*custom, {40, 20});
+    EXPECT_EQ(model().hoverMode, ModeFilmKind::custom);
+    ASSERT_NE(find("home.filmTile"), nullptr) << "the hovered card's film shows under the cards";
+    EXPECT_EQ(textOf("home.filmCaption"), QString::fromStdString(std::string(filmTitle(ModeFilmKind::custom))));
+    save(*root, "explainer-narrow-hover-custom");
+    // Enter of the next card before the leave of the first, then the other order.
+    viewtest::hover(*work, {40, 20});
+    leave(custom);
+    EXPECT_EQ(model().hoverMode, ModeFilmKind::work);
+    leave(work);
+    viewtest::hover(*custom, {40, 20});
+    EXPECT_EQ(model().hoverMode, ModeFilmKind::custom);
+    leave(custom);
+    EXPECT_EQ(model().hoverMode, std::nullopt);
+    EXPECT_EQ(find("home.filmTile"), nullptr);
+    model().homeFilmOpen = true;
 }
 
 TEST_F(HomePageRenderTest, TourStepsOnTheHomePage) {
