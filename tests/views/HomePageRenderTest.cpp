@@ -9,6 +9,7 @@
 #include "settings/ProgramAppWindows.h"
 #include "settings/view/SettingsRootView.h"
 #include "ui/KitText.h"
+#include "ui/KitView.h"
 #include "ui/OrbButton.h"
 #include "views/ViewTestSupport.h"
 
@@ -199,6 +200,48 @@ TEST_F(HomePageRenderTest, HoveringACardShowsItsFilm) {
     EXPECT_EQ(model().hoverMode, std::nullopt);
     EXPECT_EQ(find("home.filmTile"), nullptr);
     model().homeFilmOpen = true;
+}
+
+// The page's controls act through the program: the mode picker, the effect chips, Customize and a screen's
+// switch.
+TEST_F(HomePageRenderTest, ControlsActThroughTheProgram) {
+    if (isSpanish(uiLanguageCode()))
+        GTEST_SKIP() << "the Spanish pictures are their own test";
+    Defaults& d = desk.defaults();
+    auto clickCentre = [](QWidget* w) { viewtest::click(*w, QPointF(w->width() / 2.0, w->height() / 2.0)); };
+
+    render({"controls", false, 600});
+    clickCentre(find("home.picker.Follow"));
+    desk.runLoop().advanceBy(0.1);
+    EXPECT_TRUE(settings::spotlight.read(d));
+    render({"controls-follow", false, 600});
+    ASSERT_NE(find<KitView>("home.picker.Follow"), nullptr);
+    EXPECT_TRUE(find<KitView>("home.picker.Follow")->accessibleSelected());
+    // Choosing the chosen mode again turns it off.
+    clickCentre(find("home.picker.Follow"));
+    desk.runLoop().advanceBy(0.1);
+    EXPECT_FALSE(settings::spotlight.read(d));
+
+    // A stored effect that names none marks Fade; a chip stores its raw value.
+    d.set("wakeEffect", Value(std::string("sparkle")));
+    render({"controls-effects", false, 600});
+    EXPECT_TRUE(find<KitView>("essentials.effect.fade")->accessibleSelected());
+    clickCentre(find("essentials.effect.melt"));
+    EXPECT_EQ(settings::wakeEffect.read(d), "melt");
+
+    // A screen's switch flips its choice.
+    render({"controls-screens", false, 600});
+    auto* toggle = find("home.screen.switch");
+    ASSERT_NE(toggle, nullptr);
+    clickCentre(toggle);
+    EXPECT_EQ(settings::monitorsOff.read(d), (std::set<std::string>{"displayUUID:uuid-studio"}));
+
+    // Customize: the Advanced view's Going dark page.
+    render({"controls-customize", false, 600});
+    clickCentre(find("essentials.effects.more"));
+    EXPECT_TRUE(settings::settingsAdvanced.read(d));
+    EXPECT_EQ(model().page(), Page::effects);
+    model().setPage(Page::home);
 }
 
 TEST_F(HomePageRenderTest, TourStepsOnTheHomePage) {
