@@ -1,10 +1,12 @@
 // What the settings window asks of the hub, answered over the controller's own entries.
 #include "app/ControllerSettingsActions.h"
 
+#include "app/AccessibilityProbe.h"
 #include "app/Controller.h"
 #include "common/Log.h"
 #include "common/SettingsTable.h"
 #include "settings/AppWindows.h"
+#include "status/StatusItem.h"
 
 namespace nokto {
 
@@ -13,6 +15,43 @@ void ControllerSettingsActions::wake() { m_controller.wakeNowFromSettings(); }
 void ControllerSettingsActions::preview() { m_controller.performBlackOutNow(); }
 
 void ControllerSettingsActions::endTutorialPreview() { m_controller.finishTutorialDemo(); }
+
+void ControllerSettingsActions::tutorialPreview() { m_controller.startTutorialDemo(); }
+
+void ControllerSettingsActions::selectMode(VelmMode mode) { m_controller.changeMode(mode); }
+
+void ControllerSettingsActions::toggleWorkFocus() { m_controller.toggleWorkFocus(); }
+
+void ControllerSettingsActions::grantAccessibility() {
+    // The desktop grants it by running its accessibility bus; there is no prompt to ask. The settings window
+    // shows how to turn the bus on.
+    logLine("settings: Accessibility asked for; the desktop's accessibility bus is off");
+}
+
+void ControllerSettingsActions::pauseUntil(std::optional<WallTime> end) {
+    Controller& c = m_controller;
+    c.clearSceneFailure();
+    c.setPausedUntil(end);
+    c.statusItem().refreshStatusIcon();
+}
+
+void ControllerSettingsActions::resume() {
+    Controller& c = m_controller;
+    Defaults& d = c.platform().defaults;
+    c.clearSceneFailure();
+    settings::pausedUntil.write(d, std::nullopt);
+    settings::enabled.write(d, true);
+    logLine("resumed");
+    c.statusItem().refreshStatusIcon();
+}
+
+void ControllerSettingsActions::checkAccessibility(std::function<void(bool worked)> done) {
+    const Platform& p = m_controller.platform();
+    if (!m_probeQueue)
+        m_probeQueue = p.runLoop.makeQueue("nokto.settings-ax-probe");
+    probeAccessibilityPermission(p.workspace, *m_probeQueue, p.runLoop, focusedWindowRead(p.accessibility),
+                                 std::move(done));
+}
 
 void ControllerSettingsActions::setMenuIcon(bool shown) {
     m_controller.platform().statusBarItem.setWanted(shown);

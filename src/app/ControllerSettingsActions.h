@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/RunLoop.h"
 #include "settings/SettingsActions.h"
+
+#include <memory>
 
 namespace nokto {
 
@@ -15,6 +18,13 @@ public:
     void wake() override;
     void preview() override;
     void endTutorialPreview() override;
+    void tutorialPreview() override;
+    void selectMode(VelmMode mode) override;
+    void toggleWorkFocus() override;
+    void grantAccessibility() override;
+    void pauseUntil(std::optional<WallTime> end) override;
+    void resume() override;
+    void checkAccessibility(std::function<void(bool worked)> done) override;
     void setMenuIcon(bool shown) override;
     bool menuIconHidden() override;
     bool isBlack() override;
@@ -30,6 +40,7 @@ public:
 
 private:
     Controller& m_controller;
+    std::unique_ptr<TaskQueue> m_probeQueue;
 };
 
 } // namespace nokto

@@ -18,16 +18,25 @@ std::set<std::string> expandScreenKeys(const std::set<std::string>& keys, const 
     return result;
 }
 
+std::string canonicalScreenKey(const std::string& entry, const std::vector<ScreenInfo>& screens) {
+    for (const ScreenInfo& screen : screens) {
+        if (screenKey(screen) == entry)
+            return entry;
+    }
+    for (const ScreenInfo& screen : screens) {
+        if (screen.name == entry)
+            return screenKey(screen);
+    }
+    return entry;
+}
+
 std::optional<std::string> resolveMainScreenKey(const std::string& saved, const std::vector<ScreenInfo>& screens) {
     if (screens.empty())
         return std::nullopt;
+    const std::string key = canonicalScreenKey(saved, screens);
     for (const ScreenInfo& screen : screens) {
-        if (screenKey(screen) == saved)
-            return saved;
-    }
-    for (const ScreenInfo& screen : screens) {
-        if (screen.name == saved)
-            return screenKey(screen);
+        if (screenKey(screen) == key)
+            return key;
     }
     return screenKey(screens.front());
 }

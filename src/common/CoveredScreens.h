@@ -17,6 +17,9 @@ namespace nokto {
 // `keys`, plus the key of every screen whose name is one of `keys`, minus every text of `removed`.
 std::set<std::string> expandScreenKeys(const std::set<std::string>& keys, const std::vector<ScreenInfo>& screens,
                                        const std::set<std::string>& removed);
+// `entry` when it is the key of a connected screen; else the key of the first screen named `entry`; else
+// `entry` unchanged.
+std::string canonicalScreenKey(const std::string& entry, const std::vector<ScreenInfo>& screens);
 // The saved key when that screen is connected; else the key of the first screen named `saved`; else the
 // first screen's key; nothing without screens.
 std::optional<std::string> resolveMainScreenKey(const std::string& saved, const std::vector<ScreenInfo>& screens);

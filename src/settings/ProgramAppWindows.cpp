@@ -40,6 +40,7 @@ ProgramAppWindows::ProgramAppWindows(const Platform& platform, std::function<Cus
     m_viewContext.reset(new SettingsViewContext{m_settingsWindow->model(), *m_settingsWindow, platform.defaults,
                                                 platform.screens, platform.workspace, platform.clock});
     watchPreviewMotion();
+    m_viewContext->playback = &m_previews;
 }
 
 ProgramAppWindows::~ProgramAppWindows() {

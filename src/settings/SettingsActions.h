@@ -1,5 +1,10 @@
 #pragma once
 
+#include "modes/VelmMode.h"
+#include "platform/Clock.h"
+
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace nokto {
@@ -17,6 +22,21 @@ public:
     virtual void preview() = 0;
     // Ends the guided tour's black-out demo.
     virtual void endTutorialPreview() = 0;
+    // Starts the guided tour's black-out demo (the screens come back by themselves).
+    virtual void tutorialPreview() {}
+    // The mode change of the home page's mode choices.
+    virtual void selectMode(VelmMode) {}
+    // Starts Work Focus, or stops it while it runs.
+    virtual void toggleWorkFocus() {}
+    // Explains and asks for the Accessibility permission.
+    virtual void grantAccessibility() {}
+    // Pauses automatic black-out until `end` (none: until the user resumes), then reacts to the pause.
+    virtual void pauseUntil(std::optional<WallTime>) {}
+    // Resumes automatic black-out and reacts to it.
+    virtual void resume() {}
+    // Tries a real read through Accessibility away from the main thread and tells `done`, on the main
+    // thread, whether it worked.
+    virtual void checkAccessibility(std::function<void(bool worked)> done) { done(true); }
     // Shows or hides the status item ("Show in menu bar").
     virtual void setMenuIcon(bool shown) = 0;
     virtual bool menuIconHidden() = 0;

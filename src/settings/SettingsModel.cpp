@@ -33,6 +33,7 @@ void SettingsModel::pageDidChange(Page old) {
         actions().endTutorialPreview();
         tutorialActive = false;
         tutorialStep = GuidedTourStep::screens;
+        tutorialDemoMessage.clear();
         onboardingStep = 1;
         m_page = Page::home;
         changed();
@@ -46,12 +47,14 @@ void SettingsModel::pageDidChange(Page old) {
     // The user left the tour's page.
     actions().endTutorialPreview();
     tutorialActive = false;
+    tutorialDemoMessage.clear();
     changed();
 }
 
 void SettingsModel::setTutorialStep(GuidedTourStep step) {
     actions().endTutorialPreview();
     tutorialStep = step;
+    tutorialDemoMessage.clear();
     onboardingStep = int(step) + 1;
     setPage(pageForStep(step));
 }
@@ -60,6 +63,7 @@ void SettingsModel::startTour(GuidedTourStep step) {
     actions().endTutorialPreview();
     tutorialActive = false;
     tutorialStep = step;
+    tutorialDemoMessage.clear();
     onboardingStep = int(step) + 1;
     setPage(pageForStep(step));
     tutorialActive = true;
@@ -105,6 +109,7 @@ void SettingsModel::windowOpened() {
 void SettingsModel::windowClosed() {
     actions().endTutorialPreview();
     tutorialActive = false;
+    tutorialDemoMessage.clear();
     // Every play ends, and automatic effect previews still waiting never start.
     m_services.previews.stopAll();
     if (m_timer) {

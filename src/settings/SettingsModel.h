@@ -1,5 +1,6 @@
 #pragma once
 
+#include "films/ModeFilmKind.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
@@ -69,6 +70,10 @@ public:
     bool workFocusOn = false;
     bool iconHidden = false;
     bool shown = true;
+    // The film of the mode card under the pointer; the home page's explainer plays it.
+    std::optional<ModeFilmKind> hoverMode;
+    // Whether the narrow explainer shows its film; lasts as long as the model.
+    bool homeFilmOpen = true;
 
     Page page() const { return m_page; }
     // Stores the page and runs the page-change step with the page shown before.
@@ -78,6 +83,8 @@ public:
     void setTutorialStep(GuidedTourStep step);
     // (Re)starts the guided tour at `step`.
     void startTour(GuidedTourStep step);
+    // Refreshes the published status from the running program now.
+    void synchronise() { m_services.synchronise(); }
 
     bool skyMoving() const { return m_skyMoving; }
     const std::string& skyWhy() const { return m_skyWhy; }

@@ -9,6 +9,7 @@ namespace nokto {
 
 class SettingsModel;
 class SettingsWindow;
+class PreviewPlayback;
 class ShortcutPreferences;
 class Updater;
 
@@ -25,6 +26,8 @@ public:
     const Clock& clock;
     Updater* updater = nullptr;
     ShortcutPreferences* shortcuts = nullptr;
+    // The record of the mode films' plays, shared by the window's pages.
+    PreviewPlayback* playback = nullptr;
 };
 
 } // namespace nokto

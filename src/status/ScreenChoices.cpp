@@ -8,16 +8,6 @@
 
 namespace nokto {
 
-std::string canonicalScreenKey(const std::string& stored, const std::vector<ScreenInfo>& screens) {
-    for (const ScreenInfo& screen : screens)
-        if (screenKey(screen) == stored)
-            return stored;
-    for (const ScreenInfo& screen : screens)
-        if (screen.name == stored)
-            return screenKey(screen);
-    return stored;
-}
-
 void reconcileScreenChoices(Defaults& defaults, const std::vector<ScreenInfo>& screens) {
     const std::set<std::string> uncovered = settings::monitorsOff.read(defaults);
     const std::set<std::string> expanded = expandScreenKeys(uncovered, screens, {});

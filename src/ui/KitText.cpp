@@ -65,7 +65,7 @@ void KitText::paint(QPainter& p, const QSizeF& size) {
     const QFontMetricsF metrics(font());
     switch (m_fit) {
     case Fit::wrap:
-        p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_text);
+        p.drawText(box, (m_centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop | Qt::TextWordWrap, m_text);
         break;
     case Fit::elideRight:
     case Fit::elideMiddle:

@@ -20,6 +20,8 @@ public:
     void setLetterSpacing(double points) { m_letterSpacing = points; }
     void setOpacity(double opacity) { m_opacity = opacity; }
     void setHeading(bool heading) { m_heading = heading; }
+    // A wrapped paragraph's lines centred instead of starting at the leading edge.
+    void setCentred(bool centred) { m_centred = centred; }
     const QString& text() const { return m_text; }
     const QColor& colour() const { return m_colour; }
 
@@ -42,6 +44,7 @@ private:
     double m_letterSpacing = 0;
     double m_opacity = 1;
     bool m_heading = false;
+    bool m_centred = false;
 };
 
 } // namespace nokto

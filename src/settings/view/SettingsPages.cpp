@@ -5,6 +5,7 @@
 #include "app/DisplayRefreshProfiles.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
+#include "home/HomePage.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsWindow.h"
 #include "ui/KitText.h"
@@ -213,8 +214,9 @@ QWidget* SettingsPages::pageBody(Page page, QWidget* parent) {
         return goingDarkPage(parent);
     case Page::more:
         return morePage(parent);
+    case Page::home:
     case Page::onboarding:
-        return stubPage(Page::home, parent);
+        return homePage(m_context, *this, parent);
     default:
         break;
     }

@@ -2,6 +2,7 @@
 #include "settings/view/SettingsRootView.h"
 
 #include "common/SettingsTable.h"
+#include "home/TourScroll.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsWindow.h"
 #include "settings/SettingsWindowGeometry.h"
@@ -359,6 +360,13 @@ void SettingsRootView::rebuildNow() {
     showPage(model.page());
     static_cast<ZoomBadge*>(m_badge)->setPercent(int(std::lround(layout.zoom * 100)));
     placeOverlays();
+    if (const std::string key = tourScrollKey(model, layout.contentWidth); key != m_tourScrollKey) {
+        std::weak_ptr<bool> alive = m_alive;
+        scrollToTourStep(m_scroll, model, layout.reduceMotion, [this, alive, key] {
+            if (const auto live = alive.lock(); live && *live)
+                m_tourScrollKey = key;
+        });
+    }
     if (m_pages.blackStage()) {
         m_pointerTimer->start();
         followPointer();

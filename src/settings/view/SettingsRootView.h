@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QScrollArea;
 class QTimer;
@@ -132,6 +133,8 @@ private:
     bool m_chromeKnown = false;
     QPointer<QWidget> m_fadedHeader;
     bool m_badgeShown = false;
+    // The tour's place the page last scrolled to.
+    std::string m_tourScrollKey;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "home/HomeKit.h"
+
+class QWidget;
+
+namespace nokto {
+
+class SettingsViewContext;
+
+// The Essentials "Going dark" strip: the nine effects as chips (the saved one marked; a click saves one),
+// "Try" (black out now with the saved effect) and "Customize" (the Advanced view's Going dark page).
+QWidget* effectsStrip(SettingsViewContext& context, const home::Metrics& m, QWidget* parent);
+
+} // namespace nokto

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "home/HomeKit.h"
+
+class QWidget;
+
+namespace nokto {
+
+class SettingsViewContext;
+
+// The Essentials mode picker: one capsule of four segments (Away, Work Focus, Follow, Custom), the shown mode
+// selected.
+QWidget* modePicker(SettingsViewContext& context, const home::Metrics& m, QWidget* parent);
+
+// The Advanced "Mode" section: the four mode cards, the film of the card under the pointer (else of the
+// shown mode) beside or under them, and a sentence about the shown mode.
+QWidget* modesExplainer(SettingsViewContext& context, const home::Metrics& m, double contentWidth, QWidget* parent);
+
+} // namespace nokto
