@@ -3,8 +3,8 @@
 // backdrop cache holds: 25 images within its 4-megapixel limit.
 #include "films/view/FilmDeskCache.h"
 #include "films/view/FilmPainter.h"
+#include "ViewBenchSupport.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -15,22 +15,8 @@
 namespace nokto {
 namespace {
 
-constexpr double frameOf60Hz = 1.0 / 60;
-
-QApplication& filmApplication() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return qobject_cast<QApplication*>(QCoreApplication::instance()) ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                                                         : new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 void filmFrame(benchmark::State& state, ModeFilmKind kind) {
-    filmApplication();
+    bench::offscreenApplication();
     QImage image(1280, 800, QImage::Format_ARGB32_Premultiplied);
     double t = filmPosterTime(kind);
     double total = 0;
@@ -44,11 +30,11 @@ void filmFrame(benchmark::State& state, ModeFilmKind kind) {
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         t += 1.0 / 60;
     }
-    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / frameOf60Hz;
+    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / bench::frameOf60Hz;
 }
 
 void fullBackdropCache(benchmark::State& state) {
-    filmApplication();
+    bench::offscreenApplication();
     QImage target(8, 8, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         FilmDeskCache::shared().clear();

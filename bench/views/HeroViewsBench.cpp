@@ -8,44 +8,20 @@
 #include "ui/Sky.h"
 #include "ui/SkyStarsView.h"
 #include "ui/ViewEnvironment.h"
+#include "ViewBenchSupport.h"
 
-#include <QApplication>
 #include <QHoverEvent>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 
 namespace nokto {
 namespace {
 
-constexpr double frameOf120Hz = 1.0 / 120;
 constexpr double scale = 2;
 const QSize frameSize(900, 760);
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
-template <class Body>
-void timeFrames(benchmark::State& state, Body body) {
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    state.counters["share_of_8.3ms"] = total / double(state.iterations()) / frameOf120Hz;
-}
 
 // A shown (not on screen) host of 900 × 760 points at scale 2 on a virtual clock.
 struct FrameHost {
@@ -58,7 +34,7 @@ struct FrameHost {
         host.resize(frameSize * scale);
         host.show();
     }
-    QApplication& app = application(); // before any widget
+    QApplication& app = bench::offscreenApplication(); // before any widget
     SimRunLoop clock;
     QWidget host;
     QImage frame{frameSize * scale, QImage::Format_ARGB32_Premultiplied};
@@ -74,8 +50,8 @@ void BM_SkyFrame(benchmark::State& state) {
     stars->pointerReaction(QPointF(450, 380));
     h.clock.advanceBy(0.3); // sparks half way through their swell
     sky.render(&h.frame); // the glows of the stars and sparks are blurred once, on the first frame
-    timeFrames(state, [&] {
-        h.clock.advanceBy(frameOf120Hz / 100); // the twinkles move; the sparks stay mid-swell
+    bench::timeFrames(state, bench::frameOf120Hz, [&] {
+        h.clock.advanceBy(bench::frameOf120Hz / 100); // the twinkles move; the sparks stay mid-swell
         sky.render(&h.frame);
         benchmark::DoNotOptimize(h.frame.constBits());
     });
@@ -95,7 +71,7 @@ void BM_OrbButtonFrame(benchmark::State& state) {
     const QPoint at((h.frame.width() - button.width()) / 2, (h.frame.height() - button.height()) / 2);
     button.render(&h.frame, at); // the halo, glow and grain are made once, on the first frame
     double angle = 0;
-    timeFrames(state, [&] {
+    bench::timeFrames(state, bench::frameOf120Hz, [&] {
         // The pointer circles the button, so each frame draws the bezel anew.
         angle += 0.05;
         h.clock.advanceBy(1.0 / 60);

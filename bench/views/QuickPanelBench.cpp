@@ -7,8 +7,8 @@
 #include "backends/sim/SimDesktop.h"
 #include "status/StatusPopoverController.h"
 #include "status/view/StatusPopoverView.h"
+#include "ViewBenchSupport.h"
 
-#include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -18,21 +18,8 @@
 namespace nokto {
 namespace {
 
-constexpr double frameOf60Hz = 1.0 / 60;
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 void BM_QuickPanelRefresh(benchmark::State& state) {
-    application();
+    bench::offscreenApplication();
     SimDesktop desk;
     desk.addScreen({0, 0, 1440, 900}, "Main", "uuid-main");
     desk.input().setTrusted(false);
@@ -64,7 +51,7 @@ void BM_QuickPanelRefresh(benchmark::State& state) {
         view.render(&frame);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / frameOf60Hz;
+    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / bench::frameOf60Hz;
 }
 BENCHMARK(BM_QuickPanelRefresh)->Unit(benchmark::kMillisecond);
 

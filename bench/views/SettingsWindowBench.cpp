@@ -8,8 +8,8 @@
 #include "backends/sim/SimDesktop.h"
 #include "settings/ProgramAppWindows.h"
 #include "settings/view/SettingsRootView.h"
+#include "ViewBenchSupport.h"
 
-#include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -22,20 +22,7 @@
 namespace nokto {
 namespace {
 
-constexpr double frameOf60Hz = 1.0 / 60;
 constexpr double budgetBytes = 40.0 * 1024 * 1024;
-
-// The process's one application object, made here when no other benchmark made it first.
-QApplication& settingsBenchApplication() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 double residentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -75,7 +62,7 @@ std::unique_ptr<SettingsRootView> openAndPaint(SettingsHost& host, QImage& frame
 }
 
 void BM_SettingsWindowFirstFrame(benchmark::State& state) {
-    settingsBenchApplication();
+    bench::offscreenApplication();
     SettingsHost host;
     QImage frame(900, 760, QImage::Format_ARGB32_Premultiplied);
     double total = 0;
@@ -88,13 +75,13 @@ void BM_SettingsWindowFirstFrame(benchmark::State& state) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
-    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / frameOf60Hz;
+    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / bench::frameOf60Hz;
 }
 BENCHMARK(BM_SettingsWindowFirstFrame)->Unit(benchmark::kMillisecond);
 
 // One switch, drawn; `cold` drops the pages built before, as a changed setting does.
 void pageSwitch(benchmark::State& state, bool cold) {
-    settingsBenchApplication();
+    bench::offscreenApplication();
     SettingsHost host;
     QImage frame(900, 760, QImage::Format_ARGB32_Premultiplied);
     auto root = openAndPaint(host, frame);
@@ -119,9 +106,9 @@ void pageSwitch(benchmark::State& state, bool cold) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
-    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / frameOf60Hz;
+    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / bench::frameOf60Hz;
     // The switch itself, without drawing the whole window.
-    state.counters["switch_share_of_16.7ms"] = building / double(state.iterations()) / frameOf60Hz;
+    state.counters["switch_share_of_16.7ms"] = building / double(state.iterations()) / bench::frameOf60Hz;
 }
 
 void BM_SettingsPageSwitch(benchmark::State& state) { pageSwitch(state, false); }
@@ -131,7 +118,7 @@ void BM_SettingsPageSwitchCold(benchmark::State& state) { pageSwitch(state, true
 BENCHMARK(BM_SettingsPageSwitchCold)->Unit(benchmark::kMillisecond);
 
 void BM_SettingsWindowMemory(benchmark::State& state) {
-    settingsBenchApplication();
+    bench::offscreenApplication();
     SettingsHost host;
     QImage frame(900, 760, QImage::Format_ARGB32_Premultiplied);
     double added = 0, kept = 0;

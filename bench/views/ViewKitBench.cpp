@@ -6,56 +6,31 @@
 #include "ui/LiveSmoothnessWitness.h"
 #include "ui/Shapes.h"
 #include "ui/ViewEnvironment.h"
+#include "ViewBenchSupport.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 
 namespace nokto {
 namespace {
 
-constexpr double frameOf120Hz = 1.0 / 120;
 constexpr double scale = 2;
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
-// Times each iteration's body and reports the mean as a share of a 120 Hz frame.
-template <class Body>
-void timeFrames(benchmark::State& state, Body body) {
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    state.counters["share_of_8.3ms"] = total / double(state.iterations()) / frameOf120Hz;
-}
 
 void atScale(QWidget& w) {
     ViewEnvironment::modify(&w, [](EnvironmentOverrides& o) { o.scale = scale; });
 }
 
 void BM_WitnessFrame(benchmark::State& state) {
-    application();
+    bench::offscreenApplication();
     LiveSmoothnessWitness witness(120, true);
     atScale(witness);
     witness.resize(witness.sizeHint().expandedTo(QSize(600, 132)));
     QImage frame(witness.size(), QImage::Format_ARGB32_Premultiplied);
-    timeFrames(state, [&] {
+    bench::timeFrames(state, bench::frameOf120Hz, [&] {
         witness.render(&frame);
         benchmark::DoNotOptimize(frame.constBits());
     });
@@ -63,7 +38,7 @@ void BM_WitnessFrame(benchmark::State& state) {
 BENCHMARK(BM_WitnessFrame);
 
 void BM_TickRulerDragFrame(benchmark::State& state) {
-    application();
+    bench::offscreenApplication();
     const std::vector<ValueStop> stops{{5, "5 min"}, {15, "15 min"}, {30, "30 min"}, {60, "1 h"}, {120, "2 h"}, {-1, "Never"}};
     FerroTickRuler ruler("Black out after", stops, 15, [](double) {});
     atScale(ruler);
@@ -72,7 +47,7 @@ void BM_TickRulerDragFrame(benchmark::State& state) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 30), QPointF(40, 30), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&ruler, &press);
     double x = 40;
-    timeFrames(state, [&] {
+    bench::timeFrames(state, bench::frameOf120Hz, [&] {
         x = x > 640 ? 40 : x + 7;
         QMouseEvent move(QEvent::MouseMove, QPointF(x, 30), QPointF(x, 30), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&ruler, &move);
@@ -90,9 +65,9 @@ void drawCardShadow(QImage& target) {
 }
 
 void BM_BlurredShadowCold(benchmark::State& state) {
-    application();
+    bench::offscreenApplication();
     QImage target(640, 240, QImage::Format_ARGB32_Premultiplied);
-    timeFrames(state, [&] {
+    bench::timeFrames(state, bench::frameOf120Hz, [&] {
         BlurCache::shared().clear();
         drawCardShadow(target);
     });
@@ -100,10 +75,10 @@ void BM_BlurredShadowCold(benchmark::State& state) {
 BENCHMARK(BM_BlurredShadowCold);
 
 void BM_BlurredShadowCached(benchmark::State& state) {
-    application();
+    bench::offscreenApplication();
     QImage target(640, 240, QImage::Format_ARGB32_Premultiplied);
     drawCardShadow(target);
-    timeFrames(state, [&] { drawCardShadow(target); });
+    bench::timeFrames(state, bench::frameOf120Hz, [&] { drawCardShadow(target); });
 }
 BENCHMARK(BM_BlurredShadowCached);
 

@@ -1,5 +1,6 @@
 #include "install/HandoffFiles.h"
 
+#include "common/PrivateFile.h"
 #include "install/UpdateFiles.h"
 
 #include <cerrno>
@@ -17,42 +18,10 @@ MoveError fileError(const std::string& action, const std::string& path, int erro
     return MoveError{"fileError", "Couldn't " + action + " \"" + path + "\": " + std::strerror(error) + "."};
 }
 
-namespace {
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
-
 std::optional<MoveError> writeFileAtomically(const std::string& folder, const std::string& name,
                                              const std::string& bytes) {
-    const std::string target = folder + "/" + name;
-    const std::string temporary = folder + "/." + name + "." + newUpperCaseUuid() + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return fileError("write", target, errno);
-    const bool complete = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    ::close(fd);
-    if (!complete) {
-        ::unlink(temporary.c_str());
-        return fileError("write", target, writeError);
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int renameError = errno;
-        ::unlink(temporary.c_str());
-        return fileError("write", target, renameError);
-    }
+    if (const auto failure = replacePrivateFile(folder, name, bytes))
+        return fileError("write", folder + "/" + name, failure->error);
     return std::nullopt;
 }
 

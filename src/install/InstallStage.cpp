@@ -1,5 +1,6 @@
 #include "install/InstallStage.h"
 
+#include "common/RandomUuid.h"
 #include "install/InstalledTree.h"
 #include "install/TreeValidation.h"
 #include "install/UpdateFiles.h"
@@ -34,7 +35,7 @@ std::string copyInstallerArchive(const std::string& archive, const UpdateManifes
     const auto version = safeVersionText(manifest.version);
     if (!version)
         throw UpdaterError::invalidManifest();
-    const std::string folder = (fs::path(temporaryFolder) / ("nokto-installer-" + newUpperCaseUuid())).string();
+    const std::string folder = (fs::path(temporaryFolder) / ("nokto-installer-" + randomUuid())).string();
     makePrivateDirectory(folder);
     std::error_code error;
     fs::copy_file(archive, fs::path(folder) / ("Nokto-" + *version + ".tar.gz"), error);
@@ -59,7 +60,7 @@ InstallOutcome fallBack(const std::string& archive, const UpdateManifest& manife
 
 InstallOutcome replace(const std::string& candidate, const UpdateManifest& manifest, const InstallPlace& place) {
     const std::string stage =
-        (fs::path(place.installedTree).parent_path() / (".nokto-update-stage-" + newUpperCaseUuid())).string();
+        (fs::path(place.installedTree).parent_path() / (".nokto-update-stage-" + randomUuid())).string();
     const std::string staged = (fs::path(stage) / archivedTreeName).string();
     const std::string backup = (fs::path(stage) / backupTreeName).string();
     InstallOutcome outcome;

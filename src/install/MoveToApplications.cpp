@@ -1,5 +1,6 @@
 #include "install/MoveToApplications.h"
 
+#include "common/RandomUuid.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
 #include "common/TextFormat.h"
@@ -116,7 +117,7 @@ std::string MoveToApplications::destinationFor(const std::string& source) const 
 
 void MoveToApplications::startMove(const std::string& source) {
     auto move = std::make_shared<MoveInstallation>(source, destinationFor(source),
-                                                   MoveHandoff::directoryPrefix + newUpperCaseUuid(), m_beforeStep);
+                                                   MoveHandoff::directoryPrefix + randomUuid(), m_beforeStep);
     if (const auto failure = move->run()) {
         moveFailed(failure->asError(), move, source);
         return;
@@ -129,7 +130,7 @@ void MoveToApplications::startMove(const std::string& source) {
         moveFailed(MoveHandoff::invalid(), move, source);
         return;
     }
-    wait->ticket = MoveHandoff::Ticket{newUpperCaseUuid(),
+    wait->ticket = MoveHandoff::Ticket{randomUuid(),
                                        static_cast<std::int32_t>(m_services.copies.ownPid()),
                                        move->source(),
                                        move->destination(),

@@ -13,25 +13,6 @@
 
 namespace nokto {
 
-std::string newUpperCaseUuid() {
-    unsigned char bytes[16] = {};
-    if (RAND_bytes(bytes, sizeof bytes) != 1) {
-        FILE* random = std::fopen("/dev/urandom", "rb");
-        if (random) {
-            if (std::fread(bytes, 1, sizeof bytes, random) != sizeof bytes)
-                bytes[0] ^= 0x5a;
-            std::fclose(random);
-        }
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
-    char text[37];
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes[0],
-                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
-                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    return text;
-}
-
 void makePrivateDirectory(const std::string& path) {
     const std::filesystem::path target(path);
     const std::filesystem::path parent = target.parent_path();

@@ -4,9 +4,6 @@
 
 namespace nokto {
 
-// A new random UUID in upper-case hyphenated form, for names that never repeat.
-std::string newUpperCaseUuid();
-
 // Creates one new directory only this user may enter; throws `UpdaterError::copyFailed` when the target
 // exists, cannot be opened as a directory without following a link, or is not private afterwards. A missing
 // parent is created (mode 0700), its error thrown as a `std::filesystem::filesystem_error`.

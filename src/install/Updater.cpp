@@ -1,5 +1,6 @@
 #include "install/Updater.h"
 
+#include "common/RandomUuid.h"
 #include "install/DownloadVerification.h"
 #include "install/UpdateBuildSettings.h"
 #include "install/UpdateFiles.h"
@@ -195,7 +196,7 @@ void Updater::downloadUpdate(const UpdateManifest& manifest) {
     log("updater: downloading " + manifest.version + " (build " + std::to_string(manifest.build) + ")");
     changed();
 
-    const std::string workDir = (fs::path(m_services.temporaryFolder) / ("nokto-update-" + newUpperCaseUuid())).string();
+    const std::string workDir = (fs::path(m_services.temporaryFolder) / ("nokto-update-" + randomUuid())).string();
     try {
         makePrivateDirectory(workDir);
     } catch (const UpdaterError& error) {

@@ -1,6 +1,8 @@
 // Open at login as a desktop autostart entry, written safely.
 #include "settings/LoginItem.h"
 
+#include "common/PrivateFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,17 +17,6 @@ namespace nokto {
 namespace {
 
 std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-bool writeAll(int descriptor, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (result <= 0)
-            return false;
-        written += static_cast<std::size_t>(result);
-    }
-    return true;
-}
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -102,25 +93,8 @@ std::optional<std::string> LoginItem::write() {
         return m_folder + " is not a folder (a symbolic link or missing)";
     const std::string contents = "[Desktop Entry]\nType=Application\nName=Nokto\nExec=" + *exec +
                                  "\nX-GNOME-Autostart-enabled=true\n";
-    const std::string temporary = entryPath() + ".new-" + std::to_string(::getpid());
-    ::unlink(temporary.c_str());
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        return systemError("cannot create " + temporary);
-    const bool written = writeAll(descriptor, contents) && ::fsync(descriptor) == 0;
-    const int savedErrno = errno;
-    ::close(descriptor);
-    if (!written) {
-        ::unlink(temporary.c_str());
-        errno = savedErrno;
-        return systemError("cannot write " + temporary);
-    }
-    // The rename replaces the entry itself, a link there included, never what a link points to.
-    if (::rename(temporary.c_str(), entryPath().c_str()) != 0) {
-        const std::string error = systemError("cannot replace " + entryPath());
-        ::unlink(temporary.c_str());
-        return error;
-    }
+    if (const auto failure = replacePrivateFile(m_folder, "nokto.desktop", contents))
+        return failure->text();
     return std::nullopt;
 }
 

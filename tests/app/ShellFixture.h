@@ -2,6 +2,7 @@
 
 #include "app/Composition.h"
 #include "app/Controller.h"
+#include "common/KnownBrowsers.h"
 #include "activity/ActivityMonitor.h"
 #include "app/ProgramHost.h"
 #include "modes/Modes.h"
@@ -91,6 +92,12 @@ protected:
 
     void SetUp() override {
         LogFile::configure(desk.paths().logs());
+        // The known browsers are process-wide: a refresh an earlier test left queued on its own, now gone,
+        // run loop would otherwise stand as under way for every later test of the process.
+        KnownBrowsers::shared().withLock([](KnownBrowsers::State& state) {
+            state.refreshedAt = 0;
+            state.refreshing = false;
+        });
         set("onboarded", Value(true));
         set("wakeEffect", Value("instant"));
         program = composeProgram(desk.platform(), recordingProviders());

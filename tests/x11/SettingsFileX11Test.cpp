@@ -1,8 +1,7 @@
 // The real program against its own files turned hostile while it runs: a settings file that breaks and is
 // mended, a FIFO in the settings file's place and a log locked by another process. The black must still lift
 // on pointer motion, and the settings read last must hold.
-#include "support/x11/ProgramRun.h"
-#include "support/x11/X11FolderFixture.h"
+#include "support/x11/ProgramX11Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,58 +20,28 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t red = 0xFF0000;
 constexpr std::uint32_t black = 0x000000;
 
-class SettingsFileX11Test : public test::X11FolderFixture {
+class SettingsFileX11Test : public test::ProgramX11Fixture {
 protected:
-    void SetUp() override {
-        X11FolderFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_FALSE(ProgramRun::programPath().empty());
-        fs::create_directories(settingsFolder());
-        writeSettings(R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant"})");
-        connection.emplace();
-    }
-    void TearDown() override {
-        if (pid > 0 && ProgramRun::stillRuns(pid))
-            ProgramRun::stop(pid);
-        X11FolderFixture::TearDown();
-    }
-
-    std::string settingsFolder() const { return folder.path() + "/local.umbrafold"; }
-    std::string settingsFile() const { return settingsFolder() + "/defaults.json"; }
-    std::string logFile() const { return settingsFolder() + "/Umbrafold.log"; }
-    // Written in place, as an editor that saves over the file would.
-    void writeSettings(const std::string& text) {
-        std::ofstream(settingsFile(), std::ios::trunc) << text;
-    }
+    std::string settingsFile() const { return stateFolder() + "/defaults.json"; }
+    std::string logFile() const { return stateFolder() + "/Umbrafold.log"; }
+    // Lines of the running copy only: the copies that hand over URLs read the same settings.
     bool logged(const std::string& prefix) const { return ProgramRun::logged(folder.path(), prefix, pid); }
-    std::string logText() const { return test::ProgramRun::logText(folder.path()); }
 
-    std::uint32_t pixel(int x, int y) { return test::rgbAt(test::screenshot(*connection), x, y); }
     bool windowShows() { return pixel(250, 220) == red; }
     bool allBlack() { return pixel(250, 220) == black && pixel(20, 780) == black; }
+    bool blackOutThroughURL() {
+        return ProgramX11Fixture::blackOutThroughURL([&] { return allBlack(); });
+    }
 
     // Starts the program and waits until its start-up write of the settings (the migrated keys) is done,
     // so that a later edit of the test is not raced by it.
     void startProgram() {
-        pid = ProgramRun::spawn({});
-        ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10)) << logText();
+        ProgramX11Fixture::startProgram();
         ASSERT_TRUE(test::waitUntil([&] {
             std::ifstream in(settingsFile());
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             return text.find("alertAppsMigratedV1") != std::string::npos;
         }));
-    }
-    int open(const std::string& url) { return ProgramRun::exitStatus(ProgramRun::spawn({url}), 10); }
-    // "Black out now" is skipped for a second after a wake, so the URL is sent again until it takes.
-    bool blackOutThroughURL() {
-        for (int attempt = 0; attempt < 6; ++attempt) {
-            if (open("nokto://blackout") != 0)
-                return false;
-            if (test::waitUntil([&] { return allBlack(); }, 0.5))
-                return true;
-        }
-        return false;
     }
     // Moves the pointer until the black lifts; the time from the first motion that could wake it.
     std::optional<double> secondsToLiftByMotion() {
@@ -86,8 +55,6 @@ protected:
         return std::nullopt;
     }
 
-    std::optional<XConnection> connection;
-    pid_t pid = -1;
 };
 
 TEST_F(SettingsFileX11Test, ASettingsFileBrokenWhileRunningKeepsItsValuesUntilMended) {
@@ -95,7 +62,7 @@ TEST_F(SettingsFileX11Test, ASettingsFileBrokenWhileRunningKeepsItsValuesUntilMe
     ASSERT_TRUE(test::waitUntil([&] { return windowShows(); }));
     startProgram();
 
-    writeSettings(R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant",, })");
+    writeDefaults(R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant",, })");
     ASSERT_TRUE(test::waitUntil([&] { return logged("settings: defaults.json could not be read (not a JSON object); "
                                                     "keeping the last values read"); }))
         << logText();
@@ -106,7 +73,7 @@ TEST_F(SettingsFileX11Test, ASettingsFileBrokenWhileRunningKeepsItsValuesUntilMe
     ASSERT_TRUE(test::waitUntil([&] { return windowShows(); }, 2.0));
 
     // Mended, with automation now off: the mended values count.
-    writeSettings(R"({"allowURLAutomation": false, "onboarded": true, "wakeEffect": "instant"})");
+    writeDefaults(R"({"allowURLAutomation": false, "onboarded": true, "wakeEffect": "instant"})");
     ASSERT_TRUE(test::waitUntil([&] { return logged("settings: defaults.json reads again"); })) << logText();
     ASSERT_EQ(open("nokto://blackout"), 0);
     EXPECT_TRUE(test::waitUntil([&] { return logged("url automation blocked \"blackout\""); })) << logText();
@@ -119,7 +86,7 @@ TEST_F(SettingsFileX11Test, WithTheBlackUpAFifoInPlaceOfTheSettingsStillLetsMoti
     startProgram();
     ASSERT_TRUE(blackOutThroughURL()) << logText();
 
-    const std::string fifo = settingsFolder() + "/f";
+    const std::string fifo = stateFolder() + "/f";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::rename(fifo, settingsFile());
     ASSERT_TRUE(test::waitUntil([&] { return logged("settings: defaults.json could not be read (a FIFO)"); }))

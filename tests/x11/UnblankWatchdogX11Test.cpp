@@ -1,22 +1,14 @@
-#include "support/x11/X11FolderFixture.h"
+#include "support/x11/ProgramX11Fixture.h"
 #include "support/x11/X11Session.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <spawn.h>
-#include <string>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace nokto {
 namespace {
@@ -80,68 +72,17 @@ private:
 
 // The program itself on the display, with its main thread stuck while the black is up: the watchdog must
 // still lift the black on input, and SIGTERM must still end the program.
-class UnblankWatchdogX11Test : public test::X11FolderFixture {
+class UnblankWatchdogX11Test : public test::ProgramX11Fixture {
 protected:
-    void SetUp() override {
-        X11FolderFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        const char* binaryDir = std::getenv("NOKTO_BINARY_DIR");
-        ASSERT_NE(binaryDir, nullptr);
-        program = std::string(binaryDir) + "/nokto";
-        shots = std::string(binaryDir) + "/screenshots";
-        std::filesystem::create_directories(shots);
-        std::filesystem::create_directories(folder.path() + "/local.umbrafold");
-        std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
-            << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant"})";
-        connection.emplace();
-    }
-
     void TearDown() override {
         stuck.reset();
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        X11FolderFixture::TearDown();
+        ProgramX11Fixture::TearDown();
     }
 
-    pid_t spawn(const std::vector<std::string>& arguments) {
-        std::vector<char*> argv;
-        for (const auto& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t child = -1;
-        EXPECT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-        return child;
-    }
-    int open(const std::string& url) {
-        const pid_t child = spawn({program, url});
-        int status = -1;
-        EXPECT_TRUE(test::waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 10));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string logText() const {
-        std::ifstream in(folder.path() + "/local.umbrafold/Umbrafold.log");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    bool logged(const std::string& text) const { return logText().find(text) != std::string::npos; }
-
-    // Starts the program over two client windows and blacks out; "black out now" is skipped for a second
-    // after a wake, so the URL is sent again until it takes.
+    // Starts the program over two client windows and blacks out.
     void startAndBlackOut() {
-        pid = spawn({program});
-        ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10)) << logText();
-        ASSERT_TRUE(blackOutThroughURL()) << logText();
-    }
-    bool blackOutThroughURL() {
-        for (int attempt = 0; attempt < 6; ++attempt) {
-            if (open("nokto://blackout") != 0)
-                return false;
-            if (test::waitUntil([&] { return allBlack(); }, 0.5))
-                return true;
-        }
-        return false;
+        startProgram();
+        ASSERT_TRUE(blackOutThroughURL([&] { return allBlack(); })) << logText();
     }
     void freezeMainThread() {
         stuck.emplace(pid);
@@ -158,17 +99,11 @@ protected:
         return std::chrono::duration<double>(SteadyClock::now() - sent).count();
     }
 
-    std::uint32_t pixel(int x, int y) { return test::rgbAt(test::screenshot(*connection), x, y); }
     bool desktopShows() { return pixel(250, 220) == red && pixel(750, 320) == green; }
     bool allBlack() { return pixel(250, 220) == black && pixel(750, 320) == black && pixel(20, 780) == black; }
-    void keepScreenshot(const std::string& name) { test::run({"import", "-window", "root", shots + "/" + name}); }
 
-    std::optional<XConnection> connection;
     std::optional<StuckMainThread> stuck;
     SteadyClock::time_point frozenAt;
-    std::string program;
-    std::string shots;
-    pid_t pid = -1;
 };
 
 TEST_F(UnblankWatchdogX11Test, SigtermEndsTheProgramWithItsMainThreadStuckAndLeavesNothingOnScreen) {
@@ -185,7 +120,7 @@ TEST_F(UnblankWatchdogX11Test, SigtermEndsTheProgramWithItsMainThreadStuckAndLea
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_GE(*took, 4.5); // the clean quit was given its time first
     EXPECT_TRUE(desktopShows());
-    keepScreenshot("watchdog-after-sigterm-while-stuck.png");
+    test::keepScreenshot("watchdog-after-sigterm-while-stuck.png");
 }
 
 TEST_F(UnblankWatchdogX11Test, MotionLiftsTheBlackWhileTheMainThreadIsStuckAndTheProgramSaysWhyOnceBack) {
@@ -205,12 +140,13 @@ TEST_F(UnblankWatchdogX11Test, MotionLiftsTheBlackWhileTheMainThreadIsStuckAndTh
     ASSERT_EQ(test::run({"xdotool", "mousemove_relative", "--sync", "--", "-15", "-25"}), 0);
     ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }, 1.0));
     EXPECT_LE(SteadyClock::now() - moved, std::chrono::seconds(1));
-    keepScreenshot("watchdog-lifted-while-stuck.png");
+    test::keepScreenshot("watchdog-lifted-while-stuck.png");
 
     // Back on its feet, the program logs why the black went, and a new black-out shows again.
     stuck->release();
-    EXPECT_TRUE(test::waitUntil([&] { return logged("watchdog: the program did not answer for "); }, 3)) << logText();
-    ASSERT_TRUE(blackOutThroughURL()) << logText();
+    EXPECT_TRUE(test::waitUntil([&] { return logContains("watchdog: the program did not answer for "); }, 3))
+        << logText();
+    ASSERT_TRUE(blackOutThroughURL([&] { return allBlack(); })) << logText();
 
     int status = -1;
     const auto took = terminate(6.0, status);

@@ -1,44 +1,17 @@
 #include "backends/linux/SettingsFileWriter.h"
 
 #include "backends/linux/RegularFile.h"
+#include "common/PrivateFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
-#include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace nokto {
-
-namespace {
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
-std::string hiddenTemporaryName(const std::string& folder, const std::string& name) {
-    unsigned long long random = 0;
-    if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-        random = static_cast<unsigned long long>(::getpid()) ^ static_cast<unsigned long long>(::time(nullptr));
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", random);
-    return folder + "/." + name + "." + suffix;
-}
-
-} // namespace
 
 SettingsFileWriter::SettingsFileWriter(std::string folder, std::string name, std::size_t sizeCap,
                                        TextCheck readsAsSettings, LogSink log)
@@ -129,33 +102,9 @@ void SettingsFileWriter::write(const std::string& text) {
     }
     if (!makeRoomForWrite(path))
         return;
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        temporary = hiddenTemporaryName(m_folder, m_name);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        m_log("settings: cannot create a temporary file in " + m_folder + " (" + std::strerror(errno) +
-              "); not stored");
-        return;
-    }
     struct stat written {};
-    // The umask may only narrow the mode; this makes sure of it either way.
-    const bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0 && ::fstat(fd, &written) == 0;
-    const int writeError = errno;
-    if (::close(fd) != 0 || !ok) {
-        m_log("settings: cannot write " + temporary + " (" + std::strerror(ok ? errno : writeError) +
-              "); not stored");
-        ::unlink(temporary.c_str());
-        return;
-    }
-    // rename() replaces a link that appeared meanwhile instead of following it.
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        m_log("settings: cannot replace " + path + " (" + std::strerror(errno) + "); not stored");
-        ::unlink(temporary.c_str());
+    if (const auto failure = replacePrivateFile(m_folder, m_name, text, &written)) {
+        m_log("settings: " + failure->text() + "; not stored");
         return;
     }
     std::lock_guard guard(m_mutex);

@@ -1,6 +1,7 @@
 #include "backends/linux/XrandrScreens.h"
 
 #include "backends/linux/XReply.h"
+#include "common/RandomUuid.h"
 
 #include <QCryptographicHash>
 
@@ -32,11 +33,7 @@ EdidIdentity XrandrScreens::identityFromEdid(const std::uint8_t* bytes, std::siz
         return facts;
     const QByteArray digest = QCryptographicHash::hash(
         QByteArray(reinterpret_cast<const char*>(bytes), 128), QCryptographicHash::Sha1);
-    char text[37];
-    const auto* d = reinterpret_cast<const std::uint8_t*>(digest.constData());
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", d[0],
-                  d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11], d[12], d[13], d[14], d[15]);
-    facts.uuid = text;
+    facts.uuid = uuidText(reinterpret_cast<const std::uint8_t*>(digest.constData()));
     for (std::size_t offset = 54; offset + 18 <= 126; offset += 18) {
         const std::uint8_t* block = bytes + offset;
         if (block[0] == 0 && block[1] == 0 && block[2] == 0 && block[3] == 0xFC) {
