@@ -132,6 +132,11 @@ TEST_F(SettingsPageSwitchTest, APageShownAgainUnchangedIsNotBuiltAgain) {
     EXPECT_EQ(root->pagesBuilt(), built + 2);
     switchTo(Page::more);
     EXPECT_EQ(root->pagesBuilt(), built + 3);
+
+    // The sky starting or stopping changes no page.
+    model().setSkyMoving(!model().skyMoving(), "test");
+    settle();
+    EXPECT_EQ(root->pagesBuilt(), built + 3);
 }
 
 TEST_F(SettingsPageSwitchTest, ASwitchFadesTheNewPageInExceptUnderReduceMotionOrDuringTheTour) {

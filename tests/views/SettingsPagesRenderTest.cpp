@@ -73,8 +73,10 @@ protected:
     }
 
     bool shows(const QString& text) const {
-        for (const KitText* label : root->findChildren<KitText*>())
-            if (label->text() == text && label->isVisibleTo(root.get()))
+        // The kit's views have no meta-object of their own: they are told apart by their type at run time.
+        for (const QWidget* widget : root->findChildren<QWidget*>())
+            if (const auto* label = dynamic_cast<const KitText*>(widget);
+                label && label->text() == text && label->isVisibleTo(root.get()))
                 return true;
         return false;
     }

@@ -212,6 +212,7 @@ SettingsRootView::SettingsRootView(SettingsViewContext& context, QWidget* parent
     setPalette(palette);
     setAutoFillBackground(true);
     m_modelFace = modelFace(m_context.model);
+    m_skyMoving = m_context.model.skyMoving();
     std::weak_ptr<bool> alive = m_alive;
     m_modelSubscription = m_context.model.observe([this, alive] {
         if (!alive.expired())
@@ -279,10 +280,14 @@ void SettingsRootView::scheduleRebuild() {
 
 // A page switch alone keeps the pages built so far; any other change of the model may show on them.
 void SettingsRootView::modelChanged() {
-    const std::uint64_t face = modelFace(m_context.model);
-    if (face != m_modelFace || m_context.model.page() == m_shownPage)
+    const SettingsModel& model = m_context.model;
+    const std::uint64_t face = modelFace(model);
+    // The sky alone moving or standing still changes no page.
+    const bool skyOnly = face == m_modelFace && model.skyMoving() != m_skyMoving;
+    if (face != m_modelFace || (model.page() == m_shownPage && !skyOnly))
         forgetBuiltPages();
     m_modelFace = face;
+    m_skyMoving = model.skyMoving();
     scheduleRebuild();
 }
 

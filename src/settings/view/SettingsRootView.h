@@ -117,6 +117,7 @@ private:
     // Pages built since the last change of anything they show, kept to be shown again.
     std::map<Page, QPointer<QWidget>> m_built;
     std::uint64_t m_modelFace = 0;
+    bool m_skyMoving = false;
     int m_pagesBuilt = 0;
     QPointer<QWidget> m_staleShown;
     Page m_shownPage = Page::home;
