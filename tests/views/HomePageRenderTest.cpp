@@ -3,10 +3,12 @@
 #include "backends/sim/SimDesktop.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
+#include "home/Disclosure.h"
 #include "home/TourBubble.h"
 #include "films/ModeFilmKind.h"
 #include "settings/GuidedTour.h"
 #include "settings/ProgramAppWindows.h"
+#include "settings/view/ScreenNameEditor.h"
 #include "settings/view/SettingsRootView.h"
 #include "ui/KitText.h"
 #include "ui/KitView.h"
@@ -242,6 +244,17 @@ TEST_F(HomePageRenderTest, ControlsActThroughTheProgram) {
     EXPECT_TRUE(settings::settingsAdvanced.read(d));
     EXPECT_EQ(model().page(), Page::effects);
     model().setPage(Page::home);
+
+    // Advanced: each screen can be named in place.
+    render({"controls-name-editor", true, 600});
+    Disclosure* naming = nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        naming = naming ? naming : dynamic_cast<Disclosure*>(w);
+    ASSERT_NE(naming, nullptr);
+    bool editor = false;
+    for (QWidget* w : naming->findChildren<QWidget*>())
+        editor = editor || dynamic_cast<ScreenNameEditor*>(w) != nullptr;
+    EXPECT_TRUE(editor);
 }
 
 TEST_F(HomePageRenderTest, TourStepsOnTheHomePage) {
