@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -166,6 +167,42 @@ TEST_F(HomePageRenderTest, ExplainerLayoutFollowsTheWidth) {
             EXPECT_NE(find("home.filmToggle"), nullptr);
         }
     }
+}
+
+// Notices show only when something is wrong, in their order, dimmed while the tour runs elsewhere.
+TEST_F(HomePageRenderTest, NoticesInTheirOrder) {
+    if (isSpanish(uiLanguageCode()))
+        GTEST_SKIP() << "the Spanish pictures are their own test";
+    render({"notices-none", false, 600});
+    EXPECT_EQ(find("home.failure"), nullptr);
+    EXPECT_EQ(find("home.iconNotice"), nullptr);
+    EXPECT_EQ(find("home.accessibilityNotice"), nullptr);
+
+    model().publish(model().protectionFailure, std::optional<std::string>("The desktop could not supply window positions just now."));
+    model().publish(model().iconHidden, true);
+    model().publish(model().probeFailed, true);
+    render({"notices-all", false, 600});
+    auto y = [&](const char* name) {
+        const QWidget* w = find(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w ? w->mapTo(root.get(), QPoint(0, 0)).y() : -1;
+    };
+    EXPECT_LT(y("home.failure"), y("settings.sectionHeader"));
+    EXPECT_LT(y("settings.sectionHeader"), y("home.iconNotice"));
+    EXPECT_LT(y("home.iconNotice"), y("home.accessibilityNotice"));
+    EXPECT_LT(y("home.accessibilityNotice"), y("hero.full"));
+    const auto* command = find<QLabel>("home.accessibilityCommand");
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->text().startsWith("gdbus call --session --dest org.a11y.Bus"));
+
+    // "Check again" tries a real read; one that works removes the notice at once.
+    auto* check = find("home.accessibilityCheck");
+    ASSERT_NE(check, nullptr);
+    viewtest::click(*check, QPointF(check->width() / 2.0, check->height() / 2.0));
+    desk.runLoop().advanceBy(1);
+    EXPECT_FALSE(model().probeFailed);
+    model().publish(model().protectionFailure, std::optional<std::string>());
+    model().publish(model().iconHidden, false);
 }
 
 // Hovering a card shows its film in place; in the narrow layout with the film hidden, only while the pointer
