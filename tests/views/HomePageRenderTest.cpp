@@ -80,11 +80,12 @@ protected:
         return image;
     }
 
+    // The kit's views carry no meta-object of their own: a cast picks them out of the widgets.
     template <class T = QWidget>
     T* find(const QString& name) const {
-        for (T* w : root->findChildren<T*>(name))
-            if (w->isVisibleTo(root.get()))
-                return w;
+        for (QWidget* w : root->findChildren<QWidget*>(name))
+            if (auto* typed = dynamic_cast<T*>(w); typed && w->isVisibleTo(root.get()))
+                return typed;
         return nullptr;
     }
     QString textOf(const QString& name) const {
@@ -92,9 +93,11 @@ protected:
         return label ? label->text() : QString();
     }
     bool shows(const QString& text) const {
-        for (const KitText* label : root->findChildren<KitText*>())
-            if (label->text() == text && label->isVisibleTo(root.get()))
+        for (const QWidget* widget : root->findChildren<QWidget*>()) {
+            const auto* label = dynamic_cast<const KitText*>(widget);
+            if (label && label->text() == text && label->isVisibleTo(root.get()))
                 return true;
+        }
         return false;
     }
 
@@ -342,8 +345,9 @@ TEST_F(HomePageRenderTest, EveryStepsBadgeAndBubble) {
             QCoreApplication::processEvents();
             save(holder, "bubble-" + language + "-" + std::string(stepName(step)) + (plain ? "-plain" : ""));
             bool titled = false;
-            for (const KitText* label : holder.findChildren<KitText*>())
-                titled = titled || label->text() == QString::fromStdString(tourTitle(step, language));
+            for (const QWidget* widget : holder.findChildren<QWidget*>())
+                if (const auto* label = dynamic_cast<const KitText*>(widget))
+                    titled = titled || label->text() == QString::fromStdString(tourTitle(step, language));
             EXPECT_TRUE(titled) << stepName(step);
         }
     }

@@ -73,9 +73,12 @@ protected:
     }
 
     bool shows(const QString& text) const {
-        for (const KitText* label : root->findChildren<KitText*>())
-            if (label->text() == text && label->isVisibleTo(root.get()))
+        // The kit's views carry no meta-object of their own: a cast picks them out of the widgets.
+        for (const QWidget* widget : root->findChildren<QWidget*>()) {
+            const auto* label = dynamic_cast<const KitText*>(widget);
+            if (label && label->text() == text && label->isVisibleTo(root.get()))
                 return true;
+        }
         return false;
     }
 
