@@ -9,6 +9,7 @@
 #include "home/ModeViews.h"
 #include "home/ScreensSection.h"
 #include "home/TourSpot.h"
+#include "install/Updater.h"
 #include "settings/GuidedTour.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsViewContext.h"
@@ -156,6 +157,25 @@ QWidget* accessibilityNotice(SettingsViewContext& context, const Metrics& m, dou
     return card;
 }
 
+// The update banner: the version on offer and the button that installs it and relaunches.
+QWidget* updateBanner(Updater& updater, const Metrics& m, QWidget* parent) {
+    const Updater::State& state = updater.state();
+    auto* card = noticeCard(NightPalette::withOpacity(NightPalette::accent(), 0.5), m, parent);
+    card->setObjectName("home.updateBanner");
+    auto* layout = home::hstack(card, m, 12);
+    layout->setContentsMargins(m.px(12), m.px(10), m.px(12), m.px(10));
+    const QString version = home::fromStd(state.available ? state.available->version : std::string());
+    layout->addWidget(home::wrapped(QStringLiteral("Nokto ") + version +
+                                        pick(" is available", " está disponible"),
+                                    12.5, QFont::Medium, NightPalette::text(), m.columnWidth - 200, m, card),
+                      1);
+    auto* install = new PillButton(home::tr(state.busy ? "Updating…" : "Update & Relaunch"), true, true,
+                                   [&updater] { updater.refreshThenInstall(); }, card);
+    install->setEnabled(!state.busy);
+    layout->addWidget(install, 0, Qt::AlignVCenter);
+    return card;
+}
+
 QWidget* failureLine(const std::string& message, const Metrics& m, QWidget* parent) {
     auto* line = home::wrapped(home::tr(message), 12, QFont::Normal, NightPalette::amber(), m.columnWidth, m, parent);
     line->setObjectName("home.failure");
@@ -212,6 +232,8 @@ QWidget* homePage(SettingsViewContext& context, SettingsPages& pages, QWidget* p
         layout->addWidget(spaced(iconNotice(context, m, page), m, 12, touring, page));
     if (model.probeFailed)
         layout->addWidget(spaced(accessibilityNotice(context, m, contentWidth, page), m, 12, touring, page));
+    if (context.updater && context.updater->state().available)
+        layout->addWidget(spaced(updateBanner(*context.updater, m, page), m, 10, touring, page));
     if (settings::settingsAdvanced.read(context.defaults))
         advancedContent(context, m, contentWidth, stacked, layout, page);
     else

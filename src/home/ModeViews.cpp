@@ -370,9 +370,10 @@ QWidget* modesExplainer(SettingsViewContext& context, const Metrics& m, double c
             parts->caption->setText(filmCaption(kind));
         if (narrowFilm && parts->tile)
             parts->tile->setVisible(model.homeFilmOpen || model.hoverMode.has_value());
-        section->update();
-        for (QWidget* card : section->findChildren<ModeCardButton*>())
-            card->update();
+        // The cards' hovered look.
+        for (QWidget* child : section->findChildren<QWidget*>())
+            if (dynamic_cast<ModeCardButton*>(child))
+                child->update();
     };
     if (layout.wide) {
         auto* row = new QWidget(section);

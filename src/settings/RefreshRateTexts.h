@@ -16,7 +16,7 @@ enum class RateTextTone { capped, lively, quiet };
 bool rateCapped(int frameRate, const DisplayRefreshProfile& profile);
 RateTextTone rateTextTone(int frameRate, const DisplayRefreshProfile& profile);
 
-// The short rate text of one screen row ("Up to 120 Hz", "Set to 60 Hz in macOS · up to 120 Hz").
+// The short rate text of one screen row ("Up to 120 Hz", "Set to 60 Hz in display settings · up to 120 Hz").
 std::string screenRateText(int frameRate, const DisplayRefreshProfile& profile, bool spanish);
 
 // The sentence under the list of screens that explains why a screen runs slower than chosen, or none.

@@ -3,10 +3,12 @@
 #include "backends/sim/SimDesktop.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
+#include "home/Disclosure.h"
 #include "home/TourBubble.h"
 #include "films/ModeFilmKind.h"
 #include "settings/GuidedTour.h"
 #include "settings/ProgramAppWindows.h"
+#include "settings/view/ScreenNameEditor.h"
 #include "settings/view/SettingsRootView.h"
 #include "ui/KitText.h"
 #include "ui/KitView.h"
@@ -17,6 +19,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -77,11 +80,12 @@ protected:
         return image;
     }
 
+    // The kit's views carry no meta-object of their own: a cast picks them out of the widgets.
     template <class T = QWidget>
     T* find(const QString& name) const {
-        for (T* w : root->findChildren<T*>(name))
-            if (w->isVisibleTo(root.get()))
-                return w;
+        for (QWidget* w : root->findChildren<QWidget*>(name))
+            if (auto* typed = dynamic_cast<T*>(w); typed && w->isVisibleTo(root.get()))
+                return typed;
         return nullptr;
     }
     QString textOf(const QString& name) const {
@@ -89,9 +93,11 @@ protected:
         return label ? label->text() : QString();
     }
     bool shows(const QString& text) const {
-        for (const KitText* label : root->findChildren<KitText*>())
-            if (label->text() == text && label->isVisibleTo(root.get()))
+        for (const QWidget* widget : root->findChildren<QWidget*>()) {
+            const auto* label = dynamic_cast<const KitText*>(widget);
+            if (label && label->text() == text && label->isVisibleTo(root.get()))
                 return true;
+        }
         return false;
     }
 
@@ -164,6 +170,42 @@ TEST_F(HomePageRenderTest, ExplainerLayoutFollowsTheWidth) {
             EXPECT_NE(find("home.filmToggle"), nullptr);
         }
     }
+}
+
+// Notices show only when something is wrong, in their order, dimmed while the tour runs elsewhere.
+TEST_F(HomePageRenderTest, NoticesInTheirOrder) {
+    if (isSpanish(uiLanguageCode()))
+        GTEST_SKIP() << "the Spanish pictures are their own test";
+    render({"notices-none", false, 600});
+    EXPECT_EQ(find("home.failure"), nullptr);
+    EXPECT_EQ(find("home.iconNotice"), nullptr);
+    EXPECT_EQ(find("home.accessibilityNotice"), nullptr);
+
+    model().publish(model().protectionFailure, std::optional<std::string>("The desktop could not supply window positions just now."));
+    model().publish(model().iconHidden, true);
+    model().publish(model().probeFailed, true);
+    render({"notices-all", false, 600});
+    auto y = [&](const char* name) {
+        const QWidget* w = find(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w ? w->mapTo(root.get(), QPoint(0, 0)).y() : -1;
+    };
+    EXPECT_LT(y("home.failure"), y("settings.sectionHeader"));
+    EXPECT_LT(y("settings.sectionHeader"), y("home.iconNotice"));
+    EXPECT_LT(y("home.iconNotice"), y("home.accessibilityNotice"));
+    EXPECT_LT(y("home.accessibilityNotice"), y("hero.full"));
+    const auto* command = find<QLabel>("home.accessibilityCommand");
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->text().startsWith("gdbus call --session --dest org.a11y.Bus"));
+
+    // "Check again" tries a real read; one that works removes the notice at once.
+    auto* check = find("home.accessibilityCheck");
+    ASSERT_NE(check, nullptr);
+    viewtest::click(*check, QPointF(check->width() / 2.0, check->height() / 2.0));
+    desk.runLoop().advanceBy(1);
+    EXPECT_FALSE(model().probeFailed);
+    model().publish(model().protectionFailure, std::optional<std::string>());
+    model().publish(model().iconHidden, false);
 }
 
 // Hovering a card shows its film in place; in the narrow layout with the film hidden, only while the pointer
@@ -242,6 +284,17 @@ TEST_F(HomePageRenderTest, ControlsActThroughTheProgram) {
     EXPECT_TRUE(settings::settingsAdvanced.read(d));
     EXPECT_EQ(model().page(), Page::effects);
     model().setPage(Page::home);
+
+    // Advanced: each screen can be named in place.
+    render({"controls-name-editor", true, 600});
+    Disclosure* naming = nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        naming = naming ? naming : dynamic_cast<Disclosure*>(w);
+    ASSERT_NE(naming, nullptr);
+    bool editor = false;
+    for (QWidget* w : naming->findChildren<QWidget*>())
+        editor = editor || dynamic_cast<ScreenNameEditor*>(w) != nullptr;
+    EXPECT_TRUE(editor);
 }
 
 TEST_F(HomePageRenderTest, TourStepsOnTheHomePage) {
@@ -292,8 +345,9 @@ TEST_F(HomePageRenderTest, EveryStepsBadgeAndBubble) {
             QCoreApplication::processEvents();
             save(holder, "bubble-" + language + "-" + std::string(stepName(step)) + (plain ? "-plain" : ""));
             bool titled = false;
-            for (const KitText* label : holder.findChildren<KitText*>())
-                titled = titled || label->text() == QString::fromStdString(tourTitle(step, language));
+            for (const QWidget* widget : holder.findChildren<QWidget*>())
+                if (const auto* label = dynamic_cast<const KitText*>(widget))
+                    titled = titled || label->text() == QString::fromStdString(tourTitle(step, language));
             EXPECT_TRUE(titled) << stepName(step);
         }
     }

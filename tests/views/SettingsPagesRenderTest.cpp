@@ -73,11 +73,12 @@ protected:
     }
 
     bool shows(const QString& text) const {
-        // The kit's views have no meta-object of their own: they are told apart by their type at run time.
-        for (const QWidget* widget : root->findChildren<QWidget*>())
-            if (const auto* label = dynamic_cast<const KitText*>(widget);
-                label && label->text() == text && label->isVisibleTo(root.get()))
+        // The kit's views carry no meta-object of their own: a cast picks them out of the widgets.
+        for (const QWidget* widget : root->findChildren<QWidget*>()) {
+            const auto* label = dynamic_cast<const KitText*>(widget);
+            if (label && label->text() == text && label->isVisibleTo(root.get()))
                 return true;
+        }
         return false;
     }
 

@@ -3,10 +3,11 @@
 
 #include "common/Localization.h"
 #include "scene/ScreenNames.h"
+#include "ui/NightFont.h"
+#include "ui/PillButton.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace nokto {
 
@@ -21,16 +22,20 @@ ScreenNameEditor::ScreenNameEditor(DisplayIdentity screen, ScreenNames& names, c
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(qt(placeholder));
     m_field->setAccessibleName(qt(placeholder + ": " + m_screen.name));
-    m_save = new QPushButton(qt(localized("Save", languageCode)), this);
-    m_reset = new QPushButton(qt(localized("Reset", languageCode)), this);
+    // The kit's look: a dark rounded field with the night font, and small pill buttons.
+    m_field->setFont(nightFont(12.5, QFont::Normal));
+    m_field->setStyleSheet("QLineEdit { color: white; background: rgba(255,255,255,15); border: 1px solid "
+                           "rgba(255,255,255,40); border-radius: 8px; padding: 3px 8px; selection-background-color: "
+                           "rgb(158,197,255); selection-color: black; } QLineEdit:focus { border-color: rgb(158,197,255); }");
+    m_save = new PillButton(qt(localized("Save", languageCode)), true, true, [this] { save(); }, this);
+    m_reset = new PillButton(qt(localized("Reset", languageCode)), false, true, [this] { reset(); }, this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_field, 1, Qt::AlignVCenter);
     row->addWidget(m_save, 0, Qt::AlignVCenter);
     row->addWidget(m_reset, 0, Qt::AlignVCenter);
+    row->setSpacing(8);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { save(); });
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-    connect(m_reset, &QPushButton::clicked, this, [this] { reset(); });
 }
 
 void ScreenNameEditor::showEvent(QShowEvent* event) {

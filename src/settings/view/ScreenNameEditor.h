@@ -7,7 +7,6 @@
 #include <string>
 
 class QLineEdit;
-class QPushButton;
 
 namespace nokto {
 
@@ -33,8 +32,8 @@ private:
     DisplayIdentity m_screen;
     ScreenNames& m_names;
     QLineEdit* m_field;
-    QPushButton* m_save;
-    QPushButton* m_reset;
+    QWidget* m_save;
+    QWidget* m_reset;
 };
 
 } // namespace nokto
