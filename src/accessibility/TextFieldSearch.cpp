@@ -1,8 +1,8 @@
 #include "accessibility/TextFieldSearch.h"
 
+#include "edges/SystemUITree.h"
 #include "video/ElementReads.h"
 
-#include <array>
 #include <deque>
 #include <string>
 
@@ -16,11 +16,7 @@ constexpr int groupSearchLimit = 24;
 constexpr int windowSearchLimit = 200;
 
 bool isTextEntryRole(const std::string& role) {
-    static constexpr std::array<std::string_view, 4> roles{"AXTextField", "AXComboBox", "AXSearchField", "AXTextArea"};
-    for (std::string_view r : roles)
-        if (role == r)
-            return true;
-    return false;
+    return textInputRoles().count(role) > 0;
 }
 
 std::string roleOf(Accessibility& ax, AXElement e) {
@@ -51,7 +47,8 @@ std::optional<AXElement> parentOf(Accessibility& ax, AXElement e) {
 
 bool grownContains(const WindowRect& frame, double by, WindowPoint point) {
     const WindowRect grown = frame.insetBy(-by, -by);
-    return point.x >= grown.minX() && point.x <= grown.maxX() && point.y >= grown.minY() && point.y <= grown.maxY();
+    return point.x >= grown.minX() && point.x <= grown.maxX() && point.y >= grown.minY() &&
+           point.y <= grown.maxY();
 }
 
 // Breadth first below `root`, taking at most `limit` elements from the queue.
@@ -84,7 +81,8 @@ std::optional<AXElement> fromHit(Accessibility& ax, AXElement app, WindowPoint p
     return std::nullopt;
 }
 
-std::optional<AXElement> fromWindow(Accessibility& ax, pid_t pid, const WindowRect& bounds, WindowPoint point) {
+std::optional<AXElement> fromWindow(Accessibility& ax, pid_t pid, const WindowRect& bounds,
+                                    WindowPoint point) {
     const auto window = axWindowForFrame(ax, pid, bounds);
     if (!window)
         return std::nullopt;
@@ -106,7 +104,8 @@ std::optional<AXElement> fromWindow(Accessibility& ax, pid_t pid, const WindowRe
 
 } // namespace
 
-std::optional<AXElement> findTextFieldAt(Accessibility& ax, pid_t pid, const WindowRect& bounds, WindowPoint point) {
+std::optional<AXElement> findTextFieldAt(Accessibility& ax, pid_t pid, const WindowRect& bounds,
+                                         WindowPoint point) {
     const AXElement app = ax.applicationElement(pid);
     if (app)
         if (auto found = fromHit(ax, app, point))
