@@ -73,8 +73,7 @@ ProgramAccessibilityActions::~ProgramAccessibilityActions() {
     m_queue.reset(); // waits for the work under way
 }
 
-std::optional<HUDNode> ProgramAccessibilityActions::hudWindowTree(std::int32_t pid,
-                                                                  const WindowRect& bounds) {
+std::optional<HUDNode> ProgramAccessibilityActions::hudWindowTree(std::int32_t pid, const WindowRect& bounds) {
     const Seconds deadline = m_clock.uptime() + hudCheckBudget;
     for (AXElement window : applicationWindows(m_ax, pid)) {
         if (m_clock.uptime() >= deadline)
@@ -92,8 +91,7 @@ bool ProgramAccessibilityActions::raiseWindow(const WindowInfo& window, RaiseKin
     return raised;
 }
 
-void ProgramAccessibilityActions::focusTextFieldAt(std::int32_t pid, const WindowRect& bounds,
-                                                   WindowPoint point,
+void ProgramAccessibilityActions::focusTextFieldAt(std::int32_t pid, const WindowRect& bounds, WindowPoint point,
                                                    std::function<void(std::optional<AXElement>)> done) {
     std::weak_ptr<bool> alive = m_alive;
     Accessibility& ax = m_ax;

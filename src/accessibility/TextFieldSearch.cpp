@@ -15,9 +15,7 @@ constexpr int ancestorsWalked = 8;
 constexpr int groupSearchLimit = 24;
 constexpr int windowSearchLimit = 200;
 
-bool isTextEntryRole(const std::string& role) {
-    return textInputRoles().count(role) > 0;
-}
+bool isTextEntryRole(const std::string& role) { return textInputRoles().count(role) > 0; }
 
 std::string roleOf(Accessibility& ax, AXElement e) {
     const AXRead read = ax.readAttributes(e, {"AXRole"}, elementTimeout);
@@ -47,8 +45,7 @@ std::optional<AXElement> parentOf(Accessibility& ax, AXElement e) {
 
 bool grownContains(const WindowRect& frame, double by, WindowPoint point) {
     const WindowRect grown = frame.insetBy(-by, -by);
-    return point.x >= grown.minX() && point.x <= grown.maxX() && point.y >= grown.minY() &&
-           point.y <= grown.maxY();
+    return point.x >= grown.minX() && point.x <= grown.maxX() && point.y >= grown.minY() && point.y <= grown.maxY();
 }
 
 // Breadth first below `root`, taking at most `limit` elements from the queue.
@@ -81,8 +78,7 @@ std::optional<AXElement> fromHit(Accessibility& ax, AXElement app, WindowPoint p
     return std::nullopt;
 }
 
-std::optional<AXElement> fromWindow(Accessibility& ax, pid_t pid, const WindowRect& bounds,
-                                    WindowPoint point) {
+std::optional<AXElement> fromWindow(Accessibility& ax, pid_t pid, const WindowRect& bounds, WindowPoint point) {
     const auto window = axWindowForFrame(ax, pid, bounds);
     if (!window)
         return std::nullopt;
@@ -104,8 +100,7 @@ std::optional<AXElement> fromWindow(Accessibility& ax, pid_t pid, const WindowRe
 
 } // namespace
 
-std::optional<AXElement> findTextFieldAt(Accessibility& ax, pid_t pid, const WindowRect& bounds,
-                                         WindowPoint point) {
+std::optional<AXElement> findTextFieldAt(Accessibility& ax, pid_t pid, const WindowRect& bounds, WindowPoint point) {
     const AXElement app = ax.applicationElement(pid);
     if (app)
         if (auto found = fromHit(ax, app, point))
