@@ -61,4 +61,10 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 
-dbus-run-session -- "$@"
+# The session's settings live in memory (nothing is written to the user's settings database), and the
+# desktop's accessibility is switched on, as on a desktop whose user turned it on; tests may turn it off
+# and back.
+export GSETTINGS_BACKEND=memory
+dbus-run-session -- sh -c 'gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+  --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<true>" >/dev/null 2>&1 || true
+exec "$@"' with-x11 "$@"

@@ -1,45 +1,72 @@
 #include "accessibility/ProgramAccessibilityActions.h"
 
 #include "accessibility/TextFieldSearch.h"
+#include "edges/SystemUITree.h"
 #include "video/ElementReads.h"
+
+#include <cmath>
 
 namespace nokto {
 
 namespace {
 
 constexpr Seconds elementTimeout = 0.25;
-// The heads-up test looks at 16 descendants; a few more are read so it can tell there are more.
-constexpr int hudNodesRead = 24;
+constexpr Seconds hudCheckBudget = 0.25;
+constexpr Seconds hudApplicationTimeout = 0.15;
+constexpr Seconds hudWindowTimeout = 0.12;
+// A window with this many children or more is no heads-up window; its children are not read.
+constexpr std::size_t hudWindowChildLimit = 5;
 
-HUDNode readNode(Accessibility& ax, AXElement e, int& budget) {
-    HUDNode node;
-    --budget;
-    const AXRead read =
-        ax.readAttributes(e, {"AXRole", "AXSubrole", "AXIdentifier", "AXSize", "AXChildren"}, elementTimeout);
+std::vector<AXElement> applicationWindows(Accessibility& ax, pid_t pid) {
+    const AXRead read = ax.readAttributes(ax.applicationElement(pid), {"AXWindows"}, hudApplicationTimeout);
+    if (read.status != AXStatus::ok || read.values.size() != 1)
+        return {};
+    const auto* windows = std::get_if<std::vector<AXElement>>(&read.values[0]);
+    return windows ? *windows : std::vector<AXElement>();
+}
+
+bool framesMatch(WindowPoint position, Size size, const WindowRect& bounds) {
+    return std::fabs(position.x - bounds.x) < 4 && std::fabs(position.y - bounds.y) < 4 &&
+           std::fabs(size.width - bounds.width) < 4 && std::fabs(size.height - bounds.height) < 4;
+}
+
+// The tree of one window element whose frame is `bounds`: its children read as bounded node trees under
+// the walk's deadline. None when the element is another window or any read fails.
+std::optional<HUDNode> hudTreeOfWindow(Accessibility& ax, const Clock& clock, AXElement window,
+                                       const WindowRect& bounds, Seconds deadline) {
+    const AXRead read = ax.readAttributes(
+        window, {"AXRole", "AXSubrole", "AXPosition", "AXSize", "AXChildren"}, hudWindowTimeout);
     if (read.status != AXStatus::ok || read.values.size() != 5)
-        return node;
+        return std::nullopt;
+    const auto* position = std::get_if<WindowPoint>(&read.values[2]);
+    const auto* size = std::get_if<Size>(&read.values[3]);
+    if (!position || !size || !framesMatch(*position, *size, bounds))
+        return std::nullopt;
+    const auto* children = std::get_if<std::vector<AXElement>>(&read.values[4]);
+    if (children && children->size() >= hudWindowChildLimit)
+        return std::nullopt;
+    HUDNode root;
     if (const std::string* role = axText(read.values[0]))
-        node.role = *role;
+        root.role = *role;
     if (const std::string* subrole = axText(read.values[1]))
-        node.subrole = *subrole;
-    if (const std::string* identifier = axText(read.values[2]))
-        node.identifier = *identifier;
-    if (const auto* size = std::get_if<Size>(&read.values[3]))
-        node.size = *size;
-    if (const auto* children = std::get_if<std::vector<AXElement>>(&read.values[4]))
-        for (AXElement c : *children) {
-            if (budget <= 0)
-                break;
-            node.children.push_back(readNode(ax, c, budget));
-        }
-    return node;
+        root.subrole = *subrole;
+    root.size = *size;
+    int reads = 0;
+    for (AXElement child : children ? *children : std::vector<AXElement>()) {
+        auto node = readHUDNode(ax, clock, child, 1, reads, deadline);
+        if (!node)
+            return std::nullopt;
+        root.children.push_back(std::move(*node));
+    }
+    return root;
 }
 
 } // namespace
 
 ProgramAccessibilityActions::ProgramAccessibilityActions(const Platform& platform)
-    : m_ax(platform.accessibility), m_windowList(platform.windowList), m_workspace(platform.workspace),
-      m_runLoop(platform.runLoop), m_queue(platform.runLoop.makeQueue("umbrafold.ax")) {}
+    : m_ax(platform.accessibility), m_clock(platform.clock), m_windowList(platform.windowList),
+      m_workspace(platform.workspace), m_runLoop(platform.runLoop),
+      m_queue(platform.runLoop.makeQueue("umbrafold.ax")) {}
 
 ProgramAccessibilityActions::~ProgramAccessibilityActions() {
     *m_alive = false;
@@ -47,11 +74,14 @@ ProgramAccessibilityActions::~ProgramAccessibilityActions() {
 }
 
 std::optional<HUDNode> ProgramAccessibilityActions::hudWindowTree(std::int32_t pid, const WindowRect& bounds) {
-    const auto window = axWindowForFrame(m_ax, pid, bounds);
-    if (!window)
-        return std::nullopt;
-    int budget = hudNodesRead;
-    return readNode(m_ax, *window, budget);
+    const Seconds deadline = m_clock.uptime() + hudCheckBudget;
+    for (AXElement window : applicationWindows(m_ax, pid)) {
+        if (m_clock.uptime() >= deadline)
+            return std::nullopt;
+        if (auto tree = hudTreeOfWindow(m_ax, m_clock, window, bounds, deadline))
+            return tree;
+    }
+    return std::nullopt;
 }
 
 bool ProgramAccessibilityActions::raiseWindow(const WindowInfo& window, RaiseKind kind) {

@@ -15,6 +15,7 @@ public:
     explicit ProgramAccessibilityActions(const Platform& platform);
     ~ProgramAccessibilityActions() override;
 
+    // The first of the app's windows at these bounds whose tree reads in full within 0.25 s.
     std::optional<HUDNode> hudWindowTree(std::int32_t pid, const WindowRect& bounds) override;
     bool raiseWindow(const WindowInfo& window, RaiseKind kind) override;
     // The desktop asks no permission of its own: the accessibility bus answers or it does not.
@@ -25,6 +26,7 @@ public:
 
 private:
     Accessibility& m_ax;
+    const Clock& m_clock;
     WindowList& m_windowList;
     Workspace& m_workspace;
     RunLoop& m_runLoop;

@@ -1,8 +1,8 @@
 #include "accessibility/TextFieldSearch.h"
 
+#include "edges/SystemUITree.h"
 #include "video/ElementReads.h"
 
-#include <array>
 #include <deque>
 #include <string>
 
@@ -15,13 +15,7 @@ constexpr int ancestorsWalked = 8;
 constexpr int groupSearchLimit = 24;
 constexpr int windowSearchLimit = 200;
 
-bool isTextEntryRole(const std::string& role) {
-    static constexpr std::array<std::string_view, 4> roles{"AXTextField", "AXComboBox", "AXSearchField", "AXTextArea"};
-    for (std::string_view r : roles)
-        if (role == r)
-            return true;
-    return false;
-}
+bool isTextEntryRole(const std::string& role) { return textInputRoles().count(role) > 0; }
 
 std::string roleOf(Accessibility& ax, AXElement e) {
     const AXRead read = ax.readAttributes(e, {"AXRole"}, elementTimeout);

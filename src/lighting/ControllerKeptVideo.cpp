@@ -38,7 +38,7 @@ void Controller::findKeptVideo() {
         return;
     }
     if (!shown || !L.kept || !effectiveVideoOnly(m_platform.defaults) ||
-        !m_platform.input.isTrusted())
+        !m_platform.accessibility.isEnabled())
         return;
     const WindowInfo kept = *L.kept;
     if (!L.mediaNow.appPIDs.count(kept.pid)) {

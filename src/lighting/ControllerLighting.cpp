@@ -288,7 +288,7 @@ void Controller::addListedWindowParts(std::vector<LitPart>& parts, const LitShap
     std::set<std::uint32_t> mediaIDs;
     for (const WindowInfo& w : mediaVideoWindows())
         mediaIDs.insert(w.id);
-    const bool trusted = m_platform.input.isTrusted();
+    const bool trusted = m_platform.accessibility.isEnabled();
     for (const auto& [by, w] : listed) {
         const bool media = mediaIDs.count(w.id) > 0;
         if (litAsKeptOrActive(by, w, media))

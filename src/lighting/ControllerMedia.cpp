@@ -88,7 +88,7 @@ std::vector<WindowRect> Controller::streamLitParts(const WindowInfo& window, con
 std::vector<WindowInfo> Controller::mediaVideoWindows() {
     const LightingState& L = lighting;
     const Defaults& d = m_platform.defaults;
-    if (!settings::allMedia.read(d) || !effectiveVideoOnly(d) || !m_platform.input.isTrusted())
+    if (!settings::allMedia.read(d) || !effectiveVideoOnly(d) || !m_platform.accessibility.isEnabled())
         return {};
     const auto apps = settings::alwaysLitApps.read(d);
     const std::set<std::uint32_t> pins = keep.pins->ids();

@@ -366,7 +366,7 @@ void Controller::admitNewWindow(std::int32_t pid, bool& handled, const NewAppFac
 
 std::set<std::uint32_t> Controller::checkHUDWindows() {
     std::set<std::uint32_t> sent;
-    if (!m_platform.input.isTrusted() || !scene.geometrySnapshot)
+    if (!m_platform.accessibility.isEnabled() || !scene.geometrySnapshot)
         return sent;
     const std::int32_t own = m_platform.workspace.ownPid();
     const auto& occluders = scene.geometrySnapshot->occluders;
@@ -402,7 +402,7 @@ std::set<std::uint32_t> Controller::checkHUDWindows() {
 }
 
 bool Controller::isSystemHUDWindow(std::int32_t pid, const WindowRect& bounds) {
-    if (!m_platform.input.isTrusted())
+    if (!m_platform.accessibility.isEnabled())
         return false;
     const auto root = accessibility().hudWindowTree(pid, bounds);
     return root && isHUDTree(*root, root->size.width, root->size.height);

@@ -14,6 +14,8 @@ struct HUDNode {
     std::string identifier;
     Size size;
     std::vector<HUDNode> children;
+
+    friend bool operator==(const HUDNode&, const HUDNode&) = default;
 };
 
 // Whether a window's element tree has the shape of a transparent heads-up window (a voice or dictation

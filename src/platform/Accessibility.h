@@ -61,8 +61,13 @@ class Accessibility {
 public:
     virtual ~Accessibility() = default;
 
-    // Whether the accessibility service answers this process at all.
+    // Whether the accessibility service answers this process at all. Asks the service: it blocks and costs
+    // the service a request, so it is for rare checks.
     virtual bool isTrusted() = 0;
+
+    // Whether the desktop has its accessibility switched on, as the service last announced it. Asks
+    // nothing, so it may be read as often as needed, from any thread.
+    virtual bool isEnabled() const = 0;
 
     // The element of a running app; its "AXWindows" are the app's top-level windows.
     virtual AXElement applicationElement(pid_t pid) = 0;

@@ -61,7 +61,7 @@ StatusMenuState Controller::statusMenuState() {
     const WorkFocus& workFocus = blackout.workFocus;
     StatusMenuState s;
     s.statusText = statusText();
-    s.trusted = m_platform.input.isTrusted();
+    s.trusted = m_platform.accessibility.isEnabled();
     s.workFocusOn = workFocus.on;
     s.workFocusMinutesLeft = minutesLeft(workFocus, m_platform.clock.now());
     s.activeMode = activeMode(workFocus.on, d);

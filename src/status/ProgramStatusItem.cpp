@@ -75,7 +75,7 @@ std::function<void()> ProgramStatusItem::hubCommand(std::function<void(Controlle
 }
 
 void ProgramStatusItem::refreshStatusIcon() {
-    m_iconTrusted = m_platform.input.isTrusted();
+    m_iconTrusted = m_platform.accessibility.isEnabled();
     const std::size_t pinned = hubAlive() && m_controller->keep.pins ? m_controller->keep.pins->ids().size() : 0;
     const StatusIconLook look =
         StatusIconLook::of(m_iconTrusted, settings::enabled.read(m_platform.defaults), pinned);
@@ -83,8 +83,9 @@ void ProgramStatusItem::refreshStatusIcon() {
     m_platform.statusBarItem.setToolTip(look.toolTip);
 }
 
+// Asked every second: the announced switch costs no request to the accessibility service.
 void ProgramStatusItem::followTrustState() {
-    if (m_platform.input.isTrusted() != m_iconTrusted)
+    if (m_platform.accessibility.isEnabled() != m_iconTrusted)
         refreshStatusIcon();
 }
 

@@ -43,7 +43,7 @@ TEST_F(HUDCheckTest, SmallWindowsOfAppsWithAMainWindowAreInspectedOnce) {
     EXPECT_TRUE(logged("transparent system HUD window ignored: Recorder #" + std::to_string(hud.id) +
                        " (100.0, 100.0, 300.0, 200.0)"));
 
-    desk.input().setTrusted(false);
+    desk.accessibility().setEnabled(false);
     addWindow(10, "Recorder", {100, 400, 300, 200});
     EXPECT_TRUE(check().empty()) << "nothing is sent without trust";
 }

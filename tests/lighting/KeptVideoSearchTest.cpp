@@ -42,7 +42,7 @@ TEST_F(KeptVideoSearchTest, NoSearchWhenNotWanted) {
     };
     const Case cases[] = {
         {"videoOnly off", [&] { set("videoOnly", false); }},
-        {"not trusted", [&] { desk.input().setTrusted(false); }},
+        {"not trusted", [&] { desk.accessibility().setEnabled(false); }},
         {"not playing media, reason not media", [&] {
              L().mediaNow.appPIDs.clear();
              L().keptReason = "last used, busy";

@@ -94,7 +94,7 @@ TEST_F(LitPartsTest, AlwaysLitMediaWindowsShowOnlyTheirVideo) {
     EXPECT_TRUE(tagsOf(lit, browser.id).empty()) << "a browser playing audio with no video found stays dark";
     EXPECT_EQ(holesOf(lit, player.id), std::vector<Rect>{onScreen({1101, 101, 398, 298})});
 
-    desk.input().setTrusted(false);
+    desk.accessibility().setEnabled(false);
     EXPECT_EQ(holesOf(parts(), browser.id), std::vector<Rect>{onScreen(browser.bounds)}) << "without trust: whole";
 }
 

@@ -65,7 +65,7 @@ TEST_F(MediaRulesTest, MediaVideoWindowsAreAlwaysLitPlayersOfOtherApps) {
     L().kept = kept;
     L().mediaNow.appPIDs = {20, 21, 22, 23, 24};
     EXPECT_EQ(ids(c().mediaVideoWindows()), std::vector<std::uint32_t>{1});
-    desk.input().setTrusted(false);
+    desk.accessibility().setEnabled(false);
     EXPECT_TRUE(c().mediaVideoWindows().empty());
 }
 

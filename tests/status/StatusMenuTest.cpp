@@ -262,13 +262,20 @@ TEST_F(StatusMenuTest, TheIconTellsPinsAndTrustAndFollowsTrustWithinASecond) {
     EXPECT_TRUE(find(tray().openedMenu(), "Pin Front Window (Ctrl+Alt+Super+P)")->checked);
     EXPECT_TRUE(find(tray().openedMenu(), "Unpin All"));
 
-    desk.input().setTrusted(false);
+    // The desktop switching its accessibility off and on again, with a focus mode chosen.
+    desk.defaults().set("spotlight", Value(true));
+    const std::string allow = "⚠︎ Needs Accessibility – Allow…";
+    desk.accessibility().setEnabled(false);
     loop().advanceBy(1.0);
     EXPECT_EQ(tray().face(), StatusIconFace::needsAccess);
     EXPECT_EQ(tray().toolTip(), "Nokto needs Accessibility");
-    desk.input().setTrusted(true);
+    tray().click(StatusClickButton::right);
+    EXPECT_TRUE(find(tray().openedMenu(), allow));
+    desk.accessibility().setEnabled(true);
     loop().advanceBy(1.0);
     EXPECT_EQ(tray().face(), StatusIconFace::active);
+    tray().click(StatusClickButton::right);
+    EXPECT_FALSE(find(tray().openedMenu(), allow));
 }
 
 TEST_F(StatusMenuTest, ClicksOpenAndCloseThePanelWithAReopenGuard) {

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
+#include <string>
 
 namespace nokto {
 namespace {
@@ -25,8 +30,7 @@ protected:
             return;
         ASSERT_FALSE(ProgramRun::programPath().empty());
         std::filesystem::create_directories(folder.path() + "/local.umbrafold");
-        std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
-            << R"({"onboarded": true, "wakeEffect": "instant"})";
+        std::ofstream(folder.path() + "/local.umbrafold/defaults.json") << defaults;
         connection.emplace();
         trayer = spawnTool({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "96",
                             "--height", "32", "--SetDockType", "true", "--transparent", "true", "--alpha", "0",
@@ -97,6 +101,7 @@ protected:
         ASSERT_EQ(test::run(command), 0);
     }
 
+    std::string defaults = R"({"onboarded": true, "wakeEffect": "instant"})";
     std::optional<XConnection> connection;
     pid_t trayer = -1;
     pid_t pid = -1;
@@ -124,6 +129,106 @@ TEST_F(TrayX11Test, PausingFromTheMenuChangesTheIcon) {
     EXPECT_TRUE(test::waitUntil([&] { return icon().count < active.count * 2 / 3; }, 3))
         << icon().count << " bright pixels, " << active.count << " before";
     screenshot("tray-icon-paused.png");
+}
+
+// What a command printed on its standard output.
+std::string outputOf(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        pclose(pipe);
+    }
+    return text;
+}
+
+const std::string a11yStatus = "gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
+                               "org.freedesktop.DBus.Properties.";
+
+// The desktop's accessibility switch on the session bus, as a settings panel turns it. Every test leaves
+// it as it found it.
+std::optional<bool> accessibilitySwitch() {
+    const std::string reply = outputOf(a11yStatus + "Get org.a11y.Status IsEnabled 2>/dev/null");
+    if (reply.find("true") != std::string::npos)
+        return true;
+    if (reply.find("false") != std::string::npos)
+        return false;
+    return std::nullopt;
+}
+bool turnAccessibilitySwitch(bool on) {
+    return test::run({"gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                      "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled",
+                      on ? "<true>" : "<false>"}) == 0;
+}
+
+// The program's tray icon and menu with the desktop's accessibility switched off and on again, in a
+// focus mode (where the menu asks for accessibility).
+class TrayAccessibilityX11Test : public TrayX11Test {
+protected:
+    void SetUp() override {
+        if (!test::hasDisplay())
+            GTEST_SKIP() << "no X display";
+        before = accessibilitySwitch();
+        if (!before)
+            GTEST_SKIP() << "no accessibility bus on the session bus";
+        ASSERT_TRUE(turnAccessibilitySwitch(true));
+        defaults = R"({"onboarded": true, "wakeEffect": "instant", "spotlight": true})";
+        TrayX11Test::SetUp();
+    }
+    void TearDown() override {
+        TrayX11Test::TearDown();
+        if (before)
+            turnAccessibilitySwitch(*before);
+    }
+
+    // The height of the program's menu opened from the icon; 0 when none opened.
+    int menuHeight(const IconPixels& at) {
+        test::run({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "3"});
+        int height = 0;
+        test::waitUntil([&] {
+            const std::string ids = outputOf("xdotool search --onlyvisible --pid " + std::to_string(pid));
+            std::istringstream lines(ids);
+            for (std::string id; std::getline(lines, id);) {
+                const std::string shape = outputOf("xdotool getwindowgeometry --shell " + id);
+                const auto at = shape.find("HEIGHT=");
+                if (at != std::string::npos)
+                    height = std::max(height, std::atoi(shape.c_str() + at + 7));
+            }
+            return height > 100;
+        });
+        return height;
+    }
+    void closeMenu() {
+        test::run({"xdotool", "key", "Escape"});
+        test::waitUntil([] { return false; }, 0.3);
+    }
+
+    std::optional<bool> before;
+};
+
+TEST_F(TrayAccessibilityX11Test, TheIconAndMenuFollowTheDesktopSwitch) {
+    ASSERT_TRUE(test::waitUntil([&] { return icon().count > 20; }, 8)) << "no icon in the tray";
+    const IconPixels active = icon();
+    const int fullMenu = menuHeight(active);
+    ASSERT_GT(fullMenu, 100);
+    screenshot("tray-accessibility-on-menu.png");
+    closeMenu();
+
+    ASSERT_TRUE(turnAccessibilitySwitch(false));
+    EXPECT_TRUE(test::waitUntil([&] { return icon().count < active.count * 4 / 5; }, 3))
+        << icon().count << " bright pixels, " << active.count << " with accessibility on";
+    screenshot("tray-accessibility-off.png");
+    const int askingMenu = menuHeight(active);
+    screenshot("tray-accessibility-off-menu.png");
+    closeMenu();
+    EXPECT_GT(askingMenu, fullMenu) << "the menu asks for accessibility in one more row";
+
+    ASSERT_TRUE(turnAccessibilitySwitch(true));
+    EXPECT_TRUE(test::waitUntil([&] { return std::abs(icon().count - active.count) <= active.count / 10; }, 3))
+        << icon().count << " bright pixels, " << active.count << " before";
+    EXPECT_EQ(menuHeight(active), fullMenu);
+    closeMenu();
 }
 
 } // namespace

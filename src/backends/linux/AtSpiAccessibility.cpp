@@ -24,6 +24,7 @@
 //   "AXIdentifier", "AXDOMIdentifier" the "id" object attribute
 //   "AXDocument"         the document's "DocURL" attribute (web documents only)
 #include "backends/linux/AtSpiAccessibility.h"
+#include "backends/linux/AccessibilityStatusWatch.h"
 
 #include "backends/linux/XConnection.h"
 
@@ -670,7 +671,8 @@ struct AtSpiAccessibility::State {
     }
 };
 
-AtSpiAccessibility::AtSpiAccessibility(XConnection& connection) : m_state(std::make_unique<State>(connection)) {
+AtSpiAccessibility::AtSpiAccessibility(XConnection& connection)
+    : m_state(std::make_unique<State>(connection)), m_status(std::make_unique<AccessibilityStatusWatch>()) {
     dbus_threads_init_default();
 }
 
@@ -684,6 +686,8 @@ bool AtSpiAccessibility::isTrusted() {
     auto replies = m_state->batch({State::methodCall(registry, accessibleInterface, "GetChildren")}, 0.5);
     return replies[0].ok();
 }
+
+bool AtSpiAccessibility::isEnabled() const { return m_status->isEnabled(); }
 
 AXElement AtSpiAccessibility::applicationElement(pid_t pid) {
     std::lock_guard guard(m_state->lock);

@@ -7,6 +7,7 @@
 namespace nokto {
 
 class XConnection;
+class AccessibilityStatusWatch;
 
 // Other apps' accessibility over AT-SPI2 (the accessibility bus, reached through the session bus), joined
 // with X11 for windows. See AtSpiAccessibility.cpp for the role table and what each attribute reads.
@@ -16,6 +17,7 @@ public:
     ~AtSpiAccessibility() override;
 
     bool isTrusted() override;
+    bool isEnabled() const override;
     AXElement applicationElement(pid_t pid) override;
     AXRead readAttributes(AXElement element, const std::vector<std::string>& names, Seconds timeout) override;
     AXHit elementAtPoint(AXElement application, WindowPoint point, Seconds timeout) override;
@@ -24,6 +26,7 @@ public:
 private:
     struct State;
     std::unique_ptr<State> m_state;
+    std::unique_ptr<AccessibilityStatusWatch> m_status;
 };
 
 } // namespace nokto

@@ -44,12 +44,15 @@ public:
     // A hung app: every read of its elements ends as "cannot complete".
     void setHung(pid_t pid, bool hung);
     void setTrusted(bool trusted) { m_trusted = trusted; }
+    // The desktop switching its accessibility on or off.
+    void setEnabled(bool enabled) { m_enabled = enabled; }
 
     // What was read and done, for tests.
     int readCount() const { return m_reads; }
     const std::vector<std::pair<AXElement, std::string>>& performedActions() const { return m_actions; }
 
     bool isTrusted() override { return m_trusted; }
+    bool isEnabled() const override { return m_enabled; }
     AXElement applicationElement(pid_t pid) override;
     AXRead readAttributes(AXElement element, const std::vector<std::string>& names, Seconds timeout) override;
     AXHit elementAtPoint(AXElement application, WindowPoint point, Seconds timeout) override;
@@ -82,6 +85,7 @@ private:
     std::map<pid_t, bool> m_hung;
     std::vector<std::pair<AXElement, std::string>> m_actions;
     bool m_trusted = true;
+    bool m_enabled = true;
     int m_reads = 0;
 };
 
