@@ -6,6 +6,7 @@
 #include "platform/GpuDevice.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,14 @@ public:
         return m_device.wait(frame, timeout);
     }
     std::optional<Image> readBack(const GpuSurface& surface) { return m_device.readBack(surface.id); }
+    // Shows a finished surface in our window; false when the device cannot (see `GpuDevice::presentInWindow`).
+    bool presentInWindow(const GpuSurface& surface, std::uint32_t windowNumber) {
+        return m_device.presentInWindow(surface.id, windowNumber);
+    }
+    void forgetWindow(std::uint32_t windowNumber) { m_device.forgetWindow(windowNumber); }
+    // One surface outside the pool, for a ring of its owner's own.
+    std::optional<GpuSurface> makeSurface(int width, int height) { return m_device.makeRenderTarget(width, height); }
+    void releaseSurface(const GpuSurface& surface) { m_device.releaseRenderTarget(surface.id); }
 
     // One frame rendered offscreen at width x height pixels (each at least 1), waited for and read back;
     // none when any step fails. The target is kept while the size stays the same.

@@ -2,6 +2,8 @@
 
 #include "common/SettingsTable.h"
 #include "effects/Canvas.h"
+#include "effects/FXGPU.h"
+#include "effects/ProgramGpuEffects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -348,6 +350,21 @@ void FXView::stop() {
     stopGpu();
 }
 
+// GPU frames go straight into the panel's window; the window is known by number, as the panel may go before
+// the view. The renderer is held weakly: views may outlive it at the end of the run.
+void FXView::connectPanelWindow(Output& output, const std::weak_ptr<FXGPU>& renderer, std::uint32_t window) {
+    if (window == 0)
+        return;
+    output.showSurface = [renderer, window](const GpuSurface& surface) {
+        const std::shared_ptr<FXGPU> gpu = renderer.lock();
+        return gpu && gpu->presentInWindow(surface, window);
+    };
+    output.surfacesDone = [renderer, window] {
+        if (const std::shared_ptr<FXGPU> gpu = renderer.lock())
+            gpu->forgetWindow(window);
+    };
+}
+
 OverlayEffectViewFactory FXView::overlayFactory(Services services, Panels& panels) {
     return [services, &panels](const OverlayEffectRequest& request) -> std::shared_ptr<OverlayEffectView> {
         // Without a compositor a panel cannot show a frame's translucency: no GPU frames then.
@@ -358,16 +375,19 @@ OverlayEffectViewFactory FXView::overlayFactory(Services services, Panels& panel
         const PanelId panel = request.panel;
         const Rect bounds{0, 0, request.bounds.width, request.bounds.height};
         panels.setShape(panel, view->mask());
-        view->setOutput({[&panels, panel, bounds](const Image& image) {
-                             DrawItem item;
-                             item.kind = DrawItem::Kind::image;
-                             item.rect = bounds;
-                             item.image = image;
-                             Drawing drawing;
-                             drawing.items.push_back(std::move(item));
-                             panels.setDrawing(panel, std::move(drawing));
-                         },
-                         [&panels, panel](const std::optional<PanelShape>& mask) { panels.setShape(panel, mask); }});
+        Output output{[&panels, panel, bounds](const Image& image) {
+                          DrawItem item;
+                          item.kind = DrawItem::Kind::image;
+                          item.rect = bounds;
+                          item.image = image;
+                          Drawing drawing;
+                          drawing.items.push_back(std::move(item));
+                          panels.setDrawing(panel, std::move(drawing));
+                      },
+                      [&panels, panel](const std::optional<PanelShape>& mask) { panels.setShape(panel, mask); }};
+        if (view->drawsOnGpu())
+            connectPanelWindow(output, own.gpu->sharedRef(), panels.windowNumber(panel));
+        view->setOutput(std::move(output));
         return view;
     };
 }

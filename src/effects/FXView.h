@@ -58,6 +58,11 @@ public:
         std::function<void(const Image&)> present;
         // The part of the view the pictures may cover changed; none = the whole view.
         std::function<void(const std::optional<PanelShape>&)> maskChanged;
+        // Shows a finished GPU surface straight in the view's window, stretched over it; false when it cannot,
+        // and the surface is read back and handed to `present` instead. Optional.
+        std::function<bool(const GpuSurface&)> showSurface;
+        // No more surfaces will be shown: what the window held for them may go. Optional.
+        std::function<void()> surfacesDone;
     };
 
     // The frame-rate range asked of a display link.
@@ -100,6 +105,8 @@ public:
     static OverlayEffectViewFactory overlayFactory(Services services, Panels& panels);
 
     static FrameRateRange fxFrameRateRange(double targetFPS, int screenMaxFPS);
+    // Has the output show GPU surfaces straight in our window `window` through the renderer.
+    static void connectPanelWindow(Output& output, const std::weak_ptr<FXGPU>& renderer, std::uint32_t window);
 
     WakeEffect effect() const { return m_effect; }
     EffectDraw::Phase phase() const { return m_phase; }

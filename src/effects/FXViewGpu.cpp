@@ -121,6 +121,8 @@ void FXView::setUpGpu(ProgramGpuEffects& provider, const OverlayEffectRequest& r
 void FXView::releaseGpu() {
     if (!m_gpuRun)
         return;
+    if (m_output.surfacesDone)
+        m_output.surfacesDone();
     // A view released while its frames ran ends them; the ring goes back once none is in flight.
     m_gpuRun->stopped = true;
     m_gpuRun->threadRunning = false;
@@ -351,9 +353,6 @@ void FXView::presentGPUFrame(const GpuSurface& surface, std::uint64_t sequence) 
             ++run.commitGapCount;
     }
     run.lastCommitAt = now;
-    std::optional<Image> image;
-    if (std::shared_ptr<FXGPU> gpu = run.gpu.lock())
-        image = gpu->readBack(surface);
     // The mask change and the frame it goes with appear together.
     if (run.hasPendingMask) {
         m_mask = std::move(run.pendingMask);
@@ -362,6 +361,14 @@ void FXView::presentGPUFrame(const GpuSurface& surface, std::uint64_t sequence) 
         if (m_output.maskChanged)
             m_output.maskChanged(m_mask);
     }
+    // Straight into the window where the device can; else through a picture read back from the surface.
+    if (m_output.showSurface && m_output.showSurface(surface)) {
+        ++m_framesCount;
+        return;
+    }
+    std::optional<Image> image;
+    if (std::shared_ptr<FXGPU> gpu = run.gpu.lock())
+        image = gpu->readBack(surface);
     if (image)
         present(std::move(*image));
     else
@@ -371,6 +378,8 @@ void FXView::presentGPUFrame(const GpuSurface& surface, std::uint64_t sequence) 
 void FXView::stopGpu() {
     if (!m_gpuRun)
         return;
+    if (m_output.surfacesDone)
+        m_output.surfacesDone();
     m_gpuRun->stopped = true;
     m_gpuRun->pendingMask.reset();
     m_gpuRun->hasPendingMask = false;

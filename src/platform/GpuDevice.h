@@ -91,6 +91,13 @@ public:
 
     // The target's pixels as premultiplied ARGB, the first row on top; none when they cannot be read.
     virtual std::optional<Image> readBack(GpuTargetId target) = 0;
+
+    // Draws the target stretched over the whole of our window `windowNumber` (premultiplied, the first row
+    // on top) and shows it. Work submitted afterwards is ordered after this copy, so the target may be drawn
+    // into again at once. False when the device cannot draw into that window: the caller reads back instead.
+    virtual bool presentInWindow(GpuTargetId, std::uint32_t) { return false; }
+    // The window is going away or done with: the device lets go of what it holds for it.
+    virtual void forgetWindow(std::uint32_t) {}
 };
 
 // The answer where no GPU exists: it never starts.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace nokto {
@@ -180,6 +181,36 @@ TEST_F(FXViewGpuTest, AMaskChangedWhileFramesRunShowsWithTheNextFrame) {
     device.complete(device.pending().back());
     ASSERT_EQ(masks.size(), masksBefore + 1);
     EXPECT_EQ(masks.back()->rects, (std::vector<Rect>{{0, 0, 100, 100}}));
+}
+
+TEST_F(FXViewGpuTest, FramesGoStraightIntoTheWindowWhereTheDeviceCanElseTheyAreReadBack) {
+    for (const bool intoWindow : {true, false}) {
+        shown.clear();
+        device.setDrawsIntoWindows(intoWindow);
+        const std::size_t inWindowBefore = device.shownInWindows().size();
+        auto view = make(request(WakeEffect::ink, Phase::dark, 0.4));
+        FXView::Output output{[this](const Image& image) { shown.push_back(image); }, {}};
+        FXView::connectPanelWindow(output, gpu->sharedRef(), 41);
+        view->setOutput(std::move(output));
+        play(*view);
+        loop.advanceBy(0.5);
+        ASSERT_EQ(completions, intoWindow ? 1 : 2);
+        const std::size_t inWindow = device.shownInWindows().size() - inWindowBefore;
+        // Every frame but the first (which needs no GPU) is shown once, one way or the other.
+        EXPECT_EQ(int(shown.size() + inWindow), view->framesCount()) << intoWindow;
+        if (intoWindow) {
+            EXPECT_EQ(shown.size(), 1u);
+            EXPECT_EQ(device.shownInWindows().back().window, 41u);
+            EXPECT_EQ(device.shownInWindows().back().frame, device.frames().back().id); // the final frame
+            EXPECT_EQ(device.heldWindows(), (std::set<std::uint32_t>{41}));
+            view->stop(); // the resting picture goes to the panel; the window is let go
+            EXPECT_TRUE(device.heldWindows().empty());
+            EXPECT_EQ(shown.size(), 2u);
+        } else {
+            EXPECT_EQ(inWindow, 0u);
+            EXPECT_EQ(frameOf(shown.back()), std::uint32_t(device.frames().back().id));
+        }
+    }
 }
 
 TEST_F(FXViewGpuTest, NoRendererOrNoGpuKindDrawsOnTheCpu) {

@@ -32,6 +32,22 @@ TEST_F(GpuEffectsProgramTest, ARunningDevicePrewarmsAtLaunchAndDrawsTheGoingDark
     EXPECT_EQ(logCount("FXGPU: "), 1);
 }
 
+TEST_F(GpuEffectsProgramTest, WhereTheDeviceDrawsIntoWindowsTheFramesGoStraightIntoTheEffectPanel) {
+    desk.gpu().setDrawsIntoWindows(true);
+    start(true);
+    blackOut();
+    loop().advanceBy(3);
+    EXPECT_EQ(logCount("effect snap dark 1000x800 (drawn at "), 1);
+    const auto& shown = desk.gpu().shownInWindows();
+    ASSERT_GT(shown.size(), 3u);
+    for (const auto& frame : shown)
+        EXPECT_EQ(frame.window, shown.front().window);
+    EXPECT_NE(shown.front().window, 0u);
+    // The final frame is the last one shown; the window is let go once the effect panel has gone.
+    EXPECT_EQ(shown.back().frame, desk.gpu().frames().back().id);
+    EXPECT_TRUE(desk.gpu().heldWindows().empty());
+}
+
 TEST_F(GpuEffectsProgramTest, WithoutADeviceTheUnavailableLineComesOnceAndEffectsDrawOnTheCpu) {
     start(false);
     blackOut();

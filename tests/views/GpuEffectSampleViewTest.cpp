@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace nokto {
 namespace {
 
@@ -56,6 +58,34 @@ TEST_F(GpuEffectSampleViewTest, DrawsTheGoingDarkFrameOnTheGpuAndTheBlackWithThe
     // The lead-in shows the desktop.
     view.configure(WakeEffect::snap, 0.4, now() - 0.1, 30, 60);
     EXPECT_FALSE(blackAt(view.grab().toImage(), 0.3, 0.4));
+}
+
+TEST_F(GpuEffectSampleViewTest, GoingDarkFramesTakeTheViewsOwnRingInTurnAndStoppingLetsItGo) {
+    view.configure(WakeEffect::snap, 0.4, now() - 1.2, 30, 60); // inside the going-dark phase
+    view.show();
+    ASSERT_EQ(view.ringSurfaces().size(), 3u);
+    const std::size_t live = desk.gpu().liveTargets();
+    for (int i = 0; i < 3; ++i)
+        view.requestFrame(now());
+    std::set<GpuTargetId> targets;
+    const auto& frames = desk.gpu().frames();
+    for (std::size_t i = frames.size() - 3; i < frames.size(); ++i)
+        targets.insert(frames[i].frame.target);
+    std::set<GpuTargetId> ring;
+    for (const GpuSurface& surface : view.ringSurfaces())
+        ring.insert(surface.id);
+    EXPECT_EQ(targets, ring);
+    EXPECT_EQ(desk.gpu().liveTargets(), live); // kept while the size stays
+
+    // A new size makes a new ring in place of the old one.
+    view.resize(400, 250);
+    EXPECT_EQ(view.ringSurfaces().size(), 3u);
+    EXPECT_FALSE(ring.count(view.ringSurfaces().front().id));
+    EXPECT_EQ(desk.gpu().liveTargets(), live);
+
+    view.hide();
+    EXPECT_TRUE(view.ringSurfaces().empty());
+    EXPECT_EQ(desk.gpu().liveTargets(), live - 3);
 }
 
 TEST_F(GpuEffectSampleViewTest, EqualValuesRequestNothingAndARemovedViewShowsNoMoreFrames) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <variant>
 #include <fstream>
 #include <signal.h>
 #include <spawn.h>
@@ -115,6 +117,52 @@ TEST_P(GpuEffectsX11Test, GoingDarkKeepsTheLitHoleAndEndsBlack) {
         EXPECT_TRUE(test::waitUntil([&] { return logLines("effect snap dark 1280x800 (drawn at ") == 1; }, 3.0));
     else
         EXPECT_EQ(logLines("effect snap dark 1280x800 (drawn at "), 0);
+}
+
+// A finished frame drawn straight into a panel's window: the picture's top at the window's top, stretched
+// over it, its translucency shown by the compositing manager (without one the panel has no alpha).
+TEST_P(GpuEffectsX11Test, AFinishedFrameIsDrawnStraightIntoThePanelWindow) {
+    GpuDevice& device = desktop->platform().gpu;
+    ASSERT_FALSE(device.name().empty()); // started at launch for the prewarming
+    TestClient under(0xFFFFFF, RootRect{600, 260, 280, 280}, "under");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(740, 400) == 0xFFFFFF; }));
+
+    // The top half of the picture opaque red, the bottom half half-covering blue (premultiplied).
+    const auto program = device.compileProgram(
+        {"#version 330 core\nvoid main() { vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);"
+         " gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }\n",
+         "#version 330 core\nout vec4 colour;\nvoid main() {"
+         " colour = gl_FragCoord.y < 50.0 ? vec4(1.0, 0.0, 0.0, 1.0) : vec4(0.0, 0.0, 0.5, 0.5); }\n"});
+    ASSERT_TRUE(std::holds_alternative<GpuProgramId>(program)) << std::get<std::string>(program);
+    const std::optional<GpuSurface> target = device.makeRenderTarget(100, 100);
+    ASSERT_TRUE(target);
+    GpuFrame frame{target->id, {GpuDraw{std::get<GpuProgramId>(program)}}};
+    const std::optional<GpuFrameId> submitted = device.submit(frame, [](GpuCompletion) {});
+    ASSERT_TRUE(submitted);
+    ASSERT_TRUE(device.wait(*submitted, std::nullopt));
+
+    Panels& panels = desktop->platform().panels;
+    // Screen points from the bottom-left: root 640...840 across, 300...500 down.
+    const PanelId panel = panels.create({"effect", Rect{640, 300, 200, 200}, 1000, Color::clear(), true, false});
+    panels.orderFront(panel);
+    ASSERT_TRUE(test::waitUntil([&] { return panels.isVisible(panel); }));
+    const std::uint32_t window = panels.windowNumber(panel);
+    ASSERT_TRUE(test::waitUntil([&] { return device.presentInWindow(target->id, window) && pixel(740, 340) == 0xFF0000; }));
+    // Over white the blue half blends to light blue; a panel without alpha shows the stored values.
+    const std::uint32_t bottom = GetParam() ? 0x8080FF : 0x000080;
+    const auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return near(pixel(740, 460), bottom); })) << std::hex << pixel(740, 460);
+    EXPECT_EQ(pixel(740, 398), 0xFF0000u);
+    EXPECT_EQ(pixel(660, 310), 0xFF0000u);
+    shot("window");
+    device.forgetWindow(window);
+    device.releaseRenderTarget(target->id);
+    panels.destroy(panel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, GpuEffectsX11Test, ::testing::Bool());

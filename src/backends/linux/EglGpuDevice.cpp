@@ -4,9 +4,11 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +17,8 @@ namespace nokto {
 struct EglGpuDevice::Context {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
+    // EGL runs on the program's X connection and the context takes any window surface.
+    bool drawsIntoWindows = false;
 };
 
 namespace {
@@ -28,11 +32,47 @@ std::string eglError(const char* step) {
     return std::string(step) + " failed, EGL error " + code;
 }
 
+bool hasExtension(EGLDisplay display, const char* name) {
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    return extensions && std::strstr(extensions, name);
+}
+
 EGLDisplay surfacelessDisplay() {
-    const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (extensions && std::strstr(extensions, "EGL_MESA_platform_surfaceless"))
+    if (hasExtension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))
         return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     return eglGetDisplay(EGL_DEFAULT_DISPLAY);
+}
+
+// EGL on the program's own X connection, initialised, when it can render without a surface and make
+// contexts that take any window's surface; else none.
+EGLDisplay connectionDisplay(xcb_connection_t* connection, int screenNumber) {
+    if (!connection || !hasExtension(EGL_NO_DISPLAY, "EGL_EXT_platform_xcb"))
+        return EGL_NO_DISPLAY;
+    const EGLAttrib attributes[] = {EGL_PLATFORM_XCB_SCREEN_EXT, screenNumber, EGL_NONE};
+    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_XCB_EXT, connection, attributes);
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
+        return EGL_NO_DISPLAY;
+    if (hasExtension(display, "EGL_KHR_surfaceless_context") && hasExtension(display, "EGL_KHR_no_config_context"))
+        return display;
+    eglTerminate(display);
+    return EGL_NO_DISPLAY;
+}
+
+// A window configuration whose colour buffer has the window's depth (32 for our ARGB panels), so the
+// finished picture goes to the window with its alpha.
+std::optional<EGLConfig> windowConfigFor(EGLDisplay display, int depth) {
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    EGLint count = 0;
+    if (!eglChooseConfig(display, wanted, nullptr, 0, &count) || count < 1)
+        return std::nullopt;
+    std::vector<EGLConfig> configs(std::size_t(count), nullptr);
+    eglChooseConfig(display, wanted, configs.data(), count, &count);
+    for (EGLConfig config : configs) {
+        EGLint size = 0;
+        if (eglGetConfigAttrib(display, config, EGL_BUFFER_SIZE, &size) && size == depth)
+            return config;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> shaderLog(GLuint shader, const char* stage) {
@@ -47,12 +87,17 @@ std::optional<std::string> shaderLog(GLuint shader, const char* stage) {
 
 } // namespace
 
-EglGpuDevice::EglGpuDevice(RunLoop& runLoop) : m_runLoop(runLoop), m_context(std::make_unique<Context>()) {}
+EglGpuDevice::EglGpuDevice(RunLoop& runLoop, xcb_connection_t* connection, int screenNumber)
+    : m_runLoop(runLoop), m_connection(connection), m_screenNumber(screenNumber),
+      m_context(std::make_unique<Context>()) {}
 
 EglGpuDevice::~EglGpuDevice() {
     *m_alive = false;
     if (m_context->display == EGL_NO_DISPLAY)
         return;
+    for (const auto& [window, surface] : m_windowSurfaces)
+        if (surface)
+            eglDestroySurface(m_context->display, static_cast<EGLSurface>(surface));
     if (makeCurrent()) {
         for (auto& [id, frame] : m_inFlight) {
             glDeleteSync(static_cast<GLsync>(frame.fence));
@@ -79,21 +124,26 @@ bool EglGpuDevice::makeCurrent() {
 
 std::optional<std::string> EglGpuDevice::start() {
     Context& c = *m_context;
-    c.display = surfacelessDisplay();
-    if (c.display == EGL_NO_DISPLAY)
-        return eglError("eglGetDisplay");
-    if (!eglInitialize(c.display, nullptr, nullptr)) {
-        std::string error = eglError("eglInitialize");
-        c.display = EGL_NO_DISPLAY;
-        return error;
+    c.display = connectionDisplay(m_connection, m_screenNumber);
+    c.drawsIntoWindows = c.display != EGL_NO_DISPLAY;
+    if (!c.drawsIntoWindows) {
+        c.display = surfacelessDisplay();
+        if (c.display == EGL_NO_DISPLAY)
+            return eglError("eglGetDisplay");
+        if (!eglInitialize(c.display, nullptr, nullptr)) {
+            std::string error = eglError("eglInitialize");
+            c.display = EGL_NO_DISPLAY;
+            return error;
+        }
     }
     if (!eglBindAPI(EGL_OPENGL_API))
         return eglError("eglBindAPI");
     const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
-    if (!eglChooseConfig(c.display, configAttributes, &config, 1, &count) || count < 1)
-        config = nullptr; // a context without a config serves a surfaceless display
+    // A context without a config serves a surfaceless display and takes any window's surface.
+    if (c.drawsIntoWindows || !eglChooseConfig(c.display, configAttributes, &config, 1, &count) || count < 1)
+        config = nullptr;
     const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                                        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                        EGL_NONE};
@@ -325,6 +375,62 @@ std::optional<Image> EglGpuDevice::readBack(GpuTargetId id) {
     if (glGetError() != GL_NO_ERROR)
         return std::nullopt;
     return image;
+}
+
+void* EglGpuDevice::windowSurface(std::uint32_t windowNumber) {
+    if (const auto known = m_windowSurfaces.find(windowNumber); known != m_windowSurfaces.end())
+        return known->second;
+    EGLSurface surface = EGL_NO_SURFACE;
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, windowNumber), nullptr);
+    if (geometry) {
+        if (const std::optional<EGLConfig> config = windowConfigFor(m_context->display, geometry->depth)) {
+            xcb_window_t window = windowNumber;
+            surface = eglCreatePlatformWindowSurface(m_context->display, *config, &window, nullptr);
+        }
+        std::free(geometry);
+    }
+    m_windowSurfaces[windowNumber] = surface == EGL_NO_SURFACE ? nullptr : surface;
+    return m_windowSurfaces[windowNumber];
+}
+
+bool EglGpuDevice::presentInWindow(GpuTargetId id, std::uint32_t windowNumber) {
+    const auto target = m_targets.find(id);
+    if (!m_context->drawsIntoWindows || target == m_targets.end() || windowNumber == 0 || !makeCurrent())
+        return false;
+    const auto surface = static_cast<EGLSurface>(windowSurface(windowNumber));
+    if (!surface || !eglMakeCurrent(m_context->display, surface, surface, m_context->context)) {
+        makeCurrent();
+        return false;
+    }
+    eglSwapInterval(m_context->display, 0); // the frames are paced already: a swap never waits
+    EGLint width = 0, height = 0;
+    eglQuerySurface(m_context->display, surface, EGL_WIDTH, &width);
+    eglQuerySurface(m_context->display, surface, EGL_HEIGHT, &height);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target->second.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // A context first made current without a surface draws to no buffer of a window until told.
+    glDrawBuffer(GL_BACK);
+    glViewport(0, 0, width, height);
+    // The target's rows run from the picture's top, the window's from its bottom.
+    glBlitFramebuffer(0, 0, target->second.width, target->second.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
+    bool shown = glGetError() == GL_NO_ERROR;
+    shown = eglSwapBuffers(m_context->display, surface) == EGL_TRUE && shown;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    eglMakeCurrent(m_context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context->context);
+    return shown;
+}
+
+void EglGpuDevice::forgetWindow(std::uint32_t windowNumber) {
+    const auto it = m_windowSurfaces.find(windowNumber);
+    if (it == m_windowSurfaces.end())
+        return;
+    if (it->second)
+        eglDestroySurface(m_context->display, static_cast<EGLSurface>(it->second));
+    m_windowSurfaces.erase(it);
 }
 
 } // namespace nokto

@@ -87,7 +87,9 @@ LinuxDesktop::LinuxDesktop(std::function<void(const std::string&)> log, ShownPan
     });
     m_accessibility = std::make_unique<AtSpiAccessibility>(*m_connection);
     m_http = std::make_unique<CurlHttp>(*m_runLoop, httpRouting());
-    m_gpu = std::make_unique<EglGpuDevice>(*m_runLoop);
+    // Effect frames go straight into the panels on the panels' own connection.
+    m_gpu = std::make_unique<EglGpuDevice>(*m_runLoop, m_connection->isConnected() ? m_connection->raw() : nullptr,
+                                           m_connection->screenNumber());
 }
 
 LinuxDesktop::~LinuxDesktop() = default;

@@ -88,4 +88,13 @@ std::optional<Image> SimGpuDevice::readBack(GpuTargetId target) {
     return Image(it->second.width, it->second.height, std::uint32_t(it->second.lastFrame));
 }
 
+bool SimGpuDevice::presentInWindow(GpuTargetId target, std::uint32_t windowNumber) {
+    const auto it = m_targets.find(target);
+    if (!m_drawsIntoWindows || it == m_targets.end() || windowNumber == 0)
+        return false;
+    m_heldWindows.insert(windowNumber);
+    m_shownInWindows.push_back({windowNumber, it->second.lastFrame});
+    return true;
+}
+
 } // namespace nokto

@@ -19,6 +19,11 @@ public:
         GpuFrameId id = 0;
         GpuFrame frame;
     };
+    // One frame shown straight in a window: the window and the frame that last completed into the target.
+    struct Shown {
+        std::uint32_t window = 0;
+        GpuFrameId frame = 0;
+    };
 
     explicit SimGpuDevice(RunLoop& runLoop) : m_runLoop(runLoop) {}
 
@@ -28,6 +33,9 @@ public:
     // While held, frames finish only through `complete`.
     void holdCompletions(bool hold) { m_hold = hold; }
     void failNextSubmits(int count) { m_failSubmits = count; }
+    // Whether finished frames can be shown straight in windows (as EGL on the X connection does); off by
+    // default, so frames are read back.
+    void setDrawsIntoWindows(bool draws) { m_drawsIntoWindows = draws; }
     // Finishes a pending frame now, running its completion handler.
     void complete(GpuFrameId frame, bool completed = true);
 
@@ -35,6 +43,9 @@ public:
     std::vector<GpuFrameId> pending() const;
     std::size_t liveTargets() const { return m_targets.size(); }
     int starts() const { return m_starts; }
+    const std::vector<Shown>& shownInWindows() const { return m_shownInWindows; }
+    // Windows held for showing frames, not yet forgotten.
+    const std::set<std::uint32_t>& heldWindows() const { return m_heldWindows; }
 
     std::optional<std::string> start() override;
     std::string name() const override { return "Simulated GPU"; }
@@ -45,6 +56,8 @@ public:
     std::optional<GpuFrameId> submit(const GpuFrame& frame, std::function<void(GpuCompletion)> completed) override;
     std::optional<GpuCompletion> wait(GpuFrameId frame, std::optional<Seconds> timeout) override;
     std::optional<Image> readBack(GpuTargetId target) override;
+    bool presentInWindow(GpuTargetId target, std::uint32_t windowNumber) override;
+    void forgetWindow(std::uint32_t windowNumber) override { m_heldWindows.erase(windowNumber); }
 
 private:
     struct Pending {
@@ -71,6 +84,9 @@ private:
     std::map<GpuTargetId, Target> m_targets;
     std::map<GpuFrameId, Pending> m_pending;
     std::vector<Recorded> m_frames;
+    bool m_drawsIntoWindows = false;
+    std::vector<Shown> m_shownInWindows;
+    std::set<std::uint32_t> m_heldWindows;
 };
 
 } // namespace nokto

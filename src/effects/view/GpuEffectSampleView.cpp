@@ -63,6 +63,7 @@ void GpuEffectSampleView::updateTimer() {
 void GpuEffectSampleView::tearDown() {
     m_timer.stop();
     m_stopped = true;
+    m_ring.stop();
     m_effectFrame = QImage();
     m_foreground = QImage();
     m_black = false;
@@ -89,11 +90,11 @@ void GpuEffectSampleView::requestFrame(WallTime now) {
     const EffectSample::Phase phase = EffectSample::phaseAt(t, g);
 
     m_effectFrame = QImage();
-    FXGPU* gpu = m_gpu.shared();
+    const std::shared_ptr<FXGPU> gpu = m_gpu.sharedRef();
     if (phase == EffectSample::Phase::goingDark && gpu && gpuKind(m_effect)) {
         const double k = std::min(EffectSample::maxGpuSide / std::max(W, H), std::max(devicePixelRatioF(), 1.0));
         const int w = std::max(int(std::lround(W * k)), 1), h = std::max(int(std::lround(H * k)), 1);
-        if (std::optional<Image> frame = gpu->renderImage(EffectSample::gpuFrame(m_effect, W, H, k, t, m, g), w, h))
+        if (std::optional<Image> frame = m_ring.render(gpu, EffectSample::gpuFrame(m_effect, W, H, k, t, m, g), w, h))
             m_effectFrame = toQImage(*frame);
     }
     m_black = phase == EffectSample::Phase::black;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/WakeEffect.h"
+#include "effects/GpuSampleRing.h"
 #include "platform/Clock.h"
 
 #include <QImage>
@@ -29,6 +30,8 @@ public:
     void tearDown();
 
     int framesRequested() const { return m_framesRequested; }
+    // The surfaces the GPU frames go into in turn (empty before the first and once stopped).
+    const std::vector<GpuSurface>& ringSurfaces() const { return m_ring.surfaces(); }
     int framesShown() const { return m_framesShown; }
     bool isStopped() const { return m_stopped; }
     // Draws the frame of this moment now (the timer does it while shown).
@@ -54,6 +57,7 @@ private:
     int m_hostScreenMaxFPS = 60;
     bool m_stopped = true;
     QTimer m_timer;
+    GpuSampleRing m_ring;
 
     QImage m_desktop;
     QImage m_effectFrame;
