@@ -235,6 +235,9 @@ def measure_session(session, args):
     time.sleep(args.settle)
     pid = session.app.pid
     r["rss_start_mib"] = memory_kib(pid, "VmRSS") / 1024
+    # The resident set counts the pages of shared libraries (a GPU driver's among them); the anonymous
+    # pages are the program's own heap and stacks.
+    r["rss_anon_start_mib"] = memory_kib(pid, "RssAnon") / 1024
 
     phases = {}
     phases["waiting"] = measure_phase(session, args.phase_seconds)
@@ -297,6 +300,7 @@ ROWS = [
     ("CPU black, pinned lit, program", lambda r: r["phases"]["black_pinned"]["program"], "{:.2f} %", ""),
     ("CPU black, pinned lit, X server", lambda r: r["phases"]["black_pinned"]["xserver"], "{:.2f} %", ""),
     ("RSS after start", lambda r: r["rss_start_mib"], "{:.1f} MiB", "< 40 MB"),
+    ("RSS after start, anonymous pages", lambda r: r["rss_anon_start_mib"], "{:.1f} MiB", ""),
     ("RSS growth over the cycles", lambda r: r["rss_growth_mib"], "{:+.2f} MiB", "< 1 MB"),
     ("RSS peak", lambda r: r["rss_peak_mib"], "{:.1f} MiB", "< 40 MB"),
     ("Wake: pointer move to black gone, median", lambda r: r["wake_ms"]["median"], "{:.1f} ms", f"< {FRAME_MS:.1f} ms"),
@@ -386,6 +390,7 @@ def main():
 
     results = {label: {} for label in programs}
     failed = False
+    load_at_start = os.getloadavg()
     runs = [*args.clients, "fade"] if args.fade and shutil.which("xcompmgr") else args.clients
     args.fade = "fade" in runs
     for clients in runs:
@@ -413,13 +418,14 @@ def main():
 
     text = table(results, args)
     uptime_load = os.getloadavg()
-    text += (f"machine: {os.cpu_count()} cores, load average {uptime_load[0]:.1f} {uptime_load[1]:.1f} "
+    text += (f"machine: {os.cpu_count()} cores, load average {load_at_start[0]:.1f} {load_at_start[1]:.1f} "
+             f"{load_at_start[2]:.1f} at the start, {uptime_load[0]:.1f} {uptime_load[1]:.1f} "
              f"{uptime_load[2]:.1f} at the end\n")
     print(text)
     (out / "run-bench.txt").write_text(text)
     (out / "run-bench.json").write_text(json.dumps(
         {"settings": {k: v for k, v in vars(args).items()}, "programs": {k: str(v) for k, v in programs.items()},
-         "load_average": uptime_load, "results": {l: {str(c): r for c, r in v.items()} for l, v in results.items()}},
+         "load_average": uptime_load, "load_average_at_start": load_at_start, "results": {l: {str(c): r for c, r in v.items()} for l, v in results.items()}},
         indent=2))
     print(f"written: {out / 'run-bench.txt'} and {out / 'run-bench.json'}")
     if failed:
