@@ -67,7 +67,8 @@ def wait_until(seconds, check, what):
 class Session:
     """One private desktop with the program running on it."""
 
-    def __init__(self, label, nokto, probe, client, clients, workdir, wake_effect="instant", compositor=False):
+    def __init__(self, label, nokto, probe, client, clients, workdir, wake_effect="instant", compositor=False,
+                 gpu=True):
         self.label = label
         self.nokto = str(nokto)
         self.probe = str(probe)
@@ -81,6 +82,7 @@ class Session:
         self.xvfb = None
         self.wake_effect = wake_effect
         self.compositor = compositor
+        self.gpu = gpu
 
     # --- start and stop
 
@@ -98,6 +100,9 @@ class Session:
         self.env.update(XDG_RUNTIME_DIR=str(runtime), XDG_CONFIG_HOME=str(self.dir / "config"),
                         XDG_STATE_HOME=str(self.dir / "state"), XDG_CACHE_HOME=str(self.dir / "cache"))
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        if not self.gpu:
+            # An EGL vendor list that names nothing: no GPU renderer starts, and a fade is the panels' own.
+            self.env["__EGL_VENDOR_LIBRARY_FILENAMES"] = str(self.dir / "no-egl-vendors.json")
         settings = self.dir / "config" / "local.umbrafold"
         settings.mkdir()
         (settings / "defaults.json").write_text(
@@ -235,6 +240,9 @@ def measure_session(session, args):
     time.sleep(args.settle)
     pid = session.app.pid
     r["rss_start_mib"] = memory_kib(pid, "VmRSS") / 1024
+    # The resident set counts the pages of shared libraries (a GPU driver's among them); the anonymous
+    # pages are the program's own heap and stacks.
+    r["rss_anon_start_mib"] = memory_kib(pid, "RssAnon") / 1024
 
     phases = {}
     phases["waiting"] = measure_phase(session, args.phase_seconds)
@@ -297,6 +305,7 @@ ROWS = [
     ("CPU black, pinned lit, program", lambda r: r["phases"]["black_pinned"]["program"], "{:.2f} %", ""),
     ("CPU black, pinned lit, X server", lambda r: r["phases"]["black_pinned"]["xserver"], "{:.2f} %", ""),
     ("RSS after start", lambda r: r["rss_start_mib"], "{:.1f} MiB", "< 40 MB"),
+    ("RSS after start, anonymous pages", lambda r: r["rss_anon_start_mib"], "{:.1f} MiB", ""),
     ("RSS growth over the cycles", lambda r: r["rss_growth_mib"], "{:+.2f} MiB", "< 1 MB"),
     ("RSS peak", lambda r: r["rss_peak_mib"], "{:.1f} MiB", "< 40 MB"),
     ("Wake: pointer move to black gone, median", lambda r: r["wake_ms"]["median"], "{:.1f} ms", f"< {FRAME_MS:.1f} ms"),
@@ -306,6 +315,9 @@ ROWS = [
     ("Black-out by URL to black mapped, worst", lambda r: r["blackout_ms"]["worst"], "{:.1f} ms", ""),
 ]
 
+
+# The fading wake drawn by the GPU renderer's effect panels, and the panels' own fade where no renderer starts.
+FADES = {"fade": "drawn by the GPU renderer", "fade-plain": "the panels' own fade (no GPU renderer)"}
 
 FADE_ROWS = [
     ("Fading wake: first step, median", lambda r: r["wake_first_ms"]["median"], "{:.1f} ms", f"< {FRAME_MS:.1f} ms"),
@@ -318,19 +330,19 @@ def table(results, args):
     labels = list(results)
     lines = []
     header = ["", *labels, "target"]
-    for clients in [*args.clients, "fade"]:
-        if clients == "fade" and not args.fade:
+    for clients in [*args.clients, *FADES]:
+        if clients in FADES and not args.fade:
             continue
         first = results[labels[0]].get(clients)
         cycles = first.get("cycles", 0) if first else 0
-        if clients == "fade":
-            lines.append(f"Wake effect \"fade\" under a compositing manager (xcompmgr), 20 client windows, "
-                         f"{args.wakes} wakes")
+        if clients in FADES:
+            lines.append(f"Wake effect \"fade\" under a compositing manager (xcompmgr), {FADES[clients]}, "
+                         f"20 client windows, {args.wakes} wakes")
         else:
             lines.append(f"{clients} client windows; phases of {args.phase_seconds:g} s; {cycles} black-out and wake "
                          f"cycles, latencies over the last {args.wakes}; CPU as % of one core")
         body = []
-        for name, get, fmt, target in (FADE_ROWS if clients == "fade" else ROWS):
+        for name, get, fmt, target in (FADE_ROWS if clients in FADES else ROWS):
             row = [name]
             for label in labels:
                 r = results[label].get(clients)
@@ -386,18 +398,19 @@ def main():
 
     results = {label: {} for label in programs}
     failed = False
-    runs = [*args.clients, "fade"] if args.fade and shutil.which("xcompmgr") else args.clients
+    load_at_start = os.getloadavg()
+    runs = [*args.clients, *FADES] if args.fade and shutil.which("xcompmgr") else args.clients
     args.fade = "fade" in runs
     for clients in runs:
-        if clients == "fade":
-            sessions = {label: Session(label, path, probe, client, 20, workdir, "fade", True)
+        if clients in FADES:
+            sessions = {label: Session(label, path, probe, client, 20, workdir, "fade", True, clients == "fade")
                         for label, path in programs.items()}
         else:
             sessions = {label: Session(label, path, probe, client, clients, workdir) for label, path in programs.items()}
 
         def measure(label):
             try:
-                run = measure_fade if clients == "fade" else measure_session
+                run = measure_fade if clients in FADES else measure_session
                 results[label][clients] = run(sessions[label], args)
             except (HarnessError, subprocess.TimeoutExpired, OSError) as error:
                 results[label][clients] = {"error": str(error)}
@@ -413,13 +426,14 @@ def main():
 
     text = table(results, args)
     uptime_load = os.getloadavg()
-    text += (f"machine: {os.cpu_count()} cores, load average {uptime_load[0]:.1f} {uptime_load[1]:.1f} "
+    text += (f"machine: {os.cpu_count()} cores, load average {load_at_start[0]:.1f} {load_at_start[1]:.1f} "
+             f"{load_at_start[2]:.1f} at the start, {uptime_load[0]:.1f} {uptime_load[1]:.1f} "
              f"{uptime_load[2]:.1f} at the end\n")
     print(text)
     (out / "run-bench.txt").write_text(text)
     (out / "run-bench.json").write_text(json.dumps(
         {"settings": {k: v for k, v in vars(args).items()}, "programs": {k: str(v) for k, v in programs.items()},
-         "load_average": uptime_load, "results": {l: {str(c): r for c, r in v.items()} for l, v in results.items()}},
+         "load_average": uptime_load, "load_average_at_start": load_at_start, "results": {l: {str(c): r for c, r in v.items()} for l, v in results.items()}},
         indent=2))
     print(f"written: {out / 'run-bench.txt'} and {out / 'run-bench.json'}")
     if failed:

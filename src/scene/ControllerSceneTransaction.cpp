@@ -246,7 +246,7 @@ Windows::Snapshot Controller::acquireWindowScene(bool includeOwnWindows) {
         return Windows::Snapshot::failed(Windows::acquisitionFailed);
 
     scene.ownWindowNumbers = context.ownWindowNumbers;
-    Windows::Snapshot snapshot = Windows::readSnapshot(context, *records, std::nullopt);
+    Windows::Snapshot snapshot = scene.windowsReadMemo.read(context, list, m_platform.clock.uptime());
     if (includeOwnWindows || blackout.customRunning || !own.empty()) {
         // In Custom mode launcher and system panels above layer 20 stay occluders, as the first read kept
         // them: Custom keeps them lit, so its scene must still see them.

@@ -10,6 +10,7 @@
 #include "scene/SceneEffect.h"
 #include "scene/WindowGeometryRevision.h"
 #include "scene/Windows.h"
+#include "scene/WindowsReadMemo.h"
 
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,7 @@ struct ScreenOverlayJudgement {
 struct SceneState {
     // Transactions.
     std::optional<Windows::Snapshot> geometrySnapshot;
+    WindowsReadMemo windowsReadMemo; // the last read of the list, reused while it still holds
     std::unordered_set<std::uint32_t> ownWindowNumbers; // the program's windows at the last read
     bool sceneBatching = false;
     bool sceneRecovering = false;

@@ -310,7 +310,8 @@ TEST_F(XPanelsTest, FadesCompleteOnceWithAndWithoutACompositor) {
     ASSERT_TRUE(test::waitUntil([&] { return x->compositorRunning(); }));
     int interrupted = 0;
     panels->animateAlpha(id, 0.0, 30.0, [&] { ++interrupted; });
-    EXPECT_DOUBLE_EQ(panels->alpha(id), 0.4);
+    // Its first step shows at once, one frame into the fade, not a frame later.
+    EXPECT_NEAR(panels->alpha(id), 0.4 * (1 - 1.0 / 60.0 / 30.0), 1e-9);
     panels->setAlpha(id, 1.0);
     EXPECT_TRUE(test::waitUntil([&] { return interrupted == 1; }));
     int finished = 0;

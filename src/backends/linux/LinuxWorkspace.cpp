@@ -148,7 +148,27 @@ std::optional<RunningApp> LinuxWorkspace::describe(pid_t pid, ActivationPolicy p
 
 std::optional<bool> LinuxWorkspace::isSessionLocked() const { return m_sessionSignals->isLocked(); }
 
+bool LinuxWorkspace::changesTheClientList(const xcb_generic_event_t& event, xcb_window_t root, xcb_atom_t clientList) {
+    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    return property.window == root && property.atom == clientList;
+}
+
+bool LinuxWorkspace::answersStillCurrent(std::chrono::steady_clock::time_point answeredAt) const {
+    if (std::chrono::steady_clock::now() - answeredAt >= std::chrono::seconds(1))
+        return false;
+    // A change of the client list the server sent since the event loop last ran counts too.
+    const xcb_window_t root = m_connection.root();
+    const xcb_atom_t clientList = m_connection.atom("_NET_CLIENT_LIST");
+    return !m_connection.anyUndispatched(
+        [&](const xcb_generic_event_t& event) { return changesTheClientList(event, root, clientList); });
+}
+
 std::vector<RunningApp> LinuxWorkspace::runningApps() const {
+    if (m_appsAnswer && answersStillCurrent(m_appsAnswer->at))
+        return m_appsAnswer->apps;
+    const auto at = std::chrono::steady_clock::now();
     std::vector<RunningApp> apps;
     bool ownListed = false;
     const auto clients = clientsByPid();
@@ -167,6 +187,8 @@ std::vector<RunningApp> LinuxWorkspace::runningApps() const {
     if (!ownListed)
         if (auto self = describe(m_ownPid, ActivationPolicy::accessory, {}))
             apps.push_back(*self);
+    if (m_connection.isConnected())
+        m_appsAnswer = AppsAnswer{apps, at};
     return apps;
 }
 
@@ -214,6 +236,7 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
         return;
     if (property.atom == m_connection.atom("_NET_CLIENT_LIST")) {
         m_appAnswers.clear();
+        m_appsAnswer.reset();
         std::map<pid_t, RunningApp> now;
         for (const auto& [pid, windows] : clientsByPid()) {
             if (auto it = m_known.find(pid); it != m_known.end())

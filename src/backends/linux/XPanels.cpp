@@ -594,14 +594,19 @@ void XPanels::animateAlpha(PanelId id, double alpha, double seconds, std::functi
             m_runLoop.post(std::move(completion));
         return;
     }
+    constexpr Seconds frame = 1.0 / 60.0;
     Fade fade;
     fade.from = panel->alpha;
     fade.to = std::clamp(alpha, 0.0, 1.0);
     fade.duration = seconds;
     fade.completion = std::move(completion);
-    fade.start = m_clock.uptime();
-    fade.timer = m_runLoop.makeTimer(1.0 / 60.0, TimerRepeat::repeating, 0, [this, id] { stepFade(id); });
+    // The first step shows at once, a frame into the fade, instead of a frame after the fade was asked for;
+    // the steps that follow keep the frame's lead, and the end still comes from the timer.
+    fade.start = m_clock.uptime() - frame;
+    fade.timer = m_runLoop.makeTimer(frame, TimerRepeat::repeating, 0, [this, id] { stepFade(id); });
+    const double first = fade.from + (fade.to - fade.from) * std::min(frame / seconds, 1.0);
     panel->fade = std::move(fade);
+    applyAlpha(*panel, first);
 }
 
 void XPanels::stepFade(PanelId id) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Value.h"
+#include "scene/Windows.h"
+
+#include <optional>
+#include <vector>
+
+namespace nokto {
+
+// The last read of the window list, handed out again while nothing it was read from has changed: the same
+// list (the desktop keeps its list and hands out the same records until something changes), the same
+// screens and the same windows of our own. The black reads its scene twenty times a second and the list
+// mostly stays as it was, so most reads cost a comparison instead of a walk over every record. Answers
+// that depend on the running apps (whether a screen-sized window is the system's) are read again at least
+// every second.
+class WindowsReadMemo {
+public:
+    Windows::Snapshot read(const Windows::Context& context, const Value& list, Seconds now);
+
+private:
+    bool holds(const Windows::Context& context, const Value& list, const std::vector<WindowRect>& screens,
+               Seconds now) const;
+
+    Value m_list; // kept so its records stay alive and their identity stays theirs
+    pid_t m_ownPid = 0;
+    std::unordered_set<std::uint32_t> m_ownWindowNumbers;
+    std::vector<WindowRect> m_screens;
+    Seconds m_readAt = 0;
+    std::optional<Windows::Snapshot> m_snapshot;
+};
+
+} // namespace nokto

@@ -1,0 +1,74 @@
+#include "scene/WindowsReadMemo.h"
+
+#include "backends/sim/SimRunLoop.h"
+#include "backends/sim/SimScreens.h"
+#include "platform/WindowList.h"
+
+#include <gtest/gtest.h>
+
+namespace nokto {
+namespace {
+
+Value record(std::uint32_t number, double x) {
+    return Value::Object{{WindowKeys::number, number},
+                         {WindowKeys::ownerPid, 77},
+                         {WindowKeys::ownerName, "Editor"},
+                         {WindowKeys::layer, 0},
+                         {WindowKeys::bounds, Value::Object{{"x", x}, {"y", 100.0}, {"width", 400.0}, {"height", 300.0}}},
+                         {WindowKeys::alpha, 1.0},
+                         {WindowKeys::isOnscreen, true}};
+}
+
+class WindowsReadMemoTest : public ::testing::Test {
+protected:
+    WindowsReadMemoTest() {
+        screens.addScreen({0, 0, 1920, 1080});
+        context.ownPid = 4242;
+        context.screens = &screens;
+    }
+
+    // The x of the first window in a read, which tells a fresh read from a reused one.
+    double firstX(const Value& list, Seconds now) { return memo.read(context, list, now).windows.at(0).bounds.x; }
+
+    SimRunLoop runLoop;
+    SimScreens screens{runLoop};
+    Windows::Context context;
+    WindowsReadMemo memo;
+};
+
+TEST_F(WindowsReadMemoTest, TheSameListIsReadOnceAndAnotherListAgain) {
+    const Value list = Value::Array{record(1, 10)};
+    EXPECT_EQ(firstX(list, 0), 10);
+    const Value sameList = list; // the desktop hands out the list it kept: the same records
+    EXPECT_EQ(memo.read(context, sameList, 0.5).windows.size(), 1u);
+
+    // A list read again is another list even when equal; its records are read anew.
+    const Value moved = Value::Array{record(1, 50)};
+    EXPECT_EQ(firstX(moved, 0.6), 50);
+    EXPECT_EQ(firstX(list, 0.7), 10);
+}
+
+TEST_F(WindowsReadMemoTest, OwnWindowsAndScreensEndTheReuse) {
+    const Value list = Value::Array{record(1, 10), record(2, 700)};
+    ASSERT_EQ(memo.read(context, list, 0).windows.size(), 2u);
+
+    // Our own window among the records: the same list reads without it.
+    context.ownWindowNumbers.insert(1);
+    EXPECT_EQ(memo.read(context, list, 0.1).windows.size(), 1u);
+    context.ownWindowNumbers.clear();
+    EXPECT_EQ(memo.read(context, list, 0.2).windows.size(), 2u);
+
+    // The dock's canvas covers the screen it was read against; on a larger screen it is a window like any.
+    Value::Object dock = *record(3, 0).asObject();
+    dock[WindowKeys::ownerName] = "Dock";
+    dock[WindowKeys::layer] = 20;
+    dock[WindowKeys::bounds] = Value::Object{{"x", 0.0}, {"y", 0.0}, {"width", 1920.0}, {"height", 1080.0}};
+    const Value withDock = Value::Array{Value(dock)};
+    EXPECT_TRUE(memo.read(context, withDock, 0.3).systemCanvasActive);
+    screens.setScreens({});
+    screens.addScreen({0, 0, 2560, 1440});
+    EXPECT_FALSE(memo.read(context, withDock, 0.4).systemCanvasActive);
+}
+
+} // namespace
+} // namespace nokto
