@@ -18,7 +18,7 @@ constexpr Seconds stillAfterNoInput = 20;
 } // namespace
 
 ProgramAppWindows::ProgramAppWindows(const Platform& platform, std::function<CustomStore&()> store)
-    : m_platform(platform), m_picker(platform, std::move(store)),
+    : m_platform(platform), m_picker(platform, std::move(store)), m_windowPicker(platform),
       m_loginItem(autostartFolderFor(platform.paths.config()), platform.paths.executable()) {
     std::weak_ptr<bool> alive = m_alive;
     SettingsWindow::Services window{platform.settingsWindowHost, platform.panels, platform.defaults, platform.screens,
@@ -80,6 +80,15 @@ void ProgramAppWindows::rebuildCustomPicker() {
     openCustomPicker();
 }
 
+void ProgramAppWindows::openWindowPicker(const std::optional<std::string>& context) {
+    m_windowPicker.setElevatedLevel(windowPickerLevel());
+    m_windowPicker.open(context);
+}
+
+int ProgramAppWindows::windowPickerLevel() {
+    return m_actions->settingsWindowLevel() != 0 ? WindowPickerWindow::levelWhileBlack : 0;
+}
+
 void ProgramAppWindows::openSettingsWindow(const std::optional<std::string>& page) {
     std::optional<Page> shown;
     if (page)
@@ -99,7 +108,11 @@ bool ProgramAppWindows::settingsVisible() {
     return m_settingsWindow->exists() && m_settingsWindow->isVisible();
 }
 
-void ProgramAppWindows::raiseSettingsAboveBlack() { m_settingsWindow->setLevel(m_actions->settingsWindowLevel()); }
+// The settings window at 101 and the window picker at 102 while the black stands for the user to work over.
+void ProgramAppWindows::raiseSettingsAboveBlack() {
+    m_settingsWindow->setLevel(m_actions->settingsWindowLevel());
+    m_windowPicker.setElevatedLevel(windowPickerLevel());
+}
 
 void ProgramAppWindows::startTour(int step) {
     if (step >= 0 && step <= int(GuidedTourStep::finish))
@@ -112,10 +125,15 @@ bool ProgramAppWindows::tutorialOnBlackoutStep() {
 }
 
 std::vector<OwnWindow> ProgramAppWindows::ownWindows() {
-    if (!m_settingsWindow->exists())
-        return {};
-    return {OwnWindow{m_settingsWindow->windowNumber(), "Nokto", m_settingsWindow->frame(), m_settingsWindow->level(),
-                      m_settingsWindow->isVisible(), false}};
+    std::vector<OwnWindow> own;
+    if (m_settingsWindow->exists())
+        own.push_back({m_settingsWindow->windowNumber(), "Nokto", m_settingsWindow->frame(), m_settingsWindow->level(),
+                       m_settingsWindow->isVisible(), false});
+    const WindowPickerPanel& picker = m_platform.windowPickerPanel;
+    if (picker.exists())
+        own.push_back({picker.windowNumber(), "Pick your windows", picker.frame(), m_windowPicker.elevatedLevel(),
+                       picker.isVisible(), false});
+    return own;
 }
 
 void ProgramAppWindows::syncSettingsStatus() {
