@@ -50,6 +50,8 @@ protected:
         Defaults& defaults = desktop->platform().defaults;
         defaults.set("onboarded", Value(true));
         defaults.set("wakeEffect", Value("instant"));
+        // Follow the mouse, on click: a black the user works over, which the picker rises above.
+        defaults.set("spotlight", Value(true));
         program = composeProgram(desktop->platform());
         controller = &program->controller();
         program->launch();
@@ -70,6 +72,14 @@ protected:
             if (channel(p, 0) > 0xC0 && channel(p, 8) > 0x90 && channel(p, 16) > 0x70 && channel(p, 16) < 0xD0)
                 return true;
         }
+        return false;
+    }
+    // Whether a bright pixel (text on the picker) lies on the row between two x positions.
+    bool brightBetween(int x0, int x1, int y) {
+        const Image image = test::screenshot(desktop->connection());
+        for (int x = x0; x <= x1; ++x)
+            if (channel(test::rgbAt(image, x, y), 8) > 0xC0)
+                return true;
         return false;
     }
     WindowPickerRow* rowOf(std::uint32_t window) {
@@ -97,15 +107,17 @@ TEST_F(WindowPickerX11Test, OverTheBlackARowOutlinesItsClientAndItsSwitchKeepsTh
     TestClient right(green, {600, 150, 400, 300}, "right");
     ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 330) == red && pixel(800, 330) == green; }));
 
+    // The left client goes dark; the right one, in front, stays lit as Follow the mouse's first spot.
     controller->performBlackOutNow();
-    ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 330) == black && pixel(980, 330) == black; }));
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 330) == black; }));
 
     controller->showPicker();
     ASSERT_TRUE(test::waitUntil([&] { return picker->isShown() && rowOf(left.window()) && rowOf(right.window()); }))
         << "the picker lists both clients";
     EXPECT_EQ(picker->elevatedLevel(), WindowPickerWindow::levelWhileBlack);
     const Rect shown = panel.frame();
-    EXPECT_TRUE(test::waitUntil([&] { return pixel(int(shown.x) + 30, 800 - int(shown.maxY()) + 60) != black; }))
+    const int titleRow = 800 - int(shown.maxY()) + 52;
+    EXPECT_TRUE(test::waitUntil([&] { return brightBetween(int(shown.x) + 24, int(shown.x) + 300, titleRow); }))
         << "the picker's title shows above the black";
     EXPECT_EQ(pixel(300, 330), black) << "the clients stay dark behind it";
     test::keepScreenshot("window-picker-over-black.png");
@@ -116,7 +128,7 @@ TEST_F(WindowPickerX11Test, OverTheBlackARowOutlinesItsClientAndItsSwitchKeepsTh
     EXPECT_TRUE(outlineBetween(499, 512, 300)) << "and right of it";
     test::keepScreenshot("window-picker-outline.png");
 
-    // A click on its switch pins it; after Done it stays lit through the black-out, the other stays dark.
+    // A click on its switch pins it; after Done it stays lit through the black-out.
     Switch* pin = rowOf(left.window())->pinSwitch();
     pointAt(*pin);
     ASSERT_EQ(test::run({"xdotool", "click", "1"}), 0);
@@ -124,7 +136,7 @@ TEST_F(WindowPickerX11Test, OverTheBlackARowOutlinesItsClientAndItsSwitchKeepsTh
     picker->done();
     EXPECT_TRUE(test::waitUntil([&] { return !picker->isShown() && pixel(300, 330) == red; }))
         << "the pinned client is lit";
-    EXPECT_EQ(pixel(800, 330), black) << "the other client stays dark";
+    EXPECT_EQ(pixel(1150, 700), black) << "the black still stands";
     EXPECT_FALSE(outlineBetween(88, 100, 300)) << "the outline went with the picker";
     test::keepScreenshot("window-picker-pinned-lit.png");
 }
