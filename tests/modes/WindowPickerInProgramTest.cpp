@@ -135,5 +135,19 @@ TEST_F(WindowPickerInProgramTest, TheSearchOutlivesAnOpeningAndTheModelIsReadOnl
     EXPECT_EQ(picker->model.items.back().id, thunar.id) << "the frontmost last";
 }
 
+// Away: the black means the user stepped away, so the picker does not rise above it.
+class WindowPickerAwayTest : public WindowPickerInProgramTest {
+protected:
+    void configure() override {}
+};
+
+TEST_F(WindowPickerAwayTest, OpenedWhileAwayThePickerStaysAnOrdinaryWindow) {
+    blackOut();
+    chooseWindows();
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_EQ(picker->elevatedLevel(), 0);
+    EXPECT_EQ(panelLayer(), 0);
+}
+
 } // namespace
 } // namespace nokto
