@@ -23,7 +23,7 @@ set(_nokto_src "${NOKTO_SOURCE_DIR}/src")
 # Header names of the desktop toolkits: Qt (<QString>, <QtCore/...>), xcb, Xlib, D-Bus and PulseAudio.
 set(_nokto_toolkit "^(Q|xcb/|xcb\\.h|X11/|dbus/|dbus-|pulse/)")
 set(_nokto_cairo "^cairo")
-set(_nokto_above_core "^(backends|tool|ui|films/view|home|settings/view|status/view|effects/view|install/view)/")
+set(_nokto_above_core "^(backends|tool|ui|films/view|home|settings/view|status/view|effects/view|install/view|modes/view)/")
 
 set(_nokto_include_violations "")
 

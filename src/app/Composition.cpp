@@ -10,8 +10,8 @@
 //                                          the display locks and the microphone account are built
 //   accessibility  ProgramAccessibilityActions  element trees of other apps, raising their windows and
 //                                          focusing their text fields
-//   windows        ProgramAppWindows       the settings window with its model, tour and status refresh, and the
-//                                          Custom picker; alerts still answer neutrally
+//   windows        ProgramAppWindows       the settings window with its model, tour and status refresh, the
+//                                          Custom picker and the window picker; alerts still answer neutrally
 //   quickPanel     StatusPopoverController the quick panel is built; its window is the platform's
 //   updates        Updater                 the self-updater and the move to the applications folder
 //   gpu            ProgramGpuEffects       the GPU effect renderer is built; where the platform's drawing
@@ -30,6 +30,7 @@
 #include "app/ControllerEdgesHub.h"
 #include "app/ControllerFocusHub.h"
 #include "app/ControllerSettingsActions.h"
+#include "app/ControllerWindowPickerHub.h"
 #include "app/ProgramHost.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
@@ -341,6 +342,7 @@ public:
                 if (live())
                     c.refreshCustomCovers(true, false);
             });
+            windows->connectWindowPicker(m_windowPickerHub);
         }
         if (ActivityMonitoring* activity = m_own.activityMonitoring.get()) {
             activity->readsMediaNowFrom(m_controller.lighting.mediaNow);
@@ -397,6 +399,7 @@ private:
     Controller m_controller;
     ControllerNewsHub m_newsHub{m_controller};
     ControllerSettingsActions m_settingsActions{m_controller};
+    ControllerWindowPickerHub m_windowPickerHub{m_controller};
 };
 
 } // namespace

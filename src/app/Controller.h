@@ -653,6 +653,9 @@ public:
     void toggleFrontWindowPin();
     // The menu's commands that hand over to other subsystems.
     void showCustomPicker();
+    // The window picker: from the menus without a caption, from a settings page with one.
+    void showPicker();
+    void openWindowPicker(const std::optional<std::string>& context);
     void blackOutKeptOnceFromMenu(std::optional<std::uint32_t> windowNumber);
     void blackOutKeptAlwaysFromMenu(std::optional<std::uint32_t> windowNumber);
 

@@ -23,6 +23,7 @@
 #include "backends/linux/XdgPaths.h"
 #include "status/StatusPopoverController.h"
 #include "status/view/QuickPanelWindowView.h"
+#include "modes/view/QtWindowPickerPanel.h"
 #include "settings/view/QtSettingsWindow.h"
 #include "status/view/TrayStatusItem.h"
 
@@ -205,6 +206,8 @@ int main(int argc, char** argv) {
     desktop.useQuickPanelWindow(quickPanelWindow);
     nokto::QtSettingsWindow settingsWindow;
     desktop.useSettingsWindowHost(settingsWindow);
+    nokto::QtWindowPickerPanel windowPicker;
+    desktop.useWindowPickerPanel(windowPicker);
     QtProcessHost host(paths);
     std::unique_ptr<nokto::Program> program = nokto::composeProgram(desktop.platform(), {.host = &host});
     nokto::Controller& controller = program->controller();
@@ -233,6 +236,7 @@ int main(int argc, char** argv) {
     const int status = application.exec();
     quickPanelWindow.unbind();
     settingsWindow.destroyWindow();
+    windowPicker.destroyWindow();
     // Lines still waiting for the log's lock get a last, short chance.
     nokto::LogFile::writePending(std::chrono::milliseconds(500));
     return status;

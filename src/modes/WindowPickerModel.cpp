@@ -111,11 +111,4 @@ std::string pinSwitchTitle(const std::string& app, const std::string& title, con
     return localized(title.empty() ? "Keep " + app + " lit" : "Keep " + app + ", " + title + ", lit", language);
 }
 
-void WindowPickerWindow::reloadItems(const Windows::Context& context) {
-    model.items = pickerItems(m_platform, context);
-    model.screens.clear();
-    for (const ScreenInfo& s : m_platform.screens.screens())
-        model.screens.push_back({s.name, s.frame});
-}
-
 } // namespace nokto

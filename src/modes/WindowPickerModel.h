@@ -52,19 +52,4 @@ std::optional<std::string> savedChoicesText(std::size_t saved, const std::string
 std::string emptyListText(bool modelHasItems, const std::string& search, const std::string& language);
 std::string pinSwitchTitle(const std::string& app, const std::string& title, const std::string& language);
 
-// The picker controller: the model it last read and the search typed, which outlives each opening.
-class WindowPickerWindow {
-public:
-    explicit WindowPickerWindow(const Platform& platform) : m_platform(platform) {}
-
-    // Reads the windows and the screens again; called at every opening.
-    void reloadItems(const Windows::Context& context);
-    PickerModel model;
-    std::string search;
-    int elevatedLevel = 0; // 102 while the screens are black
-
-private:
-    Platform m_platform;
-};
-
 } // namespace nokto

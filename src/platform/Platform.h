@@ -21,6 +21,7 @@
 #include "platform/Screens.h"
 #include "platform/SettingsWindowHost.h"
 #include "platform/StatusBarItem.h"
+#include "platform/WindowPickerPanel.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
 
@@ -52,6 +53,7 @@ struct Platform {
     ProgramCopies& programCopies;
     QuickPanelWindow& quickPanelWindow;
     SettingsWindowHost& settingsWindowHost;
+    WindowPickerPanel& windowPickerPanel;
 };
 
 } // namespace nokto

@@ -55,6 +55,11 @@ public:
     virtual void rebuildCustomPicker() = 0;
     virtual bool customPickerShown() = 0;
 
+    // --- Window picker ----------------------------------------------------------------------------------
+    // Opens "Pick your windows" with a caption naming what it was opened for (none from the menus).
+    virtual void openWindowPicker(const std::optional<std::string>& context) = 0;
+    virtual bool windowPickerShown() = 0;
+
     // --- Alerts -----------------------------------------------------------------------------------------
     virtual void beep() = 0;
     // A modal alert with a message and its informative text.
@@ -83,6 +88,8 @@ public:
     void closeCustomPicker() override {}
     void rebuildCustomPicker() override {}
     bool customPickerShown() override { return false; }
+    void openWindowPicker(const std::optional<std::string>&) override {}
+    bool windowPickerShown() override { return false; }
     void beep() override {}
     void showAlert(const std::string&, const std::string&) override {}
 };

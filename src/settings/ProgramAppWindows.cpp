@@ -18,7 +18,7 @@ constexpr Seconds stillAfterNoInput = 20;
 } // namespace
 
 ProgramAppWindows::ProgramAppWindows(const Platform& platform, std::function<CustomStore&()> store)
-    : m_platform(platform), m_picker(platform, std::move(store)),
+    : m_platform(platform), m_picker(platform, std::move(store)), m_windowPicker(platform),
       m_loginItem(autostartFolderFor(platform.paths.config()), platform.paths.executable()),
       m_previews(platform.clock, platform.runLoop, platform.defaults, platform.appearance) {
     std::weak_ptr<bool> alive = m_alive;
@@ -100,6 +100,15 @@ void ProgramAppWindows::rebuildCustomPicker() {
     openCustomPicker();
 }
 
+void ProgramAppWindows::openWindowPicker(const std::optional<std::string>& context) {
+    m_windowPicker.setElevatedLevel(windowPickerLevel());
+    m_windowPicker.open(context);
+}
+
+int ProgramAppWindows::windowPickerLevel() {
+    return m_actions->settingsWindowLevel() != 0 ? WindowPickerWindow::levelWhileBlack : 0;
+}
+
 void ProgramAppWindows::openSettingsWindow(const std::optional<std::string>& page) {
     std::optional<Page> shown;
     if (page)
@@ -119,7 +128,11 @@ bool ProgramAppWindows::settingsVisible() {
     return m_settingsWindow->exists() && m_settingsWindow->isVisible();
 }
 
-void ProgramAppWindows::raiseSettingsAboveBlack() { m_settingsWindow->setLevel(m_actions->settingsWindowLevel()); }
+// The settings window at 101 and the window picker at 102 while the black stands for the user to work over.
+void ProgramAppWindows::raiseSettingsAboveBlack() {
+    m_settingsWindow->setLevel(m_actions->settingsWindowLevel());
+    m_windowPicker.setElevatedLevel(windowPickerLevel());
+}
 
 void ProgramAppWindows::startTour(int step) {
     if (step >= 0 && step <= int(GuidedTourStep::finish))
@@ -132,10 +145,15 @@ bool ProgramAppWindows::tutorialOnBlackoutStep() {
 }
 
 std::vector<OwnWindow> ProgramAppWindows::ownWindows() {
-    if (!m_settingsWindow->exists())
-        return {};
-    return {OwnWindow{m_settingsWindow->windowNumber(), "Nokto", m_settingsWindow->frame(), m_settingsWindow->level(),
-                      m_settingsWindow->isVisible(), false}};
+    std::vector<OwnWindow> own;
+    if (m_settingsWindow->exists())
+        own.push_back({m_settingsWindow->windowNumber(), "Nokto", m_settingsWindow->frame(), m_settingsWindow->level(),
+                       m_settingsWindow->isVisible(), false});
+    const WindowPickerPanel& picker = m_platform.windowPickerPanel;
+    if (picker.exists())
+        own.push_back({picker.windowNumber(), "Pick your windows", picker.frame(), m_windowPicker.elevatedLevel(),
+                       picker.isVisible(), false});
+    return own;
 }
 
 void ProgramAppWindows::syncSettingsStatus() {

@@ -2,6 +2,7 @@
 
 #include "films/PreviewPlayback.h"
 #include "modes/CustomPickerWindow.h"
+#include "modes/WindowPickerWindow.h"
 #include "platform/Platform.h"
 #include "settings/LoginItem.h"
 #include "settings/SettingsActions.h"
@@ -15,7 +16,7 @@
 namespace nokto {
 
 // The application's windows as the hub asks them: the settings window with its model, tour and status refresh,
-// and the Custom picker over the covered screens. Alerts still answer as `NoAppWindows` does.
+// the Custom picker over the covered screens and the window picker. Alerts still answer as `NoAppWindows` does.
 class ProgramAppWindows final : public SettingsStatusWindows {
 public:
     ProgramAppWindows(const Platform& platform, std::function<CustomStore&()> store);
@@ -25,6 +26,9 @@ public:
     // composition once the hub exists; wired to the picker at launch.
     void refreshCustomCoversWith(std::function<void()> refresh) { m_refreshCovers = std::move(refresh); }
     CustomPickerWindow& customPicker() { return m_picker; }
+    WindowPickerWindow& windowPicker() { return m_windowPicker; }
+    // The window picker reads the hub's pins and windows; set by the composition once the hub exists.
+    void connectWindowPicker(WindowPickerHub& hub) { m_windowPicker.connect(hub); }
 
     // The running program's answers to the settings window, and the neighbours whose rows it shows; set by
     // the composition once they exist.
@@ -42,6 +46,8 @@ public:
     void closeCustomPicker() override;
     void rebuildCustomPicker() override;
     bool customPickerShown() override { return m_picker.isShown(); }
+    void openWindowPicker(const std::optional<std::string>& context) override;
+    bool windowPickerShown() override { return m_windowPicker.isShown(); }
 
     void openSettingsWindow(const std::optional<std::string>& page) override;
     bool settingsWindowExists() override { return m_settingsWindow->exists(); }
@@ -60,11 +66,13 @@ public:
 private:
     void refreshModel();
     void watchPreviewMotion();
+    int windowPickerLevel();
     void closeIfUntouched();
     std::string skyStillReason();
 
     Platform m_platform;
     CustomPickerWindow m_picker;
+    WindowPickerWindow m_windowPicker;
     std::function<void()> m_refreshCovers = [] {};
     NoSettingsActions m_noActions;
     SettingsActions* m_actions = &m_noActions;

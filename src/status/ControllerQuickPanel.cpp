@@ -109,10 +109,7 @@ void Controller::performStatusAction(const StatusPopoverAction& action) {
         statusItem().refreshStatusIcon();
         return;
     case Kind::blackOut: performBlackOutNow(); return;
-    case Kind::chooseWindows:
-        // The window picker is not part of this program yet: the request is only noted.
-        logLine("quick panel: no window picker to open");
-        return;
+    case Kind::chooseWindows: showPicker(); return;
     case Kind::customize: appWindows().openCustomPicker(); return;
     case Kind::settings:
         if (coveredScreens(uncoveredScreenKeys(d, m_platform.screens), d, m_platform.screens).empty())

@@ -105,7 +105,7 @@ StatusMenuActions Controller::statusMenuActions() {
     a.toggleSpotlight = &Controller::toggleSpotlight;
     a.togglePin = &Controller::toggleFrontWindowPin;
     a.showCustomPicker = &Controller::showCustomPicker;
-    a.showPicker = nullptr;
+    a.showPicker = &Controller::showPicker;
     a.unpinAll = &Controller::unpinAll;
     a.showOnboarding = &Controller::showOnboarding;
     a.installUpdate = nullptr;

@@ -1,4 +1,4 @@
-#include "modes/WindowPickerModel.h"
+#include "modes/WindowPickerWindow.h"
 
 #include "backends/sim/SimDesktop.h"
 #include "common/Localization.h"

@@ -112,7 +112,7 @@ TEST_F(SceneQueriesTest, OverlayVerdictFollowsTheHitCountAndPassesThroughWindows
                                 platform.appearance, platform.processes, platform.audio, platform.power,
                                 platform.statusBarItem, platform.accessibility, platform.http, platform.badges,
                                 platform.gpu, platform.buttonAlerts, platform.programCopies, platform.quickPanelWindow,
-                                platform.settingsWindowHost});
+                                platform.settingsWindowHost, platform.windowPickerPanel});
     Controller& scripted = scriptedProgram->controller();
     const WindowInfo front{70, 900, "Front", {0, 0, 1920, 1080}, 5};
     const WindowInfo w{71, 901, "Cover", {0, 0, 1920, 1080}, 3};

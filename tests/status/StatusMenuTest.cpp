@@ -226,8 +226,7 @@ TEST_F(StatusMenuTest, ARightClickOpensTheMenuAndItsItemsRunTheirCommands) {
     ASSERT_EQ(tray().menuOpenings(), 1);
     EXPECT_EQ(tray().openedMenu().front().title, "No media playing");
     EXPECT_TRUE(find(tray().openedMenu(), "Pin Front Window (Ctrl+Alt+Super+P)"));
-    // No window picker exists yet: its item is shown disabled.
-    EXPECT_FALSE(find(tray().openedMenu(), "Choose Windows to Keep Lit…")->enabled());
+    EXPECT_TRUE(find(tray().openedMenu(), "Choose Windows to Keep Lit…")->enabled());
 
     ASSERT_TRUE(tray().choose("For 15 Minutes"));
     EXPECT_EQ(desk.defaults().value("enabled"), Value(false));

@@ -100,7 +100,8 @@ Platform LinuxDesktop::platform() {
     return Platform{*m_runLoop, *m_runLoop, *m_screens, *m_windowList, *m_panels, *m_input,
                     *m_workspace, *m_defaults, *m_notifications, *m_paths, *m_appearance,
                     *m_processes, *m_audio, *m_power, *m_statusBarItem, *m_accessibility, *m_http, *m_badges, *m_gpu,
-                    *m_buttonAlerts, *m_programCopies, *m_quickPanelWindow, *m_settingsWindowHost};
+                    *m_buttonAlerts, *m_programCopies, *m_quickPanelWindow, *m_settingsWindowHost,
+                    *m_windowPickerPanel};
 }
 
 } // namespace nokto

@@ -58,6 +58,8 @@ public:
     void useQuickPanelWindow(QuickPanelWindow& window) { m_quickPanelWindow = &window; }
     // The settings window the views build; none by default.
     void useSettingsWindowHost(SettingsWindowHost& host) { m_settingsWindowHost = &host; }
+    // The window picker panel the views build; none by default.
+    void useWindowPickerPanel(WindowPickerPanel& panel) { m_windowPickerPanel = &panel; }
 
 private:
     std::unique_ptr<QtRunLoop> m_runLoop;
@@ -80,6 +82,8 @@ private:
     QuickPanelWindow* m_quickPanelWindow = &m_noQuickPanelWindow;
     NoSettingsWindowHost m_noSettingsWindowHost;
     SettingsWindowHost* m_settingsWindowHost = &m_noSettingsWindowHost;
+    NoWindowPickerPanel m_noWindowPickerPanel;
+    WindowPickerPanel* m_windowPickerPanel = &m_noWindowPickerPanel;
     std::unique_ptr<AtSpiAccessibility> m_accessibility;
     std::unique_ptr<CurlHttp> m_http;
     std::unique_ptr<LauncherBadges> m_badges;

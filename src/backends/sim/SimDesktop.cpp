@@ -25,7 +25,8 @@ SimDesktop::SimDesktop()
     : m_screens(m_runLoop), m_workspace(m_runLoop),
       m_windows(m_runLoop, m_screens, [this] { return m_workspace.ownPid(); }), m_input(m_runLoop),
       m_defaults(m_runLoop), m_notifications(m_runLoop),
-      m_settingsWindowHost(m_windows, m_screens, [this] { return m_workspace.ownPid(); }) {
+      m_settingsWindowHost(m_windows, m_screens, [this] { return m_workspace.ownPid(); }),
+      m_windowPickerPanel(m_windows, m_screens, [this] { return m_workspace.ownPid(); }) {
     m_workspace.setOwnApp({m_workspace.ownPid(), "local.umbrafold", "Nokto", m_paths.executable(), m_runLoop.now(),
                            ActivationPolicy::accessory});
 }
@@ -34,7 +35,8 @@ Platform SimDesktop::platform() {
     return Platform{m_runLoop, m_runLoop, m_screens,  m_windows,       m_windows,
                     m_input,   m_workspace, m_defaults, m_notifications, m_paths, m_appearance,
                     m_processes, m_audio, m_power, m_statusBarItem, m_accessibility, m_http, m_badges, m_gpu,
-                    m_buttonAlerts, m_programCopies, m_quickPanelWindow, m_settingsWindowHost};
+                    m_buttonAlerts, m_programCopies, m_quickPanelWindow, m_settingsWindowHost,
+                    m_windowPickerPanel};
 }
 
 void SimDesktop::setDisplaysAsleep(bool asleep) {

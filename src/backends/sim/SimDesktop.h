@@ -18,6 +18,7 @@
 #include "backends/sim/SimScreens.h"
 #include "backends/sim/SimQuickPanelWindow.h"
 #include "backends/sim/SimSettingsWindowHost.h"
+#include "backends/sim/SimWindowPickerPanel.h"
 #include "backends/sim/SimStatusBarItem.h"
 #include "backends/sim/SimWindowServer.h"
 #include "backends/sim/SimWorkspace.h"
@@ -63,6 +64,7 @@ public:
     SimButtonAlerts& buttonAlerts() { return m_buttonAlerts; }
     SimProgramCopies& programCopies() { return m_programCopies; }
     SimSettingsWindowHost& settingsWindow() { return m_settingsWindowHost; }
+    SimWindowPickerPanel& windowPickerPanel() { return m_windowPickerPanel; }
 
     // Screens.
     std::uint32_t addScreen(const Rect& frame, std::string name = "Display",
@@ -129,6 +131,7 @@ private:
     SimButtonAlerts m_buttonAlerts;
     SimProgramCopies m_programCopies{m_workspace};
     SimSettingsWindowHost m_settingsWindowHost;
+    SimWindowPickerPanel m_windowPickerPanel;
     std::uint32_t m_lastClickedWindow = 0;
     SimHit m_lastClickTarget;
     SimHit m_pressTarget;
