@@ -18,7 +18,7 @@ constexpr Seconds stillAfterNoInput = 20;
 } // namespace
 
 ProgramAppWindows::ProgramAppWindows(const Platform& platform, std::function<CustomStore&()> store)
-    : m_platform(platform), m_picker(platform, std::move(store)),
+    : m_platform(platform), m_picker(platform, store),
       m_loginItem(autostartFolderFor(platform.paths.config()), platform.paths.executable()) {
     std::weak_ptr<bool> alive = m_alive;
     SettingsWindow::Services window{platform.settingsWindowHost, platform.panels, platform.defaults, platform.screens,
@@ -37,9 +37,29 @@ ProgramAppWindows::ProgramAppWindows(const Platform& platform, std::function<Cus
     m_settingsWindow = std::make_unique<SettingsWindow>(std::move(window), std::move(model));
     m_viewContext.reset(new SettingsViewContext{m_settingsWindow->model(), *m_settingsWindow, platform.defaults,
                                                 platform.screens, platform.workspace, platform.clock});
+    connectModePages(std::move(store));
 }
 
-ProgramAppWindows::~ProgramAppWindows() { *m_alive = false; }
+ProgramAppWindows::~ProgramAppWindows() {
+    *m_alive = false;
+    settingsModel().unobserve(m_pageWatch);
+}
+
+// The mode pages draw again when what they read changes, and the page switch asks for the installed apps.
+void ProgramAppWindows::connectModePages(std::function<CustomStore&()> store) {
+    SettingsModel& model = settingsModel();
+    m_modePages = std::make_unique<ModePageServices>(m_platform, [&model] { model.changed(); });
+    m_modePages->customStore = [store = std::move(store)] { return &store(); };
+    m_viewContext->modePages = m_modePages.get();
+    m_watchedPage = model.page();
+    m_pageWatch = model.observe([this, &model] {
+        if (model.page() == m_watchedPage)
+            return;
+        m_watchedPage = model.page();
+        if (m_settingsWindow->exists())
+            m_modePages->pageShown(m_watchedPage);
+    });
+}
 
 void ProgramAppWindows::useSettingsActions(SettingsActions& actions) {
     m_actions = &actions;
@@ -84,7 +104,10 @@ void ProgramAppWindows::openSettingsWindow(const std::optional<std::string>& pag
     std::optional<Page> shown;
     if (page)
         shown = pageFromRaw(*page);
+    const bool firstShown = !m_settingsWindow->exists();
     m_settingsWindow->open(*m_viewContext, shown);
+    if (firstShown)
+        m_modePages->pageShown(settingsModel().page());
     std::weak_ptr<bool> alive = m_alive;
     m_platform.runLoop.postAfter(0.25, [this, alive] {
         if (!alive.expired() && m_settingsWindow->isVisible())

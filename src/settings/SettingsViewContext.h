@@ -7,6 +7,7 @@
 
 namespace nokto {
 
+class ModePageServices;
 class SettingsModel;
 class SettingsWindow;
 class ShortcutPreferences;
@@ -25,6 +26,7 @@ public:
     const Clock& clock;
     Updater* updater = nullptr;
     ShortcutPreferences* shortcuts = nullptr;
+    ModePageServices* modePages = nullptr;
 };
 
 } // namespace nokto

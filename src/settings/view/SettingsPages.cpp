@@ -7,6 +7,11 @@
 #include "common/SettingsTable.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsWindow.h"
+#include "settings/view/AlertsPage.h"
+#include "settings/view/CustomPage.h"
+#include "settings/view/FollowPage.h"
+#include "settings/view/LitPage.h"
+#include "settings/view/WorkFocusPage.h"
 #include "ui/KitText.h"
 #include "ui/Localizable.h"
 #include "ui/NightCard.h"
@@ -213,6 +218,11 @@ QWidget* SettingsPages::pageBody(Page page, QWidget* parent) {
         return goingDarkPage(parent);
     case Page::more:
         return morePage(parent);
+    case Page::custom: return CustomPage(*this).build(parent);
+    case Page::follow: return FollowPage(*this).build(parent);
+    case Page::work: return WorkFocusPage(*this).build(parent);
+    case Page::lit: return LitPage(*this).build(parent);
+    case Page::alerts: return AlertsPage(*this).build(parent);
     case Page::onboarding:
         return stubPage(Page::home, parent);
     default:
