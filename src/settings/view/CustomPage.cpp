@@ -112,11 +112,11 @@ QWidget* CustomPage::chooseBlock(QWidget* parent) {
     auto* layout = parts.column(block, parts.onStep(GuidedTourStep::custom) ? 10 : 0);
     auto* button = new PillButton(localizable("Choose on screen…"), true, true, [&model] { model.actions().chooseCustom(); });
     button->setObjectName("custom.chooseOnScreen");
-    button->setEnabled(trusted);
     layout->addWidget(new Row(localizable("Choose what vanishes"),
                               Row::Options{localizable("Applies only to the screens you’ve chosen."), false, false,
                                            std::nullopt, {}},
                               button, block));
+    button->setEnabled(trusted);
     if (!trusted) {
         layout->addWidget(new Divider1(block));
         layout->addWidget(parts.permissionRow(parts.needsAccessibility("Needs %@ to choose your windows."), block));
@@ -185,7 +185,7 @@ QWidget* CustomPage::choicesSection(QWidget* parent) {
         rowsLayout->addWidget(new Row(localizable("No choices yet"),
                                       Row::Options{localizable("Choose on screen to get started."), false, false,
                                                    std::nullopt, {}},
-                                      nullptr, rows));
+                                      new QWidget, rows));
     } else {
         // The running apps are read once for the whole list.
         std::set<std::string> running;

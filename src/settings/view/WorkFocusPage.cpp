@@ -85,10 +85,10 @@ QWidget* WorkFocusPage::startStopBlock(QWidget* parent) {
     auto* button = new PillButton(localizable(on ? "Stop" : "Start"), !on, true,
                                   [&model] { model.actions().toggleWorkFocus(); });
     button->setObjectName("work.startStop");
-    // A running Work Focus can always be stopped.
-    button->setEnabled(trusted || on);
     layout->addWidget(new Row(localizable(on ? "Work Focus is on" : "Work Focus"),
                               Row::Options{detail, false, false, std::nullopt, {}}, button, block));
+    // A running Work Focus can always be stopped.
+    button->setEnabled(trusted || on);
     if (!trusted) {
         layout->addWidget(new Divider1(block));
         layout->addWidget(parts.permissionRow(needs, block));
