@@ -250,6 +250,11 @@ TEST_F(ModePagesRenderTest, AlertsListIsDimmedAndDeafWhileMessagesDoNotWake) {
     EXPECT_EQ(qobject_cast<QBoxLayout*>(list->layout())->direction(), QBoxLayout::TopToBottom);
     EXPECT_EQ(permissionLayout(), std::nullopt) << "the badge note needs new messages on";
     EXPECT_EQ(filmKinds(), std::vector<std::string>{"news"});
+    QWidget* header = named("alerts.hookSetup.header");
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->isVisibleTo(root.get()));
+    EXPECT_GE(header->height(), 30) << "the closed panel shows its header";
+    EXPECT_EQ(named("alerts.hookSetup.tab1"), nullptr) << "and nothing else";
 
     settings::wakeForMessages.write(defaults(), true);
     render({"alerts-messages-on-520", Page::alerts, false, true, 520});

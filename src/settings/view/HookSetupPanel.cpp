@@ -27,6 +27,19 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+// The panel's header: one button over the whole width of the card, so the full row is clickable.
+class PanelHeaderButton final : public SettingsButton {
+public:
+    PanelHeaderButton(double width, std::function<void()> action, QWidget* parent)
+        : SettingsButton(std::move(action), parent), m_width(width) {}
+
+protected:
+    QSizeF idealSize() const override { return {m_width, 36}; }
+
+private:
+    double m_width;
+};
+
 } // namespace
 
 QWidget* HookSetupPanel::build(QWidget* parent) {
@@ -36,7 +49,7 @@ QWidget* HookSetupPanel::build(QWidget* parent) {
     layout->addWidget(header(panel));
     if (m_parts.services().hookSetupOpen)
         layout->addWidget(content(panel));
-    return m_parts.card(0, panel, parent);
+    return panel;
 }
 
 QWidget* HookSetupPanel::header(QWidget* parent) {
@@ -44,7 +57,8 @@ QWidget* HookSetupPanel::header(QWidget* parent) {
     SettingsModel& model = m_parts.context().model;
     const Defaults& defaults = m_parts.context().defaults;
     const bool active = settings::wakeForAgents.read(defaults) || settings::agentMode.read(defaults);
-    auto* button = new SettingsButton([&services, &model] {
+    const double width = m_parts.pages().pageColumnWidth() - 2 * (m_parts.pages().sidebarShown() ? 26 : 28);
+    auto* button = new PanelHeaderButton(width, [&services, &model] {
         services.hookSetupOpen = !services.hookSetupOpen;
         model.changed();
     }, parent);
@@ -53,7 +67,7 @@ QWidget* HookSetupPanel::header(QWidget* parent) {
     auto* line = new QHBoxLayout(label);
     line->setContentsMargins(m_parts.px(14), m_parts.px(10), m_parts.px(14), m_parts.px(10));
     line->setSpacing(m_parts.px(8));
-    line->addWidget(new KitText(QStringLiteral("🔗"), 11, QFont::DemiBold,
+    line->addWidget(new KitText(QStringLiteral("∞"), 11, QFont::DemiBold,
                                 active ? NightPalette::accent() : NightPalette::textTertiary(), label));
     line->addWidget(new KitText(q(localized("Setup required · Connect AI apps or CLI (0 tokens)", m_parts.language())),
                                 12, QFont::Medium, active ? NightPalette::text() : NightPalette::textSecondary(), label),
@@ -62,6 +76,7 @@ QWidget* HookSetupPanel::header(QWidget* parent) {
     line->addWidget(new KitText(services.hookSetupOpen ? QStringLiteral("⌃") : QStringLiteral("⌄"), 10.5, QFont::DemiBold,
                                 NightPalette::textTertiary(), label));
     button->setLabel(label);
+    button->setMinimumHeight(m_parts.px(36));
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(q(localized("Setup required · Connect AI apps or CLI (0 tokens)", m_parts.language())));
     return button;
@@ -96,10 +111,8 @@ QWidget* HookSetupPanel::content(QWidget* parent) {
                     "shell, launcher or keyboard-shortcut tool."
                   : "Uses native local Stop/Notify hooks (0 tokens, 0 API calls). Paste once so your AI app wires its "
                     "own local hook file without ever calling the model on future turns.";
-    auto* about = new KitText(q(localized(description, m_parts.language())), 11.5, QFont::Normal,
-                              NightPalette::textSecondary(), box);
-    about->setFit(KitText::Fit::wrap);
-    layout->addWidget(about);
+    layout->addWidget(m_parts.text(q(localized(description, m_parts.language())), 11.5, true,
+                                   NightPalette::textSecondary(), box));
 
     auto* code = new QLabel(q(secondTab ? snippets.cliCommand : snippets.setupPrompt), box);
     code->setObjectName("alerts.hookSetup.code");

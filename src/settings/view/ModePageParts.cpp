@@ -121,7 +121,7 @@ QWidget* ModePageParts::permissionRow(const QString& message, QWidget* parent) {
     QBoxLayout* layout = stacked ? static_cast<QBoxLayout*>(new QVBoxLayout(row)) : new QHBoxLayout(row);
     layout->setContentsMargins(px(16), px(8), px(16), px(8));
     layout->setSpacing(px(12));
-    layout->addWidget(new KitText(QStringLiteral("🔒"), 13, QFont::Normal, NightPalette::amber(), row),
+    layout->addWidget(new KitText(QStringLiteral("⚠"), 13, QFont::Normal, NightPalette::amber(), row),
                       0, stacked ? Qt::AlignLeft : Qt::AlignVCenter);
     layout->addWidget(text(message, 12, true, NightPalette::textSecondary(), row), stacked ? 0 : 1);
     if (!stacked)
@@ -234,12 +234,21 @@ QWidget* ModePageParts::appChipsEditor(const LineListSetting& list, const std::v
             appLists::save(defaults, list, kept);
         }, chips));
     }
-    layout->addWidget(chips, 1);
-    layout->addWidget(addAppMenu(ids, [&defaults, &list, ids](const std::vector<std::string>& added) {
+    QWidget* add = addAppMenu(ids, [&defaults, &list, ids](const std::vector<std::string>& added) {
         std::vector<std::string> all = ids;
         all.insert(all.end(), added.begin(), added.end());
         appLists::save(defaults, list, all);
-    }, editor), 0, stacked ? Qt::AlignLeft : Qt::AlignVCenter);
+    }, editor);
+    // The chips wrap within the card: the layouts above do not all pass a width down, so the flow keeps the
+    // height it needs for the width it will get (the card's, less the editor's margins and, side by side, the
+    // menu button).
+    chips->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    double width = m_pages.pageColumnWidth() - 2 * (m_pages.sidebarShown() ? 26 : 28) - 32;
+    if (!stacked)
+        width -= add->sizeHint().width() / m_pages.m_layout.zoom + 12;
+    chips->setFixedHeight(flow->heightForWidth(px(width)));
+    layout->addWidget(chips, 1);
+    layout->addWidget(add, 0, stacked ? Qt::AlignLeft : Qt::AlignVCenter);
     return editor;
 }
 
