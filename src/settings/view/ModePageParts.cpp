@@ -175,13 +175,18 @@ QWidget* ModePageParts::addAppMenu(const std::vector<std::string>& exclude,
     button->setObjectName("settings.addApp");
     button->setAction([this, button, exclude, add = std::move(add)] {
         QMenu menu(button);
-        for (const std::string& id : offeredApps(exclude))
-            menu.addAction(q(appName(id)), [add, id] { add({id}); });
-        menu.addSeparator();
-        menu.addAction(localizable("Choose from Applications…"), [add, button] { add(chooseApplications(button)); });
+        fillAddAppMenu(menu, exclude, add, button);
         menu.exec(button->mapToGlobal(QPoint(0, button->height())));
     });
     return button;
+}
+
+void ModePageParts::fillAddAppMenu(QMenu& menu, const std::vector<std::string>& exclude,
+                                   const std::function<void(const std::vector<std::string>&)>& add, QWidget* owner) {
+    for (const std::string& id : offeredApps(exclude))
+        menu.addAction(q(appName(id)), [add, id] { add({id}); });
+    menu.addSeparator();
+    menu.addAction(localizable("Choose from Applications…"), [add, owner] { add(chooseApplications(owner)); });
 }
 
 QWidget* ModePageParts::appListSection(const LineListSetting& list, bool alwaysLit, QWidget* parent) {

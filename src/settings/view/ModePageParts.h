@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QMenu;
 class QWidget;
 
 namespace nokto {
@@ -67,6 +68,10 @@ public:
     // Applications…".
     QWidget* addAppMenu(const std::vector<std::string>& exclude,
                         std::function<void(const std::vector<std::string>&)> add, QWidget* parent);
+    // The menu's items: one per offered app, by shown name, then "Choose from Applications…" (its file chooser
+    // opens over `owner`).
+    void fillAddAppMenu(QMenu& menu, const std::vector<std::string>& exclude,
+                        const std::function<void(const std::vector<std::string>&)>& add, QWidget* owner);
     // The ids the "Add app" menu offers for a list holding `exclude`.
     std::vector<std::string> offeredApps(const std::vector<std::string>& exclude);
     // The card content of a What stays lit list: a row per app with a remove button, then the footer.
