@@ -6,6 +6,7 @@
 #include "films/view/ModeFilmView.h"
 #include "settings/ModePageServices.h"
 #include "settings/ProgramAppWindows.h"
+#include "settings/view/AlertRows.h"
 #include "settings/view/SettingsRootView.h"
 #include "ui/Chips.h"
 #include "ui/KitText.h"
@@ -273,6 +274,30 @@ TEST_F(ModePagesRenderTest, AlertsListIsDimmedAndDeafWhileMessagesDoNotWake) {
     EXPECT_TRUE(shows("Alerts light only that app"));
     EXPECT_TRUE(shows("Off by default. Lights the screen holding that app in Away, or peeks its window in focus modes."));
     EXPECT_NE(named("alerts.hookSetup.copy2"), nullptr) << "the second tab has Copy CLI command";
+}
+
+TEST(AlertRowsTest, TheDetailsFollowWhetherAlertsLightOnlyThatApp) {
+    if (!english())
+        GTEST_SKIP();
+    struct Case {
+        bool revealsApp;
+        bool inAlerts;
+        const char* agents;
+    };
+    const Case cases[] = {
+        {true, true, "Off by default. Calmly lights your AI app or terminal once connected in Alerts."},
+        {false, true, "Off by default. Lights the screen holding your AI app in Away, or its window in focus modes. Set "
+                      "up in Alerts."},
+        {true, false, "Off by default. Calmly lights your AI app or terminal when connected via the zero-token hook "
+                      "setup below."},
+        {false, false, "Off by default. Lights the screen holding your AI app in Away, or its window in focus modes. "
+                       "Requires the quick setup below."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AlertRows::agentsFinishingDetail(c.revealsApp, c.inAlerts), c.agents);
+    EXPECT_EQ(AlertRows::newMessagesDetail(false),
+              "Off by default. Lights the screen holding that app in Away, or peeks its window in focus modes.");
+    EXPECT_TRUE(AlertRows::newMessagesDetail(true).startsWith("Off by default. Calmly peeks that app's window once"));
 }
 
 // Run with LANGUAGE=es (a test entry of its own): the mode pages in Spanish.

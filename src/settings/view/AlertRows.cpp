@@ -4,9 +4,6 @@
 #include "common/SettingsTable.h"
 #include "settings/view/ModePageParts.h"
 #include "ui/Localizable.h"
-#include "ui/NavRow.h"
-
-#include <QVBoxLayout>
 
 namespace nokto {
 
@@ -45,18 +42,6 @@ QWidget* AlertRows::alertsLightOnlyAppRow(bool divider, QWidget* parent) {
                                          "the screen holding that app lights up; focus modes still light only that "
                                          "app."),
                              divider, settings::newsRevealsApp, parent);
-}
-
-QWidget* AlertRows::alertRowsGroup(QWidget* parent) {
-    auto* group = new QWidget(parent);
-    auto* layout = m_parts.column(group, 0);
-    layout->addWidget(newMessagesRow(group));
-    layout->addWidget(agentsFinishingRow(true, group));
-    layout->addWidget(alertsLightOnlyAppRow(true, group));
-    SettingsPages& pages = m_parts.pages();
-    layout->addWidget(new NavRow(localizable("Choose the apps"), localizable("In Alerts"), false,
-                                 [&pages] { pages.openPage(Page::alerts); }, group));
-    return group;
 }
 
 } // namespace nokto

@@ -8,8 +8,7 @@ namespace nokto {
 
 class ModePageParts;
 
-// The three alert switch rows, whose details follow "Alerts light only that app", and the group that shows
-// them with a way to the Alerts page.
+// The three alert switch rows, whose details follow "Alerts light only that app".
 class AlertRows {
 public:
     explicit AlertRows(ModePageParts& parts) : m_parts(parts) {}
@@ -18,7 +17,6 @@ public:
     // `inAlerts`: the row stands outside the Alerts page and points to it.
     QWidget* agentsFinishingRow(bool inAlerts, QWidget* parent);
     QWidget* alertsLightOnlyAppRow(bool divider, QWidget* parent);
-    QWidget* alertRowsGroup(QWidget* parent);
 
     static QString newMessagesDetail(bool revealsApp);
     static QString agentsFinishingDetail(bool revealsApp, bool inAlerts);
