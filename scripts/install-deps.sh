@@ -14,7 +14,7 @@ packages=(
   libpulse-dev libcairo2-dev libglib2.0-dev pulseaudio pulseaudio-utils util-linux
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libfuzzer-14-dev
-  xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick
+  xvfb xauth openbox xcompmgr xdotool xclip x11-utils x11-xserver-utils imagemagick
   dbus dbus-x11 dbus-bin mesa-utils libgl1-mesa-dri wmctrl python3-dbus python3-gi libglib2.0-bin python3
   fonts-dejavu-core
   trayer x11-xkb-utils at-spi2-core

@@ -391,6 +391,15 @@ private:
         }
         if (ProgramStatusItem* statusItem = m_own.statusItem.get())
             windows.useShortcuts(statusItem->shortcuts());
+        connectModePages(windows.modePages());
+    }
+
+    // The mode pages name apps through the one name cache and count the hub's pinned windows.
+    void connectModePages(ModePageServices& pages) {
+        if (ActivityMonitoring* activity = m_own.activityMonitoring.get())
+            pages.useAppNames(activity->news().names());
+        const Controller& c = m_controller;
+        pages.pinnedCount = [&c] { return c.keep.pins ? c.keep.pins->ids().size() : std::size_t(0); };
     }
 
     // Declared first so the providers outlive the controller that asks them.

@@ -91,4 +91,19 @@ int ControllerSettingsActions::settingsWindowLevel() {
 
 void ControllerSettingsActions::quit() { m_controller.terminationRequested(); }
 
+void ControllerSettingsActions::selectFollowMode() { m_controller.changeMode(VelmMode::follow); }
+
+void ControllerSettingsActions::toggleWorkFocus() { m_controller.toggleWorkFocus(); }
+
+void ControllerSettingsActions::chooseCustom() { m_controller.showCustomPicker(); }
+
+void ControllerSettingsActions::chooseWindows() { m_controller.appWindows().openWindowPicker(); }
+
+// The desktop grants Accessibility by running its accessibility bus; there is no prompt to show. The page's
+// permission row already says what is missing.
+void ControllerSettingsActions::grant() {
+    logLine("Accessibility: the desktop's accessibility bus does not answer; turn on assistive technologies in the "
+            "desktop's accessibility settings");
+}
+
 } // namespace nokto

@@ -1752,6 +1752,8 @@ constexpr TextPair table[] = {
      "Desactivado de forma predeterminada. Muestra con calma la ventana de esa app una vez cuando sube su globo en el dock o el panel, sin robar el foco."},
     {"The desktop could not supply window positions just now. Nothing is paused: Nokto tries again the next time you step away.",
      "El escritorio no pudo proporcionar las posiciones de las ventanas en este momento. Nada está en pausa: Nokto lo intenta de nuevo la próxima vez que te alejes."},
+    {"100% local OS subprocess (0 tokens, 0 API usage). Paste into your app's hook config or run from any shell, launcher or keyboard-shortcut tool.",
+     "Subproceso del sistema 100% local (0 tokens, 0 uso de la API). Pégalo en la configuración de hooks de tu app o ejecútalo desde cualquier shell, lanzador o herramienta de atajos de teclado."},
     {"Native on Linux",
      "Nativo en Linux"},
     {"Built for Linux desktops on X11. Runs as a native program.",

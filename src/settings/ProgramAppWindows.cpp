@@ -18,7 +18,7 @@ constexpr Seconds stillAfterNoInput = 20;
 } // namespace
 
 ProgramAppWindows::ProgramAppWindows(const Platform& platform, std::function<CustomStore&()> store)
-    : m_platform(platform), m_picker(platform, std::move(store)), m_windowPicker(platform),
+    : m_platform(platform), m_picker(platform, store), m_windowPicker(platform),
       m_loginItem(autostartFolderFor(platform.paths.config()), platform.paths.executable()),
       m_previews(platform.clock, platform.runLoop, platform.defaults, platform.appearance) {
     std::weak_ptr<bool> alive = m_alive;
@@ -41,12 +41,14 @@ ProgramAppWindows::ProgramAppWindows(const Platform& platform, std::function<Cus
                                                 platform.screens, platform.workspace, platform.clock});
     watchPreviewMotion();
     m_viewContext->playback = &m_previews;
+    connectModePages(std::move(store));
 }
 
 ProgramAppWindows::~ProgramAppWindows() {
     *m_alive = false;
     m_platform.defaults.unsubscribe(m_motionDefaults);
     m_platform.appearance.unsubscribe(m_motionAppearance);
+    settingsModel().unobserve(m_pageWatch);
 }
 
 // Lowering the motion (films off, the calm look, Reduce Motion) drops the plays it no longer allows at once.
@@ -59,6 +61,22 @@ void ProgramAppWindows::watchPreviewMotion() {
         m_previews.settlePreviewsForMotion();
     });
     m_motionAppearance = m_platform.appearance.onChange([this] { m_previews.settlePreviewsForMotion(); });
+}
+
+// The mode pages draw again when what they read changes, and the page switch asks for the installed apps.
+void ProgramAppWindows::connectModePages(std::function<CustomStore&()> store) {
+    SettingsModel& model = settingsModel();
+    m_modePages = std::make_unique<ModePageServices>(m_platform, [&model] { model.changed(); });
+    m_modePages->customStore = [store = std::move(store)] { return &store(); };
+    m_viewContext->modePages = m_modePages.get();
+    m_watchedPage = model.page();
+    m_pageWatch = model.observe([this, &model] {
+        if (model.page() == m_watchedPage)
+            return;
+        m_watchedPage = model.page();
+        if (m_settingsWindow->exists())
+            m_modePages->pageShown(m_watchedPage);
+    });
 }
 
 void ProgramAppWindows::useSettingsActions(SettingsActions& actions) {
@@ -113,7 +131,10 @@ void ProgramAppWindows::openSettingsWindow(const std::optional<std::string>& pag
     std::optional<Page> shown;
     if (page)
         shown = pageFromRaw(*page);
+    const bool firstShown = !m_settingsWindow->exists();
     m_settingsWindow->open(*m_viewContext, shown);
+    if (firstShown)
+        m_modePages->pageShown(settingsModel().page());
     std::weak_ptr<bool> alive = m_alive;
     m_platform.runLoop.postAfter(0.25, [this, alive] {
         if (!alive.expired() && m_settingsWindow->isVisible())

@@ -5,6 +5,7 @@
 #include "modes/WindowPickerWindow.h"
 #include "platform/Platform.h"
 #include "settings/LoginItem.h"
+#include "settings/ModePageServices.h"
 #include "settings/SettingsActions.h"
 #include "settings/SettingsStatusWindows.h"
 #include "settings/SettingsViewContext.h"
@@ -40,6 +41,8 @@ public:
     SettingsWindow& settingsWindow() { return *m_settingsWindow; }
     SettingsModel& settingsModel() { return m_settingsWindow->model(); }
     LoginItem& loginItem() { return m_loginItem; }
+    // What the mode pages read: installed apps, names, films, the hook panel's state.
+    ModePageServices& modePages() { return *m_modePages; }
 
     void connectCustomPicker() override;
     void openCustomPicker() override;
@@ -64,6 +67,7 @@ public:
     void clearProtectionFailure() override;
 
 private:
+    void connectModePages(std::function<CustomStore&()> store);
     void refreshModel();
     void watchPreviewMotion();
     int windowPickerLevel();
@@ -82,6 +86,9 @@ private:
     SubscriptionId m_motionAppearance = 0;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
     std::unique_ptr<SettingsViewContext> m_viewContext;
+    std::unique_ptr<ModePageServices> m_modePages;
+    SubscriptionId m_pageWatch = 0;
+    Page m_watchedPage = Page::home;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

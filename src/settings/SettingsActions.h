@@ -55,6 +55,14 @@ public:
     virtual int settingsWindowLevel() = 0;
     // Quits the program the ordinary way.
     virtual void quit() = 0;
+
+    // The mode pages' buttons: Follow the mouse chosen (again: back to Away), Work Focus started or stopped,
+    // the Custom picker and the window picker opened, and the Accessibility permission explained.
+    virtual void selectFollowMode() {}
+    virtual void toggleWorkFocus() {}
+    virtual void chooseCustom() {}
+    virtual void chooseWindows() {}
+    virtual void grant() {}
 };
 
 class NoSettingsActions final : public SettingsActions {

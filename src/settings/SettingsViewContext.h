@@ -7,6 +7,7 @@
 
 namespace nokto {
 
+class ModePageServices;
 class SettingsModel;
 class SettingsWindow;
 class PreviewPlayback;
@@ -28,6 +29,7 @@ public:
     ShortcutPreferences* shortcuts = nullptr;
     // The record of the mode films' plays, shared by the window's pages.
     PreviewPlayback* playback = nullptr;
+    ModePageServices* modePages = nullptr;
 };
 
 } // namespace nokto

@@ -8,6 +8,11 @@
 #include "home/HomePage.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsWindow.h"
+#include "settings/view/AlertsPage.h"
+#include "settings/view/CustomPage.h"
+#include "settings/view/FollowPage.h"
+#include "settings/view/LitPage.h"
+#include "settings/view/WorkFocusPage.h"
 #include "ui/KitText.h"
 #include "ui/Localizable.h"
 #include "ui/NightCard.h"
@@ -214,6 +219,11 @@ QWidget* SettingsPages::pageBody(Page page, QWidget* parent) {
         return goingDarkPage(parent);
     case Page::more:
         return morePage(parent);
+    case Page::custom: return CustomPage(*this).build(parent);
+    case Page::follow: return FollowPage(*this).build(parent);
+    case Page::work: return WorkFocusPage(*this).build(parent);
+    case Page::lit: return LitPage(*this).build(parent);
+    case Page::alerts: return AlertsPage(*this).build(parent);
     case Page::home:
     case Page::onboarding:
         return homePage(m_context, *this, parent);

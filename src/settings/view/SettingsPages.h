@@ -82,6 +82,7 @@ public:
 
 private:
     friend class MorePageBuilder;
+    friend class ModePageParts;
 
     int px(double points) const;
     Binding<bool> binding(const BoolSetting& setting);

@@ -1,0 +1,68 @@
+#include "settings/ModePageServices.h"
+
+#include "common/Localization.h"
+#include "news/AppNames.h"
+#include "settings/HookSnippets.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nokto {
+
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+ModePageServices::ModePageServices(const Platform& platform, std::function<void()> changed)
+    : m_platform(platform), m_changed(std::move(changed)),
+      m_playback(platform.clock, platform.runLoop, platform.defaults, platform.appearance),
+      m_hookCopy(platform.runLoop, [this] { m_changed(); }) {
+    InstalledAppCatalog::Services services{platform.workspace, platform.runLoop, platform.clock,
+                                           [] { return uiLanguageCode(); },
+                                           [this](const InstalledApp& app) { noteFound(app); }};
+    m_catalog = std::make_unique<InstalledAppCatalog>(std::move(services));
+    m_catalogObserver = m_catalog->onChange([this] { m_changed(); });
+}
+
+ModePageServices::~ModePageServices() { m_catalog->removeObserver(m_catalogObserver); }
+
+void ModePageServices::pageShown(Page page) {
+    if (page == Page::lit || page == Page::alerts)
+        m_catalog->refresh(false);
+}
+
+// Called on the scan's queue: the shown name goes into the name cache there, so sorting a menu later costs
+// the main thread nothing.
+void ModePageServices::noteFound(const InstalledApp& app) {
+    if (m_names)
+        m_names->displayName(app.id);
+    if (app.iconPath.empty())
+        return;
+    std::lock_guard<std::mutex> hold(m_iconsLock);
+    m_icons[app.id] = app.iconPath;
+}
+
+std::string ModePageServices::appName(const std::string& id) {
+    if (m_names)
+        return m_names->displayName(id);
+    return knownAppName(id).value_or(id);
+}
+
+std::optional<std::string> ModePageServices::iconPath(const std::string& id) const {
+    std::lock_guard<std::mutex> hold(m_iconsLock);
+    const auto it = m_icons.find(id);
+    if (it == m_icons.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::string ModePageServices::hookToolPath() const {
+    return nokto::hookToolPath(m_platform.paths.executable(), m_platform.paths.home(), isExecutableFile);
+}
+
+} // namespace nokto
