@@ -22,10 +22,11 @@ void ControllerSettingsActions::selectMode(VelmMode mode) { m_controller.changeM
 
 void ControllerSettingsActions::toggleWorkFocus() { m_controller.toggleWorkFocus(); }
 
+// The desktop grants Accessibility by running its accessibility bus; there is no prompt to show. The pages
+// already say what is missing.
 void ControllerSettingsActions::grantAccessibility() {
-    // The desktop grants it by running its accessibility bus; there is no prompt to ask. The settings window
-    // shows how to turn the bus on.
-    logLine("settings: Accessibility asked for; the desktop's accessibility bus is off");
+    logLine("Accessibility: the desktop's accessibility bus does not answer; turn on assistive technologies in the "
+            "desktop's accessibility settings");
 }
 
 void ControllerSettingsActions::pauseUntil(std::optional<WallTime> end) {
@@ -93,17 +94,9 @@ void ControllerSettingsActions::quit() { m_controller.terminationRequested(); }
 
 void ControllerSettingsActions::selectFollowMode() { m_controller.changeMode(VelmMode::follow); }
 
-void ControllerSettingsActions::toggleWorkFocus() { m_controller.toggleWorkFocus(); }
-
 void ControllerSettingsActions::chooseCustom() { m_controller.showCustomPicker(); }
 
 void ControllerSettingsActions::chooseWindows() { m_controller.appWindows().openWindowPicker(); }
 
-// The desktop grants Accessibility by running its accessibility bus; there is no prompt to show. The page's
-// permission row already says what is missing.
-void ControllerSettingsActions::grant() {
-    logLine("Accessibility: the desktop's accessibility bus does not answer; turn on assistive technologies in the "
-            "desktop's accessibility settings");
-}
 
 } // namespace nokto

@@ -38,10 +38,8 @@ public:
     int settingsWindowLevel() override;
     void quit() override;
     void selectFollowMode() override;
-    void toggleWorkFocus() override;
     void chooseCustom() override;
     void chooseWindows() override;
-    void grant() override;
 
 private:
     Controller& m_controller;

@@ -56,13 +56,11 @@ public:
     // Quits the program the ordinary way.
     virtual void quit() = 0;
 
-    // The mode pages' buttons: Follow the mouse chosen (again: back to Away), Work Focus started or stopped,
-    // the Custom picker and the window picker opened, and the Accessibility permission explained.
+    // The mode pages' buttons: Follow the mouse chosen (again: back to Away), the Custom picker and the
+    // window picker opened.
     virtual void selectFollowMode() {}
-    virtual void toggleWorkFocus() {}
     virtual void chooseCustom() {}
     virtual void chooseWindows() {}
-    virtual void grant() {}
 };
 
 class NoSettingsActions final : public SettingsActions {

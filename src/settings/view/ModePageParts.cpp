@@ -127,7 +127,7 @@ QWidget* ModePageParts::permissionRow(const QString& message, QWidget* parent) {
     if (!stacked)
         layout->addSpacing(px(8));
     SettingsModel& model = m_pages.m_context.model;
-    auto* allow = new PillButton(localizable("Allow…"), false, true, [&model] { model.actions().grant(); }, row);
+    auto* allow = new PillButton(localizable("Allow…"), false, true, [&model] { model.actions().grantAccessibility(); }, row);
     allow->setObjectName("settings.permissionRow.allow");
     layout->addWidget(allow, 0, stacked ? Qt::AlignLeft : Qt::AlignVCenter);
     return row;
