@@ -61,6 +61,7 @@ QWidget* progressRow(const Metrics& m, GuidedTourStep step, QWidget* parent) {
     pill.fill = NightPalette::withOpacity(NightPalette::accent(), 0.18);
     pill.capsule = true;
     auto* label = new home::FrameBox(pill, m, row);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* labelLayout = home::hstack(label, m, 5);
     labelLayout->setContentsMargins(m.px(8), m.px(3), m.px(8), m.px(3));
     labelLayout->addWidget(home::text(QStringLiteral("↑"), 12, QFont::Bold, NightPalette::accentPale(), label));
@@ -162,6 +163,7 @@ QWidget* tourSpotBadge(const Metrics& m, GuidedTourStep step, bool plain, QWidge
     look.capsule = true;
     auto* badge = new home::FrameBox(look, m, parent);
     badge->setObjectName("tour.badge");
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* layout = home::hstack(badge, m, 6);
     layout->setContentsMargins(m.px(10), m.px(4), m.px(10), m.px(4));
     auto* dot = new home::FrameBox({NightPalette::accentPale(), Qt::transparent, 0, 0, true}, m, badge);

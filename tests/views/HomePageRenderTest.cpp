@@ -340,6 +340,7 @@ TEST_F(HomePageRenderTest, EveryStepsBadgeAndBubble) {
             auto* layout = new QVBoxLayout(&holder);
             layout->addWidget(tourSpotBadge({1, 560}, step, plain, &holder), 0, Qt::AlignLeft);
             layout->addWidget(tourBubble(*context, {1, 560}, step, &holder));
+            layout->addStretch(1);
             holder.resize(560, 420);
             holder.show();
             QCoreApplication::processEvents();
