@@ -225,7 +225,7 @@ QWidget* LitPage::lowerSections(QWidget* parent) {
                                  [&pages] { pages.openPage(Page::alerts); }, alerts);
     alertsRow->setObjectName("lit.alerts");
     alertsLayout->addWidget(alertsRow);
-    layout->addWidget(parts.card(0, alerts, lower));
+    layout->addWidget(parts.fixedCard(alerts, lower));
     return lower;
 }
 

@@ -83,8 +83,8 @@ private:
 
 ModePageParts::ModePageParts(SettingsPages& pages) : m_pages(pages) {}
 
-QWidget* ModePageParts::card(double padding, QWidget* content, QWidget* parent) const {
-    QWidget* card = m_pages.card(padding, content, parent);
+QWidget* ModePageParts::fixedCard(QWidget* content, QWidget* parent) const {
+    QWidget* card = m_pages.card(0, content, parent);
     card->setMinimumHeight(card->layout()->sizeHint().height());
     return card;
 }

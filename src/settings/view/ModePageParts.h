@@ -38,9 +38,10 @@ public:
     QWidget* padded(QWidget* content, double left, double top, double right, double bottom, QWidget* parent) const {
         return m_pages.padded(content, left, top, right, bottom, parent);
     }
-    // A card around the content, at least as tall as the content asks: a column that lays out by width (chips,
-    // wrapping texts) would otherwise give a card without a width-dependent height no room.
-    QWidget* card(double padding, QWidget* content, QWidget* parent) const;
+    QWidget* card(double padding, QWidget* content, QWidget* parent) const { return m_pages.card(padding, content, parent); }
+    // A card of rows of fixed height, kept as tall as they ask: in a column that lays out by width (chips,
+    // wrapping texts) a card whose height does not follow its width would otherwise get no room.
+    QWidget* fixedCard(QWidget* content, QWidget* parent) const;
     // A text; one that wraps gives up its one-line width, so a narrow window keeps the page in its column.
     QWidget* text(const QString& line, double size, bool wrap, const QColor& colour, QWidget* parent) const;
     int px(double points) const { return m_pages.px(points); }
