@@ -224,6 +224,10 @@ TEST_F(ModePagesRenderTest, WhatStaysLitTextsListsAndFilmOnHover) {
     EXPECT_TRUE(shows("These apps' windows always stay lit."));
     EXPECT_TRUE(shows("Apps you choose to always black out (or add here) never stay lit on their own."));
     EXPECT_EQ(filmKinds(), std::vector<std::string>{"videoOnly"});
+    QWidget* alerts = named("lit.alerts");
+    ASSERT_NE(alerts, nullptr);
+    EXPECT_GE(alerts->height(), 40) << "the way to Alerts closes the page";
+    EXPECT_GE(alerts->visibleRegion().boundingRect().height(), 40);
 
     // Hovering "Pinned windows" shows its film and keeps it.
     windows->modePages().litFilm = ModeFilmKind::pinned;

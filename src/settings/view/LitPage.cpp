@@ -219,9 +219,13 @@ QWidget* LitPage::lowerSections(QWidget* parent) {
     layout->addWidget(parts.card(0, parts.appListSection(settings::neverKeepLitApps, false, lower), lower));
     layout->addSpacing(parts.px(20));
     SettingsPages& pages = m_pages;
-    layout->addWidget(parts.card(0, new NavRow(localizable("Alerts"), localizable("Apps that may light up while it's black"),
-                                               false, [&pages] { pages.openPage(Page::alerts); }, lower),
-                                 lower));
+    auto* alerts = new QWidget(lower);
+    auto* alertsLayout = parts.column(alerts, 0);
+    auto* alertsRow = new NavRow(localizable("Alerts"), localizable("Apps that may light up while it's black"), false,
+                                 [&pages] { pages.openPage(Page::alerts); }, alerts);
+    alertsRow->setObjectName("lit.alerts");
+    alertsLayout->addWidget(alertsRow);
+    layout->addWidget(parts.fixedCard(alerts, lower));
     return lower;
 }
 

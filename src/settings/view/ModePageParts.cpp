@@ -83,6 +83,19 @@ private:
 
 ModePageParts::ModePageParts(SettingsPages& pages) : m_pages(pages) {}
 
+QWidget* ModePageParts::fixedCard(QWidget* content, QWidget* parent) const {
+    QWidget* card = m_pages.card(0, content, parent);
+    card->setMinimumHeight(card->layout()->sizeHint().height());
+    return card;
+}
+
+QWidget* ModePageParts::text(const QString& line, double size, bool wrap, const QColor& colour, QWidget* parent) const {
+    QWidget* label = m_pages.text(line, size, wrap, colour, parent);
+    if (wrap)
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
 bool ModePageParts::films() const { return settings::settingsFilms.read(m_pages.m_context.defaults); }
 
 bool ModePageParts::touring() const { return m_pages.m_context.model.tutorialActive; }

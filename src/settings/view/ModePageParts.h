@@ -39,9 +39,11 @@ public:
         return m_pages.padded(content, left, top, right, bottom, parent);
     }
     QWidget* card(double padding, QWidget* content, QWidget* parent) const { return m_pages.card(padding, content, parent); }
-    QWidget* text(const QString& line, double size, bool wrap, const QColor& colour, QWidget* parent) const {
-        return m_pages.text(line, size, wrap, colour, parent);
-    }
+    // A card of rows of fixed height, kept as tall as they ask: in a column that lays out by width (chips,
+    // wrapping texts) a card whose height does not follow its width would otherwise get no room.
+    QWidget* fixedCard(QWidget* content, QWidget* parent) const;
+    // A text; one that wraps gives up its one-line width, so a narrow window keeps the page in its column.
+    QWidget* text(const QString& line, double size, bool wrap, const QColor& colour, QWidget* parent) const;
     int px(double points) const { return m_pages.px(points); }
     Binding<bool> binding(const BoolSetting& setting) { return m_pages.binding(setting); }
     // The page's top: the header bar and the page header, dimmed while the tour runs.
