@@ -261,7 +261,12 @@ void VideoCentering::centerAgain() {
         return;
     Controller& c = *m_controller;
     retireStaleCenterRecord();
-    if (m_centered) {
+    // Only a window that is there with the process that owned it is written to; X11 hands numbers on.
+    const bool verified = m_centered && m_centeredPID && [&] {
+        const Windows::Presence presence = Windows::presence(c.platform().windowList, m_centered->window);
+        return presence.kind == Windows::Presence::Kind::present && presence.pid == *m_centeredPID;
+    }();
+    if (verified) {
         m_mover.stop();
         newToken();
         m_returningCenter.reset();
