@@ -68,8 +68,10 @@ void WindowMover::move(AXElement window, StepHandler onStep, DoneHandler onDone,
 void WindowMover::stop() {
     if (m_timer) {
         m_timer->invalidate();
-        // A move may end inside its own timer's callback: the handle is let go once that call has returned.
-        m_services.runLoop.post([retired = std::shared_ptr<Timer>(std::move(m_timer))] {});
+        // A move that ends inside its own timer's callback lets the handle go once that call has returned.
+        if (m_stepping)
+            m_services.runLoop.post([retired = std::shared_ptr<Timer>(std::move(m_timer))] {});
+        m_timer.reset();
     }
     m_move.reset();
     restoreEnhancedInterface();
@@ -79,14 +81,22 @@ void WindowMover::stop() {
 void WindowMover::step() {
     if (!m_move)
         return;
+    m_stepping = true;
+    stepOnce();
+    m_stepping = false;
+}
+
+void WindowMover::stepOnce() {
     const Move& move = *m_move;
     const double t = std::clamp((m_services.clock.uptime() - move.startedAt) / move.duration, 0.0, 1.0);
     const WindowPoint point = easedPosition(move.from, move.to, t);
     const bool written = m_services.accessibility.writeAttribute(move.window, "AXPosition", point, messagingTimeout) ==
                          AXStatus::ok;
     const std::uint64_t generation = m_generation;
-    if (move.onStep)
-        move.onStep(point.x - move.from.x, point.y - move.from.y);
+    // A copy: the handler may stop the move, which drops the move's own.
+    const StepHandler onStep = move.onStep;
+    if (onStep)
+        onStep(point.x - move.from.x, point.y - move.from.y);
     if (generation != m_generation || !m_move)
         return; // the step's handler stopped this move or started another
     if (!written || t >= 1)

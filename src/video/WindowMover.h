@@ -55,6 +55,7 @@ private:
     };
 
     void step();
+    void stepOnce();
     void finish(bool success);
     void switchOffEnhancedInterface(AXElement window);
     void restoreEnhancedInterface();
@@ -65,6 +66,7 @@ private:
     AXElement m_enhancedApp; // the app whose enhanced interface was switched off for the move
     std::uint64_t m_generation = 0; // counts moves, so a step can tell its move was replaced
     bool m_busy = false;
+    bool m_stepping = false; // inside the step timer's callback
 };
 
 // The point at progress `t` (0 to 1) of an ease-in-out path, rounded to whole points; the target at 1.
