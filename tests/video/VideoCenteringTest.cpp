@@ -8,6 +8,7 @@
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "overlay/Overlay.h"
+#include "platform/WindowList.h"
 #include "support/LogLines.h"
 #include "support/ReadFile.h"
 #include "video/VideoDetection.h"
@@ -154,6 +155,20 @@ TEST_F(VideoCenteringTest, ARecordWhoseWindowLeftMovesNothing) {
     wake();
     EXPECT_EQ(positionWrites(), writes);
     EXPECT_EQ(test::logLinesStartingWith("center: original window absent or replaced; restoration record retired"), 1);
+}
+
+TEST_F(VideoCenteringTest, AWindowNumberNowHeldByAnotherAppIsNeverMoved) {
+    blackOutAndSettle();
+    const int writes = positionWrites();
+
+    // X11 hands a closed window's number on: the record now names another process's window.
+    desk.windows().setWindowField(window, WindowKeys::ownerPid, Value(4242));
+    wake();
+    desk.runLoop().advanceBy(2);
+    EXPECT_EQ(positionWrites(), writes);
+    EXPECT_EQ(test::logLinesStartingWith("center: original window absent or replaced; restoration record retired"), 1);
+    c().prepareForQuit();
+    EXPECT_EQ(positionWrites(), writes) << "nor at quit";
 }
 
 TEST_F(VideoCenteringTest, QuittingPutsTheWindowBackAtOnce) {
