@@ -4,8 +4,9 @@
 // Providers that are still null in the program, each until its subsystem lands:
 //   modes          ProgramModes            Custom mode, Follow the mouse, Work Focus and the companion rule run
 //   video          ProgramVideoDetection   the kept window's video search and the scan of the windows beside
-//                                          it (the finder, the chat column), the black-bar trimmer; the
-//                                          window mover and the resting browser bars still answer neutrally
+//                                          it (the finder, the chat column), the black-bar trimmer, the
+//                                          window mover and centring; the resting browser bars still answer
+//                                          neutrally
 //   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps, news,
 //                                          the display locks and the microphone account are built
 //   accessibility  ProgramAccessibilityActions  element trees of other apps, raising their windows and
@@ -91,7 +92,9 @@ struct ProgramProviders {
         if (!given.video) {
             video = std::make_unique<ProgramVideoDetection>(
                 VideoBarTrimmer::Services{platform.clock, platform.runLoop, platform.windowList},
-                VideoFinder::Services{platform.accessibility, platform.clock, platform.defaults}, platform.screens);
+                VideoFinder::Services{platform.accessibility, platform.clock, platform.defaults}, platform.screens,
+                WindowMover::Services{platform.accessibility, platform.clock, platform.runLoop, platform.screens,
+                                      platform.defaults});
             given.video = video.get();
         }
         if (!given.activity) {
@@ -356,6 +359,8 @@ public:
             connectSettingsStatus(m_controller, *windows);
         if (ProgramStatusItem* statusItem = m_own.statusItem.get())
             statusItem->connect(m_controller);
+        if (ProgramVideoDetection* video = m_own.video.get())
+            video->connect(m_controller);
         if (StatusPopoverController* quickPanel = m_own.quickPanel.get()) {
             connectQuickPanel(m_controller, *quickPanel);
             connectQuickPanelUpdates(*quickPanel, m_own.updater.get(), m_own.statusItem.get());

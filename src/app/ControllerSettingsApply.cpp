@@ -284,9 +284,10 @@ void Controller::centerMediaWindow(bool screensChanged, bool litChanged, bool ke
     if (screensChanged || litChanged)
         applyLitScene();
     if (videoChanged) {
-        videoDetection().moveCenteredBack();
         if (centerVideo)
-            videoDetection().centerKeptWindow();
+            videoDetection().centerAgain();
+        else
+            videoDetection().moveCenteredBack();
     }
 }
 

@@ -86,8 +86,7 @@ void Controller::lightTypingWindow(std::int32_t pid, const InputEvent& key, Wall
 
     // Without a read of the browser's focused element a browser counts as typing into text.
     const bool textish = browser;
-    const auto lit = videoDetection().litVideoRects();
-    const bool player = std::any_of(lit.begin(), lit.end(), [&](const auto& v) { return v.first.id == W->id; });
+    const bool player = videoDetection().isPlayerWindow(*W);
     const bool stayDark = settings::videoControlsStayDark.read(m_platform.defaults);
     const bool enter = code == KeyCode::returnKey || code == keypadEnter;
     const auto playerRule = [&] { return enter || (!stayDark && !isPlayerKey(code)); };

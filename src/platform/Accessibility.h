@@ -80,6 +80,14 @@ public:
 
     virtual AXStatus performAction(AXElement element, const std::string& action, Seconds timeout) = 0;
 
+    // Writes one attribute: "AXPosition" (a point, window-server coordinates) moves a window;
+    // "AXEnhancedUserInterface" (a Boolean) where an app has it. An attribute the element cannot take fails.
+    virtual AXStatus writeAttribute(AXElement element, const std::string& name, const AXValue& value,
+                                    Seconds timeout) {
+        (void)element, (void)name, (void)value, (void)timeout;
+        return AXStatus::failed;
+    }
+
     // A number that is equal for equal elements and stays the same while the program runs.
     virtual std::uint64_t hashOf(AXElement element) const { return element.id; }
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "video/VideoBarTrimmer.h"
+#include "video/VideoCentering.h"
+#include "video/VideoCrops.h"
 #include "video/VideoDetection.h"
 
 #include "platform/Screens.h"
@@ -12,11 +14,19 @@ namespace nokto {
 
 // Video detection as the program runs it: the video finder and the chat column walk other apps'
 // accessibility trees for the kept window and the windows lit beside it, and the black-bar trimmer
-// measures the bars of lit videos over the desktop's window captures.
+// measures the bars of lit videos over the desktop's window captures; the centring slides the kept video
+// window to the middle of the main screen and back.
 class ProgramVideoDetection final : public NoVideoDetection {
 public:
-    ProgramVideoDetection(VideoBarTrimmer::Services services, VideoFinder::Services finder, const Screens& screens)
-        : m_trimmer(services), m_finder(finder), m_screens(screens) {}
+    ProgramVideoDetection(VideoBarTrimmer::Services services, VideoFinder::Services finder, const Screens& screens,
+                          WindowMover::Services mover)
+        : m_trimmer(services), m_finder(finder), m_screens(screens), m_centering(mover) {}
+
+    // The hub whose kept window the centring moves and whose search results the crops answer from.
+    void connect(Controller& controller) {
+        m_centering.connect(controller);
+        m_crops.connect(controller);
+    }
 
     VideoBarTrimmer* barTrimmer() override { return &m_trimmer; }
 
@@ -31,12 +41,25 @@ public:
     std::string windowTitle(std::int32_t pid, const WindowRect& bounds) override;
     bool windowFillsScreenOrTile(const WindowInfo& window, const std::vector<WindowInfo>& windows) override;
 
+    std::vector<std::pair<WindowInfo, Rect>> litVideoRects() override { return m_crops.keptWindowStaysLit(); }
+    bool isPlayerWindow(const WindowInfo& window) override { return m_crops.isPlayerWindow(window); }
+    const VideoCrops& crops() const { return m_crops; }
+
+    void centerKeptWindow() override { m_centering.centerKeptWindow(); }
+    void moveCenteredBack() override { m_centering.moveCenteredBack(); }
+    void centerAgain() override { m_centering.centerAgain(); }
+    bool moverBusy() override { return m_centering.moverBusy(); }
+    void restoreCenterOnQuit() override { m_centering.restoreCenterOnQuit(); }
+    const VideoCentering& centering() const { return m_centering; }
+
 private:
     VideoBarTrimmer m_trimmer;
     VideoFinder::Services m_finder;
     const Screens& m_screens;
     std::mutex m_noticeLock;
     std::set<std::int32_t> m_noticedWithoutTree; // apps already logged as showing no page tree
+    VideoCentering m_centering;
+    VideoCrops m_crops;
 };
 
 } // namespace nokto

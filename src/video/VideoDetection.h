@@ -58,11 +58,15 @@ public:
     virtual bool windowFillsScreenOrTile(const WindowInfo& window, const std::vector<WindowInfo>& windows) = 0;
     // The windows whose video stays lit, each with its lit video rectangle (screen coordinates).
     virtual std::vector<std::pair<WindowInfo, Rect>> litVideoRects() = 0;
+    // A window lit for its video, or a floating player.
+    virtual bool isPlayerWindow(const WindowInfo& window) = 0;
 
     // --- Window mover -----------------------------------------------------------------------------------
     // Centres the kept video window on its screen.
     virtual void centerKeptWindow() = 0;
     virtual void moveCenteredBack() = 0;
+    // The centring settings changed while on: the window goes back to its place at once and is centred anew.
+    virtual void centerAgain() = 0;
     virtual bool moverBusy() = 0;
     virtual void restoreCenterOnQuit() = 0;
 };
@@ -88,8 +92,10 @@ public:
     bool isPlayerKeyForFrontWindow(std::uint16_t) override { return false; }
     bool windowFillsScreenOrTile(const WindowInfo&, const std::vector<WindowInfo>&) override { return false; }
     std::vector<std::pair<WindowInfo, Rect>> litVideoRects() override { return {}; }
+    bool isPlayerWindow(const WindowInfo&) override { return false; }
     void centerKeptWindow() override {}
     void moveCenteredBack() override {}
+    void centerAgain() override {}
     bool moverBusy() override { return false; }
     void restoreCenterOnQuit() override {}
 };

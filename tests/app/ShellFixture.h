@@ -79,6 +79,11 @@ protected:
         int movedBack = 0;
         int centred = 0;
         void moveCenteredBack() override { ++movedBack; }
+        // Centring anew puts the window back first.
+        void centerAgain() override {
+            ++movedBack;
+            ++centred;
+        }
         void centerKeptWindow() override { ++centred; }
     } video;
 

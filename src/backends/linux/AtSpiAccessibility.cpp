@@ -248,6 +248,8 @@ struct AtSpiAccessibility::State {
         netWmName = x.atom("_NET_WM_NAME");
         utf8String = x.atom("UTF8_STRING");
         netRestackWindow = x.atom("_NET_RESTACK_WINDOW");
+        netMoveResizeWindow = x.atom("_NET_MOVERESIZE_WINDOW");
+        netFrameExtents = x.atom("_NET_FRAME_EXTENTS");
     }
     ~State() {
         if (bus) {
@@ -257,7 +259,7 @@ struct AtSpiAccessibility::State {
     }
 
     XConnection& x;
-    xcb_atom_t netClientList, netWmPid, netWmName, utf8String, netRestackWindow;
+    xcb_atom_t netClientList, netWmPid, netWmName, utf8String, netRestackWindow, netMoveResizeWindow, netFrameExtents;
 
     std::mutex lock;
     DBusConnection* bus = nullptr;
@@ -489,6 +491,34 @@ struct AtSpiAccessibility::State {
         if (frames.size() == 1)
             return frames.front();
         return best;
+    }
+
+    // Asks the window manager to put the client rectangle of `w` at `origin`. The request places the frame
+    // (north-west gravity), so the frame's left and top extents come off; the client then reads back at
+    // the written origin.
+    bool moveWindow(xcb_window_t w, WindowPoint origin) {
+        if (!windowFrame(w))
+            return false;
+        std::int32_t left = 0, top = 0;
+        if (const auto extents = x.cardinals(w, netFrameExtents, XCB_ATOM_CARDINAL); extents && extents->size() == 4) {
+            left = std::int32_t((*extents)[0]);
+            top = std::int32_t((*extents)[2]);
+        }
+        const RootPoint root = x.serverToRoot(origin);
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = w;
+        event.type = netMoveResizeWindow;
+        constexpr std::uint32_t northWestGravity = 1, xGiven = 1u << 8, yGiven = 1u << 9, fromTool = 2u << 12;
+        event.data.data32[0] = northWestGravity | xGiven | yGiven | fromTool;
+        event.data.data32[1] = std::uint32_t(std::int32_t(std::lround(root.x)) - left);
+        event.data.data32[2] = std::uint32_t(std::int32_t(std::lround(root.y)) - top);
+        xcb_connection_t* c = x.raw();
+        xcb_send_event(c, 0, x.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(c);
+        return true;
     }
 
     static DBusMessage* extentsCall(const ObjectRef& o) {
@@ -795,6 +825,16 @@ AXStatus AtSpiAccessibility::performAction(AXElement element, const std::string&
         return replies[0].ok() ? AXStatus::ok : AXStatus::failed;
     }
     return AXStatus::failed;
+}
+
+AXStatus AtSpiAccessibility::writeAttribute(AXElement element, const std::string& name, const AXValue& value,
+                                             Seconds) {
+    std::lock_guard guard(m_state->lock);
+    const ElementRef* ref = m_state->ref(element);
+    const auto* origin = std::get_if<WindowPoint>(&value);
+    if (!ref || ref->kind != Kind::window || name != "AXPosition" || !origin)
+        return AXStatus::failed;
+    return m_state->moveWindow(ref->window, *origin) ? AXStatus::ok : AXStatus::failed;
 }
 
 } // namespace nokto

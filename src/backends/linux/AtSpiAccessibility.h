@@ -22,6 +22,9 @@ public:
     AXRead readAttributes(AXElement element, const std::vector<std::string>& names, Seconds timeout) override;
     AXHit elementAtPoint(AXElement application, WindowPoint point, Seconds timeout) override;
     AXStatus performAction(AXElement element, const std::string& action, Seconds timeout) override;
+    // "AXPosition" of a window element; nothing else is writable here (no app has an enhanced interface).
+    AXStatus writeAttribute(AXElement element, const std::string& name, const AXValue& value,
+                            Seconds timeout) override;
 
 private:
     struct State;

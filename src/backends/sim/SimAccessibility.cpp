@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 
 namespace nokto {
@@ -64,6 +65,8 @@ void SimAccessibility::loadApp(pid_t pid, const nlohmann::json& fixture) {
     for (AXElement w : windows)
         m_nodes[appID - 1].children.push_back(w.id);
     m_nodes[appID - 1].attributes["AXWindows"] = windows;
+    if (fixture.contains("enhancedUserInterface"))
+        m_nodes[appID - 1].attributes["AXEnhancedUserInterface"] = jsonValue(fixture["enhancedUserInterface"]);
     if (!windows.empty())
         m_nodes[appID - 1].attributes["AXFocusedWindow"] = windows.front();
     // Shared nodes: a {"ref": id} child is the element named elsewhere in the fixture.
@@ -271,6 +274,52 @@ AXStatus SimAccessibility::performAction(AXElement element, const std::string& a
         return AXStatus::failed;
     m_actions.emplace_back(element, action);
     return AXStatus::ok;
+}
+
+AXStatus SimAccessibility::writeAttribute(AXElement element, const std::string& name, const AXValue& value,
+                                          Seconds timeout) {
+    if (!m_trusted)
+        return AXStatus::notTrusted;
+    Node* n = node(element);
+    if (!n)
+        return AXStatus::failed;
+    if (auto status = blockFor(*n, timeout))
+        return *status;
+    if (n->gone)
+        return AXStatus::failed;
+    const bool refused = std::find(m_refused.begin(), m_refused.end(), element) != m_refused.end();
+    const auto* point = std::get_if<WindowPoint>(&value);
+    if (name == "AXPosition" && point && !refused && n->attributes.count("AXPosition")) {
+        m_writes.emplace_back(element, name);
+        moveContents(element.id, *point);
+        if (m_positionObserver)
+            m_positionObserver(element, *point);
+        return AXStatus::ok;
+    }
+    if (name == "AXEnhancedUserInterface" && std::holds_alternative<bool>(value) &&
+        std::holds_alternative<bool>(valueOf(element.id, name))) {
+        m_writes.emplace_back(element, name + (std::get<bool>(value) ? "=true" : "=false"));
+        n->attributes[name] = value;
+        return AXStatus::ok;
+    }
+    return AXStatus::failed;
+}
+
+// A window carries everything inside it along; any other element moves alone.
+void SimAccessibility::moveContents(std::uint64_t id, WindowPoint to) {
+    const auto* from = std::get_if<WindowPoint>(&m_nodes[id - 1].attributes["AXPosition"]);
+    const double dx = from ? to.x - from->x : 0, dy = from ? to.y - from->y : 0;
+    m_nodes[id - 1].attributes["AXPosition"] = to;
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        Node& inside = m_nodes[i];
+        if (i + 1 == id || inside.window != id || inside.isApplication)
+            continue;
+        auto at = inside.attributes.find("AXPosition");
+        if (at == inside.attributes.end())
+            continue;
+        if (auto* p = std::get_if<WindowPoint>(&at->second))
+            *p = WindowPoint{p->x + dx, p->y + dy};
+    }
 }
 
 } // namespace nokto

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ namespace nokto {
 //   "delay"           seconds every read of the element takes
 //   "timesOut"        true: the element never answers, every read ends as "cannot complete"
 //   "valueCount"      the batch answer has this many values whatever was asked (a faulty app)
+// An app fixture's own "enhancedUserInterface" (a Boolean) gives its application element that attribute.
+// Position writes move the element and, for a window, everything inside it; the observer, when set, moves what the element shows (a sim window).
 // Reads take virtual time: the clock moves by the delay (or the whole time-out) as the caller blocks.
 class SimAccessibility final : public Accessibility {
 public:
@@ -57,6 +60,17 @@ public:
     AXRead readAttributes(AXElement element, const std::vector<std::string>& names, Seconds timeout) override;
     AXHit elementAtPoint(AXElement application, WindowPoint point, Seconds timeout) override;
     AXStatus performAction(AXElement element, const std::string& action, Seconds timeout) override;
+    AXStatus writeAttribute(AXElement element, const std::string& name, const AXValue& value,
+                            Seconds timeout) override;
+
+    // Told after every accepted position write.
+    void setPositionObserver(std::function<void(AXElement, WindowPoint)> observer) {
+        m_positionObserver = std::move(observer);
+    }
+    // Position writes to the element fail from now on (a window that refuses to move).
+    void refusePositionWrites(AXElement element) { m_refused.push_back(element); }
+    // Every write, in order, for tests.
+    const std::vector<std::pair<AXElement, std::string>>& writes() const { return m_writes; }
 
 private:
     struct Node {
@@ -78,12 +92,16 @@ private:
                           std::vector<std::pair<std::uint64_t, std::string>>& refs);
     AXValue valueOf(std::uint64_t id, const std::string& name);
     std::optional<AXStatus> blockFor(const Node& n, Seconds timeout);
+    void moveContents(std::uint64_t id, WindowPoint to);
 
     SimRunLoop& m_runLoop;
     std::vector<Node> m_nodes; // element id - 1
     std::map<pid_t, std::uint64_t> m_apps;
     std::map<pid_t, bool> m_hung;
     std::vector<std::pair<AXElement, std::string>> m_actions;
+    std::vector<std::pair<AXElement, std::string>> m_writes;
+    std::vector<AXElement> m_refused;
+    std::function<void(AXElement, WindowPoint)> m_positionObserver;
     bool m_trusted = true;
     bool m_enabled = true;
     int m_reads = 0;

@@ -1,0 +1,119 @@
+#include "video/VideoCrops.h"
+
+#include "app/Controller.h"
+#include "common/SettingsReaders.h"
+#include "lighting/KeptWindowGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nokto {
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool listed(const std::vector<WindowInfo>& windows, std::uint32_t id) {
+    return std::any_of(windows.begin(), windows.end(), [id](const WindowInfo& w) { return w.id == id; });
+}
+
+} // namespace
+
+std::optional<WindowRect> clampVideoRect(const std::optional<WindowRect>& rect, bool isVideo, const WindowRect& bounds) {
+    if (!rect || !rect->isFinite() || !(rect->width > 0) || !(rect->height > 0))
+        return std::nullopt;
+    const std::optional<WindowRect> inside = finiteIntersection(*rect, bounds);
+    if (!inside || (*inside == bounds && !isVideo))
+        return std::nullopt;
+    return inside;
+}
+
+void VideoCrops::connect(Controller& controller) {
+    m_controller = &controller;
+    m_hubAlive = controller.lifetime();
+}
+
+bool VideoCrops::hubAlive() const {
+    auto alive = m_hubAlive.lock();
+    return m_controller && alive && *alive;
+}
+
+std::optional<WindowRect> VideoCrops::videoCropRect(const WindowInfo& w) const {
+    if (!hubAlive())
+        return std::nullopt;
+    const Controller& c = *m_controller;
+    const Defaults& defaults = c.platform().defaults;
+    if (!effectiveVideoOnly(defaults) || effectiveStreamLayout(defaults) == "whole")
+        return std::nullopt;
+    const LightingState& L = c.lighting;
+    std::optional<VideoFinder::Found> found;
+    if (L.kept && L.kept->id == w.id) {
+        if ((L.keptDark && L.keptDark->id == w.id) || L.videoPageLit)
+            return std::nullopt;
+        found = L.video;
+    } else if (listed(L.alwaysLitNow, w.id)) {
+        if (auto extra = L.extraVideos.find(w.id); extra != L.extraVideos.end())
+            found = extra->second;
+    }
+    if (!found)
+        return std::nullopt;
+    const bool page = found->step == VideoFinder::Step::page;
+    return clampVideoRect(page ? std::nullopt : std::optional(found->frame), found->step == VideoFinder::Step::video,
+                          w.bounds);
+}
+
+bool VideoCrops::isPlayerWindow(const WindowInfo& w) const {
+    if (!hubAlive())
+        return false;
+    Controller& c = *m_controller;
+    const LightingState& L = c.lighting;
+    if (L.kept && L.kept->id == w.id && !(L.keptDark && L.keptDark->id == w.id) && endsWith(L.keptReason, "floating player"))
+        return true;
+    return videoCropRect(w).has_value() || listed(c.floatingPlayerWindows(), w.id);
+}
+
+// The kept window's video stays lit while its media plays, or for 10 s after it stopped when clicks move the
+// light; never while a missed walk is being counted.
+bool VideoCrops::keptStaysLit(const WindowInfo& kept) const {
+    const Controller& c = *m_controller;
+    const LightingState& L = c.lighting;
+    if ((L.keptDark && L.keptDark->id == kept.id) || L.videoMissing)
+        return false;
+    return L.mediaNow.appPIDs.count(kept.pid) > 0 || !followOnClick(c.platform().defaults) || !L.keptMediaStoppedAt ||
+           c.platform().clock.now() - *L.keptMediaStoppedAt < 10;
+}
+
+std::vector<std::pair<WindowInfo, Rect>> VideoCrops::keptWindowStaysLit() const {
+    std::vector<std::pair<WindowInfo, Rect>> parts;
+    if (!hubAlive())
+        return parts;
+    Controller& c = *m_controller;
+    const LightingState& L = c.lighting;
+    const std::vector<ScreenInfo> screens = c.platform().screens.screens();
+    const double H = screens.empty() ? 0 : screens.front().frame.height;
+    const auto firstStreamPart = [&](const WindowInfo& w) -> std::optional<Rect> {
+        const std::optional<WindowRect> crop = videoCropRect(w);
+        if (!crop)
+            return std::nullopt;
+        const std::vector<WindowRect> lit = c.streamLitParts(w, crop);
+        if (lit.empty())
+            return std::nullopt;
+        return toScreen(lit.front(), H);
+    };
+    if (L.kept && keptStaysLit(*L.kept)) {
+        if (endsWith(L.keptReason, "floating player"))
+            parts.emplace_back(*L.kept, toScreen(L.kept->bounds, H));
+        else if (auto part = firstStreamPart(*L.kept))
+            parts.emplace_back(*L.kept, *part);
+    }
+    for (const WindowInfo& w : L.alwaysLitNow)
+        if (auto part = firstStreamPart(w))
+            parts.emplace_back(w, *part);
+    for (const WindowInfo& w : c.floatingPlayerWindows())
+        parts.emplace_back(w, toScreen(w.bounds, H));
+    return parts;
+}
+
+} // namespace nokto

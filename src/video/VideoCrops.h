@@ -1,0 +1,40 @@
+#pragma once
+
+#include "common/WindowInfo.h"
+#include "platform/Geometry.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace nokto {
+
+class Controller;
+
+// The lighting's small questions about found videos: the rectangle "Only the video" lights in a window (none:
+// the whole window), whether a window counts as a player, and the lit video parts the pointer's hit test
+// reads. Answers come from the hub's search results; nothing changes.
+class VideoCrops {
+public:
+    void connect(Controller& controller);
+
+    std::optional<WindowRect> videoCropRect(const WindowInfo& window) const;
+    bool isPlayerWindow(const WindowInfo& window) const;
+    // The kept window's lit video while it stays lit, then the always-lit windows' and the floating players'
+    // (screen coordinates).
+    std::vector<std::pair<WindowInfo, Rect>> keptWindowStaysLit() const;
+
+private:
+    bool hubAlive() const;
+    bool keptStaysLit(const WindowInfo& kept) const;
+
+    Controller* m_controller = nullptr;
+    std::weak_ptr<bool> m_hubAlive;
+};
+
+// A found rectangle cut to its window; none when it is not a usable rectangle, lies outside the window, or is
+// a player or page result that fills the window (the whole window is lit then).
+std::optional<WindowRect> clampVideoRect(const std::optional<WindowRect>& rect, bool isVideo, const WindowRect& bounds);
+
+} // namespace nokto
