@@ -199,6 +199,18 @@ protected:
         });
         return height;
     }
+    // Whether the icon's middle is filled beside its centre line: the face of a trusted, running program
+    // (the face asking for accessibility has only a thin mark there).
+    bool filledMiddle() {
+        const IconPixels at = icon();
+        const Image shot = test::screenshot(*connection);
+        int bright = 0;
+        for (int y = at.y - 1; y <= at.y + 1; ++y)
+            for (int x = at.x + 2; x <= at.x + 3; ++x)
+                if ((test::rgbAt(shot, x, y) & 0xFF) > 200)
+                    ++bright;
+        return bright >= 5;
+    }
     void closeMenu() {
         test::run({"xdotool", "key", "Escape"});
         test::waitUntil([] { return false; }, 0.3);
@@ -210,14 +222,14 @@ protected:
 TEST_F(TrayAccessibilityX11Test, TheIconAndMenuFollowTheDesktopSwitch) {
     ASSERT_TRUE(test::waitUntil([&] { return icon().count > 20; }, 8)) << "no icon in the tray";
     const IconPixels active = icon();
+    EXPECT_TRUE(filledMiddle());
     const int fullMenu = menuHeight(active);
     ASSERT_GT(fullMenu, 100);
     screenshot("tray-accessibility-on-menu.png");
     closeMenu();
 
     ASSERT_TRUE(turnAccessibilitySwitch(false));
-    EXPECT_TRUE(test::waitUntil([&] { return icon().count < active.count * 4 / 5; }, 3))
-        << icon().count << " bright pixels, " << active.count << " with accessibility on";
+    EXPECT_TRUE(test::waitUntil([&] { return !filledMiddle(); }, 3)) << "the ring with a mark";
     screenshot("tray-accessibility-off.png");
     const int askingMenu = menuHeight(active);
     screenshot("tray-accessibility-off-menu.png");
@@ -225,8 +237,7 @@ TEST_F(TrayAccessibilityX11Test, TheIconAndMenuFollowTheDesktopSwitch) {
     EXPECT_GT(askingMenu, fullMenu) << "the menu asks for accessibility in one more row";
 
     ASSERT_TRUE(turnAccessibilitySwitch(true));
-    EXPECT_TRUE(test::waitUntil([&] { return std::abs(icon().count - active.count) <= active.count / 10; }, 3))
-        << icon().count << " bright pixels, " << active.count << " before";
+    EXPECT_TRUE(test::waitUntil([&] { return filledMiddle(); }, 3)) << "the filled ring again";
     EXPECT_EQ(menuHeight(active), fullMenu);
     closeMenu();
 }

@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusVariant>
 
 namespace nokto {
@@ -14,6 +15,15 @@ const QString busPath = QStringLiteral("/org/a11y/bus");
 const QString statusInterface = QStringLiteral("org.a11y.Status");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString enabledProperty = QStringLiteral("IsEnabled");
+// The first reading waits this long, so the program starts with the right answer; it may start the
+// accessibility bus.
+constexpr int firstReadTimeoutMs = 1000;
+
+QDBusMessage enabledRequest() {
+    QDBusMessage get = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface, QStringLiteral("Get"));
+    get << statusInterface << enabledProperty;
+    return get;
+}
 
 } // namespace
 
@@ -23,13 +33,13 @@ AccessibilityStatusWatch::AccessibilityStatusWatch(QDBusConnection sessionBus) :
     // Naming the service makes the bus library take the signal only from the name's owner.
     m_bus.connect(busService, busPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                   SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
-    readEnabled();
+    const QDBusReply<QDBusVariant> first = m_bus.call(enabledRequest(), QDBus::Block, firstReadTimeoutMs);
+    if (first.isValid())
+        m_enabled = first.value().variant().toBool();
 }
 
 void AccessibilityStatusWatch::readEnabled() {
-    QDBusMessage get = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface, QStringLiteral("Get"));
-    get << statusInterface << enabledProperty;
-    auto* call = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    auto* call = new QDBusPendingCallWatcher(m_bus.asyncCall(enabledRequest()), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, &AccessibilityStatusWatch::onEnabledRead);
 }
 

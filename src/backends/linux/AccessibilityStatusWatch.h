@@ -13,8 +13,8 @@ class QDBusPendingCallWatcher;
 namespace nokto {
 
 // Whether the desktop has its accessibility switched on: the accessibility bus's "IsEnabled" status, read
-// once and then followed through the bus's property-change signals, so reading it costs nothing. Until the
-// first answer, and while no accessibility bus runs, it reads as off.
+// once at creation and then followed through the bus's property-change signals, so reading it costs
+// nothing. Where no accessibility bus answers, it reads as off.
 class AccessibilityStatusWatch final : public QObject {
     Q_OBJECT
 
