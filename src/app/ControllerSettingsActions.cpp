@@ -96,7 +96,7 @@ void ControllerSettingsActions::selectFollowMode() { m_controller.changeMode(Vel
 
 void ControllerSettingsActions::chooseCustom() { m_controller.showCustomPicker(); }
 
-void ControllerSettingsActions::chooseWindows() { m_controller.appWindows().openWindowPicker(); }
+void ControllerSettingsActions::chooseWindows() { m_controller.openWindowPicker(std::nullopt); }
 
 
 } // namespace nokto

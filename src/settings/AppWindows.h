@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/Log.h"
 #include "common/WindowInfo.h"
 #include "platform/Geometry.h"
 
@@ -55,8 +54,6 @@ public:
     virtual void closeCustomPicker() = 0;
     virtual void rebuildCustomPicker() = 0;
     virtual bool customPickerShown() = 0;
-    // The window picker, where windows are pinned; until the program has one the request is only logged.
-    virtual void openWindowPicker() { logLine("settings: no window picker to open"); }
 
     // --- Window picker ----------------------------------------------------------------------------------
     // Opens "Pick your windows" with a caption naming what it was opened for (none from the menus).
