@@ -155,8 +155,11 @@ bool LinuxWorkspace::changesTheClientList(const xcb_generic_event_t& event, xcb_
     return property.window == root && property.atom == clientList;
 }
 
-bool LinuxWorkspace::answersStillCurrent(std::chrono::steady_clock::time_point answeredAt) const {
-    if (std::chrono::steady_clock::now() - answeredAt >= std::chrono::seconds(1))
+bool LinuxWorkspace::appsStillCurrent(std::chrono::steady_clock::time_point answeredAt) const {
+    // Apps with windows come and go with the client list. What describes one does not change while its
+    // windows stay (a program that runs another one loses its connection and its windows; a window names its
+    // class before it maps); a change no event reports is caught within five seconds, as the window list's.
+    if (std::chrono::steady_clock::now() - answeredAt >= std::chrono::seconds(5))
         return false;
     // A change of the client list the server sent since the event loop last ran counts too.
     const xcb_window_t root = m_connection.root();
@@ -166,7 +169,7 @@ bool LinuxWorkspace::answersStillCurrent(std::chrono::steady_clock::time_point a
 }
 
 std::vector<RunningApp> LinuxWorkspace::runningApps() const {
-    if (m_appsAnswer && answersStillCurrent(m_appsAnswer->at))
+    if (m_appsAnswer && appsStillCurrent(m_appsAnswer->at))
         return m_appsAnswer->apps;
     const auto at = std::chrono::steady_clock::now();
     std::vector<RunningApp> apps;
