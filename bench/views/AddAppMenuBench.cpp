@@ -6,8 +6,8 @@
 #include "backends/sim/SimDesktop.h"
 #include "settings/ProgramAppWindows.h"
 #include "settings/view/ModePageParts.h"
+#include "ViewBenchSupport.h"
 
-#include <QApplication>
 #include <QMenu>
 
 #include <benchmark/benchmark.h>
@@ -18,22 +18,10 @@
 namespace nokto {
 namespace {
 
-constexpr double frameOf60Hz = 1.0 / 60;
 constexpr int appCount = 500;
 
-QApplication& menuBenchApplication() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 void BM_AddAppMenuFor500Apps(benchmark::State& state) {
-    menuBenchApplication();
+    bench::offscreenApplication();
     SimDesktop desk;
     desk.addScreen({0, 0, 1920, 1080}, "Studio", "uuid-studio");
     desk.defaults().set("onboarded", Value(true));
@@ -55,7 +43,7 @@ void BM_AddAppMenuFor500Apps(benchmark::State& state) {
         benchmark::DoNotOptimize(menu.actions().size());
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / frameOf60Hz;
+    state.counters["share_of_16.7ms"] = total / double(state.iterations()) / bench::frameOf60Hz;
 }
 BENCHMARK(BM_AddAppMenuFor500Apps)->Unit(benchmark::kMillisecond);
 

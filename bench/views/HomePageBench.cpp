@@ -5,8 +5,8 @@
 #include "backends/sim/SimDesktop.h"
 #include "settings/AppWindows.h"
 #include "settings/view/SettingsRootView.h"
+#include "ViewBenchSupport.h"
 
-#include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -17,21 +17,8 @@
 namespace nokto {
 namespace {
 
-constexpr double frameOf60Hz = 1.0 / 60;
-
-QApplication& homeBenchApplication() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 void BM_HomePageRepaintAtScale2(benchmark::State& state) {
-    homeBenchApplication();
+    bench::offscreenApplication();
     SimDesktop desk;
     desk.addScreen({0, 0, 1920, 1080}, "Studio", "uuid-studio");
     desk.defaults().set("onboarded", Value(true));
@@ -55,7 +42,7 @@ void BM_HomePageRepaintAtScale2(benchmark::State& state) {
     }
     const double perFrame = total / double(state.iterations());
     state.counters["ms"] = perFrame * 1000;
-    state.counters["of_60Hz_frame"] = perFrame / frameOf60Hz;
+    state.counters["of_60Hz_frame"] = perFrame / bench::frameOf60Hz;
     root.reset();
     program.reset();
 }

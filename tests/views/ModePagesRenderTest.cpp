@@ -13,7 +13,7 @@
 #include "ui/PillButton.h"
 #include "ui/Row.h"
 #include "ui/TourDimming.h"
-#include "views/ViewTestSupport.h"
+#include "views/SettingsWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ namespace {
 
 // The mode pages as the program shows them, built offscreen through the program's wiring; the pictures are
 // kept under the build folder ("settings-renders").
-class ModePagesRenderTest : public ::testing::Test, public viewtest::ApplicationFirst {
+class ModePagesRenderTest : public viewtest::SettingsWindowFixture {
 protected:
     struct Look {
         const char* name;
@@ -41,20 +41,6 @@ protected:
         std::optional<GuidedTourStep> tourStep;
     };
 
-    void SetUp() override {
-        desk.addScreen({0, 0, 1920, 1080}, "Studio", "uuid-studio");
-        desk.defaults().set("onboarded", Value(true));
-        program = composeProgram(desk.platform());
-        program->launch();
-        windows = dynamic_cast<ProgramAppWindows*>(&program->controller().appWindows());
-        ASSERT_NE(windows, nullptr);
-    }
-    void TearDown() override {
-        root.reset();
-        program.reset();
-    }
-
-    SettingsModel& model() { return windows->settingsModel(); }
     Defaults& defaults() { return desk.defaults(); }
 
     QImage render(const Look& look) {
@@ -85,17 +71,8 @@ protected:
     }
 
     QWidget* page() const { return root->pageBody(); }
-    bool shows(const QString& text) const {
-        for (const QWidget* widget : root->findChildren<QWidget*>())
-            if (const auto* label = dynamic_cast<const KitText*>(widget); label && label->text() == text && label->isVisibleTo(root.get()))
-                return true;
-        return false;
-    }
     bool showsStarting(const QString& start) const {
-        for (const QWidget* widget : root->findChildren<QWidget*>())
-            if (const auto* label = dynamic_cast<const KitText*>(widget); label && label->text().startsWith(start) && label->isVisibleTo(root.get()))
-                return true;
-        return false;
+        return showsText([&](const QString& shown) { return shown.startsWith(start); });
     }
     template <class T = QWidget>
     T* named(const QString& name) const {
@@ -124,10 +101,6 @@ protected:
         return false;
     }
 
-    SimDesktop desk;
-    std::unique_ptr<Program> program;
-    ProgramAppWindows* windows = nullptr;
-    std::unique_ptr<SettingsRootView> root;
 };
 
 bool english() { return !QString::fromStdString(uiLanguageCode()).startsWith("es"); }

@@ -10,7 +10,7 @@
 #include "settings/view/WidgetFade.h"
 #include "ui/ChipButton.h"
 #include "ui/Chips.h"
-#include "views/ViewTestSupport.h"
+#include "views/SettingsWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +24,11 @@ namespace nokto {
 namespace {
 
 // The settings window's root view as the composed program shows it, on the simulated desktop.
-class SettingsPageSwitchTest : public ::testing::Test, public viewtest::ApplicationFirst {
+class SettingsPageSwitchTest : public viewtest::SettingsWindowFixture {
 protected:
     void SetUp() override {
-        desk.addScreen({0, 0, 1920, 1080}, "Studio", "uuid-studio");
-        desk.defaults().set("onboarded", Value(true));
         desk.defaults().set("settingsAdvanced", Value(true));
-        program = composeProgram(desk.platform());
-        program->launch();
-        windows = dynamic_cast<ProgramAppWindows*>(&program->controller().appWindows());
-        ASSERT_NE(windows, nullptr);
-    }
-    void TearDown() override {
-        root.reset();
-        program.reset();
+        SettingsWindowFixture::SetUp();
     }
 
     // Opens the window on `page` and shows its root view.
@@ -64,7 +55,6 @@ protected:
         model().setPage(page);
         settle();
     }
-    SettingsModel& model() { return windows->settingsModel(); }
     PreviewPlayback& previews() { return model().previews(); }
     // The slider has no meta-object of its own, so it is told apart by its type at run time.
     EffectSlider* slider() const {
@@ -74,10 +64,6 @@ protected:
         return nullptr;
     }
 
-    SimDesktop desk;
-    std::unique_ptr<Program> program;
-    ProgramAppWindows* windows = nullptr;
-    std::unique_ptr<SettingsRootView> root;
 };
 
 TEST_F(SettingsPageSwitchTest, TheGoingDarkPageCarriesTheEffectSliderOnTheChosenEffect) {

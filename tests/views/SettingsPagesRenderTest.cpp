@@ -6,7 +6,7 @@
 #include "settings/ProgramAppWindows.h"
 #include "settings/view/SettingsRootView.h"
 #include "ui/KitText.h"
-#include "views/ViewTestSupport.h"
+#include "views/SettingsWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 
 // The settings window's content as the program shows it, drawn offscreen for a page and a look; the pictures
 // are kept under the build folder ("settings-renders").
-class SettingsPagesRenderTest : public ::testing::Test, public viewtest::ApplicationFirst {
+class SettingsPagesRenderTest : public viewtest::SettingsWindowFixture {
 protected:
     struct Look {
         const char* name;
@@ -32,19 +32,6 @@ protected:
         bool black = false;
         double zoom = 1.0;
     };
-
-    void SetUp() override {
-        desk.addScreen({0, 0, 1920, 1080}, "Studio", "uuid-studio");
-        desk.defaults().set("onboarded", Value(true));
-        program = composeProgram(desk.platform());
-        program->launch();
-        windows = dynamic_cast<ProgramAppWindows*>(&program->controller().appWindows());
-        ASSERT_NE(windows, nullptr);
-    }
-    void TearDown() override {
-        root.reset();
-        program.reset();
-    }
 
     QImage render(const Look& look) {
         Defaults& d = desk.defaults();
@@ -72,20 +59,6 @@ protected:
         return image;
     }
 
-    bool shows(const QString& text) const {
-        // The kit's views carry no meta-object of their own: a cast picks them out of the widgets.
-        for (const QWidget* widget : root->findChildren<QWidget*>()) {
-            const auto* label = dynamic_cast<const KitText*>(widget);
-            if (label && label->text() == text && label->isVisibleTo(root.get()))
-                return true;
-        }
-        return false;
-    }
-
-    SimDesktop desk;
-    std::unique_ptr<Program> program;
-    ProgramAppWindows* windows = nullptr;
-    std::unique_ptr<SettingsRootView> root;
 };
 
 TEST_F(SettingsPagesRenderTest, PagesInEachLook) {
