@@ -22,25 +22,9 @@ struct BrowserPlays : NoActivityMonitor {
     MediaResult readMediaNow() override { return media; }
 };
 
-class KeptVideoX11Test : public test::X11FolderFixture {
+class KeptVideoX11Test : public test::X11DesktopFixture {
 protected:
-    void SetUp() override {
-        X11FolderFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        desktop = std::make_unique<LinuxDesktop>();
-        ASSERT_TRUE(desktop->isConnected());
-        desktop->platform().defaults.set("onboarded", Value(true)); // no first-launch tour in front
-        program = composeProgram(desktop->platform(), {.activity = &activity});
-        controller = &program->controller();
-        program->launch();
-    }
-    void TearDown() override {
-        program.reset();
-        controller = nullptr;
-        desktop.reset();
-        X11FolderFixture::TearDown();
-    }
+    Providers replacements() override { return {.activity = &activity}; }
 
     std::string writePage() {
         const std::string path = folder.path() + "/video.html";
@@ -70,9 +54,6 @@ protected:
     std::uint32_t pixel(int x, int y) { return test::rgbAt(test::screenshot(desktop->connection()), x, y); }
 
     BrowserPlays activity;
-    std::unique_ptr<LinuxDesktop> desktop;
-    std::unique_ptr<Program> program;
-    Controller* controller = nullptr;
 };
 
 TEST_F(KeptVideoX11Test, OnlyThePictureOfTheKeptChromiumWindowStaysLit) {

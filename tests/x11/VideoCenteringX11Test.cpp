@@ -1,11 +1,8 @@
 // Centring on the real desktop under openbox: a client kept as the media window glides to the middle of the
 // screen once the black is shown, and back to where it was on wake. Positions are read from X11.
 #include "activity/ActivityMonitor.h"
-#include "support/x11/X11FolderFixture.h"
+#include "support/x11/X11DesktopFixture.h"
 #include "support/x11/X11Session.h"
-#include "app/Composition.h"
-#include "app/Controller.h"
-#include "backends/linux/LinuxDesktop.h"
 #include "video/VideoDetection.h"
 
 #include <gtest/gtest.h>
@@ -23,26 +20,12 @@ struct ClientPlays : NoActivityMonitor {
     MediaResult readMediaNow() override { return media; }
 };
 
-class VideoCenteringX11Test : public test::X11FolderFixture {
+class VideoCenteringX11Test : public test::X11DesktopFixture {
 protected:
-    void SetUp() override {
-        X11FolderFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        desktop = std::make_unique<LinuxDesktop>();
-        ASSERT_TRUE(desktop->isConnected());
-        desktop->platform().defaults.set("onboarded", Value(true)); // no first-launch tour in front
-        desktop->platform().defaults.set("centerVideo", Value(true));
-        desktop->platform().defaults.set("wakeEffect", Value("instant"));
-        program = composeProgram(desktop->platform(), {.activity = &activity});
-        controller = &program->controller();
-        program->launch();
-    }
-    void TearDown() override {
-        program.reset();
-        controller = nullptr;
-        desktop.reset();
-        X11FolderFixture::TearDown();
+    Providers replacements() override { return {.activity = &activity}; }
+    void storeSettings(Defaults& defaults) override {
+        defaults.set("centerVideo", Value(true));
+        defaults.set("wakeEffect", Value("instant"));
     }
 
     // The client's window as the desktop's accessibility gives it (X11 for windows).
@@ -63,9 +46,6 @@ protected:
     }
 
     ClientPlays activity;
-    std::unique_ptr<LinuxDesktop> desktop;
-    std::unique_ptr<Program> program;
-    Controller* controller = nullptr;
 };
 
 TEST_F(VideoCenteringX11Test, TheKeptClientGlidesToTheMiddleAndBackOnWake) {

@@ -14,7 +14,8 @@
 namespace nokto::test {
 
 // The real desktop with the program composed and launched on it, its settings and logs in a private
-// folder. A test wires what more it needs after this SetUp.
+// folder, the first launch's tour kept away. A fixture replaces providers and stores settings before the
+// launch through the two hooks below; a test wires what more it needs after this SetUp.
 class X11DesktopFixture : public X11FolderFixture {
 protected:
     // A fixture that builds more calls this first and goes on only when
@@ -26,7 +27,9 @@ protected:
         desktop = std::make_unique<LinuxDesktop>();
         ASSERT_TRUE(desktop->isConnected());
         Platform p = desktop->platform();
-        program = composeProgram(p);
+        p.defaults.set("onboarded", Value(true));
+        storeSettings(p.defaults);
+        program = composeProgram(p, replacements());
         controller = &program->controller();
         overlay = controller->overlay;
         program->launch();
@@ -39,6 +42,9 @@ protected:
         desktop.reset();
         X11FolderFixture::TearDown();
     }
+
+    virtual Providers replacements() { return {}; }
+    virtual void storeSettings(Defaults&) {}
 
     std::uint32_t pixel(int x, int y) { return rgbAt(screenshot(desktop->connection()), x, y); }
 
