@@ -48,7 +48,8 @@ std::vector<WindowInfo> floatingPickerWindows(const Windows::Context& context, c
     return out;
 }
 
-std::vector<PickerItem> pickerItems(const Platform& platform, const Windows::Context& context) {
+std::vector<PickerItem> pickerItems(const Platform& platform, const Windows::Context& context,
+                                    const AppIconLookup& iconFor) {
     std::vector<WindowInfo> joined = floatingPickerWindows(context, platform.windowList.onScreenWindows());
     const Value records = platform.windowList.onScreenWindows();
     if (const Value::Array* list = records.asArray()) {
@@ -67,15 +68,37 @@ std::vector<PickerItem> pickerItems(const Platform& platform, const Windows::Con
     const double H = firstScreenHeight(platform.screens.screens());
     std::vector<PickerItem> items;
     for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
-        PickerItem item{it->id, it->owner, "", toScreen(it->bounds, H)};
-        if (const auto app = platform.workspace.app(it->pid); app && !app->name.empty())
-            item.app = app->name;
+        PickerItem item;
+        item.id = it->id;
+        item.app = it->owner;
+        item.frame = toScreen(it->bounds, H);
+        if (const auto app = platform.workspace.app(it->pid)) {
+            if (!app->name.empty())
+                item.app = app->name;
+            item.appId = app->bundleId;
+        }
         const Value record = platform.windowList.windowRecord(it->id);
         if (const Value::Array* list = record.asArray(); list && !list->empty())
             item.title = list->front()[WindowKeys::name].asString().value_or("");
         items.push_back(std::move(item));
     }
+    fillPickerIcons(items, iconFor);
     return items;
+}
+
+bool fillPickerIcons(std::vector<PickerItem>& items, const AppIconLookup& iconFor) {
+    if (!iconFor)
+        return false;
+    bool changed = false;
+    for (PickerItem& item : items) {
+        if (!item.iconPath.empty() || item.appId.empty())
+            continue;
+        if (const std::optional<std::string> path = iconFor(item.appId); path && !path->empty()) {
+            item.iconPath = *path;
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 std::vector<PickerItem> filteredItems(const std::vector<PickerItem>& items, const std::string& search) {

@@ -5,6 +5,7 @@
 #include "scene/Windows.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,8 +18,13 @@ struct PickerItem {
     std::string app;   // the running app's name, else the window's owner name
     std::string title; // the window's title, else empty
     Rect frame;        // screen coordinates
+    std::string appId;    // the running app's identifier, else empty
+    std::string iconPath; // the app's icon file, else empty (the view then shows the app's initial)
     friend bool operator==(const PickerItem&, const PickerItem&) = default;
 };
+
+// The icon file of an app by its identifier, as the installed-app scan found it; none when unknown.
+using AppIconLookup = std::function<std::optional<std::string>(const std::string& appId)>;
 
 struct PickerScreen {
     std::string name;
@@ -39,8 +45,13 @@ struct PickerModel {
 std::vector<WindowInfo> floatingPickerWindows(const Windows::Context& context, const Value& records);
 
 // The windows offered: floating ones first, then the ordinary windows of one snapshot; each window number
-// once (its first entry decides), our own app's windows left out; built back to front.
-std::vector<PickerItem> pickerItems(const Platform& platform, const Windows::Context& context);
+// once (its first entry decides), our own app's windows left out; built back to front, each with its app's
+// icon where `iconFor` knows it.
+std::vector<PickerItem> pickerItems(const Platform& platform, const Windows::Context& context,
+                                    const AppIconLookup& iconFor);
+
+// Gives the items without an icon their app's icon where `iconFor` knows it now; whether any item changed.
+bool fillPickerIcons(std::vector<PickerItem>& items, const AppIconLookup& iconFor);
 
 // The items whose app, or failing that title, holds the search text (trimmed; none: every item), ignoring
 // case, in item order.

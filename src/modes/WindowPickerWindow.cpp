@@ -16,10 +16,15 @@ WindowPickerWindow::~WindowPickerWindow() {
 }
 
 void WindowPickerWindow::reloadItems(const Windows::Context& context) {
-    model.items = pickerItems(m_platform, context);
+    model.items = pickerItems(m_platform, context, m_iconFor);
     model.screens.clear();
     for (const ScreenInfo& s : m_platform.screens.screens())
         model.screens.push_back({s.name, s.frame});
+}
+
+void WindowPickerWindow::iconsFound() {
+    if (fillPickerIcons(model.items, m_iconFor) && m_platform.windowPickerPanel.exists())
+        m_platform.windowPickerPanel.contentChanged();
 }
 
 void WindowPickerWindow::open(const std::optional<std::string>& context) {

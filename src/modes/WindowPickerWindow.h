@@ -35,6 +35,11 @@ public:
 
     // The hub exists after the picker: it is connected once it does. Unconnected, the picker never opens.
     void connect(WindowPickerHub& hub) { m_hub = &hub; }
+    // Where the items' app icons come from; without it every item shows its app's initial.
+    void findIconsWith(AppIconLookup iconFor) { m_iconFor = std::move(iconFor); }
+    // The icon lookup learned more apps: items still without an icon take theirs, and the panel shows them.
+    // The set of windows stays as read at the opening.
+    void iconsFound();
 
     // Reads the windows and the screens again; called at every opening.
     void reloadItems(const Windows::Context& context);
@@ -71,6 +76,7 @@ private:
 
     Platform m_platform;
     WindowPickerHub* m_hub = nullptr;
+    AppIconLookup m_iconFor;
     WindowOutline m_outline;
     int m_elevatedLevel = 0;
     int m_placedLevel = 0;

@@ -42,6 +42,7 @@ ProgramAppWindows::ProgramAppWindows(const Platform& platform, std::function<Cus
     watchPreviewMotion();
     m_viewContext->playback = &m_previews;
     connectModePages(std::move(store));
+    connectPickerIcons();
 }
 
 ProgramAppWindows::~ProgramAppWindows() {
@@ -118,7 +119,18 @@ void ProgramAppWindows::rebuildCustomPicker() {
     openCustomPicker();
 }
 
+// The window picker shows the app icons the mode pages' scan of the installed apps found: one lookup for both.
+// The catalogue's observers go with it, before the picker.
+void ProgramAppWindows::connectPickerIcons() {
+    ModePageServices& pages = *m_modePages;
+    m_windowPicker.findIconsWith([&pages](const std::string& appId) { return pages.iconPath(appId); });
+    pages.catalog().onChange([this] { m_windowPicker.iconsFound(); });
+}
+
+// Each opening asks for a scan of the installed apps (at most once a minute), so icons of apps installed
+// since show; the items take them when the scan is done.
 void ProgramAppWindows::openWindowPicker(const std::optional<std::string>& context) {
+    m_modePages->catalog().refresh(false);
     m_windowPicker.setElevatedLevel(windowPickerLevel());
     m_windowPicker.open(context);
 }

@@ -71,6 +71,7 @@ private:
     void refreshModel();
     void watchPreviewMotion();
     int windowPickerLevel();
+    void connectPickerIcons();
     void closeIfUntouched();
     std::string skyStillReason();
 

@@ -135,6 +135,34 @@ TEST_F(WindowPickerInProgramTest, TheSearchOutlivesAnOpeningAndTheModelIsReadOnl
     EXPECT_EQ(picker->model.items.back().id, thunar.id) << "the frontmost last";
 }
 
+// The items show their app's icon as the scan of the installed apps found it; an app without a launcher entry,
+// or whose entry names no icon, keeps its initial.
+TEST_F(WindowPickerInProgramTest, ItemsCarryTheIconOfTheirInstalledAppOnceTheScanHasFoundIt) {
+    desk.workspace().setInstalledApps({{"org.example.editor", "Editor", "/usr/share/icons/editor.png"},
+                                       {"org.xfce.thunar", "Thunar", ""}});
+    addWindow({600, 620, 300, 150}, green, 73, "Thunar");
+    const int scansBefore = desk.workspace().installedAppScans();
+    controller->performStatusAction(StatusPopoverAction::of(StatusPopoverAction::Kind::chooseWindows));
+    ASSERT_EQ(picker->model.items.size(), 3u);
+    EXPECT_EQ(item(editor).appId, "org.example.editor");
+    EXPECT_EQ(item(editor).iconPath, "") << "not scanned yet: the initial for now";
+    const int drawsBefore = panel().contentChanges();
+
+    advance(0.1);
+    EXPECT_EQ(desk.workspace().installedAppScans(), scansBefore + 1) << "the opening asked for a scan";
+    EXPECT_EQ(item(editor).iconPath, "/usr/share/icons/editor.png");
+    EXPECT_EQ(item(chat).iconPath, "") << "not installed";
+    EXPECT_EQ(picker->model.items.back().iconPath, "") << "installed without an icon";
+    EXPECT_GT(panel().contentChanges(), drawsBefore) << "the panel shows the icon found";
+
+    // Opened again within the minute: no new scan, and the icon is there at once.
+    picker->done();
+    controller->performStatusAction(StatusPopoverAction::of(StatusPopoverAction::Kind::chooseWindows));
+    EXPECT_EQ(item(editor).iconPath, "/usr/share/icons/editor.png");
+    advance(0.1);
+    EXPECT_EQ(desk.workspace().installedAppScans(), scansBefore + 1);
+}
+
 // Away: the black means the user stepped away, so the picker does not rise above it.
 class WindowPickerAwayTest : public WindowPickerInProgramTest {
 protected:

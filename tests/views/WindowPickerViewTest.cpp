@@ -23,8 +23,10 @@ protected:
     void SetUp() override {
         viewtest::application();
         FocusFixture::SetUp();
+        desk.workspace().setInstalledApps({{"org.example.editor", "Editor", editorIcon()}});
         picker = &dynamic_cast<ProgramAppWindows&>(controller->appWindows()).windowPicker();
         controller->showPicker();
+        advance(0.1); // the scan of the installed apps finds the editor's icon
         view = std::make_unique<WindowPickerView>(*picker);
         view->resize(view->sizeHint());
         view->show();
@@ -43,6 +45,18 @@ protected:
         std::filesystem::create_directories(folder);
         image.save(QString::fromStdString(folder + "/" + name));
         return image;
+    }
+    // The editor's icon: a plain orange square, which no other part of the picker draws.
+    static std::string editorIcon() {
+        const std::string path = std::string(NOKTO_TEST_BINARY_DIR) + "/fixtures/picker-editor-icon.png";
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        QImage icon(48, 48, QImage::Format_ARGB32);
+        icon.fill(iconOrange);
+        icon.save(QString::fromStdString(path));
+        return path;
+    }
+    static bool isIconOrange(const QColor& c) {
+        return c.red() > 150 && c.green() > 70 && c.green() < 170 && c.blue() < 60; // also at the tiles' 0.75
     }
     std::vector<WindowPickerRow*> rows() const {
         std::vector<WindowPickerRow*> out;
@@ -71,9 +85,39 @@ protected:
         return false;
     }
 
+    // The middle of the app mark at the left of a row.
+    QColor rowMark(const QImage& image, const WindowPickerRow& row) const {
+        const QPoint at = row.mapTo(view.get(), QPoint(14 + 11, row.height() / 2));
+        return image.pixelColor(at);
+    }
+    // The middle of the window's tile on the map, where its app mark sits.
+    QColor tileMiddle(const QImage& image, const WindowInfo& w) const {
+        for (const PickerItem& item : picker->model.items)
+            if (item.id == w.id) {
+                std::vector<Rect> screens{{0, 0, 1000, 800}};
+                const PickerMapTransform t = PickerMapTransform::of(screens, view->map()->width(), view->map()->height());
+                const Rect r = t.map(item.frame);
+                return image.pixelColor(view->map()->mapTo(view.get(), QPoint(int(r.midX()), int(r.midY()))));
+            }
+        return {};
+    }
+
+    static inline const QColor iconOrange{255, 140, 0};
     WindowPickerWindow* picker = nullptr;
     std::unique_ptr<WindowPickerView> view;
 };
+
+TEST_F(WindowPickerViewTest, AnAppWithAnIconShowsItAndAnAppWithoutOneShowsItsInitial) {
+    const QImage image = render("window-picker-icons.png");
+    const std::vector<WindowPickerRow*> shown = rows();
+    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown[1]->item().id, editor.id);
+    EXPECT_TRUE(isIconOrange(rowMark(image, *shown[1]))) << "the editor's icon in its row";
+    EXPECT_GT(rowMark(image, *shown[0]).lightness(), 150) << "the chat's light initial plate";
+    EXPECT_FALSE(isIconOrange(rowMark(image, *shown[0])));
+    EXPECT_TRUE(isIconOrange(tileMiddle(image, editor))) << "and on its map tile";
+    EXPECT_FALSE(isIconOrange(tileMiddle(image, chat)));
+}
 
 TEST_F(WindowPickerViewTest, RowsRunFrontFirstAndASwitchPinsItsWindow) {
     const QImage before = render("window-picker.png");

@@ -10,10 +10,15 @@
 #include "ui/Switch.h"
 
 #include <QApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace nokto {
@@ -44,6 +49,7 @@ protected:
         X11FolderFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        installIconClient();
         desktop = std::make_unique<LinuxDesktop>();
         ASSERT_TRUE(desktop->isConnected());
         desktop->useWindowPickerPanel(panel);
@@ -61,7 +67,37 @@ protected:
         program.reset();
         panel.destroyWindow();
         desktop.reset();
+        if (replacedDataHome && oldDataHome)
+            setenv("XDG_DATA_HOME", oldDataHome->c_str(), 1);
+        else if (replacedDataHome)
+            unsetenv("XDG_DATA_HOME");
         X11FolderFixture::TearDown();
+    }
+    // An installed app for clients of the window class "PickerIconClient", with a plain magenta icon, in a
+    // private data folder that stands for the user's.
+    void installIconClient() {
+        if (const char* old = std::getenv("XDG_DATA_HOME"))
+            oldDataHome = old;
+        const std::filesystem::path data = std::filesystem::path(folder.path()) / "data";
+        std::filesystem::create_directories(data / "applications");
+        const std::string icon = (data / "picker-icon-client.png").string();
+        QImage image(48, 48, QImage::Format_RGB32);
+        image.fill(QColor(0xFF, 0x00, 0xFF));
+        ASSERT_TRUE(image.save(QString::fromStdString(icon)));
+        std::ofstream entry(data / "applications" / "picker-icon-client.desktop");
+        entry << "[Desktop Entry]\nType=Application\nName=Icon Client\nExec=picker-icon-client\n"
+              << "StartupWMClass=PickerIconClient\nIcon=" << icon << "\n";
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        replacedDataHome = true;
+    }
+    // Whether the app mark at the left of the window's row is the magenta icon.
+    bool rowShowsIcon(std::uint32_t window) {
+        WindowPickerRow* row = rowOf(window);
+        if (!row)
+            return false;
+        const QPoint at = row->mapToGlobal(QPoint(14 + 11, row->height() / 2));
+        const std::uint32_t p = pixel(at.x(), at.y());
+        return channel(p, 16) > 0xE0 && channel(p, 8) < 0x30 && channel(p, 0) > 0xE0;
     }
     std::uint32_t pixel(int x, int y) { return test::rgbAt(test::screenshot(desktop->connection()), x, y); }
     // Whether the outline's pale blue crosses the row between two x positions.
@@ -100,10 +136,12 @@ protected:
     std::unique_ptr<Program> program;
     Controller* controller = nullptr;
     WindowPickerWindow* picker = nullptr;
+    std::optional<std::string> oldDataHome;
+    bool replacedDataHome = false;
 };
 
 TEST_F(WindowPickerX11Test, OverTheBlackARowOutlinesItsClientAndItsSwitchKeepsTheClientLit) {
-    TestClient left(red, {100, 150, 400, 300}, "left");
+    TestClient left(red, {100, 150, 400, 300}, "left", "normal", "PickerIconClient");
     TestClient right(green, {600, 150, 400, 300}, "right");
     ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 330) == red && pixel(800, 330) == green; }));
 
@@ -120,6 +158,10 @@ TEST_F(WindowPickerX11Test, OverTheBlackARowOutlinesItsClientAndItsSwitchKeepsTh
     EXPECT_TRUE(test::waitUntil([&] { return brightBetween(int(shown.x) + 24, int(shown.x) + 300, titleRow); }))
         << "the picker's title shows above the black";
     EXPECT_EQ(pixel(300, 330), black) << "the clients stay dark behind it";
+    EXPECT_TRUE(test::waitUntil([&] { return rowShowsIcon(left.window()); }))
+        << "the installed app's icon in the left client's row";
+    EXPECT_FALSE(rowShowsIcon(right.window())) << "the right client's app is not installed: its initial";
+    test::keepScreenshot("window-picker-app-icons.png");
     test::keepScreenshot("window-picker-over-black.png");
 
     // Resting on the left client's row frames the real client, above the black.

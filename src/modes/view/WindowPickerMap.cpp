@@ -3,6 +3,7 @@
 
 #include "modes/PickerMapTransform.h"
 #include "modes/WindowPickerWindow.h"
+#include "modes/view/PickerAppMark.h"
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
 
@@ -92,16 +93,10 @@ void WindowPickerMap::paintEvent(QPaintEvent*) {
             p.strokePath(path, QPen(NightPalette::white(0.16), 1));
         }
         if (tile.width() > 22 && tile.height() > 18) {
-            // The app's mark: its initial on a small rounded plate.
             const double side = std::min(tile.height() / 2, 18.0);
             const QRectF icon(tile.center().x() - side / 2, tile.center().y() - side / 2, side, side);
             p.setOpacity(pinned ? 1 : 0.75);
-            QPainterPath plate;
-            plate.addRoundedRect(icon, side / 4, side / 4);
-            p.fillPath(plate, NightPalette::white(0.85));
-            p.setPen(Qt::black);
-            p.setFont(nightFont(side * 0.62, QFont::DemiBold));
-            p.drawText(icon, Qt::AlignCenter, QString::fromStdString(item.app).left(1).toUpper());
+            drawPickerAppMark(p, icon, item, side / 4);
             p.setOpacity(1);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "common/Localization.h"
 #include "modes/WindowPickerWindow.h"
+#include "modes/view/PickerAppMark.h"
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
 #include "ui/Switch.h"
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace nokto {
@@ -58,14 +58,7 @@ WindowPickerRow::WindowPickerRow(WindowPickerWindow& picker, PickerItem item, QW
 void WindowPickerRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // The app's mark: its initial on a small rounded plate.
-    const QRectF icon(14, (height() - iconSide) / 2.0, iconSide, iconSide);
-    QPainterPath plate;
-    plate.addRoundedRect(icon, 6, 6);
-    p.fillPath(plate, NightPalette::white(0.85));
-    p.setPen(Qt::black);
-    p.setFont(nightFont(13, QFont::DemiBold));
-    p.drawText(icon, Qt::AlignCenter, QString::fromStdString(m_item.app).left(1).toUpper());
+    drawPickerAppMark(p, QRectF(14, (height() - iconSide) / 2.0, iconSide, iconSide), m_item, 6);
     p.fillRect(QRectF(48, height() - 1, width() - 48, 1), NightPalette::fillFaint());
 }
 
