@@ -43,12 +43,13 @@ QWidget* tintDot(const Metrics& m, HeroState state, QWidget* parent) {
 }
 
 std::string subtitle(SettingsViewContext& context) {
-    const SettingsModel& model = context.model;
+    SettingsModel& model = context.model;
     const Defaults& d = context.defaults;
     HeroSubtitleFacts facts;
     facts.hero = model.hero;
     facts.idleSeconds = settings::idleSeconds.read(d);
-    facts.wakeGuidance = "Move the mouse or press a key: back in an instant.";
+    facts.wakeGuidance = model.actions().wakeGuidance();
+    facts.focusPausedNotice = model.actions().focusPausedNotice();
     facts.videoMissing = model.status.videoMissing;
     facts.videoPageLit = model.status.videoPageLit;
     facts.enabled = settings::enabled.read(d);

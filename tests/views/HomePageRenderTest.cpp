@@ -324,6 +324,51 @@ TEST_F(HomePageRenderTest, TourStepsOnTheHomePage) {
     skipTour(model(), desk.defaults());
 }
 
+// The header row stays inside the page at every width, on and off the tour's last step; without the sidebar,
+// Advanced carries the tour link strip under it, and the strip's links act through the model.
+TEST_F(HomePageRenderTest, HeaderFitsAndCarriesTheTourLinks) {
+    if (isSpanish(uiLanguageCode()))
+        GTEST_SKIP() << "the Spanish pictures are their own test";
+    for (bool advanced : {false, true}) {
+        for (double width : {519.0, 520.0, 600.0}) {
+            for (bool finish : {false, true}) {
+                const std::string name = std::string("header-") + (advanced ? "advanced-" : "essentials-") +
+                                         std::to_string(int(width)) + (finish ? "-finish" : "");
+                SCOPED_TRACE(name);
+                if (finish) {
+                    model().startTour(GuidedTourStep::screens);
+                    model().setTutorialStep(GuidedTourStep::finish);
+                }
+                render({name, advanced, width});
+                const QWidget* header = find("settings.sectionHeader");
+                ASSERT_NE(header, nullptr);
+                for (const QWidget* w : header->findChildren<QWidget*>()) {
+                    if (!w->isVisibleTo(root.get()))
+                        continue;
+                    EXPECT_LE(w->mapTo(root.get(), QPoint(w->width(), 0)).x(), int(width) - 28)
+                        << w->objectName().toStdString();
+                }
+                EXPECT_EQ(find("settings.tourLinks") != nullptr, advanced);
+                EXPECT_NE(find("tour.replay"), nullptr) << "the compass button or the strip's link";
+                if (finish)
+                    skipTour(model(), desk.defaults());
+            }
+        }
+    }
+
+    render({"header-advanced-links", true, 600});
+    auto clickCentre = [](QWidget* w) { viewtest::click(*w, QPointF(w->width() / 2.0, w->height() / 2.0)); };
+    ASSERT_NE(find("settings.alerts"), nullptr);
+    clickCentre(find("settings.alerts"));
+    EXPECT_EQ(model().page(), Page::alerts);
+    model().setPage(Page::home);
+    render({"header-advanced-links", true, 600});
+    clickCentre(find("tour.replay"));
+    EXPECT_TRUE(model().tutorialActive);
+    EXPECT_EQ(model().tutorialStep, GuidedTourStep::screens);
+    skipTour(model(), desk.defaults());
+}
+
 // Every step's badge and bubble on its own, in the plain look and the night look.
 TEST_F(HomePageRenderTest, EveryStepsBadgeAndBubble) {
     SettingsViewContext* context = desk.settingsWindow().context();

@@ -51,6 +51,8 @@ public:
     void chooseAdvanced();
     // The round "Take a tour" button; restarts the tour at its first step.
     QWidget* tourButton(bool highlighted, QWidget* parent);
+    // The "Take a tour" link with the links to the Going dark, Alerts and More pages.
+    QWidget* tourLinks(QWidget* parent);
 
     // --- Pages ---------------------------------------------------------------------------------------
     QWidget* goingDarkPage(QWidget* parent);
