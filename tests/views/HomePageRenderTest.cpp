@@ -1,5 +1,6 @@
 #include "app/Composition.h"
 #include "app/Controller.h"
+#include "app/WakeGuidance.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
@@ -133,6 +134,9 @@ TEST_F(HomePageRenderTest, FormsWidthsAndHeroStates) {
                 EXPECT_EQ(textOf("hero.title"), state == HeroState::black    ? "Resting"
                                                 : state == HeroState::paused ? "Paused"
                                                                              : "Protecting 2 screens");
+                if (state == HeroState::black) {
+                    EXPECT_TRUE(textOf("hero.subtitle").endsWith(QString(defaultWakeGuidance))) << "the way back";
+                }
             }
         }
     }
