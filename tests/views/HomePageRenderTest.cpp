@@ -14,6 +14,8 @@
 #include "ui/KitText.h"
 #include "ui/KitView.h"
 #include "ui/OrbButton.h"
+#include "ui/SelectableButton.h"
+#include "ui/ViewEnvironment.h"
 #include "views/ViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +301,54 @@ TEST_F(HomePageRenderTest, ControlsActThroughTheProgram) {
     for (QWidget* w : naming->findChildren<QWidget*>())
         editor = editor || dynamic_cast<ScreenNameEditor*>(w) != nullptr;
     EXPECT_TRUE(editor);
+}
+
+// A new choice of mode or effect eases the picker's segment and the strip's chip from their old look along
+// the snap curve, in the page's animation time; under Reduce Motion they land at once.
+TEST_F(HomePageRenderTest, SelectionChangesEaseUnlessMotionIsReduced) {
+    if (isSpanish(uiLanguageCode()))
+        GTEST_SKIP() << "the Spanish pictures are their own test";
+    Defaults& d = desk.defaults();
+    render({"selection-before", false, 600});
+    ViewEnvironment::modify(root.get(), [&](EnvironmentOverrides& o) { o.clock = &desk.settingsWindow().context()->clock; });
+    auto rebuildAndPaint = [&] {
+        root->rebuildNow();
+        QCoreApplication::processEvents();
+        viewtest::renderOver(*root);
+    };
+    auto amount = [&](const char* name) {
+        auto* button = find<SelectableButton>(name);
+        EXPECT_NE(button, nullptr) << name;
+        return button ? button->selectedAmount() : -1.0;
+    };
+    auto clickCentre = [](QWidget* w) { viewtest::click(*w, QPointF(w->width() / 2.0, w->height() / 2.0)); };
+    rebuildAndPaint();
+    EXPECT_EQ(amount("home.picker.Away"), 1);
+
+    clickCentre(find("home.picker.Follow"));
+    d.set("wakeEffect", Value(std::string("melt")));
+    desk.runLoop().advanceBy(0.01);
+    rebuildAndPaint();
+    EXPECT_EQ(amount("home.picker.Follow"), 0) << "starts from the old look";
+    EXPECT_EQ(amount("home.picker.Away"), 1);
+    desk.runLoop().advanceBy(0.08);
+    for (const char* name : {"home.picker.Follow", "home.picker.Away", "essentials.effect.melt"}) {
+        EXPECT_GT(amount(name), 0) << name;
+        EXPECT_LT(amount(name), 1) << name;
+    }
+    desk.runLoop().advanceBy(1);
+    EXPECT_EQ(amount("home.picker.Follow"), 1);
+    EXPECT_EQ(amount("home.picker.Away"), 0);
+    EXPECT_EQ(amount("essentials.effect.melt"), 1);
+
+    desk.appearance().setReducesMotion(true);
+    desk.runLoop().advanceBy(0.01);
+    clickCentre(find("home.picker.Follow"));
+    desk.runLoop().advanceBy(0.01);
+    rebuildAndPaint();
+    EXPECT_EQ(amount("home.picker.Away"), 1) << "lands at once under Reduce Motion";
+    EXPECT_EQ(amount("home.picker.Follow"), 0);
+    desk.appearance().setReducesMotion(false);
 }
 
 TEST_F(HomePageRenderTest, TourStepsOnTheHomePage) {
