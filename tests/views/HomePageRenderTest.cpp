@@ -381,12 +381,11 @@ TEST_F(HomePageRenderTest, TourStepsOnTheHomePage) {
 // The header row stays inside the page at every width, on and off the tour's last step; without the sidebar,
 // Advanced carries the tour link strip under it, and the strip's links act through the model.
 TEST_F(HomePageRenderTest, HeaderFitsAndCarriesTheTourLinks) {
-    if (isSpanish(uiLanguageCode()))
-        GTEST_SKIP() << "the Spanish pictures are their own test";
     for (bool advanced : {false, true}) {
         for (double width : {519.0, 520.0, 600.0}) {
             for (bool finish : {false, true}) {
-                const std::string name = std::string("header-") + (advanced ? "advanced-" : "essentials-") +
+                const std::string name = std::string("header-") + (isSpanish(uiLanguageCode()) ? "es-" : "") +
+                                         (advanced ? "advanced-" : "essentials-") +
                                          std::to_string(int(width)) + (finish ? "-finish" : "");
                 SCOPED_TRACE(name);
                 if (finish) {
