@@ -12,6 +12,7 @@
 #include "settings/view/CustomPage.h"
 #include "settings/view/FollowPage.h"
 #include "settings/view/LitPage.h"
+#include "settings/view/TourLinkStrip.h"
 #include "settings/view/WorkFocusPage.h"
 #include "ui/KitText.h"
 #include "ui/Localizable.h"
@@ -21,7 +22,6 @@
 #include "ui/NoktoMark.h"
 #include "ui/SettingsButton.h"
 #include "ui/Shapes.h"
-#include "settings/view/TourLinkStrip.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
