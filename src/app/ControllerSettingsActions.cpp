@@ -3,7 +3,9 @@
 
 #include "app/AccessibilityProbe.h"
 #include "app/Controller.h"
+#include "app/WakeGuidance.h"
 #include "common/Log.h"
+#include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
 #include "settings/AppWindows.h"
 #include "status/StatusItem.h"
@@ -67,6 +69,27 @@ bool ControllerSettingsActions::isBlack() {
 }
 
 bool ControllerSettingsActions::canUseKeyboardRecovery() { return m_controller.keysMonitored(); }
+
+std::string ControllerSettingsActions::wakeGuidance() {
+    Controller& c = m_controller;
+    const Defaults& d = c.platform().defaults;
+    WakeGuidanceFacts facts;
+    if (c.blackout.workFocus.on)
+        facts.mode = FocusModeName::workFocus;
+    else if (settings::spotlight.read(d))
+        facts.mode = FocusModeName::follow;
+    else if (settings::focusMode.read(d))
+        facts.mode = FocusModeName::custom;
+    facts.focusExitsLive = c.focusExitsLive();
+    if (c.statusItem().workFocusShortcutRegistered())
+        facts.workFocusShortcut = c.statusItem().workFocusShortcutText();
+    facts.followOnClick = followOnClick(d);
+    facts.customOnClick = settings::customTrigger.read(d) == "click";
+    facts.focusPausedNotice = c.secureTypingNotice();
+    return wakeGuidanceText(facts);
+}
+
+std::optional<std::string> ControllerSettingsActions::focusPausedNotice() { return m_controller.secureTypingNotice(); }
 
 bool ControllerSettingsActions::videoNotFound() { return m_controller.keep.videoNotFound; }
 

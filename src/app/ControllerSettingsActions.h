@@ -29,6 +29,8 @@ public:
     bool menuIconHidden() override;
     bool isBlack() override;
     bool canUseKeyboardRecovery() override;
+    std::string wakeGuidance() override;
+    std::optional<std::string> focusPausedNotice() override;
     bool videoNotFound() override;
     bool videoPageLit() override;
     bool trusted() override;

@@ -8,6 +8,7 @@
 #include "ui/KitText.h"
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
+#include "ui/SelectableButton.h"
 #include "ui/SettingsButton.h"
 #include "ui/Symbols.h"
 
@@ -23,42 +24,38 @@ namespace {
 using home::Metrics;
 
 // One effect chip: the effect's title on a capsule, paper when it is the saved effect.
-class EffectChip final : public SettingsButton {
+class EffectChip final : public SelectableButton {
 public:
-    EffectChip(const QString& title, bool selected, bool plain, bool blackStage, std::function<void()> action,
-               QWidget* parent)
-        : SettingsButton(std::move(action), parent), m_title(title), m_selected(selected), m_plain(plain),
-          m_blackStage(blackStage) {
+    EffectChip(const QString& title, bool selected, bool plain, bool blackStage, SelectionMemory* memory,
+               std::string key, std::function<void()> action, QWidget* parent)
+        : SelectableButton(selected, memory, std::move(key), std::move(action), parent), m_title(title),
+          m_plain(plain), m_blackStage(blackStage) {
         setAccessibleName(title);
         setCursor(Qt::PointingHandCursor);
         setUsesPressStyle(true);
     }
-    bool accessibleSelected() const override { return m_selected; }
-    bool isSelected() const { return m_selected; }
 
 protected:
     QSizeF idealSize() const override {
         return {QFontMetricsF(nightFont(12, QFont::DemiBold)).horizontalAdvance(m_title) + 22, 28};
     }
     void paintFace(QPainter& p, const QSizeF& size) override {
+        const double s = selectedAmount();
         const double width = m_plain ? 1.5 : 1;
         const QRectF capsule = QRectF(QPointF(0, 0), size).adjusted(width / 2, width / 2, -width / 2, -width / 2);
-        if (m_selected) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(NightPalette::paper());
-        } else {
-            p.setPen(QPen(m_plain ? QColor(Qt::white) : m_blackStage ? NightPalette::fill() : NightPalette::stroke(), width));
-            p.setBrush(m_plain || m_blackStage ? QColor(Qt::black) : NightPalette::ink());
-        }
+        const QColor edge = m_plain ? QColor(Qt::white) : m_blackStage ? NightPalette::fill() : NightPalette::stroke();
+        const QColor ground = m_plain || m_blackStage ? QColor(Qt::black) : NightPalette::ink();
+        p.setPen(QPen(NightPalette::withOpacity(edge, 1 - s), width));
+        p.setBrush(mixColour(ground, NightPalette::paper(), s));
         p.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-        p.setFont(nightFont(12, m_selected ? QFont::DemiBold : QFont::Medium));
-        p.setPen(m_selected ? NightPalette::ink() : NightPalette::textSecondary());
+        p.setFont(nightFont(12, s >= 0.5 ? QFont::DemiBold : QFont::Medium));
+        p.setPen(mixColour(NightPalette::textSecondary(), NightPalette::ink(), s));
         p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, m_title);
     }
 
 private:
     QString m_title;
-    bool m_selected, m_plain, m_blackStage;
+    bool m_plain, m_blackStage;
 };
 
 // "▶ Try" on a faint capsule.
@@ -126,7 +123,7 @@ private:
 
 } // namespace
 
-QWidget* effectsStrip(SettingsViewContext& context, const Metrics& m, QWidget* parent) {
+QWidget* effectsStrip(SettingsViewContext& context, const Metrics& m, SelectionMemory* selections, QWidget* parent) {
     SettingsModel& model = context.model;
     Defaults& defaults = context.defaults;
     const WakeEffect saved = wakeEffectFromRaw(settings::wakeEffect.read(defaults)).value_or(WakeEffect::fade);
@@ -158,9 +155,11 @@ QWidget* effectsStrip(SettingsViewContext& context, const Metrics& m, QWidget* p
     flow->setContentsMargins(0, 0, 0, 0);
     for (WakeEffect effect : allWakeEffects) {
         const std::string raw(rawValue(effect));
+        const std::string key = "essentials.effect." + raw;
         auto* chip = new EffectChip(home::tr(std::string(title(effect))), effect == saved, model.plain, blackStage,
-                                    [&defaults, raw] { settings::wakeEffect.write(defaults, raw); }, chips);
-        chip->setObjectName(QString::fromStdString("essentials.effect." + raw));
+                                    selections, key, [&defaults, raw] { settings::wakeEffect.write(defaults, raw); },
+                                    chips);
+        chip->setObjectName(QString::fromStdString(key));
         flow->addWidget(chip);
     }
     layout->addWidget(chips);

@@ -43,12 +43,13 @@ QWidget* tintDot(const Metrics& m, HeroState state, QWidget* parent) {
 }
 
 std::string subtitle(SettingsViewContext& context) {
-    const SettingsModel& model = context.model;
+    SettingsModel& model = context.model;
     const Defaults& d = context.defaults;
     HeroSubtitleFacts facts;
     facts.hero = model.hero;
     facts.idleSeconds = settings::idleSeconds.read(d);
-    facts.wakeGuidance = "Move the mouse or press a key: back in an instant.";
+    facts.wakeGuidance = model.actions().wakeGuidance();
+    facts.focusPausedNotice = model.actions().focusPausedNotice();
     facts.videoMissing = model.status.videoMissing;
     facts.videoPageLit = model.status.videoPageLit;
     facts.enabled = settings::enabled.read(d);
@@ -165,6 +166,11 @@ QWidget* fullHero(SettingsViewContext& context, const Metrics& m, double content
     titleLayout->addWidget(tintDot(m, model.hero, titleGroup));
     auto* title = home::text(home::tr(statusTitle(context)), 13.5, QFont::Medium, NightPalette::textSecondary(), titleGroup);
     title->setObjectName("hero.title");
+    // On a narrow window with longer words the title gives way, so the row never widens the page past its
+    // column (and the header with it).
+    title->setFit(KitText::Fit::elideRight);
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    title->setMinimumWidth(m.px(24));
     titleLayout->addWidget(title);
     rowLayout->addWidget(titleGroup);
     rowLayout->addWidget(actionRow(context, m, false, row));

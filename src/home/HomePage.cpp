@@ -189,15 +189,15 @@ QWidget* heroSpot(SettingsViewContext& context, const Metrics& m, double content
 }
 
 void essentialsContent(SettingsViewContext& context, const Metrics& m, double contentWidth, bool stacked,
-                       QVBoxLayout* page, QWidget* parent) {
+                       SelectionMemory& selections, QVBoxLayout* page, QWidget* parent) {
     const SettingsModel& model = context.model;
     const bool touring = model.tutorialActive;
     page->addWidget(spaced(heroSpot(context, m, contentWidth, false, parent), m, 8, false, parent));
-    page->addWidget(spaced(modePicker(context, m, parent), m, 16, touring, parent));
+    page->addWidget(spaced(modePicker(context, m, &selections, parent), m, 16, touring, parent));
     page->addWidget(spaced(divider(model, m, parent), m, 18, false, parent));
     page->addWidget(spaced(screensSection(context, m, stacked, parent), m, 14, false, parent));
     page->addWidget(spaced(divider(model, m, parent), m, 14, false, parent));
-    page->addWidget(spaced(effectsStrip(context, m, parent), m, 12, touring, parent));
+    page->addWidget(spaced(effectsStrip(context, m, &selections, parent), m, 12, touring, parent));
 }
 
 void advancedContent(SettingsViewContext& context, const Metrics& m, double contentWidth, bool stacked,
@@ -237,7 +237,7 @@ QWidget* homePage(SettingsViewContext& context, SettingsPages& pages, QWidget* p
     if (settings::settingsAdvanced.read(context.defaults))
         advancedContent(context, m, contentWidth, stacked, layout, page);
     else
-        essentialsContent(context, m, contentWidth, stacked, layout, page);
+        essentialsContent(context, m, contentWidth, stacked, pages.selections(), layout, page);
     layout->addStretch(1);
     return page;
 }

@@ -10,6 +10,7 @@
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
 #include "ui/SectionLabel.h"
+#include "ui/SelectableButton.h"
 #include "ui/SettingsButton.h"
 #include "ui/Symbols.h"
 #include "ui/ToolbarLink.h"
@@ -50,34 +51,34 @@ std::function<void()> selection(SettingsModel& model, ShownMode mode) {
 }
 
 // One segment of the picker: its title on a pale capsule when selected.
-class PickerSegment final : public SettingsButton {
+class PickerSegment final : public SelectableButton {
 public:
-    PickerSegment(const QString& title, bool selected, std::function<void()> action, QWidget* parent)
-        : SettingsButton(std::move(action), parent), m_title(title), m_selected(selected) {
+    PickerSegment(const QString& title, bool selected, SelectionMemory* memory, std::string key,
+                  std::function<void()> action, QWidget* parent)
+        : SelectableButton(selected, memory, std::move(key), std::move(action), parent), m_title(title) {
         setAccessibleName(title);
         setCursor(Qt::PointingHandCursor);
         setUsesPressStyle(true);
     }
-    bool accessibleSelected() const override { return m_selected; }
 
 protected:
     QSizeF idealSize() const override {
         return {QFontMetricsF(nightFont(12.5, QFont::DemiBold)).horizontalAdvance(m_title) + 20, 30};
     }
     void paintFace(QPainter& p, const QSizeF& size) override {
-        if (m_selected) {
+        const double s = selectedAmount();
+        if (s > 0) {
             p.setPen(Qt::NoPen);
-            p.setBrush(NightPalette::paper());
+            p.setBrush(NightPalette::withOpacity(NightPalette::paper(), s));
             p.drawRoundedRect(QRectF(QPointF(0, 0), size), size.height() / 2, size.height() / 2);
         }
-        p.setFont(nightFont(12.5, m_selected ? QFont::DemiBold : QFont::Medium));
-        p.setPen(m_selected ? NightPalette::ink() : NightPalette::textSecondary());
+        p.setFont(nightFont(12.5, s >= 0.5 ? QFont::DemiBold : QFont::Medium));
+        p.setPen(mixColour(NightPalette::textSecondary(), NightPalette::ink(), s));
         p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, m_title);
     }
 
 private:
     QString m_title;
-    bool m_selected;
 };
 
 // The card's symbol, drawn small in its tile.
@@ -320,7 +321,7 @@ FilmTileParts filmTile(SettingsViewContext& context, const Metrics& m, ModeFilmK
 
 } // namespace
 
-QWidget* modePicker(SettingsViewContext& context, const Metrics& m, QWidget* parent) {
+QWidget* modePicker(SettingsViewContext& context, const Metrics& m, SelectionMemory* selections, QWidget* parent) {
     SettingsModel& model = context.model;
     const ShownMode shown = modeOfFacts(context);
     const bool blackStage = model.hero == HeroState::black && !model.plain;
@@ -338,7 +339,8 @@ QWidget* modePicker(SettingsViewContext& context, const Metrics& m, QWidget* par
                                                           {"Follow", ShownMode::follow},
                                                           {"Custom", ShownMode::custom}};
     for (const auto& [title, mode] : segments) {
-        auto* segment = new PickerSegment(home::tr(title), shown == mode, selection(model, mode), bar);
+        const std::string key = std::string("home.picker.") + title;
+        auto* segment = new PickerSegment(home::tr(title), shown == mode, selections, key, selection(model, mode), bar);
         segment->setObjectName(QStringLiteral("home.picker.%1").arg(title));
         layout->addWidget(segment, 1);
     }

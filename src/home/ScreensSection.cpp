@@ -82,9 +82,14 @@ QWidget* screenRow(SettingsViewContext& context, const Metrics& m, const ScreenR
     textsLayout->addWidget(home::text(home::fromStd(facts.name), 13.5, QFont::Medium, NightPalette::text(), texts));
     auto* status = new QWidget(texts);
     auto* statusLayout = home::hstack(status, m, 5);
+    // Side by side on a narrow page with longer words, the status and the rate give way before the section
+    // widens the page.
     const char* state = !facts.chosen ? "Left alone" : facts.main ? "Main · goes black" : "Goes black";
     auto* stateText = home::text(home::tr(state), 11, QFont::Normal, NightPalette::textTertiary(), status);
     stateText->setObjectName("home.screen.status");
+    stateText->setFit(KitText::Fit::elideRight);
+    stateText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    stateText->setMinimumWidth(m.px(40));
     statusLayout->addWidget(stateText);
     std::string rate;
     if (facts.profile) {
@@ -94,12 +99,16 @@ QWidget* screenRow(SettingsViewContext& context, const Metrics& m, const ScreenR
         auto* rateText = home::text(home::fromStd(rate), 10.5, tone == RateTextTone::capped ? QFont::Medium : QFont::Normal,
                                     rateColour(tone), status);
         rateText->setObjectName("home.screen.rate");
-        statusLayout->addWidget(rateText);
+        rateText->setFit(KitText::Fit::elideRight);
+        rateText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        rateText->setMinimumWidth(m.px(24));
+        statusLayout->addWidget(rateText, 1);
     }
-    statusLayout->addStretch(1);
+    statusLayout->addStretch(facts.profile ? 0 : 1);
     textsLayout->addWidget(status);
     textArea->setLabel(texts);
     textArea->setMinimumHeight(texts->sizeHint().height());
+    textArea->setMinimumWidth(texts->minimumSizeHint().width());
     lineLayout->addWidget(textArea, 1);
 
     auto* toggle = new Switch(home::fromStd(facts.name), Binding<bool>{[chosen = facts.chosen] { return chosen; },

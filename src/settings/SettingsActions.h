@@ -43,6 +43,13 @@ public:
     // Whether the black is up; asking also puts the settings window at the level the black asks for.
     virtual bool isBlack() = 0;
     virtual bool canUseKeyboardRecovery() = 0;
+    // How to come back from the black in the running mode; never empty.
+    virtual std::string wakeGuidance() {
+        return "To come back, move the mouse or press a key. Press Esc three times quickly to bring everything back.";
+    }
+    // The notice that the running focus mode's exits are not watched (no key watch, or another program holds
+    // the keyboard); none when all is well.
+    virtual std::optional<std::string> focusPausedNotice() { return std::nullopt; }
     virtual bool videoNotFound() = 0;
     virtual bool videoPageLit() = 0;
     virtual bool trusted() = 0;

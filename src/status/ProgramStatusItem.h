@@ -34,6 +34,7 @@ public:
     }
     std::string pinShortcutText() override { return m_shortcuts->displayText(ShortcutAction::pin); }
     std::string workFocusShortcutText() override { return m_shortcuts->displayText(ShortcutAction::workFocus); }
+    bool workFocusShortcutRegistered() override { return m_shortcuts->isRegistered(ShortcutAction::workFocus); }
     void recordRestedTime() override;
 
     // A click on the item: the full menu on a right click or an Alt-click, else the quick panel opens or

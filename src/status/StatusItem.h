@@ -23,6 +23,8 @@ public:
     // The pin shortcut as the menu shows it ("Off" when none is set).
     virtual std::string pinShortcutText() = 0;
     virtual std::string workFocusShortcutText() = 0;
+    // Whether the Work Focus hot key is set and registered.
+    virtual bool workFocusShortcutRegistered() { return false; }
     virtual void recordRestedTime() = 0;
 };
 

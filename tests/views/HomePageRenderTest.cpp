@@ -1,5 +1,6 @@
 #include "app/Composition.h"
 #include "app/Controller.h"
+#include "app/WakeGuidance.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
@@ -13,6 +14,8 @@
 #include "ui/KitText.h"
 #include "ui/KitView.h"
 #include "ui/OrbButton.h"
+#include "ui/SelectableButton.h"
+#include "ui/ViewEnvironment.h"
 #include "views/ViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +136,9 @@ TEST_F(HomePageRenderTest, FormsWidthsAndHeroStates) {
                 EXPECT_EQ(textOf("hero.title"), state == HeroState::black    ? "Resting"
                                                 : state == HeroState::paused ? "Paused"
                                                                              : "Protecting 2 screens");
+                if (state == HeroState::black) {
+                    EXPECT_TRUE(textOf("hero.subtitle").endsWith(QString(defaultWakeGuidance))) << "the way back";
+                }
             }
         }
     }
@@ -297,6 +303,54 @@ TEST_F(HomePageRenderTest, ControlsActThroughTheProgram) {
     EXPECT_TRUE(editor);
 }
 
+// A new choice of mode or effect eases the picker's segment and the strip's chip from their old look along
+// the snap curve, in the page's animation time; under Reduce Motion they land at once.
+TEST_F(HomePageRenderTest, SelectionChangesEaseUnlessMotionIsReduced) {
+    if (isSpanish(uiLanguageCode()))
+        GTEST_SKIP() << "the Spanish pictures are their own test";
+    Defaults& d = desk.defaults();
+    render({"selection-before", false, 600});
+    ViewEnvironment::modify(root.get(), [&](EnvironmentOverrides& o) { o.clock = &desk.settingsWindow().context()->clock; });
+    auto rebuildAndPaint = [&] {
+        root->rebuildNow();
+        QCoreApplication::processEvents();
+        viewtest::renderOver(*root);
+    };
+    auto amount = [&](const char* name) {
+        auto* button = find<SelectableButton>(name);
+        EXPECT_NE(button, nullptr) << name;
+        return button ? button->selectedAmount() : -1.0;
+    };
+    auto clickCentre = [](QWidget* w) { viewtest::click(*w, QPointF(w->width() / 2.0, w->height() / 2.0)); };
+    rebuildAndPaint();
+    EXPECT_EQ(amount("home.picker.Away"), 1);
+
+    clickCentre(find("home.picker.Follow"));
+    d.set("wakeEffect", Value(std::string("melt")));
+    desk.runLoop().advanceBy(0.01);
+    rebuildAndPaint();
+    EXPECT_EQ(amount("home.picker.Follow"), 0) << "starts from the old look";
+    EXPECT_EQ(amount("home.picker.Away"), 1);
+    desk.runLoop().advanceBy(0.08);
+    for (const char* name : {"home.picker.Follow", "home.picker.Away", "essentials.effect.melt"}) {
+        EXPECT_GT(amount(name), 0) << name;
+        EXPECT_LT(amount(name), 1) << name;
+    }
+    desk.runLoop().advanceBy(1);
+    EXPECT_EQ(amount("home.picker.Follow"), 1);
+    EXPECT_EQ(amount("home.picker.Away"), 0);
+    EXPECT_EQ(amount("essentials.effect.melt"), 1);
+
+    desk.appearance().setReducesMotion(true);
+    desk.runLoop().advanceBy(0.01);
+    clickCentre(find("home.picker.Follow"));
+    desk.runLoop().advanceBy(0.01);
+    rebuildAndPaint();
+    EXPECT_EQ(amount("home.picker.Away"), 1) << "lands at once under Reduce Motion";
+    EXPECT_EQ(amount("home.picker.Follow"), 0);
+    desk.appearance().setReducesMotion(false);
+}
+
 TEST_F(HomePageRenderTest, TourStepsOnTheHomePage) {
     if (isSpanish(uiLanguageCode()))
         GTEST_SKIP() << "the Spanish pictures are their own test";
@@ -321,6 +375,50 @@ TEST_F(HomePageRenderTest, TourStepsOnTheHomePage) {
             EXPECT_EQ(find("tour.back")->isEnabled(), step != GuidedTourStep::screens);
         }
     }
+    skipTour(model(), desk.defaults());
+}
+
+// The header row stays inside the page at every width, on and off the tour's last step; without the sidebar,
+// Advanced carries the tour link strip under it, and the strip's links act through the model.
+TEST_F(HomePageRenderTest, HeaderFitsAndCarriesTheTourLinks) {
+    for (bool advanced : {false, true}) {
+        for (double width : {519.0, 520.0, 600.0}) {
+            for (bool finish : {false, true}) {
+                const std::string name = std::string("header-") + (isSpanish(uiLanguageCode()) ? "es-" : "") +
+                                         (advanced ? "advanced-" : "essentials-") +
+                                         std::to_string(int(width)) + (finish ? "-finish" : "");
+                SCOPED_TRACE(name);
+                if (finish) {
+                    model().startTour(GuidedTourStep::screens);
+                    model().setTutorialStep(GuidedTourStep::finish);
+                }
+                render({name, advanced, width});
+                const QWidget* header = find("settings.sectionHeader");
+                ASSERT_NE(header, nullptr);
+                for (const QWidget* w : header->findChildren<QWidget*>()) {
+                    if (!w->isVisibleTo(root.get()))
+                        continue;
+                    EXPECT_LE(w->mapTo(root.get(), QPoint(w->width(), 0)).x(), int(width) - 28)
+                        << w->objectName().toStdString();
+                }
+                EXPECT_EQ(find("settings.tourLinks") != nullptr, advanced);
+                EXPECT_NE(find("tour.replay"), nullptr) << "the compass button or the strip's link";
+                if (finish)
+                    skipTour(model(), desk.defaults());
+            }
+        }
+    }
+
+    render({"header-advanced-links", true, 600});
+    auto clickCentre = [](QWidget* w) { viewtest::click(*w, QPointF(w->width() / 2.0, w->height() / 2.0)); };
+    ASSERT_NE(find("settings.alerts"), nullptr);
+    clickCentre(find("settings.alerts"));
+    EXPECT_EQ(model().page(), Page::alerts);
+    model().setPage(Page::home);
+    render({"header-advanced-links", true, 600});
+    clickCentre(find("tour.replay"));
+    EXPECT_TRUE(model().tutorialActive);
+    EXPECT_EQ(model().tutorialStep, GuidedTourStep::screens);
     skipTour(model(), desk.defaults());
 }
 

@@ -12,6 +12,7 @@
 #include "settings/view/CustomPage.h"
 #include "settings/view/FollowPage.h"
 #include "settings/view/LitPage.h"
+#include "settings/view/TourLinkStrip.h"
 #include "settings/view/WorkFocusPage.h"
 #include "ui/KitText.h"
 #include "ui/Localizable.h"
@@ -278,7 +279,10 @@ QWidget* SettingsPages::headerBar(bool showBack, QWidget* parent) {
         first->addWidget(tourButton(tourHighlight(), bar));
     if (showBack)
         return bar;
-    if (narrow && !advanced) {
+    if (advanced) {
+        // Without the sidebar, Advanced keeps its way back into the tour on the home page's own row.
+        rows->addWidget(narrow ? tourLinks(bar) : padded(tourLinks(bar), 0, 2, 0, 0, bar));
+    } else if (narrow) {
         auto* second = new QHBoxLayout;
         second->setSpacing(px(10));
         second->addStretch(1);
@@ -286,6 +290,10 @@ QWidget* SettingsPages::headerBar(bool showBack, QWidget* parent) {
         rows->addLayout(second);
     }
     return bar;
+}
+
+QWidget* SettingsPages::tourLinks(QWidget* parent) {
+    return new TourLinkStrip(m_context.model, tourHighlight(), parent);
 }
 
 QWidget* SettingsPages::backButton(QWidget* parent) {

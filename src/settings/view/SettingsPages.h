@@ -4,6 +4,7 @@
 #include "settings/Page.h"
 #include "settings/SettingsViewContext.h"
 #include "ui/Binding.h"
+#include "ui/SelectionMemory.h"
 #include "ui/ValueStop.h"
 
 #include <QPointer>
@@ -51,6 +52,8 @@ public:
     void chooseAdvanced();
     // The round "Take a tour" button; restarts the tour at its first step.
     QWidget* tourButton(bool highlighted, QWidget* parent);
+    // The "Take a tour" link with the links to the Going dark, Alerts and More pages.
+    QWidget* tourLinks(QWidget* parent);
 
     // --- Pages ---------------------------------------------------------------------------------------
     QWidget* goingDarkPage(QWidget* parent);
@@ -75,6 +78,9 @@ public:
     double pageColumnWidth() const;
     bool blackStage() const;
     bool tourHighlight() const;
+
+    // Where the home page's chips and segments stood at the last build, so a rebuild eases them.
+    SelectionMemory& selections() { return m_selections; }
 
     // The connected screens' refresh facts, in screen order.
     std::vector<DisplayRefreshProfile> currentScreens() const;
@@ -116,6 +122,7 @@ private:
     Layout m_layout;
     // The effect slider moves into each new build of the Going dark page, keeping the place the user browsed to.
     QPointer<EffectSlider> m_slider;
+    SelectionMemory m_selections;
     double m_sliderWidth = 0;
 };
 
