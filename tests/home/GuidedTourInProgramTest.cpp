@@ -1,4 +1,4 @@
-#include "app/ShellFixture.h"
+#include "app/ProgramWindowsFixture.h"
 #include "common/SettingsTable.h"
 #include "settings/GuidedTour.h"
 #include "settings/HeroActions.h"
@@ -12,15 +12,12 @@ namespace {
 
 // The guided tour and the hero's actions as the program composes them, on the simulated desktop in virtual
 // time: the bubble's moves, the ways the tour ends, the blackout demo and the Pause menu.
-class GuidedTourInProgramTest : public ShellFixture {
+class GuidedTourInProgramTest : public ProgramWindowsFixture {
 protected:
-    Providers recordingProviders() override { return {.host = &host}; }
-
     void SetUp() override {
-        ShellFixture::SetUp();
-        windows = dynamic_cast<ProgramAppWindows*>(&c().appWindows());
-        ASSERT_NE(windows, nullptr);
-        launch();
+        ProgramWindowsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         c().appWindows().openSettingsWindow(std::nullopt);
         loop().advanceBy(0.3);
     }
@@ -47,8 +44,6 @@ protected:
         tm.tm_isdst = -1;
         return WallTime(std::mktime(&tm));
     }
-
-    ProgramAppWindows* windows = nullptr;
 };
 
 TEST_F(GuidedTourInProgramTest, NextWalksEveryPageAndDoneEndsOnHomeWithOnboardedWritten) {

@@ -1,4 +1,4 @@
-#include "app/ShellFixture.h"
+#include "app/ProgramWindowsFixture.h"
 #include "app/WakeGuidance.h"
 #include "settings/ProgramAppWindows.h"
 
@@ -8,20 +8,9 @@ namespace {
 // The hero's come-back guidance and focus-paused notice as the composed program answers them, on the
 // simulated desktop: each focus mode has its own way back, Away and an unwatched focus mode the plain one, and
 // a program holding secure keyboard input puts its notice first.
-class WakeGuidanceInProgramTest : public ShellFixture {
+class WakeGuidanceInProgramTest : public ProgramWindowsFixture {
 protected:
-    // The program's own settings window, not the fixture's recording one.
-    Providers recordingProviders() override { return {.host = &host}; }
-
-    void SetUp() override {
-        ShellFixture::SetUp();
-        windows = dynamic_cast<ProgramAppWindows*>(&c().appWindows());
-        ASSERT_NE(windows, nullptr);
-        launch();
-    }
     SettingsActions& actions() { return windows->settingsModel().actions(); }
-
-    ProgramAppWindows* windows = nullptr;
 };
 
 constexpr const char* followClickGuidance =

@@ -1,4 +1,4 @@
-#include "app/ShellFixture.h"
+#include "app/ProgramWindowsFixture.h"
 #include "common/SettingsTable.h"
 #include "settings/ChosenDesktopEntries.h"
 #include "settings/KeepLitText.h"
@@ -12,16 +12,10 @@ namespace nokto {
 namespace {
 
 // What the mode pages read, as the program composes it, on the simulated desktop in virtual time.
-class ModePagesInProgramTest : public ShellFixture {
+class ModePagesInProgramTest : public ProgramWindowsFixture {
 protected:
-    Providers recordingProviders() override { return {.host = &host}; }
-
-    void SetUp() override {
-        ShellFixture::SetUp();
-        windows = dynamic_cast<ProgramAppWindows*>(&c().appWindows());
-        ASSERT_NE(windows, nullptr);
+    void beforeLaunch() override {
         desk.workspace().setInstalledApps({{"org.gnome.gedit", "Text Editor", ""}, {"firefox-esr", "Firefox ESR", ""}});
-        launch();
     }
     void show(Page page) {
         windows->settingsModel().setPage(page);
@@ -29,7 +23,6 @@ protected:
     }
     int scans() { return desk.workspace().installedAppScans(); }
 
-    ProgramAppWindows* windows = nullptr;
 };
 
 TEST_F(ModePagesInProgramTest, WhatStaysLitAndAlertsScanTheInstalledAppsAtMostOnceAMinute) {

@@ -1,4 +1,4 @@
-#include "app/ShellFixture.h"
+#include "app/ProgramWindowsFixture.h"
 #include "common/SettingsTable.h"
 #include "films/PreviewPlayback.h"
 #include "platform/Input.h"
@@ -13,16 +13,8 @@ namespace {
 
 // The settings window as the program composes it, on the simulated desktop in virtual time: its window is
 // the sim's settings window, its model the program's.
-class SettingsWindowInProgramTest : public ShellFixture {
+class SettingsWindowInProgramTest : public ProgramWindowsFixture {
 protected:
-    Providers recordingProviders() override { return {.host = &host}; }
-
-    void SetUp() override {
-        ShellFixture::SetUp();
-        windows = dynamic_cast<ProgramAppWindows*>(&c().appWindows());
-        ASSERT_NE(windows, nullptr) << "the program's own windows provider";
-        launch();
-    }
 
     void open(std::optional<std::string> page = std::nullopt) {
         c().appWindows().openSettingsWindow(page);
@@ -38,8 +30,6 @@ protected:
     std::string autostartEntry() {
         return std::filesystem::path(desk.paths().config()).parent_path().string() + "/autostart/nokto.desktop";
     }
-
-    ProgramAppWindows* windows = nullptr;
 };
 
 TEST_F(SettingsWindowInProgramTest, OpeningTwiceKeepsOneWindowTimerAndWatchAndClosingStopsThem) {
