@@ -287,11 +287,15 @@ def measure_fade(session, args):
     """Wake latency with the fading effect under a compositing manager: its first step and its end."""
     session.start()
     time.sleep(args.settle)
+    # Under a compositing manager the GPU renderer is prewarmed at launch, and its driver counts here.
+    rss_start_mib = memory_kib(session.app.pid, "VmRSS") / 1024
+    rss_anon_start_mib = memory_kib(session.app.pid, "RssAnon") / 1024
     cycles = session.cycles(args.wakes, 2.3)
     firsts = [c["wake_first_ms"] for c in cycles]
     gone = [c["wake_gone_ms"] for c in cycles]
     return {"wake_first_ms": {"count": len(firsts), "median": statistics.median(firsts), "worst": max(firsts)},
-            "wake_gone_ms": {"count": len(gone), "median": statistics.median(gone), "worst": max(gone)}}
+            "wake_gone_ms": {"count": len(gone), "median": statistics.median(gone), "worst": max(gone)},
+            "rss_start_mib": rss_start_mib, "rss_anon_start_mib": rss_anon_start_mib}
 
 
 ROWS = [
@@ -323,6 +327,8 @@ FADE_ROWS = [
     ("Fading wake: first step, median", lambda r: r["wake_first_ms"]["median"], "{:.1f} ms", f"< {FRAME_MS:.1f} ms"),
     ("Fading wake: first step, worst", lambda r: r["wake_first_ms"]["worst"], "{:.1f} ms", ""),
     ("Fading wake: black gone, median", lambda r: r["wake_gone_ms"]["median"], "{:.1f} ms", ""),
+    ("RSS after start", lambda r: r["rss_start_mib"], "{:.1f} MiB", "< 40 MB"),
+    ("RSS after start, anonymous pages", lambda r: r["rss_anon_start_mib"], "{:.1f} MiB", ""),
 ]
 
 

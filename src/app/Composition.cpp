@@ -136,6 +136,7 @@ struct ProgramProviders {
         }
         if (!given.gpu) {
             gpu = std::make_unique<ProgramGpuEffects>(platform.gpu, platform.clock);
+            gpu->framesShown = [&panels = platform.panels] { return panels.compositing(); };
             given.gpu = gpu.get();
         }
         pick(given.host, host);

@@ -11,6 +11,8 @@ std::shared_ptr<FXGPU> ProgramGpuEffects::sharedRef() {
 }
 
 void ProgramGpuEffects::prewarmEffectSurfaces(const std::vector<Size>& pixelSizes) {
+    if (!framesShown())
+        return;
     if (FXGPU* gpu = shared())
         gpu->prewarm(pixelSizes);
 }

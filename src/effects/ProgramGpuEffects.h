@@ -3,6 +3,7 @@
 #include "effects/FXGPU.h"
 #include "effects/GpuEffects.h"
 
+#include <functional>
 #include <memory>
 
 namespace nokto {
@@ -18,7 +19,12 @@ public:
     // The same, for frames that may outlive the program.
     std::shared_ptr<FXGPU> sharedRef();
 
+    // Makes the surfaces only where the black's panels can show GPU frames; elsewhere the renderer waits
+    // for its first real use, so a desktop without a compositor does not carry the driver for nothing.
     void prewarmEffectSurfaces(const std::vector<Size>& pixelSizes) override;
+
+    // Whether the black's panels can show GPU frames now (a compositor runs); always, unless told.
+    std::function<bool()> framesShown = [] { return true; };
 
 private:
     GpuDevice& m_device;

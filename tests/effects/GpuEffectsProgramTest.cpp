@@ -60,5 +60,30 @@ TEST_F(GpuEffectsProgramTest, WithoutADeviceTheUnavailableLineComesOnceAndEffect
     EXPECT_TRUE(desk.gpu().frames().empty());
 }
 
+// Without a compositor the panels cannot show GPU frames: nothing starts the device at launch or when the
+// screens change, and the black's effects draw on the CPU. Once a compositor runs, the renderer starts on the
+// first black-out that can use it, once.
+TEST_F(GpuEffectsProgramTest, WithoutACompositorTheRendererWaitsForAnEffectThatCanShowItsFrames) {
+    desk.windows().setCompositing(false);
+    start(true);
+    desk.addScreen({1000, 0, 1000, 800}, "Side", "uuid-side");
+    loop().advanceBy(1);
+    blackOut();
+    loop().advanceBy(3);
+    EXPECT_EQ(desk.gpu().starts(), 0);
+    EXPECT_EQ(logCount("FXGPU: "), 0);
+    EXPECT_TRUE(desk.gpu().frames().empty());
+    c().wakeNowFromSettings();
+    loop().advanceBy(3);
+    ASSERT_FALSE(c().isBlackShown());
+
+    desk.windows().setCompositing(true);
+    blackOut();
+    loop().advanceBy(3);
+    EXPECT_EQ(desk.gpu().starts(), 1);
+    EXPECT_EQ(logCount("FXGPU: ready on Simulated GPU in "), 1);
+    EXPECT_GT(framesOfKind(0), 3);
+}
+
 } // namespace
 } // namespace nokto

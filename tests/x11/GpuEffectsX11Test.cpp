@@ -123,7 +123,10 @@ TEST_P(GpuEffectsX11Test, GoingDarkKeepsTheLitHoleAndEndsBlack) {
 // over it, its translucency shown by the compositing manager (without one the panel has no alpha).
 TEST_P(GpuEffectsX11Test, AFinishedFrameIsDrawnStraightIntoThePanelWindow) {
     GpuDevice& device = desktop->platform().gpu;
-    ASSERT_FALSE(device.name().empty()); // started at launch for the prewarming
+    // The program was launched before any compositing manager ran, so nothing has started the device yet.
+    ASSERT_TRUE(device.name().empty());
+    const std::optional<std::string> error = device.start();
+    ASSERT_FALSE(error) << *error;
     TestClient under(0xFFFFFF, RootRect{600, 260, 280, 280}, "under");
     ASSERT_TRUE(test::waitUntil([&] { return pixel(740, 400) == 0xFFFFFF; }));
 

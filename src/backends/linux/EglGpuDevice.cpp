@@ -189,6 +189,11 @@ std::variant<GpuProgramId, std::string> EglGpuDevice::compileProgram(const GpuPr
             glGetProgramInfoLog(program, sizeof log, nullptr, log);
             error = std::string("link: ") + log;
             glDeleteProgram(program);
+        } else {
+            // A linked program no longer needs its stages; detached, their compiled form is freed now
+            // instead of living as long as the program.
+            glDetachShader(program, vertex);
+            glDetachShader(program, fragment);
         }
     }
     glDeleteShader(vertex);
