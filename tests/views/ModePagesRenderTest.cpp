@@ -278,6 +278,35 @@ TEST(AlertRowsTest, TheDetailsFollowWhetherAlertsLightOnlyThatApp) {
 }
 
 // Run with LANGUAGE=es (a test entry of its own): the mode pages in Spanish.
+// The tour's steps on the mode pages and the More page: the step's control carries the spotlight with the
+// bubble whose Next moves the tour on, and the other steps' controls on the same page stay dimmed.
+TEST_F(ModePagesRenderTest, EachPagesTourStepShowsItsSpotlightAndTheBubbleMovesOn) {
+    const struct {
+        const char* name;
+        Page page;
+        GuidedTourStep step;
+        GuidedTourStep next;
+    } steps[] = {
+        {"tour-work", Page::work, GuidedTourStep::work, GuidedTourStep::follow},
+        {"tour-follow", Page::follow, GuidedTourStep::follow, GuidedTourStep::custom},
+        {"tour-custom", Page::custom, GuidedTourStep::custom, GuidedTourStep::video},
+        {"tour-video", Page::lit, GuidedTourStep::video, GuidedTourStep::center},
+        {"tour-center", Page::more, GuidedTourStep::center, GuidedTourStep::shortcuts},
+        {"tour-shortcuts", Page::more, GuidedTourStep::shortcuts, GuidedTourStep::finish},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        render({s.name, s.page, true, true, 0, s.step});
+        const QString anchor = QStringLiteral("tour.") + QString::fromUtf8(stepName(s.step).data());
+        ASSERT_NE(named(anchor), nullptr);
+        auto* next = named<QWidget>("tour.next");
+        ASSERT_NE(next, nullptr) << "no bubble on the step's page";
+        EXPECT_TRUE(next->isVisibleTo(root.get()));
+        viewtest::click(*next, QPointF(next->width() / 2.0, next->height() / 2.0));
+        EXPECT_EQ(model().tutorialStep, s.next);
+    }
+}
+
 TEST_F(ModePagesRenderTest, SpanishModePages) {
     if (english())
         GTEST_SKIP() << "needs LANGUAGE=es";

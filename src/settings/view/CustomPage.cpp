@@ -4,6 +4,7 @@
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
 #include "common/TextFormat.h"
+#include "home/TourSpot.h"
 #include "modes/CustomStore.h"
 #include "settings/ModePageServices.h"
 #include "settings/SettingsModel.h"
@@ -91,10 +92,7 @@ QWidget* CustomPage::customCard(QWidget* parent) {
         layout->addWidget(film);
         layout->addWidget(new Divider1(content));
     }
-    QWidget* choose = chooseBlock(content);
-    choose->setObjectName("tour.custom");
-    setTourDimmed(choose, touring && !parts.onStep(GuidedTourStep::custom));
-    layout->addWidget(choose);
+    layout->addWidget(m_pages.tourSpotlight(GuidedTourStep::custom, TourSpotStyle::snug, chooseBlock(content), content));
     auto* options = new QWidget(content);
     auto* optionsLayout = parts.column(options, 0);
     optionsLayout->addWidget(triggerChoice(options));

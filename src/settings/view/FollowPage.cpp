@@ -2,6 +2,7 @@
 #include "settings/view/FollowPage.h"
 
 #include "common/SettingsTable.h"
+#include "home/TourSpot.h"
 #include "settings/SettingsModel.h"
 #include "settings/view/ModePageParts.h"
 #include "ui/Divider1.h"
@@ -29,12 +30,9 @@ QWidget* FollowPage::build(QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = parts.column(page, 0);
     layout->addWidget(parts.pageTop("Follow the mouse", "Light the window you point at, or the one you click.", page));
-    QWidget* block = modeSection(page);
-    block->setObjectName("tour.follow");
-    setTourDimmed(block, touring && !parts.onStep(GuidedTourStep::follow));
     if (touring)
         layout->addSpacing(parts.px(16));
-    layout->addWidget(block);
+    layout->addWidget(m_pages.tourSpotlight(GuidedTourStep::follow, TourSpotStyle::outline, modeSection(page), page));
     return page;
 }
 

@@ -3,6 +3,7 @@
 
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
+#include "home/TourSpot.h"
 #include "settings/KeepLitText.h"
 #include "settings/ModePageServices.h"
 #include "settings/SettingsModel.h"
@@ -93,11 +94,7 @@ QWidget* LitPage::awayCard(QWidget* parent) {
         setTourDimmed(film, touring);
         layout->addWidget(film);
     }
-    const bool onVideoStep = parts.onStep(GuidedTourStep::video);
-    QWidget* onlyVideo = onlyVideoSection(content);
-    onlyVideo->setObjectName("tour.video");
-    setTourDimmed(onlyVideo, touring && !onVideoStep);
-    layout->addWidget(onlyVideo);
+    layout->addWidget(m_pages.tourSpotlight(GuidedTourStep::video, TourSpotStyle::snug, onlyVideoSection(content), content));
     QWidget* rows = awayRows(content);
     setTourDimmed(rows, touring);
     layout->addWidget(rows);

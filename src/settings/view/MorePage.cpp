@@ -5,6 +5,7 @@
 #include "common/ProductInfo.h"
 #include "common/ScreenKeys.h"
 #include "common/SettingsTable.h"
+#include "home/TourSpot.h"
 #include "install/UpdateBuildSettings.h"
 #include "install/Updater.h"
 #include "films/PreviewPlayback.h"
@@ -52,10 +53,7 @@ QWidget* SettingsPages::morePage(QWidget* parent) {
     QWidget* window = thisWindowSection(page);
     setTourDimmed(window, touring);
     layout->addWidget(window);
-    QWidget* shortcuts = shortcutsSection(onShortcuts, page);
-    shortcuts->setObjectName("tour.shortcuts");
-    setTourDimmed(shortcuts, touring && !onShortcuts);
-    layout->addWidget(shortcuts);
+    layout->addWidget(tourSpotlight(GuidedTourStep::shortcuts, TourSpotStyle::card, shortcutsSection(onShortcuts, page), page));
     QWidget* lower = moreLowerSections(page);
     setTourDimmed(lower, touring);
     layout->addWidget(lower);
@@ -123,9 +121,7 @@ QWidget* SettingsPages::screensSection(QWidget* parent) {
     auto* center = new QWidget(section);
     auto* centerLayout = column(center, onCenter ? 10 : 0);
     centerLayout->addWidget(screensGroup(center));
-    center->setObjectName("tour.center");
-    setTourDimmed(center, touring && !onCenter);
-    layout->addWidget(center);
+    layout->addWidget(tourSpotlight(GuidedTourStep::center, TourSpotStyle::snug, center, section));
     // The video extras and the browser bars have their place beside the screens.
     layout->addWidget(new Divider1(section));
     layout->addWidget(videoExtrasGroup(false, section));

@@ -6,6 +6,7 @@
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
 #include "home/HomePage.h"
+#include "home/TourSpot.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsWindow.h"
 #include "settings/view/AlertsPage.h"
@@ -232,6 +233,11 @@ QWidget* SettingsPages::pageBody(Page page, QWidget* parent) {
         break;
     }
     return stubPage(page, parent);
+}
+
+QWidget* SettingsPages::tourSpotlight(GuidedTourStep step, TourSpotStyle style, QWidget* control, QWidget* parent) {
+    const home::Metrics metrics{m_layout.zoom, pageColumnWidth() - 60};
+    return tourSpot(m_context, metrics, step, style, control, parent);
 }
 
 // The pages other parts of the window build: their header and title, until they land.

@@ -21,6 +21,7 @@ namespace nokto {
 
 struct DisplayRefreshProfile;
 class EffectSlider;
+enum class TourSpotStyle;
 
 // The bodies of the settings window's pages, their header bar and page headers, and the shared setting rows,
 // built for one layout of the window. Every control binds a stored setting or acts through the model; the
@@ -39,6 +40,9 @@ public:
 
     // The page switch: the body of `page`; pages built elsewhere show their header and title.
     QWidget* pageBody(Page page, QWidget* parent);
+    // `control` inside the guided tour's spotlight of `step`: badge, ring and bubble while the tour stands on
+    // the step, dimmed while it stands on another.
+    QWidget* tourSpotlight(GuidedTourStep step, TourSpotStyle style, QWidget* control, QWidget* parent);
 
     // --- Headers -------------------------------------------------------------------------------------
     QWidget* sectionHeader(bool showBack, QWidget* parent);

@@ -3,6 +3,7 @@
 
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
+#include "home/TourSpot.h"
 #include "settings/ModePageServices.h"
 #include "settings/SettingsModel.h"
 #include "settings/view/ModePageParts.h"
@@ -57,10 +58,7 @@ QWidget* WorkFocusPage::card(QWidget* parent) {
         layout->addWidget(film);
         layout->addWidget(new Divider1(content));
     }
-    QWidget* block = startStopBlock(content);
-    block->setObjectName("tour.work");
-    setTourDimmed(block, touring && !parts.onStep(GuidedTourStep::work));
-    layout->addWidget(block);
+    layout->addWidget(m_pages.tourSpotlight(GuidedTourStep::work, TourSpotStyle::snug, startStopBlock(content), content));
     QWidget* rows = options(content);
     setTourDimmed(rows, touring);
     layout->addWidget(rows);
