@@ -262,31 +262,37 @@ AXHit SimAccessibility::elementAtPoint(AXElement application, WindowPoint point,
     return {AXStatus::ok, AXElement{hit}};
 }
 
-AXStatus SimAccessibility::performAction(AXElement element, const std::string& action, Seconds timeout) {
-    if (!m_trusted)
-        return AXStatus::notTrusted;
+// The live node an action or a write reaches within `timeout`; none with `why` set when it reaches none.
+SimAccessibility::Node* SimAccessibility::reachable(AXElement element, Seconds timeout, AXStatus& why) {
+    why = AXStatus::failed;
+    if (!m_trusted) {
+        why = AXStatus::notTrusted;
+        return nullptr;
+    }
     Node* n = node(element);
     if (!n)
-        return AXStatus::failed;
-    if (auto status = blockFor(*n, timeout))
-        return *status;
-    if (n->gone)
-        return AXStatus::failed;
+        return nullptr;
+    if (auto status = blockFor(*n, timeout)) {
+        why = *status;
+        return nullptr;
+    }
+    return n->gone ? nullptr : n;
+}
+
+AXStatus SimAccessibility::performAction(AXElement element, const std::string& action, Seconds timeout) {
+    AXStatus why;
+    if (!reachable(element, timeout, why))
+        return why;
     m_actions.emplace_back(element, action);
     return AXStatus::ok;
 }
 
 AXStatus SimAccessibility::writeAttribute(AXElement element, const std::string& name, const AXValue& value,
                                           Seconds timeout) {
-    if (!m_trusted)
-        return AXStatus::notTrusted;
-    Node* n = node(element);
+    AXStatus why;
+    Node* n = reachable(element, timeout, why);
     if (!n)
-        return AXStatus::failed;
-    if (auto status = blockFor(*n, timeout))
-        return *status;
-    if (n->gone)
-        return AXStatus::failed;
+        return why;
     const bool refused = std::find(m_refused.begin(), m_refused.end(), element) != m_refused.end();
     const auto* point = std::get_if<WindowPoint>(&value);
     if (name == "AXPosition" && point && !refused && n->attributes.count("AXPosition")) {

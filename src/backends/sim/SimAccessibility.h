@@ -92,6 +92,7 @@ private:
                           std::vector<std::pair<std::uint64_t, std::string>>& refs);
     AXValue valueOf(std::uint64_t id, const std::string& name);
     std::optional<AXStatus> blockFor(const Node& n, Seconds timeout);
+    Node* reachable(AXElement element, Seconds timeout, AXStatus& why);
     void moveContents(std::uint64_t id, WindowPoint to);
 
     SimRunLoop& m_runLoop;
