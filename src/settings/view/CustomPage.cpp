@@ -124,29 +124,15 @@ QWidget* CustomPage::chooseBlock(QWidget* parent) {
 
 QWidget* CustomPage::triggerChoice(QWidget* parent) {
     ModePageParts parts(m_pages);
-    Defaults& defaults = parts.context().defaults;
-    const bool click = revealsOnClick(defaults);
-    auto* block = new QWidget(parent);
-    auto* layout = parts.column(block, 10);
-    layout->setContentsMargins(parts.px(16), parts.px(16), parts.px(16), parts.px(16));
-    layout->addWidget(new KitText(localizable("Reveal a vanished window"), 14, QFont::Normal, NightPalette::text(), block));
-    QWidget* picker = parts.twoWayChoice("Reveal a vanished window", "On hover", "On click", click,
-                                         [&defaults](bool onClick) {
-                                             settings::customTrigger.write(defaults, onClick ? "click" : "hover");
-                                         },
-                                         block);
-    picker->setObjectName("settings.customTrigger");
-    picker->setAccessibleDescription(localizable(click ? "Reveal on click" : "Reveal on hover"));
-    layout->addWidget(picker);
-    const char* explanation =
-        click ? "Click a vanished window to reveal it temporarily. That first click only reveals it; click again to "
-                "use its controls."
-              : "Point at a vanished window to reveal it temporarily. Your Keep and Vanish choices stay saved.";
-    layout->addWidget(parts.text(localizable(explanation), 12, true, NightPalette::textSecondary(), block));
-    layout->addWidget(parts.text(localizable("It starts going dark 1.5 seconds after the pointer leaves. Return during "
-                                             "the fade to keep it visible."),
-                                 12, true, NightPalette::textSecondary(), block));
-    return block;
+    const bool click = revealsOnClick(parts.context().defaults);
+    return parts.triggerChoice(
+        {"Reveal a vanished window", settings::customTrigger, "settings.customTrigger", click,
+         click ? "Reveal on click" : "Reveal on hover",
+         click ? "Click a vanished window to reveal it temporarily. That first click only reveals it; click again to "
+                 "use its controls."
+               : "Point at a vanished window to reveal it temporarily. Your Keep and Vanish choices stay saved.",
+         "It starts going dark 1.5 seconds after the pointer leaves. Return during the fade to keep it visible."},
+        parent);
 }
 
 QWidget* CustomPage::unmarkedRow(QWidget* parent) {

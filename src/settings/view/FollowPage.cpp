@@ -52,28 +52,16 @@ QWidget* FollowPage::modeSection(QWidget* parent) {
 
 QWidget* FollowPage::triggerChoice(QWidget* parent) {
     ModePageParts parts(m_pages);
-    Defaults& defaults = parts.context().defaults;
-    const bool hover = lightsOnHover(defaults);
-    auto* block = new QWidget(parent);
-    auto* layout = parts.column(block, 10);
-    layout->setContentsMargins(parts.px(16), parts.px(16), parts.px(16), parts.px(16));
-    layout->addWidget(new KitText(localizable("Light a window"), 14, QFont::Normal, NightPalette::text(), block));
-    QWidget* picker = parts.twoWayChoice("Light a window", "On hover", "On click", !hover,
-                                         [&defaults](bool onClick) {
-                                             settings::followTrigger.write(defaults, onClick ? "click" : "hover");
-                                         },
-                                         block);
-    picker->setObjectName("settings.followTrigger");
-    picker->setAccessibleDescription(localizable(hover ? "Light a window when the pointer is over it"
-                                                       : "Light a window when I click it"));
-    layout->addWidget(picker);
-    const char* explanation =
-        hover ? "Move the pointer over a window to light it. It stays lit for 1.5 seconds after you leave, then starts "
-                "going dark. Return before it is dark to keep it lit."
-              : "Click a dark window to light it. That click won't press its controls. Click again to use the window. "
-                "It starts going dark 1.5 seconds after the pointer leaves. Return during the fade to keep it lit.";
-    layout->addWidget(parts.text(localizable(explanation), 12, true, NightPalette::textSecondary(), block));
-    return block;
+    const bool hover = lightsOnHover(parts.context().defaults);
+    return parts.triggerChoice(
+        {"Light a window", settings::followTrigger, "settings.followTrigger", !hover,
+         hover ? "Light a window when the pointer is over it" : "Light a window when I click it",
+         hover ? "Move the pointer over a window to light it. It stays lit for 1.5 seconds after you leave, then "
+                 "starts going dark. Return before it is dark to keep it lit."
+               : "Click a dark window to light it. That click won't press its controls. Click again to use the "
+                 "window. It starts going dark 1.5 seconds after the pointer leaves. Return during the fade to keep "
+                 "it lit."},
+        parent);
 }
 
 QWidget* FollowPage::modeRow(QWidget* parent) {

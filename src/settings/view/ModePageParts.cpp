@@ -152,6 +152,27 @@ QWidget* ModePageParts::film(ModeFilmKind kind, QWidget* parent, double side, do
     return padded(view, side, top, side, bottom, parent);
 }
 
+QWidget* ModePageParts::triggerChoice(const TriggerChoice& choice, QWidget* parent) {
+    Defaults& defaults = context().defaults;
+    auto* block = new QWidget(parent);
+    auto* layout = column(block, 10);
+    layout->setContentsMargins(px(16), px(16), px(16), px(16));
+    layout->addWidget(new KitText(localizable(choice.title), 14, QFont::Normal, NightPalette::text(), block));
+    const TextSetting& setting = choice.setting;
+    QWidget* picker = twoWayChoice(choice.title, "On hover", "On click", choice.onClick,
+                                   [&defaults, &setting](bool onClick) {
+                                       setting.write(defaults, onClick ? "click" : "hover");
+                                   },
+                                   block);
+    picker->setObjectName(choice.objectName);
+    picker->setAccessibleDescription(localizable(choice.description));
+    layout->addWidget(picker);
+    layout->addWidget(text(localizable(choice.explanation), 12, true, NightPalette::textSecondary(), block));
+    if (choice.note)
+        layout->addWidget(text(localizable(choice.note), 12, true, NightPalette::textSecondary(), block));
+    return block;
+}
+
 QWidget* ModePageParts::twoWayChoice(const char* title, const char* first, const char* second, bool secondChosen,
                                      std::function<void(bool)> choose, QWidget* parent) {
     std::vector<ValueStop> stops = {{0, first}, {1, second}};

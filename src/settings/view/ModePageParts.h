@@ -61,6 +61,18 @@ public:
     // A two-way choice drawn as chips ("On hover" / "On click"), recording settings activity before it writes.
     QWidget* twoWayChoice(const char* title, const char* first, const char* second, bool secondChosen,
                           std::function<void(bool second)> choose, QWidget* parent);
+    // A mode's "On hover" / "On click" choice under its title, with what the chosen way does and any lines
+    // below; choosing writes "hover" or "click" to `setting`.
+    struct TriggerChoice {
+        const char* title;
+        const TextSetting& setting;
+        const char* objectName;
+        bool onClick;
+        const char* description; // the chosen way, for screen readers
+        const char* explanation; // what the chosen way does
+        const char* note = nullptr;
+    };
+    QWidget* triggerChoice(const TriggerChoice& choice, QWidget* parent);
     // Records settings activity (a control is about to write).
     void recordActivity();
 
