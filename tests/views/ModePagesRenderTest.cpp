@@ -54,20 +54,10 @@ protected:
         model().publish(model().tutorialActive, look.tourStep.has_value());
         if (look.tourStep)
             model().publish(model().tutorialStep, *look.tourStep);
-        SettingsViewContext* context = desk.settingsWindow().context();
-        EXPECT_NE(context, nullptr);
-        root = std::make_unique<SettingsRootView>(*context);
-        root->setAttribute(Qt::WA_DontShowOnScreen);
-        const double width = look.width > 0 ? look.width : desk.settingsWindow().contentWidth();
-        root->setLayoutFor(width, 1.0);
-        root->resize(int(std::lround(width)), 2600);
-        root->show();
+        showRoot(look.width, 1.0, 2600);
         root->rebuildNow();
         QCoreApplication::processEvents();
-        QImage image = viewtest::renderOver(*root);
-        QDir().mkpath(QString(NOKTO_TEST_BINARY_DIR) + "/settings-renders");
-        image.save(QString(NOKTO_TEST_BINARY_DIR) + "/settings-renders/" + look.name + ".png");
-        return image;
+        return keepRender(look.name);
     }
 
     QWidget* page() const { return root->pageBody(); }

@@ -35,12 +35,7 @@ protected:
     void open(Page page) {
         windows->openSettingsWindow(std::string(rawValue(page)));
         desk.runLoop().advanceBy(0.3);
-        root = std::make_unique<SettingsRootView>(*desk.settingsWindow().context());
-        root->setAttribute(Qt::WA_DontShowOnScreen);
-        const double width = desk.settingsWindow().contentWidth();
-        root->setLayoutFor(width, 1.0);
-        root->resize(int(width), 1500);
-        root->show();
+        showRoot(0, 1.0, 1500);
         settle();
     }
     // The view's turn of the event loop after a change, then the program's time.

@@ -43,20 +43,10 @@ protected:
         SettingsModel& model = windows->settingsModel();
         model.publish(model.plain, look.plain);
         model.publish(model.hero, look.black ? HeroState::black : HeroState::ready);
-        SettingsViewContext* context = desk.settingsWindow().context();
-        EXPECT_NE(context, nullptr);
-        root = std::make_unique<SettingsRootView>(*context);
-        root->setAttribute(Qt::WA_DontShowOnScreen);
-        const double width = desk.settingsWindow().contentWidth();
-        root->setLayoutFor(width, look.zoom);
-        root->resize(int(std::lround(width * look.zoom)), int(std::lround(2300 * look.zoom)));
-        root->show();
+        showRoot(0, look.zoom, 2300);
         root->rebuildNow();
         QCoreApplication::processEvents();
-        QImage image = viewtest::renderOver(*root);
-        QDir().mkpath(QString(NOKTO_TEST_BINARY_DIR) + "/settings-renders");
-        image.save(QString(NOKTO_TEST_BINARY_DIR) + "/settings-renders/" + look.name + ".png");
-        return image;
+        return keepRender(look.name);
     }
 
 };

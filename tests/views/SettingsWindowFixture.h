@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
+
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -34,6 +38,26 @@ protected:
     }
 
     SettingsModel& model() { return windows->settingsModel(); }
+
+    // Builds the root view on the open window, `width` points wide (the window's own width when 0) at `zoom`
+    // and `height` points tall, shown offscreen and laid out.
+    void showRoot(double width, double zoom, double height) {
+        SettingsViewContext* context = desk.settingsWindow().context();
+        ASSERT_NE(context, nullptr);
+        root = std::make_unique<SettingsRootView>(*context);
+        root->setAttribute(Qt::WA_DontShowOnScreen);
+        const double points = width > 0 ? width : desk.settingsWindow().contentWidth();
+        root->setLayoutFor(points, zoom);
+        root->resize(int(std::lround(points * zoom)), int(std::lround(height * zoom)));
+        root->show();
+    }
+    // The root view drawn, kept as "settings-renders/`name`.png" under the build folder.
+    QImage keepRender(const QString& name) {
+        QImage image = renderOver(*root);
+        QDir().mkpath(QString(NOKTO_TEST_BINARY_DIR) + "/settings-renders");
+        image.save(QString(NOKTO_TEST_BINARY_DIR) + "/settings-renders/" + name + ".png");
+        return image;
+    }
 
     // Whether a kit text the user can see reads as `matches` says. The kit's views carry no meta-object of
     // their own: a cast picks them out of the widgets.
