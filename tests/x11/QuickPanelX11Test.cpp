@@ -1,4 +1,5 @@
 #include "support/x11/ProgramRun.h"
+#include "support/x11/TrayHost.h"
 #include "support/x11/X11FolderFixture.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,8 @@ protected:
             << R"({"onboarded": true, "wakeEffect": "instant", "allowURLAutomation": true})";
         connection.emplace();
         if (withTray())
-            trayer = spawnTool({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "96",
-                            "--height", "32", "--SetDockType", "true", "--transparent", "true", "--alpha", "0",
-                            "--tint", "0x000000"});
-        ASSERT_TRUE(trayer > 0 || !withTray());
+            tray.emplace();
+        ASSERT_TRUE(!withTray() || tray->running());
         pid = ProgramRun::spawn({}, programEnvironment());
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
@@ -48,24 +47,12 @@ protected:
     void TearDown() override {
         if (pid > 0 && ProgramRun::stillRuns(pid))
             ProgramRun::stop(pid);
-        if (trayer > 0) {
-            ::kill(trayer, SIGTERM);
-            waitpid(trayer, nullptr, 0);
-        }
+        tray.reset();
         X11FolderFixture::TearDown();
     }
 
     virtual bool withTray() const { return true; }
     virtual std::map<std::string, std::string> programEnvironment() const { return {}; }
-    static pid_t spawnTool(const std::vector<std::string>& arguments) {
-        std::vector<std::string> copy = arguments;
-        std::vector<char*> argv;
-        for (std::string& a : copy)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t child = -1;
-        return posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? child : -1;
-    }
     bool logged(const std::string& prefix) const { return ProgramRun::logged(folder.path(), prefix, pid); }
     // A second copy hands the URL to the running one and ends.
     int openURL(const std::string& url) { return ProgramRun::exitStatus(ProgramRun::spawn({url}), 10); }
@@ -115,7 +102,7 @@ protected:
     }
 
     std::optional<XConnection> connection;
-    pid_t trayer = -1;
+    std::optional<test::TrayHost> tray;
     pid_t pid = -1;
 };
 

@@ -1,4 +1,5 @@
 #include "support/x11/ProgramRun.h"
+#include "support/x11/TrayHost.h"
 #include "support/x11/X11FolderFixture.h"
 
 #include <gtest/gtest.h>
@@ -32,10 +33,8 @@ protected:
         std::filesystem::create_directories(folder.path() + "/local.umbrafold");
         std::ofstream(folder.path() + "/local.umbrafold/defaults.json") << defaults;
         connection.emplace();
-        trayer = spawnTool({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "96",
-                            "--height", "32", "--SetDockType", "true", "--transparent", "true", "--alpha", "0",
-                            "--tint", "0x000000"});
-        ASSERT_GT(trayer, 0);
+        tray.emplace();
+        ASSERT_TRUE(tray->running());
         pid = ProgramRun::spawn({});
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(test::waitUntil([&] { return ProgramRun::logged(folder.path(), "started; monitors: ", pid); }, 10));
@@ -43,23 +42,8 @@ protected:
     void TearDown() override {
         if (pid > 0 && ProgramRun::stillRuns(pid))
             ProgramRun::stop(pid);
-        if (trayer > 0) {
-            ::kill(trayer, SIGTERM);
-            waitpid(trayer, nullptr, 0);
-        }
+        tray.reset();
         X11FolderFixture::TearDown();
-    }
-
-    static pid_t spawnTool(const std::vector<std::string>& arguments) {
-        std::vector<char*> argv;
-        std::vector<std::string> copy = arguments;
-        for (std::string& a : copy)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t child = -1;
-        if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            return -1;
-        return child;
     }
 
     // The bright pixels of our icon in the tray, and their middle.
@@ -103,7 +87,7 @@ protected:
 
     std::string defaults = R"({"onboarded": true, "wakeEffect": "instant"})";
     std::optional<XConnection> connection;
-    pid_t trayer = -1;
+    std::optional<test::TrayHost> tray;
     pid_t pid = -1;
 };
 
