@@ -1,11 +1,19 @@
 #pragma once
 
+#include "video/BrowserFocus.h"
+
 namespace nokto {
 
-// The controller's state of video detection that no other subsystem reads: the browser title watch's
-// read in flight. Main thread only.
+// The controller's state of video detection: the browser title watch's read in flight and the frontmost
+// browser's text focus. Main thread only.
 struct VideoState {
     bool browserNavReading = false;
+
+    BrowserFocus stillFocus;
+    // Incremented at every invalidation of `stillFocus`; a focus read stores its answer only when the
+    // revision did not change while it ran.
+    int stillFocusRevision = 0;
+    bool stillFocusReading = false;
 };
 
 } // namespace nokto
