@@ -1,11 +1,12 @@
 #pragma once
 
+#include "video/BrowserBarState.h"
 #include "video/BrowserFocus.h"
 
 namespace nokto {
 
-// The controller's state of video detection: the browser title watch's read in flight and the frontmost
-// browser's text focus. Main thread only.
+// The controller's state of video detection: the browser title watch's read in flight, the frontmost
+// browser's text focus and the resting browser bars. Main thread only.
 struct VideoState {
     bool browserNavReading = false;
 
@@ -14,6 +15,8 @@ struct VideoState {
     // revision did not change while it ran.
     int stillFocusRevision = 0;
     bool stillFocusReading = false;
+
+    BrowserBarState bars;
 };
 
 } // namespace nokto
