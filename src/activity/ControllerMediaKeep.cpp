@@ -367,7 +367,7 @@ void Controller::switchKept(const WindowInfo& next, const std::string& reason, c
     std::optional<VideoFinder::Found> knownVideo;
     if (const auto extra = L.extraVideos.find(next.id); extra != L.extraVideos.end() && !extra->second.frame.isEmpty())
         knownVideo = extra->second;
-    const bool pending = effectiveVideoOnly(m_platform.defaults) && m_platform.input.isTrusted() && !floating &&
+    const bool pending = effectiveVideoOnly(m_platform.defaults) && m_platform.accessibility.isEnabled() && !floating &&
                          !knownVideo && (isBrowserApp(next.pid) || mediaReason(next.pid, "") == "browser audio");
 
     if (!scene.spot.count(next.id) && !pending) {

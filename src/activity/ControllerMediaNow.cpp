@@ -48,7 +48,7 @@ bool Controller::keptMediaWatched() const {
     // With only video kept lit, media without a known video counts as watched only when the video cannot
     // be searched for at all.
     if (!lighting.video && settings::videoOnly.read(m_platform.defaults))
-        return !m_platform.input.isTrusted();
+        return !m_platform.accessibility.isEnabled();
     return true;
 }
 

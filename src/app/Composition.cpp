@@ -254,7 +254,8 @@ void connectSettingsStatus(Controller& c, SettingsStatusWindows& windows) {
     windows.readsFiguresFrom([&c] {
         const Platform& platform = c.platform();
         StatsFigures f;
-        f.hero = heroStateFor(c.isBlackShown(), settings::enabled.read(platform.defaults), platform.input.isTrusted());
+        f.hero = heroStateFor(c.isBlackShown(), settings::enabled.read(platform.defaults),
+                                platform.accessibility.isEnabled());
         const WallTime now = platform.clock.now();
         f.restedToday = restedSecondsTodayNow(platform.defaults, now, c.blackout.restedFrom);
         f.restedTotal = restedSecondsTotalNow(platform.defaults, now, c.blackout.restedFrom);

@@ -193,7 +193,7 @@ void Controller::logStatus() {
     status.enabled = settings::enabled.read(p.defaults);
     status.monitorsOff = uncoveredScreenKeys(p.defaults, p.screens);
     status.stayAwake = settings::stayAwake.read(p.defaults);
-    status.accessibilityTrusted = p.input.isTrusted();
+    status.accessibilityTrusted = p.accessibility.isEnabled();
     const MediaNow media = readMediaNow();
     std::set<pid_t> mediaPIDs(media.appPIDs.begin(), media.appPIDs.end());
     std::map<pid_t, std::string> reasons(media.reasons.begin(), media.reasons.end());

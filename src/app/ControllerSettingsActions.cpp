@@ -95,7 +95,7 @@ bool ControllerSettingsActions::videoNotFound() { return m_controller.keep.video
 
 bool ControllerSettingsActions::videoPageLit() { return m_controller.lighting.videoPageLit; }
 
-bool ControllerSettingsActions::trusted() { return m_controller.platform().input.isTrusted(); }
+bool ControllerSettingsActions::trusted() { return m_controller.platform().accessibility.isEnabled(); }
 
 bool ControllerSettingsActions::prefersPlainSurfaces() { return m_controller.prefersPlainSurfaces(); }
 

@@ -50,7 +50,7 @@ StatusPopoverMode selectedMode(bool workFocusOn, const Defaults& d) {
 
 bool Controller::quickPanelNeedsAccessibility() const {
     const Defaults& d = m_platform.defaults;
-    if (m_platform.input.isTrusted())
+    if (m_platform.accessibility.isEnabled())
         return false;
     return blackout.workFocus.on || settings::focusMode.read(d) || settings::spotlight.read(d) ||
            effectiveVideoOnly(d);

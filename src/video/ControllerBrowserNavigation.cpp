@@ -76,7 +76,7 @@ bool Controller::browserWindowVisibleEnough(const WindowInfo& w, const std::vect
 }
 
 void Controller::readBrowserNavTitles() {
-    if (!blackOverlay().isShown() || !focusExitsLive() || !m_platform.input.isTrusted() ||
+    if (!blackOverlay().isShown() || !focusExitsLive() || !m_platform.accessibility.isEnabled() ||
         videoState.browserNavReading)
         return;
     const std::vector<WindowInfo> chosen = browserWindowsToWatch();

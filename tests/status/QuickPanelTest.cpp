@@ -104,26 +104,26 @@ TEST_F(QuickPanelTest, TheSnapshotFollowsTheProgramsState) {
          "Follow the mouse", std::nullopt, std::nullopt, Kind::settings},
         {"untrusted in Away without Only the video: no notice",
          [this] {
-             desk.input().setTrusted(false);
+             desk.accessibility().setEnabled(false);
              set("videoOnly", Value(false));
          },
          "Ready", std::nullopt, std::nullopt, Kind::settings},
         {"untrusted with Only the video",
          [this] {
-             desk.input().setTrusted(false);
+             desk.accessibility().setEnabled(false);
              set("videoOnly", Value(true));
          },
          "Ready", std::nullopt, "Needs Accessibility", Kind::allowAccessibility},
         {"untrusted in Custom",
          [this] {
-             desk.input().setTrusted(false);
+             desk.accessibility().setEnabled(false);
              set("videoOnly", Value(false));
              set("focusMode", Value(true));
          },
          "Ready", std::nullopt, "Needs Accessibility", Kind::allowAccessibility},
         {"a scene failure outranks the permission",
          [this] {
-             desk.input().setTrusted(false);
+             desk.accessibility().setEnabled(false);
              set("videoOnly", Value(true));
              c().scene.sceneFailureMessage = "window list unavailable";
          },

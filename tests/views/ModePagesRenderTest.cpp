@@ -47,7 +47,7 @@ protected:
         root.reset();
         settings::settingsAdvanced.write(defaults(), true);
         settings::settingsFilms.write(defaults(), look.films);
-        desk.input().setTrusted(look.trusted);
+        desk.accessibility().setEnabled(look.trusted);
         program->controller().appWindows().openSettingsWindow(std::string(rawValue(look.page)));
         desk.runLoop().advanceBy(0.3);
         model().publish(model().trusted, look.trusted);
