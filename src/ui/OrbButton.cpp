@@ -207,6 +207,20 @@ void OrbButton::paintLabel(QPainter& p, QPointF c, Seconds t) const {
     paintTitle(p, m_shown, c, 3 * (1 - swap), swap);
 }
 
+namespace {
+
+// A caption longer than the orb's inner width (a long translation) is set smaller, down to three quarters of
+// its size, rather than cut at both ends; what still does not fit ends in an ellipsis.
+QFont captionFontFitting(const QString& caption, double pixelSize, double width) {
+    QFont font = nightFont(pixelSize);
+    const double natural = QFontMetricsF(font).horizontalAdvance(caption);
+    if (natural > width)
+        font = nightFont(std::max(0.75 * pixelSize, pixelSize * width / natural));
+    return font;
+}
+
+} // namespace
+
 void OrbButton::paintTitle(QPainter& p, const OrbTexts& texts, QPointF c, double offset, double opacity) const {
     if (opacity <= 0)
         return;
@@ -232,10 +246,12 @@ void OrbButton::paintTitle(QPainter& p, const OrbTexts& texts, QPointF c, double
     }
     if (texts.caption) {
         y += titleHeight + 4;
-        p.setFont(captionFont);
+        const QString caption = localizable(qt(*texts.caption));
+        const QFont fitted = captionFontFitting(caption, m.captionSize, width);
+        p.setFont(fitted);
         p.setPen(NightPalette::textTertiary());
         p.drawText(QRectF(c.x() - width / 2, y, width, captionMetrics.height()), Qt::AlignCenter,
-                   localizable(qt(*texts.caption)));
+                   QFontMetricsF(fitted).elidedText(caption, Qt::ElideRight, width));
     }
     p.restore();
 }
