@@ -269,5 +269,15 @@ TEST_F(RestingBrowserBarsTest, AClickOnTheTopOfADarkBrowserWindowLightsItForFour
     }
 }
 
+TEST_F(RestingBrowserBarsTest, AClickLowerInADarkWindowOnlyGrantsItsSpotEightSeconds) {
+    start(/*pinned*/ false); // Follow the mouse on click: the click itself lights the window
+    const WallTime at = now();
+    desk.click(inWindow(300));
+    ASSERT_TRUE(c->scene.spot.count(window));
+    EXPECT_DOUBLE_EQ(c->lighting.spotGraceUntil.at(window), at + 8);
+    EXPECT_FALSE(bars().stillLastUse.count(window)) << "not on the bars";
+    EXPECT_EQ(logLinesStartingWith("browser bar click: "), 0);
+}
+
 } // namespace
 } // namespace nokto
