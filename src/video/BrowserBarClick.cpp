@@ -1,14 +1,13 @@
 // A click that reaches a dark window through the black in a focus mode: the window gets a short spot grace,
 // and a click on a browser's bars (the top 96 pt while they were never measured) counts as a use of them,
 // lights the window for a moment and, for the kept window, starts its video search over.
-#include "video/RestingBrowserBars.h"
-
 #include "app/Controller.h"
 #include "blackout/LauncherPanel.h"
 #include "common/SettingsReaders.h"
 #include "edges/ScreenEdges.h"
 #include "lighting/KeptWindowPill.h"
 #include "video/BrowserIdentity.h"
+#include "video/RestingBrowserBars.h"
 
 #include <algorithm>
 
@@ -62,7 +61,8 @@ bool RestingBrowserBars::clickMayReachWindow(Point point, WallTime now) {
     const double H = firstScreenHeight(platform.screens.screens());
     if (launcherPanelAt(c.sceneVisibleWindows(), covered, platform.workspace.ownPid(), point, H))
         return false;
-    return std::any_of(covered.begin(), covered.end(), [&](const Rect& frame) { return frame.contains(point); });
+    return std::any_of(covered.begin(), covered.end(),
+                       [&](const Rect& frame) { return frame.contains(point); });
 }
 
 // The front-most selectable window under the click, when it is another app's on a covered screen.
@@ -73,7 +73,8 @@ std::optional<WindowInfo> RestingBrowserBars::darkWindowClicked(Point point) {
     const auto hit = std::find_if(selectable.begin(), selectable.end(),
                                   [&](const WindowInfo& w) { return toScreen(w.bounds, H).contains(point); });
     if (hit == selectable.end() || hit->pid == c.platform().workspace.ownPid() ||
-        c.lighting.pillCursorLeaveWindowIDs.count(hit->id) || !c.windowTouchesScreens(*hit, c.sceneCoveredScreens()))
+        c.lighting.pillCursorLeaveWindowIDs.count(hit->id) ||
+        !c.windowTouchesScreens(*hit, c.sceneCoveredScreens()))
         return std::nullopt;
     return *hit;
 }

@@ -50,8 +50,8 @@ std::optional<WindowRect> visiblePart(const WindowRect& frame, const std::option
 }
 
 // The clip a scroll area gives its children.
-std::optional<WindowRect> childClip(const std::optional<WindowRect>& frame, const std::optional<WindowRect>& clip,
-                                    const WindowRect& bounds) {
+std::optional<WindowRect> childClip(const std::optional<WindowRect>& frame,
+                                    const std::optional<WindowRect>& clip, const WindowRect& bounds) {
     if (!frame)
         return clip;
     const std::optional<WindowRect> c = intersection(*frame, bounds);
@@ -76,7 +76,8 @@ std::optional<WindowRect> findWebArea(Accessibility& ax, const Clock& clock, std
     std::deque<Entry> queue{{*root, std::nullopt}};
     static const std::vector<std::string> names{"AXRole", "AXPosition", "AXSize", "AXChildren"};
 
-    for (std::size_t taken = 0; !queue.empty() && taken < maximumEntries && clock.uptime() < deadline; ++taken) {
+    for (std::size_t taken = 0; !queue.empty() && taken < maximumEntries && clock.uptime() < deadline;
+         ++taken) {
         const Entry entry = queue.front();
         queue.pop_front();
         if (!visited.insert(entry.element).second)
@@ -94,7 +95,8 @@ std::optional<WindowRect> findWebArea(Accessibility& ax, const Clock& clock, std
         const std::string* role = axText(read.values[0]);
         const std::optional<WindowRect> frame = frameOf(read.values[1], read.values[2]);
         if (role && *role == "AXWebArea") {
-            const std::optional<WindowRect> visible = frame ? visiblePart(*frame, entry.clip, bounds) : std::nullopt;
+            const std::optional<WindowRect> visible =
+                frame ? visiblePart(*frame, entry.clip, bounds) : std::nullopt;
             if (visible && visible->width >= minimum.width && visible->height >= minimum.height &&
                 visible->area() > bestArea) {
                 best = visible;

@@ -15,7 +15,8 @@ namespace nokto {
 
 // The largest visible page area ("AXWebArea") of the window of `pid` at `bounds`, in window-server
 // coordinates; none when the window or a large enough page area is not found.
-std::optional<WindowRect> findWebArea(Accessibility& ax, const Clock& clock, std::int32_t pid, const WindowRect& bounds);
+std::optional<WindowRect> findWebArea(Accessibility& ax, const Clock& clock, std::int32_t pid,
+                                      const WindowRect& bounds);
 
 // The bar strip above a page area: the whole width of the window from its top edge down to the page; none
 // when the page starts less than 8 pt below the top or lower than half the window.

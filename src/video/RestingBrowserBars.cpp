@@ -19,11 +19,11 @@ namespace nokto {
 
 namespace {
 
-constexpr Seconds barsRestAfter = 1.5;       // from the last use until the strip goes dark again
-constexpr Seconds rereadWhileMissing = 1.5;  // while no bars were found, up to `missesBeforeSlowing` misses
+constexpr Seconds barsRestAfter = 1.5;      // from the last use until the strip goes dark again
+constexpr Seconds rereadWhileMissing = 1.5; // while no bars were found, up to `missesBeforeSlowing` misses
 constexpr Seconds rereadAtLeisure = 10;
 constexpr int missesBeforeSlowing = 5;
-constexpr Seconds zoomSettles = 0.35;        // a shrunk size must hold this long before it is measured
+constexpr Seconds zoomSettles = 0.35; // a shrunk size must hold this long before it is measured
 constexpr Seconds zoomRereadEvery = 1.5;
 constexpr double tallestLocationField = 420;
 
@@ -32,8 +32,7 @@ WallTime valueOr(const std::map<std::uint32_t, WallTime>& map, std::uint32_t key
     return it == map.end() ? fallback : it->second;
 }
 
-template <class Map>
-void dropGone(Map& map, const std::unordered_set<std::uint32_t>& gone) {
+template <class Map> void dropGone(Map& map, const std::unordered_set<std::uint32_t>& gone) {
     std::erase_if(map, [&](const auto& entry) { return gone.count(entry.first) > 0; });
 }
 
@@ -65,7 +64,8 @@ void RestingBrowserBars::restBrowserBars(WallTime now) {
         s.stillBarDrag.clear();
     if (windows.empty())
         return;
-    const WindowPoint pointer = flippedMouseLocation(c.platform().input.pointerLocation(), c.platform().screens.screens());
+    const WindowPoint pointer =
+        flippedMouseLocation(c.platform().input.pointerLocation(), c.platform().screens.screens());
     for (const WindowInfo& w : windows) {
         if (barsDue(w, now))
             startBarRead(w, now);
@@ -126,14 +126,16 @@ bool RestingBrowserBars::barsDue(const WindowInfo& w, WallTime now) {
     const bool known = entry != s.stillBars.end();
     const bool withBars = known && entry->second.bars.has_value();
     const Size size = w.bounds.size();
-    const bool zooming = withBars && !(entry->second.size == size) &&
-                         isUniformShrink(entry->second.size.width, entry->second.size.height, size.width, size.height);
+    const bool zooming =
+        withBars && !(entry->second.size == size) &&
+        isUniformShrink(entry->second.size.width, entry->second.size.height, size.width, size.height);
     if (!zooming) {
         s.stillZoomPending.erase(w.id);
         s.stillZoomReadAt.erase(w.id);
         const auto missed = s.stillMissed.find(w.id);
         const int misses = missed == s.stillMissed.end() ? 0 : missed->second;
-        const Seconds interval = !withBars && misses < missesBeforeSlowing ? rereadWhileMissing : rereadAtLeisure;
+        const Seconds interval =
+            !withBars && misses < missesBeforeSlowing ? rereadWhileMissing : rereadAtLeisure;
         return !known || !(entry->second.size == size) || now - entry->second.readAt > interval;
     }
     const auto [pending, first] = s.stillZoomPending.try_emplace(w.id);
@@ -161,7 +163,8 @@ void RestingBrowserBars::startBarRead(const WindowInfo& w, WallTime now) {
     RunLoop& runLoop = platform.runLoop;
     std::weak_ptr<bool> alive = m_hubAlive;
     c.keep.axQueue->async([&ax, &clock, &runLoop, alive, w, now, this] {
-        const std::optional<WindowRect> bars = barsFromWebArea(findWebArea(ax, clock, w.pid, w.bounds), w.bounds);
+        const std::optional<WindowRect> bars =
+            barsFromWebArea(findWebArea(ax, clock, w.pid, w.bounds), w.bounds);
         runLoop.post([alive, w, now, bars, this] {
             const auto live = alive.lock();
             if (live && *live)
@@ -212,8 +215,9 @@ bool RestingBrowserBars::focusInBars(const WindowInfo& w, const WindowRect& bars
 
 // --- A measurement comes back ---------------------------------------------------------------------------
 
-void RestingBrowserBars::browserBarsRead(std::uint32_t id, const std::optional<WindowRect>& bars, WallTime startedAt,
-                                         const WindowInfo& window, const WindowRect& bounds) {
+void RestingBrowserBars::browserBarsRead(std::uint32_t id, const std::optional<WindowRect>& bars,
+                                         WallTime startedAt, const WindowInfo& window,
+                                         const WindowRect& bounds) {
     Controller& c = *m_controller;
     BrowserBarState& s = c.videoState.bars;
     s.stillReading.erase(id);
@@ -223,7 +227,8 @@ void RestingBrowserBars::browserBarsRead(std::uint32_t id, const std::optional<W
     if (bars) {
         relative = bars->offsetBy(-bounds.minX(), -bounds.minY());
     } else if (hadOld && old->second.bars &&
-               isUniformShrink(old->second.size.width, old->second.size.height, bounds.width, bounds.height)) {
+               isUniformShrink(old->second.size.width, old->second.size.height, bounds.width,
+                               bounds.height)) {
         // Shown shrunk while it was read: the stored bars stay and are scaled; the next try waits.
         s.stillZoomReadAt[id] = startedAt;
         return;
@@ -236,9 +241,9 @@ void RestingBrowserBars::browserBarsRead(std::uint32_t id, const std::optional<W
     int& misses = s.stillMissed.try_emplace(id, 0).first->second;
     misses = relative ? 0 : misses + 1;
     if (logged) {
-        const std::string what = relative
-                                     ? "rest: " + std::to_string(static_cast<long long>(relative->height)) + " pt"
-                                     : std::string("not found: nothing rests");
+        const std::string what =
+            relative ? "rest: " + std::to_string(static_cast<long long>(relative->height)) + " pt"
+                     : std::string("not found: nothing rests");
         logLine("browser bars " + what + " (" + window.owner + ")");
     }
     if (!unchanged)

@@ -40,8 +40,8 @@ private:
     std::vector<WindowInfo> litBrowserWindows();
     bool barsDue(const WindowInfo& window, WallTime now);
     void startBarRead(const WindowInfo& window, WallTime now);
-    void browserBarsRead(std::uint32_t windowNumber, const std::optional<WindowRect>& bars, WallTime startedAt,
-                         const WindowInfo& window, const WindowRect& bounds);
+    void browserBarsRead(std::uint32_t windowNumber, const std::optional<WindowRect>& bars,
+                         WallTime startedAt, const WindowInfo& window, const WindowRect& bounds);
     void followBarUse(const WindowInfo& window, WallTime now, WindowPoint pointer, bool pressed);
     bool focusInBars(const WindowInfo& window, const WindowRect& bars) const;
     // The steps of a click on the black.

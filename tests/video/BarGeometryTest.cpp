@@ -2,9 +2,8 @@
 // other change of size leaves them unplaced.
 #include "video/BarGeometry.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace nokto {

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <set>
 
 namespace nokto {
@@ -18,12 +17,18 @@ using json = nlohmann::json;
 constexpr pid_t browserPid = 71;
 const WindowRect window{100, 100, 1280, 800};
 
-json frame(const WindowRect& r) { return json::array({{r.x, r.y}, {r.width, r.height}}); }
+json frame(const WindowRect& r) {
+    return json::array({{r.x, r.y}, {r.width, r.height}});
+}
 json node(const std::string& role, const WindowRect& r, json children = json::array()) {
     return json{{"role", role}, {"frame", frame(r)}, {"children", std::move(children)}};
 }
-json page(const WindowRect& r, json children = json::array()) { return node("AXWebArea", r, std::move(children)); }
-json group(json children) { return json{{"role", "AXGroup"}, {"children", std::move(children)}}; }
+json page(const WindowRect& r, json children = json::array()) {
+    return node("AXWebArea", r, std::move(children));
+}
+json group(json children) {
+    return json{{"role", "AXGroup"}, {"children", std::move(children)}};
+}
 json app(const WindowRect& bounds, json children) {
     return json{{"windows", json::array({node("AXWindow", bounds, std::move(children))})}};
 }
@@ -48,14 +53,17 @@ TEST(BrowserBarReadsTest, TheLargestVisiblePageAreaOfTheWindow) {
     const WindowRect main{100, 170, 1280, 730};
     const TreeCase cases[] = {
         {"a page 70 pt below the top", app(window, json::array({group(json::array()), page(main)})), main},
-        {"a side panel narrower than half the window and 240 pt", app(window, json::array({page({100, 170, 230, 730})})),
-         std::nullopt},
-        {"a page 75 pt tall in a window 300 pt tall", app({100, 100, 800, 300}, json::array({page({100, 170, 800, 75})})),
-         WindowRect{100, 170, 800, 75}, WindowRect{100, 100, 800, 300}},
-        {"the larger of two pages", app(window, json::array({page({100, 170, 640, 400}), page({740, 170, 640, 730})})),
+        {"a side panel narrower than half the window and 240 pt",
+         app(window, json::array({page({100, 170, 230, 730})})), std::nullopt},
+        {"a page 75 pt tall in a window 300 pt tall",
+         app({100, 100, 800, 300}, json::array({page({100, 170, 800, 75})})), WindowRect{100, 170, 800, 75},
+         WindowRect{100, 100, 800, 300}},
+        {"the larger of two pages",
+         app(window, json::array({page({100, 170, 640, 400}), page({740, 170, 640, 730})})),
          WindowRect{740, 170, 640, 730}},
         {"a page scrolled half out of its scroll area",
-         app(window, json::array({node("AXScrollArea", {100, 170, 1280, 730}, json::array({page({100, -195, 1280, 730})}))})),
+         app(window, json::array({node("AXScrollArea", {100, 170, 1280, 730},
+                                       json::array({page({100, -195, 1280, 730})}))})),
          WindowRect{100, 170, 1280, 365}},
         {"a page inside a page is never walked",
          app(window, json::array({page({100, 170, 200, 100}, json::array({page(main)}))})), std::nullopt},
@@ -135,7 +143,8 @@ TEST(BrowserBarReadsTest, ThreeUnansweredReadsInARowEndTheWalk) {
         SimAccessibility sim(loop);
         json children = json::array();
         for (std::size_t i = 0; i < c.busyBeforePage.size(); ++i)
-            children.push_back(json{{"id", "child" + std::to_string(i)}, {"role", "AXGroup"}, {"children", json::array()}});
+            children.push_back(
+                json{{"id", "child" + std::to_string(i)}, {"role", "AXGroup"}, {"children", json::array()}});
         children.push_back(page({100, 170, 1280, 730}));
         sim.loadApp(browserPid, app(window, children));
         BusyElements ax(sim);

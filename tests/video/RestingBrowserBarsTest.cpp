@@ -24,20 +24,28 @@ constexpr double H = 1080;
 const WindowRect bounds{100, 100, 1280, 800};
 constexpr Color blue{0.2, 0.4, 0.8, 1};
 
-json frame(const WindowRect& r) { return json::array({{r.x, r.y}, {r.width, r.height}}); }
+json frame(const WindowRect& r) {
+    return json::array({{r.x, r.y}, {r.width, r.height}});
+}
 
 // The browser's tree: tabs and toolbar, then the page `barHeight` below the window's top (none: no page).
 json browserTree(const WindowRect& window, std::optional<double> barHeight) {
-    json children = json::array({json{{"role", "AXToolbar"}, {"frame", frame({window.x, window.y, window.width, 40})}}});
+    json children =
+        json::array({json{{"role", "AXToolbar"}, {"frame", frame({window.x, window.y, window.width, 40})}}});
     if (barHeight)
-        children.push_back(json{{"role", "AXWebArea"},
-                                {"frame", frame({window.x, window.y + *barHeight, window.width, window.height - *barHeight})},
-                                {"children", json::array()}});
-    return json{{"windows", json::array({json{{"role", "AXWindow"}, {"frame", frame(window)}, {"children", children}}})}};
+        children.push_back(json{
+            {"role", "AXWebArea"},
+            {"frame", frame({window.x, window.y + *barHeight, window.width, window.height - *barHeight})},
+            {"children", json::array()}});
+    return json{
+        {"windows",
+         json::array({json{{"role", "AXWindow"}, {"frame", frame(window)}, {"children", children}}})}};
 }
 
 // A point of the window in screen coordinates, `depth` points below its top edge.
-Point inWindow(double depth, double x = 500) { return {x, H - (bounds.y + depth)}; }
+Point inWindow(double depth, double x = 500) {
+    return {x, H - (bounds.y + depth)};
+}
 
 class RestingBrowserBarsTest : public ::testing::Test {
 protected:

@@ -7,9 +7,8 @@
 #include "support/x11/BrowserProcess.h"
 #include "support/x11/X11DesktopFixture.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace nokto {
 namespace {
@@ -38,22 +37,25 @@ protected:
 
     std::string writePage() {
         const std::string path = folder.path() + "/page.html";
-        std::ofstream(path) << "<!doctype html><html><head><title>Nokto reading</title></head>"
-                               "<body style=\"margin: 0; background: #2e8b57\"><p>Words to read.</p></body></html>";
+        std::ofstream(path)
+            << "<!doctype html><html><head><title>Nokto reading</title></head>"
+               "<body style=\"margin: 0; background: #2e8b57\"><p>Words to read.</p></body></html>";
         return "file://" + path;
     }
 
     // The browser's window in the window list, once it shows the page.
     std::optional<WindowInfo> browserWindow(pid_t pid) {
         std::optional<WindowInfo> found;
-        test::waitUntil([&] {
-            controller->withWindowScene([&] {
-                for (const WindowInfo& w : controller->sceneWindows())
-                    if (w.pid == pid && w.bounds.width > 600)
-                        found = w;
-            });
-            return found.has_value();
-        }, 15);
+        test::waitUntil(
+            [&] {
+                controller->withWindowScene([&] {
+                    for (const WindowInfo& w : controller->sceneWindows())
+                        if (w.pid == pid && w.bounds.width > 600)
+                            found = w;
+                });
+                return found.has_value();
+            },
+            15);
         return found;
     }
 };
@@ -79,13 +81,17 @@ TEST_F(RestingBrowserBarsX11Test, APinnedChromiumWindowShowsItsPageWithoutItsBar
     const auto& measured = controller->videoState.bars.stillBars.at(window->id);
     ASSERT_TRUE(measured.bars);
     const double barHeight = measured.bars->height;
-    EXPECT_EQ(test::logLinesStartingWith("browser bars rest: " + std::to_string(int(barHeight)) + " pt ("), 1);
+    EXPECT_EQ(test::logLinesStartingWith("browser bars rest: " + std::to_string(int(barHeight)) + " pt ("),
+              1);
     const int stripX = int(b.x + b.width * 0.75);
     const int stripY = int(b.y + barHeight / 2);
-    EXPECT_TRUE(test::waitUntil([&] {
-        return pixel(int(b.midX()), int(b.midY())) == pageColour && pixel(stripX, stripY) == black &&
-               pixel(stripX, int(b.y + barHeight + 20)) == pageColour;
-    }, 5)) << "the page is lit and its bars rest";
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return pixel(int(b.midX()), int(b.midY())) == pageColour && pixel(stripX, stripY) == black &&
+                   pixel(stripX, int(b.y + barHeight + 20)) == pageColour;
+        },
+        5))
+        << "the page is lit and its bars rest";
     test::keepScreenshot("browser-bars-resting.png");
 
     const Clock& clock = desktop->platform().clock;
@@ -93,7 +99,8 @@ TEST_F(RestingBrowserBarsX11Test, APinnedChromiumWindowShowsItsPageWithoutItsBar
     ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(int(b.x + b.width * 0.5)),
                          std::to_string(stripY)}),
               0);
-    EXPECT_TRUE(test::waitUntil([&] { return pixel(stripX, stripY) != black; }, 5)) << "the bars light in use";
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(stripX, stripY) != black; }, 5))
+        << "the bars light in use";
     EXPECT_TRUE(controller->isBlackShown());
     EXPECT_EQ(pixel(int(b.maxX()) + 40, int(b.midY())), black) << "beside the window stays black";
     test::keepScreenshot("browser-bars-in-use.png");
