@@ -5,8 +5,7 @@
 //   modes          ProgramModes            Custom mode, Follow the mouse, Work Focus and the companion rule run
 //   video          ProgramVideoDetection   the kept window's video search and the scan of the windows beside
 //                                          it (the finder, the chat column), the black-bar trimmer, the
-//                                          window mover and centring; the resting browser bars still answer
-//                                          neutrally
+//                                          window mover and centring, the resting browser bars
 //   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps, news,
 //                                          the display locks and the microphone account are built
 //   accessibility  ProgramAccessibilityActions  element trees of other apps, raising their windows and

@@ -95,6 +95,13 @@ void Controller::resetSceneState() {
     L.videoMissing = false;
     L.cutBy.clear();
     L.lastHoveredSpotID.reset();
+    // Measured browser bars stay known across black-outs; their use starts afresh.
+    BrowserBarState& bars = videoState.bars;
+    bars.stillLastUse.clear();
+    bars.stillRevealed.clear();
+    bars.stillBarDrag.clear();
+    bars.stillZoomPending.clear();
+    bars.stillZoomReadAt.clear();
     auto cancels = std::move(L.newsClosingCancel);
     L.newsClosingCancel.clear();
     for (auto& [id, cancel] : cancels)

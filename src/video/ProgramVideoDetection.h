@@ -1,5 +1,6 @@
 #pragma once
 
+#include "video/RestingBrowserBars.h"
 #include "video/VideoBarTrimmer.h"
 #include "video/VideoCentering.h"
 #include "video/VideoCrops.h"
@@ -15,7 +16,7 @@ namespace nokto {
 // Video detection as the program runs it: the video finder and the chat column walk other apps'
 // accessibility trees for the kept window and the windows lit beside it, and the black-bar trimmer
 // measures the bars of lit videos over the desktop's window captures; the centring slides the kept video
-// window to the middle of the main screen and back.
+// window to the middle of the main screen and back; lit browser windows rest their bars.
 class ProgramVideoDetection final : public NoVideoDetection {
 public:
     ProgramVideoDetection(VideoBarTrimmer::Services services, VideoFinder::Services finder, const Screens& screens,
@@ -26,6 +27,7 @@ public:
     void connect(Controller& controller) {
         m_centering.connect(controller);
         m_crops.connect(controller);
+        m_bars.connect(controller);
     }
 
     VideoBarTrimmer* barTrimmer() override { return &m_trimmer; }
@@ -52,6 +54,10 @@ public:
     void restoreCenterOnQuit() override { m_centering.restoreCenterOnQuit(); }
     const VideoCentering& centering() const { return m_centering; }
 
+    void handleBrowserBarClick(Point point) override { m_bars.handleBrowserBarClick(point); }
+    LitPart restBarsPart(const LitPart& part) override { return m_bars.restBarsInLitPart(part); }
+    void restBrowserBars(WallTime now) override { m_bars.restBrowserBars(now); }
+
 private:
     VideoBarTrimmer m_trimmer;
     VideoFinder::Services m_finder;
@@ -60,6 +66,7 @@ private:
     std::set<std::int32_t> m_noticedWithoutTree; // apps already logged as showing no page tree
     VideoCentering m_centering;
     VideoCrops m_crops;
+    RestingBrowserBars m_bars;
 };
 
 } // namespace nokto

@@ -54,7 +54,7 @@ TEST_F(FollowInProgramTest, ASpotEndsOneAndAHalfSecondsAfterThePointerLeftIt) {
     blackOut();
     clickAt({200, 300});
     ASSERT_TRUE(spot(editor));
-    advance(5);
+    advance(9); // past the 8 s grace a click on a dark window gives it
     EXPECT_TRUE(spot(editor)) << "renewed while the pointer rests on it";
     pointAt({950, 750}); // over the black
     advance(1.0);
