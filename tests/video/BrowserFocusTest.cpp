@@ -238,8 +238,8 @@ TEST_F(BrowserFocusTest, PlayerKeysLightTheKeptVideoWindowOnlyWhileATextFieldHas
     const int revision = c().videoState.stillFocusRevision;
     desk.pressKey(KeyCode::a);
     EXPECT_EQ(c().videoState.stillFocusRevision, revision) << "a plain letter keeps the focus record";
-    desk.click({1800, 1000});
-    EXPECT_GT(c().videoState.stillFocusRevision, revision) << "a mouse-down while the black is shown";
+    desk.click({600, 1080 - 465}); // on the lit video
+    EXPECT_GT(c().videoState.stillFocusRevision, revision) << "a click reaching the browser through the black";
 }
 
 } // namespace
