@@ -60,8 +60,9 @@ void AtSpiFocusWatch::watch(const QString& address) {
         return;
     // An event names no object of its own: the object is the signal's path on the connection that sent it,
     // so an app can only ever speak for its own objects.
+    // Only the focus changes among the state changes: the bus filters the rest out before they reach us.
     bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
-                this, SLOT(onStateChanged(QDBusMessage)));
+                {QStringLiteral("focused")}, QString(), this, SLOT(onStateChanged(QDBusMessage)));
     bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus"), this,
                 SLOT(onFocus(QDBusMessage)));
     bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
