@@ -235,6 +235,10 @@ TEST_F(BrowserFocusTest, PlayerKeysLightTheKeptVideoWindowOnlyWhileATextFieldHas
         EXPECT_GT(c().videoState.stillFocusRevision, revision) << key;
         advance(0.05);
     }
+    const auto& lastUse = c().videoState.bars.stillLastUse;
+    ASSERT_TRUE(lastUse.count(browserWindow)) << "Control-L keeps the bars in use";
+    EXPECT_NEAR(lastUse.at(browserWindow) - now(), 1 - 0.05, 0.01);
+
     const int revision = c().videoState.stillFocusRevision;
     desk.pressKey(KeyCode::a);
     EXPECT_EQ(c().videoState.stillFocusRevision, revision) << "a plain letter keeps the focus record";
