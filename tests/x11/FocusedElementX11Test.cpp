@@ -97,7 +97,12 @@ TEST_F(FocusedElementX11Test, TheFocusedElementFollowsTheFocusFromTheEditToTheBu
     ::kill(client, SIGKILL);
     waitpid(client, nullptr, 0);
     client = -1;
-    EXPECT_TRUE(test::waitUntil([&] { return !readFocusedElement(ax, gone).frame; }, 5))
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const AXRead read = ax.readAttributes(ax.applicationElement(gone), {"AXFocusedUIElement"}, 0.3);
+            return read.status == AXStatus::ok && std::holds_alternative<std::monostate>(read.values.at(0));
+        },
+        5))
         << "an app that left the bus has no focused element";
 }
 
