@@ -224,10 +224,12 @@ TEST_F(BrowserFocusTest, PlayerKeysLightTheKeptVideoWindowOnlyWhileATextFieldHas
     advance(1);
     ASSERT_EQ(focus().isTextInput, true);
     const WallTime pressed = now();
+    const int readBefore = c().videoState.stillFocusRevision;
     desk.pressKey(KeyCode::space);
     advance(0.05);
     ASSERT_TRUE(litUntil()) << "typing into a text field";
     EXPECT_NEAR(*litUntil() - pressed, 3.5, 0.06);
+    EXPECT_GT(c().videoState.stillFocusRevision, readBefore) << "a browser window lit as taken into use";
 
     for (const auto& [key, modifiers] : {std::pair{KeyCode::tab, modifierNone}, std::pair{KeyCode::l, modifierControl}}) {
         const int revision = c().videoState.stillFocusRevision;
