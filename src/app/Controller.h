@@ -24,6 +24,7 @@ namespace nokto {
 class CoversRenderer;
 class CustomCovers;
 class Overlay;
+struct FocusedElement;
 
 // The application's hub: owns the long-lived objects and the runtime state of the black. Its member
 // functions are defined in the folder of the subsystem they belong to (ControllerSceneTransaction.cpp in scene/,
@@ -618,6 +619,12 @@ public:
                            const std::map<std::uint32_t, std::string>& titles);
     std::vector<WindowInfo> browserWindowsToWatch();
     bool browserWindowVisibleEnough(const WindowInfo& window, const std::vector<WindowInfo>& visible);
+    // The frontmost browser's text focus (src/video/ControllerBrowserFocus.cpp): read on the accessibility
+    // queue at most every 0.5 s per app; an invalidation drops a read in flight and makes the next pass read
+    // at once.
+    void refreshBrowserFocus(WallTime now);
+    void browserFocusRead(int revision, std::int32_t pid, const FocusedElement& focus);
+    void invalidateBrowserFocus();
 
 private:
     bool navigatedWindowCounts(const WindowInfo& window, bool isKept);

@@ -146,6 +146,9 @@ void Controller::lightTypedWindow(const InputEvent& event, bool onCanvas) {
     const auto front = m_platform.workspace.frontmostApp();
     if (!front || front->pid == m_platform.workspace.ownPid())
         return;
+    // A shortcut or Tab may move the text focus (Control plays Command in the desktop's shortcuts).
+    if ((event.modifiers & (modifierCommand | modifierControl)) || event.keyCode == KeyCode::tab)
+        invalidateBrowserFocus();
     modes().keyTyped(front->pid, event);
 }
 

@@ -20,6 +20,8 @@ void Controller::handleGlobalClick(Point point) {
         return;
     if (overlay)
         overlay->settlePendingClicks();
+    // The click may have moved the text focus of the app it reached.
+    invalidateBrowserFocus();
     const WallTime now = m_platform.clock.now();
     if (blackout.customRunning)
         return;

@@ -58,6 +58,11 @@ void Controller::lightTypingWindow(std::int32_t pid, const InputEvent& key, Wall
     const bool isKept = lighting.kept && lighting.kept->id == W->id;
 
     if (browser && (command || controlTab)) {
+        if (commandLOrT) {
+            // The location bar or a new tab: the bars stay lit for a while after the key.
+            WallTime& lastUse = videoState.bars.stillLastUse.try_emplace(W->id, distantPast).first->second;
+            lastUse = std::max(lastUse, now + 1);
+        }
         lighting.darkMediaWindows.erase(W->id);
         if (isKept) {
             keep.videoMissing.reset();
@@ -84,8 +89,10 @@ void Controller::lightTypingWindow(std::int32_t pid, const InputEvent& key, Wall
         return;
     }
 
-    // Without a read of the browser's focused element a browser counts as typing into text.
-    const bool textish = browser;
+    // In a browser the keys count as typing unless a fresh read of its focus says it is on no text input.
+    const BrowserFocus& focus = videoState.stillFocus;
+    const bool focusOffText = focus.pid == pid && now - focus.at < 1 && focus.isTextInput == false;
+    const bool textish = browser && !focusOffText;
     const bool player = videoDetection().isPlayerWindow(*W);
     const bool stayDark = settings::videoControlsStayDark.read(m_platform.defaults);
     const bool enter = code == KeyCode::returnKey || code == keypadEnter;

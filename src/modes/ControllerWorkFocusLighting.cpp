@@ -183,6 +183,9 @@ void Controller::lightWindowInUse(const WindowInfo& given, WallTime at, const st
     const WallTime until = at + hold;
     WallTime& grace = lighting.spotGraceUntil.try_emplace(window.id, distantPast).first->second;
     grace = std::max(grace, until);
+    // Taking a browser window into use may move its text focus; a resting bar is read again.
+    if (isBrowserApp(window.pid))
+        invalidateBrowserFocus();
 
     const auto relayout = [this] {
         if (scene.geometryUpdating)

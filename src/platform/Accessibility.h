@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <variant>
@@ -28,6 +29,8 @@ struct AXElement {
 //   "AXSize"                                                 size
 //   "AXChildren", "AXWindows"                                element list
 //   "AXParent", "AXWindow", "AXFocusedWindow"                element
+//   "AXFocusedUIElement" (of an application)                 element: where its keyboard focus is
+//   "AXEditable"                                             Boolean: the element takes typed text
 //   "AXDOMClassList"                                         text list
 using AXValue = std::variant<std::monostate, std::string, bool, double, WindowPoint, Size, AXElement,
                              std::vector<AXElement>, std::vector<std::string>>;
@@ -86,6 +89,13 @@ public:
                                     Seconds timeout) {
         (void)element, (void)name, (void)value, (void)timeout;
         return AXStatus::failed;
+    }
+
+    // Whether one attribute of `element` can be written: "AXValue" answers whether the element takes typed
+    // text. None when the element does not answer or the question cannot be asked here.
+    virtual std::optional<bool> isAttributeSettable(AXElement element, const std::string& name, Seconds timeout) {
+        (void)element, (void)name, (void)timeout;
+        return std::nullopt;
     }
 
     // A number that is equal for equal elements and stays the same while the program runs.

@@ -202,6 +202,7 @@ void Controller::maintainLitWindows(WallTime now) {
         updateDictationLighting();
     sceneLightingPass(now);
     activity().newsUnattendedPeek();
+    refreshBrowserFocus(now);
     videoDetection().restBrowserBars(now);
     relayOnCoversChange();
 }

@@ -31,6 +31,7 @@ void Controller::frontAppChanged(std::int32_t pid) {
     activity().frontAppChanged(pid);
     status.lastFrontApp = pid;
     blackout.frontOnCovered = {distantPast, true};
+    invalidateBrowserFocus();
     if (!isBlackShown())
         return;
     if (newsStillActivating(lighting, pid, m_platform.clock.now()))

@@ -4,7 +4,9 @@
 // Elements. An application element is a process id. Its "AXWindows" are the X11 client windows of that
 // process (_NET_CLIENT_LIST and _NET_WM_PID); a window's frame, title, position and raise come from X11,
 // and its children from the app's AT-SPI frame of the same title (or its only frame, or the one whose
-// extents match best). Everything below is an AT-SPI object (bus name and path).
+// extents match best). Everything below is an AT-SPI object (bus name and path). An application's
+// "AXFocusedUIElement" is the object of the process that last gained the keyboard focus, as the apps' focus
+// events told it (AtSpiFocusWatch); an app that sent none has no focused element.
 //
 // Reads. AT-SPI has no batch read: one batch sends every call it needs at once and waits for all of them
 // under the batch's one time-out. A call that gets no reply in time makes the batch "cannot complete";
@@ -23,14 +25,18 @@
 //                        ESR give it for page elements that carry a class (checked under Xvfb)
 //   "AXIdentifier", "AXDOMIdentifier" the "id" object attribute
 //   "AXDocument"         the document's "DocURL" attribute (web documents only)
+//   "AXEditable"         the EDITABLE state
+// "AXValue" is settable where the object offers the EditableText interface.
 #include "backends/linux/AtSpiAccessibility.h"
 #include "backends/linux/AccessibilityStatusWatch.h"
+#include "backends/linux/AtSpiFocusWatch.h"
 
 #include "backends/linux/XConnection.h"
 
 #include <dbus/dbus.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -60,6 +66,7 @@ const std::map<std::string, std::string>& roleTable() {
         {"static", "AXStaticText"},        {"label", "AXStaticText"},       {"text", "AXStaticText"},
         {"heading", "AXHeading"},          {"scroll pane", "AXScrollArea"}, {"viewport", "AXScrollArea"},
         {"slider", "AXSlider"},            {"entry", "AXTextField"},        {"password text", "AXTextField"},
+        {"editbar", "AXTextField"},
         {"list", "AXList"},                {"list box", "AXList"},          {"menu bar", "AXMenuBar"},
         {"tool bar", "AXToolbar"},         {"combo box", "AXComboBox"},     {"check box", "AXCheckBox"},
         {"radio button", "AXRadioButton"}, {"table", "AXTable"},            {"progress bar", "AXProgressIndicator"},
@@ -231,6 +238,40 @@ std::optional<std::int32_t> replyInt(const Reply& r) {
     return value;
 }
 
+// The EDITABLE bit of a GetState reply (two 32-bit words of state bits).
+std::optional<bool> replyEditable(const Reply& r) {
+    constexpr unsigned editableState = 7;
+    if (!r.ok())
+        return std::nullopt;
+    DBusMessageIter it;
+    if (!dbus_message_iter_init(r.message, &it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY)
+        return std::nullopt;
+    DBusMessageIter a;
+    dbus_message_iter_recurse(&it, &a);
+    if (dbus_message_iter_get_arg_type(&a) != DBUS_TYPE_UINT32)
+        return std::nullopt;
+    std::uint32_t low = 0;
+    dbus_message_iter_get_basic(&a, &low);
+    return (low >> editableState) & 1u;
+}
+
+// The interface names of a GetInterfaces reply.
+std::vector<std::string> replyStrings(const Reply& r) {
+    std::vector<std::string> out;
+    DBusMessageIter it;
+    if (!r.ok() || !dbus_message_iter_init(r.message, &it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY)
+        return out;
+    DBusMessageIter a;
+    dbus_message_iter_recurse(&it, &a);
+    while (dbus_message_iter_get_arg_type(&a) == DBUS_TYPE_STRING) {
+        const char* text = nullptr;
+        dbus_message_iter_get_basic(&a, &text);
+        out.emplace_back(text ? text : "");
+        dbus_message_iter_next(&a);
+    }
+    return out;
+}
+
 std::vector<std::string> splitBlanks(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -242,7 +283,7 @@ std::vector<std::string> splitBlanks(const std::string& text) {
 } // namespace
 
 struct AtSpiAccessibility::State {
-    explicit State(XConnection& connection) : x(connection) {
+    State(XConnection& connection, const AtSpiFocusWatch& focusWatch) : x(connection), focus(focusWatch) {
         netClientList = x.atom("_NET_CLIENT_LIST");
         netWmPid = x.atom("_NET_WM_PID");
         netWmName = x.atom("_NET_WM_NAME");
@@ -259,6 +300,7 @@ struct AtSpiAccessibility::State {
     }
 
     XConnection& x;
+    const AtSpiFocusWatch& focus;
     xcb_atom_t netClientList, netWmPid, netWmName, utf8String, netRestackWindow, netMoveResizeWindow, netFrameExtents;
 
     std::mutex lock;
@@ -334,6 +376,8 @@ struct AtSpiAccessibility::State {
         if (c && dbus_bus_register(c, &error)) {
             dbus_connection_set_exit_on_disconnect(c, FALSE);
             bus = c;
+            // A new bus hands out its unique names afresh: an old name may now belong to another process.
+            busPids.clear();
         } else if (c) {
             dbus_connection_close(c);
             dbus_connection_unref(c);
@@ -529,7 +573,20 @@ struct AtSpiAccessibility::State {
     }
 
     // --- Reads ---------------------------------------------------------------------------------------
-    AXRead readApplication(pid_t pid, const std::vector<std::string>& names) {
+    // The object of `pid` that last gained the keyboard focus; none when the process has none.
+    AXValue focusedElement(pid_t pid, Seconds timeout) {
+        std::vector<AtSpiFocusWatch::Focused> focused = focus.focusedObjects();
+        std::sort(focused.begin(), focused.end(), [](const auto& a, const auto& b) { return a.order > b.order; });
+        if (focused.empty() || !connected())
+            return std::monostate{};
+        for (const AtSpiFocusWatch::Focused& f : focused) {
+            if (pidOfBus(f.bus, timeout) == pid)
+                return intern({Kind::object, pid, 0, ObjectRef{f.bus, f.path}});
+        }
+        return std::monostate{};
+    }
+
+    AXRead readApplication(pid_t pid, const std::vector<std::string>& names, Seconds timeout) {
         AXRead read{AXStatus::ok, {}};
         std::vector<AXElement> windows;
         for (xcb_window_t w : clientWindows(pid))
@@ -541,6 +598,8 @@ struct AtSpiAccessibility::State {
                 read.values.push_back(windows);
             else if (name == "AXFocusedWindow" && !windows.empty())
                 read.values.push_back(windows.front());
+            else if (name == "AXFocusedUIElement")
+                read.values.push_back(focusedElement(pid, timeout));
             else
                 read.values.push_back(std::monostate{});
         }
@@ -593,7 +652,7 @@ struct AtSpiAccessibility::State {
     AXRead readObject(const ElementRef& e, const std::vector<std::string>& names, Seconds timeout) {
         if (!connected())
             return {AXStatus::notTrusted, {}};
-        enum Call { roleName, localizedRole, name, extents, children, attributes, parent, childCount, callCount };
+        enum Call { roleName, localizedRole, name, extents, children, attributes, parent, childCount, state, callCount };
         bool wanted[callCount] = {};
         for (const std::string& n : names) {
             if (n == "AXRole")
@@ -612,6 +671,8 @@ struct AtSpiAccessibility::State {
                 wanted[attributes] = true;
             else if (n == "AXParent")
                 wanted[parent] = true;
+            else if (n == "AXEditable")
+                wanted[state] = true;
         }
         std::vector<DBusMessage*> calls;
         int slot[callCount];
@@ -631,6 +692,7 @@ struct AtSpiAccessibility::State {
         add(attributes, methodCall(o, accessibleInterface, "GetAttributes"));
         add(parent, propertyGet(o, "Parent"));
         add(childCount, propertyGet(o, "ChildCount"));
+        add(state, methodCall(o, accessibleInterface, "GetState"));
         std::vector<Reply> replies = batch(calls, timeout);
         for (const Reply& r : replies) {
             if (r.timedOut)
@@ -693,6 +755,9 @@ struct AtSpiAccessibility::State {
             } else if (n == "AXParent") {
                 const auto p = replyObject(*reply(parent));
                 read.values.push_back(p ? AXValue{intern({Kind::object, e.pid, 0, *p})} : AXValue{});
+            } else if (n == "AXEditable") {
+                const auto editable = replyEditable(*reply(state));
+                read.values.push_back(editable ? AXValue{*editable} : AXValue{});
             } else {
                 read.values.push_back(std::monostate{});
             }
@@ -702,7 +767,8 @@ struct AtSpiAccessibility::State {
 };
 
 AtSpiAccessibility::AtSpiAccessibility(XConnection& connection)
-    : m_state(std::make_unique<State>(connection)), m_status(std::make_unique<AccessibilityStatusWatch>()) {
+    : m_status(std::make_unique<AccessibilityStatusWatch>()), m_focus(std::make_unique<AtSpiFocusWatch>()),
+      m_state(std::make_unique<State>(connection, *m_focus)) {
     dbus_threads_init_default();
 }
 
@@ -732,7 +798,7 @@ AXRead AtSpiAccessibility::readAttributes(AXElement element, const std::vector<s
     const ElementRef copy = *ref; // interning more elements may move the table
     switch (copy.kind) {
     case Kind::application:
-        return m_state->readApplication(copy.pid, names);
+        return m_state->readApplication(copy.pid, names, timeout);
     case Kind::window:
         return m_state->readWindow(copy, names, timeout);
     case Kind::object:
@@ -825,6 +891,20 @@ AXStatus AtSpiAccessibility::performAction(AXElement element, const std::string&
         return replies[0].ok() ? AXStatus::ok : AXStatus::failed;
     }
     return AXStatus::failed;
+}
+
+std::optional<bool> AtSpiAccessibility::isAttributeSettable(AXElement element, const std::string& name,
+                                                           Seconds timeout) {
+    std::lock_guard guard(m_state->lock);
+    const ElementRef* ref = m_state->ref(element);
+    if (!ref || ref->kind != Kind::object || name != "AXValue" || !m_state->connected())
+        return std::nullopt;
+    const ObjectRef object = ref->object;
+    auto replies = m_state->batch({State::methodCall(object, accessibleInterface, "GetInterfaces")}, timeout);
+    if (!replies[0].ok())
+        return std::nullopt;
+    const std::vector<std::string> interfaces = replyStrings(replies[0]);
+    return std::find(interfaces.begin(), interfaces.end(), "org.a11y.atspi.EditableText") != interfaces.end();
 }
 
 AXStatus AtSpiAccessibility::writeAttribute(AXElement element, const std::string& name, const AXValue& value,

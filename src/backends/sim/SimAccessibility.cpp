@@ -116,6 +116,9 @@ std::uint64_t SimAccessibility::addNode(pid_t pid, const nlohmann::json& j, std:
         n.attributes["AXPosition"] = WindowPoint{j["position"][0].get<double>(), j["position"][1].get<double>()};
     if (j.contains("size") && j["size"].is_array() && j["size"].size() == 2)
         n.attributes["AXSize"] = Size{j["size"][0].get<double>(), j["size"][1].get<double>()};
+    if (j.contains("editable"))
+        n.attributes["AXEditable"] = jsonValue(j["editable"]);
+    n.valueSettable = j.value("valueSettable", false);
     if (parent)
         n.attributes["AXParent"] = AXElement{parent};
     m_nodes.push_back(n);
@@ -178,6 +181,28 @@ void SimAccessibility::remove(AXElement element) {
 }
 
 void SimAccessibility::setHung(pid_t pid, bool hung) { m_hung[pid] = hung; }
+
+void SimAccessibility::setFocusedElement(pid_t pid, AXElement element) {
+    Node& app = m_nodes[applicationElement(pid).id - 1];
+    if (element)
+        app.attributes["AXFocusedUIElement"] = element;
+    else
+        app.attributes.erase("AXFocusedUIElement");
+}
+
+void SimAccessibility::setEditable(AXElement element, std::optional<bool> editable) {
+    if (Node* n = node(element)) {
+        if (editable)
+            n->attributes["AXEditable"] = *editable;
+        else
+            n->attributes.erase("AXEditable");
+    }
+}
+
+void SimAccessibility::setValueSettable(AXElement element, bool settable) {
+    if (Node* n = node(element))
+        n->valueSettable = settable;
+}
 
 AXElement SimAccessibility::applicationElement(pid_t pid) {
     if (auto it = m_apps.find(pid); it != m_apps.end())
@@ -309,6 +334,15 @@ AXStatus SimAccessibility::writeAttribute(AXElement element, const std::string& 
         return AXStatus::ok;
     }
     return AXStatus::failed;
+}
+
+std::optional<bool> SimAccessibility::isAttributeSettable(AXElement element, const std::string& name,
+                                                          Seconds timeout) {
+    AXStatus why;
+    const Node* n = reachable(element, timeout, why);
+    if (!n)
+        return std::nullopt;
+    return name == "AXValue" && n->valueSettable;
 }
 
 // A window carries everything inside it along; any other element moves alone.

@@ -26,6 +26,8 @@ namespace nokto {
 //   "delay"           seconds every read of the element takes
 //   "timesOut"        true: the element never answers, every read ends as "cannot complete"
 //   "valueCount"      the batch answer has this many values whatever was asked (a faulty app)
+//   "editable"        the element's "AXEditable" (a Boolean; anything else reads as the wrong type)
+//   "valueSettable"   true: its "AXValue" can be written (it takes typed text)
 // An app fixture's own "enhancedUserInterface" (a Boolean) gives its application element that attribute.
 // Position writes move the element and, for a window, everything inside it; the observer, when set, moves what the element shows (a sim window).
 // Reads take virtual time: the clock moves by the delay (or the whole time-out) as the caller blocks.
@@ -49,6 +51,13 @@ public:
     void setTrusted(bool trusted) { m_trusted = trusted; }
     // The desktop switching its accessibility on or off.
     void setEnabled(bool enabled) { m_enabled = enabled; }
+    // Where the keyboard focus of the app `pid` is: its application element's "AXFocusedUIElement"; no
+    // element: the app answers with nothing.
+    void setFocusedElement(pid_t pid, AXElement element);
+    // The element's "AXEditable"; none: the element has no such attribute.
+    void setEditable(AXElement element, std::optional<bool> editable);
+    // Whether the element's "AXValue" can be written.
+    void setValueSettable(AXElement element, bool settable);
 
     // What was read and done, for tests.
     int readCount() const { return m_reads; }
@@ -62,6 +71,7 @@ public:
     AXStatus performAction(AXElement element, const std::string& action, Seconds timeout) override;
     AXStatus writeAttribute(AXElement element, const std::string& name, const AXValue& value,
                             Seconds timeout) override;
+    std::optional<bool> isAttributeSettable(AXElement element, const std::string& name, Seconds timeout) override;
 
     // Told after every accepted position write.
     void setPositionObserver(std::function<void(AXElement, WindowPoint)> observer) {
@@ -84,6 +94,7 @@ private:
         bool timesOut = false;
         bool gone = false;
         bool isApplication = false;
+        bool valueSettable = false;
         std::optional<std::size_t> valueCount;
     };
 

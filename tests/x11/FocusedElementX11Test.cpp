@@ -1,0 +1,110 @@
+// The focused element of a real Qt client over AT-SPI, from the focus events the client sends: a line
+// edit takes text, a push button does not, and each is read with its frame.
+#include "support/x11/X11DesktopFixture.h"
+#include "video/ElementReads.h"
+#include "video/FocusedElementRead.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+
+namespace nokto {
+namespace {
+
+class FocusedElementX11Test : public test::X11DesktopFixture {
+protected:
+    void TearDown() override {
+        if (client > 0) {
+            ::kill(client, SIGKILL);
+            waitpid(client, nullptr, 0);
+        }
+        X11DesktopFixture::TearDown();
+    }
+
+    // A Qt window with a line edit (300 × 40) and a push button (120 × 40) after it in the focus chain, its
+    // accessibility bridge on.
+    void startClient() {
+        const std::string path =
+            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "nokto_qt_line_client").string();
+        const std::string textFile = folder.path() + "/typed.txt";
+        std::vector<std::string> arguments = {path, "0000FF", "100", "120", "400", "240", textFile, "button"};
+        std::vector<std::string> environment = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"};
+        for (char** e = environ; *e; ++e)
+            environment.emplace_back(*e);
+        std::vector<char*> argv, envp;
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&client, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+            client = -1;
+    }
+
+    // Waits until the client's focused element reads as `textInput`.
+    bool focusReads(bool textInput, FocusedElement& focus) {
+        Accessibility& ax = desktop->platform().accessibility;
+        return test::waitUntil(
+            [&] {
+                focus = readFocusedElement(ax, client);
+                return focus.isTextInput == textInput && focus.frame;
+            },
+            10);
+    }
+
+    pid_t client = -1;
+};
+
+TEST_F(FocusedElementX11Test, TheFocusedElementFollowsTheFocusFromTheEditToTheButton) {
+    startClient();
+    ASSERT_GT(client, 0);
+    Accessibility& ax = desktop->platform().accessibility;
+    std::optional<WindowRect> window;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const AXRead read = ax.readAttributes(ax.applicationElement(client), {"AXWindows"}, 0.5);
+            const auto* windows = read.values.empty() ? nullptr : std::get_if<std::vector<AXElement>>(&read.values[0]);
+            if (windows && !windows->empty())
+                window = axWindowFrame(ax, windows->front());
+            return window && window->width >= 390;
+        },
+        10))
+        << "the client's window never showed";
+
+    // A click on the window's background activates it; the edit, first in the chain, takes the focus.
+    const auto at = [](double v) { return std::to_string(long(std::lround(v))); };
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", at(window->x + 380), at(window->y + 220), "click", "1"}), 0);
+    FocusedElement focus;
+    ASSERT_TRUE(focusReads(true, focus)) << "the line edit never read as the focused text input";
+    EXPECT_EQ(focus.frame->size(), (Size{300, 40}));
+    EXPECT_NEAR(focus.frame->x, window->x + 50, 1);
+    EXPECT_NEAR(focus.frame->y, window->y + 80, 1);
+
+    ASSERT_EQ(test::run({"xdotool", "key", "Tab"}), 0);
+    ASSERT_TRUE(focusReads(false, focus)) << "the button never read as the focused element";
+    EXPECT_EQ(focus.frame->size(), (Size{120, 40}));
+    EXPECT_NEAR(focus.frame->y, window->y + 140, 1);
+
+    ASSERT_EQ(test::run({"xdotool", "key", "shift+Tab"}), 0);
+    ASSERT_TRUE(focusReads(true, focus)) << "back in the edit";
+
+    const pid_t gone = client;
+    ::kill(client, SIGKILL);
+    waitpid(client, nullptr, 0);
+    client = -1;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const AXRead read = ax.readAttributes(ax.applicationElement(gone), {"AXFocusedUIElement"}, 0.3);
+            return read.status == AXStatus::ok && std::holds_alternative<std::monostate>(read.values.at(0));
+        },
+        5))
+        << "an app that left the bus has no focused element";
+}
+
+} // namespace
+} // namespace nokto
