@@ -90,9 +90,7 @@ void Controller::lightTypingWindow(std::int32_t pid, const InputEvent& key, Wall
     }
 
     // In a browser the keys count as typing unless a fresh read of its focus says it is on no text input.
-    const BrowserFocus& focus = videoState.stillFocus;
-    const bool focusOffText = focus.pid == pid && now - focus.at < 1 && focus.isTextInput == false;
-    const bool textish = browser && !focusOffText;
+    const bool textish = browser && !focusReadOffText(videoState.stillFocus, pid, now);
     const bool player = videoDetection().isPlayerWindow(*W);
     const bool stayDark = settings::videoControlsStayDark.read(m_platform.defaults);
     const bool enter = code == KeyCode::returnKey || code == keypadEnter;

@@ -17,4 +17,10 @@ struct BrowserFocus {
     WallTime at = distantPast;
 };
 
+// A read of the focus of `pid` from less than a second ago says it is on no text input: keys there are no
+// typing. A missing, stale or unreadable read never says so.
+inline bool focusReadOffText(const BrowserFocus& focus, std::int32_t pid, WallTime now) {
+    return focus.pid == pid && now - focus.at < 1 && focus.isTextInput == false;
+}
+
 } // namespace nokto

@@ -46,6 +46,7 @@ public:
     std::vector<std::pair<WindowInfo, Rect>> litVideoRects() override { return m_crops.keptWindowStaysLit(); }
     bool isPlayerWindow(const WindowInfo& window) override { return m_crops.isPlayerWindow(window); }
     const VideoCrops& crops() const { return m_crops; }
+    bool isPlayerKeyForFrontWindow(std::uint16_t) override { return m_crops.frontWindowTakesPlayerKeys(); }
 
     void centerKeptWindow() override { m_centering.centerKeptWindow(); }
     void moveCenteredBack() override { m_centering.moveCenteredBack(); }

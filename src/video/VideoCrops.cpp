@@ -3,6 +3,7 @@
 #include "app/Controller.h"
 #include "common/SettingsReaders.h"
 #include "lighting/KeptWindowGeometry.h"
+#include "modes/PointerPanels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,36 @@ bool VideoCrops::isPlayerWindow(const WindowInfo& w) const {
     if (L.kept && L.kept->id == w.id && !(L.keptDark && L.keptDark->id == w.id) && endsWith(L.keptReason, "floating player"))
         return true;
     return videoCropRect(w).has_value() || listed(c.floatingPlayerWindows(), w.id);
+}
+
+bool VideoCrops::frontWindowTakesPlayerKeys() const {
+    if (!hubAlive())
+        return false;
+    Controller& c = *m_controller;
+    const Platform& platform = c.platform();
+    const auto front = platform.workspace.frontmostApp();
+    if (!front)
+        return false;
+    bool takes = false;
+    c.withWindowSceneUnmaintained([&] {
+        const std::optional<Windows::Snapshot>& snapshot = c.scene.geometrySnapshot;
+        if (!snapshot)
+            return;
+        // Ordinary windows and floating players, front to back.
+        std::vector<WindowInfo> order;
+        for (const WindowInfo& w : snapshot->occluders)
+            if (listed(snapshot->windows, w.id) || listed(snapshot->floatingPlayers, w.id))
+                order.push_back(w);
+        std::vector<Rect> covered;
+        for (const ScreenInfo& s : c.sceneCoveredScreens())
+            covered.push_back(s.frame);
+        const auto w = frontWindowOfProcess(front->pid, order, covered, firstScreenHeight(platform.screens.screens()));
+        if (!w || !isPlayerWindow(*w) || c.scene.spot.count(w->id))
+            return;
+        const WallTime now = platform.clock.now();
+        takes = !c.isBrowserApp(front->pid) || focusReadOffText(c.videoState.stillFocus, front->pid, now);
+    });
+    return takes;
 }
 
 // The kept window's video stays lit while its media plays, or for 10 s after it stopped when clicks move the

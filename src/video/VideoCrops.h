@@ -21,6 +21,9 @@ public:
 
     std::optional<WindowRect> videoCropRect(const WindowInfo& window) const;
     bool isPlayerWindow(const WindowInfo& window) const;
+    // Whether a player key goes to a video: the front app's first window on a covered screen is a player
+    // without a Follow spot and, in a browser, its focus was just read to be on no text input.
+    bool frontWindowTakesPlayerKeys() const;
     // The kept window's lit video while it stays lit, then the always-lit windows' and the floating players'
     // (screen coordinates).
     std::vector<std::pair<WindowInfo, Rect>> keptWindowStaysLit() const;

@@ -7,6 +7,7 @@
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "overlay/Overlay.h"
+#include "video/VideoDetection.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -246,6 +247,34 @@ TEST_F(BrowserFocusTest, PlayerKeysLightTheKeptVideoWindowOnlyWhileATextFieldHas
     EXPECT_EQ(c().videoState.stillFocusRevision, revision) << "a plain letter keeps the focus record";
     desk.click({600, 1080 - 465}); // on the lit video
     EXPECT_GT(c().videoState.stillFocusRevision, revision) << "a click reaching the browser through the black";
+}
+
+// Away from the desk with "videoControlsStayDark" on, Space over the kept browser video plays or pauses it and
+// the black stays, while the browser's focus was just read to be on a button; with a text field focused the
+// key is typing and wakes the screen.
+TEST_F(BrowserFocusTest, APlayerKeyKeepsTheBlackOnlyWhileTheBrowsersFocusIsOnNoTextField) {
+    set("spotlight", Value(false));
+    set("videoControlsStayDark", Value(true));
+    activity.media.appPIDs = {browserPid};
+    activity.media.reasons[browserPid] = "video power assertion";
+    focusOn(browserPid, "button");
+    blackOut();
+    advance(2);
+    ASSERT_TRUE(c().lighting.kept);
+    ASSERT_EQ(c().lighting.kept->id, browserWindow);
+    ASSERT_TRUE(c().videoDetection().isPlayerWindow(*c().lighting.kept));
+    ASSERT_EQ(focus().isTextInput, false);
+
+    desk.pressKey(KeyCode::space);
+    advance(0.5);
+    EXPECT_TRUE(c().isBlackShown()) << "a player key is no real key";
+
+    focusOn(browserPid, "search");
+    advance(1);
+    ASSERT_EQ(focus().isTextInput, true);
+    desk.pressKey(KeyCode::space);
+    advance(0.5);
+    EXPECT_FALSE(c().isBlackShown()) << "typing into a text field wakes";
 }
 
 } // namespace
