@@ -29,9 +29,14 @@ public:
         m_xvfb = startReporting({"Xvfb", "-displayfd", "%FD%", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, m_display);
         if (!m_display.empty())
             m_display = ":" + m_display;
+        // The bus starts the services it activates (the accessibility bus among them) with its own
+        // environment: they belong to the second display, or they would take the first session's places.
+        const std::string firstDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        setenv("DISPLAY", m_display.c_str(), 1);
         std::string busOutput;
         m_bus = startReporting({"dbus-daemon", "--session", "--nofork", "--print-address=%FD%"}, busOutput);
         m_busAddress = busOutput;
+        setenv("DISPLAY", firstDisplay.c_str(), 1);
     }
     ~SecondSession() {
         for (pid_t pid : {m_bus, m_xvfb})
