@@ -61,12 +61,17 @@ void SimWorkerThread::stop(std::function<void()> last) {
     m_state->accepting = false;
     if (!last)
         return;
-    // The final item runs after what is running now, marked as this thread's.
-    m_loop.post([state = m_state, last = std::move(last)] {
+    // The final item runs after the one running now; stopped from elsewhere, the thread is idle (the
+    // simulated desktop runs one thing at a time) and ends at once.
+    auto final = [state = m_state, last = std::move(last)] {
         ++state->running;
         last();
         --state->running;
-    });
+    };
+    if (isCurrent())
+        m_loop.post(std::move(final));
+    else
+        final();
 }
 
 } // namespace nokto

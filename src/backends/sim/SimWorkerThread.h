@@ -10,7 +10,8 @@ class SimRunLoop;
 
 // The simulated desktop's worker thread: its work runs on the virtual run loop, in order and in virtual
 // time, so tests of what runs on a worker stay on one thread. `isCurrent` is true while one of its items
-// runs. Its final work still runs after the handle is gone, as a real thread's would before it ends.
+// runs. Stopped from elsewhere it is idle, so its final work runs at once; stopped from its own work, the
+// final work follows on the loop, even when the handle is gone by then.
 class SimWorkerThread final : public WorkerThread {
 public:
     SimWorkerThread(SimRunLoop& loop, std::string label);

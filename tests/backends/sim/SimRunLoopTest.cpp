@@ -60,8 +60,8 @@ TEST(SimRunLoopTest, WallClockJumpsLeaveUptimeAlone) {
 }
 
 // The worker thread of the simulated desktop runs on the virtual loop: its work, its frames and its final
-// work are its own (`isCurrent`), and once stopped nothing queued runs, while the final work still does after
-// the handle is gone.
+// work are its own (`isCurrent`); once stopped nothing queued runs. Stopped from elsewhere it ends at once;
+// stopped from its own work, the final work follows, even after the handle is gone.
 TEST(SimRunLoopTest, WorkerThreadRunsInVirtualTimeAndStopsWithItsFinalWork) {
     SimRunLoop loop;
     std::unique_ptr<WorkerThread> worker = loop.makeWorkerThread("umbrafold.fx");
@@ -81,18 +81,18 @@ TEST(SimRunLoopTest, WorkerThreadRunsInVirtualTimeAndStopsWithItsFinalWork) {
         ran.push_back("last");
     });
     thread.stop([&] { ran.push_back("second last"); });
+    EXPECT_EQ(ran.back(), "last");
     thread.post([&] { ran.push_back("after stop"); });
     loop.advanceBy(1);
     EXPECT_EQ(ran, (std::vector<std::string>{"posted", "frame", "last"}));
     EXPECT_TRUE(lastOnThread);
 
-    // Final work runs even when the handle goes first.
     std::unique_ptr<WorkerThread> other = loop.makeWorkerThread("other");
     bool otherLast = false;
-    other->stop([&] { otherLast = true; });
-    other.reset();
+    other->post([&] { other->stop([&] { otherLast = true; }); });
     loop.runUntilIdle();
     EXPECT_TRUE(otherLast);
+    other.reset();
 }
 
 } // namespace
