@@ -1,7 +1,8 @@
-// The GPU frames of the effect view: the ring of surfaces, the paced frames with at most two in flight, the
-// in-order presentation, the first and final frames that are waited for, the frame statistics, and the
-// hand-back of the ring to the renderer's pool. Frames finish on the device while the main thread goes on;
-// their completions come back on the main run loop.
+// The GPU frames of the effect view: the ring of surfaces, the effect thread with its own frame source and
+// drawing context, the paced frames with at most two in flight, the in-order presentation from that thread,
+// the first and final frames that are waited for, the frame statistics, and the hand-back of the ring to the
+// renderer's pool. What belongs to the main thread (the panel's picture and mask, the completion, the pool)
+// is handed to it; the view waits for its thread before it goes.
 #include "effects/FXView.h"
 
 #include "common/Log.h"

@@ -61,7 +61,7 @@ TEST(SimRunLoopTest, WallClockJumpsLeaveUptimeAlone) {
 
 // The worker thread of the simulated desktop runs on the virtual loop: its work, its frames and its final
 // work are its own (`isCurrent`); once stopped nothing queued runs. Stopped from elsewhere it ends at once;
-// stopped from its own work, the final work follows, even after the handle is gone.
+// stopped from its own work, the final work follows that work.
 TEST(SimRunLoopTest, WorkerThreadRunsInVirtualTimeAndStopsWithItsFinalWork) {
     SimRunLoop loop;
     std::unique_ptr<WorkerThread> worker = loop.makeWorkerThread("umbrafold.fx");
