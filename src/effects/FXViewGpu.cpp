@@ -334,11 +334,13 @@ void FXView::encodeGPUFrame(double progress, Seconds time) {
                 }
                 show = r.threadRunning && !r.stopped;
                 r.frameEnded(*frameId);
-                ++r.freeSlots;
             }
             if (outcome.completed && show && alive.lock())
                 presentGPUFrame(surface, sequence);
             r.recycle(false, false);
+            // The slot comes back once the frame is on screen, so its surface is not drawn into meanwhile.
+            std::lock_guard hold(r.lock);
+            ++r.freeSlots;
         });
     if (!frame) {
         {
