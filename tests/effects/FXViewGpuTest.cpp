@@ -87,6 +87,29 @@ TEST_F(FXViewGpuTest, TakesARingAtTheBackingScaleAndShowsFramesInOrder) {
     EXPECT_EQ(test::logLinesStartingWith("effect snap: "), 0);
 }
 
+// Two effect panels at once (two screens): each runs its frames on a thread of its own, and both draw with
+// the programs the renderer compiled once.
+TEST_F(FXViewGpuTest, TwoPanelsEachHaveAThreadAndShareTheRenderersPrograms) {
+    auto left = make(request(WakeEffect::snap, Phase::dark, 0.4));
+    auto right = make(request(WakeEffect::snap, Phase::dark, 0.4));
+    play(*left);
+    play(*right);
+    loop.advanceBy(0.1);
+    EXPECT_EQ(device.attachedThreads(), 2u);
+    std::set<std::vector<GpuProgramId>> programs;
+    for (const SimGpuDevice::Recorded& frame : device.frames()) {
+        std::vector<GpuProgramId> used;
+        for (const GpuDraw& draw : frame.frame.draws)
+            used.push_back(draw.program);
+        programs.insert(used);
+    }
+    EXPECT_EQ(programs.size(), 1u); // the same screen pass and particles for every frame of both
+    EXPECT_GE(device.frames().size(), 4u);
+    loop.advanceBy(0.5);
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(device.attachedThreads(), 0u);
+}
+
 TEST_F(FXViewGpuTest, TwoFramesInFlightSkipTheThirdRefresh) {
     device.holdCompletions(true);
     auto view = make(request(WakeEffect::melt, Phase::dark, 1.0));
