@@ -108,8 +108,8 @@ public:
     // textures and targets; completions of the frames it submits run on `thread`. False when it cannot: the
     // thread must then leave the device alone.
     virtual bool attachThread(WorkerThread&) { return false; }
-    // The calling worker thread is done with the device: its frames still in flight are waited for (their
-    // completions run here, in order), then its context goes.
+    // The calling worker thread is done with the device: its frames still in flight are waited for, for a
+    // bounded time (their completions run here, in order), then its context goes.
     virtual void detachThread() {}
 };
 

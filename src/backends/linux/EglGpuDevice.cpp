@@ -48,6 +48,8 @@ namespace {
 
 // How often the run loop looks at the fences of frames in flight.
 constexpr Seconds pollInterval = 0.001;
+// How long a thread letting go of the device waits for each of its frames still in flight.
+constexpr GLuint64 detachWaitNanoseconds = 1'000'000'000;
 
 std::string eglError(const char* step) {
     char code[16];
@@ -279,10 +281,12 @@ void EglGpuDevice::detachThread() {
     ThreadContext* context = current();
     if (!context || context->context == m_display->shared)
         return;
-    // Frames still in flight finish here, in the order they were submitted.
+    // Frames still in flight finish here, in the order they were submitted; one that a stuck device does not
+    // finish within a second counts as failed, so a thread never waits for ever.
     while (!context->inFlight.empty()) {
         InFlightFrame& first = context->inFlight.begin()->second;
-        if (glClientWaitSync(first.fence, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED) == GL_WAIT_FAILED)
+        const GLenum state = glClientWaitSync(first.fence, GL_SYNC_FLUSH_COMMANDS_BIT, detachWaitNanoseconds);
+        if (state == GL_WAIT_FAILED || state == GL_TIMEOUT_EXPIRED)
             first.failed = true;
         finish(*context, context->inFlight.begin()->first);
     }
