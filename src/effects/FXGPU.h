@@ -17,8 +17,9 @@ namespace nokto {
 
 // The one GPU renderer of the process, shared by every effect view, the settings sample and the prewarming
 // when screens change. It holds the compiled programs, the noise texture and the pool of surface rings; its
-// one drawing operation encodes a single effect frame into a given surface and submits it. Everything runs
-// on the main thread, so it needs no locks: frames finish on the device while the main thread goes on.
+// one drawing operation encodes a single effect frame into a given surface and submits it. It is made and
+// its pool kept on the main thread; an effect thread that attaches itself may encode, wait, read back and
+// show frames at the same time, as encoding touches nothing of the renderer that changes.
 class FXGPU {
 public:
     // The renderer, or none when any part of it cannot be made (logged: the effects then use the plain
@@ -35,8 +36,8 @@ public:
     // Keeps a ring of each size ready, its programs warmed by one frame each.
     void prewarm(const std::vector<Size>& pixelSizes);
 
-    // Encodes one frame into `target` and submits it; `completed` runs on the main run loop when the
-    // device has finished. None when the frame could not be made.
+    // Encodes one frame into `target` and submits it; `completed` runs on the calling thread's run loop when
+    // the device has finished. None when the frame could not be made.
     std::optional<GpuFrameId> encode(const FXGPUFrameParams& params, const GpuSurface& target,
                                      std::function<void(GpuCompletion)> completed);
     // Waits for a frame (none: for ever); see `GpuDevice::wait`.
@@ -49,6 +50,10 @@ public:
         return m_device.presentInWindow(surface.id, windowNumber);
     }
     void forgetWindow(std::uint32_t windowNumber) { m_device.forgetWindow(windowNumber); }
+    // An effect thread takes a drawing context of its own, sharing the programs and the noise texture; see
+    // `GpuDevice::attachThread`.
+    bool attachThread(WorkerThread& thread) { return m_device.attachThread(thread); }
+    void detachThread() { m_device.detachThread(); }
     // One surface outside the pool, for a ring of its owner's own.
     std::optional<GpuSurface> makeSurface(int width, int height) { return m_device.makeRenderTarget(width, height); }
     void releaseSurface(const GpuSurface& surface) { m_device.releaseRenderTarget(surface.id); }

@@ -212,19 +212,19 @@ void FXView::startDisplayLink(Seconds time) {
     m_lastRenderedSlot = -1;
     endLink();
     m_linkRange = fxFrameRateRange(m_targetFPS, m_screenNativeMaxFPS);
-    m_link = m_runLoop.makeFrameSource(m_linkRange.preferred);
     m_linked = true;
-    std::weak_ptr<bool> alive = m_alive;
-    if (m_gpuRun)
+    // GPU frames are paced on their own thread.
+    if (m_gpuRun) {
         startGpuLink();
+        return;
+    }
+    m_link = m_runLoop.makeFrameSource(m_linkRange.preferred);
+    std::weak_ptr<bool> alive = m_alive;
     m_link->start([this, alive](Seconds frameTime) {
         if (!alive.lock())
             return;
         m_inLinkCallback = true;
-        if (m_gpuRun)
-            gpuStep(frameTime);
-        else
-            step(frameTime);
+        step(frameTime);
         if (alive.lock())
             m_inLinkCallback = false;
     });
@@ -341,8 +341,10 @@ void FXView::stop() {
     m_done = nullptr;
     if (m_stopped)
         return;
+    // From here the effect thread shows nothing more.
+    const bool darkEnd = haltGpuFrames() || m_reachedDarkEnd;
     // A going-dark effect that had reached its end stays black; anything else clears.
-    Image rest = m_painter->rest(m_reachedDarkEnd);
+    Image rest = m_painter->rest(darkEnd);
     m_stopped = true;
     m_frame = std::move(rest);
     if (m_output.present)

@@ -12,6 +12,7 @@
 #include "platform/Panels.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
+#include "platform/WorkerThread.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,10 +29,13 @@ class ProgramGpuEffects;
 // Plays one going-dark or waking effect over one screen, or over the area of one window transition.
 //
 // On the GPU path (a renderer exists, the effect has a GPU kind and a ring of three surfaces could be had)
-// each paced refresh encodes a frame into the next surface of the ring without waiting, with at most two
-// frames in flight; a finished frame is shown unless a newer one was shown first. The first and the final
-// frame are rendered and waited for. The ring goes back to the renderer's pool once the view has stopped,
-// its frames have ended and none is in flight.
+// the frames run on an effect thread of their own, with its own frame source and drawing context, so neither
+// a busy main thread nor a busy GPU stalls the effect: each paced refresh encodes a frame into the next
+// surface of the ring without waiting, with at most two frames in flight; a finished frame is shown from
+// that thread unless a newer one was shown first. The first frame (on the main thread) and the final frame
+// are rendered and waited for. What belongs to the main thread (the panel's picture and mask, the
+// completion, the pool) is handed back to it. The ring goes back to the renderer's pool once the view has
+// stopped, the thread has ended and no frame is in flight.
 //
 // On the CPU path it draws each frame on the effect queue into a small bitmap, paced by the display. Either
 // way it hands every finished frame to its output (to be stretched over the view's bounds) and calls its
@@ -94,7 +98,7 @@ public:
     // picture (black when a going-dark effect had reached its end, else nothing).
     void stop() override;
 
-    int framesCount() const override { return m_framesCount; }
+    int framesCount() const override;
     // The timing suffix of the overlay's log line; empty until a GPU frame was timed.
     std::string statsText() const override;
     // The size of the GPU surfaces; none on the CPU path.
@@ -166,12 +170,18 @@ private:
     bool holdMaskForNextGpuFrame(PanelShape mask);
     void renderFirstGpuFrame(double progress, Seconds time);
     void startGpuLink();
+    void runGpuThread();
     void gpuStep(Seconds frameTime);
     void encodeGPUFrame(double progress, Seconds time);
     std::optional<GpuSurface> renderGPUFrameSync(std::optional<Seconds> timeout, double progress, Seconds time);
     void finishGpuFrames(Seconds time);
     void endGpuThread();
     void finishGPURun(int ticks);
+    void showGpuSurface(const GpuSurface& surface);
+    // Runs `work` now on the main thread, else hands it to the main thread (where it runs while the view lives).
+    void onMain(std::function<void()> work);
+    // The effect thread shows nothing more; true when its final going-dark frame was shown.
+    bool haltGpuFrames();
     void stopGpu();
     FXGPUFrameParams gpuParams(double progress, Seconds time) const;
 
@@ -215,6 +225,8 @@ private:
     std::shared_ptr<bool> m_alive;
     // Shared with the frames in flight, which may outlive the view.
     std::shared_ptr<GpuRun> m_gpuRun;
+    // The GPU frames' own thread; the view waits for it to end before it goes.
+    std::unique_ptr<WorkerThread> m_gpuThread;
 };
 
 } // namespace nokto

@@ -1,7 +1,8 @@
-// The GPU frames of the effect view: the ring of surfaces, the paced frames with at most two in flight, the
-// in-order presentation, the first and final frames that are waited for, the frame statistics, and the
-// hand-back of the ring to the renderer's pool. Frames finish on the device while the main thread goes on;
-// their completions come back on the main run loop.
+// The GPU frames of the effect view: the ring of surfaces, the effect thread with its own frame source and
+// drawing context, the paced frames with at most two in flight, the in-order presentation from that thread,
+// the first and final frames that are waited for, the frame statistics, and the hand-back of the ring to the
+// renderer's pool. What belongs to the main thread (the panel's picture and mask, the completion, the pool)
+// is handed to it; the view waits for its thread before it goes.
 #include "effects/FXView.h"
 
 #include "common/Log.h"
@@ -13,30 +14,43 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <set>
 
 namespace nokto {
 
-// What the frames in flight share with the view; it outlives the view while frames are in flight, so the
-// ring still goes back to the pool when the last one completes.
+// What the view, its effect thread and the frames in flight share; it outlives the view while frames are in
+// flight, so the ring still goes back to the pool when the last one completes.
 struct FXView::GpuRun {
+    // Fixed on the main thread before the frames start.
     std::weak_ptr<FXGPU> gpu;
+    RunLoop* mainLoop = nullptr;
     FXGPUKind kind = FXGPUKind::snap;
     GpuRing surfaces;
-    std::size_t next = 0;
     int maxInflightSlots = 1;
-    int freeSlots = 0;
     double pixelScale = 1;
     Size pixelSize;
     Point wake;
-    Rect keepRect;
 
+    // The effect thread's own.
+    std::unique_ptr<FrameSource> link;
+    bool attached = false;
+
+    // Guards everything below; held while a frame is shown, so a stop on the main thread comes wholly
+    // before or after it. Never held while calling into the pool or waiting for the GPU.
+    std::mutex lock;
+    std::size_t next = 0;
+    int freeSlots = 0;
+    Rect keepRect;
     std::uint64_t submittedSeq = 0;
     std::uint64_t presentedSeq = 0;
     int inflightCount = 0;
     std::set<GpuFrameId> inflight;
     std::optional<PanelShape> pendingMask;
     bool hasPendingMask = false;
+    bool reachedDarkEnd = false;
+    // Frames shown straight in the window (those read back count as the view's pictures).
+    int framesShown = 0;
 
     double execTotalMs = 0;
     double execMaxMs = 0;
@@ -53,28 +67,44 @@ struct FXView::GpuRun {
     bool recycled = false;
     bool stopped = false;
 
+    // With the lock held.
     GpuSurface takeNext() {
         const GpuSurface surface = surfaces[next];
         next = (next + 1) % surfaces.size();
         return surface;
     }
 
+    // With the lock held.
     void frameEnded(GpuFrameId frame) {
         inflightCount = std::max(inflightCount - 1, 0);
         inflight.erase(frame);
     }
 
-    // The ring goes back once: after the window stopped, the frames' thread (when it used them) finished
-    // and no frame is in flight.
+    bool isStopped() {
+        std::lock_guard hold(lock);
+        return stopped;
+    }
+
+    // The ring goes back once: after the window stopped, the effect thread (when it used them) ended and no
+    // frame is in flight. The pool is the main thread's, so the ring is handed to it.
     void recycle(bool finished, bool windowGone) {
-        threadFinished = threadFinished || finished;
-        windowStopped = windowStopped || windowGone;
-        if (recycled || surfaces.empty() || !windowStopped || (ownsThreadSurfaces && !threadFinished) ||
-            inflightCount != 0)
-            return;
-        recycled = true;
-        if (std::shared_ptr<FXGPU> renderer = gpu.lock())
-            renderer->returnSurfaces(surfaces, false);
+        {
+            std::lock_guard hold(lock);
+            threadFinished = threadFinished || finished;
+            windowStopped = windowStopped || windowGone;
+            if (recycled || surfaces.empty() || !windowStopped || (ownsThreadSurfaces && !threadFinished) ||
+                inflightCount != 0)
+                return;
+            recycled = true;
+        }
+        auto giveBack = [renderer = gpu, ring = surfaces] {
+            if (std::shared_ptr<FXGPU> r = renderer.lock())
+                r->returnSurfaces(ring, false);
+        };
+        if (mainLoop->isMainThread())
+            giveBack();
+        else
+            mainLoop->post(std::move(giveBack));
     }
 };
 
@@ -106,6 +136,7 @@ void FXView::setUpGpu(ProgramGpuEffects& provider, const OverlayEffectRequest& r
         return;
     auto run = std::make_shared<GpuRun>();
     run->gpu = gpu;
+    run->mainLoop = &m_runLoop;
     run->kind = *kind;
     run->surfaces = std::move(ring);
     run->maxInflightSlots = run->surfaces.size() >= 3 ? int(run->surfaces.size()) - 1 : 1;
@@ -123,10 +154,12 @@ void FXView::releaseGpu() {
         return;
     if (m_output.surfacesDone)
         m_output.surfacesDone();
-    // A view released while its frames ran ends them; the ring goes back once none is in flight.
-    m_gpuRun->stopped = true;
-    m_gpuRun->threadRunning = false;
-    m_gpuRun->recycle(true, true);
+    // A view released while its frames ran ends them and waits for its thread; the ring goes back once none
+    // is in flight.
+    haltGpuFrames();
+    endGpuThread();
+    m_gpuThread.reset();
+    m_gpuRun->recycle(false, true);
 }
 
 std::optional<Size> FXView::surfacePixelSize() const {
@@ -135,28 +168,60 @@ std::optional<Size> FXView::surfacePixelSize() const {
     return m_gpuRun->pixelSize;
 }
 
-int FXView::gpuTicks() const { return m_gpuRun ? m_gpuRun->ticks : 0; }
-int FXView::gpuInflight() const { return m_gpuRun ? m_gpuRun->inflightCount : 0; }
-int FXView::gpuLateFrames() const { return m_gpuRun ? m_gpuRun->commitGapCount : 0; }
-std::uint64_t FXView::gpuPresentedSeq() const { return m_gpuRun ? m_gpuRun->presentedSeq : 0; }
-bool FXView::surfacesReturned() const { return m_gpuRun && m_gpuRun->recycled; }
+namespace {
+
+template <typename Field>
+Field readLocked(std::mutex& lock, const Field& field) {
+    std::lock_guard hold(lock);
+    return field;
+}
+
+} // namespace
+
+int FXView::framesCount() const {
+    return m_framesCount + (m_gpuRun ? readLocked(m_gpuRun->lock, m_gpuRun->framesShown) : 0);
+}
+int FXView::gpuTicks() const { return m_gpuRun ? readLocked(m_gpuRun->lock, m_gpuRun->ticks) : 0; }
+int FXView::gpuInflight() const { return m_gpuRun ? readLocked(m_gpuRun->lock, m_gpuRun->inflightCount) : 0; }
+int FXView::gpuLateFrames() const { return m_gpuRun ? readLocked(m_gpuRun->lock, m_gpuRun->commitGapCount) : 0; }
+std::uint64_t FXView::gpuPresentedSeq() const {
+    return m_gpuRun ? readLocked(m_gpuRun->lock, m_gpuRun->presentedSeq) : 0;
+}
+bool FXView::surfacesReturned() const { return m_gpuRun && readLocked(m_gpuRun->lock, m_gpuRun->recycled); }
 double FXView::gpuPixelScale() const { return m_gpuRun ? m_gpuRun->pixelScale : 1.0; }
 
 void FXView::setGpuKeepRect(const Rect& r) {
     if (!m_gpuRun)
         return;
     const double k = m_gpuRun->pixelScale;
+    std::lock_guard hold(m_gpuRun->lock);
     m_gpuRun->keepRect = {r.x * k, r.y * k, r.width * k, r.height * k};
 }
 
 bool FXView::holdMaskForNextGpuFrame(PanelShape mask) {
-    if (!m_gpuRun || !m_gpuRun->threadRunning || m_stopped)
+    if (!m_gpuRun || m_stopped)
+        return false;
+    std::lock_guard hold(m_gpuRun->lock);
+    if (!m_gpuRun->threadRunning || m_gpuRun->stopped)
         return false;
     m_gpuRun->pendingMask = std::move(mask);
     m_gpuRun->hasPendingMask = true;
     return true;
 }
 
+void FXView::onMain(std::function<void()> work) {
+    if (m_runLoop.isMainThread()) {
+        work();
+        return;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    m_runLoop.post([alive, work = std::move(work)] {
+        if (alive.lock())
+            work();
+    });
+}
+
+// With the run's lock held (it reads the keep rectangle).
 FXGPUFrameParams FXView::gpuParams(double progress, Seconds time) const {
     FXGPUFrameParams params;
     params.kind = m_gpuRun->kind;
@@ -170,8 +235,8 @@ FXGPUFrameParams FXView::gpuParams(double progress, Seconds time) const {
     return params;
 }
 
-// The first frame: at progress 0 nothing needs the GPU (clear going dark, black waking); later, one frame
-// waited for at most 0.2 s.
+// The first frame, on the main thread: at progress 0 nothing needs the GPU (clear going dark, black waking);
+// later, one frame waited for at most 0.2 s.
 void FXView::renderFirstGpuFrame(double progress, Seconds time) {
     if (progress <= 0.001) {
         const bool black = m_phase == EffectDraw::Phase::light;
@@ -179,18 +244,37 @@ void FXView::renderFirstGpuFrame(double progress, Seconds time) {
         return;
     }
     if (std::optional<GpuSurface> surface = renderGPUFrameSync(0.2, progress, time))
-        presentGPUFrame(*surface, ++m_gpuRun->submittedSeq);
+        presentGPUFrame(*surface, readLocked(m_gpuRun->lock, ++m_gpuRun->submittedSeq));
 }
 
+// The effect thread starts; its frame source and its drawing context are made on it.
 void FXView::startGpuLink() {
-    m_gpuRun->ownsThreadSurfaces = true;
-    m_gpuRun->threadRunning = true;
+    {
+        std::lock_guard hold(m_gpuRun->lock);
+        m_gpuRun->ownsThreadSurfaces = true;
+        m_gpuRun->threadRunning = true;
+    }
+    m_gpuThread = m_runLoop.makeWorkerThread("umbrafold.fx");
+    m_gpuThread->post([this] { runGpuThread(); });
+}
+
+// On the effect thread. The view waits for the thread before it goes, so the thread may use it.
+void FXView::runGpuThread() {
+    GpuRun& run = *m_gpuRun;
+    if (run.isStopped())
+        return;
+    const std::shared_ptr<FXGPU> gpu = run.gpu.lock();
+    run.attached = gpu && gpu->attachThread(*m_gpuThread);
+    if (!run.attached)
+        logLine("effect " + std::string(rawValue(m_effect)) + ": no drawing context on the effect thread");
+    run.link = m_gpuThread->makeFrameSource(m_linkRange.preferred);
+    run.link->start([this](Seconds frameTime) { gpuStep(frameTime); });
 }
 
 void FXView::gpuStep(Seconds frameTime) {
-    if (m_stopped || !m_linked) {
-        endLink();
-        endGpuThread();
+    GpuRun& run = *m_gpuRun;
+    if (run.isStopped()) {
+        run.link->stop();
         return;
     }
     const Seconds now = m_clock.uptime();
@@ -200,53 +284,74 @@ void FXView::gpuStep(Seconds frameTime) {
     if (p < 1 - 1e-9) {
         if (!paced(f))
             return;
-        ++m_gpuRun->ticks;
+        {
+            std::lock_guard hold(run.lock);
+            ++run.ticks;
+        }
         encodeGPUFrame(p, f);
         return;
     }
-    ++m_gpuRun->ticks;
-    endLink();
+    {
+        std::lock_guard hold(run.lock);
+        ++run.ticks;
+    }
+    run.link->stop();
     finishGpuFrames(f);
 }
 
 void FXView::encodeGPUFrame(double progress, Seconds time) {
     GpuRun& run = *m_gpuRun;
     std::shared_ptr<FXGPU> gpu = run.gpu.lock();
-    // A late frame is dropped, never queued: with both slots taken this refresh draws nothing.
-    if (!gpu || run.freeSlots == 0)
+    if (!gpu)
         return;
-    --run.freeSlots;
-    const GpuSurface surface = run.takeNext();
-    if (run.stopped) {
-        ++run.freeSlots;
-        return;
+    GpuSurface surface;
+    std::uint64_t sequence = 0;
+    FXGPUFrameParams params;
+    {
+        std::lock_guard hold(run.lock);
+        // A late frame is dropped, never queued: with both slots taken this refresh draws nothing.
+        if (run.freeSlots == 0 || run.stopped)
+            return;
+        --run.freeSlots;
+        surface = run.takeNext();
+        sequence = ++run.submittedSeq;
+        ++run.inflightCount;
+        params = gpuParams(progress, time);
     }
-    const std::uint64_t sequence = ++run.submittedSeq;
-    ++run.inflightCount;
     std::shared_ptr<GpuRun> shared = m_gpuRun;
     std::weak_ptr<bool> alive = m_alive;
     auto frameId = std::make_shared<GpuFrameId>(0);
     const std::optional<GpuFrameId> frame =
-        gpu->encode(gpuParams(progress, time), surface, [this, shared, alive, surface, sequence, frameId](GpuCompletion outcome) {
+        gpu->encode(params, surface, [this, shared, alive, surface, sequence, frameId](GpuCompletion outcome) {
             GpuRun& r = *shared;
-            if (outcome.gpuMilliseconds > 0) {
-                r.execTotalMs += outcome.gpuMilliseconds;
-                r.execMaxMs = std::max(r.execMaxMs, outcome.gpuMilliseconds);
-                ++r.execSamples;
+            bool show = false;
+            {
+                std::lock_guard hold(r.lock);
+                if (outcome.gpuMilliseconds > 0) {
+                    r.execTotalMs += outcome.gpuMilliseconds;
+                    r.execMaxMs = std::max(r.execMaxMs, outcome.gpuMilliseconds);
+                    ++r.execSamples;
+                }
+                show = r.threadRunning && !r.stopped;
+                r.frameEnded(*frameId);
             }
-            const bool show = r.threadRunning && !r.stopped;
-            r.frameEnded(*frameId);
             if (outcome.completed && show && alive.lock())
                 presentGPUFrame(surface, sequence);
             r.recycle(false, false);
+            // The slot comes back once the frame is on screen, so its surface is not drawn into meanwhile.
+            std::lock_guard hold(r.lock);
             ++r.freeSlots;
         });
     if (!frame) {
-        run.inflightCount = std::max(run.inflightCount - 1, 0);
-        ++run.freeSlots;
+        {
+            std::lock_guard hold(run.lock);
+            run.inflightCount = std::max(run.inflightCount - 1, 0);
+            ++run.freeSlots;
+        }
         run.recycle(false, false);
         return;
     }
+    std::lock_guard hold(run.lock);
     *frameId = *frame;
     run.inflight.insert(*frame);
 }
@@ -256,49 +361,77 @@ std::optional<GpuSurface> FXView::renderGPUFrameSync(std::optional<Seconds> time
     std::shared_ptr<FXGPU> gpu = run.gpu.lock();
     if (!gpu)
         return std::nullopt;
-    const GpuSurface surface = run.takeNext();
-    if (run.stopped)
-        return std::nullopt;
-    ++run.inflightCount;
+    GpuSurface surface;
+    FXGPUFrameParams params;
+    {
+        std::lock_guard hold(run.lock);
+        surface = run.takeNext();
+        if (run.stopped)
+            return std::nullopt;
+        ++run.inflightCount;
+        params = gpuParams(progress, time);
+    }
+    params.elapsed = time - m_start;
     std::shared_ptr<GpuRun> shared = m_gpuRun;
     auto frameId = std::make_shared<GpuFrameId>(0);
-    FXGPUFrameParams params = gpuParams(progress, time);
-    params.elapsed = time - m_start;
     const std::optional<GpuFrameId> frame = gpu->encode(params, surface, [shared, frameId](GpuCompletion) {
-        shared->frameEnded(*frameId);
+        {
+            std::lock_guard hold(shared->lock);
+            shared->frameEnded(*frameId);
+        }
         shared->recycle(false, false);
     });
     if (!frame) {
-        run.inflightCount = std::max(run.inflightCount - 1, 0);
+        {
+            std::lock_guard hold(run.lock);
+            run.inflightCount = std::max(run.inflightCount - 1, 0);
+        }
         run.recycle(false, false);
         return std::nullopt;
     }
-    *frameId = *frame;
-    run.inflight.insert(*frame);
+    {
+        std::lock_guard hold(run.lock);
+        *frameId = *frame;
+        run.inflight.insert(*frame);
+    }
     const std::optional<GpuCompletion> outcome = gpu->wait(*frame, timeout);
     if (!outcome || !outcome->completed)
         return std::nullopt;
     return surface;
 }
 
-// Progress reached 1: the frames in flight are waited for (at most 0.25 s each), the final frame is rendered
-// and shown, and the completion follows on the main queue.
+// On the effect thread, progress reached 1: the frames in flight are waited for (at most 0.25 s each), the
+// final frame is rendered and shown, the completion follows on the main thread and the thread ends.
 void FXView::finishGpuFrames(Seconds time) {
     GpuRun& run = *m_gpuRun;
     if (std::shared_ptr<FXGPU> gpu = run.gpu.lock()) {
-        const std::vector<GpuFrameId> busy(run.inflight.begin(), run.inflight.end());
-        for (GpuFrameId frame : busy)
-            if (run.inflight.count(frame) && !gpu->wait(frame, 0.25))
+        std::vector<GpuFrameId> busy;
+        {
+            std::lock_guard hold(run.lock);
+            busy.assign(run.inflight.begin(), run.inflight.end());
+        }
+        for (GpuFrameId frame : busy) {
+            bool stillBusy = false;
+            {
+                std::lock_guard hold(run.lock);
+                stillBusy = run.inflight.count(frame) != 0;
+            }
+            if (stillBusy && !gpu->wait(frame, 0.25))
                 break;
+        }
     }
-    if (!run.stopped)
+    if (!run.isStopped())
         if (std::optional<GpuSurface> surface = renderGPUFrameSync(0.25, 1, time)) {
-            const std::uint64_t sequence = ++run.submittedSeq;
-            if (m_phase == EffectDraw::Phase::dark)
-                m_reachedDarkEnd = true;
+            std::uint64_t sequence = 0;
+            {
+                std::lock_guard hold(run.lock);
+                sequence = ++run.submittedSeq;
+                if (m_phase == EffectDraw::Phase::dark)
+                    run.reachedDarkEnd = true;
+            }
             presentGPUFrame(*surface, sequence);
         }
-    const int ticks = run.ticks;
+    const int ticks = readLocked(run.lock, run.ticks);
     endGpuThread();
     std::weak_ptr<bool> alive = m_alive;
     m_runLoop.post([this, alive, ticks] {
@@ -307,26 +440,46 @@ void FXView::finishGpuFrames(Seconds time) {
     });
 }
 
-// The frames' thread has ended: a mask still waiting is applied now, and the ring may go back.
+// Ends the effect thread, from it or from the main thread. Its final work lets go of the frame source and
+// the drawing context (frames still in flight finish first), hands a mask still waiting to the main thread
+// and lets the ring go back. It may run after the view is gone, so it holds only what it shares.
 void FXView::endGpuThread() {
-    GpuRun& run = *m_gpuRun;
-    if (!run.threadRunning)
+    if (!m_gpuThread)
         return;
-    run.threadRunning = false;
-    if (run.hasPendingMask && !m_stopped) {
-        m_mask = std::move(run.pendingMask);
-        if (m_output.maskChanged)
-            m_output.maskChanged(m_mask);
-    }
-    run.pendingMask.reset();
-    run.hasPendingMask = false;
-    run.recycle(true, false);
+    std::shared_ptr<GpuRun> run = m_gpuRun;
+    std::weak_ptr<bool> alive = m_alive;
+    m_gpuThread->stop([this, run, alive] {
+        run->link.reset();
+        if (run->attached)
+            if (std::shared_ptr<FXGPU> gpu = run->gpu.lock())
+                gpu->detachThread();
+        std::optional<PanelShape> mask;
+        bool hasMask = false;
+        {
+            std::lock_guard hold(run->lock);
+            run->threadRunning = false;
+            hasMask = run->hasPendingMask && !run->stopped;
+            mask = std::move(run->pendingMask);
+            run->pendingMask.reset();
+            run->hasPendingMask = false;
+        }
+        if (hasMask)
+            run->mainLoop->post([this, alive, mask] {
+                if (!alive.lock() || m_stopped)
+                    return;
+                m_mask = mask;
+                if (m_output.maskChanged)
+                    m_output.maskChanged(m_mask);
+            });
+        run->recycle(true, false);
+    });
 }
 
 void FXView::finishGPURun(int ticks) {
     if (m_stopped)
         return;
-    const int shown = m_framesCount;
+    m_linked = false;
+    const int shown = framesCount();
     if (shown + 2 < ticks)
         logLine("effect " + std::string(rawValue(m_effect)) + ": " + std::to_string(ticks) + " refreshes, " +
                 std::to_string(shown) + " frames shown");
@@ -336,12 +489,14 @@ void FXView::finishGPURun(int ticks) {
         done(); // may destroy this view: nothing follows
 }
 
+// On the effect thread (or the main thread for the first frame).
 void FXView::presentGPUFrame(const GpuSurface& surface, std::uint64_t sequence) {
-    if (!m_gpuRun || m_stopped)
+    if (!m_gpuRun)
         return;
     GpuRun& run = *m_gpuRun;
+    std::unique_lock hold(run.lock);
     // An older frame that finished after a newer one was shown is dropped.
-    if (sequence != 0 && sequence < run.presentedSeq)
+    if (run.stopped || (sequence != 0 && sequence < run.presentedSeq))
         return;
     run.presentedSeq = std::max(run.presentedSeq, sequence);
     const Seconds now = m_clock.uptime();
@@ -353,26 +508,55 @@ void FXView::presentGPUFrame(const GpuSurface& surface, std::uint64_t sequence) 
             ++run.commitGapCount;
     }
     run.lastCommitAt = now;
-    // The mask change and the frame it goes with appear together.
-    if (run.hasPendingMask) {
-        m_mask = std::move(run.pendingMask);
-        run.pendingMask.reset();
-        run.hasPendingMask = false;
+    if (!run.hasPendingMask) {
+        showGpuSurface(surface);
+        return;
+    }
+    // The mask is the main thread's: the frame that goes with it is shown there, together with it, unless a
+    // newer frame was shown meanwhile.
+    std::optional<PanelShape> mask = std::move(run.pendingMask);
+    run.pendingMask.reset();
+    run.hasPendingMask = false;
+    hold.unlock();
+    onMain([this, surface, sequence, mask = std::move(mask)] {
+        if (m_stopped)
+            return;
+        m_mask = mask;
         if (m_output.maskChanged)
             m_output.maskChanged(m_mask);
-    }
-    // Straight into the window where the device can; else through a picture read back from the surface.
+        std::lock_guard shown(m_gpuRun->lock);
+        if (!m_gpuRun->stopped && sequence >= m_gpuRun->presentedSeq)
+            showGpuSurface(surface);
+    });
+}
+
+// With the run's lock held. Straight into the window where the device can; else a picture read back from
+// the surface goes to the main thread.
+void FXView::showGpuSurface(const GpuSurface& surface) {
+    GpuRun& run = *m_gpuRun;
     if (m_output.showSurface && m_output.showSurface(surface)) {
-        ++m_framesCount;
+        ++run.framesShown;
         return;
     }
     std::optional<Image> image;
     if (std::shared_ptr<FXGPU> gpu = run.gpu.lock())
         image = gpu->readBack(surface);
-    if (image)
-        present(std::move(*image));
-    else
-        ++m_framesCount;
+    if (!image) {
+        ++run.framesShown;
+        return;
+    }
+    auto picture = std::make_shared<Image>(std::move(*image));
+    onMain([this, picture] { present(std::move(*picture)); });
+}
+
+bool FXView::haltGpuFrames() {
+    if (!m_gpuRun)
+        return false;
+    std::lock_guard hold(m_gpuRun->lock);
+    m_gpuRun->stopped = true;
+    m_gpuRun->pendingMask.reset();
+    m_gpuRun->hasPendingMask = false;
+    return m_gpuRun->reachedDarkEnd;
 }
 
 void FXView::stopGpu() {
@@ -380,17 +564,17 @@ void FXView::stopGpu() {
         return;
     if (m_output.surfacesDone)
         m_output.surfacesDone();
-    m_gpuRun->stopped = true;
-    m_gpuRun->pendingMask.reset();
-    m_gpuRun->hasPendingMask = false;
     endGpuThread();
     m_gpuRun->recycle(false, true);
 }
 
 std::string FXView::statsText() const {
-    if (!m_gpuRun || m_gpuRun->execSamples < 1)
+    if (!m_gpuRun)
         return {};
-    const GpuRun& r = *m_gpuRun;
+    GpuRun& r = *m_gpuRun;
+    std::lock_guard hold(r.lock);
+    if (r.execSamples < 1)
+        return {};
     char text[160];
     std::snprintf(text, sizeof text, ", gpu %.2f/%.2fms, gaps %d (max %.1fms), mask %s",
                   r.execTotalMs / r.execSamples, r.execMaxMs, r.commitGapCount, r.commitGapMaxMs,

@@ -13,6 +13,8 @@
 
 namespace nokto {
 
+class WorkerThread;
+
 using GpuProgramId = std::uint32_t;
 using GpuTextureId = std::uint32_t;
 using GpuTargetId = std::uint32_t;
@@ -64,8 +66,10 @@ struct GpuProgramSource {
 };
 
 // A drawing device: programs compiled at run time, textures, render targets, frames submitted without
-// waiting, fences whose completion is reported on the main run loop, and read-back. Everything is called
-// on the main thread.
+// waiting, fences whose completion is reported on the submitting thread's run loop, and read-back. It is
+// started, and its programs and textures made, on the main thread; worker threads that attach themselves
+// may then submit, wait, read back and show frames at the same time as the main thread, each through a
+// context of its own that shares the programs, textures and targets.
 class GpuDevice {
 public:
     virtual ~GpuDevice() = default;
@@ -82,10 +86,11 @@ public:
     virtual std::optional<GpuSurface> makeRenderTarget(int width, int height) = 0;
     virtual void releaseRenderTarget(GpuTargetId target) = 0;
 
-    // Submits a frame without waiting; `completed` runs on the main run loop when the device has finished
-    // it (or failed), exactly once, unless `wait` reported it first. None when the frame could not be made.
+    // Submits a frame without waiting; `completed` runs on the submitting thread's run loop (the main one, or
+    // the attached worker's) when the device has finished it (or failed), exactly once, unless `wait`
+    // reported it first. None when the frame could not be made.
     virtual std::optional<GpuFrameId> submit(const GpuFrame& frame, std::function<void(GpuCompletion)> completed) = 0;
-    // Waits for a frame, at most `timeout` (none: for ever). When it finishes in time its completion handler
+    // Waits for a frame submitted on this thread, at most `timeout` (none: for ever). When it finishes in time its completion handler
     // runs here, before this returns the outcome; none when the wait ran out (the handler then runs later).
     virtual std::optional<GpuCompletion> wait(GpuFrameId frame, std::optional<Seconds> timeout) = 0;
 
@@ -98,6 +103,14 @@ public:
     virtual bool presentInWindow(GpuTargetId, std::uint32_t) { return false; }
     // The window is going away or done with: the device lets go of what it holds for it.
     virtual void forgetWindow(std::uint32_t) {}
+
+    // Lets the calling worker thread use the device, with a context of its own sharing the programs,
+    // textures and targets; completions of the frames it submits run on `thread`. False when it cannot: the
+    // thread must then leave the device alone.
+    virtual bool attachThread(WorkerThread&) { return false; }
+    // The calling worker thread is done with the device: its frames still in flight are waited for, for a
+    // bounded time (their completions run here, in order), then its context goes.
+    virtual void detachThread() {}
 };
 
 // The answer where no GPU exists: it never starts.

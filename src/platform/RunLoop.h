@@ -37,6 +37,8 @@ public:
 
 enum class TimerRepeat { once, repeating };
 
+class WorkerThread;
+
 // The main thread's run loop: every piece of logic runs on it, and every delayed step goes through it.
 class RunLoop {
 public:
@@ -58,6 +60,9 @@ public:
 
     // Frames paced by the display, at most `maxFramesPerSecond` a second.
     virtual std::unique_ptr<FrameSource> makeFrameSource(double maxFramesPerSecond) = 0;
+
+    // A thread with a run loop and frame source of its own, for work that must not wait on the main thread.
+    virtual std::unique_ptr<WorkerThread> makeWorkerThread(const std::string& label) = 0;
 
     // True on the main thread.
     virtual bool isMainThread() const = 0;

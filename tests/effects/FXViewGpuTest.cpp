@@ -78,9 +78,36 @@ TEST_F(FXViewGpuTest, TakesARingAtTheBackingScaleAndShowsFramesInOrder) {
     EXPECT_GE(view->framesCount(), view->gpuTicks() - 2);
     // The final frame is the last one shown, and the view stays on it.
     EXPECT_EQ(frameOf(shown.back()), std::uint32_t(device.frames().back().id));
+    // Every frame was encoded on the effect thread, which let go of its drawing context at the end.
+    for (const SimGpuDevice::Recorded& frame : device.frames())
+        EXPECT_TRUE(frame.onWorker) << frame.id;
+    EXPECT_EQ(device.attachedThreads(), 0u);
     EXPECT_NE(view->statsText().find(", gpu 2.00/2.00ms, gaps "), std::string::npos);
     EXPECT_NE(view->statsText().find("mask yes"), std::string::npos);
     EXPECT_EQ(test::logLinesStartingWith("effect snap: "), 0);
+}
+
+// Two effect panels at once (two screens): each runs its frames on a thread of its own, and both draw with
+// the programs the renderer compiled once.
+TEST_F(FXViewGpuTest, TwoPanelsEachHaveAThreadAndShareTheRenderersPrograms) {
+    auto left = make(request(WakeEffect::snap, Phase::dark, 0.4));
+    auto right = make(request(WakeEffect::snap, Phase::dark, 0.4));
+    play(*left);
+    play(*right);
+    loop.advanceBy(0.1);
+    EXPECT_EQ(device.attachedThreads(), 2u);
+    std::set<std::vector<GpuProgramId>> programs;
+    for (const SimGpuDevice::Recorded& frame : device.frames()) {
+        std::vector<GpuProgramId> used;
+        for (const GpuDraw& draw : frame.frame.draws)
+            used.push_back(draw.program);
+        programs.insert(used);
+    }
+    EXPECT_EQ(programs.size(), 1u); // the same screen pass and particles for every frame of both
+    EXPECT_GE(device.frames().size(), 4u);
+    loop.advanceBy(0.5);
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(device.attachedThreads(), 0u);
 }
 
 TEST_F(FXViewGpuTest, TwoFramesInFlightSkipTheThirdRefresh) {
@@ -144,7 +171,10 @@ TEST_F(FXViewGpuTest, StopMidRunShowsNothingMoreAndReturnsTheRingOnce) {
     loop.advanceBy(0.07);
     ASSERT_EQ(view->gpuInflight(), 2);
     const std::size_t shownBefore = shown.size();
+    const std::size_t encodedBefore = device.frames().size();
+    EXPECT_EQ(device.attachedThreads(), 1u);
     view->stop();
+    EXPECT_EQ(device.attachedThreads(), 0u); // the effect thread ended at once
     EXPECT_FALSE(view->surfacesReturned()); // two frames still in flight
     for (GpuFrameId frame : device.pending())
         device.complete(frame);
@@ -154,6 +184,7 @@ TEST_F(FXViewGpuTest, StopMidRunShowsNothingMoreAndReturnsTheRingOnce) {
     EXPECT_EQ(completions, 0);
     EXPECT_EQ(shown.size(), shownBefore + 1); // the resting picture: clear
     EXPECT_EQ(shown.back().pixel(0, 0), 0u);
+    EXPECT_EQ(device.frames().size(), encodedBefore); // nothing encoded after the stop
     // Releasing the view gives nothing back a second time.
     view.reset();
     EXPECT_EQ(gpu->shared()->pool().ringsOf("800x600"), 1u);

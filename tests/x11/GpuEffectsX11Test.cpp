@@ -85,6 +85,18 @@ protected:
         return n;
     }
 
+    // Threads of this process (the program runs in it) that run effect frames.
+    static int effectThreads() {
+        int count = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            count += name == "umbrafold.fx";
+        }
+        return count;
+    }
+
     const RootRect clientRoot{100, 120, 300, 200};
     pid_t compositor = -1;
 };
@@ -105,6 +117,8 @@ TEST_P(GpuEffectsX11Test, GoingDarkKeepsTheLitHoleAndEndsBlack) {
             return blackCount > total / 10 && blackCount < total - total / 10;
         }, 4.0));
         EXPECT_EQ(pixel(250, 220), red);
+        // The frames are encoded and shown on the effect's own thread.
+        EXPECT_EQ(effectThreads(), 1);
         shot("during");
     }
     EXPECT_TRUE(test::waitUntil([&] {
@@ -112,6 +126,7 @@ TEST_P(GpuEffectsX11Test, GoingDarkKeepsTheLitHoleAndEndsBlack) {
         return blackCount == total;
     }, 8.0));
     EXPECT_EQ(pixel(250, 220), red);
+    EXPECT_TRUE(test::waitUntil([&] { return effectThreads() == 0; }, 2.0));
     shot("end");
     if (GetParam())
         EXPECT_TRUE(test::waitUntil([&] { return logLines("effect snap dark 1280x800 (drawn at ") == 1; }, 3.0));

@@ -1,5 +1,7 @@
 #include "backends/linux/EglGpuDevice.h"
 
+#include "platform/WorkerThread.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -14,17 +16,40 @@
 
 namespace nokto {
 
-struct EglGpuDevice::Context {
+struct EglGpuDevice::Display {
     EGLDisplay display = EGL_NO_DISPLAY;
-    EGLContext context = EGL_NO_CONTEXT;
-    // EGL runs on the program's X connection and the context takes any window surface.
+    // The main thread's context: every other one shares its objects.
+    EGLContext shared = EGL_NO_CONTEXT;
+    // EGL runs on the program's X connection and the contexts take any window surface.
     bool drawsIntoWindows = false;
+};
+
+// A frame submitted on one context, followed by its fence; its queries belong to that context.
+struct InFlightFrame {
+    GLsync fence = nullptr;
+    GLuint queries[2] = {0, 0};
+    bool failed = false;
+    std::function<void(GpuCompletion)> completed;
+};
+
+// What one thread draws with; touched only on that thread once made.
+struct EglGpuDevice::ThreadContext {
+    EGLContext context = EGL_NO_CONTEXT;
+    GLuint vertexArray = 0;
+    GLuint uniformBuffer = 0;
+    std::map<GpuTargetId, GLuint> framebuffers;
+    std::map<GpuFrameId, InFlightFrame> inFlight;
+    // Schedules a fence poll on this thread's run loop.
+    std::function<void(Seconds, std::function<void()>)> postAfter;
+    bool polling = false;
 };
 
 namespace {
 
 // How often the run loop looks at the fences of frames in flight.
 constexpr Seconds pollInterval = 0.001;
+// How long a thread letting go of the device waits for each of its frames still in flight.
+constexpr GLuint64 detachWaitNanoseconds = 1'000'000'000;
 
 std::string eglError(const char* step) {
     char code[16];
@@ -88,81 +113,199 @@ std::optional<std::string> shaderLog(GLuint shader, const char* stage) {
 } // namespace
 
 EglGpuDevice::EglGpuDevice(RunLoop& runLoop, xcb_connection_t* connection, int screenNumber)
-    : m_runLoop(runLoop), m_connection(connection), m_screenNumber(screenNumber),
-      m_context(std::make_unique<Context>()) {}
+    : m_connection(connection), m_screenNumber(screenNumber), m_display(std::make_unique<Display>()),
+      m_runLoop(runLoop) {}
 
 EglGpuDevice::~EglGpuDevice() {
     *m_alive = false;
-    if (m_context->display == EGL_NO_DISPLAY)
+    if (m_display->display == EGL_NO_DISPLAY)
         return;
     for (const auto& [window, surface] : m_windowSurfaces)
         if (surface)
-            eglDestroySurface(m_context->display, static_cast<EGLSurface>(surface));
-    if (makeCurrent()) {
-        for (auto& [id, frame] : m_inFlight) {
-            glDeleteSync(static_cast<GLsync>(frame.fence));
+            eglDestroySurface(m_display->display, static_cast<EGLSurface>(surface));
+    // Worker contexts left attached go with the device; their objects go with the share group.
+    const auto self = m_contexts.find(std::this_thread::get_id());
+    if (self != m_contexts.end() && eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE,
+                                                   self->second->context)) {
+        for (auto& [id, frame] : self->second->inFlight) {
+            glDeleteSync(frame.fence);
             glDeleteQueries(2, frame.queries);
         }
-        for (auto& [id, target] : m_targets) {
-            glDeleteFramebuffers(1, &target.framebuffer);
+        for (auto& [id, target] : m_targets)
             glDeleteTextures(1, &target.texture);
-        }
+        for (auto& [id, framebuffer] : self->second->framebuffers)
+            glDeleteFramebuffers(1, &framebuffer);
     }
-    eglMakeCurrent(m_context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (m_context->context != EGL_NO_CONTEXT)
-        eglDestroyContext(m_context->display, m_context->context);
-    eglTerminate(m_context->display);
+    eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    for (auto& [thread, context] : m_contexts)
+        eglDestroyContext(m_display->display, context->context);
+    eglTerminate(m_display->display);
 }
 
-bool EglGpuDevice::makeCurrent() {
-    if (m_context->context == EGL_NO_CONTEXT)
-        return false;
-    if (eglGetCurrentContext() == m_context->context)
-        return true;
-    return eglMakeCurrent(m_context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context->context) == EGL_TRUE;
+EglGpuDevice::ThreadContext* EglGpuDevice::current() {
+    ThreadContext* context = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_contexts.find(std::this_thread::get_id());
+        if (it == m_contexts.end())
+            return nullptr;
+        context = it->second.get();
+    }
+    if (eglGetCurrentContext() == context->context)
+        return context;
+    if (!eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context))
+        return nullptr;
+    return context;
 }
 
-std::optional<std::string> EglGpuDevice::start() {
-    Context& c = *m_context;
-    c.display = connectionDisplay(m_connection, m_screenNumber);
-    c.drawsIntoWindows = c.display != EGL_NO_DISPLAY;
-    if (!c.drawsIntoWindows) {
-        c.display = surfacelessDisplay();
-        if (c.display == EGL_NO_DISPLAY)
-            return eglError("eglGetDisplay");
-        if (!eglInitialize(c.display, nullptr, nullptr)) {
-            std::string error = eglError("eglInitialize");
-            c.display = EGL_NO_DISPLAY;
-            return error;
-        }
+std::size_t EglGpuDevice::contextCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_contexts.size();
+}
+
+std::optional<EglGpuDevice::Target> EglGpuDevice::targetFor(GpuTargetId id) const {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_targets.find(id);
+    if (it == m_targets.end())
+        return std::nullopt;
+    return it->second;
+}
+
+unsigned EglGpuDevice::framebufferFor(ThreadContext& context, GpuTargetId id, const Target& target) {
+    {
+        // Targets released meanwhile (on any thread) leave framebuffers behind in this context.
+        std::lock_guard lock(m_mutex);
+        for (auto it = context.framebuffers.begin(); it != context.framebuffers.end();)
+            if (!m_targets.count(it->first)) {
+                glDeleteFramebuffers(1, &it->second);
+                it = context.framebuffers.erase(it);
+            } else {
+                ++it;
+            }
     }
+    if (const auto known = context.framebuffers.find(id); known != context.framebuffers.end())
+        return known->second;
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        glDeleteFramebuffers(1, &framebuffer);
+        return 0;
+    }
+    context.framebuffers[id] = framebuffer;
+    return framebuffer;
+}
+
+std::unique_ptr<EglGpuDevice::ThreadContext>
+EglGpuDevice::makeContext(std::function<void(Seconds, std::function<void()>)> postAfter) {
+    Display& d = *m_display;
+    // The API is chosen per thread.
     if (!eglBindAPI(EGL_OPENGL_API))
-        return eglError("eglBindAPI");
+        return nullptr;
     const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     // A context without a config serves a surfaceless display and takes any window's surface.
-    if (c.drawsIntoWindows || !eglChooseConfig(c.display, configAttributes, &config, 1, &count) || count < 1)
+    if (d.drawsIntoWindows || !eglChooseConfig(d.display, configAttributes, &config, 1, &count) || count < 1)
         config = nullptr;
     const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                                        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                        EGL_NONE};
-    c.context = eglCreateContext(c.display, config, EGL_NO_CONTEXT, contextAttributes);
-    if (c.context == EGL_NO_CONTEXT)
+    auto context = std::make_unique<ThreadContext>();
+    context->context = eglCreateContext(d.display, config, d.shared, contextAttributes);
+    if (context->context == EGL_NO_CONTEXT)
+        return nullptr;
+    if (!eglMakeCurrent(d.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context)) {
+        eglDestroyContext(d.display, context->context);
+        return nullptr;
+    }
+    glGenVertexArrays(1, &context->vertexArray);
+    glGenBuffers(1, &context->uniformBuffer);
+    glBindBuffer(GL_UNIFORM_BUFFER, context->uniformBuffer);
+    glBufferData(GL_UNIFORM_BUFFER, 64, nullptr, GL_DYNAMIC_DRAW);
+    context->postAfter = std::move(postAfter);
+    return context;
+}
+
+std::optional<std::string> EglGpuDevice::start() {
+    Display& d = *m_display;
+    d.display = connectionDisplay(m_connection, m_screenNumber);
+    d.drawsIntoWindows = d.display != EGL_NO_DISPLAY;
+    if (!d.drawsIntoWindows) {
+        d.display = surfacelessDisplay();
+        if (d.display == EGL_NO_DISPLAY)
+            return eglError("eglGetDisplay");
+        if (!eglInitialize(d.display, nullptr, nullptr)) {
+            std::string error = eglError("eglInitialize");
+            d.display = EGL_NO_DISPLAY;
+            return error;
+        }
+    }
+    RunLoop* loop = &m_runLoop;
+    std::unique_ptr<ThreadContext> context = makeContext([loop](Seconds delay, std::function<void()> work) {
+        loop->postAfter(delay, std::move(work));
+    });
+    if (!context)
         return eglError("eglCreateContext (OpenGL 3.3 core)");
-    if (!makeCurrent())
-        return eglError("eglMakeCurrent without a surface");
+    d.shared = context->context;
     const GLubyte* renderer = glGetString(GL_RENDERER);
     m_name = renderer ? reinterpret_cast<const char*>(renderer) : "OpenGL";
-    glGenVertexArrays(1, &m_vertexArray);
-    glGenBuffers(1, &m_uniformBuffer);
-    glBindBuffer(GL_UNIFORM_BUFFER, m_uniformBuffer);
-    glBufferData(GL_UNIFORM_BUFFER, 64, nullptr, GL_DYNAMIC_DRAW);
+    std::lock_guard lock(m_mutex);
+    m_contexts[std::this_thread::get_id()] = std::move(context);
     return std::nullopt;
 }
 
+bool EglGpuDevice::attachThread(WorkerThread& thread) {
+    if (m_display->shared == EGL_NO_CONTEXT)
+        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_contexts.count(std::this_thread::get_id()))
+            return true;
+    }
+    WorkerThread* worker = &thread;
+    std::unique_ptr<ThreadContext> context = makeContext([worker](Seconds delay, std::function<void()> work) {
+        worker->postAfter(delay, std::move(work));
+    });
+    if (!context)
+        return false;
+    std::lock_guard lock(m_mutex);
+    m_contexts[std::this_thread::get_id()] = std::move(context);
+    return true;
+}
+
+void EglGpuDevice::detachThread() {
+    ThreadContext* context = current();
+    if (!context || context->context == m_display->shared)
+        return;
+    // Frames still in flight finish here, in the order they were submitted; one that a stuck device does not
+    // finish within a second counts as failed, so a thread never waits for ever.
+    while (!context->inFlight.empty()) {
+        InFlightFrame& first = context->inFlight.begin()->second;
+        const GLenum state = glClientWaitSync(first.fence, GL_SYNC_FLUSH_COMMANDS_BIT, detachWaitNanoseconds);
+        if (state == GL_WAIT_FAILED || state == GL_TIMEOUT_EXPIRED)
+            first.failed = true;
+        finish(*context, context->inFlight.begin()->first);
+    }
+    destroyContext(*context);
+    std::lock_guard lock(m_mutex);
+    m_contexts.erase(std::this_thread::get_id());
+}
+
+void EglGpuDevice::destroyContext(ThreadContext& context) {
+    for (auto& [id, framebuffer] : context.framebuffers)
+        glDeleteFramebuffers(1, &framebuffer);
+    glDeleteVertexArrays(1, &context.vertexArray);
+    glDeleteBuffers(1, &context.uniformBuffer);
+    eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(m_display->display, context.context);
+}
+
 std::variant<GpuProgramId, std::string> EglGpuDevice::compileProgram(const GpuProgramSource& source) {
-    if (!makeCurrent())
+    if (!current())
         return std::string("no context");
     auto compile = [](GLenum type, const std::string& text) {
         const GLuint shader = glCreateShader(type);
@@ -210,7 +353,7 @@ std::variant<GpuProgramId, std::string> EglGpuDevice::compileProgram(const GpuPr
 }
 
 std::optional<GpuTextureId> EglGpuDevice::makeTexture(int width, int height, const std::vector<std::uint8_t>& rgba) {
-    if (!makeCurrent() || width < 1 || height < 1 || rgba.size() != std::size_t(width) * std::size_t(height) * 4)
+    if (!current() || width < 1 || height < 1 || rgba.size() != std::size_t(width) * std::size_t(height) * 4)
         return std::nullopt;
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -229,55 +372,74 @@ std::optional<GpuTextureId> EglGpuDevice::makeTexture(int width, int height, con
 }
 
 std::optional<GpuSurface> EglGpuDevice::makeRenderTarget(int width, int height) {
-    if (!makeCurrent() || width < 1 || height < 1)
+    ThreadContext* context = current();
+    if (!context || width < 1 || height < 1)
         return std::nullopt;
-    Target target{0, 0, width, height};
+    Target target{0, width, height};
     glGenTextures(1, &target.texture);
     glBindTexture(GL_TEXTURE_2D, target.texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glGenFramebuffers(1, &target.framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete || glGetError() != GL_NO_ERROR) {
-        glDeleteFramebuffers(1, &target.framebuffer);
+    if (glGetError() != GL_NO_ERROR) {
         glDeleteTextures(1, &target.texture);
         return std::nullopt;
     }
-    const GpuTargetId id = m_nextTarget++;
-    m_targets[id] = target;
+    GpuTargetId id = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        id = m_nextTarget++;
+        m_targets[id] = target;
+    }
+    // A target that cannot be drawn into is no target.
+    if (framebufferFor(*context, id, target) == 0) {
+        releaseRenderTarget(id);
+        return std::nullopt;
+    }
     return GpuSurface{id, width, height};
 }
 
 void EglGpuDevice::releaseRenderTarget(GpuTargetId id) {
-    const auto it = m_targets.find(id);
-    if (it == m_targets.end() || !makeCurrent())
+    ThreadContext* context = current();
+    if (!context)
         return;
-    glDeleteFramebuffers(1, &it->second.framebuffer);
-    glDeleteTextures(1, &it->second.texture);
-    m_targets.erase(it);
+    std::optional<Target> target;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_targets.find(id);
+        if (it == m_targets.end())
+            return;
+        target = it->second;
+        m_targets.erase(it);
+    }
+    if (const auto framebuffer = context->framebuffers.find(id); framebuffer != context->framebuffers.end()) {
+        glDeleteFramebuffers(1, &framebuffer->second);
+        context->framebuffers.erase(framebuffer);
+    }
+    glDeleteTextures(1, &target->texture);
 }
 
 std::optional<GpuFrameId> EglGpuDevice::submit(const GpuFrame& frame, std::function<void(GpuCompletion)> completed) {
-    const auto target = m_targets.find(frame.target);
-    if (target == m_targets.end() || !makeCurrent())
+    ThreadContext* context = current();
+    const std::optional<Target> target = targetFor(frame.target);
+    if (!context || !target)
+        return std::nullopt;
+    const GLuint framebuffer = framebufferFor(*context, frame.target, *target);
+    if (framebuffer == 0)
         return std::nullopt;
     while (glGetError() != GL_NO_ERROR) {
     }
-    InFlight flight;
+    InFlightFrame flight;
     glGenQueries(2, flight.queries);
     glQueryCounter(flight.queries[0], GL_TIMESTAMP);
-    glBindFramebuffer(GL_FRAMEBUFFER, target->second.framebuffer);
-    glViewport(0, 0, target->second.width, target->second.height);
-    glBindVertexArray(m_vertexArray);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, m_uniformBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, target->width, target->height);
+    glBindVertexArray(context->vertexArray);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, context->uniformBuffer);
     glActiveTexture(GL_TEXTURE0);
     for (const GpuDraw& draw : frame.draws) {
         glUseProgram(draw.program);
-        glBindBuffer(GL_UNIFORM_BUFFER, m_uniformBuffer);
+        glBindBuffer(GL_UNIFORM_BUFFER, context->uniformBuffer);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(draw.uniforms.size()), draw.uniforms.data());
         glBindTexture(GL_TEXTURE_2D, draw.texture);
         if (draw.blend == GpuBlend::replace) {
@@ -301,15 +463,19 @@ std::optional<GpuFrameId> EglGpuDevice::submit(const GpuFrame& frame, std::funct
         return std::nullopt;
     }
     flight.completed = std::move(completed);
-    const GpuFrameId id = m_nextFrame++;
-    m_inFlight.emplace(id, std::move(flight));
-    pollSoon();
+    GpuFrameId id = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        id = m_nextFrame++;
+    }
+    context->inFlight.emplace(id, std::move(flight));
+    pollSoon(*context);
     return id;
 }
 
-GpuCompletion EglGpuDevice::finish(GpuFrameId id) {
-    InFlight flight = std::move(m_inFlight.at(id));
-    m_inFlight.erase(id);
+GpuCompletion EglGpuDevice::finish(ThreadContext& context, GpuFrameId id) {
+    InFlightFrame flight = std::move(context.inFlight.at(id));
+    context.inFlight.erase(id);
     GpuCompletion outcome{!flight.failed, 0};
     GLuint64 begin = 0, end = 0;
     glGetQueryObjectui64v(flight.queries[0], GL_QUERY_RESULT, &begin);
@@ -317,62 +483,69 @@ GpuCompletion EglGpuDevice::finish(GpuFrameId id) {
     if (end > begin)
         outcome.gpuMilliseconds = double(end - begin) / 1e6;
     glDeleteQueries(2, flight.queries);
-    glDeleteSync(static_cast<GLsync>(flight.fence));
+    glDeleteSync(flight.fence);
     if (flight.completed)
         flight.completed(outcome);
     return outcome;
 }
 
-void EglGpuDevice::pollSoon() {
-    if (m_polling)
+void EglGpuDevice::pollSoon(ThreadContext& context) {
+    if (context.polling)
         return;
-    m_polling = true;
+    context.polling = true;
     std::weak_ptr<bool> alive = m_alive;
-    m_runLoop.postAfter(pollInterval, [this, alive] {
+    context.postAfter(pollInterval, [this, alive] {
         if (!alive.lock())
             return;
-        m_polling = false;
-        poll();
+        // The thread's context may have gone since (detached): nothing to poll then.
+        if (ThreadContext* now = current()) {
+            now->polling = false;
+            poll(*now);
+        }
     });
 }
 
-void EglGpuDevice::poll() {
-    if (!makeCurrent())
-        return;
+void EglGpuDevice::poll(ThreadContext& context) {
     std::vector<GpuFrameId> done;
-    for (const auto& [id, flight] : m_inFlight) {
-        const GLenum state = glClientWaitSync(static_cast<GLsync>(flight.fence), 0, 0);
+    for (const auto& [id, flight] : context.inFlight) {
+        const GLenum state = glClientWaitSync(flight.fence, 0, 0);
         if (state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED || state == GL_WAIT_FAILED)
             done.push_back(id);
     }
     // Completion handlers may submit or wait; each frame is looked up again.
     for (GpuFrameId id : done)
-        if (m_inFlight.count(id))
-            finish(id);
-    if (!m_inFlight.empty())
-        pollSoon();
+        if (context.inFlight.count(id))
+            finish(context, id);
+    if (!context.inFlight.empty())
+        pollSoon(context);
 }
 
 std::optional<GpuCompletion> EglGpuDevice::wait(GpuFrameId id, std::optional<Seconds> timeout) {
-    const auto it = m_inFlight.find(id);
-    if (it == m_inFlight.end() || !makeCurrent())
+    ThreadContext* context = current();
+    if (!context)
+        return std::nullopt;
+    const auto it = context->inFlight.find(id);
+    if (it == context->inFlight.end())
         return std::nullopt;
     const GLuint64 nanoseconds = timeout ? GLuint64(std::max(*timeout, 0.0) * 1e9) : GL_TIMEOUT_IGNORED;
-    const GLenum state =
-        glClientWaitSync(static_cast<GLsync>(it->second.fence), GL_SYNC_FLUSH_COMMANDS_BIT, nanoseconds);
+    const GLenum state = glClientWaitSync(it->second.fence, GL_SYNC_FLUSH_COMMANDS_BIT, nanoseconds);
     if (state == GL_TIMEOUT_EXPIRED)
         return std::nullopt;
     if (state == GL_WAIT_FAILED)
         it->second.failed = true;
-    return finish(id);
+    return finish(*context, id);
 }
 
 std::optional<Image> EglGpuDevice::readBack(GpuTargetId id) {
-    const auto it = m_targets.find(id);
-    if (it == m_targets.end() || !makeCurrent())
+    ThreadContext* context = current();
+    const std::optional<Target> target = targetFor(id);
+    if (!context || !target)
         return std::nullopt;
-    Image image(it->second.width, it->second.height);
-    glBindFramebuffer(GL_FRAMEBUFFER, it->second.framebuffer);
+    const GLuint framebuffer = framebufferFor(*context, id, *target);
+    if (framebuffer == 0)
+        return std::nullopt;
+    Image image(target->width, target->height);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     // Words of blue, green, red and alpha in memory order: premultiplied ARGB words on this machine.
     glReadPixels(0, 0, image.width, image.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, image.pixels.data());
@@ -389,9 +562,9 @@ void* EglGpuDevice::windowSurface(std::uint32_t windowNumber) {
     xcb_get_geometry_reply_t* geometry =
         xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, windowNumber), nullptr);
     if (geometry) {
-        if (const std::optional<EGLConfig> config = windowConfigFor(m_context->display, geometry->depth)) {
+        if (const std::optional<EGLConfig> config = windowConfigFor(m_display->display, geometry->depth)) {
             xcb_window_t window = windowNumber;
-            surface = eglCreatePlatformWindowSurface(m_context->display, *config, &window, nullptr);
+            surface = eglCreatePlatformWindowSurface(m_display->display, *config, &window, nullptr);
         }
         std::free(geometry);
     }
@@ -400,41 +573,48 @@ void* EglGpuDevice::windowSurface(std::uint32_t windowNumber) {
 }
 
 bool EglGpuDevice::presentInWindow(GpuTargetId id, std::uint32_t windowNumber) {
-    const auto target = m_targets.find(id);
-    if (!m_context->drawsIntoWindows || target == m_targets.end() || windowNumber == 0 || !makeCurrent())
+    if (!m_display->drawsIntoWindows || windowNumber == 0)
         return false;
+    ThreadContext* context = current();
+    const std::optional<Target> target = targetFor(id);
+    if (!context || !target)
+        return false;
+    const GLuint framebuffer = framebufferFor(*context, id, *target);
+    if (framebuffer == 0)
+        return false;
+    std::lock_guard windows(m_windowMutex);
     const auto surface = static_cast<EGLSurface>(windowSurface(windowNumber));
-    if (!surface || !eglMakeCurrent(m_context->display, surface, surface, m_context->context)) {
-        makeCurrent();
+    if (!surface || !eglMakeCurrent(m_display->display, surface, surface, context->context)) {
+        eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context);
         return false;
     }
-    eglSwapInterval(m_context->display, 0); // the frames are paced already: a swap never waits
+    eglSwapInterval(m_display->display, 0); // the frames are paced already: a swap never waits
     EGLint width = 0, height = 0;
-    eglQuerySurface(m_context->display, surface, EGL_WIDTH, &width);
-    eglQuerySurface(m_context->display, surface, EGL_HEIGHT, &height);
+    eglQuerySurface(m_display->display, surface, EGL_WIDTH, &width);
+    eglQuerySurface(m_display->display, surface, EGL_HEIGHT, &height);
     while (glGetError() != GL_NO_ERROR) {
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target->second.framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // A context first made current without a surface draws to no buffer of a window until told.
     glDrawBuffer(GL_BACK);
     glViewport(0, 0, width, height);
     // The target's rows run from the picture's top, the window's from its bottom.
-    glBlitFramebuffer(0, 0, target->second.width, target->second.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                      GL_LINEAR);
+    glBlitFramebuffer(0, 0, target->width, target->height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     bool shown = glGetError() == GL_NO_ERROR;
-    shown = eglSwapBuffers(m_context->display, surface) == EGL_TRUE && shown;
+    shown = eglSwapBuffers(m_display->display, surface) == EGL_TRUE && shown;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    eglMakeCurrent(m_context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context->context);
+    eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context);
     return shown;
 }
 
 void EglGpuDevice::forgetWindow(std::uint32_t windowNumber) {
+    std::lock_guard windows(m_windowMutex);
     const auto it = m_windowSurfaces.find(windowNumber);
     if (it == m_windowSurfaces.end())
         return;
     if (it->second)
-        eglDestroySurface(m_context->display, static_cast<EGLSurface>(it->second));
+        eglDestroySurface(m_display->display, static_cast<EGLSurface>(it->second));
     m_windowSurfaces.erase(it);
 }
 

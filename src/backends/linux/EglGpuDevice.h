@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 struct xcb_connection_t;
 
@@ -16,8 +18,13 @@ namespace nokto {
 // and draws finished frames straight into our windows through window surfaces made on first use; requests on
 // one connection keep their order, so a frame drawn this way never lands before a panel change made just
 // before it. Without a connection (or where EGL cannot use it) the context is surfaceless and frames are read
-// back. Frames are followed with fence syncs and timed with timestamp queries; the run loop polls the fences
-// and reports completions.
+// back. Frames are followed with fence syncs and timed with timestamp queries; the submitting thread's run
+// loop polls the fences and reports completions.
+//
+// Each thread that draws has a context of its own in one share group: programs, textures and fences are
+// made once and shared; framebuffers, vertex arrays, queries and the uniform buffer are per context. The
+// device's own tables are guarded by one mutex; showing in a window takes a second one, as a window's
+// surface may be current on one thread at a time.
 class EglGpuDevice final : public GpuDevice {
 public:
     explicit EglGpuDevice(RunLoop& runLoop, xcb_connection_t* connection = nullptr, int screenNumber = 0);
@@ -36,43 +43,50 @@ public:
     std::optional<Image> readBack(GpuTargetId target) override;
     bool presentInWindow(GpuTargetId target, std::uint32_t windowNumber) override;
     void forgetWindow(std::uint32_t windowNumber) override;
+    bool attachThread(WorkerThread& thread) override;
+    void detachThread() override;
+
+    // Threads with a context of their own, the main thread's included.
+    std::size_t contextCount() const;
 
 private:
-    struct Context;
+    struct Display;
+    struct ThreadContext;
     struct Target {
         unsigned texture = 0;
-        unsigned framebuffer = 0;
         int width = 0;
         int height = 0;
     };
-    struct InFlight {
-        void* fence = nullptr;
-        unsigned queries[2] = {0, 0};
-        bool failed = false;
-        std::function<void(GpuCompletion)> completed;
-    };
 
-    bool makeCurrent();
+    // The calling thread's context, made current; null when it has none or it cannot be made current.
+    ThreadContext* current();
+    std::optional<Target> targetFor(GpuTargetId id) const;
+    // The target's framebuffer in this context, made on first use; framebuffers of released targets go.
+    unsigned framebufferFor(ThreadContext& context, GpuTargetId id, const Target& target);
+    std::unique_ptr<ThreadContext> makeContext(std::function<void(Seconds, std::function<void()>)> postAfter);
+    void destroyContext(ThreadContext& context);
     // The window's surface, made on first use; null when the window cannot take one (remembered).
     void* windowSurface(std::uint32_t windowNumber);
-    void pollSoon();
-    void poll();
-    GpuCompletion finish(GpuFrameId frame);
+    void pollSoon(ThreadContext& context);
+    void poll(ThreadContext& context);
+    GpuCompletion finish(ThreadContext& context, GpuFrameId frame);
 
-    RunLoop& m_runLoop;
     xcb_connection_t* m_connection = nullptr;
     int m_screenNumber = 0;
-    std::unique_ptr<Context> m_context;
-    // By window number; a null surface marks a window that cannot take one.
-    std::map<std::uint32_t, void*> m_windowSurfaces;
+    std::unique_ptr<Display> m_display;
     std::string m_name;
-    unsigned m_vertexArray = 0;
-    unsigned m_uniformBuffer = 0;
+
+    mutable std::mutex m_mutex; // guards what follows, up to the window mutex
+    std::map<std::thread::id, std::unique_ptr<ThreadContext>> m_contexts;
     std::map<GpuTargetId, Target> m_targets;
-    std::map<GpuFrameId, InFlight> m_inFlight;
     GpuTargetId m_nextTarget = 1;
     GpuFrameId m_nextFrame = 1;
-    bool m_polling = false;
+
+    std::mutex m_windowMutex; // held while a window's surface is used or let go
+    // By window number; a null surface marks a window that cannot take one.
+    std::map<std::uint32_t, void*> m_windowSurfaces;
+
+    RunLoop& m_runLoop;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

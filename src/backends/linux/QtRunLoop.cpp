@@ -1,5 +1,7 @@
 #include "backends/linux/QtRunLoop.h"
 
+#include "backends/linux/StdWorkerThread.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -189,6 +191,10 @@ std::unique_ptr<FrameSource> QtRunLoop::makeFrameSource(double maxFramesPerSecon
     if (maxFramesPerSecond > 0)
         rate = std::min(rate, maxFramesPerSecond);
     return std::make_unique<TimerFrameSource>(m_context.get(), *this, rate);
+}
+
+std::unique_ptr<WorkerThread> QtRunLoop::makeWorkerThread(const std::string& label) {
+    return std::make_unique<StdWorkerThread>(label, *this, m_displayRate);
 }
 
 bool QtRunLoop::isMainThread() const { return std::this_thread::get_id() == m_mainThread; }

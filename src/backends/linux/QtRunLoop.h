@@ -28,6 +28,7 @@ public:
                                      std::function<void()> onFire) override;
     std::unique_ptr<TaskQueue> makeQueue(const std::string& label) override;
     std::unique_ptr<FrameSource> makeFrameSource(double maxFramesPerSecond) override;
+    std::unique_ptr<WorkerThread> makeWorkerThread(const std::string& label) override;
     bool isMainThread() const override;
 
     // The display's refresh rate that paces frames; 60 until told.

@@ -1,5 +1,7 @@
 #include "backends/sim/SimGpuDevice.h"
 
+#include "platform/WorkerThread.h"
+
 namespace nokto {
 
 std::optional<std::string> SimGpuDevice::start() {
@@ -39,7 +41,7 @@ std::optional<GpuFrameId> SimGpuDevice::submit(const GpuFrame& frame, std::funct
     if (!m_targets.count(frame.target))
         return std::nullopt;
     const GpuFrameId id = m_nextFrame++;
-    m_frames.push_back({id, frame});
+    m_frames.push_back({id, frame, currentWorker() != nullptr});
     m_pending[id] = Pending{frame.target, std::move(completed)};
     if (!m_hold)
         m_runLoop.postAfter(m_latency, [this, id] {
@@ -95,6 +97,22 @@ bool SimGpuDevice::presentInWindow(GpuTargetId target, std::uint32_t windowNumbe
     m_heldWindows.insert(windowNumber);
     m_shownInWindows.push_back({windowNumber, it->second.lastFrame});
     return true;
+}
+
+bool SimGpuDevice::attachThread(WorkerThread& thread) {
+    if (!thread.isCurrent())
+        return false;
+    m_attached.insert(&thread);
+    return true;
+}
+
+void SimGpuDevice::detachThread() { m_attached.erase(currentWorker()); }
+
+WorkerThread* SimGpuDevice::currentWorker() const {
+    for (WorkerThread* thread : m_attached)
+        if (thread->isCurrent())
+            return thread;
+    return nullptr;
 }
 
 } // namespace nokto

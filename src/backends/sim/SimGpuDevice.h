@@ -18,6 +18,8 @@ public:
     struct Recorded {
         GpuFrameId id = 0;
         GpuFrame frame;
+        // Submitted from an attached worker thread, not the main thread.
+        bool onWorker = false;
     };
     // One frame shown straight in a window: the window and the frame that last completed into the target.
     struct Shown {
@@ -44,6 +46,8 @@ public:
     std::size_t liveTargets() const { return m_targets.size(); }
     int starts() const { return m_starts; }
     const std::vector<Shown>& shownInWindows() const { return m_shownInWindows; }
+    // Worker threads attached now.
+    std::size_t attachedThreads() const { return m_attached.size(); }
     // Windows held for showing frames, not yet forgotten.
     const std::set<std::uint32_t>& heldWindows() const { return m_heldWindows; }
 
@@ -58,6 +62,9 @@ public:
     std::optional<Image> readBack(GpuTargetId target) override;
     bool presentInWindow(GpuTargetId target, std::uint32_t windowNumber) override;
     void forgetWindow(std::uint32_t windowNumber) override { m_heldWindows.erase(windowNumber); }
+    // Worker threads of the simulated desktop run on the virtual loop, as the device's completions do.
+    bool attachThread(WorkerThread& thread) override;
+    void detachThread() override;
 
 private:
     struct Pending {
@@ -71,6 +78,8 @@ private:
     };
 
     GpuCompletion finish(GpuFrameId frame, bool completed);
+    // The attached worker whose work is running now, if any.
+    WorkerThread* currentWorker() const;
 
     RunLoop& m_runLoop;
     bool m_available = false;
@@ -87,6 +96,7 @@ private:
     bool m_drawsIntoWindows = false;
     std::vector<Shown> m_shownInWindows;
     std::set<std::uint32_t> m_heldWindows;
+    std::set<WorkerThread*> m_attached;
 };
 
 } // namespace nokto

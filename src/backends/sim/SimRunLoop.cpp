@@ -1,5 +1,7 @@
 #include "backends/sim/SimRunLoop.h"
 
+#include "backends/sim/SimWorkerThread.h"
+
 #include <cmath>
 #include <string>
 
@@ -122,6 +124,10 @@ void SimRunLoop::postAfter(Seconds delay, std::function<void()> work) {
 std::unique_ptr<Timer> SimRunLoop::makeTimer(Seconds interval, TimerRepeat repeat, Seconds /*tolerance*/,
                                              std::function<void()> onFire) {
     return std::make_unique<SimTimer>(*this, interval, repeat, std::move(onFire));
+}
+
+std::unique_ptr<WorkerThread> SimRunLoop::makeWorkerThread(const std::string& label) {
+    return std::make_unique<SimWorkerThread>(*this, label);
 }
 
 std::unique_ptr<TaskQueue> SimRunLoop::makeQueue(const std::string& label) {

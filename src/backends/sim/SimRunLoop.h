@@ -33,6 +33,7 @@ public:
                                      std::function<void()> onFire) override;
     std::unique_ptr<TaskQueue> makeQueue(const std::string& label) override;
     std::unique_ptr<FrameSource> makeFrameSource(double maxFramesPerSecond) override;
+    std::unique_ptr<WorkerThread> makeWorkerThread(const std::string& label) override;
     bool isMainThread() const override { return true; }
 
     // Runs everything that is due by now + `delay`, in time order, moving the clock along; the clock ends

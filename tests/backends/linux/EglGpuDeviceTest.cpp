@@ -6,6 +6,7 @@
 #include "effects/EffectDraw.h"
 #include "effects/FXGPU.h"
 #include "effects/FXGPUNoise.h"
+#include "platform/WorkerThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -180,6 +182,90 @@ TEST_F(EglGpuDeviceTest, SubmittedFramesCompleteOnTheRunLoopWithTheirGpuTime) {
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome->completed);
     EXPECT_GE(outcome->gpuMilliseconds, 0.0);
+    gpu->returnSurfaces(ring, false);
+}
+
+// Runs `work` on the worker thread and waits for what it returns.
+template <typename Work>
+auto onThread(WorkerThread& thread, Work work) {
+    std::packaged_task<decltype(work())()> task(std::move(work));
+    auto result = task.get_future();
+    thread.post([&task] { task(); });
+    return result.get();
+}
+
+// Two effect threads draw at once, each through a context of its own in the renderer's share group: the
+// programs compiled once on the main thread and the noise texture serve both, and each thread's frames
+// complete on that thread. The frames equal the main thread's, and a thread that lets go leaves no context.
+TEST_F(EglGpuDeviceTest, TwoEffectThreadsShareTheProgramsCompiledOnce) {
+    FXGPUFrameParams p;
+    p.kind = FXGPUKind::snap;
+    p.dark = true;
+    p.progress = 0.6;
+    p.elapsed = 0.3;
+    p.duration = 1;
+    p.wake = {50, 40};
+    const std::optional<Image> reference = gpu->renderImage(p, 120, 90);
+    ASSERT_TRUE(reference);
+
+    struct Panel {
+        std::unique_ptr<WorkerThread> thread;
+        GpuSurface surface;
+        std::future<std::optional<Image>> frame;
+    };
+    std::vector<Panel> panels(2);
+    for (Panel& panel : panels) {
+        panel.thread = loop.makeWorkerThread("umbrafold.fx");
+        panel.surface = gpu->makeSurface(120, 90).value();
+    }
+    for (Panel& panel : panels) {
+        WorkerThread& thread = *panel.thread;
+        const GpuSurface surface = panel.surface;
+        panel.frame = std::async(std::launch::async, [&thread, surface, this, p] {
+            return onThread(thread, [&thread, surface, this, p]() -> std::optional<Image> {
+                if (!device->attachThread(thread))
+                    return std::nullopt;
+                bool completedHere = false;
+                const std::optional<GpuFrameId> frame =
+                    gpu->encode(p, surface, [&](GpuCompletion) { completedHere = thread.isCurrent(); });
+                std::optional<Image> image;
+                if (frame && gpu->wait(*frame, std::nullopt) && completedHere)
+                    image = gpu->readBack(surface);
+                device->detachThread();
+                return image;
+            });
+        });
+    }
+    for (Panel& panel : panels) {
+        const std::optional<Image> image = panel.frame.get();
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixels, reference->pixels);
+        gpu->releaseSurface(panel.surface);
+    }
+    EXPECT_EQ(device->contextCount(), 1u);
+}
+
+// A thread that lets go while its frames are still in flight finishes them first: each completion runs
+// once, on that thread, before its context goes.
+TEST_F(EglGpuDeviceTest, LettingGoFinishesTheThreadsFramesInFlight) {
+    const GpuRing ring = gpu->takeSurfaces(320, 200);
+    ASSERT_EQ(ring.size(), 3u);
+    std::unique_ptr<WorkerThread> thread = loop.makeWorkerThread("umbrafold.fx");
+    WorkerThread& worker = *thread;
+    const std::vector<bool> completions = onThread(worker, [&] {
+        std::vector<bool> onWorker;
+        if (!device->attachThread(worker))
+            return onWorker;
+        FXGPUFrameParams p;
+        p.kind = FXGPUKind::burn;
+        p.progress = 0.5;
+        for (const GpuSurface& surface : ring)
+            gpu->encode(p, surface, [&](GpuCompletion c) { onWorker.push_back(c.completed && worker.isCurrent()); });
+        device->detachThread();
+        return onWorker;
+    });
+    EXPECT_EQ(completions, std::vector<bool>(3, true));
+    EXPECT_EQ(device->contextCount(), 1u);
     gpu->returnSurfaces(ring, false);
 }
 

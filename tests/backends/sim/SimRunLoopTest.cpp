@@ -1,5 +1,7 @@
 #include "backends/sim/SimRunLoop.h"
 
+#include "platform/WorkerThread.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -55,6 +57,42 @@ TEST(SimRunLoopTest, WallClockJumpsLeaveUptimeAlone) {
     EXPECT_EQ(loop.uptime(), up);
     loop.advanceBy(1);
     EXPECT_DOUBLE_EQ(loop.uptime(), up + 1);
+}
+
+// The worker thread of the simulated desktop runs on the virtual loop: its work, its frames and its final
+// work are its own (`isCurrent`); once stopped nothing queued runs. Stopped from elsewhere it ends at once;
+// stopped from its own work, the final work follows that work.
+TEST(SimRunLoopTest, WorkerThreadRunsInVirtualTimeAndStopsWithItsFinalWork) {
+    SimRunLoop loop;
+    std::unique_ptr<WorkerThread> worker = loop.makeWorkerThread("umbrafold.fx");
+    WorkerThread& thread = *worker;
+    std::vector<std::string> ran;
+    EXPECT_FALSE(thread.isCurrent());
+    thread.post([&] { ran.push_back(thread.isCurrent() ? "posted" : "posted elsewhere"); });
+    std::unique_ptr<FrameSource> frames = thread.makeFrameSource(60);
+    frames->start([&](Seconds) { ran.push_back(thread.isCurrent() ? "frame" : "frame elsewhere"); });
+    thread.postAfter(0.5, [&] { ran.push_back("too late"); });
+    loop.advanceBy(1.0 / 60 + 1e-6);
+    EXPECT_EQ(ran, (std::vector<std::string>{"posted", "frame"}));
+
+    bool lastOnThread = false;
+    thread.stop([&] {
+        lastOnThread = thread.isCurrent();
+        ran.push_back("last");
+    });
+    thread.stop([&] { ran.push_back("second last"); });
+    EXPECT_EQ(ran.back(), "last");
+    thread.post([&] { ran.push_back("after stop"); });
+    loop.advanceBy(1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"posted", "frame", "last"}));
+    EXPECT_TRUE(lastOnThread);
+
+    std::unique_ptr<WorkerThread> other = loop.makeWorkerThread("other");
+    bool otherLast = false;
+    other->post([&] { other->stop([&] { otherLast = true; }); });
+    loop.runUntilIdle();
+    EXPECT_TRUE(otherLast);
+    other.reset();
 }
 
 } // namespace
