@@ -107,6 +107,19 @@ protected:
         ASSERT_TRUE(c().overlay->isShown);
     }
 
+    // The browser plays its video and is the kept window over the black, with "videoControlsStayDark" on and
+    // its focus on a button.
+    void keepBrowserVideoWithTheFocusOnAButton() {
+        set("videoControlsStayDark", Value(true));
+        activity.media.appPIDs = {browserPid};
+        activity.media.reasons[browserPid] = "video power assertion";
+        focusOn(browserPid, "button");
+        blackOut();
+        advance(2);
+        ASSERT_TRUE(c().lighting.kept);
+        ASSERT_EQ(c().lighting.kept->id, browserWindow);
+    }
+
     SimDesktop desk;
     ScriptedMedia activity;
     std::unique_ptr<Program> program;
@@ -202,14 +215,7 @@ TEST_F(BrowserFocusTest, AReadOvertakenByANewFrontAppIsDroppedAndTheNextPassRead
 // Space in the kept video window with "videoControlsStayDark" on: nothing while the browser's focus is on
 // a button; with a text field focused the window lights for 3.5 s. Shortcuts and Tab invalidate the focus.
 TEST_F(BrowserFocusTest, PlayerKeysLightTheKeptVideoWindowOnlyWhileATextFieldHasTheFocus) {
-    set("videoControlsStayDark", Value(true));
-    activity.media.appPIDs = {browserPid};
-    activity.media.reasons[browserPid] = "video power assertion";
-    focusOn(browserPid, "button");
-    blackOut();
-    advance(2);
-    ASSERT_TRUE(c().lighting.kept);
-    ASSERT_EQ(c().lighting.kept->id, browserWindow);
+    ASSERT_NO_FATAL_FAILURE(keepBrowserVideoWithTheFocusOnAButton());
     ASSERT_EQ(focus().isTextInput, false) << "the kept video of the browser asks for its focus";
 
     const auto litUntil = [&]() -> std::optional<WallTime> {
@@ -254,14 +260,7 @@ TEST_F(BrowserFocusTest, PlayerKeysLightTheKeptVideoWindowOnlyWhileATextFieldHas
 // key is typing and wakes the screen.
 TEST_F(BrowserFocusTest, APlayerKeyKeepsTheBlackOnlyWhileTheBrowsersFocusIsOnNoTextField) {
     set("spotlight", Value(false));
-    set("videoControlsStayDark", Value(true));
-    activity.media.appPIDs = {browserPid};
-    activity.media.reasons[browserPid] = "video power assertion";
-    focusOn(browserPid, "button");
-    blackOut();
-    advance(2);
-    ASSERT_TRUE(c().lighting.kept);
-    ASSERT_EQ(c().lighting.kept->id, browserWindow);
+    ASSERT_NO_FATAL_FAILURE(keepBrowserVideoWithTheFocusOnAButton());
     ASSERT_TRUE(c().videoDetection().isPlayerWindow(*c().lighting.kept));
     ASSERT_EQ(focus().isTextInput, false);
 

@@ -1,4 +1,5 @@
 #include "support/x11/ProgramRun.h"
+#include "support/x11/QtLineClient.h"
 #include "support/x11/X11FolderFixture.h"
 #include "support/x11/X11Session.h"
 
@@ -22,51 +23,6 @@ namespace {
 constexpr std::uint32_t red = 0xFF0000;
 constexpr std::uint32_t green = 0x00FF00;
 constexpr std::uint32_t black = 0x000000;
-
-// The Qt window with a line edit, its accessibility bridge on; the edit's text is written to a file.
-class LineClient {
-public:
-    LineClient(const std::string& textFile) {
-        int output[2];
-        if (pipe(output) != 0)
-            return;
-        const std::string path =
-            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "nokto_qt_line_client").string();
-        const std::vector<std::string> arguments = {path, "0000FF", "100", "120", "400", "200", textFile};
-        std::vector<char*> argv;
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<std::string> environment = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"};
-        for (char** e = environ; *e; ++e)
-            environment.emplace_back(*e);
-        std::vector<char*> envp;
-        for (const std::string& e : environment)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, output[0]);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(output[1]);
-        char ch = 0;
-        while (m_pid > 0 && read(output[0], &ch, 1) == 1 && ch != '\n') {
-        }
-        close(output[0]);
-    }
-    ~LineClient() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-};
 
 // The focus modes on the real desktop: two coloured clients that overlap (the green one in front), the
 // program driven by its automation URLs and the pointer by xdotool.
@@ -162,7 +118,8 @@ TEST_F(FocusModesX11Test, WorkFocusKeepsTheActiveClientLitAndSurvivesARestart) {
 
 TEST_F(FocusModesX11Test, AClickOnADarkLineEditLightsItsWindowAndTypingLandsInTheEdit) {
     const std::string textFile = folder.path() + "/typed.txt";
-    LineClient lines(textFile);
+    test::QtLineClient lines({.textFile = textFile});
+    ASSERT_TRUE(lines.waitUntilShown());
     test::TestClient other(green, {600, 220, 300, 200}, "other");
     ASSERT_TRUE(test::waitUntil([&] { return pixel(120, 140) == 0x0000FF && pixel(750, 320) == green; }));
     ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "750", "320", "click", "1"}), 0); // the other in use

@@ -1,5 +1,6 @@
 // The focused element of a real Qt client over AT-SPI, from the focus events the client sends: a line
 // edit takes text, a push button does not, and each is read with its frame.
+#include "support/x11/QtLineClient.h"
 #include "support/x11/X11DesktopFixture.h"
 #include "video/ElementReads.h"
 #include "video/FocusedElementRead.h"
@@ -17,33 +18,12 @@ namespace {
 
 class FocusedElementX11Test : public test::X11DesktopFixture {
 protected:
-    void TearDown() override {
-        if (client > 0) {
-            ::kill(client, SIGKILL);
-            waitpid(client, nullptr, 0);
-        }
-        X11DesktopFixture::TearDown();
-    }
-
     // A Qt window with a line edit (300 × 40) and a push button (120 × 40) after it in the focus chain, its
     // accessibility bridge on.
     void startClient() {
-        const std::string path =
-            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "nokto_qt_line_client").string();
-        const std::string textFile = folder.path() + "/typed.txt";
-        std::vector<std::string> arguments = {path, "0000FF", "100", "120", "400", "240", textFile, "button"};
-        std::vector<std::string> environment = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"};
-        for (char** e = environ; *e; ++e)
-            environment.emplace_back(*e);
-        std::vector<char*> argv, envp;
-        for (std::string& a : arguments)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        if (posix_spawn(&client, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-            client = -1;
+        line = std::make_unique<test::QtLineClient>(test::QtLineClient::Spec{
+            .width = 400, .height = 240, .textFile = folder.path() + "/typed.txt", .withButton = true});
+        client = line->pid();
     }
 
     // Waits until the client's focused element reads as `textInput`.
@@ -57,6 +37,7 @@ protected:
             10);
     }
 
+    std::unique_ptr<test::QtLineClient> line;
     pid_t client = -1;
 };
 
@@ -94,8 +75,7 @@ TEST_F(FocusedElementX11Test, TheFocusedElementFollowsTheFocusFromTheEditToTheBu
     ASSERT_TRUE(focusReads(true, focus)) << "back in the edit";
 
     const pid_t gone = client;
-    ::kill(client, SIGKILL);
-    waitpid(client, nullptr, 0);
+    line->end();
     client = -1;
     EXPECT_TRUE(test::waitUntil(
         [&] {

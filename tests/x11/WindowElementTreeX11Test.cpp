@@ -1,6 +1,7 @@
 // The program's bounded read of a small window's element tree, over AT-SPI from a real Qt client.
 #include "accessibility/AccessibilityActions.h"
 #include "app/Controller.h"
+#include "support/x11/QtLineClient.h"
 #include "support/x11/X11DesktopFixture.h"
 #include "video/ElementReads.h"
 
@@ -17,32 +18,11 @@ namespace {
 
 class WindowElementTreeX11Test : public test::X11DesktopFixture {
 protected:
-    void TearDown() override {
-        if (client > 0) {
-            ::kill(client, SIGKILL);
-            waitpid(client, nullptr, 0);
-        }
-        X11DesktopFixture::TearDown();
-    }
-
     // A Qt window with one line edit (300 x 40), its accessibility bridge on.
     void startLineClient() {
-        const std::string path =
-            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "nokto_qt_line_client").string();
-        const std::string textFile = folder.path() + "/typed.txt";
-        std::vector<std::string> arguments = {path, "0000FF", "100", "120", "400", "200", textFile};
-        std::vector<std::string> environment = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"};
-        for (char** e = environ; *e; ++e)
-            environment.emplace_back(*e);
-        std::vector<char*> argv, envp;
-        for (std::string& a : arguments)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        if (posix_spawn(&client, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-            client = -1;
+        line = std::make_unique<test::QtLineClient>(
+            test::QtLineClient::Spec{.textFile = folder.path() + "/typed.txt"});
+        client = line->pid();
     }
 
     static const HUDNode* find(const HUDNode& node, const std::function<bool(const HUDNode&)>& match) {
@@ -54,6 +34,7 @@ protected:
         return nullptr;
     }
 
+    std::unique_ptr<test::QtLineClient> line;
     pid_t client = -1;
 };
 
