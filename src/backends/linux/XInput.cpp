@@ -118,16 +118,9 @@ XInput::~XInput() {
 Point XInput::pointerLocation() const {
     if (!m_connection.isConnected())
         return {};
-    // An answer of the last few milliseconds stands while no motion came meanwhile. With raw events, motion
-    // drops the answer as it arrives and a move they miss (a warp by another client) is looked for at the
-    // follow's pace, which asks for the pointer too: until then the answer stays good, as the idle time's
-    // does, and a black at rest asks the server for neither on most of its steps.
-    if (m_rawEvents)
-        followInputWithoutRawEvents();
+    // An answer of the last few milliseconds stands while no motion came meanwhile.
     const Seconds now = m_clock.uptime();
-    const Seconds kept = m_rawEvents ? followCheckInterval : answerKept;
-    if (m_pointerAnswer && now >= m_pointerAnsweredAt && now - m_pointerAnsweredAt < kept &&
-        !(m_rawEvents && rawPointerEventWaiting()))
+    if (m_pointerAnswer && now >= m_pointerAnsweredAt && now - m_pointerAnsweredAt < answerKept)
         return *m_pointerAnswer;
     m_pointerAnswer.reset();
     xcb_connection_t* c = m_connection.raw();
@@ -137,17 +130,6 @@ Point XInput::pointerLocation() const {
     m_pointerAnswer = m_connection.rootToScreen(RootPoint{double(pointer->root_x), double(pointer->root_y)});
     m_pointerAnsweredAt = now;
     return *m_pointerAnswer;
-}
-
-bool XInput::rawPointerEventWaiting() const {
-    const std::optional<std::uint8_t> opcode = m_connection.xinputOpcode();
-    return opcode && m_connection.anyUndispatched([&](const xcb_generic_event_t& event) {
-        if ((event.response_type & 0x7F) != XCB_GE_GENERIC)
-            return false;
-        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
-        return generic.extension == *opcode &&
-               (generic.event_type == XCB_INPUT_RAW_MOTION || generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS);
-    });
 }
 
 std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const {

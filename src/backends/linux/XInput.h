@@ -78,8 +78,6 @@ private:
     void handleEvent(const xcb_generic_event_t& event);
     void handleRaw(std::uint16_t type, const xcb_generic_event_t& event);
     void followInputWithoutRawEvents() const;
-    // A raw motion or button press the server sent that the event loop has not handled yet.
-    bool rawPointerEventWaiting() const;
     void deliver(InputEvent event) const;
     bool belongsToUs(xcb_window_t window) const;
     void grab(const HotKey& hotKey, bool on);
