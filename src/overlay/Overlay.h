@@ -93,6 +93,9 @@ public:
     std::vector<std::shared_ptr<OverlayEffectInput>> transitionInputs;
     OverlayTransitionScene transitionScene;
     std::vector<PanelId> fx;
+    // The wake's effect panel of each display, made and placed at its level while the black rests, showing
+    // nothing until a wake drawn on effect panels takes it; the wake then only starts drawing.
+    std::map<std::uint32_t, PanelId> preparedWakePanels;
     std::map<std::uint32_t, std::vector<Rect>> darkClips;
     std::map<std::uint32_t, std::vector<OverlayCornerSpandrel>> darkSpandrels;
     bool seeThrough = false;
@@ -181,6 +184,9 @@ private:
     PanelId makeOverlayPanel(const std::string& title);
     PanelId makeBackingPanel(const OverlayBackingCanvasKey& key);
     PanelId makeEffectPanel(const Rect& frame);
+    void prepareWakePanels();
+    std::optional<PanelId> takePreparedWakePanel(const Rect& frame);
+    void dropPreparedWakePanels();
     PanelId makeInputWindow();
     void retireEffectWindow(PanelId window, const std::weak_ptr<OverlayEffectInput>& input);
     void retireEffectWindows(const std::vector<PanelId>& windows, bool afterClick,

@@ -67,6 +67,7 @@ void Overlay::settleScreenInput(int token) {
     retireEffectWindows(std::vector(screenInput->windows), true, screenInput);
     screenBlackSettled = true;
     updateBackings(std::nullopt);
+    prepareWakePanels();
 }
 
 } // namespace nokto

@@ -37,6 +37,50 @@ PanelId Overlay::makeEffectPanel(const Rect& frame) {
     return panel;
 }
 
+void Overlay::prepareWakePanels() {
+    // Only where a wake draws on effect panels (a renderer that can show its frames), once the black rests.
+    if (!isShown || !screenBlackSettled || hidingFX || !makeEffectView || !gpuRendererAvailable())
+        return;
+    const std::vector<ScreenInfo> screens = m_screens.screens();
+    for (const auto& [display, list] : bands) {
+        const std::optional<Rect> frame = displayFrame(display, screens);
+        const auto prepared = preparedWakePanels.find(display);
+        if (prepared != preparedWakePanels.end()) {
+            if (frame && m_panels.frame(prepared->second) == *frame)
+                continue;
+            m_panels.orderOut(prepared->second);
+            destroyLater(prepared->second);
+            preparedWakePanels.erase(prepared);
+        }
+        if (!frame)
+            continue;
+        const PanelId panel = makeEffectPanel(*frame);
+        // An empty shape: mapped and kept in its place above the black, it shows nothing and takes no clicks.
+        m_panels.setShape(panel, PanelShape{});
+        m_panels.orderFront(panel);
+        preparedWakePanels[display] = panel;
+    }
+}
+
+std::optional<PanelId> Overlay::takePreparedWakePanel(const Rect& frame) {
+    for (auto it = preparedWakePanels.begin(); it != preparedWakePanels.end(); ++it) {
+        if (!(m_panels.frame(it->second) == frame))
+            continue;
+        const PanelId panel = it->second;
+        preparedWakePanels.erase(it);
+        m_panels.setAlpha(panel, opacity);
+        return panel;
+    }
+    return std::nullopt;
+}
+
+void Overlay::dropPreparedWakePanels() {
+    for (const auto& [display, panel] : std::exchange(preparedWakePanels, {})) {
+        m_panels.orderOut(panel);
+        destroyLater(panel);
+    }
+}
+
 Point Overlay::wakePointFor(const Rect& frame) const {
     const Point p = activeClickPoint.value_or(m_input.pointerLocation());
     if (frame.contains(p))
@@ -137,7 +181,9 @@ std::optional<Overlay::EffectPanel> Overlay::showDarkEffect(WakeEffect effect, E
                                                             Seconds duration, const Rect& gpuKeepRect, Seconds startTime) {
     if (!makeEffectView)
         return std::nullopt;
-    const PanelId panel = makeEffectPanel(screenFrame);
+    const std::optional<PanelId> prepared =
+        phase == EffectPhase::light ? takePreparedWakePanel(screenFrame) : std::nullopt;
+    const PanelId panel = prepared ? *prepared : makeEffectPanel(screenFrame);
     OverlayEffectRequest request = effectRequest(panel, effect, phase, keepRects, screenFrame, duration);
     request.spandrels = localSpandrels(spandrels, screenFrame);
     request.area = EffectArea::screen;

@@ -110,6 +110,7 @@ void Overlay::update(const std::vector<ScreenInfo>& screens, const std::vector<L
                 m_panels.orderFront(window);
         }
     }
+    prepareWakePanels();
 
     if (onVisibilityChanged)
         onVisibilityChanged();

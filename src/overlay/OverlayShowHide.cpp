@@ -247,14 +247,17 @@ void Overlay::hide(WakeEffect requested, std::function<void()> completion, Secon
     // A plain fade that never settled is not faded back: the black goes at once.
     const bool plainFade = effect == WakeEffect::fade && !gpu;
     if (effect == WakeEffect::instant || !(duration > 0) || visible.empty() || (plainFade && darkWasRunning)) {
+        dropPreparedWakePanels();
         hideNow();
         return;
     }
     if (plainFade) {
+        dropPreparedWakePanels();
         fadeOutBlack(visible, duration, token, hideNow);
         return;
     }
     const std::vector<EffectPanel> made = showWakeEffects(effect, scene, duration, token, finish);
+    dropPreparedWakePanels();
     if (made.empty()) {
         hideNow();
         return;
@@ -428,8 +431,10 @@ std::function<void()> Overlay::wakeEffectEnd(const std::shared_ptr<std::optional
 }
 
 void Overlay::startEffectPanels(const std::vector<EffectPanel>& made) {
+    // A panel prepared while the black rested stands in its place already.
     for (const EffectPanel& e : made)
-        m_panels.orderFront(e.panel);
+        if (!m_panels.isVisible(e.panel))
+            m_panels.orderFront(e.panel);
     const Seconds t = m_clock.uptime();
     for (const EffectPanel& e : made)
         e.view->startDisplayLink(t);

@@ -117,6 +117,46 @@ TEST_F(OverlayEffectsTest, WakeEffectTakesTheBlackDownAndCompletesOnce) {
     EXPECT_TRUE(desk.isBlackAt({50, 50}));
 }
 
+TEST_F(OverlayEffectsTest, TheRestingBlackKeepsItsWakePanelReadyForAWakeDrawnOnEffectPanels) {
+    const auto w = addWindow({300, 300, 200, 200});
+    auto showBlack = [&] { overlay.show(screens(), {litWindow(w)}, WakeEffect::instant, 0, 1.0); };
+    auto stillShowsThroughTheHole = [&] { return !desk.isBlackAt({400, 400}) && desk.isBlackAt({50, 50}); };
+
+    // Made and placed while the black rests, it shows nothing and takes no clicks.
+    showBlack();
+    ASSERT_EQ(overlay.preparedWakePanels.size(), 1u);
+    const PanelId prepared = overlay.preparedWakePanels.at(display);
+    EXPECT_TRUE(desk.panels().isVisible(prepared));
+    EXPECT_EQ(desk.panels().level(prepared), 100);
+    EXPECT_TRUE(stillShowsThroughTheHole());
+    // A new layout of the same screens keeps it.
+    overlay.update(screens(), {litWindow(w)}, std::nullopt);
+    EXPECT_EQ(overlay.preparedWakePanels.at(display), prepared);
+
+    // The wake's effect is drawn on it; none is left prepared behind.
+    overlay.hide(WakeEffect::fade, [] {}, 0.4);
+    ASSERT_EQ(effects.views.size(), 1u);
+    EXPECT_EQ(effects.views[0]->request.panel, prepared);
+    EXPECT_TRUE(overlay.preparedWakePanels.empty());
+    effects.views[0]->finish();
+    desk.runLoop().advanceBy(0.1);
+    EXPECT_FALSE(desk.panels().isVisible(prepared));
+
+    // An instant wake lets the prepared panel go with the black.
+    showBlack();
+    ASSERT_EQ(overlay.preparedWakePanels.size(), 1u);
+    const PanelId unused = overlay.preparedWakePanels.at(display);
+    overlay.hide(WakeEffect::instant, [] {}, 0.4);
+    desk.runLoop().advanceBy(0.1);
+    EXPECT_TRUE(overlay.preparedWakePanels.empty());
+    EXPECT_FALSE(overlay.owns(unused));
+
+    // Without a renderer that shows frames a wake fades the black's own panels: nothing is prepared.
+    overlay.gpuRendererAvailable = [] { return false; };
+    showBlack();
+    EXPECT_TRUE(overlay.preparedWakePanels.empty());
+}
+
 class OverlayTransitionTest : public OverlayEffectsTest {
 protected:
     std::uint32_t w = 0;

@@ -290,6 +290,46 @@ TEST_F(XPanelsTest, DrawingIsPaintedFromTheBottomLeftCornerAndClearPartsSeeThrou
     }));
 }
 
+TEST_F(XPanelsTest, OneColourOverTheWholePanelShowsOnEveryMapAndGivesWayToTheBackground) {
+    // An effect's first frame is one black pixel stretched over the panel; a plain fill is the same picture.
+    DrawItem onePixel;
+    onePixel.kind = DrawItem::Kind::image;
+    onePixel.image = Image(1, 1, packArgb(255, 0, 255, 0));
+    DrawItem fill;
+    fill.color = {0, 1, 0, 1};
+    TestClient under(red, {560, 480, 300, 160}, "under");
+    ASSERT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(*x), 700, 570) == red; }));
+    for (DrawItem item : {onePixel, fill}) {
+        SCOPED_TRACE(item.kind == DrawItem::Kind::image ? "one-pixel picture" : "fill");
+        PanelConfig config;
+        config.frame = rootToScreen({600, 500, 200, 100});
+        config.level = 100;
+        config.background = {0, 0, 1, 1};
+        const PanelId id = panels->create(config);
+        item.rect = {0, 0, 200, 100};
+        Drawing drawing;
+        drawing.items.push_back(item);
+        panels->setDrawing(id, drawing);
+        auto showsOver = [&](std::uint32_t colour) {
+            return test::waitUntil([&] {
+                const Image shot = test::screenshot(*x);
+                return test::rgbAt(shot, 605, 505) == colour && test::rgbAt(shot, 795, 595) == colour;
+            });
+        };
+        panels->orderFront(id);
+        EXPECT_TRUE(showsOver(0x00FF00));
+        // Unmapped and mapped again, the colour is there at once: the server paints it.
+        panels->orderOut(id);
+        EXPECT_TRUE(showsOver(red));
+        panels->orderFront(id);
+        EXPECT_TRUE(showsOver(0x00FF00));
+        // Without the drawing the panel's own background is back.
+        panels->setDrawing(id, std::nullopt);
+        EXPECT_TRUE(showsOver(blue));
+        panels->destroy(id);
+    }
+}
+
 TEST_F(XPanelsTest, FadesCompleteOnceWithAndWithoutACompositor) {
     PanelConfig config;
     config.frame = {100, 100, 100, 100};

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace nokto {
@@ -18,15 +19,20 @@ public:
 
     // Main thread only.
     void add(std::uint32_t window) {
+        const bool wasEmpty = empty();
         for (auto& slot : m_slots)
             if (slot.load(std::memory_order_relaxed) == window)
                 return;
         for (auto& slot : m_slots)
             if (slot.load(std::memory_order_relaxed) == 0) {
                 slot.store(window, std::memory_order_release);
-                return;
+                break;
             }
+        if (wasEmpty && m_firstShown)
+            m_firstShown();
     }
+    // Main thread only: `firstShown` runs on the main thread whenever a window is added to an empty set.
+    void setFirstShownHandler(std::function<void()> firstShown) { m_firstShown = std::move(firstShown); }
     void remove(std::uint32_t window) {
         for (auto& slot : m_slots)
             if (slot.load(std::memory_order_relaxed) == window)
@@ -50,6 +56,7 @@ public:
 
 private:
     std::array<std::atomic<std::uint32_t>, capacity> m_slots{};
+    std::function<void()> m_firstShown;
 };
 
 } // namespace nokto

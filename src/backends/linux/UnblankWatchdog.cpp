@@ -198,6 +198,7 @@ private:
 UnblankWatchdog::UnblankWatchdog() : m_watcher(std::make_unique<Watcher>(m_shown)) {}
 
 UnblankWatchdog::~UnblankWatchdog() {
+    m_shown.setFirstShownHandler(nullptr);
     delete m_heartbeat.data();
     delete m_quitNotifier.data();
 }
@@ -212,11 +213,23 @@ void UnblankWatchdog::attach(std::function<void()> onQuitRequested,
         if (m_onQuitRequested)
             m_onQuitRequested();
     });
+    // The heartbeat only matters while a panel is mapped: it beats from the moment the first one maps and
+    // stops once none is left, so a program waiting with nothing shown is not woken for it.
     m_heartbeat = new QTimer(QCoreApplication::instance());
     m_heartbeat->setInterval(500);
-    QObject::connect(m_heartbeat, &QTimer::timeout, m_heartbeat, [this] { beat(); });
-    m_heartbeat->start();
+    QObject::connect(m_heartbeat, &QTimer::timeout, m_heartbeat, [this] {
+        beat();
+        if (m_shown.empty())
+            m_heartbeat->stop();
+    });
+    m_shown.setFirstShownHandler([this] {
+        beat();
+        if (m_heartbeat && !m_heartbeat->isActive())
+            m_heartbeat->start();
+    });
     beat();
+    if (!m_shown.empty())
+        m_heartbeat->start();
 }
 
 void UnblankWatchdog::beat() {

@@ -32,6 +32,27 @@ std::uint32_t argbPixelOf(Color color) {
            (channel(color.green) << 8) | channel(color.blue);
 }
 
+// The one opaque colour a drawing paints over the whole panel, as a premultiplied ARGB pixel, when the
+// drawing is no more than that: one unclipped item, a square-cornered fill or a one-pixel picture, that
+// covers the panel.
+std::optional<std::uint32_t> wholePanelColour(const Drawing& drawing, int width, int height) {
+    if (drawing.items.size() != 1)
+        return std::nullopt;
+    const DrawItem& item = drawing.items.front();
+    if (!item.clip.empty() || !item.rect.isFinite() || item.rect.x > 0 || item.rect.y > 0 ||
+        item.rect.maxX() < width || item.rect.maxY() < height)
+        return std::nullopt;
+    std::optional<std::uint32_t> pixel;
+    if (item.kind == DrawItem::Kind::fillRect && item.cornerRadius <= 0)
+        pixel = argbPixelOf(item.color);
+    else if (item.kind == DrawItem::Kind::image && item.image.width == 1 && item.image.height == 1 &&
+             item.image.pixels.size() == 1)
+        pixel = item.image.pixels.front();
+    if (!pixel || (*pixel >> 24) != 0xFF)
+        return std::nullopt;
+    return pixel;
+}
+
 QColor qColorOf(Color color) { return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.alpha)); }
 
 // Panel-local rectangle (bottom-left origin) to window pixels (top-left origin), edges rounded so that
@@ -423,6 +444,8 @@ void XPanels::setBackground(PanelId id, Color color) {
     if (!panel || panel->config.background == color)
         return;
     panel->config.background = color;
+    if (panel->paintedColour)
+        return; // the drawing's colour stands in for the background until the drawing changes
     const std::uint32_t pixel = panel->argb ? argbPixelOf(color) : pixelOf(color);
     xcb_change_window_attributes(m_connection.raw(), panel->window, XCB_CW_BACK_PIXEL, &pixel);
     if (!panel->drawing)
@@ -444,12 +467,18 @@ void XPanels::setDrawing(PanelId id, std::optional<Drawing> drawing) {
 
 void XPanels::render(Panel& panel) {
     if (!panel.drawing) {
+        restoreBackground(panel);
         panel.picture = QImage();
         panel.drawnRects.clear();
         return;
     }
     const int width = std::max(1, int(std::lround(panel.config.frame.width)));
     const int height = std::max(1, int(std::lround(panel.config.frame.height)));
+    if (const std::optional<std::uint32_t> colour = wholePanelColour(*panel.drawing, width, height)) {
+        paintWithBackground(panel, *colour, width, height);
+        return;
+    }
+    restoreBackground(panel);
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -512,6 +541,28 @@ void XPanels::render(Panel& panel) {
     panel.drawnRects = opaqueRuns(image);
     panel.picture = panel.argb ? image : image.convertToFormat(QImage::Format_RGB32);
     putPicture(panel);
+}
+
+void XPanels::paintWithBackground(Panel& panel, std::uint32_t colour, int width, int height) {
+    // The server fills the window with its background itself, on every map and expose: nothing is painted
+    // or sent (an effect's first black frame over a whole screen would otherwise be megabytes, twice).
+    panel.picture = QImage();
+    panel.drawnRects = {{0, 0, std::uint16_t(std::min(width, 65535)), std::uint16_t(std::min(height, 65535))}};
+    const std::uint32_t pixel = panel.argb ? colour : (colour & 0xFFFFFFu);
+    if (panel.paintedColour == pixel)
+        return;
+    panel.paintedColour = pixel;
+    xcb_change_window_attributes(m_connection.raw(), panel.window, XCB_CW_BACK_PIXEL, &pixel);
+    xcb_clear_area(m_connection.raw(), 0, panel.window, 0, 0, 0, 0);
+}
+
+void XPanels::restoreBackground(Panel& panel) {
+    if (!panel.paintedColour)
+        return;
+    panel.paintedColour.reset();
+    const Color color = panel.config.background;
+    const std::uint32_t pixel = panel.argb ? argbPixelOf(color) : pixelOf(color);
+    xcb_change_window_attributes(m_connection.raw(), panel.window, XCB_CW_BACK_PIXEL, &pixel);
 }
 
 void XPanels::putPicture(const Panel& panel) {

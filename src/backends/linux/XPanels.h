@@ -102,6 +102,7 @@ private:
         std::optional<Drawing> drawing;
         QImage picture;
         std::vector<xcb_rectangle_t> drawnRects; // the drawing's opaque pixels
+        std::optional<std::uint32_t> paintedColour; // a one-colour drawing shown as the window's background
         double alpha = 1;
         bool visible = false;
         Placement placement = Placement::levelOrder;
@@ -132,6 +133,8 @@ private:
     void applyShape(Panel& panel);
     void applyAlpha(Panel& panel, double alpha);
     void render(Panel& panel);
+    void paintWithBackground(Panel& panel, std::uint32_t colour, int width, int height);
+    void restoreBackground(Panel& panel);
     void putPicture(const Panel& panel);
     void finishFade(Panel& panel);
     void stepFade(PanelId id);
