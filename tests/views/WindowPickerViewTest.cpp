@@ -12,6 +12,7 @@
 #include <QLineEdit>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace nokto {
 namespace {
@@ -35,6 +36,7 @@ protected:
     void TearDown() override {
         view.reset();
         FocusFixture::TearDown();
+        std::filesystem::remove(editorIconPath());
     }
     QImage render(const std::string& name) {
         view->refresh();
@@ -46,9 +48,14 @@ protected:
         image.save(QString::fromStdString(folder + "/" + name));
         return image;
     }
-    // The editor's icon: a plain orange square, which no other part of the picker draws.
+    // The editor's icon: a plain orange square, which no other part of the picker draws. One file per test
+    // process: the tests run side by side, and one must never read the file while another writes it.
+    static std::string editorIconPath() {
+        return std::string(NOKTO_TEST_BINARY_DIR) + "/fixtures/picker-editor-icon-" + std::to_string(::getpid()) +
+               ".png";
+    }
     static std::string editorIcon() {
-        const std::string path = std::string(NOKTO_TEST_BINARY_DIR) + "/fixtures/picker-editor-icon.png";
+        const std::string path = editorIconPath();
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         QImage icon(48, 48, QImage::Format_ARGB32);
         icon.fill(iconOrange);
