@@ -70,7 +70,13 @@ bool StoredKey::isStored(const Defaults& defaults) const { return !storedValue(d
 
 void StoredKey::remove(Defaults& defaults) const { defaults.remove(std::string(m_key)); }
 
-Value StoredKey::storedValue(const Defaults& defaults) const { return defaults.value(std::string(m_key)); }
+Value StoredKey::storedValue(const Defaults& defaults) const {
+    // Settings are read many times a step while the black rests: one key buffer per thread, reused, keeps
+    // those reads free of allocation.
+    thread_local std::string key;
+    key.assign(m_key);
+    return defaults.value(key);
+}
 
 void StoredKey::store(Defaults& defaults, const Value& value) const {
     defaults.set(std::string(m_key), value);

@@ -254,9 +254,10 @@ void ProgramScreenEdges::setScreenshotToolOpen(Seconds seconds) {
 
 std::vector<std::int32_t> ProgramScreenEdges::captureToolProcesses() {
     std::vector<std::int32_t> pids;
-    for (const RunningApp& app : m_platform.workspace.runningApps())
+    m_platform.workspace.forEachRunningApp([&](const RunningApp& app) {
         if (isScreenshotApp(app))
             pids.push_back(app.pid);
+    });
     return pids;
 }
 

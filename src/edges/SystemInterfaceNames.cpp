@@ -15,16 +15,16 @@ constexpr std::array<std::string_view, 10> screenshotTools{
     "flameshot", "spectacle", "gnome-screenshot", "ksnip", "shutter", "maim", "scrot", "xfce4-screenshooter",
     "deepin-screenshot", "screengrab"};
 
-std::string lowered(const std::string& name) {
-    std::string out = name;
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
+bool equalIgnoringCase(std::string_view listedName, const std::string& name) {
+    return std::equal(listedName.begin(), listedName.end(), name.begin(), name.end(),
+                      [](char a, char b) { return a == char(std::tolower(static_cast<unsigned char>(b))); });
 }
 
+// The listed names are lower case; a name is compared in place, as these checks run several times a second.
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& names, const std::string& name) {
-    const std::string key = lowered(name);
-    return std::find(names.begin(), names.end(), key) != names.end();
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view listedName) { return equalIgnoringCase(listedName, name); });
 }
 
 } // namespace

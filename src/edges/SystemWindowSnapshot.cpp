@@ -90,9 +90,10 @@ void Edges::refreshLauncherIdentities(double now) {
     if (!(now < fields.launcherIdentityAt || now - fields.launcherIdentityAt >= 0.5))
         return;
     fields.launcherPIDs.clear();
-    for (const RunningApp& app : m_s.workspace.runningApps())
+    m_s.workspace.forEachRunningApp([&](const RunningApp& app) {
         if (SystemInterfaceNames::isLauncher(app.name) || SystemInterfaceNames::isLauncher(app.bundleId))
             fields.launcherPIDs.insert(app.pid);
+    });
     fields.launcherIdentityAt = now;
 }
 

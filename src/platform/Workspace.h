@@ -51,6 +51,12 @@ public:
     virtual ~Workspace() = default;
 
     virtual std::vector<RunningApp> runningApps() const = 0;
+    // Shows each running app to `visit`, in the order of `runningApps`, without copying the list: for the
+    // checks that run several times a second.
+    virtual void forEachRunningApp(const std::function<void(const RunningApp&)>& visit) const {
+        for (const RunningApp& app : runningApps())
+            visit(app);
+    }
     virtual std::optional<RunningApp> app(pid_t pid) const = 0;
     virtual std::optional<RunningApp> frontmostApp() const = 0;
     virtual pid_t ownPid() const = 0;

@@ -181,6 +181,27 @@ TEST_F(ScreenEdgesProgramTest, AToolKeptOpenHoldsTheBlackAtMostThirtySeconds) {
     EXPECT_FALSE(c().capturingKeys(start + 30.1));
 }
 
+TEST_F(ScreenEdgesProgramTest, ScreenshotToolsAreKnownByNameOrAppIdInAnyCase) {
+    struct Case {
+        pid_t pid;
+        const char* appId;
+        const char* name;
+        bool tool;
+    };
+    const std::vector<Case> cases{{61, "org.flameshot.Flameshot", "Flameshot", true},
+                                  {62, "SPECTACLE", "Screenshot", true},
+                                  {63, "gnome-screenshot-helper", "gnome-screenshot-helper", false},
+                                  {64, "scro", "scro", false},
+                                  {65, "", "", false}};
+    std::vector<std::int32_t> expected;
+    for (const Case& app : cases) {
+        desk.addApp(RunningApp{app.pid, app.appId, app.name});
+        if (app.tool)
+            expected.push_back(app.pid);
+    }
+    EXPECT_EQ(c().screenEdges().captureToolProcesses(), expected);
+}
+
 TEST_F(ScreenEdgesProgramTest, AScreenshotProgramOpenAtTheBlackOutGivesNoHoldUntilReopened) {
     desk.addApp(RunningApp{55, "flameshot", "flameshot"});
     c().performBlackOutNow();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace nokto {
@@ -49,10 +50,19 @@ TEST_F(LinuxWorkspaceTest, AppsComeAndGoWithTheirWindows) {
     ASSERT_NE(self, apps.end());
     EXPECT_EQ(self->policy, ActivationPolicy::accessory);
     EXPECT_EQ(workspace->ownPid(), getpid());
+    // The visit without a copy sees the kept list, and lets it go with the client list's change like it.
+    const auto visited = [&] {
+        std::vector<RunningApp> seen;
+        workspace->forEachRunningApp([&](const RunningApp& app) { seen.push_back(app); });
+        return seen;
+    };
+    EXPECT_EQ(visited(), apps);
 
     client->kill();
     EXPECT_TRUE(test::waitUntil([&] { return sawEvent(WorkspaceEvent::appTerminated, pid); }));
     EXPECT_FALSE(workspace->app(pid));
+    const auto after = visited();
+    EXPECT_TRUE(std::none_of(after.begin(), after.end(), [&](const RunningApp& app) { return app.pid == pid; }));
 }
 
 TEST_F(LinuxWorkspaceTest, ActivationMakesAnAppFrontmostAndIsAnnounced) {

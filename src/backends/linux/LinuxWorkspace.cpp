@@ -195,6 +195,17 @@ std::vector<RunningApp> LinuxWorkspace::runningApps() const {
     return apps;
 }
 
+void LinuxWorkspace::forEachRunningApp(const std::function<void(const RunningApp&)>& visit) const {
+    // The kept list is visited where it lies; only a list read afresh is a list of its own.
+    if (m_appsAnswer && appsStillCurrent(m_appsAnswer->at)) {
+        for (const RunningApp& app : m_appsAnswer->apps)
+            visit(app);
+        return;
+    }
+    for (const RunningApp& app : runningApps())
+        visit(app);
+}
+
 std::optional<RunningApp> LinuxWorkspace::app(pid_t pid) const {
     const auto now = std::chrono::steady_clock::now();
     if (auto it = m_appAnswers.find(pid); it != m_appAnswers.end() && now - it->second.at < std::chrono::seconds(1))

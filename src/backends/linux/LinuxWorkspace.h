@@ -25,6 +25,7 @@ public:
     ~LinuxWorkspace() override;
 
     std::vector<RunningApp> runningApps() const override;
+    void forEachRunningApp(const std::function<void(const RunningApp&)>& visit) const override;
     std::optional<RunningApp> app(pid_t pid) const override;
     std::optional<RunningApp> frontmostApp() const override;
     pid_t ownPid() const override { return m_ownPid; }

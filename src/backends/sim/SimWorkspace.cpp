@@ -11,6 +11,16 @@ std::vector<RunningApp> SimWorkspace::runningApps() const {
     return apps;
 }
 
+void SimWorkspace::forEachRunningApp(const std::function<void(const RunningApp&)>& visit) const {
+    bool ownListed = false;
+    for (const RunningApp& app : m_apps) {
+        ownListed = ownListed || app.pid == m_ownApp.pid;
+        visit(app);
+    }
+    if (!ownListed)
+        visit(m_ownApp);
+}
+
 std::optional<RunningApp> SimWorkspace::app(pid_t pid) const {
     for (const RunningApp& app : runningApps()) {
         if (app.pid == pid)

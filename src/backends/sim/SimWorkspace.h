@@ -21,6 +21,7 @@ public:
     SimWorkspace& operator=(const SimWorkspace&) = delete;
 
     std::vector<RunningApp> runningApps() const override;
+    void forEachRunningApp(const std::function<void(const RunningApp&)>& visit) const override;
     std::optional<RunningApp> app(pid_t pid) const override;
     std::optional<RunningApp> frontmostApp() const override;
     pid_t ownPid() const override { return m_ownApp.pid; }

@@ -69,6 +69,18 @@ TEST(SimWorkspaceTest, AppEventsArePostedInOrder) {
     EXPECT_EQ(apps[0].pid, workspace.ownPid());
     EXPECT_EQ(apps[0].policy, ActivationPolicy::accessory);
     EXPECT_EQ(workspace.app(workspace.ownPid()), apps[0]);
+    // The visit without a copy sees the list `runningApps` gives, this program once, with or without an
+    // entry of its own.
+    const auto visited = [&] {
+        std::vector<RunningApp> seenApps;
+        workspace.forEachRunningApp([&](const RunningApp& app) { seenApps.push_back(app); });
+        return seenApps;
+    };
+    workspace.addApp({9, "org.editor", "Editor", "/usr/bin/editor", 0, ActivationPolicy::regular});
+    EXPECT_EQ(visited(), workspace.runningApps());
+    workspace.addApp({workspace.ownPid(), "local.umbrafold", "Nokto", "", 0, ActivationPolicy::accessory});
+    EXPECT_EQ(visited(), workspace.runningApps());
+    EXPECT_EQ(visited().size(), 2u);
 
     workspace.setOpenURLResult(false);
     EXPECT_FALSE(workspace.openURL("https://example.org/"));
