@@ -85,7 +85,8 @@ FXView::FXView(Services services, const OverlayEffectRequest& request)
     : m_runLoop(services.runLoop), m_clock(services.clock), m_screens(services.screens),
       m_defaults(services.defaults), m_effect(request.effect),
       m_phase(request.phase == EffectPhase::dark ? EffectDraw::Phase::dark : EffectDraw::Phase::light),
-      m_duration(request.duration), m_area(request.area), m_alive(std::make_shared<bool>(true)) {
+      m_duration(request.duration), m_area(request.area), m_madeAt(m_clock.uptime()),
+      m_alive(std::make_shared<bool>(true)) {
     if (request.targetScreen) {
         m_targetScreen = request.targetScreen->displayNumber;
         if (std::isfinite(request.targetScreen->refreshRate))

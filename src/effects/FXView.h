@@ -209,6 +209,8 @@ private:
     Image m_frame;
     std::function<void()> m_done;
     Seconds m_start = 0;
+    // When the view was made: the effect's first step.
+    Seconds m_madeAt = 0;
     int m_framesCount = 0;
     int m_screenNativeMaxFPS = 60;
     float m_targetFPS = 60;
