@@ -324,6 +324,12 @@ public:
                 panels->overlay().gpuRendererAvailable = [gpu, &shown] {
                     return shown.compositing() && gpu->shared() != nullptr;
                 };
+                panels->overlay().prepareEffectWindow = [gpu](std::uint32_t window) {
+                    FXView::preparePanelWindow(gpu, window);
+                };
+                panels->overlay().forgetEffectWindow = [gpu](std::uint32_t window) {
+                    FXView::forgetPanelWindow(gpu, window);
+                };
             }
             m_controller.overlay = &panels->overlay();
             m_controller.customCovers = &panels->customCovers();

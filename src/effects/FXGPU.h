@@ -50,6 +50,8 @@ public:
         return m_device.presentInWindow(surface.id, windowNumber);
     }
     void forgetWindow(std::uint32_t windowNumber) { m_device.forgetWindow(windowNumber); }
+    // See `GpuDevice::prepareWindow`.
+    void prepareWindow(std::uint32_t windowNumber) { m_device.prepareWindow(windowNumber); }
     // An effect thread takes a drawing context of its own, sharing the programs and the noise texture; see
     // `GpuDevice::attachThread`.
     bool attachThread(WorkerThread& thread) { return m_device.attachThread(thread); }

@@ -368,6 +368,22 @@ void FXView::connectPanelWindow(Output& output, const std::weak_ptr<FXGPU>& rend
     };
 }
 
+// A panel made ready ahead that no GPU frame will use lets go of what the device holds for its window.
+void FXView::forgetPanelWindow(ProgramGpuEffects* gpu, std::uint32_t window) {
+    if (window == 0 || !gpu)
+        return;
+    if (FXGPU* renderer = gpu->shared())
+        renderer->forgetWindow(window);
+}
+
+// A prepared wake panel's window gets ready for GPU frames while the black rests.
+void FXView::preparePanelWindow(ProgramGpuEffects* gpu, std::uint32_t window) {
+    if (window == 0 || !gpu)
+        return;
+    if (FXGPU* renderer = gpu->shared())
+        renderer->prepareWindow(window);
+}
+
 OverlayEffectViewFactory FXView::overlayFactory(Services services, Panels& panels) {
     return [services, &panels](const OverlayEffectRequest& request) -> std::shared_ptr<OverlayEffectView> {
         // Without a compositor a panel cannot show a frame's translucency: no GPU frames then.

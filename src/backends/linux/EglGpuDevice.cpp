@@ -139,6 +139,8 @@ EglGpuDevice::~EglGpuDevice() {
     eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     for (auto& [thread, context] : m_contexts)
         eglDestroyContext(m_display->display, context->context);
+    for (const std::unique_ptr<ThreadContext>& spare : m_spareContexts)
+        eglDestroyContext(m_display->display, spare->context);
     eglTerminate(m_display->display);
 }
 
@@ -161,6 +163,11 @@ EglGpuDevice::ThreadContext* EglGpuDevice::current() {
 std::size_t EglGpuDevice::contextCount() const {
     std::lock_guard lock(m_mutex);
     return m_contexts.size();
+}
+
+std::size_t EglGpuDevice::spareContextCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_spareContexts.size();
 }
 
 std::optional<EglGpuDevice::Target> EglGpuDevice::targetFor(GpuTargetId id) const {
@@ -251,6 +258,7 @@ std::optional<std::string> EglGpuDevice::start() {
     if (!context)
         return eglError("eglCreateContext (OpenGL 3.3 core)");
     d.shared = context->context;
+    m_mainThread = std::this_thread::get_id();
     const GLubyte* renderer = glGetString(GL_RENDERER);
     m_name = renderer ? reinterpret_cast<const char*>(renderer) : "OpenGL";
     std::lock_guard lock(m_mutex);
@@ -267,9 +275,22 @@ bool EglGpuDevice::attachThread(WorkerThread& thread) {
             return true;
     }
     WorkerThread* worker = &thread;
-    std::unique_ptr<ThreadContext> context = makeContext([worker](Seconds delay, std::function<void()> work) {
+    auto postAfter = [worker](Seconds delay, std::function<void()> work) {
         worker->postAfter(delay, std::move(work));
-    });
+    };
+    // A context made ahead for a prepared window saves making one now, on the effect's first frame.
+    std::unique_ptr<ThreadContext> context;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_spareContexts.empty()) {
+            context = std::move(m_spareContexts.back());
+            m_spareContexts.pop_back();
+        }
+    }
+    if (context && eglBindAPI(EGL_OPENGL_API))
+        context->postAfter = postAfter;
+    else
+        context = makeContext(postAfter);
     if (!context)
         return false;
     std::lock_guard lock(m_mutex);
@@ -293,6 +314,42 @@ void EglGpuDevice::detachThread() {
     destroyContext(*context);
     std::lock_guard lock(m_mutex);
     m_contexts.erase(std::this_thread::get_id());
+}
+
+void EglGpuDevice::keepSpareContexts() {
+    if (std::this_thread::get_id() != m_mainThread)
+        return;
+    ThreadContext* own = current();
+    if (!own)
+        return;
+    for (;;) {
+        std::unique_ptr<ThreadContext> extra;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_spareContexts.size() == m_preparedWindows.size())
+                return;
+            if (m_spareContexts.size() > m_preparedWindows.size()) {
+                extra = std::move(m_spareContexts.back());
+                m_spareContexts.pop_back();
+            }
+        }
+        if (extra) {
+            if (eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, extra->context))
+                destroyContext(*extra);
+            else
+                eglDestroyContext(m_display->display, extra->context);
+        } else {
+            std::unique_ptr<ThreadContext> spare = makeContext({});
+            if (!spare) {
+                eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, own->context);
+                return;
+            }
+            std::lock_guard lock(m_mutex);
+            m_spareContexts.push_back(std::move(spare));
+        }
+        // The spare is let go here, so the thread that takes it can make it current.
+        eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, own->context);
+    }
 }
 
 void EglGpuDevice::destroyContext(ThreadContext& context) {
@@ -609,13 +666,37 @@ bool EglGpuDevice::presentInWindow(GpuTargetId id, std::uint32_t windowNumber) {
 }
 
 void EglGpuDevice::forgetWindow(std::uint32_t windowNumber) {
-    std::lock_guard windows(m_windowMutex);
-    const auto it = m_windowSurfaces.find(windowNumber);
-    if (it == m_windowSurfaces.end())
+    {
+        std::lock_guard windows(m_windowMutex);
+        const auto it = m_windowSurfaces.find(windowNumber);
+        if (it != m_windowSurfaces.end()) {
+            if (it->second)
+                eglDestroySurface(m_display->display, static_cast<EGLSurface>(it->second));
+            m_windowSurfaces.erase(it);
+        }
+    }
+    bool wasPrepared = false;
+    {
+        std::lock_guard lock(m_mutex);
+        wasPrepared = m_preparedWindows.erase(windowNumber) != 0;
+    }
+    if (wasPrepared)
+        keepSpareContexts();
+}
+
+void EglGpuDevice::prepareWindow(std::uint32_t windowNumber) {
+    if (!m_display->drawsIntoWindows || windowNumber == 0)
         return;
-    if (it->second)
-        eglDestroySurface(m_display->display, static_cast<EGLSurface>(it->second));
-    m_windowSurfaces.erase(it);
+    {
+        std::lock_guard windows(m_windowMutex);
+        if (!windowSurface(windowNumber))
+            return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_preparedWindows.insert(windowNumber);
+    }
+    keepSpareContexts();
 }
 
 } // namespace nokto
