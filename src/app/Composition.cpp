@@ -324,8 +324,11 @@ public:
                 panels->overlay().gpuRendererAvailable = [gpu, &shown] {
                     return shown.compositing() && gpu->shared() != nullptr;
                 };
-                panels->overlay().prepareEffectWindow = [gpu](std::uint32_t window) {
-                    FXView::preparePanelWindow(gpu, window);
+                const Defaults& defaults = platform.defaults;
+                panels->overlay().prepareEffectWindow = [gpu, &defaults](std::uint32_t window) {
+                    const WakeEffect wake =
+                        wakeEffectFromRaw(settings::wakeEffect.read(defaults)).value_or(WakeEffect::fade);
+                    FXView::preparePanelWindow(gpu, window, wake);
                 };
                 panels->overlay().forgetEffectWindow = [gpu](std::uint32_t window) {
                     FXView::forgetPanelWindow(gpu, window);

@@ -376,12 +376,12 @@ void FXView::forgetPanelWindow(ProgramGpuEffects* gpu, std::uint32_t window) {
         renderer->forgetWindow(window);
 }
 
-// A prepared wake panel's window gets ready for GPU frames while the black rests.
-void FXView::preparePanelWindow(ProgramGpuEffects* gpu, std::uint32_t window) {
+// A prepared wake panel's window gets ready for GPU frames of the wake's effect while the black rests.
+void FXView::preparePanelWindow(ProgramGpuEffects* gpu, std::uint32_t window, WakeEffect wake) {
     if (window == 0 || !gpu)
         return;
     if (FXGPU* renderer = gpu->shared())
-        renderer->prepareWindow(window);
+        renderer->prepareWindow(window, gpuKind(wake));
 }
 
 OverlayEffectViewFactory FXView::overlayFactory(Services services, Panels& panels) {

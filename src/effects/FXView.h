@@ -113,7 +113,7 @@ public:
     static void connectPanelWindow(Output& output, const std::weak_ptr<FXGPU>& renderer, std::uint32_t window);
     // Makes our window `window` ready ahead for GPU frames, and lets go of that again (see
     // `GpuDevice::prepareWindow`); nothing without a renderer.
-    static void preparePanelWindow(ProgramGpuEffects* gpu, std::uint32_t window);
+    static void preparePanelWindow(ProgramGpuEffects* gpu, std::uint32_t window, WakeEffect wake);
     static void forgetPanelWindow(ProgramGpuEffects* gpu, std::uint32_t window);
 
     WakeEffect effect() const { return m_effect; }

@@ -212,7 +212,8 @@ TEST_P(GpuEffectsX11Test, AnEffectThreadDrawsIntoAWindowMadeReadyAheadWithTheCon
     panels.orderFront(panel);
     ASSERT_TRUE(test::waitUntil([&] { return panels.isVisible(panel); }));
     const std::uint32_t window = panels.windowNumber(panel);
-    device->prepareWindow(window);
+    // The kept context is warmed with the frame's program, drawn offscreen.
+    device->prepareWindow(window, GpuFrame{target->id, {GpuDraw{std::get<GpuProgramId>(program)}}});
     EXPECT_EQ(device->spareContextCount(), 1u);
 
     std::unique_ptr<WorkerThread> thread = desktop->platform().runLoop.makeWorkerThread("test.fx");

@@ -316,7 +316,7 @@ void EglGpuDevice::detachThread() {
     m_contexts.erase(std::this_thread::get_id());
 }
 
-void EglGpuDevice::keepSpareContexts() {
+void EglGpuDevice::keepSpareContexts(const std::optional<GpuFrame>& warmUp) {
     if (std::this_thread::get_id() != m_mainThread)
         return;
     ThreadContext* own = current();
@@ -344,6 +344,13 @@ void EglGpuDevice::keepSpareContexts() {
                 eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, own->context);
                 return;
             }
+            // The driver builds its code for a program per context on first use: done here, not on the
+            // wake's first frame.
+            if (const std::optional<Target> target = warmUp ? targetFor(warmUp->target) : std::nullopt)
+                if (const GLuint framebuffer = framebufferFor(*spare, warmUp->target, *target)) {
+                    drawFrame(*spare, *warmUp, *target, framebuffer);
+                    glFinish();
+                }
             std::lock_guard lock(m_mutex);
             m_spareContexts.push_back(std::move(spare));
         }
@@ -489,27 +496,7 @@ std::optional<GpuFrameId> EglGpuDevice::submit(const GpuFrame& frame, std::funct
     InFlightFrame flight;
     glGenQueries(2, flight.queries);
     glQueryCounter(flight.queries[0], GL_TIMESTAMP);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(0, 0, target->width, target->height);
-    glBindVertexArray(context->vertexArray);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, context->uniformBuffer);
-    glActiveTexture(GL_TEXTURE0);
-    for (const GpuDraw& draw : frame.draws) {
-        glUseProgram(draw.program);
-        glBindBuffer(GL_UNIFORM_BUFFER, context->uniformBuffer);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(draw.uniforms.size()), draw.uniforms.data());
-        glBindTexture(GL_TEXTURE_2D, draw.texture);
-        if (draw.blend == GpuBlend::replace) {
-            glDisable(GL_BLEND);
-        } else {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, draw.blend == GpuBlend::additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-        }
-        if (draw.instanceCount > 1)
-            glDrawArraysInstanced(GL_TRIANGLES, 0, draw.vertexCount, draw.instanceCount);
-        else
-            glDrawArrays(GL_TRIANGLES, 0, draw.vertexCount);
-    }
+    drawFrame(*context, frame, *target, framebuffer);
     glQueryCounter(flight.queries[1], GL_TIMESTAMP);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     flight.failed = glGetError() != GL_NO_ERROR;
@@ -528,6 +515,31 @@ std::optional<GpuFrameId> EglGpuDevice::submit(const GpuFrame& frame, std::funct
     context->inFlight.emplace(id, std::move(flight));
     pollSoon(*context);
     return id;
+}
+
+void EglGpuDevice::drawFrame(ThreadContext& context, const GpuFrame& frame, const Target& target,
+                             unsigned framebuffer) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, target.width, target.height);
+    glBindVertexArray(context.vertexArray);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, context.uniformBuffer);
+    glActiveTexture(GL_TEXTURE0);
+    for (const GpuDraw& draw : frame.draws) {
+        glUseProgram(draw.program);
+        glBindBuffer(GL_UNIFORM_BUFFER, context.uniformBuffer);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(draw.uniforms.size()), draw.uniforms.data());
+        glBindTexture(GL_TEXTURE_2D, draw.texture);
+        if (draw.blend == GpuBlend::replace) {
+            glDisable(GL_BLEND);
+        } else {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, draw.blend == GpuBlend::additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        }
+        if (draw.instanceCount > 1)
+            glDrawArraysInstanced(GL_TRIANGLES, 0, draw.vertexCount, draw.instanceCount);
+        else
+            glDrawArrays(GL_TRIANGLES, 0, draw.vertexCount);
+    }
 }
 
 GpuCompletion EglGpuDevice::finish(ThreadContext& context, GpuFrameId id) {
@@ -681,10 +693,10 @@ void EglGpuDevice::forgetWindow(std::uint32_t windowNumber) {
         wasPrepared = m_preparedWindows.erase(windowNumber) != 0;
     }
     if (wasPrepared)
-        keepSpareContexts();
+        keepSpareContexts(std::nullopt);
 }
 
-void EglGpuDevice::prepareWindow(std::uint32_t windowNumber) {
+void EglGpuDevice::prepareWindow(std::uint32_t windowNumber, const std::optional<GpuFrame>& warmUp) {
     if (!m_display->drawsIntoWindows || windowNumber == 0)
         return;
     {
@@ -696,7 +708,7 @@ void EglGpuDevice::prepareWindow(std::uint32_t windowNumber) {
         std::lock_guard lock(m_mutex);
         m_preparedWindows.insert(windowNumber);
     }
-    keepSpareContexts();
+    keepSpareContexts(warmUp);
 }
 
 } // namespace nokto

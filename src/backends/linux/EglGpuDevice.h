@@ -46,7 +46,7 @@ public:
     std::optional<Image> readBack(GpuTargetId target) override;
     bool presentInWindow(GpuTargetId target, std::uint32_t windowNumber) override;
     void forgetWindow(std::uint32_t windowNumber) override;
-    void prepareWindow(std::uint32_t windowNumber) override;
+    void prepareWindow(std::uint32_t windowNumber, const std::optional<GpuFrame>& warmUp) override;
     bool attachThread(WorkerThread& thread) override;
     void detachThread() override;
 
@@ -71,8 +71,11 @@ private:
     unsigned framebufferFor(ThreadContext& context, GpuTargetId id, const Target& target);
     std::unique_ptr<ThreadContext> makeContext(std::function<void(Seconds, std::function<void()>)> postAfter);
     void destroyContext(ThreadContext& context);
-    // On the main thread: one spare context a prepared window, made (or let go) here while nothing waits.
-    void keepSpareContexts();
+    // On the main thread: one spare context a prepared window, made (or let go) here while nothing waits;
+    // a new one draws `warmUp` once.
+    void keepSpareContexts(const std::optional<GpuFrame>& warmUp);
+    // Records the frame's draws into the target's framebuffer in the current context.
+    void drawFrame(ThreadContext& context, const GpuFrame& frame, const Target& target, unsigned framebuffer);
     // The window's surface, made on first use; null when the window cannot take one (remembered).
     void* windowSurface(std::uint32_t windowNumber);
     void pollSoon(ThreadContext& context);

@@ -108,7 +108,7 @@ void SimGpuDevice::forgetWindow(std::uint32_t windowNumber) {
     m_spareContexts = std::min(m_spareContexts, m_preparedWindows.size());
 }
 
-void SimGpuDevice::prepareWindow(std::uint32_t windowNumber) {
+void SimGpuDevice::prepareWindow(std::uint32_t windowNumber, const std::optional<GpuFrame>&) {
     if (!m_drawsIntoWindows || windowNumber == 0)
         return;
     if (m_heldWindows.insert(windowNumber).second)

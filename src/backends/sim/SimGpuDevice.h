@@ -67,7 +67,7 @@ public:
     std::optional<Image> readBack(GpuTargetId target) override;
     bool presentInWindow(GpuTargetId target, std::uint32_t windowNumber) override;
     void forgetWindow(std::uint32_t windowNumber) override;
-    void prepareWindow(std::uint32_t windowNumber) override;
+    void prepareWindow(std::uint32_t windowNumber, const std::optional<GpuFrame>& warmUp) override;
     // Worker threads of the simulated desktop run on the virtual loop, as the device's completions do.
     bool attachThread(WorkerThread& thread) override;
     void detachThread() override;
