@@ -19,6 +19,7 @@ time, so that a loaded machine weighs on them alike.
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -293,9 +294,19 @@ def measure_fade(session, args):
     cycles = session.cycles(args.wakes, 2.3)
     firsts = [c["wake_first_ms"] for c in cycles]
     gone = [c["wake_gone_ms"] for c in cycles]
-    return {"wake_first_ms": {"count": len(firsts), "median": statistics.median(firsts), "worst": max(firsts)},
-            "wake_gone_ms": {"count": len(gone), "median": statistics.median(gone), "worst": max(gone)},
-            "rss_start_mib": rss_start_mib, "rss_anon_start_mib": rss_anon_start_mib}
+    r = {"wake_first_ms": {"count": len(firsts), "median": statistics.median(firsts), "worst": max(firsts)},
+         "wake_gone_ms": {"count": len(gone), "median": statistics.median(gone), "worst": max(gone)},
+         "rss_start_mib": rss_start_mib, "rss_anon_start_mib": rss_anon_start_mib}
+    drawn = first_gpu_frames(session.log.read_text(errors="replace"))
+    if drawn:
+        r["wake_first_gpu_ms"] = {"count": len(drawn), "median": statistics.median(drawn), "worst": max(drawn)}
+    return r
+
+
+def first_gpu_frames(log):
+    """The fading wakes' first GPU-drawn frames, in ms after their effect view was made, from the log."""
+    pattern = re.compile(r"effect fade light .*, first GPU frame ([0-9.]+)ms")
+    return [float(m.group(1)) for m in pattern.finditer(log)]
 
 
 ROWS = [
@@ -327,6 +338,12 @@ FADE_ROWS = [
     ("Fading wake: first step, median", lambda r: r["wake_first_ms"]["median"], "{:.1f} ms", f"< {FRAME_MS:.1f} ms"),
     ("Fading wake: first step, worst", lambda r: r["wake_first_ms"]["worst"], "{:.1f} ms", ""),
     ("Fading wake: black gone, median", lambda r: r["wake_gone_ms"]["median"], "{:.1f} ms", ""),
+    # Only where the renderer draws the fade; from the effect's first step to its first frame on screen.
+    ("Fading wake: first GPU frame, median", lambda r: r.get("wake_first_gpu_ms", {}).get("median"), "{:.1f} ms",
+     f"< {FRAME_MS:.1f} ms"),
+    ("Fading wake: first GPU frame, median, in frames",
+     lambda r: r.get("wake_first_gpu_ms", {}).get("median", 0) / FRAME_MS or None, "{:.2f} of 16.7 ms", "< 1"),
+    ("Fading wake: first GPU frame, worst", lambda r: r.get("wake_first_gpu_ms", {}).get("worst"), "{:.1f} ms", ""),
     ("RSS after start", lambda r: r["rss_start_mib"], "{:.1f} MiB", "< 40 MB"),
     ("RSS after start, anonymous pages", lambda r: r["rss_anon_start_mib"], "{:.1f} MiB", ""),
 ]
@@ -352,7 +369,8 @@ def table(results, args):
             row = [name]
             for label in labels:
                 r = results[label].get(clients)
-                row.append(fmt.format(get(r)) if r and "error" not in r else "failed")
+                value = get(r) if r and "error" not in r else "failed"
+                row.append("n/a" if value is None else value if value == "failed" else fmt.format(value))
             row.append(target)
             body.append(row)
         widths = [max(len(str(row[i])) for row in [header, *body]) for i in range(len(header))]

@@ -324,6 +324,15 @@ public:
                 panels->overlay().gpuRendererAvailable = [gpu, &shown] {
                     return shown.compositing() && gpu->shared() != nullptr;
                 };
+                const Defaults& defaults = platform.defaults;
+                panels->overlay().prepareEffectWindow = [gpu, &defaults](std::uint32_t window) {
+                    const WakeEffect wake =
+                        wakeEffectFromRaw(settings::wakeEffect.read(defaults)).value_or(WakeEffect::fade);
+                    FXView::preparePanelWindow(gpu, window, wake);
+                };
+                panels->overlay().forgetEffectWindow = [gpu](std::uint32_t window) {
+                    FXView::forgetPanelWindow(gpu, window);
+                };
             }
             m_controller.overlay = &panels->overlay();
             m_controller.customCovers = &panels->customCovers();

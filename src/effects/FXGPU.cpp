@@ -95,6 +95,27 @@ void FXGPU::prewarm(const std::vector<Size>& pixelSizes) {
 
 std::optional<GpuFrameId> FXGPU::encode(const FXGPUFrameParams& params, const GpuSurface& target,
                                         std::function<void(GpuCompletion)> completed) {
+    return m_device.submit(frameFor(params, target), std::move(completed));
+}
+
+void FXGPU::prepareWindow(std::uint32_t windowNumber, std::optional<FXGPUKind> kind) {
+    // The driver's code depends on the program and the target's format, not its size: a small target serves.
+    const std::optional<GpuSurface> target = kind ? m_device.makeRenderTarget(16, 16) : std::nullopt;
+    std::optional<GpuFrame> warmUp;
+    if (target) {
+        FXGPUFrameParams params;
+        params.kind = *kind;
+        params.progress = 0.5;
+        params.duration = 1;
+        params.wake = {8, 8};
+        warmUp = frameFor(params, *target);
+    }
+    m_device.prepareWindow(windowNumber, warmUp);
+    if (target)
+        m_device.releaseRenderTarget(target->id);
+}
+
+GpuFrame FXGPU::frameFor(const FXGPUFrameParams& params, const GpuSurface& target) const {
     GpuFrame frame;
     frame.target = target.id;
     GpuDraw screen;
@@ -112,7 +133,7 @@ std::optional<GpuFrameId> FXGPU::encode(const FXGPUFrameParams& params, const Gp
         specks.instanceCount = params.kind == FXGPUKind::snap ? fxshaders::snapInstances : fxshaders::burnInstances;
         frame.draws.push_back(specks);
     }
-    return m_device.submit(frame, std::move(completed));
+    return frame;
 }
 
 std::optional<Image> FXGPU::renderImage(const FXGPUFrameParams& params, int width, int height) {

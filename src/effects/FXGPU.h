@@ -50,6 +50,9 @@ public:
         return m_device.presentInWindow(surface.id, windowNumber);
     }
     void forgetWindow(std::uint32_t windowNumber) { m_device.forgetWindow(windowNumber); }
+    // Makes our window ready ahead for frames of `kind` drawn from an effect thread (see
+    // `GpuDevice::prepareWindow`): its context is warmed by one small frame of that kind, shown nowhere.
+    void prepareWindow(std::uint32_t windowNumber, std::optional<FXGPUKind> kind);
     // An effect thread takes a drawing context of its own, sharing the programs and the noise texture; see
     // `GpuDevice::attachThread`.
     bool attachThread(WorkerThread& thread) { return m_device.attachThread(thread); }
@@ -67,6 +70,7 @@ public:
 
 private:
     explicit FXGPU(GpuDevice& device) : m_device(device) {}
+    GpuFrame frameFor(const FXGPUFrameParams& params, const GpuSurface& target) const;
     std::optional<std::string> build();
     void release(std::vector<GpuRing> rings);
 

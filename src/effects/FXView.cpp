@@ -85,7 +85,8 @@ FXView::FXView(Services services, const OverlayEffectRequest& request)
     : m_runLoop(services.runLoop), m_clock(services.clock), m_screens(services.screens),
       m_defaults(services.defaults), m_effect(request.effect),
       m_phase(request.phase == EffectPhase::dark ? EffectDraw::Phase::dark : EffectDraw::Phase::light),
-      m_duration(request.duration), m_area(request.area), m_alive(std::make_shared<bool>(true)) {
+      m_duration(request.duration), m_area(request.area), m_madeAt(m_clock.uptime()),
+      m_alive(std::make_shared<bool>(true)) {
     if (request.targetScreen) {
         m_targetScreen = request.targetScreen->displayNumber;
         if (std::isfinite(request.targetScreen->refreshRate))
@@ -365,6 +366,22 @@ void FXView::connectPanelWindow(Output& output, const std::weak_ptr<FXGPU>& rend
         if (const std::shared_ptr<FXGPU> gpu = renderer.lock())
             gpu->forgetWindow(window);
     };
+}
+
+// A panel made ready ahead that no GPU frame will use lets go of what the device holds for its window.
+void FXView::forgetPanelWindow(ProgramGpuEffects* gpu, std::uint32_t window) {
+    if (window == 0 || !gpu)
+        return;
+    if (FXGPU* renderer = gpu->shared())
+        renderer->forgetWindow(window);
+}
+
+// A prepared wake panel's window gets ready for GPU frames of the wake's effect while the black rests.
+void FXView::preparePanelWindow(ProgramGpuEffects* gpu, std::uint32_t window, WakeEffect wake) {
+    if (window == 0 || !gpu)
+        return;
+    if (FXGPU* renderer = gpu->shared())
+        renderer->prepareWindow(window, gpuKind(wake));
 }
 
 OverlayEffectViewFactory FXView::overlayFactory(Services services, Panels& panels) {

@@ -111,6 +111,10 @@ public:
     static FrameRateRange fxFrameRateRange(double targetFPS, int screenMaxFPS);
     // Has the output show GPU surfaces straight in our window `window` through the renderer.
     static void connectPanelWindow(Output& output, const std::weak_ptr<FXGPU>& renderer, std::uint32_t window);
+    // Makes our window `window` ready ahead for GPU frames, and lets go of that again (see
+    // `GpuDevice::prepareWindow`); nothing without a renderer.
+    static void preparePanelWindow(ProgramGpuEffects* gpu, std::uint32_t window, WakeEffect wake);
+    static void forgetPanelWindow(ProgramGpuEffects* gpu, std::uint32_t window);
 
     WakeEffect effect() const { return m_effect; }
     EffectDraw::Phase phase() const { return m_phase; }
@@ -209,6 +213,8 @@ private:
     Image m_frame;
     std::function<void()> m_done;
     Seconds m_start = 0;
+    // When the view was made: the effect's first step.
+    Seconds m_madeAt = 0;
     int m_framesCount = 0;
     int m_screenNativeMaxFPS = 60;
     float m_targetFPS = 60;

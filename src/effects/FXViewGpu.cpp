@@ -51,6 +51,8 @@ struct FXView::GpuRun {
     bool reachedDarkEnd = false;
     // Frames shown straight in the window (those read back count as the view's pictures).
     int framesShown = 0;
+    // When the first GPU frame was shown, for the log: how late the effect's first drawn frame came.
+    Seconds firstShownAt = 0;
 
     double execTotalMs = 0;
     double execMaxMs = 0;
@@ -500,6 +502,8 @@ void FXView::presentGPUFrame(const GpuSurface& surface, std::uint64_t sequence) 
         return;
     run.presentedSeq = std::max(run.presentedSeq, sequence);
     const Seconds now = m_clock.uptime();
+    if (run.firstShownAt <= 0)
+        run.firstShownAt = now;
     if (run.lastCommitAt > 0) {
         const double gap = (now - run.lastCommitAt) * 1000;
         run.commitGapMaxMs = std::max(run.commitGapMaxMs, gap);
@@ -575,11 +579,17 @@ std::string FXView::statsText() const {
     std::lock_guard hold(r.lock);
     if (r.execSamples < 1)
         return {};
-    char text[160];
+    char text[200];
     std::snprintf(text, sizeof text, ", gpu %.2f/%.2fms, gaps %d (max %.1fms), mask %s",
                   r.execTotalMs / r.execSamples, r.execMaxMs, r.commitGapCount, r.commitGapMaxMs,
                   m_mask ? "yes" : "no");
-    return text;
+    std::string stats = text;
+    // From the view being made (the effect's first step on the main thread) to its first GPU frame shown.
+    if (r.firstShownAt > 0) {
+        std::snprintf(text, sizeof text, ", first GPU frame %.1fms", (r.firstShownAt - m_madeAt) * 1000);
+        stats += text;
+    }
+    return stats;
 }
 
 } // namespace nokto

@@ -104,6 +104,11 @@ public:
     // Without a factory every effect plays as instant.
     OverlayEffectViewFactory makeEffectView;
     std::function<bool()> gpuRendererAvailable = [] { return false; };
+    // Makes a prepared wake panel's window (by number) ready for the renderer's frames ahead of the wake
+    // (what drawing into it needs, made while the black rests), and lets go of that when no GPU frame will
+    // use it.
+    std::function<void(std::uint32_t)> prepareEffectWindow = [](std::uint32_t) {};
+    std::function<void(std::uint32_t)> forgetEffectWindow = [](std::uint32_t) {};
 
     // --- Panels and clicks ------------------------------------------------------------------------------
     // Ends every window transition at once: cancelled ones never complete, finished ones complete on the

@@ -48,6 +48,7 @@ void Overlay::prepareWakePanels() {
         if (prepared != preparedWakePanels.end()) {
             if (frame && m_panels.frame(prepared->second) == *frame)
                 continue;
+            forgetEffectWindow(m_panels.windowNumber(prepared->second));
             m_panels.orderOut(prepared->second);
             destroyLater(prepared->second);
             preparedWakePanels.erase(prepared);
@@ -58,6 +59,7 @@ void Overlay::prepareWakePanels() {
         // An empty shape: mapped and kept in its place above the black, it shows nothing and takes no clicks.
         m_panels.setShape(panel, PanelShape{});
         m_panels.orderFront(panel);
+        prepareEffectWindow(m_panels.windowNumber(panel));
         preparedWakePanels[display] = panel;
     }
 }
@@ -76,6 +78,7 @@ std::optional<PanelId> Overlay::takePreparedWakePanel(const Rect& frame) {
 
 void Overlay::dropPreparedWakePanels() {
     for (const auto& [display, panel] : std::exchange(preparedWakePanels, {})) {
+        forgetEffectWindow(m_panels.windowNumber(panel));
         m_panels.orderOut(panel);
         destroyLater(panel);
     }
@@ -189,7 +192,11 @@ std::optional<Overlay::EffectPanel> Overlay::showDarkEffect(WakeEffect effect, E
     request.area = EffectArea::screen;
     request.cornerRadius = 0;
     request.gpuKeepRect = gpuKeepRect;
+    const std::uint32_t window = m_panels.windowNumber(panel);
     auto view = openEffectView(request);
+    // A prepared panel whose effect draws no GPU frames lets go of what was made ready for them.
+    if (prepared && !(view && view->surfacePixelSize()))
+        forgetEffectWindow(window);
     if (!view)
         return std::nullopt;
     fx.push_back(panel);

@@ -1,4 +1,7 @@
 #include "app/ShellFixture.h"
+#include "overlay/Overlay.h"
+
+#include <set>
 
 namespace nokto {
 namespace {
@@ -43,9 +46,60 @@ TEST_F(GpuEffectsProgramTest, WhereTheDeviceDrawsIntoWindowsTheFramesGoStraightI
     for (const auto& frame : shown)
         EXPECT_EQ(frame.window, shown.front().window);
     EXPECT_NE(shown.front().window, 0u);
-    // The final frame is the last one shown; the window is let go once the effect panel has gone.
+    // The final frame is the last one shown; the window is let go once the effect panel has gone (the one
+    // held now is the resting black's prepared wake panel).
     EXPECT_EQ(shown.back().frame, desk.gpu().frames().back().id);
-    EXPECT_TRUE(desk.gpu().heldWindows().empty());
+    EXPECT_EQ(desk.gpu().heldWindows().count(shown.front().window), 0u);
+}
+
+// While the black rests, its wake panel's window is made ready for the renderer's frames (the window's
+// surface, a context for the effect thread), so the wake's first frame makes neither; a wake that does not
+// draw on the panel lets both go.
+TEST_F(GpuEffectsProgramTest, TheRestingBlacksWakePanelIsReadyForGpuFramesAheadOfTheWake) {
+    desk.gpu().setDrawsIntoWindows(true);
+    start(true);
+    SimGpuDevice& gpu = desk.gpu();
+    auto preparedWindow = [&] {
+        const auto& prepared = c().overlay->preparedWakePanels;
+        return prepared.size() == 1 ? desk.panels().windowNumber(prepared.begin()->second) : 0u;
+    };
+
+    blackOut();
+    loop().advanceBy(3);
+    const std::uint32_t window = preparedWindow();
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(gpu.heldWindows(), std::set<std::uint32_t>{window});
+    EXPECT_EQ(gpu.spareContexts(), 1u);
+    const int surfaces = gpu.windowSurfacesMade(), contexts = gpu.threadContextsMade();
+    const std::size_t shownBefore = gpu.shownInWindows().size();
+    const std::size_t framesBefore = gpu.frames().size();
+    // Resting costs nothing: no frame is drawn or shown while the black stays.
+    loop().advanceBy(5);
+    EXPECT_EQ(gpu.frames().size(), framesBefore);
+    EXPECT_EQ(gpu.shownInWindows().size(), shownBefore);
+
+    c().wakeNowFromSettings();
+    loop().advanceBy(3);
+    ASSERT_FALSE(c().isBlackShown());
+    const auto& shown = gpu.shownInWindows();
+    ASSERT_GT(shown.size(), shownBefore + 3);
+    for (std::size_t i = shownBefore; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i].window, window);
+    EXPECT_EQ(gpu.windowSurfacesMade(), surfaces);
+    EXPECT_EQ(gpu.threadContextsMade(), contexts);
+    EXPECT_TRUE(gpu.heldWindows().empty());
+    EXPECT_EQ(gpu.spareContexts(), 0u);
+
+    // An instant wake draws nothing on the prepared panel: what was made ready for it goes with the black.
+    blackOut();
+    loop().advanceBy(3);
+    ASSERT_NE(preparedWindow(), 0u);
+    set("wakeEffect", Value("instant"));
+    c().wakeNowFromSettings();
+    loop().advanceBy(1);
+    ASSERT_FALSE(c().isBlackShown());
+    EXPECT_TRUE(gpu.heldWindows().empty());
+    EXPECT_EQ(gpu.spareContexts(), 0u);
 }
 
 TEST_F(GpuEffectsProgramTest, WithoutADeviceTheUnavailableLineComesOnceAndEffectsDrawOnTheCpu) {

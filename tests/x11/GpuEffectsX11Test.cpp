@@ -1,11 +1,14 @@
 #include "app/Controller.h"
+#include "backends/linux/EglGpuDevice.h"
 #include "backends/linux/LinuxDesktop.h"
 #include "common/Log.h"
+#include "platform/WorkerThread.h"
 #include "support/x11/X11DesktopFixture.h"
 #include "support/x11/X11Session.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <variant>
@@ -180,6 +183,67 @@ TEST_P(GpuEffectsX11Test, AFinishedFrameIsDrawnStraightIntoThePanelWindow) {
     shot("window");
     device.forgetWindow(window);
     device.releaseRenderTarget(target->id);
+    panels.destroy(panel);
+}
+
+// A window made ready ahead (as the resting black's wake panel is): its surface and a context wait, the
+// effect thread takes that context instead of making its own and draws straight into the window; once the
+// window is let go, no context is kept for it.
+TEST_P(GpuEffectsX11Test, AnEffectThreadDrawsIntoAWindowMadeReadyAheadWithTheContextKeptForIt) {
+    auto* device = dynamic_cast<EglGpuDevice*>(&desktop->platform().gpu);
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(device->name().empty());
+    const std::optional<std::string> error = device->start();
+    ASSERT_FALSE(error) << *error;
+    const auto program = device->compileProgram(
+        {"#version 330 core\nvoid main() { vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);"
+         " gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }\n",
+         "#version 330 core\nout vec4 colour;\nvoid main() { colour = vec4(1.0, 0.0, 0.0, 1.0); }\n"});
+    ASSERT_TRUE(std::holds_alternative<GpuProgramId>(program)) << std::get<std::string>(program);
+    const std::optional<GpuSurface> target = device->makeRenderTarget(64, 64);
+    ASSERT_TRUE(target);
+    const std::optional<GpuFrameId> submitted =
+        device->submit({target->id, {GpuDraw{std::get<GpuProgramId>(program)}}}, [](GpuCompletion) {});
+    ASSERT_TRUE(submitted);
+    ASSERT_TRUE(device->wait(*submitted, std::nullopt));
+
+    Panels& panels = desktop->platform().panels;
+    const PanelId panel = panels.create({"effect", Rect{640, 300, 200, 200}, 1000, Color::clear(), true, false});
+    panels.orderFront(panel);
+    ASSERT_TRUE(test::waitUntil([&] { return panels.isVisible(panel); }));
+    const std::uint32_t window = panels.windowNumber(panel);
+    // The kept context is warmed with the frame's program, drawn offscreen.
+    device->prepareWindow(window, GpuFrame{target->id, {GpuDraw{std::get<GpuProgramId>(program)}}});
+    EXPECT_EQ(device->spareContextCount(), 1u);
+
+    std::unique_ptr<WorkerThread> thread = desktop->platform().runLoop.makeWorkerThread("test.fx");
+    std::atomic<int> attached{-1};
+    std::atomic<std::size_t> sparesLeft{99};
+    std::atomic<bool> shown{false};
+    thread->post([&] {
+        attached = device->attachThread(*thread) ? 1 : 0;
+        sparesLeft = device->spareContextCount();
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return attached.load() >= 0; }));
+    ASSERT_EQ(attached.load(), 1);
+    EXPECT_EQ(sparesLeft.load(), 0u);
+    EXPECT_EQ(device->contextCount(), 2u);
+    EXPECT_TRUE(test::waitUntil([&] {
+        thread->post([&] { shown = device->presentInWindow(target->id, window) || shown; });
+        return shown.load() && pixel(740, 340) == red;
+    })) << std::hex << pixel(740, 340);
+    std::atomic<bool> detached{false};
+    thread->post([&] {
+        device->detachThread();
+        detached = true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return detached.load(); }));
+    thread.reset();
+    EXPECT_EQ(device->contextCount(), 1u);
+
+    device->forgetWindow(window);
+    EXPECT_EQ(device->spareContextCount(), 0u);
+    device->releaseRenderTarget(target->id);
     panels.destroy(panel);
 }
 

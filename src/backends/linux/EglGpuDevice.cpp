@@ -139,6 +139,8 @@ EglGpuDevice::~EglGpuDevice() {
     eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     for (auto& [thread, context] : m_contexts)
         eglDestroyContext(m_display->display, context->context);
+    for (const std::unique_ptr<ThreadContext>& spare : m_spareContexts)
+        eglDestroyContext(m_display->display, spare->context);
     eglTerminate(m_display->display);
 }
 
@@ -161,6 +163,11 @@ EglGpuDevice::ThreadContext* EglGpuDevice::current() {
 std::size_t EglGpuDevice::contextCount() const {
     std::lock_guard lock(m_mutex);
     return m_contexts.size();
+}
+
+std::size_t EglGpuDevice::spareContextCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_spareContexts.size();
 }
 
 std::optional<EglGpuDevice::Target> EglGpuDevice::targetFor(GpuTargetId id) const {
@@ -251,6 +258,7 @@ std::optional<std::string> EglGpuDevice::start() {
     if (!context)
         return eglError("eglCreateContext (OpenGL 3.3 core)");
     d.shared = context->context;
+    m_mainThread = std::this_thread::get_id();
     const GLubyte* renderer = glGetString(GL_RENDERER);
     m_name = renderer ? reinterpret_cast<const char*>(renderer) : "OpenGL";
     std::lock_guard lock(m_mutex);
@@ -267,9 +275,22 @@ bool EglGpuDevice::attachThread(WorkerThread& thread) {
             return true;
     }
     WorkerThread* worker = &thread;
-    std::unique_ptr<ThreadContext> context = makeContext([worker](Seconds delay, std::function<void()> work) {
+    auto postAfter = [worker](Seconds delay, std::function<void()> work) {
         worker->postAfter(delay, std::move(work));
-    });
+    };
+    // A context made ahead for a prepared window saves making one now, on the effect's first frame.
+    std::unique_ptr<ThreadContext> context;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_spareContexts.empty()) {
+            context = std::move(m_spareContexts.back());
+            m_spareContexts.pop_back();
+        }
+    }
+    if (context && eglBindAPI(EGL_OPENGL_API))
+        context->postAfter = postAfter;
+    else
+        context = makeContext(postAfter);
     if (!context)
         return false;
     std::lock_guard lock(m_mutex);
@@ -293,6 +314,49 @@ void EglGpuDevice::detachThread() {
     destroyContext(*context);
     std::lock_guard lock(m_mutex);
     m_contexts.erase(std::this_thread::get_id());
+}
+
+void EglGpuDevice::keepSpareContexts(const std::optional<GpuFrame>& warmUp) {
+    if (std::this_thread::get_id() != m_mainThread)
+        return;
+    ThreadContext* own = current();
+    if (!own)
+        return;
+    for (;;) {
+        std::unique_ptr<ThreadContext> extra;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_spareContexts.size() == m_preparedWindows.size())
+                return;
+            if (m_spareContexts.size() > m_preparedWindows.size()) {
+                extra = std::move(m_spareContexts.back());
+                m_spareContexts.pop_back();
+            }
+        }
+        if (extra) {
+            if (eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, extra->context))
+                destroyContext(*extra);
+            else
+                eglDestroyContext(m_display->display, extra->context);
+        } else {
+            std::unique_ptr<ThreadContext> spare = makeContext({});
+            if (!spare) {
+                eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, own->context);
+                return;
+            }
+            // The driver builds its code for a program per context on first use: done here, not on the
+            // wake's first frame.
+            if (const std::optional<Target> target = warmUp ? targetFor(warmUp->target) : std::nullopt)
+                if (const GLuint framebuffer = framebufferFor(*spare, warmUp->target, *target)) {
+                    drawFrame(*spare, *warmUp, *target, framebuffer);
+                    glFinish();
+                }
+            std::lock_guard lock(m_mutex);
+            m_spareContexts.push_back(std::move(spare));
+        }
+        // The spare is let go here, so the thread that takes it can make it current.
+        eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, own->context);
+    }
 }
 
 void EglGpuDevice::destroyContext(ThreadContext& context) {
@@ -432,27 +496,7 @@ std::optional<GpuFrameId> EglGpuDevice::submit(const GpuFrame& frame, std::funct
     InFlightFrame flight;
     glGenQueries(2, flight.queries);
     glQueryCounter(flight.queries[0], GL_TIMESTAMP);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(0, 0, target->width, target->height);
-    glBindVertexArray(context->vertexArray);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, context->uniformBuffer);
-    glActiveTexture(GL_TEXTURE0);
-    for (const GpuDraw& draw : frame.draws) {
-        glUseProgram(draw.program);
-        glBindBuffer(GL_UNIFORM_BUFFER, context->uniformBuffer);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(draw.uniforms.size()), draw.uniforms.data());
-        glBindTexture(GL_TEXTURE_2D, draw.texture);
-        if (draw.blend == GpuBlend::replace) {
-            glDisable(GL_BLEND);
-        } else {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, draw.blend == GpuBlend::additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-        }
-        if (draw.instanceCount > 1)
-            glDrawArraysInstanced(GL_TRIANGLES, 0, draw.vertexCount, draw.instanceCount);
-        else
-            glDrawArrays(GL_TRIANGLES, 0, draw.vertexCount);
-    }
+    drawFrame(*context, frame, *target, framebuffer);
     glQueryCounter(flight.queries[1], GL_TIMESTAMP);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     flight.failed = glGetError() != GL_NO_ERROR;
@@ -471,6 +515,31 @@ std::optional<GpuFrameId> EglGpuDevice::submit(const GpuFrame& frame, std::funct
     context->inFlight.emplace(id, std::move(flight));
     pollSoon(*context);
     return id;
+}
+
+void EglGpuDevice::drawFrame(ThreadContext& context, const GpuFrame& frame, const Target& target,
+                             unsigned framebuffer) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, target.width, target.height);
+    glBindVertexArray(context.vertexArray);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, context.uniformBuffer);
+    glActiveTexture(GL_TEXTURE0);
+    for (const GpuDraw& draw : frame.draws) {
+        glUseProgram(draw.program);
+        glBindBuffer(GL_UNIFORM_BUFFER, context.uniformBuffer);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(draw.uniforms.size()), draw.uniforms.data());
+        glBindTexture(GL_TEXTURE_2D, draw.texture);
+        if (draw.blend == GpuBlend::replace) {
+            glDisable(GL_BLEND);
+        } else {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, draw.blend == GpuBlend::additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        }
+        if (draw.instanceCount > 1)
+            glDrawArraysInstanced(GL_TRIANGLES, 0, draw.vertexCount, draw.instanceCount);
+        else
+            glDrawArrays(GL_TRIANGLES, 0, draw.vertexCount);
+    }
 }
 
 GpuCompletion EglGpuDevice::finish(ThreadContext& context, GpuFrameId id) {
@@ -609,13 +678,37 @@ bool EglGpuDevice::presentInWindow(GpuTargetId id, std::uint32_t windowNumber) {
 }
 
 void EglGpuDevice::forgetWindow(std::uint32_t windowNumber) {
-    std::lock_guard windows(m_windowMutex);
-    const auto it = m_windowSurfaces.find(windowNumber);
-    if (it == m_windowSurfaces.end())
+    {
+        std::lock_guard windows(m_windowMutex);
+        const auto it = m_windowSurfaces.find(windowNumber);
+        if (it != m_windowSurfaces.end()) {
+            if (it->second)
+                eglDestroySurface(m_display->display, static_cast<EGLSurface>(it->second));
+            m_windowSurfaces.erase(it);
+        }
+    }
+    bool wasPrepared = false;
+    {
+        std::lock_guard lock(m_mutex);
+        wasPrepared = m_preparedWindows.erase(windowNumber) != 0;
+    }
+    if (wasPrepared)
+        keepSpareContexts(std::nullopt);
+}
+
+void EglGpuDevice::prepareWindow(std::uint32_t windowNumber, const std::optional<GpuFrame>& warmUp) {
+    if (!m_display->drawsIntoWindows || windowNumber == 0)
         return;
-    if (it->second)
-        eglDestroySurface(m_display->display, static_cast<EGLSurface>(it->second));
-    m_windowSurfaces.erase(it);
+    {
+        std::lock_guard windows(m_windowMutex);
+        if (!windowSurface(windowNumber))
+            return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_preparedWindows.insert(windowNumber);
+    }
+    keepSpareContexts(warmUp);
 }
 
 } // namespace nokto

@@ -7,7 +7,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -15,7 +17,8 @@ namespace nokto {
 
 // The drawing device of the real desktop: OpenGL 3.3 core through EGL (Mesa's llvmpipe where there is no
 // GPU). Given the program's X connection it opens EGL on that connection, renders offscreen without a surface
-// and draws finished frames straight into our windows through window surfaces made on first use; requests on
+// and draws finished frames straight into our windows through window surfaces made on first use (or ahead,
+// for a prepared window, together with a context its thread takes); requests on
 // one connection keep their order, so a frame drawn this way never lands before a panel change made just
 // before it. Without a connection (or where EGL cannot use it) the context is surfaceless and frames are read
 // back. Frames are followed with fence syncs and timed with timestamp queries; the submitting thread's run
@@ -43,11 +46,14 @@ public:
     std::optional<Image> readBack(GpuTargetId target) override;
     bool presentInWindow(GpuTargetId target, std::uint32_t windowNumber) override;
     void forgetWindow(std::uint32_t windowNumber) override;
+    void prepareWindow(std::uint32_t windowNumber, const std::optional<GpuFrame>& warmUp) override;
     bool attachThread(WorkerThread& thread) override;
     void detachThread() override;
 
     // Threads with a context of their own, the main thread's included.
     std::size_t contextCount() const;
+    // Contexts made ahead for prepared windows, not yet taken by a thread.
+    std::size_t spareContextCount() const;
 
 private:
     struct Display;
@@ -65,6 +71,11 @@ private:
     unsigned framebufferFor(ThreadContext& context, GpuTargetId id, const Target& target);
     std::unique_ptr<ThreadContext> makeContext(std::function<void(Seconds, std::function<void()>)> postAfter);
     void destroyContext(ThreadContext& context);
+    // On the main thread: one spare context a prepared window, made (or let go) here while nothing waits;
+    // a new one draws `warmUp` once.
+    void keepSpareContexts(const std::optional<GpuFrame>& warmUp);
+    // Records the frame's draws into the target's framebuffer in the current context.
+    void drawFrame(ThreadContext& context, const GpuFrame& frame, const Target& target, unsigned framebuffer);
     // The window's surface, made on first use; null when the window cannot take one (remembered).
     void* windowSurface(std::uint32_t windowNumber);
     void pollSoon(ThreadContext& context);
@@ -81,6 +92,10 @@ private:
     std::map<GpuTargetId, Target> m_targets;
     GpuTargetId m_nextTarget = 1;
     GpuFrameId m_nextFrame = 1;
+    // Windows made ready ahead and not yet forgotten, and the contexts kept ready for their threads.
+    std::set<std::uint32_t> m_preparedWindows;
+    std::vector<std::unique_ptr<ThreadContext>> m_spareContexts;
+    std::thread::id m_mainThread;
 
     std::mutex m_windowMutex; // held while a window's surface is used or let go
     // By window number; a null surface marks a window that cannot take one.

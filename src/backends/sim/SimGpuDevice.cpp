@@ -2,6 +2,8 @@
 
 #include "platform/WorkerThread.h"
 
+#include <algorithm>
+
 namespace nokto {
 
 std::optional<std::string> SimGpuDevice::start() {
@@ -94,14 +96,34 @@ bool SimGpuDevice::presentInWindow(GpuTargetId target, std::uint32_t windowNumbe
     const auto it = m_targets.find(target);
     if (!m_drawsIntoWindows || it == m_targets.end() || windowNumber == 0)
         return false;
-    m_heldWindows.insert(windowNumber);
+    if (m_heldWindows.insert(windowNumber).second)
+        ++m_windowSurfacesMade;
     m_shownInWindows.push_back({windowNumber, it->second.lastFrame});
     return true;
+}
+
+void SimGpuDevice::forgetWindow(std::uint32_t windowNumber) {
+    m_heldWindows.erase(windowNumber);
+    m_preparedWindows.erase(windowNumber);
+    m_spareContexts = std::min(m_spareContexts, m_preparedWindows.size());
+}
+
+void SimGpuDevice::prepareWindow(std::uint32_t windowNumber, const std::optional<GpuFrame>&) {
+    if (!m_drawsIntoWindows || windowNumber == 0)
+        return;
+    if (m_heldWindows.insert(windowNumber).second)
+        ++m_windowSurfacesMade;
+    m_preparedWindows.insert(windowNumber);
+    m_spareContexts = m_preparedWindows.size();
 }
 
 bool SimGpuDevice::attachThread(WorkerThread& thread) {
     if (!thread.isCurrent())
         return false;
+    if (m_spareContexts > 0)
+        --m_spareContexts;
+    else
+        ++m_threadContextsMade;
     m_attached.insert(&thread);
     return true;
 }

@@ -50,6 +50,11 @@ public:
     std::size_t attachedThreads() const { return m_attached.size(); }
     // Windows held for showing frames, not yet forgotten.
     const std::set<std::uint32_t>& heldWindows() const { return m_heldWindows; }
+    // Window surfaces made so far (ahead or on a window's first frame), and contexts made for attaching
+    // threads where none was ready; contexts made ahead for prepared windows and not yet taken.
+    int windowSurfacesMade() const { return m_windowSurfacesMade; }
+    int threadContextsMade() const { return m_threadContextsMade; }
+    std::size_t spareContexts() const { return m_spareContexts; }
 
     std::optional<std::string> start() override;
     std::string name() const override { return "Simulated GPU"; }
@@ -61,7 +66,8 @@ public:
     std::optional<GpuCompletion> wait(GpuFrameId frame, std::optional<Seconds> timeout) override;
     std::optional<Image> readBack(GpuTargetId target) override;
     bool presentInWindow(GpuTargetId target, std::uint32_t windowNumber) override;
-    void forgetWindow(std::uint32_t windowNumber) override { m_heldWindows.erase(windowNumber); }
+    void forgetWindow(std::uint32_t windowNumber) override;
+    void prepareWindow(std::uint32_t windowNumber, const std::optional<GpuFrame>& warmUp) override;
     // Worker threads of the simulated desktop run on the virtual loop, as the device's completions do.
     bool attachThread(WorkerThread& thread) override;
     void detachThread() override;
@@ -96,6 +102,10 @@ private:
     bool m_drawsIntoWindows = false;
     std::vector<Shown> m_shownInWindows;
     std::set<std::uint32_t> m_heldWindows;
+    std::set<std::uint32_t> m_preparedWindows;
+    std::size_t m_spareContexts = 0;
+    int m_windowSurfacesMade = 0;
+    int m_threadContextsMade = 0;
     std::set<WorkerThread*> m_attached;
 };
 
