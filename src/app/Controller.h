@@ -198,6 +198,8 @@ public:
     void resetGeometryStats();
     void zeroGeometryCounters();
     std::vector<ScreenInfo> sceneCoveredScreens() const;
+    // The frames of the covered screens (screen coordinates).
+    std::vector<Rect> sceneCoveredFrames() const;
 
     // Per-window going-dark effects.
     bool isSceneEffectClosing(const SceneEffectKey& key) const;

@@ -47,10 +47,7 @@ std::optional<WindowInfo> ControllerCustomHub::sceneWindow(std::uint32_t id) con
 }
 
 std::vector<Rect> ControllerCustomHub::coveredFrames() const {
-    std::vector<Rect> frames;
-    for (const ScreenInfo& s : m_controller.sceneCoveredScreens())
-        frames.push_back(s.frame);
-    return frames;
+    return m_controller.sceneCoveredFrames();
 }
 
 double ControllerCustomHub::firstScreenHeight() const {

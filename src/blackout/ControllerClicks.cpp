@@ -112,9 +112,7 @@ void Controller::blackClicked(Point point) {
     const bool live = focusExitsLive();
     bool panelOrPlayer = !blackout.customRunning && modes().noteVideoControlClick(point);
     if (!panelOrPlayer) {
-        std::vector<Rect> covered;
-        for (const ScreenInfo& s : sceneCoveredScreens())
-            covered.push_back(s.frame);
+        const std::vector<Rect> covered = sceneCoveredFrames();
         const double height = firstScreenHeight(m_platform.screens.screens());
         panelOrPlayer = launcherPanelAt(sceneVisibleWindows(), covered, m_platform.workspace.ownPid(), point, height)
                             .has_value();

@@ -42,9 +42,7 @@ void Controller::handleGlobalClick(Point point) {
     }
     sceneTransaction(false, true, false, [this, point, now] {
         checkHUDWindows();
-        std::vector<Rect> frames;
-        for (const ScreenInfo& s : sceneCoveredScreens())
-            frames.push_back(s.frame);
+        const std::vector<Rect> frames = sceneCoveredFrames();
         const double H = firstScreenHeight(m_platform.screens.screens());
         const bool panel =
             launcherPanelAt(sceneVisibleWindows(), frames, m_platform.workspace.ownPid(), point, H).has_value();

@@ -35,9 +35,7 @@ bool isPlayerKey(std::uint16_t key) {
 
 void Controller::lightTypingWindow(std::int32_t pid, const InputEvent& key, WallTime now) {
     const double H = firstScreenHeight(m_platform.screens.screens());
-    std::vector<Rect> frames;
-    for (const ScreenInfo& s : sceneCoveredScreens())
-        frames.push_back(s.frame);
+    const std::vector<Rect> frames = sceneCoveredFrames();
     if (launcherPanelShown(sceneVisibleWindows(), frames, m_platform.workspace.ownPid(), H))
         return;
     const std::vector<WindowInfo> selectable = sceneSelectableWindows();

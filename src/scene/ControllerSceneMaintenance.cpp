@@ -33,6 +33,13 @@ std::vector<ScreenInfo> Controller::sceneCoveredScreens() const {
                           m_platform.screens);
 }
 
+std::vector<Rect> Controller::sceneCoveredFrames() const {
+    std::vector<Rect> frames;
+    for (const ScreenInfo& s : sceneCoveredScreens())
+        frames.push_back(s.frame);
+    return frames;
+}
+
 bool Controller::windowTouchesScreens(const WindowInfo& window, const std::vector<ScreenInfo>& screens) const {
     const Rect frame = toScreen(window.bounds, firstScreenHeight(m_platform.screens.screens()));
     return std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return s.frame.intersects(frame); });

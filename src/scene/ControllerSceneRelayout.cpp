@@ -34,10 +34,7 @@ void Controller::relayoutBlack(bool reshowCustom) {
     if (!ran || !blackOverlay().isShown() || !reshowCustom)
         return;
     if (blackout.customRunning) {
-        std::vector<Rect> frames;
-        for (const ScreenInfo& s : sceneCoveredScreens())
-            frames.push_back(s.frame);
-        blackOverlay().showCustomCovers(rects, frames);
+        blackOverlay().showCustomCovers(rects, sceneCoveredFrames());
     }
     blackOverlay().setSeeThrough(false);
 }

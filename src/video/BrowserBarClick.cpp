@@ -54,9 +54,7 @@ bool RestingBrowserBars::clickMayReachWindow(Point point, WallTime now) {
     if (c.screenEdges().updateDockHold(point) || c.screenEdges().refreshState(now, point) ||
         c.pointOnSystemCanvas(point) || c.litWindowAt(point))
         return false;
-    std::vector<Rect> covered;
-    for (const ScreenInfo& s : c.sceneCoveredScreens())
-        covered.push_back(s.frame);
+    const std::vector<Rect> covered = c.sceneCoveredFrames();
     const Platform& platform = c.platform();
     const double H = firstScreenHeight(platform.screens.screens());
     if (launcherPanelAt(c.sceneVisibleWindows(), covered, platform.workspace.ownPid(), point, H))

@@ -93,10 +93,8 @@ bool VideoCrops::frontWindowTakesPlayerKeys() const {
         for (const WindowInfo& w : snapshot->occluders)
             if (listed(snapshot->windows, w.id) || listed(snapshot->floatingPlayers, w.id))
                 order.push_back(w);
-        std::vector<Rect> covered;
-        for (const ScreenInfo& s : c.sceneCoveredScreens())
-            covered.push_back(s.frame);
-        const auto w = frontWindowOfProcess(front->pid, order, covered, firstScreenHeight(platform.screens.screens()));
+        const auto w = frontWindowOfProcess(front->pid, order, c.sceneCoveredFrames(),
+                                            firstScreenHeight(platform.screens.screens()));
         if (!w || !isPlayerWindow(*w) || c.scene.spot.count(w->id))
             return;
         const WallTime now = platform.clock.now();
