@@ -1,17 +1,34 @@
 #include "common/RandomUuid.h"
 
+#include "common/CryptoLibrary.h"
+
+#include <cerrno>
 #include <cstdio>
-#include <openssl/rand.h>
 #include <sys/random.h>
 
 namespace nokto {
 
+namespace {
+
+bool kernelRandomBytes(std::uint8_t* bytes, std::size_t count) {
+    ssize_t got = -1;
+    do
+        got = ::getrandom(bytes, count, 0);
+    while (got < 0 && errno == EINTR);
+    return got == static_cast<ssize_t>(count);
+}
+
+} // namespace
+
 std::string randomUuid() {
     std::uint8_t bytes[16] = {};
-    // The kernel's generator stands in when the library's has no seed.
-    if (RAND_bytes(bytes, sizeof bytes) != 1 &&
-        ::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
-        bytes[0] ^= 0x5a;
+    // The kernel's generator is enough for names and costs nothing to reach; the cryptography library (opened
+    // only then) stands in on a kernel without it.
+    if (!kernelRandomBytes(bytes, sizeof bytes)) {
+        const CryptoLibrary* const crypto = CryptoLibrary::get();
+        if (!crypto || crypto->randomBytes(bytes, sizeof bytes) != 1)
+            bytes[0] ^= 0x5a;
+    }
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
     return uuidText(bytes);

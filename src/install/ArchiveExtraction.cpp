@@ -1,7 +1,6 @@
 #include "install/ArchiveExtraction.h"
 
-#include <archive.h>
-#include <archive_entry.h>
+#include "install/ArchiveLibrary.h"
 
 #include <algorithm>
 #include <memory>
@@ -13,6 +12,12 @@ namespace nokto {
 namespace {
 
 using ArchiveReader = std::unique_ptr<archive, int (*)(archive*)>;
+
+// The library's last error on `handle`; it may have none to give.
+std::string errorText(const ArchiveLibrary& lib, archive* handle) {
+    const char* text = lib.errorString(handle);
+    return text ? text : "";
+}
 
 // The path's pieces without "." and empty ones; none when it is absolute or climbs with "..".
 std::optional<std::vector<std::string>> safePieces(const std::string& path) {
@@ -53,19 +58,19 @@ bool linkStaysInside(const std::vector<std::string>& entryPieces, const std::str
 }
 
 // The reason this entry may not be unpacked, or none.
-std::optional<std::string> refusal(archive_entry* entry, const std::vector<std::string>& pieces, const UnpackCaps& caps) {
-    const std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+std::optional<std::string> refusal(const ArchiveLibrary& lib, archive_entry* entry, const std::vector<std::string>& pieces, const UnpackCaps& caps) {
+    const std::string name = lib.entryPathname(entry) ? lib.entryPathname(entry) : "";
     if (static_cast<int>(pieces.size()) > caps.maxDepth)
         return "too-deep:" + name;
-    if (archive_entry_hardlink(entry))
+    if (lib.entryHardlink(entry))
         return "hard-link:" + name;
-    const mode_t type = archive_entry_filetype(entry);
+    const mode_t type = lib.entryFiletype(entry);
     if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
         return "special-file:" + name;
-    if (archive_entry_mode(entry) & (S_ISUID | S_ISGID))
+    if (lib.entryMode(entry) & (S_ISUID | S_ISGID))
         return "setuid-or-setgid:" + name;
     if (type == AE_IFLNK) {
-        const char* target = archive_entry_symlink(entry);
+        const char* target = lib.entrySymlink(entry);
         if (!target || !linkStaysInside(pieces, target))
             return "link-escapes:" + name;
     }
@@ -73,21 +78,21 @@ std::optional<std::string> refusal(archive_entry* entry, const std::vector<std::
 }
 
 // Copies the entry's data, counting it against the unpacked total.
-std::optional<std::string> copyData(archive* reader, archive* writer, std::int64_t& unpacked, const UnpackCaps& caps) {
+std::optional<std::string> copyData(const ArchiveLibrary& lib, archive* reader, archive* writer, std::int64_t& unpacked, const UnpackCaps& caps) {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     for (;;) {
-        const int status = archive_read_data_block(reader, &block, &size, &offset);
+        const int status = lib.readDataBlock(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF)
             return std::nullopt;
         if (status != ARCHIVE_OK)
-            return std::string("archive-error:") + archive_error_string(reader);
+            return std::string("archive-error:") + errorText(lib, reader);
         unpacked += static_cast<std::int64_t>(size);
         if (unpacked > caps.maxBytes)
             return std::string("unpacked-size-over-cap");
-        if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
-            return std::string("write-error:") + archive_error_string(writer);
+        if (lib.writeDataBlock(writer, block, size, offset) != ARCHIVE_OK)
+            return std::string("write-error:") + errorText(lib, writer);
     }
 }
 
@@ -95,47 +100,51 @@ std::optional<std::string> copyData(archive* reader, archive* writer, std::int64
 
 std::optional<std::string> unpackArchive(const std::string& archivePath, const std::string& destination,
                                          const UnpackCaps& caps) {
-    ArchiveReader reader(archive_read_new(), archive_read_free);
-    archive_read_support_filter_all(reader.get());
-    archive_read_support_format_tar(reader.get());
-    if (archive_read_open_filename(reader.get(), archivePath.c_str(), 64 * 1024) != ARCHIVE_OK)
-        return std::string("archive-error:") + archive_error_string(reader.get());
-    ArchiveReader writer(archive_write_disk_new(), archive_write_free);
+    const ArchiveLibrary* const opened = ArchiveLibrary::get();
+    if (!opened)
+        return std::string("archive-error:The archive library could not be opened.");
+    const ArchiveLibrary& lib = *opened;
+    ArchiveReader reader(lib.readNew(), lib.readFree);
+    lib.readSupportFilterAll(reader.get());
+    lib.readSupportFormatTar(reader.get());
+    if (lib.readOpenFilename(reader.get(), archivePath.c_str(), 64 * 1024) != ARCHIVE_OK)
+        return std::string("archive-error:") + errorText(lib, reader.get());
+    ArchiveReader writer(lib.writeDiskNew(), lib.writeFree);
     // Entries are written under the destination's absolute path, so only their own names are checked for
     // being absolute (above); libarchive still refuses ".." and writing through a link.
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+    lib.writeDiskSetOptions(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                      ARCHIVE_EXTRACT_SECURE_NODOTDOT);
 
     std::int64_t unpacked = 0;
     int entries = 0;
     archive_entry* entry = nullptr;
     for (;;) {
-        const int status = archive_read_next_header(reader.get(), &entry);
+        const int status = lib.readNextHeader(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             return std::nullopt;
         if (status != ARCHIVE_OK)
-            return std::string("archive-error:") + archive_error_string(reader.get());
+            return std::string("archive-error:") + errorText(lib, reader.get());
         if (++entries > caps.maxEntries)
             return std::string("too-many-entries");
-        const std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+        const std::string name = lib.entryPathname(entry) ? lib.entryPathname(entry) : "";
         const auto pieces = safePieces(name);
         if (!pieces)
             return "entry-escapes:" + name;
         if (pieces->empty())
             continue;
-        if (const auto refused = refusal(entry, *pieces, caps))
+        if (const auto refused = refusal(lib, entry, *pieces, caps))
             return refused;
         // A declared size past the cap is refused before a byte of it is written.
-        if (unpacked + std::max<la_int64_t>(archive_entry_size(entry), 0) > caps.maxBytes)
+        if (unpacked + std::max<la_int64_t>(lib.entrySize(entry), 0) > caps.maxBytes)
             return std::string("unpacked-size-over-cap");
-        archive_entry_set_pathname(entry, (destination + "/" + name).c_str());
-        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
-            return std::string("write-error:") + archive_error_string(writer.get());
-        if (archive_entry_filetype(entry) == AE_IFREG)
-            if (auto failed = copyData(reader.get(), writer.get(), unpacked, caps))
+        lib.entrySetPathname(entry, (destination + "/" + name).c_str());
+        if (lib.writeHeader(writer.get(), entry) != ARCHIVE_OK)
+            return std::string("write-error:") + errorText(lib, writer.get());
+        if (lib.entryFiletype(entry) == AE_IFREG)
+            if (auto failed = copyData(lib, reader.get(), writer.get(), unpacked, caps))
                 return failed;
-        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
-            return std::string("write-error:") + archive_error_string(writer.get());
+        if (lib.writeFinishEntry(writer.get()) != ARCHIVE_OK)
+            return std::string("write-error:") + errorText(lib, writer.get());
     }
 }
 

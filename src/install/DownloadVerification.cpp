@@ -1,8 +1,7 @@
 #include "install/DownloadVerification.h"
 
+#include "common/CryptoLibrary.h"
 #include "install/UpdaterError.h"
-
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -21,11 +20,14 @@ struct FileDigest {
 
 // Size and digest in one pass over the open file, a fixed buffer at a time.
 std::optional<FileDigest> digestFile(const std::string& path) {
+    const CryptoLibrary* const crypto = CryptoLibrary::get();
+    if (!crypto)
+        return std::nullopt;
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(crypto->mdContextNew(), crypto->mdContextFree);
+    crypto->digestInit(context.get(), crypto->sha256(), nullptr);
     std::vector<unsigned char> buffer(256 * 1024);
     FileDigest result;
     for (;;) {
@@ -36,13 +38,13 @@ std::optional<FileDigest> digestFile(const std::string& path) {
         }
         if (got == 0)
             break;
-        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(got));
+        crypto->digestUpdate(context.get(), buffer.data(), static_cast<size_t>(got));
         result.bytes += got;
     }
     close(fd);
     unsigned char digest[32];
     unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
+    crypto->digestFinal(context.get(), digest, &length);
     result.sha256 = sha256Hex(digest);
     return result;
 }

@@ -1,10 +1,10 @@
 #include "install/TreeSignature.h"
 
+#include "common/CryptoLibrary.h"
 #include "install/DownloadVerification.h"
 #include "install/UpdateBuildSettings.h"
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -110,26 +110,31 @@ bool signatureVerifies(const SignedFileList& list) {
     const auto signature = bytesOfHex(list.signatureHex);
     if (!key || key->size() != 32 || !signature || signature->size() != 64)
         return false;
+    // Without the library nothing can be shown to be signed, so nothing is.
+    const CryptoLibrary* const crypto = CryptoLibrary::get();
+    if (!crypto)
+        return false;
     std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> publicKey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key->data()),
+        crypto->newRawPublicKey(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key->data()),
                                     key->size()),
-        EVP_PKEY_free);
+        crypto->publicKeyFree);
     if (!publicKey)
         return false;
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1)
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(crypto->mdContextNew(), crypto->mdContextFree);
+    if (crypto->digestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1)
         return false;
-    return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature->data()), signature->size(),
+    return crypto->digestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature->data()), signature->size(),
                             reinterpret_cast<const unsigned char*>(list.files.data()), list.files.size()) == 1;
 }
 
 std::string keyIdOf(const std::string& publicKeyHex) {
     const auto key = bytesOfHex(publicKeyHex);
-    if (!key)
+    const CryptoLibrary* const crypto = CryptoLibrary::get();
+    if (!key || !crypto)
         return {};
     unsigned char digest[32];
     unsigned int length = 0;
-    EVP_Digest(key->data(), key->size(), digest, &length, EVP_sha256(), nullptr);
+    crypto->digest(key->data(), key->size(), digest, &length, crypto->sha256(), nullptr);
     std::string id = sha256Hex(digest).substr(0, 10);
     std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return id;

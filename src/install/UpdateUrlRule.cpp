@@ -1,9 +1,8 @@
 #include "install/UpdateUrlRule.h"
 
+#include "common/CurlLibrary.h"
 #include "install/UpdateBuildSettings.h"
 #include "install/UpdateManifest.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,14 +23,14 @@ struct UrlPart {
     bool present = false;
 };
 
-UrlPart part(CURLU* url, CURLUPart which) {
+UrlPart part(const CurlLibrary& lib, CURLU* url, CURLUPart which) {
     char* value = nullptr;
     UrlPart result;
-    if (curl_url_get(url, which, &value, 0) == CURLUE_OK && value) {
+    if (lib.urlGet(url, which, &value, 0) == CURLUE_OK && value) {
         result.text = value;
         result.present = true;
     }
-    curl_free(value);
+    lib.free(value);
     return result;
 }
 
@@ -50,21 +49,25 @@ std::optional<std::string> validatedUpdateURL(std::string_view text, const std::
     const std::string trimmed = trimmedText(text);
     if (trimmed.empty())
         return std::nullopt;
-    std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, trimmed.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    // Without the parser no address can be shown to be safe, so none passes.
+    const CurlLibrary* const lib = CurlLibrary::get();
+    if (!lib)
         return std::nullopt;
-    const UrlPart scheme = part(url.get(), CURLUPART_SCHEME);
+    std::unique_ptr<CURLU, void (*)(CURLU*)> url(lib->url(), lib->urlCleanup);
+    if (!url || lib->urlSet(url.get(), CURLUPART_URL, trimmed.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return std::nullopt;
+    const UrlPart scheme = part(*lib, url.get(), CURLUPART_SCHEME);
     if (!scheme.present || lowerCase(scheme.text) != "https")
         return std::nullopt;
-    if (part(url.get(), CURLUPART_USER).present || part(url.get(), CURLUPART_PASSWORD).present)
+    if (part(*lib, url.get(), CURLUPART_USER).present || part(*lib, url.get(), CURLUPART_PASSWORD).present)
         return std::nullopt;
-    const UrlPart port = part(url.get(), CURLUPART_PORT);
+    const UrlPart port = part(*lib, url.get(), CURLUPART_PORT);
     if (port.present && port.text != "443")
         return std::nullopt;
-    const UrlPart host = part(url.get(), CURLUPART_HOST);
+    const UrlPart host = part(*lib, url.get(), CURLUPART_HOST);
     if (!host.present || !allowedHosts.count(lowerCase(host.text)))
         return std::nullopt;
-    const UrlPart whole = part(url.get(), CURLUPART_URL);
+    const UrlPart whole = part(*lib, url.get(), CURLUPART_URL);
     if (!whole.present)
         return std::nullopt;
     return whole.text;

@@ -1,8 +1,7 @@
 #include "backends/linux/CurlHttp.h"
 
+#include "common/CurlLibrary.h"
 #include "platform/RunLoop.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -101,48 +100,49 @@ struct Hop {
     std::optional<std::string> error;
 };
 
-void applyOptions(CURL* curl, const HttpRequest& request, const std::string& url, const CurlHttp::TestRouting& routing,
-                  curl_slist* headers, curl_slist* connectTo, TransferState& state) {
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+void applyOptions(const CurlLibrary& lib, CURL* curl, const HttpRequest& request, const std::string& url,
+                  const CurlHttp::TestRouting& routing, curl_slist* headers, curl_slist* connectTo,
+                  TransferState& state) {
+    lib.easySetopt(curl, CURLOPT_URL, url.c_str());
+    lib.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    lib.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib.easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!routing.caFile.empty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, routing.caFile.c_str());
+        lib.easySetopt(curl, CURLOPT_CAINFO, routing.caFile.c_str());
     if (connectTo)
-        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
+        lib.easySetopt(curl, CURLOPT_CONNECT_TO, connectTo);
     const double whole = std::max(2 * request.timeout, 30.0);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(whole * 1000));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout * 1000));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receiveBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, receiveHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watchProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(whole * 1000));
+    lib.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout * 1000));
+    lib.easySetopt(curl, CURLOPT_WRITEFUNCTION, receiveBody);
+    lib.easySetopt(curl, CURLOPT_WRITEDATA, &state);
+    lib.easySetopt(curl, CURLOPT_HEADERFUNCTION, receiveHeader);
+    lib.easySetopt(curl, CURLOPT_HEADERDATA, &state);
+    lib.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, watchProgress);
+    lib.easySetopt(curl, CURLOPT_XFERINFODATA, &state);
+    lib.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
 }
 
-Hop runHop(CURL* curl, TransferState& state) {
+Hop runHop(const CurlLibrary& lib, CURL* curl, TransferState& state) {
     Hop hop;
     char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    const CURLcode code = curl_easy_perform(curl);
+    lib.easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    const CURLcode code = lib.easyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (code != CURLE_OK) {
         if (state.stalled)
             hop.error = "The request timed out.";
         else
-            hop.error = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code));
+            hop.error = errorText[0] ? std::string(errorText) : std::string(lib.easyStrerror(code));
         return hop;
     }
     hop.status = static_cast<int>(status);
     char* location = nullptr;
-    if (status >= 300 && status < 400 && curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+    if (status >= 300 && status < 400 && lib.easyGetinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
         location)
         hop.location = location;
     return hop;
@@ -167,7 +167,8 @@ void resetBody(TransferState& state) {
 } // namespace
 
 HttpResult CurlHttp::perform(const HttpRequest& request, const TestRouting& routing, const std::atomic<bool>& cancel) {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    const CurlLibrary* const lib = CurlLibrary::get();
+    static const bool initialised = lib && lib->globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     HttpResult result;
     if (!initialised) {
         result.error = "The network library could not start.";
@@ -181,18 +182,22 @@ HttpResult CurlHttp::perform(const HttpRequest& request, const TestRouting& rout
     }
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers)
-        headers = curl_slist_append(headers, (name + ": " + value).c_str());
+        headers = lib->slistAppend(headers, (name + ": " + value).c_str());
     curl_slist* connectTo = nullptr;
     for (const std::string& route : routing.connectTo)
-        connectTo = curl_slist_append(connectTo, route.c_str());
+        connectTo = lib->slistAppend(connectTo, route.c_str());
 
     std::string url = request.url;
     for (int hopCount = 0;; ++hopCount) {
-        CURL* curl = curl_easy_init();
+        CURL* curl = lib->easyInit();
+        if (!curl) {
+            result.error = "The network library could not start.";
+            break;
+        }
         resetBody(state);
-        applyOptions(curl, request, url, routing, headers, connectTo, state);
-        const Hop hop = runHop(curl, state);
-        curl_easy_cleanup(curl);
+        applyOptions(*lib, curl, request, url, routing, headers, connectTo, state);
+        const Hop hop = runHop(*lib, curl, state);
+        lib->easyCleanup(curl);
         result.status = hop.status;
         result.error = hop.error;
         if (hop.error || hop.location.empty() || hopCount == maxRedirectHops)
@@ -201,8 +206,8 @@ HttpResult CurlHttp::perform(const HttpRequest& request, const TestRouting& rout
             break;
         url = hop.location;
     }
-    curl_slist_free_all(headers);
-    curl_slist_free_all(connectTo);
+    lib->slistFreeAll(headers);
+    lib->slistFreeAll(connectTo);
 
     result.exceededCap = state.exceededCap;
     if (state.exceededCap)
