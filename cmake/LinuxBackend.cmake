@@ -19,7 +19,9 @@ nokto_collect(LINUX_SOURCES backends/linux)
 add_library(nokto_linux STATIC ${LINUX_SOURCES})
 target_include_directories(nokto_linux PUBLIC ${NOKTO_INCLUDE_ROOT})
 target_link_libraries(nokto_linux PUBLIC nokto_platform nokto_host_app nlohmann_json::nlohmann_json Qt6::Core Qt6::Gui Qt6::DBus PkgConfig::XCB PkgConfig::DBUS)
-target_link_libraries(nokto_linux PRIVATE PkgConfig::PULSE PkgConfig::GIO OpenGL::OpenGL OpenGL::EGL)
+target_link_libraries(nokto_linux PRIVATE PkgConfig::PULSE OpenGL::OpenGL OpenGL::EGL)
+# GIO is opened when a copy is first put in the Trash (GioLibrary), so only its headers are taken here.
+target_include_directories(nokto_linux PRIVATE ${GIO_INCLUDE_DIRS})
 if(NOKTO_UPDATE_TEST_HOOKS)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/backends/linux/LinuxDesktop.cpp PROPERTIES
     COMPILE_DEFINITIONS NOKTO_UPDATE_TEST_HOOKS)

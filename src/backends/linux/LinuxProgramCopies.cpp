@@ -1,6 +1,6 @@
 #include "backends/linux/LinuxProgramCopies.h"
 
-#include <gio/gio.h>
+#include "backends/linux/GioLibrary.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -63,12 +63,15 @@ std::variant<pid_t, std::string> LinuxProgramCopies::start(const std::string& ex
 }
 
 bool LinuxProgramCopies::moveToTrash(const std::string& path) {
-    GFile* file = g_file_new_for_path(path.c_str());
+    const GioLibrary* const gio = GioLibrary::get();
+    if (!gio)
+        return false;
+    GFile* file = gio->fileNewForPath(path.c_str());
     GError* error = nullptr;
-    const gboolean trashed = g_file_trash(file, nullptr, &error);
+    const gboolean trashed = gio->fileTrash(file, nullptr, &error);
     if (error)
-        g_error_free(error);
-    g_object_unref(file);
+        gio->errorFree(error);
+    gio->objectUnref(file);
     return trashed;
 }
 

@@ -1,0 +1,62 @@
+#include "common/CryptoLibrary.h"
+#include "common/CurlLibrary.h"
+#include "common/SharedLibrary.h"
+#include "install/ArchiveLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace nokto {
+namespace {
+
+TEST(SharedLibraryTest, OpensAndBindsOrSaysWhyNot) {
+    using GetPid = pid_t();
+    struct Case {
+        const char* soname;
+        const char* function;
+        bool opens;
+        bool binds;
+        const char* errorMentions;
+    };
+    const Case cases[] = {
+        {"libc.so.6", "getpid", true, true, ""},
+        {"libc.so.6", "nokto_no_such_function", true, false, "nokto_no_such_function"},
+        {"libnokto-no-such-library.so.1", "getpid", false, false, "libnokto-no-such-library.so.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.soname) + " " + c.function);
+        SharedLibrary library(c.soname);
+        GetPid* function = nullptr;
+        EXPECT_EQ(library.isOpen(), c.opens);
+        EXPECT_EQ(library.bind(function, c.function), c.binds);
+        EXPECT_EQ(function != nullptr, c.binds);
+        if (c.binds) {
+            EXPECT_EQ(function(), getpid());
+        }
+        EXPECT_NE(library.error().find(c.errorMentions), std::string::npos) << library.error();
+        EXPECT_EQ(library.error().empty(), c.binds);
+    }
+}
+
+// Every function the updater reaches through a library opened on first use is found there, so a misspelt
+// name shows here rather than as a failed update on a user's machine.
+TEST(SharedLibraryTest, TheUpdatersLibrariesOpenWithEveryFunction) {
+    const CurlLibrary* curl = CurlLibrary::get();
+    ASSERT_NE(curl, nullptr);
+    EXPECT_EQ(CurlLibrary::get(), curl);
+    EXPECT_STREQ(curl->easyStrerror(CURLE_OK), "No error");
+    const ArchiveLibrary* archive = ArchiveLibrary::get();
+    ASSERT_NE(archive, nullptr);
+    const CryptoLibrary* crypto = CryptoLibrary::get();
+    ASSERT_NE(crypto, nullptr);
+    unsigned char digest[32] = {};
+    unsigned int length = 0;
+    ASSERT_EQ(crypto->digest("abc", 3, digest, &length, crypto->sha256(), nullptr), 1);
+    EXPECT_EQ(length, 32u);
+    EXPECT_EQ(digest[0], 0xba); // SHA-256("abc") begins ba7816bf
+    EXPECT_EQ(digest[1], 0x78);
+}
+
+} // namespace
+} // namespace nokto
