@@ -24,18 +24,29 @@ QuickPanelWindowView::~QuickPanelWindowView() = default;
 
 void QuickPanelWindowView::bind(StatusPopoverController& panel) {
     delete m_view;
+    m_view = nullptr;
+    m_panel = &panel;
+}
+
+StatusPopoverView* QuickPanelWindowView::ensureView() {
+    if (m_view || !m_panel)
+        return m_view;
+    StatusPopoverController& panel = *m_panel;
     StatusPopoverView::Sources sources;
     sources.updateState = [&panel] { return panel.updateState(); };
     sources.workFocusShortcut = [&panel] { return panel.workFocusShortcut(); };
     sources.language = [] { return uiLanguageCode(); };
     m_view = new StatusPopoverView(panel.model(), panel.viewActions(), std::move(sources), this);
     m_view->setGeometry(rect());
+    m_view->show();
+    return m_view;
 }
 
 void QuickPanelWindowView::unbind() {
     QWidget::hide();
     delete m_view;
     m_view = nullptr;
+    m_panel = nullptr;
 }
 
 QRect QuickPanelWindowView::desktopRect(const Rect& frame) const {
@@ -47,11 +58,12 @@ QRect QuickPanelWindowView::desktopRect(const Rect& frame) const {
 
 void QuickPanelWindowView::show(const Rect& frame) {
     setFrame(frame);
+    StatusPopoverView* view = ensureView();
     QWidget::show();
     raise();
     activateWindow();
-    if (m_view)
-        m_view->setFocus(Qt::ActiveWindowFocusReason);
+    if (view)
+        view->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void QuickPanelWindowView::setFrame(const Rect& frame) {
@@ -66,8 +78,8 @@ std::uint32_t QuickPanelWindowView::windowNumber() const {
 }
 
 void QuickPanelWindowView::layoutContent() {
-    if (m_view)
-        m_view->relayout();
+    if (StatusPopoverView* view = ensureView())
+        view->relayout();
 }
 
 void QuickPanelWindowView::resizeEvent(QResizeEvent*) {

@@ -11,13 +11,15 @@ class StatusPopoverView;
 
 // The quick panel's window on Linux: a frameless top-level of ours, outside the window manager's control so
 // it sits exactly where the program places it, with rounded corners cut by its shape. It takes the keyboard
-// focus itself when shown. The program's panel is bound to it once; until then it shows nothing.
+// focus itself when shown. The program's panel is bound to it once; until then it shows nothing. The view
+// over the panel is made when the panel is first laid out or shown, so a program that never opens it
+// builds none of its widgets.
 class QuickPanelWindowView final : public QWidget, public QuickPanelWindow {
 public:
     QuickPanelWindowView();
     ~QuickPanelWindowView() override;
 
-    // Makes the panel's view over the controller's model; the view's requests go to the controller.
+    // Shows the controller's panel here from now on; the view's requests go to the controller.
     void bind(StatusPopoverController& panel);
     // Drops the view before the panel it shows ends.
     void unbind();
@@ -37,7 +39,10 @@ protected:
 private:
     // Screen coordinates grow upwards from the first screen's bottom edge; the desktop's grow downwards.
     QRect desktopRect(const Rect& frame) const;
+    // The view over the bound panel, made on first need; none while unbound.
+    StatusPopoverView* ensureView();
 
+    StatusPopoverController* m_panel = nullptr;
     StatusPopoverView* m_view = nullptr;
     Rect m_frame;
 };
