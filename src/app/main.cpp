@@ -17,6 +17,7 @@
 #include "backends/linux/ProcessPeers.h"
 #include "backends/linux/QtRunLoop.h"
 #include "backends/linux/SessionBusService.h"
+#include "backends/linux/TransferHop.h"
 #include "backends/linux/UnblankWatchdog.h"
 #include "backends/linux/XPanels.h"
 #include "backends/linux/XConnection.h"
@@ -38,6 +39,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -156,6 +158,10 @@ bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::string& displ
 } // namespace
 
 int main(int argc, char** argv) {
+    // A child this program started to run one hop of a network transfer: it does only that.
+    if (argc == 2 && std::string_view(argv[1]) == nokto::transferHopFlag)
+        return nokto::serveTransferHop();
+
     // Before any other thread starts: it takes SIGTERM and SIGINT for the whole process.
     nokto::UnblankWatchdog watchdog;
 
@@ -195,6 +201,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The running executable itself, even after an update replaced the file it started from.
+    desktop.useTransferHopProgram("/proc/self/exe");
     nokto::TrayStatusItem tray;
     desktop.useStatusBarItem(tray);
     nokto::MessageBoxAlerts alerts;

@@ -1,15 +1,18 @@
 #include "backends/linux/CurlHttp.h"
 
-#include "common/CurlLibrary.h"
+#include "backends/linux/TransferHop.h"
 #include "platform/RunLoop.h"
 
-#include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <cstdlib>
-#include <cstdio>
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace nokto {
 
@@ -17,211 +20,194 @@ namespace {
 
 constexpr int maxRedirectHops = 10;
 
-using SteadyClock = std::chrono::steady_clock;
-
-// What one hop's callbacks share: where the body goes, the cap, and the stall watch.
-struct TransferState {
-    const HttpRequest& request;
-    const std::atomic<bool>& cancel;
-    std::string body;
-    int fd = -1;
-    std::int64_t received = 0;
-    bool exceededCap = false;
-    bool stalled = false;
-    SteadyClock::time_point lastProgress = SteadyClock::now();
-};
-
-bool overCap(const TransferState& state, std::int64_t bytes) {
-    return state.request.maxBytes > 0 && bytes > state.request.maxBytes;
+// A descriptor above the standard three and the body's place in the child, so arranging the child's
+// descriptors never overwrites one still to be placed.
+int movedHigh(int fd) {
+    if (fd < 0)
+        return fd;
+    const int high = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    close(fd);
+    return high;
 }
 
-// The body arrives here: past the cap the transfer stops before the bytes are kept.
-size_t receiveBody(char* data, size_t size, size_t count, void* user) {
-    auto& state = *static_cast<TransferState*>(user);
-    const size_t bytes = size * count;
-    if (overCap(state, state.received + static_cast<std::int64_t>(bytes))) {
-        state.exceededCap = true;
-        return CURL_WRITEFUNC_ERROR;
-    }
-    if (state.fd >= 0) {
-        if (write(state.fd, data, bytes) != static_cast<ssize_t>(bytes))
-            return CURL_WRITEFUNC_ERROR;
-    } else {
-        state.body.append(data, bytes);
-    }
-    state.received += static_cast<std::int64_t>(bytes);
-    state.lastProgress = SteadyClock::now();
-    return bytes;
-}
-
-// Stops on a declared length above the cap, on a cancel, and when no byte came for the time-out.
-int watchProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    auto& state = *static_cast<TransferState*>(user);
-    if (overCap(state, total)) {
-        state.exceededCap = true;
-        return 1;
-    }
-    (void)now;
-    if (state.cancel)
-        return 1;
-    const auto idle = std::chrono::duration<double>(SteadyClock::now() - state.lastProgress).count();
-    if (idle > state.request.timeout) {
-        state.stalled = true;
-        return 1;
-    }
-    return 0;
-}
-
-// A header line: a declared length above the cap stops the transfer before any body arrives.
-size_t receiveHeader(char* data, size_t size, size_t count, void* user) {
-    auto& state = *static_cast<TransferState*>(user);
-    const size_t bytes = size * count;
-    state.lastProgress = SteadyClock::now();
-    const std::string line(data, bytes);
-    constexpr const char* lengthName = "content-length:";
-    if (line.size() > 15) {
-        std::string lower = line.substr(0, 15);
-        for (char& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower == lengthName) {
-            const long long declared = std::atoll(line.c_str() + 15);
-            if (overCap(state, declared)) {
-                state.exceededCap = true;
-                return 0;
-            }
-        }
-    }
-    return bytes;
-}
-
-struct Hop {
-    int status = -1;
-    std::string location;
-    std::optional<std::string> error;
-};
-
-void applyOptions(const CurlLibrary& lib, CURL* curl, const HttpRequest& request, const std::string& url,
-                  const CurlHttp::TestRouting& routing, curl_slist* headers, curl_slist* connectTo,
-                  TransferState& state) {
-    lib.easySetopt(curl, CURLOPT_URL, url.c_str());
-    lib.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    lib.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
-    lib.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
-    lib.easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    lib.easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!routing.caFile.empty())
-        lib.easySetopt(curl, CURLOPT_CAINFO, routing.caFile.c_str());
-    if (connectTo)
-        lib.easySetopt(curl, CURLOPT_CONNECT_TO, connectTo);
-    const double whole = std::max(2 * request.timeout, 30.0);
-    lib.easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(whole * 1000));
-    lib.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout * 1000));
-    lib.easySetopt(curl, CURLOPT_WRITEFUNCTION, receiveBody);
-    lib.easySetopt(curl, CURLOPT_WRITEDATA, &state);
-    lib.easySetopt(curl, CURLOPT_HEADERFUNCTION, receiveHeader);
-    lib.easySetopt(curl, CURLOPT_HEADERDATA, &state);
-    lib.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, watchProgress);
-    lib.easySetopt(curl, CURLOPT_XFERINFODATA, &state);
-    lib.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
-}
-
-Hop runHop(const CurlLibrary& lib, CURL* curl, TransferState& state) {
-    Hop hop;
-    char errorText[CURL_ERROR_SIZE] = {};
-    lib.easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    const CURLcode code = lib.easyPerform(curl);
-    long status = 0;
-    lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (code != CURLE_OK) {
-        if (state.stalled)
-            hop.error = "The request timed out.";
-        else
-            hop.error = errorText[0] ? std::string(errorText) : std::string(lib.easyStrerror(code));
-        return hop;
-    }
-    hop.status = static_cast<int>(status);
-    char* location = nullptr;
-    if (status >= 300 && status < 400 && lib.easyGetinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
-        location)
-        hop.location = location;
-    return hop;
-}
-
+// The body's destination: the file asked for, else an unnamed file in memory that is read back at the end.
 int openBodyFile(const HttpRequest& request) {
-    if (!request.saveTo)
-        return -1;
-    return open(request.saveTo->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (request.saveTo)
+        return open(request.saveTo->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    return memfd_create("nokto-transfer-body", MFD_CLOEXEC);
 }
 
 // Starts the body again for the next hop: the previous hop's redirect page is not kept.
-void resetBody(TransferState& state) {
-    state.body.clear();
-    state.received = 0;
-    if (state.fd >= 0) {
-        if (ftruncate(state.fd, 0) != 0 || lseek(state.fd, 0, SEEK_SET) != 0)
-            state.fd = -1;
+bool resetBody(int fd) {
+    return ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0;
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return text;
+        text.append(buffer, static_cast<size_t>(got));
     }
+}
+
+// The request as the child's standard input: a file in memory, so a child that ends early cannot
+// leave a write of ours hanging or signalled.
+int requestInput(const TransferHopRequest& hop) {
+    const int fd = memfd_create("nokto-transfer-request", MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const std::string text = encodeHopRequest(hop);
+    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<pid_t> spawnHop(const std::string& program, int input, int output, int body) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, body, transferHopBodyDescriptor);
+    std::string flag = transferHopFlag;
+    std::string path = program;
+    char* argv[] = {path.data(), flag.data(), nullptr};
+    pid_t child = 0;
+    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return std::nullopt;
+    return child;
+}
+
+// What the child writes until it ends; stops it when the transfer is cancelled.
+std::optional<std::string> collectOutput(pid_t child, int output, const std::atomic<bool>& cancel) {
+    std::string text;
+    bool cancelled = false;
+    for (;;) {
+        if (cancel && !cancelled) {
+            kill(child, SIGKILL);
+            cancelled = true;
+        }
+        pollfd ready{output, POLLIN, 0};
+        const int polled = poll(&ready, 1, 100);
+        if (polled < 0 && errno != EINTR)
+            break;
+        if (polled <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = read(output, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (cancelled || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return text;
+}
+
+// One hop in a child process of `program`, the body written to `body`.
+TransferHopResult runHopInChild(const std::string& program, const TransferHopRequest& hop, int body,
+                                const std::atomic<bool>& cancel) {
+    TransferHopResult result;
+    int pipeEnds[2] = {-1, -1};
+    const int input = movedHigh(requestInput(hop));
+    if (input < 0 || pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        if (input >= 0)
+            close(input);
+        result.error = "The transfer could not start.";
+        return result;
+    }
+    const int output = movedHigh(pipeEnds[0]);
+    const int childOutput = movedHigh(pipeEnds[1]);
+    const std::optional<pid_t> child = spawnHop(program, input, childOutput, body);
+    close(input);
+    close(childOutput);
+    std::optional<std::string> text;
+    if (child)
+        text = collectOutput(*child, output, cancel);
+    close(output);
+    if (cancel) {
+        result.error = "The transfer was cancelled.";
+        return result;
+    }
+    const std::optional<TransferHopResult> decoded = text ? decodeHopResult(*text) : std::nullopt;
+    if (!decoded) {
+        result.error = child ? "The transfer ended unexpectedly." : "The transfer could not start.";
+        return result;
+    }
+    return *decoded;
+}
+
+TransferHopRequest hopRequest(const HttpRequest& request, const std::string& url,
+                              const CurlHttp::TestRouting& routing) {
+    return TransferHopRequest{
+        url, request.headers, request.timeout, request.maxBytes, routing.connectTo, routing.caFile};
 }
 
 } // namespace
 
-HttpResult CurlHttp::perform(const HttpRequest& request, const TestRouting& routing, const std::atomic<bool>& cancel) {
-    const CurlLibrary* const lib = CurlLibrary::get();
-    static const bool initialised = lib && lib->globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+HttpResult CurlHttp::perform(const HttpRequest& request, const TestRouting& routing,
+                             const std::string& hopProgram, const std::atomic<bool>& cancel) {
     HttpResult result;
-    if (!initialised) {
+    if (hopProgram.empty()) {
         result.error = "The network library could not start.";
         return result;
     }
-    TransferState state{request, cancel};
-    state.fd = openBodyFile(request);
-    if (request.saveTo && state.fd < 0) {
-        result.error = "Could not create the download file.";
+    const int body = movedHigh(openBodyFile(request));
+    if (body < 0) {
+        result.error =
+            request.saveTo ? "Could not create the download file." : "The transfer could not start.";
         return result;
     }
-    curl_slist* headers = nullptr;
-    for (const auto& [name, value] : request.headers)
-        headers = lib->slistAppend(headers, (name + ": " + value).c_str());
-    curl_slist* connectTo = nullptr;
-    for (const std::string& route : routing.connectTo)
-        connectTo = lib->slistAppend(connectTo, route.c_str());
-
     std::string url = request.url;
+    TransferHopResult hop;
     for (int hopCount = 0;; ++hopCount) {
-        CURL* curl = lib->easyInit();
-        if (!curl) {
-            result.error = "The network library could not start.";
+        if (!resetBody(body)) {
+            hop = TransferHopResult{};
+            hop.error = "Could not write the download file.";
             break;
         }
-        resetBody(state);
-        applyOptions(*lib, curl, request, url, routing, headers, connectTo, state);
-        const Hop hop = runHop(*lib, curl, state);
-        lib->easyCleanup(curl);
-        result.status = hop.status;
-        result.error = hop.error;
+        hop = runHopInChild(hopProgram, hopRequest(request, url, routing), body, cancel);
         if (hop.error || hop.location.empty() || hopCount == maxRedirectHops)
             break;
         if (!request.allowRedirect || !request.allowRedirect(hop.location))
             break;
         url = hop.location;
     }
-    lib->slistFreeAll(headers);
-    lib->slistFreeAll(connectTo);
-
-    result.exceededCap = state.exceededCap;
-    if (state.exceededCap)
+    result.status = hop.error ? -1 : hop.status;
+    result.error = hop.error;
+    result.exceededCap = hop.exceededCap;
+    if (hop.exceededCap)
         result.error = "The transfer was cancelled: the body is larger than allowed.";
-    result.bytesReceived = state.received;
-    result.body = std::move(state.body);
-    if (state.fd >= 0)
-        close(state.fd);
+    result.bytesReceived = hop.received;
+    if (!request.saveTo && lseek(body, 0, SEEK_SET) == 0)
+        result.body = readAll(body);
+    close(body);
     if (request.saveTo && (result.error || result.status != 200))
         unlink(request.saveTo->c_str());
     return result;
 }
 
-CurlHttp::CurlHttp(RunLoop& mainLoop, TestRouting routing) : m_mainLoop(mainLoop), m_routing(std::move(routing)) {}
+CurlHttp::CurlHttp(RunLoop& mainLoop, TestRouting routing)
+    : m_mainLoop(mainLoop), m_routing(std::move(routing)) {}
+
+void CurlHttp::setHopProgram(std::string program) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_hopProgram = std::move(program);
+}
 
 CurlHttp::~CurlHttp() {
     m_cancelled->store(true);
@@ -245,8 +231,9 @@ void CurlHttp::get(HttpRequest request, std::function<void(HttpResult)> done) {
     std::lock_guard<std::mutex> guard(m_lock);
     joinFinishedWorkers();
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([this, request = std::move(request), done = std::move(done), cancelled = m_cancelled, finished] {
-        HttpResult result = perform(request, m_routing, *cancelled);
+    std::thread thread([this, request = std::move(request), done = std::move(done), cancelled = m_cancelled,
+                        finished, program = m_hopProgram] {
+        HttpResult result = perform(request, m_routing, program, *cancelled);
         if (!*cancelled)
             m_mainLoop.post([done, result = std::move(result), cancelled] {
                 if (!*cancelled)

@@ -13,7 +13,9 @@ namespace nokto {
 
 class RunLoop;
 
-// HTTPS on libcurl, one worker thread per transfer, answers on the main thread.
+// HTTPS on libcurl, one worker thread per transfer, answers on the main thread. Each hop of a transfer runs
+// in a child process of the program's own executable (TransferHop), so the network and TLS libraries are
+// never loaded into the long-running program; redirects are still judged here, between hops.
 class CurlHttp final : public Http {
 public:
     // Test builds only: reach a loopback server for the real host names (curl's connect-to form
@@ -26,15 +28,19 @@ public:
     explicit CurlHttp(RunLoop& mainLoop, TestRouting routing = {});
     ~CurlHttp() override;
 
+    // The executable that serves hops (the program itself); until set, every transfer fails.
+    void setHopProgram(std::string program);
+
     void get(HttpRequest request, std::function<void(HttpResult)> done) override;
 
-    // One transfer on the calling thread; `cancel` stops it between two reads.
+    // One transfer on the calling thread, its hops served by `hopProgram`; `cancel` stops the running hop.
     static HttpResult perform(const HttpRequest& request, const TestRouting& routing,
-                              const std::atomic<bool>& cancel);
+                              const std::string& hopProgram, const std::atomic<bool>& cancel);
 
 private:
     RunLoop& m_mainLoop;
     TestRouting m_routing;
+    std::string m_hopProgram;
     std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
     struct Worker {
         std::thread thread;

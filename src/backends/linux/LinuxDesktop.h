@@ -60,6 +60,9 @@ public:
     void useSettingsWindowHost(SettingsWindowHost& host) { m_settingsWindowHost = &host; }
     // The window picker panel the views build; none by default.
     void useWindowPickerPanel(WindowPickerPanel& panel) { m_windowPickerPanel = &panel; }
+    // The executable that runs each network transfer's hops in a child process (the program itself);
+    // until given, transfers fail.
+    void useTransferHopProgram(std::string program);
 
 private:
     std::unique_ptr<QtRunLoop> m_runLoop;

@@ -35,7 +35,7 @@ protected:
         if (!request.allowRedirect)
             request.allowRedirect = [](const std::string& next) { return passesUpdateURLRule(next, allowedUpdateHosts()); };
         const std::atomic<bool> cancel{false};
-        return CurlHttp::perform(request, route, cancel);
+        return CurlHttp::perform(request, route, NOKTO_PROGRAM_PATH, cancel);
     }
     static HttpRequest request(const std::string& path, std::int64_t maxBytes = 65'536, Seconds timeout = 15) {
         HttpRequest r;
@@ -107,6 +107,32 @@ TEST_F(CurlHttpLoopback, AStalledTransferEndsAtTheTimeOut) {
     const HttpResult result = get(request("/stall", 65'536, 0.3));
     EXPECT_EQ(result.error, "The request timed out.");
     EXPECT_EQ(result.status, -1);
+}
+
+// Each hop runs in a child of the program: a cancel stops the child, and a child that cannot start or
+// answers nothing fails the transfer (no download file stays) rather than passing for an answer.
+TEST_F(CurlHttpLoopback, TheHopsChildIsStoppedOnACancelAndItsFailuresAreReported) {
+    testing::ScratchFolder scratch;
+    struct Case {
+        const char* program;
+        bool cancelled;
+        const char* error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {NOKTO_PROGRAM_PATH, true, "The transfer was cancelled."},
+             {"/nonexistent/nokto", false, "The transfer could not start."},
+             {"/bin/true", false, "The transfer ended unexpectedly."},
+             {"", false, "The network library could not start."},
+         }) {
+        SCOPED_TRACE(c.program);
+        HttpRequest r = request("/stall", 65'536, 60);
+        r.saveTo = scratch / "download.part";
+        const std::atomic<bool> cancel{c.cancelled};
+        const HttpResult result = CurlHttp::perform(r, routing(), c.program, cancel);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.status, -1);
+        EXPECT_FALSE(std::filesystem::exists(scratch / "download.part"));
+    }
 }
 
 TEST_F(CurlHttpLoopback, AnUntrustedAuthorityOrAnotherHostNameIsRefused) {
