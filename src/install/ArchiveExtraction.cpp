@@ -58,7 +58,8 @@ bool linkStaysInside(const std::vector<std::string>& entryPieces, const std::str
 }
 
 // The reason this entry may not be unpacked, or none.
-std::optional<std::string> refusal(const ArchiveLibrary& lib, archive_entry* entry, const std::vector<std::string>& pieces, const UnpackCaps& caps) {
+std::optional<std::string> refusal(const ArchiveLibrary& lib, archive_entry* entry,
+                                   const std::vector<std::string>& pieces, const UnpackCaps& caps) {
     const std::string name = lib.entryPathname(entry) ? lib.entryPathname(entry) : "";
     if (static_cast<int>(pieces.size()) > caps.maxDepth)
         return "too-deep:" + name;
@@ -78,7 +79,8 @@ std::optional<std::string> refusal(const ArchiveLibrary& lib, archive_entry* ent
 }
 
 // Copies the entry's data, counting it against the unpacked total.
-std::optional<std::string> copyData(const ArchiveLibrary& lib, archive* reader, archive* writer, std::int64_t& unpacked, const UnpackCaps& caps) {
+std::optional<std::string> copyData(const ArchiveLibrary& lib, archive* reader, archive* writer,
+                                    std::int64_t& unpacked, const UnpackCaps& caps) {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;

@@ -123,8 +123,9 @@ bool signatureVerifies(const SignedFileList& list) {
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(crypto->mdContextNew(), crypto->mdContextFree);
     if (crypto->digestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1)
         return false;
-    return crypto->digestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature->data()), signature->size(),
-                            reinterpret_cast<const unsigned char*>(list.files.data()), list.files.size()) == 1;
+    return crypto->digestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature->data()),
+                                signature->size(), reinterpret_cast<const unsigned char*>(list.files.data()),
+                                list.files.size()) == 1;
 }
 
 std::string keyIdOf(const std::string& publicKeyHex) {

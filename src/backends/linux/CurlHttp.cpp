@@ -79,8 +79,16 @@ std::optional<pid_t> spawnHop(const std::string& program, int input, int output,
     std::string flag = transferHopFlag;
     std::string path = program;
     char* argv[] = {path.data(), flag.data(), nullptr};
+    // The program's own threads keep some signals blocked for a watcher of theirs; the child starts clear.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
-    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    const int error = posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,8 @@ using Json = nlohmann::json;
 bool writeAll(int fd, const char* data, size_t bytes) {
     while (bytes > 0) {
         const ssize_t written = write(fd, data, bytes);
+        if (written < 0 && errno == EINTR)
+            continue;
         if (written <= 0)
             return false;
         data += written;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 
 namespace nokto {
 namespace {
@@ -133,6 +135,29 @@ TEST_F(CurlHttpLoopback, TheHopsChildIsStoppedOnACancelAndItsFailuresAreReported
         EXPECT_EQ(result.status, -1);
         EXPECT_FALSE(std::filesystem::exists(scratch / "download.part"));
     }
+}
+
+// The program blocks its quit signals for a watcher thread; a hop's child must still end on them.
+TEST_F(CurlHttpLoopback, TheHopsChildStartsWithNoSignalBlocked) {
+    testing::ScratchFolder scratch;
+    // A stand-in for the program that answers with its own blocked-signal mask as the hop's error.
+    const std::string program = scratch / "report-mask";
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\n"
+                  "mask=$(sed -n 's/^SigBlk:[[:space:]]*//p' /proc/self/status)\n"
+                  "printf '{\"status\":-1,\"location\":\"\",\"exceededCap\":false,\"received\":0,"
+                  "\"error\":\"%s\"}' \"$mask\"\n";
+    }
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    sigset_t quit, previous;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &quit, &previous);
+    const std::atomic<bool> cancel{false};
+    const HttpResult result = CurlHttp::perform(request("/exact?n=1"), routing(), program, cancel);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    EXPECT_EQ(result.error, "0000000000000000");
 }
 
 TEST_F(CurlHttpLoopback, AnUntrustedAuthorityOrAnotherHostNameIsRefused) {
