@@ -1,6 +1,7 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <memory>
 
 namespace nokto {
 
@@ -23,9 +24,10 @@ struct CurlLibrary {
     decltype(&::curl_url_cleanup) urlCleanup = nullptr;
     decltype(&::curl_free) free = nullptr;
 
-    // The process's one copy, opened on the first call (from any thread); null, with a log line, when the
-    // library or one of these functions cannot be found.
-    static const CurlLibrary* get();
+    // The library's functions for as long as a holder keeps them (from any thread); the library, and what
+    // it brought in, is closed when the last holder lets go, so the program carries it only while an update
+    // check reads an address. Null, with a log line, when the library or one of these functions is missing.
+    static std::shared_ptr<const CurlLibrary> open();
 };
 
 } // namespace nokto

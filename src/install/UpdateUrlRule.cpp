@@ -50,7 +50,7 @@ std::optional<std::string> validatedUpdateURL(std::string_view text, const std::
     if (trimmed.empty())
         return std::nullopt;
     // Without the parser no address can be shown to be safe, so none passes.
-    const CurlLibrary* const lib = CurlLibrary::get();
+    const std::shared_ptr<const CurlLibrary> lib = CurlLibrary::open();
     if (!lib)
         return std::nullopt;
     std::unique_ptr<CURLU, void (*)(CURLU*)> url(lib->url(), lib->urlCleanup);

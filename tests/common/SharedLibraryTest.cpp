@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace nokto {
@@ -42,9 +43,8 @@ TEST(SharedLibraryTest, OpensAndBindsOrSaysWhyNot) {
 // Every function the updater reaches through a library opened on first use is found there, so a misspelt
 // name shows here rather than as a failed update on a user's machine.
 TEST(SharedLibraryTest, TheUpdatersLibrariesOpenWithEveryFunction) {
-    const CurlLibrary* curl = CurlLibrary::get();
+    const std::shared_ptr<const CurlLibrary> curl = CurlLibrary::open();
     ASSERT_NE(curl, nullptr);
-    EXPECT_EQ(CurlLibrary::get(), curl);
     EXPECT_STREQ(curl->easyStrerror(CURLE_OK), "No error");
     const ArchiveLibrary* archive = ArchiveLibrary::get();
     ASSERT_NE(archive, nullptr);
@@ -56,6 +56,31 @@ TEST(SharedLibraryTest, TheUpdatersLibrariesOpenWithEveryFunction) {
     EXPECT_EQ(length, 32u);
     EXPECT_EQ(digest[0], 0xba); // SHA-256("abc") begins ba7816bf
     EXPECT_EQ(digest[1], 0x78);
+}
+
+// The network library stays loaded while a holder keeps it, is shared between holders, and leaves the
+// process with the last of them.
+TEST(SharedLibraryTest, TheNetworkLibraryLeavesWithItsLastHolder) {
+    const auto loaded = [] {
+        void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+        if (handle)
+            dlclose(handle);
+        return handle != nullptr;
+    };
+    ASSERT_FALSE(loaded());
+    std::shared_ptr<const CurlLibrary> first = CurlLibrary::open();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(loaded());
+    std::shared_ptr<const CurlLibrary> second = CurlLibrary::open();
+    EXPECT_EQ(second, first);
+    first.reset();
+    EXPECT_TRUE(loaded());
+    EXPECT_STREQ(second->easyStrerror(CURLE_OK), "No error");
+    second.reset();
+    EXPECT_FALSE(loaded());
+    // And it comes back for the next holder.
+    EXPECT_NE(CurlLibrary::open(), nullptr);
+    EXPECT_FALSE(loaded());
 }
 
 } // namespace

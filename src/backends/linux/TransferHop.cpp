@@ -204,7 +204,7 @@ std::optional<TransferHopResult> decodeHopResult(const std::string& text) {
 
 TransferHopResult runTransferHop(const TransferHopRequest& request, int bodyFd) {
     TransferHopResult result;
-    const CurlLibrary* const lib = CurlLibrary::get();
+    const std::shared_ptr<const CurlLibrary> lib = CurlLibrary::open();
     if (!lib || lib->globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         result.error = "The network library could not start.";
         return result;
