@@ -40,6 +40,13 @@ endif()
 
 add_executable(nokto ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(nokto PRIVATE nokto_core nokto_linux nokto_views Qt6::Widgets)
+# The program's relative relocations packed (DT_RELR, binutils 2.38 and glibc 2.36 on): the loader reads a
+# few kilobytes of them at every start instead of a quarter of a megabyte.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" NOKTO_LINKER_PACKS_RELOCATIONS)
+if(NOKTO_LINKER_PACKS_RELOCATIONS)
+  target_link_options(nokto PRIVATE "-Wl,-z,pack-relative-relocs")
+endif()
 
 # `cmake --install build --prefix ~/.local` puts the program under bin/ and its desktop entry, which makes it
 # the handler of "nokto://" links, under share/applications.
