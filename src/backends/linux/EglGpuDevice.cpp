@@ -316,7 +316,7 @@ void EglGpuDevice::detachThread() {
     m_contexts.erase(std::this_thread::get_id());
 }
 
-void EglGpuDevice::keepSpareContexts(const std::optional<GpuFrame>& warmUp) {
+void EglGpuDevice::keepSpareContexts(const std::optional<GpuFrame>& warmUp, std::uint32_t warmWindow) {
     if (std::this_thread::get_id() != m_mainThread)
         return;
     ThreadContext* own = current();
@@ -344,19 +344,38 @@ void EglGpuDevice::keepSpareContexts(const std::optional<GpuFrame>& warmUp) {
                 eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, own->context);
                 return;
             }
-            // The driver builds its code for a program per context on first use: done here, not on the
-            // wake's first frame.
             if (const std::optional<Target> target = warmUp ? targetFor(warmUp->target) : std::nullopt)
-                if (const GLuint framebuffer = framebufferFor(*spare, warmUp->target, *target)) {
-                    drawFrame(*spare, *warmUp, *target, framebuffer);
-                    glFinish();
-                }
+                warmUpContext(*spare, *warmUp, *target, warmWindow);
             std::lock_guard lock(m_mutex);
             m_spareContexts.push_back(std::move(spare));
         }
         // The spare is let go here, so the thread that takes it can make it current.
         eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, own->context);
     }
+}
+
+// The driver builds its code per context on first use, for the effect's programs and for each kind of copy
+// into a window (tens of milliseconds each on a software rasteriser): all are done here, not on the wake's
+// first frame. A frame is copied stretched over the window where the surfaces are smaller than the screen,
+// else at its own size, and the driver's code differs between the two: both are copied once here. The
+// copies go to the window's back buffer and are never swapped, so nothing of them shows.
+void EglGpuDevice::warmUpContext(ThreadContext& spare, const GpuFrame& warmUp, const Target& target,
+                                 std::uint32_t window) {
+    const GLuint framebuffer = framebufferFor(spare, warmUp.target, target);
+    if (framebuffer == 0)
+        return;
+    drawFrame(spare, warmUp, target, framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::lock_guard windows(m_windowMutex);
+    const auto known = m_windowSurfaces.find(window);
+    const auto surface = known != m_windowSurfaces.end() ? static_cast<EGLSurface>(known->second) : EGL_NO_SURFACE;
+    if (surface && eglMakeCurrent(m_display->display, surface, surface, spare.context)) {
+        const auto [width, height] = surfaceSize(surface);
+        copyIntoWindow(framebuffer, target, width, height);
+        copyIntoWindow(framebuffer, target, target.width, target.height);
+    }
+    glFinish();
+    eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, spare.context);
 }
 
 void EglGpuDevice::destroyContext(ThreadContext& context) {
@@ -658,9 +677,21 @@ bool EglGpuDevice::presentInWindow(GpuTargetId id, std::uint32_t windowNumber) {
         return false;
     }
     eglSwapInterval(m_display->display, 0); // the frames are paced already: a swap never waits
+    const auto [width, height] = surfaceSize(surface);
+    bool shown = copyIntoWindow(framebuffer, *target, width, height);
+    shown = eglSwapBuffers(m_display->display, surface) == EGL_TRUE && shown;
+    eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context);
+    return shown;
+}
+
+std::pair<int, int> EglGpuDevice::surfaceSize(void* windowSurface) const {
     EGLint width = 0, height = 0;
-    eglQuerySurface(m_display->display, surface, EGL_WIDTH, &width);
-    eglQuerySurface(m_display->display, surface, EGL_HEIGHT, &height);
+    eglQuerySurface(m_display->display, static_cast<EGLSurface>(windowSurface), EGL_WIDTH, &width);
+    eglQuerySurface(m_display->display, static_cast<EGLSurface>(windowSurface), EGL_HEIGHT, &height);
+    return {width, height};
+}
+
+bool EglGpuDevice::copyIntoWindow(unsigned framebuffer, const Target& target, int width, int height) {
     while (glGetError() != GL_NO_ERROR) {
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
@@ -669,12 +700,10 @@ bool EglGpuDevice::presentInWindow(GpuTargetId id, std::uint32_t windowNumber) {
     glDrawBuffer(GL_BACK);
     glViewport(0, 0, width, height);
     // The target's rows run from the picture's top, the window's from its bottom.
-    glBlitFramebuffer(0, 0, target->width, target->height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    bool shown = glGetError() == GL_NO_ERROR;
-    shown = eglSwapBuffers(m_display->display, surface) == EGL_TRUE && shown;
+    glBlitFramebuffer(0, 0, target.width, target.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    const bool copied = glGetError() == GL_NO_ERROR;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context);
-    return shown;
+    return copied;
 }
 
 void EglGpuDevice::forgetWindow(std::uint32_t windowNumber) {
@@ -693,7 +722,7 @@ void EglGpuDevice::forgetWindow(std::uint32_t windowNumber) {
         wasPrepared = m_preparedWindows.erase(windowNumber) != 0;
     }
     if (wasPrepared)
-        keepSpareContexts(std::nullopt);
+        keepSpareContexts(std::nullopt, 0);
 }
 
 void EglGpuDevice::prepareWindow(std::uint32_t windowNumber, const std::optional<GpuFrame>& warmUp) {
@@ -708,7 +737,7 @@ void EglGpuDevice::prepareWindow(std::uint32_t windowNumber, const std::optional
         std::lock_guard lock(m_mutex);
         m_preparedWindows.insert(windowNumber);
     }
-    keepSpareContexts(warmUp);
+    keepSpareContexts(warmUp, windowNumber);
 }
 
 } // namespace nokto

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct xcb_connection_t;
@@ -72,8 +73,14 @@ private:
     std::unique_ptr<ThreadContext> makeContext(std::function<void(Seconds, std::function<void()>)> postAfter);
     void destroyContext(ThreadContext& context);
     // On the main thread: one spare context a prepared window, made (or let go) here while nothing waits;
-    // a new one draws `warmUp` once.
-    void keepSpareContexts(const std::optional<GpuFrame>& warmUp);
+    // a new one draws `warmUp` once and copies it into `warmWindow` (0: none) without showing it.
+    void keepSpareContexts(const std::optional<GpuFrame>& warmUp, std::uint32_t warmWindow);
+    void warmUpContext(ThreadContext& spare, const GpuFrame& warmUp, const Target& target, std::uint32_t window);
+    std::pair<int, int> surfaceSize(void* windowSurface) const;
+    // Copies the target through its framebuffer, upright and stretched over `width` x `height` pixels from
+    // the bottom left, into the back buffer of the window surface current in this thread's context; false
+    // on an error.
+    bool copyIntoWindow(unsigned framebuffer, const Target& target, int width, int height);
     // Records the frame's draws into the target's framebuffer in the current context.
     void drawFrame(ThreadContext& context, const GpuFrame& frame, const Target& target, unsigned framebuffer);
     // The window's surface, made on first use; null when the window cannot take one (remembered).
