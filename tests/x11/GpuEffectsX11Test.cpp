@@ -181,6 +181,13 @@ TEST_P(GpuEffectsX11Test, AFinishedFrameIsDrawnStraightIntoThePanelWindow) {
     EXPECT_EQ(pixel(740, 398), 0xFF0000u);
     EXPECT_EQ(pixel(660, 310), 0xFF0000u);
     shot("window");
+
+    // A window that grows: the frames that follow fill it (root 640...940 across, 300...600 down).
+    panels.setFrame(panel, Rect{640, 200, 300, 300});
+    EXPECT_TRUE(test::waitUntil([&] {
+        return device.presentInWindow(target->id, window) && pixel(900, 440) == 0xFF0000 &&
+               near(pixel(860, 520), bottom);
+    })) << std::hex << pixel(900, 440) << " " << pixel(860, 520);
     device.forgetWindow(window);
     device.releaseRenderTarget(target->id);
     panels.destroy(panel);

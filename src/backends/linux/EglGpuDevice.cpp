@@ -7,6 +7,7 @@
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -120,9 +121,8 @@ EglGpuDevice::~EglGpuDevice() {
     *m_alive = false;
     if (m_display->display == EGL_NO_DISPLAY)
         return;
-    for (const auto& [window, surface] : m_windowSurfaces)
-        if (surface)
-            eglDestroySurface(m_display->display, static_cast<EGLSurface>(surface));
+    for (auto& [number, window] : m_windowSurfaces)
+        destroyWindowSurface(window);
     // Worker contexts left attached go with the device; their objects go with the share group.
     const auto self = m_contexts.find(std::this_thread::get_id());
     if (self != m_contexts.end() && eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE,
@@ -368,10 +368,10 @@ void EglGpuDevice::warmUpContext(ThreadContext& spare, const GpuFrame& warmUp, c
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     std::lock_guard windows(m_windowMutex);
     const auto known = m_windowSurfaces.find(window);
-    const auto surface = known != m_windowSurfaces.end() ? static_cast<EGLSurface>(known->second) : EGL_NO_SURFACE;
+    const WindowSurface* shown = known != m_windowSurfaces.end() && known->second.surface ? &known->second : nullptr;
+    const auto surface = shown ? static_cast<EGLSurface>(shown->surface) : EGL_NO_SURFACE;
     if (surface && eglMakeCurrent(m_display->display, surface, surface, spare.context)) {
-        const auto [width, height] = surfaceSize(surface);
-        copyIntoWindow(framebuffer, target, width, height);
+        copyIntoWindow(framebuffer, target, shown->width, shown->height);
         copyIntoWindow(framebuffer, target, target.width, target.height);
     }
     glFinish();
@@ -643,21 +643,50 @@ std::optional<Image> EglGpuDevice::readBack(GpuTargetId id) {
     return image;
 }
 
-void* EglGpuDevice::windowSurface(std::uint32_t windowNumber) {
+EglGpuDevice::WindowSurface* EglGpuDevice::windowSurface(std::uint32_t windowNumber) {
     if (const auto known = m_windowSurfaces.find(windowNumber); known != m_windowSurfaces.end())
-        return known->second;
-    EGLSurface surface = EGL_NO_SURFACE;
+        return known->second.surface ? &known->second : nullptr;
+    WindowSurface made;
     xcb_get_geometry_reply_t* geometry =
         xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, windowNumber), nullptr);
     if (geometry) {
         if (const std::optional<EGLConfig> config = windowConfigFor(m_display->display, geometry->depth)) {
             xcb_window_t window = windowNumber;
-            surface = eglCreatePlatformWindowSurface(m_display->display, *config, &window, nullptr);
+            const EGLSurface surface = eglCreatePlatformWindowSurface(m_display->display, *config, &window, nullptr);
+            if (surface != EGL_NO_SURFACE)
+                made = {surface, geometry->width, geometry->height, std::nullopt};
         }
         std::free(geometry);
     }
-    m_windowSurfaces[windowNumber] = surface == EGL_NO_SURFACE ? nullptr : surface;
-    return m_windowSurfaces[windowNumber];
+    WindowSurface& kept = m_windowSurfaces[windowNumber] = made;
+    return kept.surface ? &kept : nullptr;
+}
+
+void EglGpuDevice::refreshSize(WindowSurface& window, std::uint32_t windowNumber) {
+    if (window.sizeAsked) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (!xcb_poll_for_reply(m_connection, *window.sizeAsked, &reply, &error))
+            return;
+        window.sizeAsked.reset();
+        if (const auto* geometry = static_cast<const xcb_get_geometry_reply_t*>(reply)) {
+            window.width = geometry->width;
+            window.height = geometry->height;
+        }
+        std::free(reply);
+        std::free(error);
+    }
+    window.sizeAsked = xcb_get_geometry(m_connection, windowNumber).sequence;
+    xcb_flush(m_connection);
+}
+
+void EglGpuDevice::destroyWindowSurface(WindowSurface& window) {
+    if (window.sizeAsked)
+        xcb_discard_reply(m_connection, *window.sizeAsked);
+    window.sizeAsked.reset();
+    if (window.surface)
+        eglDestroySurface(m_display->display, static_cast<EGLSurface>(window.surface));
+    window.surface = nullptr;
 }
 
 bool EglGpuDevice::presentInWindow(GpuTargetId id, std::uint32_t windowNumber) {
@@ -671,24 +700,18 @@ bool EglGpuDevice::presentInWindow(GpuTargetId id, std::uint32_t windowNumber) {
     if (framebuffer == 0)
         return false;
     std::lock_guard windows(m_windowMutex);
-    const auto surface = static_cast<EGLSurface>(windowSurface(windowNumber));
+    WindowSurface* window = windowSurface(windowNumber);
+    const auto surface = window ? static_cast<EGLSurface>(window->surface) : EGL_NO_SURFACE;
     if (!surface || !eglMakeCurrent(m_display->display, surface, surface, context->context)) {
         eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context);
         return false;
     }
     eglSwapInterval(m_display->display, 0); // the frames are paced already: a swap never waits
-    const auto [width, height] = surfaceSize(surface);
-    bool shown = copyIntoWindow(framebuffer, *target, width, height);
+    refreshSize(*window, windowNumber);
+    bool shown = copyIntoWindow(framebuffer, *target, window->width, window->height);
     shown = eglSwapBuffers(m_display->display, surface) == EGL_TRUE && shown;
     eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context);
     return shown;
-}
-
-std::pair<int, int> EglGpuDevice::surfaceSize(void* windowSurface) const {
-    EGLint width = 0, height = 0;
-    eglQuerySurface(m_display->display, static_cast<EGLSurface>(windowSurface), EGL_WIDTH, &width);
-    eglQuerySurface(m_display->display, static_cast<EGLSurface>(windowSurface), EGL_HEIGHT, &height);
-    return {width, height};
 }
 
 bool EglGpuDevice::copyIntoWindow(unsigned framebuffer, const Target& target, int width, int height) {
@@ -711,8 +734,7 @@ void EglGpuDevice::forgetWindow(std::uint32_t windowNumber) {
         std::lock_guard windows(m_windowMutex);
         const auto it = m_windowSurfaces.find(windowNumber);
         if (it != m_windowSurfaces.end()) {
-            if (it->second)
-                eglDestroySurface(m_display->display, static_cast<EGLSurface>(it->second));
+            destroyWindowSurface(it->second);
             m_windowSurfaces.erase(it);
         }
     }
