@@ -425,7 +425,7 @@ def main():
     results = {label: {} for label in programs}
     failed = False
     load_at_start = os.getloadavg()
-    # Fade runs named in --clients run alone with the counts given; else both follow the counts.
+    # Only the fading wakes named in --clients run; where none is named, both follow the client counts.
     if args.fade and shutil.which("xcompmgr"):
         fades = fades or list(FADES)
     else:
