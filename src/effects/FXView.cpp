@@ -47,8 +47,8 @@ public:
     Image paint(double progress, Seconds time) const {
         Image image(m_width, m_height, 0);
         Canvas canvas(image);
-        EffectDraw::draw(canvas, m_effect, m_phase, m_width, m_height, m_scene->get(), std::clamp(progress, 0.0, 1.0),
-                         m_wake, time);
+        EffectDraw::draw(canvas, m_effect, m_phase, m_width, m_height, m_scene->get(),
+                         std::clamp(progress, 0.0, 1.0), m_wake, time);
         roundCorners(canvas);
         return image;
     }

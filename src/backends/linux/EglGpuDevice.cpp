@@ -368,7 +368,8 @@ void EglGpuDevice::warmUpContext(ThreadContext& spare, const GpuFrame& warmUp, c
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     std::lock_guard windows(m_windowMutex);
     const auto known = m_windowSurfaces.find(window);
-    const WindowSurface* shown = known != m_windowSurfaces.end() && known->second.surface ? &known->second : nullptr;
+    const WindowSurface* shown =
+        known != m_windowSurfaces.end() && known->second.surface ? &known->second : nullptr;
     const auto surface = shown ? static_cast<EGLSurface>(shown->surface) : EGL_NO_SURFACE;
     if (surface && eglMakeCurrent(m_display->display, surface, surface, spare.context)) {
         copyIntoWindow(framebuffer, target, shown->width, shown->height);
@@ -652,7 +653,8 @@ EglGpuDevice::WindowSurface* EglGpuDevice::windowSurface(std::uint32_t windowNum
     if (geometry) {
         if (const std::optional<EGLConfig> config = windowConfigFor(m_display->display, geometry->depth)) {
             xcb_window_t window = windowNumber;
-            const EGLSurface surface = eglCreatePlatformWindowSurface(m_display->display, *config, &window, nullptr);
+            const EGLSurface surface =
+                eglCreatePlatformWindowSurface(m_display->display, *config, &window, nullptr);
             if (surface != EGL_NO_SURFACE)
                 made = {surface, geometry->width, geometry->height, std::nullopt};
         }

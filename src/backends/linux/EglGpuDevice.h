@@ -84,7 +84,8 @@ private:
     // On the main thread: one spare context a prepared window, made (or let go) here while nothing waits;
     // a new one draws `warmUp` once and copies it into `warmWindow` (0: none) without showing it.
     void keepSpareContexts(const std::optional<GpuFrame>& warmUp, std::uint32_t warmWindow);
-    void warmUpContext(ThreadContext& spare, const GpuFrame& warmUp, const Target& target, std::uint32_t window);
+    void warmUpContext(ThreadContext& spare, const GpuFrame& warmUp, const Target& target,
+                       std::uint32_t window);
     // Takes the answer to the last size request when it has come, and asks again.
     void refreshSize(WindowSurface& window, std::uint32_t windowNumber);
     void destroyWindowSurface(WindowSurface& window);
