@@ -353,9 +353,7 @@ def table(results, args):
     labels = list(results)
     lines = []
     header = ["", *labels, "target"]
-    for clients in [*args.clients, *FADES]:
-        if clients in FADES and not args.fade:
-            continue
+    for clients in args.runs:
         first = results[labels[0]].get(clients)
         cycles = first.get("cycles", 0) if first else 0
         if clients in FADES:
@@ -390,7 +388,9 @@ def main():
     parser.add_argument("--build", default=str(ROOT / "build-test"), help="the build tree (default build-test)")
     parser.add_argument("--program", action="append", default=[], metavar="LABEL=PATH",
                         help="a program to measure (default: the build tree's nokto); several run side by side")
-    parser.add_argument("--clients", default="20,100", help="client window counts, comma separated (default 20,100)")
+    parser.add_argument("--clients", default="20,100",
+                        help="client window counts, comma separated (default 20,100); \"fade\" or \"fade-plain\" "
+                             "among them selects only those fading-wake runs")
     parser.add_argument("--phase-seconds", type=float, default=20.0, help="length of each CPU phase (default 20)")
     parser.add_argument("--cycles", type=int, default=50, help="black-out and wake cycles (default 50)")
     parser.add_argument("--wakes", type=int, default=20, help="latencies over the last this many cycles (default 20)")
@@ -402,7 +402,9 @@ def main():
     args = parser.parse_args()
     if args.short:
         args.clients, args.phase_seconds, args.cycles, args.wakes, args.settle = "20", 2.0, 3, 3, 1.0
-    args.clients = [int(c) for c in args.clients.split(",")]
+    names = args.clients.split(",")
+    fades = [n for n in names if n in FADES]
+    args.clients = [int(n) for n in names if n not in FADES]
     build = Path(args.build).resolve()
     probe = build / "bench" / "nokto_run_probe"
     client = build / "tests" / "nokto_x11_client"
@@ -423,8 +425,12 @@ def main():
     results = {label: {} for label in programs}
     failed = False
     load_at_start = os.getloadavg()
-    runs = [*args.clients, *FADES] if args.fade and shutil.which("xcompmgr") else args.clients
-    args.fade = "fade" in runs
+    # Only the fading wakes named in --clients run; where none is named, both follow the client counts.
+    if args.fade and shutil.which("xcompmgr"):
+        fades = fades or list(FADES)
+    else:
+        fades = []
+    runs = args.runs = [*args.clients, *fades]
     for clients in runs:
         if clients in FADES:
             sessions = {label: Session(label, path, probe, client, 20, workdir, "fade", True, clients == "fade")

@@ -99,15 +99,18 @@ std::optional<GpuFrameId> FXGPU::encode(const FXGPUFrameParams& params, const Gp
 }
 
 void FXGPU::prepareWindow(std::uint32_t windowNumber, std::optional<FXGPUKind> kind) {
-    // The driver's code depends on the program and the target's format, not its size: a small target serves.
-    const std::optional<GpuSurface> target = kind ? m_device.makeRenderTarget(16, 16) : std::nullopt;
+    // The driver's code depends on the program and the target's format, not its size, so a small target
+    // serves; but copying a target into a window takes other code where its sides are powers of two, so
+    // they are not, as a screen's are not.
+    constexpr int width = 24, height = 15;
+    const std::optional<GpuSurface> target = kind ? m_device.makeRenderTarget(width, height) : std::nullopt;
     std::optional<GpuFrame> warmUp;
     if (target) {
         FXGPUFrameParams params;
         params.kind = *kind;
         params.progress = 0.5;
         params.duration = 1;
-        params.wake = {8, 8};
+        params.wake = {width / 2.0, height / 2.0};
         warmUp = frameFor(params, *target);
     }
     m_device.prepareWindow(windowNumber, warmUp);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace nokto {
 
@@ -39,15 +40,15 @@ class FXView::Painter {
 public:
     Painter(WakeEffect effect, EffectDraw::Phase phase, int width, int height, Point wake, double cornerRadius)
         : m_effect(effect), m_phase(phase), m_width(width), m_height(height), m_wake(wake),
-          m_cornerRadius(cornerRadius), m_scene(width, height) {}
+          m_cornerRadius(cornerRadius), m_scene(std::make_shared<LazyScene>(width, height)) {}
 
     Painter(const Painter& other, double cornerRadius) : Painter(other) { m_cornerRadius = cornerRadius; }
 
     Image paint(double progress, Seconds time) const {
         Image image(m_width, m_height, 0);
         Canvas canvas(image);
-        EffectDraw::draw(canvas, m_effect, m_phase, m_width, m_height, m_scene, std::clamp(progress, 0.0, 1.0),
-                         m_wake, time);
+        EffectDraw::draw(canvas, m_effect, m_phase, m_width, m_height, m_scene->get(),
+                         std::clamp(progress, 0.0, 1.0), m_wake, time);
         roundCorners(canvas);
         return image;
     }
@@ -67,6 +68,24 @@ public:
     int height() const { return m_height; }
 
 private:
+    // The cells the drawn effects move, made for the first frame painted (on whichever thread paints it):
+    // a view whose frames are drawn on the GPU never paints, and making them would only delay its start.
+    // Shared by the painter's copies, which have the same size.
+    class LazyScene {
+    public:
+        LazyScene(int width, int height) : m_width(width), m_height(height) {}
+        const EffectDraw::Scene& get() {
+            std::call_once(m_made, [this] { m_scene.emplace(m_width, m_height); });
+            return *m_scene;
+        }
+
+    private:
+        int m_width;
+        int m_height;
+        std::once_flag m_made;
+        std::optional<EffectDraw::Scene> m_scene;
+    };
+
     void roundCorners(Canvas& canvas) const {
         if (m_cornerRadius > 0)
             canvas.keepInside(roundedRect(m_width, m_height, m_cornerRadius));
@@ -78,7 +97,7 @@ private:
     int m_height;
     Point m_wake;
     double m_cornerRadius;
-    EffectDraw::Scene m_scene;
+    std::shared_ptr<LazyScene> m_scene;
 };
 
 FXView::FXView(Services services, const OverlayEffectRequest& request)

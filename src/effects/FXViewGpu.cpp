@@ -51,7 +51,8 @@ struct FXView::GpuRun {
     bool reachedDarkEnd = false;
     // Frames shown straight in the window (those read back count as the view's pictures).
     int framesShown = 0;
-    // When the first GPU frame was shown, for the log: how late the effect's first drawn frame came.
+    // When the first GPU frame had gone to the window, for the log: how late the effect's first drawn frame
+    // came.
     Seconds firstShownAt = 0;
 
     double execTotalMs = 0;
@@ -74,6 +75,12 @@ struct FXView::GpuRun {
         const GpuSurface surface = surfaces[next];
         next = (next + 1) % surfaces.size();
         return surface;
+    }
+
+    // With the lock held, once a frame has gone to the window (or been read back for it).
+    void noteShown(Seconds now) {
+        if (firstShownAt <= 0)
+            firstShownAt = now;
     }
 
     // With the lock held.
@@ -271,6 +278,9 @@ void FXView::runGpuThread() {
         logLine("effect " + std::string(rawValue(m_effect)) + ": no drawing context on the effect thread");
     run.link = m_gpuThread->makeFrameSource(m_linkRange.preferred);
     run.link->start([this](Seconds frameTime) { gpuStep(frameTime); });
+    // The first frame is drawn as soon as the thread can draw, not one paced period later: the link's
+    // refreshes pace the ones that follow it.
+    gpuStep(m_clock.uptime());
 }
 
 void FXView::gpuStep(Seconds frameTime) {
@@ -502,8 +512,6 @@ void FXView::presentGPUFrame(const GpuSurface& surface, std::uint64_t sequence) 
         return;
     run.presentedSeq = std::max(run.presentedSeq, sequence);
     const Seconds now = m_clock.uptime();
-    if (run.firstShownAt <= 0)
-        run.firstShownAt = now;
     if (run.lastCommitAt > 0) {
         const double gap = (now - run.lastCommitAt) * 1000;
         run.commitGapMaxMs = std::max(run.commitGapMaxMs, gap);
@@ -514,6 +522,7 @@ void FXView::presentGPUFrame(const GpuSurface& surface, std::uint64_t sequence) 
     run.lastCommitAt = now;
     if (!run.hasPendingMask) {
         showGpuSurface(surface);
+        run.noteShown(m_clock.uptime());
         return;
     }
     // The mask is the main thread's: the frame that goes with it is shown there, together with it, unless a
@@ -529,8 +538,10 @@ void FXView::presentGPUFrame(const GpuSurface& surface, std::uint64_t sequence) 
         if (m_output.maskChanged)
             m_output.maskChanged(m_mask);
         std::lock_guard shown(m_gpuRun->lock);
-        if (!m_gpuRun->stopped && sequence >= m_gpuRun->presentedSeq)
+        if (!m_gpuRun->stopped && sequence >= m_gpuRun->presentedSeq) {
             showGpuSurface(surface);
+            m_gpuRun->noteShown(m_clock.uptime());
+        }
     });
 }
 

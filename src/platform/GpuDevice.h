@@ -104,9 +104,10 @@ public:
     // The window is going away or done with: the device lets go of what it holds for it.
     virtual void forgetWindow(std::uint32_t) {}
     // Makes ready, ahead, what showing frames in our window `windowNumber` from a worker thread needs (the
-    // window's surface, a context for the thread that will attach, warmed by drawing `warmUp` offscreen once
-    // in it so the driver has built its code for that context), so its first frame pays for none of it.
-    // Shows nothing. Called on the main thread; `forgetWindow` lets go of it.
+    // window's surface, a context for the thread that will attach, warmed by drawing `warmUp` once in it
+    // and copying that into the window unshown, so the driver has built its code for that context), so its
+    // first frame pays for none of it. Shows nothing. Called on the main thread; `forgetWindow` lets go of
+    // it.
     virtual void prepareWindow(std::uint32_t, const std::optional<GpuFrame>&) {}
 
     // Lets the calling worker thread use the device, with a context of its own sharing the programs,

@@ -129,6 +129,23 @@ TEST_F(FXViewGpuTest, TwoFramesInFlightSkipTheThirdRefresh) {
     EXPECT_EQ(device.frames().size() - before, 3u);
 }
 
+// The effect thread draws its first frame as soon as it has started, before any refresh has come; the
+// refreshes then pace the rest from it (30 frames a second on a 60 Hz screen).
+TEST_F(FXViewGpuTest, TheFirstFrameIsDrawnAtOnceAndTheRefreshesPaceTheRest) {
+    auto view = make(request(WakeEffect::fade, Phase::light, 0.4));
+    play(*view);
+    loop.runUntilIdle();
+    ASSERT_EQ(device.frames().size(), 1u);
+    EXPECT_TRUE(device.frames().front().onWorker);
+    EXPECT_EQ(view->gpuTicks(), 1);
+    EXPECT_EQ(view->firstVBlankAt(), loop.uptime());
+
+    loop.advanceBy(0.02);
+    EXPECT_EQ(device.frames().size(), 1u); // the next paced refresh is a period of 30 a second away
+    loop.advanceBy(0.02);
+    EXPECT_EQ(device.frames().size(), 2u);
+}
+
 TEST_F(FXViewGpuTest, AnOlderFrameFinishingAfterANewerOneIsNotShown) {
     device.holdCompletions(true);
     auto view = make(request(WakeEffect::tv, Phase::dark, 1.0));

@@ -181,14 +181,21 @@ TEST_P(GpuEffectsX11Test, AFinishedFrameIsDrawnStraightIntoThePanelWindow) {
     EXPECT_EQ(pixel(740, 398), 0xFF0000u);
     EXPECT_EQ(pixel(660, 310), 0xFF0000u);
     shot("window");
+
+    // A window that grows: the frames that follow fill it (root 640...940 across, 300...600 down).
+    panels.setFrame(panel, Rect{640, 200, 300, 300});
+    EXPECT_TRUE(test::waitUntil([&] {
+        return device.presentInWindow(target->id, window) && pixel(900, 440) == 0xFF0000 &&
+               near(pixel(860, 520), bottom);
+    })) << std::hex << pixel(900, 440) << " " << pixel(860, 520);
     device.forgetWindow(window);
     device.releaseRenderTarget(target->id);
     panels.destroy(panel);
 }
 
-// A window made ready ahead (as the resting black's wake panel is): its surface and a context wait, the
-// effect thread takes that context instead of making its own and draws straight into the window; once the
-// window is let go, no context is kept for it.
+// A window made ready ahead (as the resting black's wake panel is): its surface and a context wait, and
+// nothing shows; the effect thread takes that context instead of making its own and draws straight into
+// the window; once the window is let go, no context is kept for it.
 TEST_P(GpuEffectsX11Test, AnEffectThreadDrawsIntoAWindowMadeReadyAheadWithTheContextKeptForIt) {
     auto* device = dynamic_cast<EglGpuDevice*>(&desktop->platform().gpu);
     ASSERT_TRUE(device);
@@ -212,9 +219,11 @@ TEST_P(GpuEffectsX11Test, AnEffectThreadDrawsIntoAWindowMadeReadyAheadWithTheCon
     panels.orderFront(panel);
     ASSERT_TRUE(test::waitUntil([&] { return panels.isVisible(panel); }));
     const std::uint32_t window = panels.windowNumber(panel);
-    // The kept context is warmed with the frame's program, drawn offscreen.
+    // The kept context is warmed with the frame's program and its copies into the window, none of which
+    // is shown.
     device->prepareWindow(window, GpuFrame{target->id, {GpuDraw{std::get<GpuProgramId>(program)}}});
     EXPECT_EQ(device->spareContextCount(), 1u);
+    EXPECT_NE(pixel(740, 340), red);
 
     std::unique_ptr<WorkerThread> thread = desktop->platform().runLoop.makeWorkerThread("test.fx");
     std::atomic<int> attached{-1};

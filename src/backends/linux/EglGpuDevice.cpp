@@ -7,6 +7,7 @@
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -120,9 +121,8 @@ EglGpuDevice::~EglGpuDevice() {
     *m_alive = false;
     if (m_display->display == EGL_NO_DISPLAY)
         return;
-    for (const auto& [window, surface] : m_windowSurfaces)
-        if (surface)
-            eglDestroySurface(m_display->display, static_cast<EGLSurface>(surface));
+    for (auto& [number, window] : m_windowSurfaces)
+        destroyWindowSurface(window);
     // Worker contexts left attached go with the device; their objects go with the share group.
     const auto self = m_contexts.find(std::this_thread::get_id());
     if (self != m_contexts.end() && eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE,
@@ -316,7 +316,7 @@ void EglGpuDevice::detachThread() {
     m_contexts.erase(std::this_thread::get_id());
 }
 
-void EglGpuDevice::keepSpareContexts(const std::optional<GpuFrame>& warmUp) {
+void EglGpuDevice::keepSpareContexts(const std::optional<GpuFrame>& warmUp, std::uint32_t warmWindow) {
     if (std::this_thread::get_id() != m_mainThread)
         return;
     ThreadContext* own = current();
@@ -344,19 +344,39 @@ void EglGpuDevice::keepSpareContexts(const std::optional<GpuFrame>& warmUp) {
                 eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, own->context);
                 return;
             }
-            // The driver builds its code for a program per context on first use: done here, not on the
-            // wake's first frame.
             if (const std::optional<Target> target = warmUp ? targetFor(warmUp->target) : std::nullopt)
-                if (const GLuint framebuffer = framebufferFor(*spare, warmUp->target, *target)) {
-                    drawFrame(*spare, *warmUp, *target, framebuffer);
-                    glFinish();
-                }
+                warmUpContext(*spare, *warmUp, *target, warmWindow);
             std::lock_guard lock(m_mutex);
             m_spareContexts.push_back(std::move(spare));
         }
         // The spare is let go here, so the thread that takes it can make it current.
         eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, own->context);
     }
+}
+
+// The driver builds its code per context on first use, for the effect's programs and for each kind of copy
+// into a window (tens of milliseconds each on a software rasteriser): all are done here, not on the wake's
+// first frame. A frame is copied stretched over the window where the surfaces are smaller than the screen,
+// else at its own size, and the driver's code differs between the two: both are copied once here. The
+// copies go to the window's back buffer and are never swapped, so nothing of them shows.
+void EglGpuDevice::warmUpContext(ThreadContext& spare, const GpuFrame& warmUp, const Target& target,
+                                 std::uint32_t window) {
+    const GLuint framebuffer = framebufferFor(spare, warmUp.target, target);
+    if (framebuffer == 0)
+        return;
+    drawFrame(spare, warmUp, target, framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::lock_guard windows(m_windowMutex);
+    const auto known = m_windowSurfaces.find(window);
+    const WindowSurface* shown =
+        known != m_windowSurfaces.end() && known->second.surface ? &known->second : nullptr;
+    const auto surface = shown ? static_cast<EGLSurface>(shown->surface) : EGL_NO_SURFACE;
+    if (surface && eglMakeCurrent(m_display->display, surface, surface, spare.context)) {
+        copyIntoWindow(framebuffer, target, shown->width, shown->height);
+        copyIntoWindow(framebuffer, target, target.width, target.height);
+    }
+    glFinish();
+    eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, spare.context);
 }
 
 void EglGpuDevice::destroyContext(ThreadContext& context) {
@@ -624,21 +644,51 @@ std::optional<Image> EglGpuDevice::readBack(GpuTargetId id) {
     return image;
 }
 
-void* EglGpuDevice::windowSurface(std::uint32_t windowNumber) {
+EglGpuDevice::WindowSurface* EglGpuDevice::windowSurface(std::uint32_t windowNumber) {
     if (const auto known = m_windowSurfaces.find(windowNumber); known != m_windowSurfaces.end())
-        return known->second;
-    EGLSurface surface = EGL_NO_SURFACE;
+        return known->second.surface ? &known->second : nullptr;
+    WindowSurface made;
     xcb_get_geometry_reply_t* geometry =
         xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, windowNumber), nullptr);
     if (geometry) {
         if (const std::optional<EGLConfig> config = windowConfigFor(m_display->display, geometry->depth)) {
             xcb_window_t window = windowNumber;
-            surface = eglCreatePlatformWindowSurface(m_display->display, *config, &window, nullptr);
+            const EGLSurface surface =
+                eglCreatePlatformWindowSurface(m_display->display, *config, &window, nullptr);
+            if (surface != EGL_NO_SURFACE)
+                made = {surface, geometry->width, geometry->height, std::nullopt};
         }
         std::free(geometry);
     }
-    m_windowSurfaces[windowNumber] = surface == EGL_NO_SURFACE ? nullptr : surface;
-    return m_windowSurfaces[windowNumber];
+    WindowSurface& kept = m_windowSurfaces[windowNumber] = made;
+    return kept.surface ? &kept : nullptr;
+}
+
+void EglGpuDevice::refreshSize(WindowSurface& window, std::uint32_t windowNumber) {
+    if (window.sizeAsked) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (!xcb_poll_for_reply(m_connection, *window.sizeAsked, &reply, &error))
+            return;
+        window.sizeAsked.reset();
+        if (const auto* geometry = static_cast<const xcb_get_geometry_reply_t*>(reply)) {
+            window.width = geometry->width;
+            window.height = geometry->height;
+        }
+        std::free(reply);
+        std::free(error);
+    }
+    window.sizeAsked = xcb_get_geometry(m_connection, windowNumber).sequence;
+    xcb_flush(m_connection);
+}
+
+void EglGpuDevice::destroyWindowSurface(WindowSurface& window) {
+    if (window.sizeAsked)
+        xcb_discard_reply(m_connection, *window.sizeAsked);
+    window.sizeAsked.reset();
+    if (window.surface)
+        eglDestroySurface(m_display->display, static_cast<EGLSurface>(window.surface));
+    window.surface = nullptr;
 }
 
 bool EglGpuDevice::presentInWindow(GpuTargetId id, std::uint32_t windowNumber) {
@@ -652,15 +702,21 @@ bool EglGpuDevice::presentInWindow(GpuTargetId id, std::uint32_t windowNumber) {
     if (framebuffer == 0)
         return false;
     std::lock_guard windows(m_windowMutex);
-    const auto surface = static_cast<EGLSurface>(windowSurface(windowNumber));
+    WindowSurface* window = windowSurface(windowNumber);
+    const auto surface = window ? static_cast<EGLSurface>(window->surface) : EGL_NO_SURFACE;
     if (!surface || !eglMakeCurrent(m_display->display, surface, surface, context->context)) {
         eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context);
         return false;
     }
     eglSwapInterval(m_display->display, 0); // the frames are paced already: a swap never waits
-    EGLint width = 0, height = 0;
-    eglQuerySurface(m_display->display, surface, EGL_WIDTH, &width);
-    eglQuerySurface(m_display->display, surface, EGL_HEIGHT, &height);
+    refreshSize(*window, windowNumber);
+    bool shown = copyIntoWindow(framebuffer, *target, window->width, window->height);
+    shown = eglSwapBuffers(m_display->display, surface) == EGL_TRUE && shown;
+    eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context);
+    return shown;
+}
+
+bool EglGpuDevice::copyIntoWindow(unsigned framebuffer, const Target& target, int width, int height) {
     while (glGetError() != GL_NO_ERROR) {
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
@@ -669,12 +725,10 @@ bool EglGpuDevice::presentInWindow(GpuTargetId id, std::uint32_t windowNumber) {
     glDrawBuffer(GL_BACK);
     glViewport(0, 0, width, height);
     // The target's rows run from the picture's top, the window's from its bottom.
-    glBlitFramebuffer(0, 0, target->width, target->height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    bool shown = glGetError() == GL_NO_ERROR;
-    shown = eglSwapBuffers(m_display->display, surface) == EGL_TRUE && shown;
+    glBlitFramebuffer(0, 0, target.width, target.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    const bool copied = glGetError() == GL_NO_ERROR;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context);
-    return shown;
+    return copied;
 }
 
 void EglGpuDevice::forgetWindow(std::uint32_t windowNumber) {
@@ -682,8 +736,7 @@ void EglGpuDevice::forgetWindow(std::uint32_t windowNumber) {
         std::lock_guard windows(m_windowMutex);
         const auto it = m_windowSurfaces.find(windowNumber);
         if (it != m_windowSurfaces.end()) {
-            if (it->second)
-                eglDestroySurface(m_display->display, static_cast<EGLSurface>(it->second));
+            destroyWindowSurface(it->second);
             m_windowSurfaces.erase(it);
         }
     }
@@ -693,7 +746,7 @@ void EglGpuDevice::forgetWindow(std::uint32_t windowNumber) {
         wasPrepared = m_preparedWindows.erase(windowNumber) != 0;
     }
     if (wasPrepared)
-        keepSpareContexts(std::nullopt);
+        keepSpareContexts(std::nullopt, 0);
 }
 
 void EglGpuDevice::prepareWindow(std::uint32_t windowNumber, const std::optional<GpuFrame>& warmUp) {
@@ -708,7 +761,7 @@ void EglGpuDevice::prepareWindow(std::uint32_t windowNumber, const std::optional
         std::lock_guard lock(m_mutex);
         m_preparedWindows.insert(windowNumber);
     }
-    keepSpareContexts(warmUp);
+    keepSpareContexts(warmUp, windowNumber);
 }
 
 } // namespace nokto

@@ -63,6 +63,16 @@ private:
         int width = 0;
         int height = 0;
     };
+    // A window's surface and its size in pixels. The size is read when the surface is made; each frame
+    // then asks the server again without waiting and takes the answer with a later frame, as asking EGL
+    // for it waits on the server, which is busiest just when an effect starts.
+    struct WindowSurface {
+        void* surface = nullptr;
+        int width = 0;
+        int height = 0;
+        // The size request not yet answered, by its sequence number.
+        std::optional<unsigned> sizeAsked;
+    };
 
     // The calling thread's context, made current; null when it has none or it cannot be made current.
     ThreadContext* current();
@@ -72,12 +82,21 @@ private:
     std::unique_ptr<ThreadContext> makeContext(std::function<void(Seconds, std::function<void()>)> postAfter);
     void destroyContext(ThreadContext& context);
     // On the main thread: one spare context a prepared window, made (or let go) here while nothing waits;
-    // a new one draws `warmUp` once.
-    void keepSpareContexts(const std::optional<GpuFrame>& warmUp);
+    // a new one draws `warmUp` once and copies it into `warmWindow` (0: none) without showing it.
+    void keepSpareContexts(const std::optional<GpuFrame>& warmUp, std::uint32_t warmWindow);
+    void warmUpContext(ThreadContext& spare, const GpuFrame& warmUp, const Target& target,
+                       std::uint32_t window);
+    // Takes the answer to the last size request when it has come, and asks again.
+    void refreshSize(WindowSurface& window, std::uint32_t windowNumber);
+    void destroyWindowSurface(WindowSurface& window);
+    // Copies the target through its framebuffer, upright and stretched over `width` x `height` pixels from
+    // the bottom left, into the back buffer of the window surface current in this thread's context; false
+    // on an error.
+    bool copyIntoWindow(unsigned framebuffer, const Target& target, int width, int height);
     // Records the frame's draws into the target's framebuffer in the current context.
     void drawFrame(ThreadContext& context, const GpuFrame& frame, const Target& target, unsigned framebuffer);
     // The window's surface, made on first use; null when the window cannot take one (remembered).
-    void* windowSurface(std::uint32_t windowNumber);
+    WindowSurface* windowSurface(std::uint32_t windowNumber);
     void pollSoon(ThreadContext& context);
     void poll(ThreadContext& context);
     GpuCompletion finish(ThreadContext& context, GpuFrameId frame);
@@ -99,7 +118,7 @@ private:
 
     std::mutex m_windowMutex; // held while a window's surface is used or let go
     // By window number; a null surface marks a window that cannot take one.
-    std::map<std::uint32_t, void*> m_windowSurfaces;
+    std::map<std::uint32_t, WindowSurface> m_windowSurfaces;
 
     RunLoop& m_runLoop;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
