@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -156,7 +157,8 @@ TEST_F(EwmhWindowListTest, KeptListFollowsRenamesMovesAndUnmapsWithinMoments) {
     TestClient client(0x336699, {100, 120, 300, 200}, "before");
     ASSERT_TRUE(test::waitUntil([&] { return recordsOf({client.window()}).size() == 1; }));
     const std::string window = std::to_string(client.window());
-    // The list is kept between reads; each change must still show well before the periodic read again.
+    // The list is kept between reads and read again only when an event announces a change: each change of
+    // what a record shows must announce itself, each property the records are read from included.
     const double withinMoments = 2.0;
     struct Change {
         std::vector<std::string> command;
@@ -165,6 +167,15 @@ TEST_F(EwmhWindowListTest, KeptListFollowsRenamesMovesAndUnmapsWithinMoments) {
     const std::vector<Change> changes = {
         {{"xprop", "-id", window, "-f", "_NET_WM_NAME", "8u", "-set", "_NET_WM_NAME", "after"},
          [](const std::vector<Value>& r) { return r.size() == 1 && r[0][WindowKeys::name].asString() == std::string("after"); }},
+        {{"xprop", "-id", window, "-f", "_NET_WM_WINDOW_OPACITY", "32c", "-set", "_NET_WM_WINDOW_OPACITY", "2147483647"},
+         [](const std::vector<Value>& r) {
+             return r.size() == 1 && std::abs(r[0][WindowKeys::alpha].asDouble().value_or(1) - 0.5) < 0.01;
+         }},
+        {{"xprop", "-id", window, "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set", "_NET_WM_WINDOW_TYPE",
+          "_NET_WM_WINDOW_TYPE_DIALOG"},
+         [](const std::vector<Value>& r) {
+             return r.size() == 1 && r[0][WindowKeys::layer].asInteger() == std::int64_t(WindowLayers::panel);
+         }},
         {{"xdotool", "windowmove", window, "400", "300"},
          [](const std::vector<Value>& r) {
              return r.size() == 1 && r[0][WindowKeys::bounds]["x"].asDouble() == 400.0 &&

@@ -66,9 +66,11 @@ bool contains(const std::vector<xcb_atom_t>& list, xcb_atom_t atom) {
     return atom != XCB_ATOM_NONE && std::find(list.begin(), list.end(), atom) != list.end();
 }
 
-// Each client's top-level window (its window manager frame, or itself) mapped to the client.
-std::unordered_map<xcb_window_t, xcb_window_t> clientsByTopLevel(XConnection& connection,
-                                                                 const std::optional<std::vector<std::uint32_t>>& clients) {
+// Each client's top-level window (its window manager frame, or itself) mapped to the client; and, where asked,
+// the windows a frame holds its client in (a window manager may nest it more than one deep).
+std::unordered_map<xcb_window_t, xcb_window_t> clientsByTopLevel(
+    XConnection& connection, const std::optional<std::vector<std::uint32_t>>& clients,
+    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>>* between = nullptr) {
     std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel;
     if (!clients)
         return clientOfTopLevel;
@@ -86,10 +88,13 @@ std::unordered_map<xcb_window_t, xcb_window_t> clientsByTopLevel(XConnection& co
             auto reply = own(xcb_query_tree_reply(c, cookies[i], nullptr));
             if (!reply)
                 continue; // the client vanished during the read
-            if (reply->parent == root)
+            if (reply->parent == root) {
                 clientOfTopLevel[walking[i].second] = walking[i].first;
-            else
-                next.emplace_back(walking[i].first, reply->parent);
+                continue;
+            }
+            if (between && walking[i].second != walking[i].first)
+                (*between)[walking[i].first].push_back(walking[i].second);
+            next.emplace_back(walking[i].first, reply->parent);
         }
         walking = std::move(next);
     }
@@ -110,8 +115,9 @@ bool inputRegionHolds(xcb_connection_t* c, xcb_window_t window, int x, int y) {
     return false;
 }
 
-// Events after which a kept list may no longer be what the server shows.
-bool changesTheList(const xcb_generic_event_t& event) {
+// Events after which a kept list may no longer be what the server shows; a property counts when the list
+// reads it.
+bool changesTheList(const xcb_generic_event_t& event, const std::unordered_set<xcb_atom_t>& readProperties) {
     switch (event.response_type & 0x7F) {
     case XCB_CREATE_NOTIFY:
     case XCB_DESTROY_NOTIFY:
@@ -121,24 +127,39 @@ bool changesTheList(const xcb_generic_event_t& event) {
     case XCB_CONFIGURE_NOTIFY:
     case XCB_GRAVITY_NOTIFY:
     case XCB_CIRCULATE_NOTIFY:
-    case XCB_PROPERTY_NOTIFY:
         return true;
+    case XCB_PROPERTY_NOTIFY:
+        return readProperties.count(reinterpret_cast<const xcb_property_notify_event_t&>(event).atom) > 0;
     default:
         return false;
     }
 }
 
 constexpr std::uint32_t watchedEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-constexpr auto longestKept = std::chrono::seconds(5);
+
+// The properties a record or the list is read from (`RecordReader`, `managedClients`).
+constexpr const char* readPropertyNames[] = {"_NET_WM_PID",
+                                             "_NET_WM_NAME",
+                                             "WM_NAME",
+                                             "WM_CLASS",
+                                             "_NET_WM_WINDOW_TYPE",
+                                             "_NET_WM_STATE",
+                                             "_NET_WM_WINDOW_OPACITY",
+                                             "_NET_WM_STRUT",
+                                             panelLevelProperty,
+                                             "_NET_CLIENT_LIST_STACKING",
+                                             "_NET_SUPPORTING_WM_CHECK"};
 
 } // namespace
 
 EwmhWindowList::EwmhWindowList(XConnection& connection) : m_connection(connection) {
     if (!m_connection.isConnected())
         return;
+    for (const char* name : readPropertyNames)
+        m_readProperties.insert(m_connection.atom(name));
     m_connection.selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     m_listener = m_connection.addListener([this](const xcb_generic_event_t& event) {
-        if (changesTheList(event))
+        if (changesTheList(event, m_readProperties))
             m_listStale = true;
     });
 }
@@ -313,15 +334,15 @@ Value EwmhWindowList::onScreenWindows() {
         return *m_list;
     m_listStale = false;
     m_list = readOnScreenWindows();
-    m_listReadAt = std::chrono::steady_clock::now();
     return *m_list;
 }
 
 bool EwmhWindowList::listStillCurrent() {
-    if (!m_list || m_listStale || std::chrono::steady_clock::now() - m_listReadAt >= longestKept)
+    if (!m_list || m_listStale)
         return false;
     // Events the server sent since the event loop last ran count too.
-    return !m_connection.anyUndispatched(changesTheList);
+    return !m_connection.anyUndispatched(
+        [this](const xcb_generic_event_t& event) { return changesTheList(event, m_readProperties); });
 }
 
 void EwmhWindowList::watch(xcb_window_t window, std::uint32_t currentMask) {
@@ -345,7 +366,9 @@ Value EwmhWindowList::readOnScreenWindows() {
     const std::optional<std::vector<std::uint32_t>> clients = managedClients(m_connection);
 
     // Each client's top-level window: its frame under a window manager, itself otherwise.
-    const std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel = clientsByTopLevel(m_connection, clients);
+    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> holders;
+    const std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel =
+        clientsByTopLevel(m_connection, clients, &holders);
 
     std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
     attributeCookies.reserve(std::size_t(childCount));
@@ -376,6 +399,11 @@ Value EwmhWindowList::readOnScreenWindows() {
         if (record.client != record.frame) {
             watched.insert(record.client);
             watch(record.client, 0);
+            // A window between the two that moves moves the client on the screen too.
+            for (xcb_window_t holder : holders[record.client]) {
+                watched.insert(holder);
+                watch(holder, 0);
+            }
         }
         pending.push_back(record);
     }

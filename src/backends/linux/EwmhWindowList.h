@@ -4,7 +4,6 @@
 #include "backends/linux/XConnection.h"
 #include "platform/WindowList.h"
 
-#include <chrono>
 #include <optional>
 #include <unordered_set>
 #include <unistd.h>
@@ -33,9 +32,9 @@ inline constexpr const char* panelLevelProperty = "_NOKTO_PANEL_LEVEL";
 //
 // Reading the list costs a handful of round trips and a dozen requests per window, and the black asks for it
 // many times a second; so the last list is kept and read again only once an event says that something it
-// shows may have changed (windows created, mapped, moved, restacked, reparented or destroyed below the
-// root; a property of the root, a listed window or its frame), and at least every five seconds in any case
-// (for a change no event reports: a window moved inside a frame by a window between the two).
+// shows may have changed: windows created, mapped, moved, restacked, reparented or destroyed below the
+// root; a listed window, its frame or a window between the two moved or reparented; a property the list
+// reads changed on the root, a listed window or its frame.
 class EwmhWindowList final : public WindowList {
 public:
     explicit EwmhWindowList(XConnection& connection);
@@ -66,7 +65,7 @@ private:
     CompositeWindowCapture m_capture{m_connection};
     SubscriptionId m_listener = 0;
     std::optional<Value> m_list;
-    std::chrono::steady_clock::time_point m_listReadAt;
+    std::unordered_set<xcb_atom_t> m_readProperties; // the properties the list is read from
     bool m_listStale = true;
     std::unordered_set<xcb_window_t> m_watched; // windows whose changes we are told of
 };

@@ -25,8 +25,9 @@ XIdleAlarm::XIdleAlarm(XConnection& connection, Seconds pause) : m_connection(co
     const std::uint32_t alarm = xcb_generate_id(c);
     const auto milliseconds = std::uint32_t(std::lround(pause * 1000));
     // Fires each time the idle time falls below the pause from at least it; a zero delta keeps it armed.
-    const std::uint32_t values[] = {*counter,     XCB_SYNC_VALUETYPE_ABSOLUTE, 0, milliseconds,
-                                    XCB_SYNC_TESTTYPE_NEGATIVE_TRANSITION,    0, 0, 1};
+    const std::uint32_t values[] = {
+        *counter, XCB_SYNC_VALUETYPE_ABSOLUTE, 0, milliseconds, XCB_SYNC_TESTTYPE_NEGATIVE_TRANSITION, 0, 0,
+        1};
     const std::uint32_t mask = XCB_SYNC_CA_COUNTER | XCB_SYNC_CA_VALUE_TYPE | XCB_SYNC_CA_VALUE |
                                XCB_SYNC_CA_TEST_TYPE | XCB_SYNC_CA_DELTA | XCB_SYNC_CA_EVENTS;
     if (auto error = own(xcb_request_check(c, xcb_sync_create_alarm_checked(c, alarm, mask, values)))) {

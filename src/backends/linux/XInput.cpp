@@ -169,9 +169,11 @@ std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const 
 std::optional<Seconds> XInput::sessionIdle(Seconds now) const {
     // An answer of the last few milliseconds stands, grown by the time since; input seen meanwhile drops it.
     // With raw events, input arriving drops it too, and what they miss is looked for at the follow's pace:
-    // until then the answer, grown, stays good.
+    // until then the answer, grown, stays good. While the idle-time alarm watches, what they miss drops it
+    // as well (its notice), so it stays good until input comes.
+    const bool alarmWatches = m_inputAlarm && m_inputAlarm->isArmed() && !m_followByAsking;
     const Seconds kept = m_rawEvents ? followCheckInterval : answerKept;
-    if (m_idleAnswer && now >= m_idleAnsweredAt && now - m_idleAnsweredAt < kept)
+    if (m_idleAnswer && now >= m_idleAnsweredAt && (alarmWatches || now - m_idleAnsweredAt < kept))
         return *m_idleAnswer + (now - m_idleAnsweredAt);
     m_idleAnswer.reset();
     if (!m_connection.hasScreenSaver())
