@@ -138,6 +138,7 @@ Point XInput::pointerLocation() const {
         return {};
     const RootPoint position{double(pointer->root_x), double(pointer->root_y)};
     m_pointerAnswer = m_connection.rootToScreen(position);
+    m_pointerRootAnswer = position;
     m_pointerAnsweredAt = now;
     m_pointerBeforeInput = position;
     return *m_pointerAnswer;
@@ -146,8 +147,7 @@ Point XInput::pointerLocation() const {
 std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const {
     if (m_rawEvents) {
         followNoticedInput();
-        if (m_followByAsking)
-            followInputWithoutRawEvents();
+        followInputWithoutRawEvents();
     }
     const Seconds now = m_clock.uptime();
     const std::size_t index = std::size_t(type);
@@ -203,15 +203,31 @@ void XInput::followInputWithoutRawEvents() const {
         m_followed.inputAt.reset();
     }
     xcb_connection_t* c = m_connection.raw();
-    // The pointer and the idle counter are asked together, in one round trip; the answers serve the rest of
-    // this step as the readers' own would.
-    const xcb_query_pointer_cookie_t pointerAsked = xcb_query_pointer(c, m_connection.root());
-    const bool askIdle = !(m_idleAnswer && now >= m_idleAnsweredAt && now - m_idleAnsweredAt < answerKept) &&
+    // A pointer moved by a warp comes with no raw event and leaves the idle counter alone: the pointer is
+    // looked at each time. An answer of this step serves; otherwise the pointer and, while the idle alarm
+    // does not watch, the idle counter are asked together, in one round trip, and the answers serve the
+    // rest of this step as the readers' own would.
+    const bool pointerFresh = m_pointerAnswer && m_pointerRootAnswer && now >= m_pointerAnsweredAt &&
+                              now - m_pointerAnsweredAt < answerKept;
+    const bool askIdle = m_followByAsking &&
+                         !(m_idleAnswer && now >= m_idleAnsweredAt && now - m_idleAnsweredAt < answerKept) &&
                          m_connection.hasScreenSaver();
+    xcb_query_pointer_cookie_t pointerAsked{};
+    if (!pointerFresh)
+        pointerAsked = xcb_query_pointer(c, m_connection.root());
     xcb_screensaver_query_info_cookie_t idleAsked{};
     if (askIdle)
         idleAsked = xcb_screensaver_query_info(c, m_connection.root());
-    auto pointer = own(xcb_query_pointer_reply(c, pointerAsked, nullptr));
+    std::optional<RootPoint> pointer = pointerFresh ? m_pointerRootAnswer : std::nullopt;
+    if (!pointerFresh) {
+        if (auto reply = own(xcb_query_pointer_reply(c, pointerAsked, nullptr))) {
+            pointer = RootPoint{double(reply->root_x), double(reply->root_y)};
+            m_pointerAnswer = m_connection.rootToScreen(*pointer);
+            m_pointerRootAnswer = pointer;
+            m_pointerAnsweredAt = now;
+            m_pointerBeforeInput = pointer;
+        }
+    }
     if (askIdle) {
         m_idleAnswer.reset();
         if (auto info = own(xcb_screensaver_query_info_reply(c, idleAsked, nullptr))) {
@@ -219,12 +235,9 @@ void XInput::followInputWithoutRawEvents() const {
             m_idleAnsweredAt = now;
         }
     }
-    if (pointer) {
-        m_pointerAnswer = m_connection.rootToScreen(RootPoint{double(pointer->root_x), double(pointer->root_y)});
-        m_pointerAnsweredAt = now;
-        m_pointerBeforeInput = RootPoint{double(pointer->root_x), double(pointer->root_y)};
-    }
-    const std::optional<Seconds> idle = sessionIdle(now);
+    std::optional<Seconds> idle;
+    if (m_followByAsking)
+        idle = sessionIdle(now);
     // Resting again for as long as the alarm's pause: the alarm tells of the next input.
     if (m_inputAlarm && m_inputAlarm->isArmed() && idle && *idle >= m_inputAlarm->pause())
         m_followByAsking = false;
@@ -244,7 +257,7 @@ void XInput::followInputWithoutRawEvents() const {
     std::optional<InputEventType> found;
     bool moved = false;
     if (pointer) {
-        const RootPoint position{double(pointer->root_x), double(pointer->root_y)};
+        const RootPoint position = *pointer;
         moved = m_followed.pointer && *m_followed.pointer != position;
         const bool explained = lastRawMotion && previousCheck >= 0 && *lastRawMotion >= previousCheck - sameInput;
         if (moved && !explained)

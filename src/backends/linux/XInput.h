@@ -22,12 +22,14 @@ class XKeyboardLayout;
 // Hot keys grab physical keys (platform/PhysicalKeys.h), so a chord stays on its key whatever the layout;
 // the server's detectable auto-repeat lets a held chord fire once.
 // Idle time falls back to the MIT-SCREEN-SAVER extension for types not seen since start. Input the server
-// gets without raw events (remote desktops, some tablets, servers that leave injected input out of them)
-// is found by the server's idle-time alarm (`XIdleAlarm`): a notice that no raw event explains starts
-// following such input whenever idle time is read, for as long as it goes on: a pointer that moved
-// without raw motion is a mouse move, an idle counter that restarted without any raw event a key. Without
-// the alarm that following never stops. Hot keys are passive key grabs; the cursor is hidden with XFixes. X has no secure keyboard mode and needs no
-// permission to watch keys, so input is never secure and always trusted.
+// gets without raw events is found whenever idle time is read: a pointer that moved without raw motion (a
+// warp, an absolute move some servers leave out of them) is a mouse move, found by looking at the pointer,
+// which a step of the black asks for anyway; an idle counter that restarted without any raw event (remote
+// desktops, some tablets) a key, found by the server's idle-time alarm (`XIdleAlarm`), whose notice that no
+// raw event explains starts asking for the counter for as long as such input goes on. Without the alarm
+// the counter is asked at every read. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
+// has no secure keyboard mode and needs no permission to watch keys, so input is never secure and always
+// trusted.
 class XInput final : public Input {
 public:
     XInput(XConnection& connection, const Clock& clock);
@@ -128,6 +130,7 @@ private:
     mutable Seconds m_idleAnsweredAt = 0;
     // Likewise the pointer's place: several parts of one step ask for it.
     mutable std::optional<Point> m_pointerAnswer;
+    mutable std::optional<RootPoint> m_pointerRootAnswer;
     mutable Seconds m_pointerAnsweredAt = 0;
     SubscriptionId m_listener = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
