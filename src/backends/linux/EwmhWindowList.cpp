@@ -341,12 +341,20 @@ void EwmhWindowList::noteChange(const xcb_generic_event_t& event) {
     case XCB_UNMAP_NOTIFY:
     case XCB_MAP_NOTIFY:
     case XCB_REPARENT_NOTIFY:
-    case XCB_CONFIGURE_NOTIFY:
     case XCB_GRAVITY_NOTIFY:
     case XCB_CIRCULATE_NOTIFY:
         m_structureStale = true;
         markStale(about());
         break;
+    case XCB_CONFIGURE_NOTIFY: {
+        // A window moved or resized in its place changes its own record only; a top-level window that
+        // changed places in the stacking changes the list's order.
+        const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        if (configure.event == m_connection.root() && !keepsItsPlace(configure))
+            m_structureStale = true;
+        markStale(configure.window);
+        break;
+    }
     case XCB_PROPERTY_NOTIFY: {
         const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         if (!m_readProperties.count(property.atom))
@@ -360,6 +368,14 @@ void EwmhWindowList::noteChange(const xcb_generic_event_t& event) {
     default:
         break;
     }
+}
+
+bool EwmhWindowList::keepsItsPlace(const xcb_configure_notify_event_t& configure) const {
+    const auto it = std::find(m_rootChildren.begin(), m_rootChildren.end(), configure.window);
+    if (it == m_rootChildren.end())
+        return false;
+    const xcb_window_t below = it == m_rootChildren.begin() ? xcb_window_t(XCB_WINDOW_NONE) : *std::prev(it);
+    return configure.above_sibling == below;
 }
 
 void EwmhWindowList::markStale(xcb_window_t window) {
@@ -385,6 +401,7 @@ bool EwmhWindowList::readStructure() {
     m_structureStale = false;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int childCount = xcb_query_tree_children_length(tree.get());
+    m_rootChildren.assign(children, children + childCount);
 
     const std::optional<std::vector<std::uint32_t>> clients = managedClients(m_connection);
 

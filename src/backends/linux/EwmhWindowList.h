@@ -33,9 +33,9 @@ inline constexpr const char* panelLevelProperty = "_NOKTO_PANEL_LEVEL";
 //
 // Reading the list costs a handful of round trips and a dozen requests per window, and the black asks for it
 // many times a second; so the last list is kept, and only what an event says may have changed is read
-// again: the stacking after windows were created, mapped, moved, restacked, reparented or destroyed below
-// the root, or a property of the root the list reads changed; a window's record after its client, its frame
-// or a window between the two changed (moved, mapped, reparented, a property the record reads).
+// again: the stacking after windows were created, mapped, restacked, reparented or destroyed below the
+// root, or a property of the root the list reads changed; a window's record after its client, its frame or
+// a window between the two changed (moved, resized, mapped, reparented, a property the record reads).
 class EwmhWindowList final : public WindowList {
 public:
     explicit EwmhWindowList(XConnection& connection);
@@ -72,6 +72,7 @@ private:
 
     void noteChange(const xcb_generic_event_t& event);
     void markStale(xcb_window_t window);
+    bool keepsItsPlace(const xcb_configure_notify_event_t& configure) const;
     bool readStructure();
     Value assembleList();
     int restack(std::uint32_t windowNumber, std::uint32_t stackMode);
@@ -82,9 +83,10 @@ private:
     SubscriptionId m_listener = 0;
     std::optional<Value> m_list;
     std::unordered_set<xcb_atom_t> m_readProperties; // the properties the list is read from
-    // The stacking, read again after windows were created, mapped, moved, restacked, reparented or
-    // destroyed; each record, read again after its own window (client, frame or one between) changed.
+    // The stacking, read again after windows were created, mapped, restacked, reparented or destroyed;
+    // each record, read again after its own window (client, frame or one between) changed.
     std::vector<ListedWindow> m_structure;
+    std::vector<xcb_window_t> m_rootChildren; // bottom to top, as last read
     bool m_structureStale = true;
     std::unordered_map<xcb_window_t, KeptRecord> m_kept;           // by client
     std::unordered_map<xcb_window_t, xcb_window_t> m_clientOf;     // listed clients, their frames and holders
