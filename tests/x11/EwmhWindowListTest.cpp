@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -93,6 +94,37 @@ TEST_F(EwmhWindowListTest, ListsClientsFrontToBackWithPidsAndRectangles) {
         return records.size() == 2 && records[0][WindowKeys::number].asInteger() == std::int64_t(red.window());
     }));
     check({{red, {100, 120, 300, 200}, "red"}, {blue, {500, 300, 240, 160}, "blue"}});
+    // A move in place keeps the order and shows the new place.
+    ASSERT_EQ(test::run({"xdotool", "windowmove", std::to_string(blue.window()), "520", "330"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto records = recordsOf({red.window(), blue.window()});
+        return records.size() == 2 && records[1][WindowKeys::bounds]["x"].asDouble() == 520.0;
+    }));
+    check({{red, {100, 120, 300, 200}, "red"}, {blue, {520, 330, 240, 160}, "blue"}});
+}
+
+TEST_F(EwmhWindowListTest, WindowsOutsideTheWindowManagerShowTheirMovesAndRestacks) {
+    // No client list announces these: their own configure notices must keep the order and places right.
+    TestClient lower(0x00AA00, {100, 100, 200, 150}, "lower", "override");
+    TestClient upper(0xAA0000, {400, 100, 200, 150}, "upper", "override");
+    const std::vector<std::uint32_t> both = {lower.window(), upper.window()};
+    ASSERT_TRUE(test::waitUntil([&] { return recordsOf(both).size() == 2; }));
+    const auto order = [&] {
+        std::vector<std::int64_t> numbers;
+        for (const Value& record : recordsOf(both))
+            numbers.push_back(record[WindowKeys::number].asInteger().value_or(0));
+        return numbers;
+    };
+    ASSERT_EQ(order(), (std::vector<std::int64_t>{upper.window(), lower.window()}));
+    const std::string moved = std::to_string(lower.window());
+    ASSERT_EQ(test::run({"xdotool", "windowmove", moved, "120", "300"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto records = recordsOf(both);
+        return records.size() == 2 && records[1][WindowKeys::bounds]["y"].asDouble() != 100.0;
+    }));
+    EXPECT_EQ(order(), (std::vector<std::int64_t>{upper.window(), lower.window()}));
+    ASSERT_EQ(test::run({"xdotool", "windowraise", moved}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return order() == std::vector<std::int64_t>{lower.window(), upper.window()}; }));
 }
 
 TEST_F(EwmhWindowListTest, LayersFollowTheWindowTypeAndState) {
@@ -156,7 +188,8 @@ TEST_F(EwmhWindowListTest, KeptListFollowsRenamesMovesAndUnmapsWithinMoments) {
     TestClient client(0x336699, {100, 120, 300, 200}, "before");
     ASSERT_TRUE(test::waitUntil([&] { return recordsOf({client.window()}).size() == 1; }));
     const std::string window = std::to_string(client.window());
-    // The list is kept between reads; each change must still show well before the periodic read again.
+    // The list is kept between reads and read again only when an event announces a change: each change of
+    // what a record shows must announce itself, each property the records are read from included.
     const double withinMoments = 2.0;
     struct Change {
         std::vector<std::string> command;
@@ -165,6 +198,15 @@ TEST_F(EwmhWindowListTest, KeptListFollowsRenamesMovesAndUnmapsWithinMoments) {
     const std::vector<Change> changes = {
         {{"xprop", "-id", window, "-f", "_NET_WM_NAME", "8u", "-set", "_NET_WM_NAME", "after"},
          [](const std::vector<Value>& r) { return r.size() == 1 && r[0][WindowKeys::name].asString() == std::string("after"); }},
+        {{"xprop", "-id", window, "-f", "_NET_WM_WINDOW_OPACITY", "32c", "-set", "_NET_WM_WINDOW_OPACITY", "2147483647"},
+         [](const std::vector<Value>& r) {
+             return r.size() == 1 && std::abs(r[0][WindowKeys::alpha].asDouble().value_or(1) - 0.5) < 0.01;
+         }},
+        {{"xprop", "-id", window, "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set", "_NET_WM_WINDOW_TYPE",
+          "_NET_WM_WINDOW_TYPE_DIALOG"},
+         [](const std::vector<Value>& r) {
+             return r.size() == 1 && r[0][WindowKeys::layer].asInteger() == std::int64_t(WindowLayers::panel);
+         }},
         {{"xdotool", "windowmove", window, "400", "300"},
          [](const std::vector<Value>& r) {
              return r.size() == 1 && r[0][WindowKeys::bounds]["x"].asDouble() == 400.0 &&

@@ -65,6 +65,26 @@ TEST_F(LinuxWorkspaceTest, AppsComeAndGoWithTheirWindows) {
     EXPECT_TRUE(std::none_of(after.begin(), after.end(), [&](const RunningApp& app) { return app.pid == pid; }));
 }
 
+TEST_F(LinuxWorkspaceTest, TheKeptAppsAreReadAgainWhenAWindowRenamesItsClass) {
+    TestClient client(0x808080, {40, 40, 100, 100}, "grey");
+    ASSERT_TRUE(test::waitUntil([&] { return sawEvent(WorkspaceEvent::appLaunched, client.pid()); }));
+    // The program's window list watches the properties of the windows it lists; this connection does the same.
+    const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(x->raw(), client.window(), XCB_CW_EVENT_MASK, &propertyChanges);
+    x->flush();
+    const auto nameOf = [&] {
+        for (const RunningApp& app : workspace->runningApps())
+            if (app.pid == client.pid())
+                return app.name;
+        return std::string();
+    };
+    ASSERT_EQ(nameOf(), "TestClient");
+    ASSERT_EQ(test::run({"xprop", "-id", std::to_string(client.window()), "-f", "WM_CLASS", "8s", "-set", "WM_CLASS",
+                         "Renamed"}),
+              0);
+    EXPECT_TRUE(test::waitUntil([&] { return nameOf() == "Renamed"; }));
+}
+
 TEST_F(LinuxWorkspaceTest, ActivationMakesAnAppFrontmostAndIsAnnounced) {
     TestClient first(0x404040, {40, 40, 100, 100}, "first");
     TestClient second(0x606060, {200, 40, 100, 100}, "second");

@@ -1,3 +1,4 @@
+#include "backends/linux/XIdleAlarm.h"
 #include "backends/linux/XInput.h"
 #include "backends/linux/XKeyCodes.h"
 #include "backends/linux/XReply.h"
@@ -5,6 +6,8 @@
 #include "support/x11/X11Session.h"
 
 #include <gtest/gtest.h>
+
+#include <xcb/screensaver.h>
 
 #include <memory>
 
@@ -53,6 +56,30 @@ TEST_F(XInputTest, IdleAgeOfEachKindDropsAfterInputOfThatKind) {
     ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "300", "200", "mousemove_relative", "--sync", "21", "34"}), 0);
     ASSERT_TRUE(test::waitUntil([&] { return input->secondsSinceLastEvent(InputEventType::mouseMoved).value_or(1e9) < 2; }));
     EXPECT_EQ(input->pointerLocation(), (Point{321, firstScreenHeight(screens->screens()) - 234}));
+}
+
+TEST_F(XInputTest, TheIdleAlarmTellsOfInputThatEndsAPause) {
+    // The input watch rests on this alarm where the server keeps it, as Xvfb does.
+    XIdleAlarm alarm(*x, 0.15);
+    ASSERT_TRUE(alarm.isArmed());
+    int notices = 0;
+    const SubscriptionId listener = x->addListener([&](const xcb_generic_event_t& event) {
+        if (alarm.isNotice(event))
+            ++notices;
+    });
+    xcb_connection_t* c = x->raw();
+    auto idleMilliseconds = [&] {
+        auto info = own(xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, x->root()), nullptr));
+        return info ? info->ms_since_user_input : 0u;
+    };
+    for (const char* key : {"a", "b"}) {
+        const int before = notices;
+        ASSERT_TRUE(test::waitUntil([&] { return idleMilliseconds() >= 200; }));
+        EXPECT_EQ(notices, before); // resting raises none
+        ASSERT_EQ(test::run({"xdotool", "key", key}), 0);
+        ASSERT_TRUE(test::waitUntil([&] { return notices > before; })) << key;
+    }
+    x->removeListener(listener);
 }
 
 TEST_F(XInputTest, ThreeEscapesAreSeenGloballyWithoutAGrab) {

@@ -66,9 +66,11 @@ bool contains(const std::vector<xcb_atom_t>& list, xcb_atom_t atom) {
     return atom != XCB_ATOM_NONE && std::find(list.begin(), list.end(), atom) != list.end();
 }
 
-// Each client's top-level window (its window manager frame, or itself) mapped to the client.
-std::unordered_map<xcb_window_t, xcb_window_t> clientsByTopLevel(XConnection& connection,
-                                                                 const std::optional<std::vector<std::uint32_t>>& clients) {
+// Each client's top-level window (its window manager frame, or itself) mapped to the client; and, where asked,
+// the windows a frame holds its client in (a window manager may nest it more than one deep).
+std::unordered_map<xcb_window_t, xcb_window_t> clientsByTopLevel(
+    XConnection& connection, const std::optional<std::vector<std::uint32_t>>& clients,
+    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>>* between = nullptr) {
     std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel;
     if (!clients)
         return clientOfTopLevel;
@@ -86,10 +88,13 @@ std::unordered_map<xcb_window_t, xcb_window_t> clientsByTopLevel(XConnection& co
             auto reply = own(xcb_query_tree_reply(c, cookies[i], nullptr));
             if (!reply)
                 continue; // the client vanished during the read
-            if (reply->parent == root)
+            if (reply->parent == root) {
                 clientOfTopLevel[walking[i].second] = walking[i].first;
-            else
-                next.emplace_back(walking[i].first, reply->parent);
+                continue;
+            }
+            if (between && walking[i].second != walking[i].first)
+                (*between)[walking[i].first].push_back(walking[i].second);
+            next.emplace_back(walking[i].first, reply->parent);
         }
         walking = std::move(next);
     }
@@ -110,37 +115,30 @@ bool inputRegionHolds(xcb_connection_t* c, xcb_window_t window, int x, int y) {
     return false;
 }
 
-// Events after which a kept list may no longer be what the server shows.
-bool changesTheList(const xcb_generic_event_t& event) {
-    switch (event.response_type & 0x7F) {
-    case XCB_CREATE_NOTIFY:
-    case XCB_DESTROY_NOTIFY:
-    case XCB_UNMAP_NOTIFY:
-    case XCB_MAP_NOTIFY:
-    case XCB_REPARENT_NOTIFY:
-    case XCB_CONFIGURE_NOTIFY:
-    case XCB_GRAVITY_NOTIFY:
-    case XCB_CIRCULATE_NOTIFY:
-    case XCB_PROPERTY_NOTIFY:
-        return true;
-    default:
-        return false;
-    }
-}
-
 constexpr std::uint32_t watchedEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-constexpr auto longestKept = std::chrono::seconds(5);
+
+// The properties a record or the list is read from (`RecordReader`, `managedClients`).
+constexpr const char* readPropertyNames[] = {"_NET_WM_PID",
+                                             "_NET_WM_NAME",
+                                             "WM_NAME",
+                                             "WM_CLASS",
+                                             "_NET_WM_WINDOW_TYPE",
+                                             "_NET_WM_STATE",
+                                             "_NET_WM_WINDOW_OPACITY",
+                                             "_NET_WM_STRUT",
+                                             panelLevelProperty,
+                                             "_NET_CLIENT_LIST_STACKING",
+                                             "_NET_SUPPORTING_WM_CHECK"};
 
 } // namespace
 
 EwmhWindowList::EwmhWindowList(XConnection& connection) : m_connection(connection) {
     if (!m_connection.isConnected())
         return;
+    for (const char* name : readPropertyNames)
+        m_readProperties.insert(m_connection.atom(name));
     m_connection.selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
-    m_listener = m_connection.addListener([this](const xcb_generic_event_t& event) {
-        if (changesTheList(event))
-            m_listStale = true;
-    });
+    m_listener = m_connection.addListener([this](const xcb_generic_event_t& event) { noteChange(event); });
 }
 
 EwmhWindowList::~EwmhWindowList() {
@@ -309,19 +307,80 @@ std::optional<std::vector<std::uint32_t>> managedClients(const XConnection& conn
 Value EwmhWindowList::onScreenWindows() {
     if (!m_connection.isConnected())
         return Value();
-    if (listStillCurrent())
+    // Events the server sent since the event loop last ran count too.
+    m_connection.anyUndispatched([this](const xcb_generic_event_t& event) {
+        noteChange(event);
+        return false;
+    });
+    if (m_list && !m_structureStale && m_staleRecords.empty())
         return *m_list;
-    m_listStale = false;
-    m_list = readOnScreenWindows();
-    m_listReadAt = std::chrono::steady_clock::now();
+    if (m_structureStale && !readStructure())
+        return Value();
+    m_list = assembleList();
     return *m_list;
 }
 
-bool EwmhWindowList::listStillCurrent() {
-    if (!m_list || m_listStale || std::chrono::steady_clock::now() - m_listReadAt >= longestKept)
+void EwmhWindowList::ownWindowsChanged() {
+    // Our panels are override-redirect windows; our other windows carry our pid.
+    m_structureStale = true;
+    const std::int64_t self = getpid();
+    for (const auto& [client, kept] : m_kept)
+        if (kept.overrideRedirect || (kept.record && (*kept.record)[WindowKeys::ownerPid].asInteger() == self))
+            m_staleRecords.insert(client);
+}
+
+void EwmhWindowList::noteChange(const xcb_generic_event_t& event) {
+    // Every notify event below carries the window it is about in the same place as a configure notify.
+    const auto about = [&] { return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window; };
+    switch (event.response_type & 0x7F) {
+    case XCB_CREATE_NOTIFY:
+        m_structureStale = true;
+        markStale(reinterpret_cast<const xcb_create_notify_event_t&>(event).window);
+        break;
+    case XCB_DESTROY_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+    case XCB_MAP_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+    case XCB_GRAVITY_NOTIFY:
+    case XCB_CIRCULATE_NOTIFY:
+        m_structureStale = true;
+        markStale(about());
+        break;
+    case XCB_CONFIGURE_NOTIFY: {
+        // A window moved or resized in its place changes its own record only; a top-level window that
+        // changed places in the stacking changes the list's order.
+        const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        if (configure.event == m_connection.root() && !keepsItsPlace(configure))
+            m_structureStale = true;
+        markStale(configure.window);
+        break;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (!m_readProperties.count(property.atom))
+            break;
+        if (property.window == m_connection.root())
+            m_structureStale = true;
+        else
+            markStale(property.window);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool EwmhWindowList::keepsItsPlace(const xcb_configure_notify_event_t& configure) const {
+    const auto it = std::find(m_rootChildren.begin(), m_rootChildren.end(), configure.window);
+    if (it == m_rootChildren.end())
         return false;
-    // Events the server sent since the event loop last ran count too.
-    return !m_connection.anyUndispatched(changesTheList);
+    const xcb_window_t below = it == m_rootChildren.begin() ? xcb_window_t(XCB_WINDOW_NONE) : *std::prev(it);
+    return configure.above_sibling == below;
+}
+
+void EwmhWindowList::markStale(xcb_window_t window) {
+    if (auto it = m_clientOf.find(window); it != m_clientOf.end())
+        m_staleRecords.insert(it->second);
 }
 
 void EwmhWindowList::watch(xcb_window_t window, std::uint32_t currentMask) {
@@ -333,60 +392,91 @@ void EwmhWindowList::watch(xcb_window_t window, std::uint32_t currentMask) {
     m_watched.insert(window);
 }
 
-Value EwmhWindowList::readOnScreenWindows() {
+bool EwmhWindowList::readStructure() {
     xcb_connection_t* c = m_connection.raw();
     const xcb_window_t root = m_connection.root();
     auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
     if (!tree)
-        return Value();
+        return false;
+    m_structureStale = false;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int childCount = xcb_query_tree_children_length(tree.get());
+    m_rootChildren.assign(children, children + childCount);
 
     const std::optional<std::vector<std::uint32_t>> clients = managedClients(m_connection);
 
     // Each client's top-level window: its frame under a window manager, itself otherwise.
-    const std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel = clientsByTopLevel(m_connection, clients);
+    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> holders;
+    const std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel =
+        clientsByTopLevel(m_connection, clients, &holders);
 
     std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
     attributeCookies.reserve(std::size_t(childCount));
     for (int i = 0; i < childCount; ++i)
         attributeCookies.push_back(xcb_get_window_attributes(c, children[i]));
 
-    RecordReader reader(m_connection);
-    std::vector<PendingRecord> pending;
-    std::unordered_set<xcb_window_t> watched;
+    m_structure.clear();
+    m_clientOf.clear();
+    const auto note = [&](xcb_window_t window, xcb_window_t client, std::uint32_t currentMask) {
+        m_clientOf[window] = client;
+        watch(window, currentMask);
+    };
     for (int i = childCount - 1; i >= 0; --i) { // top of the stack first
         auto attributes = own(xcb_get_window_attributes_reply(c, attributeCookies[std::size_t(i)], nullptr));
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
             attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
             continue;
-        PendingRecord record;
-        record.frame = children[i];
-        record.viewable = true;
-        record.overrideRedirect = attributes->override_redirect;
+        ListedWindow listed;
+        listed.frame = children[i];
+        listed.overrideRedirect = attributes->override_redirect;
         if (auto it = clientOfTopLevel.find(children[i]); it != clientOfTopLevel.end())
-            record.client = it->second;
+            listed.client = it->second;
         else if (!clients || attributes->override_redirect)
-            record.client = children[i];
+            listed.client = children[i];
         else
             continue; // a window manager's own window: frames of withdrawn clients, its menus' holders
         // Changes are watched before the reads go out, so none made after them goes unnoticed.
-        watched.insert(record.frame);
-        watch(record.frame, attributes->your_event_mask);
-        if (record.client != record.frame) {
-            watched.insert(record.client);
-            watch(record.client, 0);
+        note(listed.frame, listed.client, attributes->your_event_mask);
+        if (listed.client != listed.frame) {
+            note(listed.client, listed.client, 0);
+            // A window between the two that moves moves the client on the screen too.
+            for (xcb_window_t holder : holders[listed.client])
+                note(holder, listed.client, 0);
         }
-        pending.push_back(record);
+        m_structure.push_back(listed);
     }
     // Windows no longer listed are forgotten (a window that comes back is watched anew).
-    std::erase_if(m_watched, [&](xcb_window_t window) { return !watched.count(window); });
+    std::erase_if(m_watched, [&](xcb_window_t window) { return !m_clientOf.count(window); });
+    return true;
+}
+
+Value EwmhWindowList::assembleList() {
+    // Only the records of windows an event named since are read again, all in one round trip.
+    std::vector<PendingRecord> pending;
+    for (const ListedWindow& listed : m_structure) {
+        auto kept = m_kept.find(listed.client);
+        if (kept != m_kept.end() && !m_staleRecords.count(listed.client) && kept->second.frame == listed.frame &&
+            kept->second.overrideRedirect == listed.overrideRedirect)
+            continue;
+        PendingRecord record;
+        record.client = listed.client;
+        record.frame = listed.frame;
+        record.overrideRedirect = listed.overrideRedirect;
+        record.viewable = true;
+        pending.push_back(record);
+    }
+    m_staleRecords.clear();
+    RecordReader reader(m_connection);
     for (PendingRecord& record : pending)
         reader.request(record);
-    Value::Array list;
     for (PendingRecord& record : pending)
-        if (auto value = reader.collect(record))
-            list.push_back(std::move(*value));
+        m_kept[record.client] = KeptRecord{record.frame, record.overrideRedirect, reader.collect(record)};
+
+    std::erase_if(m_kept, [&](const auto& entry) { return !m_clientOf.count(entry.first); });
+    Value::Array list;
+    for (const ListedWindow& listed : m_structure)
+        if (const std::optional<Value>& record = m_kept[listed.client].record)
+            list.push_back(*record);
     return Value(std::move(list));
 }
 

@@ -4,8 +4,8 @@
 #include "backends/linux/XConnection.h"
 #include "platform/WindowList.h"
 
-#include <chrono>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <unistd.h>
 
@@ -32,10 +32,10 @@ inline constexpr const char* panelLevelProperty = "_NOKTO_PANEL_LEVEL";
 //   our own panels                            their level
 //
 // Reading the list costs a handful of round trips and a dozen requests per window, and the black asks for it
-// many times a second; so the last list is kept and read again only once an event says that something it
-// shows may have changed (windows created, mapped, moved, restacked, reparented or destroyed below the
-// root; a property of the root, a listed window or its frame), and at least every five seconds in any case
-// (for a change no event reports: a window moved inside a frame by a window between the two).
+// many times a second; so the last list is kept, and only what an event says may have changed is read
+// again: the stacking after windows were created, mapped, restacked, reparented or destroyed below the
+// root, or a property of the root the list reads changed; a window's record after its client, its frame or
+// a window between the two changed (moved, resized, mapped, reparented, a property the record reads).
 class EwmhWindowList final : public WindowList {
 public:
     explicit EwmhWindowList(XConnection& connection);
@@ -54,20 +54,43 @@ public:
 
     // Our own panels changed (mapped, moved, restacked, a property set): the kept list is read again, as the
     // server's report of the change may still be on its way.
-    void ownWindowsChanged() { m_listStale = true; }
+    void ownWindowsChanged();
 
 private:
-    Value readOnScreenWindows();
+    // One window of the list as the stacking shows it: the client, the top-level window that holds it.
+    struct ListedWindow {
+        xcb_window_t client = 0;
+        xcb_window_t frame = 0;
+        bool overrideRedirect = false;
+    };
+    // A client's last record (none for a window the list leaves out), with what it was read for.
+    struct KeptRecord {
+        xcb_window_t frame = 0;
+        bool overrideRedirect = false;
+        std::optional<Value> record;
+    };
+
+    void noteChange(const xcb_generic_event_t& event);
+    void markStale(xcb_window_t window);
+    bool keepsItsPlace(const xcb_configure_notify_event_t& configure) const;
+    bool readStructure();
+    Value assembleList();
     int restack(std::uint32_t windowNumber, std::uint32_t stackMode);
-    bool listStillCurrent();
     void watch(xcb_window_t window, std::uint32_t currentMask);
 
     XConnection& m_connection;
     CompositeWindowCapture m_capture{m_connection};
     SubscriptionId m_listener = 0;
     std::optional<Value> m_list;
-    std::chrono::steady_clock::time_point m_listReadAt;
-    bool m_listStale = true;
+    std::unordered_set<xcb_atom_t> m_readProperties; // the properties the list is read from
+    // The stacking, read again after windows were created, mapped, restacked, reparented or destroyed;
+    // each record, read again after its own window (client, frame or one between) changed.
+    std::vector<ListedWindow> m_structure;
+    std::vector<xcb_window_t> m_rootChildren; // bottom to top, as last read
+    bool m_structureStale = true;
+    std::unordered_map<xcb_window_t, KeptRecord> m_kept;           // by client
+    std::unordered_map<xcb_window_t, xcb_window_t> m_clientOf;     // listed clients, their frames and holders
+    std::unordered_set<xcb_window_t> m_staleRecords;               // clients
     std::unordered_set<xcb_window_t> m_watched; // windows whose changes we are told of
 };
 

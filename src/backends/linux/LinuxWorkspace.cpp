@@ -148,30 +148,27 @@ std::optional<RunningApp> LinuxWorkspace::describe(pid_t pid, ActivationPolicy p
 
 std::optional<bool> LinuxWorkspace::isSessionLocked() const { return m_sessionSignals->isLocked(); }
 
-bool LinuxWorkspace::changesTheClientList(const xcb_generic_event_t& event, xcb_window_t root, xcb_atom_t clientList) {
+bool LinuxWorkspace::changesTheApps(const xcb_generic_event_t& event) const {
     if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
         return false;
     const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-    return property.window == root && property.atom == clientList;
+    if (property.window == m_connection.root())
+        return property.atom == m_connection.atom("_NET_CLIENT_LIST");
+    return property.atom == XCB_ATOM_WM_CLASS || property.atom == m_connection.atom("_NET_WM_PID");
 }
 
-bool LinuxWorkspace::appsStillCurrent(std::chrono::steady_clock::time_point answeredAt) const {
+bool LinuxWorkspace::appsStillCurrent() const {
     // Apps with windows come and go with the client list. What describes one does not change while its
-    // windows stay (a program that runs another one loses its connection and its windows; a window names its
-    // class before it maps); a change no event reports is caught within five seconds, as the window list's.
-    if (std::chrono::steady_clock::now() - answeredAt >= std::chrono::seconds(5))
-        return false;
-    // A change of the client list the server sent since the event loop last ran counts too.
-    const xcb_window_t root = m_connection.root();
-    const xcb_atom_t clientList = m_connection.atom("_NET_CLIENT_LIST");
-    return !m_connection.anyUndispatched(
-        [&](const xcb_generic_event_t& event) { return changesTheClientList(event, root, clientList); });
+    // windows stay: a program that runs another one loses its connection and its windows, and a window names
+    // its class and process before it maps and changes them only while withdrawn, which takes it off the
+    // list. A window seen to rename them anyway counts as a change too.
+    // A change the server sent since the event loop last ran counts as well.
+    return !m_connection.anyUndispatched([this](const xcb_generic_event_t& event) { return changesTheApps(event); });
 }
 
 std::vector<RunningApp> LinuxWorkspace::runningApps() const {
-    if (m_appsAnswer && appsStillCurrent(m_appsAnswer->at))
-        return m_appsAnswer->apps;
-    const auto at = std::chrono::steady_clock::now();
+    if (m_appsAnswer && appsStillCurrent())
+        return *m_appsAnswer;
     std::vector<RunningApp> apps;
     bool ownListed = false;
     const auto clients = clientsByPid();
@@ -191,14 +188,14 @@ std::vector<RunningApp> LinuxWorkspace::runningApps() const {
         if (auto self = describe(m_ownPid, ActivationPolicy::accessory, {}))
             apps.push_back(*self);
     if (m_connection.isConnected())
-        m_appsAnswer = AppsAnswer{apps, at};
+        m_appsAnswer = apps;
     return apps;
 }
 
 void LinuxWorkspace::forEachRunningApp(const std::function<void(const RunningApp&)>& visit) const {
     // The kept list is visited where it lies; only a list read afresh is a list of its own.
-    if (m_appsAnswer && appsStillCurrent(m_appsAnswer->at)) {
-        for (const RunningApp& app : m_appsAnswer->apps)
+    if (m_appsAnswer && appsStillCurrent()) {
+        for (const RunningApp& app : *m_appsAnswer)
             visit(app);
         return;
     }
@@ -246,8 +243,13 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
     if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
         return;
     const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-    if (property.window != m_connection.root())
+    if (property.window != m_connection.root()) {
+        if (changesTheApps(event)) {
+            m_appAnswers.clear();
+            m_appsAnswer.reset();
+        }
         return;
+    }
     if (property.atom == m_connection.atom("_NET_CLIENT_LIST")) {
         m_appAnswers.clear();
         m_appsAnswer.reset();

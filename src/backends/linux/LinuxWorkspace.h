@@ -68,15 +68,11 @@ private:
     };
     mutable std::map<pid_t, AppAnswer> m_appAnswers;
     // The list of `runningApps`, which the black reads several times a second (the screenshot tool's watch,
-    // the media reading): kept until the client list changes, as reading it costs a few round trips and a
-    // handful of /proc files per app.
-    struct AppsAnswer {
-        std::vector<RunningApp> apps;
-        std::chrono::steady_clock::time_point at;
-    };
-    mutable std::optional<AppsAnswer> m_appsAnswer;
-    bool appsStillCurrent(std::chrono::steady_clock::time_point answeredAt) const;
-    static bool changesTheClientList(const xcb_generic_event_t& event, xcb_window_t root, xcb_atom_t clientList);
+    // the media reading): kept until the client list changes or a window names another class or process, as
+    // reading it costs a few round trips and a handful of /proc files per app.
+    mutable std::optional<std::vector<RunningApp>> m_appsAnswer;
+    bool appsStillCurrent() const;
+    bool changesTheApps(const xcb_generic_event_t& event) const;
     std::unique_ptr<SessionSignals> m_sessionSignals;
 };
 

@@ -1,5 +1,6 @@
 #include "backends/linux/XInput.h"
 
+#include "backends/linux/XIdleAlarm.h"
 #include "backends/linux/XKeyCodes.h"
 #include "backends/linux/XKeyboardLayout.h"
 #include "backends/linux/XReply.h"
@@ -63,6 +64,9 @@ std::uint32_t modifierFlagOf(std::uint32_t keysym) {
 
 bool isWheelButton(std::uint32_t button) { return button >= 4 && button <= 7; }
 
+// Raw events reach us a moment after the server counted the input; closer than this, it was one of them.
+constexpr Seconds sameInput = 0.15;
+
 } // namespace
 
 XInput::XInput(XConnection& connection, const Clock& clock)
@@ -98,6 +102,11 @@ XInput::XInput(XConnection& connection, const Clock& clock)
     }
     if (!m_rawEvents)
         m_connection.log("x11: no raw input events (XInput 2.1 or later); idle time from the screen saver only");
+    if (m_rawEvents) {
+        // Input that raw events miss is looked for only once the server's idle time says some came.
+        m_inputAlarm = std::make_unique<XIdleAlarm>(m_connection, sameInput);
+        m_followByAsking = !m_inputAlarm->isArmed();
+    }
     m_listener = m_connection.addListener([this](const xcb_generic_event_t& event) { handleEvent(event); });
     m_connection.flush();
 }
@@ -127,14 +136,19 @@ Point XInput::pointerLocation() const {
     auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
     if (!pointer)
         return {};
-    m_pointerAnswer = m_connection.rootToScreen(RootPoint{double(pointer->root_x), double(pointer->root_y)});
+    const RootPoint position{double(pointer->root_x), double(pointer->root_y)};
+    m_pointerAnswer = m_connection.rootToScreen(position);
+    m_pointerRootAnswer = position;
     m_pointerAnsweredAt = now;
+    m_pointerBeforeInput = position;
     return *m_pointerAnswer;
 }
 
 std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const {
-    if (m_rawEvents)
+    if (m_rawEvents) {
+        followNoticedInput();
         followInputWithoutRawEvents();
+    }
     const Seconds now = m_clock.uptime();
     const std::size_t index = std::size_t(type);
     if (m_rawEvents && index < m_lastSeen.size() && m_lastSeen[index])
@@ -155,9 +169,11 @@ std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const 
 std::optional<Seconds> XInput::sessionIdle(Seconds now) const {
     // An answer of the last few milliseconds stands, grown by the time since; input seen meanwhile drops it.
     // With raw events, input arriving drops it too, and what they miss is looked for at the follow's pace:
-    // until then the answer, grown, stays good.
+    // until then the answer, grown, stays good. While the idle-time alarm watches, what they miss drops it
+    // as well (its notice), so it stays good until input comes.
+    const bool alarmWatches = m_inputAlarm && m_inputAlarm->isArmed() && !m_followByAsking;
     const Seconds kept = m_rawEvents ? followCheckInterval : answerKept;
-    if (m_idleAnswer && now >= m_idleAnsweredAt && now - m_idleAnsweredAt < kept)
+    if (m_idleAnswer && now >= m_idleAnsweredAt && (alarmWatches || now - m_idleAnsweredAt < kept))
         return *m_idleAnswer + (now - m_idleAnsweredAt);
     m_idleAnswer.reset();
     if (!m_connection.hasScreenSaver())
@@ -174,8 +190,6 @@ std::optional<Seconds> XInput::sessionIdle(Seconds now) const {
 void XInput::followInputWithoutRawEvents() const {
     // Idle time is read several times per tick; once per tenth of a second is enough to follow input.
     constexpr Seconds checkInterval = followCheckInterval;
-    // Raw events reach us a moment after the server counted the input; closer than this, it was one of them.
-    constexpr Seconds sameInput = 0.15;
     const Seconds now = m_clock.uptime();
     if (m_followed.checkedAt >= 0 && now - m_followed.checkedAt < checkInterval)
         return;
@@ -189,15 +203,31 @@ void XInput::followInputWithoutRawEvents() const {
         m_followed.inputAt.reset();
     }
     xcb_connection_t* c = m_connection.raw();
-    // The pointer and the idle counter are asked together, in one round trip; the answers serve the rest of
-    // this step as the readers' own would.
-    const xcb_query_pointer_cookie_t pointerAsked = xcb_query_pointer(c, m_connection.root());
-    const bool askIdle = !(m_idleAnswer && now >= m_idleAnsweredAt && now - m_idleAnsweredAt < answerKept) &&
+    // A pointer moved by a warp comes with no raw event and leaves the idle counter alone: the pointer is
+    // looked at each time. An answer of this step serves; otherwise the pointer and, while the idle alarm
+    // does not watch, the idle counter are asked together, in one round trip, and the answers serve the
+    // rest of this step as the readers' own would.
+    const bool pointerFresh = m_pointerAnswer && m_pointerRootAnswer && now >= m_pointerAnsweredAt &&
+                              now - m_pointerAnsweredAt < answerKept;
+    const bool askIdle = m_followByAsking &&
+                         !(m_idleAnswer && now >= m_idleAnsweredAt && now - m_idleAnsweredAt < answerKept) &&
                          m_connection.hasScreenSaver();
+    xcb_query_pointer_cookie_t pointerAsked{};
+    if (!pointerFresh)
+        pointerAsked = xcb_query_pointer(c, m_connection.root());
     xcb_screensaver_query_info_cookie_t idleAsked{};
     if (askIdle)
         idleAsked = xcb_screensaver_query_info(c, m_connection.root());
-    auto pointer = own(xcb_query_pointer_reply(c, pointerAsked, nullptr));
+    std::optional<RootPoint> pointer = pointerFresh ? m_pointerRootAnswer : std::nullopt;
+    if (!pointerFresh) {
+        if (auto reply = own(xcb_query_pointer_reply(c, pointerAsked, nullptr))) {
+            pointer = RootPoint{double(reply->root_x), double(reply->root_y)};
+            m_pointerAnswer = m_connection.rootToScreen(*pointer);
+            m_pointerRootAnswer = pointer;
+            m_pointerAnsweredAt = now;
+            m_pointerBeforeInput = pointer;
+        }
+    }
     if (askIdle) {
         m_idleAnswer.reset();
         if (auto info = own(xcb_screensaver_query_info_reply(c, idleAsked, nullptr))) {
@@ -205,11 +235,12 @@ void XInput::followInputWithoutRawEvents() const {
             m_idleAnsweredAt = now;
         }
     }
-    if (pointer) {
-        m_pointerAnswer = m_connection.rootToScreen(RootPoint{double(pointer->root_x), double(pointer->root_y)});
-        m_pointerAnsweredAt = now;
-    }
-    const std::optional<Seconds> idle = sessionIdle(now);
+    std::optional<Seconds> idle;
+    if (m_followByAsking)
+        idle = sessionIdle(now);
+    // Resting again for as long as the alarm's pause: the alarm tells of the next input.
+    if (m_inputAlarm && m_inputAlarm->isArmed() && idle && *idle >= m_inputAlarm->pause())
+        m_followByAsking = false;
 
     auto latest = [&](std::initializer_list<InputEventType> types) {
         std::optional<Seconds> result;
@@ -221,15 +252,12 @@ void XInput::followInputWithoutRawEvents() const {
     const std::optional<Seconds> lastRawMotion =
         latest({InputEventType::mouseMoved, InputEventType::leftMouseDragged, InputEventType::rightMouseDragged,
                 InputEventType::otherMouseDragged});
-    std::optional<Seconds> lastRaw;
-    for (const auto& seen : m_lastSeen)
-        if (seen && (!lastRaw || *seen > *lastRaw))
-            lastRaw = seen;
+    const std::optional<Seconds> lastRaw = lastRawEvent();
 
     std::optional<InputEventType> found;
     bool moved = false;
     if (pointer) {
-        const RootPoint position{double(pointer->root_x), double(pointer->root_y)};
+        const RootPoint position = *pointer;
         moved = m_followed.pointer && *m_followed.pointer != position;
         const bool explained = lastRawMotion && previousCheck >= 0 && *lastRawMotion >= previousCheck - sameInput;
         if (moved && !explained)
@@ -249,12 +277,51 @@ void XInput::followInputWithoutRawEvents() const {
         }
         // A fresh restart without its raw event yet is looked at again on the next read.
     }
-    if (!found)
+    if (found)
+        countInputWithoutRawEvents(*found, now);
+}
+
+void XInput::followNoticedInput() const {
+    if (!m_inputNoticedAt)
         return;
-    m_lastSeen[std::size_t(*found)] = now;
+    const Seconds noticedAt = *m_inputNoticedAt;
+    if (const std::optional<Seconds> lastRaw = lastRawEvent(); lastRaw && *lastRaw >= noticedAt - sameInput) {
+        m_inputNoticedAt.reset();
+        return;
+    }
+    const Seconds now = m_clock.uptime();
+    if (now - noticedAt < sameInput)
+        return; // its raw event may still be on its way
+    m_inputNoticedAt.reset();
+    // Input the raw events missed: a pointer that stands elsewhere than last answered moved, else a key.
+    xcb_connection_t* c = m_connection.raw();
+    auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
+    std::optional<RootPoint> position;
+    if (pointer)
+        position = RootPoint{double(pointer->root_x), double(pointer->root_y)};
+    const bool moved = position && m_pointerBeforeInput && *position != *m_pointerBeforeInput;
+    m_pointerBeforeInput = position;
+    countInputWithoutRawEvents(moved ? InputEventType::mouseMoved : InputEventType::keyDown, noticedAt);
+    // More of it without a pause raises no notice: it is followed by asking until it rests, from here.
+    m_followByAsking = true;
+    m_followed.checkedAt = now;
+    m_followed.pointer = position;
+    m_followed.inputAt = noticedAt;
+}
+
+std::optional<Seconds> XInput::lastRawEvent() const {
+    std::optional<Seconds> last;
+    for (const auto& seen : m_lastSeen)
+        if (seen && (!last || *seen > *last))
+            last = seen;
+    return last;
+}
+
+void XInput::countInputWithoutRawEvents(InputEventType type, Seconds at) const {
+    m_lastSeen[std::size_t(type)] = at;
     InputEvent event;
-    event.type = *found;
-    event.timestamp = now;
+    event.type = type;
+    event.timestamp = at;
     event.keyCode = KeyCode::unknown;
     event.modifiers = m_modifiers;
     // Monitors hear of it after the read that found it, never inside a reader's own work.
@@ -395,7 +462,13 @@ void XInput::showCursor() {
 
 void XInput::handleEvent(const xcb_generic_event_t& event) {
     const std::uint8_t type = event.response_type & 0x7F;
-    if (type == XCB_GE_GENERIC) {
+    if (m_inputAlarm && m_inputAlarm->isNotice(event)) {
+        m_idleAnswer.reset();
+        m_idleWithinWatch = true;
+        // While input without raw events is followed by asking, that following finds this one too.
+        if (!m_followByAsking)
+            m_inputNoticedAt = m_clock.uptime();
+    } else if (type == XCB_GE_GENERIC) {
         const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
         if (m_connection.xinputOpcode() && generic.extension == *m_connection.xinputOpcode())
             handleRaw(generic.event_type, event);
@@ -468,6 +541,7 @@ void XInput::handleRaw(std::uint16_t rawType, const xcb_generic_event_t& event) 
         break;
     }
     case XCB_INPUT_RAW_MOTION:
+        m_pointerBeforeInput.reset();
         if (m_pressedButtons.count(1))
             kind = InputEventType::leftMouseDragged;
         else if (m_pressedButtons.count(3))

@@ -14,6 +14,7 @@ struct _XCBKeySymbols;
 
 namespace nokto {
 
+class XIdleAlarm;
 class XKeyboardLayout;
 
 // Pointer, keyboard and idle time of the X session. Raw events of XInput 2.1 or later reach us without any
@@ -21,11 +22,14 @@ class XKeyboardLayout;
 // Hot keys grab physical keys (platform/PhysicalKeys.h), so a chord stays on its key whatever the layout;
 // the server's detectable auto-repeat lets a held chord fire once.
 // Idle time falls back to the MIT-SCREEN-SAVER extension for types not seen since start. Input the server
-// gets without raw events (absolute moves injected through XTest, remote desktops, some tablets) is found
-// whenever idle time is read: a pointer that moved without raw motion is a mouse move, an idle counter that
-// restarted without any raw event a key. Hot keys are
-// passive key grabs; the cursor is hidden with XFixes. X has no secure keyboard mode and needs no
-// permission to watch keys, so input is never secure and always trusted.
+// gets without raw events is found whenever idle time is read: a pointer that moved without raw motion (a
+// warp, an absolute move some servers leave out of them) is a mouse move, found by looking at the pointer,
+// which a step of the black asks for anyway; an idle counter that restarted without any raw event (remote
+// desktops, some tablets) a key, found by the server's idle-time alarm (`XIdleAlarm`), whose notice that no
+// raw event explains starts asking for the counter for as long as such input goes on. Without the alarm
+// the counter is asked at every read. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
+// has no secure keyboard mode and needs no permission to watch keys, so input is never secure and always
+// trusted.
 class XInput final : public Input {
 public:
     XInput(XConnection& connection, const Clock& clock);
@@ -78,6 +82,9 @@ private:
     void handleEvent(const xcb_generic_event_t& event);
     void handleRaw(std::uint16_t type, const xcb_generic_event_t& event);
     void followInputWithoutRawEvents() const;
+    void followNoticedInput() const;
+    void countInputWithoutRawEvents(InputEventType type, Seconds at) const;
+    std::optional<Seconds> lastRawEvent() const;
     void deliver(InputEvent event) const;
     bool belongsToUs(xcb_window_t window) const;
     void grab(const HotKey& hotKey, bool on);
@@ -92,6 +99,14 @@ private:
     _XCBKeySymbols* m_keySymbols = nullptr;
     mutable std::array<std::optional<Seconds>, 32> m_lastSeen{};
     mutable Followed m_followed;
+    // The idle-time alarm's last notice that no raw event explained yet, and whether input without raw
+    // events goes on (or no alarm tells of it): it is then followed by asking.
+    std::unique_ptr<XIdleAlarm> m_inputAlarm;
+    mutable std::optional<Seconds> m_inputNoticedAt;
+    mutable bool m_followByAsking = true;
+    // The pointer's place as last answered, kept while no raw motion came since: what an input without raw
+    // events is compared with.
+    mutable std::optional<RootPoint> m_pointerBeforeInput;
     std::set<std::uint32_t> m_pressedKeys;
     std::set<std::uint32_t> m_pressedButtons;
     std::uint32_t m_modifiers = modifierNone;
@@ -115,6 +130,7 @@ private:
     mutable Seconds m_idleAnsweredAt = 0;
     // Likewise the pointer's place: several parts of one step ask for it.
     mutable std::optional<Point> m_pointerAnswer;
+    mutable std::optional<RootPoint> m_pointerRootAnswer;
     mutable Seconds m_pointerAnsweredAt = 0;
     SubscriptionId m_listener = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -1,0 +1,77 @@
+#include "backends/linux/XIdleAlarm.h"
+
+#include "backends/linux/XReply.h"
+
+#include <xcb/sync.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace nokto {
+
+XIdleAlarm::XIdleAlarm(XConnection& connection, Seconds pause) : m_connection(connection), m_pause(pause) {
+    if (!m_connection.isConnected())
+        return;
+    xcb_connection_t* c = m_connection.raw();
+    const xcb_query_extension_reply_t* sync = xcb_get_extension_data(c, &xcb_sync_id);
+    if (!sync || !sync->present)
+        return;
+    // The extension must be told our version before its first request.
+    auto version = own(xcb_sync_initialize_reply(c, xcb_sync_initialize(c, 3, 1), nullptr));
+    const std::optional<std::uint32_t> counter = version ? idleCounter() : std::nullopt;
+    if (!counter)
+        return;
+    const std::uint32_t alarm = xcb_generate_id(c);
+    const auto milliseconds = std::uint32_t(std::lround(pause * 1000));
+    // Fires each time the idle time falls below the pause from at least it; a zero delta keeps it armed.
+    const std::uint32_t values[] = {
+        *counter, XCB_SYNC_VALUETYPE_ABSOLUTE, 0, milliseconds, XCB_SYNC_TESTTYPE_NEGATIVE_TRANSITION, 0, 0,
+        1};
+    const std::uint32_t mask = XCB_SYNC_CA_COUNTER | XCB_SYNC_CA_VALUE_TYPE | XCB_SYNC_CA_VALUE |
+                               XCB_SYNC_CA_TEST_TYPE | XCB_SYNC_CA_DELTA | XCB_SYNC_CA_EVENTS;
+    if (auto error = own(xcb_request_check(c, xcb_sync_create_alarm_checked(c, alarm, mask, values)))) {
+        m_connection.reportError(*error, "idle alarm");
+        return;
+    }
+    m_alarm = alarm;
+    m_noticeType = std::uint8_t(sync->first_event + XCB_SYNC_ALARM_NOTIFY);
+}
+
+XIdleAlarm::~XIdleAlarm() {
+    if (!m_alarm)
+        return;
+    xcb_sync_destroy_alarm(m_connection.raw(), m_alarm);
+    m_connection.flush();
+}
+
+bool XIdleAlarm::isNotice(const xcb_generic_event_t& event) const {
+    if (!m_alarm || (event.response_type & 0x7F) != m_noticeType)
+        return false;
+    return reinterpret_cast<const xcb_sync_alarm_notify_event_t&>(event).alarm == m_alarm;
+}
+
+std::optional<std::uint32_t> XIdleAlarm::idleCounter() const {
+    xcb_connection_t* c = m_connection.raw();
+    auto list = own(xcb_sync_list_system_counters_reply(c, xcb_sync_list_system_counters(c), nullptr));
+    if (!list)
+        return std::nullopt;
+    // Each entry is a counter (4 bytes), its resolution (8), the name's length (2) and the name, padded to
+    // four bytes. xcb's own iterator pads the fixed part to eight and so misreads the names: read by hand.
+    const auto* entry = reinterpret_cast<const std::uint8_t*>(list.get() + 1);
+    const auto* end = entry + std::size_t(list->length) * 4;
+    for (std::uint32_t i = 0; i < list->counters_len && entry + 14 <= end; ++i) {
+        std::uint32_t counter = 0;
+        std::uint16_t nameLength = 0;
+        std::memcpy(&counter, entry, 4);
+        std::memcpy(&nameLength, entry + 12, 2);
+        if (entry + 14 + nameLength > end)
+            break;
+        if (std::string(reinterpret_cast<const char*>(entry + 14), nameLength) == "IDLETIME")
+            return counter;
+        entry += (14 + nameLength + 3) & ~std::size_t(3);
+    }
+    return std::nullopt;
+}
+
+} // namespace nokto
