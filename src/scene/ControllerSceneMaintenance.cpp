@@ -95,8 +95,9 @@ void Controller::maintainScene(bool force, bool recovering) {
     const WallTime wallNow = m_platform.clock.now();
     scene.sceneMaintained = true;
     scene.geometryUpdating = true;
-    // The snapshot stays held until the transaction ends; copy the occluders since callees may re-enter.
-    const std::vector<WindowInfo> occluders = scene.geometrySnapshot->occluders;
+    // Callees may re-enter the scene; the snapshot is never changed, and holding it keeps the occluders alive.
+    const std::shared_ptr<const Windows::Snapshot> held = scene.geometrySnapshot;
+    const std::vector<WindowInfo>& occluders = held->occluders;
 
     if (scene.tick % 40 == 0)
         pruneWindowIDCaches(windowNumbersOf(occluders));

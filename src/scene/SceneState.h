@@ -52,7 +52,7 @@ struct ScreenOverlayJudgement {
 // Main thread only.
 struct SceneState {
     // Transactions.
-    std::optional<Windows::Snapshot> geometrySnapshot;
+    std::shared_ptr<const Windows::Snapshot> geometrySnapshot; // shared with the read memo, never changed
     WindowsReadMemo windowsReadMemo; // the last read of the list, reused while it still holds
     std::unordered_set<std::uint32_t> ownWindowNumbers; // the program's windows at the last read
     bool sceneBatching = false;
