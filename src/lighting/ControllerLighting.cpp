@@ -494,20 +494,21 @@ std::vector<LitPart> Controller::currentLit() {
 }
 
 std::optional<WindowInfo> Controller::litWindowAt(Point point) {
-    const double H = firstScreenHeight(m_platform.screens.screens());
+    // Without a lit video there is nothing to find: the scene is not walked.
     const auto videos = videoDetection().litVideoRects();
+    if (videos.empty() || !settings::videoControlsStayDark.read(m_platform.defaults))
+        return std::nullopt;
+    const double H = firstScreenHeight(m_platform.screens.screens());
     std::optional<WindowInfo> hit;
     for (const WindowInfo& w : sceneVisibleWindows())
         if (toScreen(w.bounds, H).contains(point)) {
             hit = w;
             break;
         }
-    if (!settings::videoControlsStayDark.read(m_platform.defaults))
-        return std::nullopt;
     const auto covered = sceneCoveredScreens();
     const bool onCovered =
         std::any_of(covered.begin(), covered.end(), [&](const ScreenInfo& s) { return s.frame.contains(point); });
-    if (!onCovered || !hit || videos.empty())
+    if (!onCovered || !hit)
         return std::nullopt;
     const auto pair = std::find_if(videos.begin(), videos.end(), [&](const auto& v) {
         return v.first.id == hit->id && v.second.contains(point);

@@ -36,6 +36,18 @@ std::set<std::uint32_t> idsOf(const std::vector<WindowInfo>& windows) {
     return ids;
 }
 
+// Whether `ids` holds exactly the numbers of `windows` (a number may repeat in the list).
+bool holdsExactly(const std::set<std::uint32_t>& ids, const std::vector<WindowInfo>& windows) {
+    std::size_t distinct = 0;
+    for (auto w = windows.begin(); w != windows.end(); ++w) {
+        if (!ids.count(w->id))
+            return false;
+        if (std::none_of(windows.begin(), w, [&](const WindowInfo& v) { return v.id == w->id; }))
+            ++distinct;
+    }
+    return distinct == ids.size();
+}
+
 std::set<std::int32_t> pidsOf(const std::vector<WindowInfo>& windows) {
     std::set<std::int32_t> pids;
     for (const WindowInfo& w : windows)
@@ -174,9 +186,11 @@ void Controller::startSeenWindows(const std::vector<WindowInfo>& selectable, con
 }
 
 void Controller::rememberSceneWindows(const std::vector<WindowInfo>& selectable) {
-    const std::set<std::int32_t> pids = pidsOf(selectable);
-    lighting.seenSceneWindowIDs = idsOf(selectable);
-    lighting.seenSceneWindowPIDs.insert(pids.begin(), pids.end());
+    // The windows seldom change between steps: the set is built again only when they did.
+    if (!holdsExactly(lighting.seenSceneWindowIDs, selectable))
+        lighting.seenSceneWindowIDs = idsOf(selectable);
+    for (const WindowInfo& w : selectable)
+        lighting.seenSceneWindowPIDs.insert(w.pid);
 }
 
 void Controller::lightNewWindows(WallTime now, const std::vector<WindowInfo>& selectable,
