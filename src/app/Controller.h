@@ -187,7 +187,8 @@ public:
     // Maintenance pass, and its steps in the order it takes them.
     void maintainScene(bool force, bool recovering);
     void noteMovingWindows(const std::vector<WindowInfo>& occluders, Seconds now);
-    void restampGeometry(const std::vector<WindowInfo>& occluders);
+    void restampGeometry(const std::shared_ptr<const Windows::Snapshot>& held);
+    bool sameSceneAsLastStamp(const std::shared_ptr<const Windows::Snapshot>& held) const;
     void maintainModeLighting(bool force, const std::vector<WindowInfo>& occluders);
     void followWorkFocusSpots(const std::vector<WindowInfo>& occluders);
     void maintainLitWindows(WallTime now);
