@@ -157,6 +157,7 @@ public:
     // Scene queries; empty outside a transaction.
     std::vector<WindowInfo> sceneWindows() const;
     std::vector<WindowInfo> sceneVisibleWindows() const;
+    bool isVisibleSceneWindow(const WindowInfo& window) const;
     std::vector<WindowInfo> sceneSelectableWindows() const;
     std::vector<WindowInfo> sceneOwnOccluders() const;
     std::optional<WindowInfo> sceneWindow(std::uint32_t id) const;
