@@ -158,6 +158,7 @@ public:
     std::vector<WindowInfo> sceneWindows() const;
     std::vector<WindowInfo> sceneVisibleWindows() const;
     bool isVisibleSceneWindow(const WindowInfo& window) const;
+    std::vector<WindowInfo> foreignVisibleWindows() const;
     std::vector<WindowInfo> sceneSelectableWindows() const;
     std::vector<WindowInfo> sceneOwnOccluders() const;
     std::optional<WindowInfo> sceneWindow(std::uint32_t id) const;

@@ -38,14 +38,15 @@ std::set<std::uint32_t> idsOf(const std::vector<WindowInfo>& windows) {
 
 // Whether `ids` holds exactly the numbers of `windows` (a number may repeat in the list).
 bool holdsExactly(const std::set<std::uint32_t>& ids, const std::vector<WindowInfo>& windows) {
-    std::size_t distinct = 0;
-    for (auto w = windows.begin(); w != windows.end(); ++w) {
-        if (!ids.count(w->id))
-            return false;
-        if (std::none_of(windows.begin(), w, [&](const WindowInfo& v) { return v.id == w->id; }))
-            ++distinct;
-    }
-    return distinct == ids.size();
+    if (windows.size() < ids.size())
+        return false;
+    std::vector<std::uint32_t> numbers;
+    numbers.reserve(windows.size());
+    for (const WindowInfo& w : windows)
+        numbers.push_back(w.id);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return std::equal(numbers.begin(), numbers.end(), ids.begin(), ids.end());
 }
 
 std::set<std::int32_t> pidsOf(const std::vector<WindowInfo>& windows) {
