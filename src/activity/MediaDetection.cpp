@@ -123,9 +123,13 @@ bool MediaDetection::isBrowserID(const std::string& bundleID) const {
 
 MediaResult MediaDetection::readMediaNow() {
     MediaResult result;
-    AppIndex apps = readApps();
     const std::set<std::int32_t> outputs = audioProcessPIDs(AudioDirection::output);
     const std::set<std::int32_t> inputs = audioProcessPIDs(AudioDirection::input);
+    const std::set<std::int32_t> assertions = displayAssertionPIDs();
+    // Nothing plays, records or keeps the display on: there is no process to trace to its app.
+    if (outputs.empty() && inputs.empty() && assertions.empty())
+        return result;
+    AppIndex apps = readApps();
 
     // Apps that record are left out: with calls kept lit only those that record and play nothing.
     std::set<std::int32_t> excluded = owners(apps, inputs);
@@ -143,7 +147,7 @@ MediaResult MediaDetection::readMediaNow() {
         return app;
     };
 
-    for (std::int32_t pid : displayAssertionPIDs())
+    for (std::int32_t pid : assertions)
         if (const auto app = countedOwner(pid)) {
             result.appPIDs.insert(*app);
             result.reasons[*app] = "video power assertion";
@@ -162,17 +166,22 @@ MediaResult MediaDetection::readMediaNow() {
 }
 
 std::set<std::int32_t> MediaDetection::owningApps(AudioDirection direction) {
+    const std::set<std::int32_t> pids = audioProcessPIDs(direction);
+    if (pids.empty())
+        return {};
     AppIndex apps = readApps();
-    return owners(apps, audioProcessPIDs(direction));
+    return owners(apps, pids);
 }
 
 bool MediaDetection::activeCallPIDs(std::int32_t pid, const std::set<std::int32_t>& mediaAppPIDs) {
     const Seconds now = m_clock.uptime();
     if (m_callsAt && now - *m_callsAt < callCacheAge && now >= *m_callsAt)
         return m_callPIDs.count(pid) > 0;
-    AppIndex apps = readApps();
     std::set<std::int32_t> calls;
-    const std::set<std::int32_t> recorders = owners(apps, audioProcessPIDs(AudioDirection::input));
+    // A call records: without a recording process the running apps need not be read.
+    const std::set<std::int32_t> recording = audioProcessPIDs(AudioDirection::input);
+    AppIndex apps = recording.empty() ? AppIndex{} : readApps();
+    const std::set<std::int32_t> recorders = owners(apps, recording);
     if (!recorders.empty()) {
         std::set<std::int32_t> players = owners(apps, audioProcessPIDs(AudioDirection::output));
         players.insert(mediaAppPIDs.begin(), mediaAppPIDs.end());

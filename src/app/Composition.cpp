@@ -168,7 +168,7 @@ class ControllerMoveHost final : public MoveHost {
 public:
     explicit ControllerMoveHost(Controller& c) : m_controller(c) {}
     bool windowSceneOpen() const override {
-        return m_controller.scene.geometrySnapshot.has_value() || m_controller.scene.sceneBatching;
+        return m_controller.scene.geometrySnapshot != nullptr || m_controller.scene.sceneBatching;
     }
     bool blackShown() const override { return m_controller.isBlackShown(); }
     void leaveBlack(const std::string& reason) override { m_controller.dismiss(reason); }

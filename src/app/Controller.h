@@ -142,7 +142,7 @@ public:
     // Transactions opened later by delayed work; they do nothing once the controller is gone.
     std::function<void()> runSceneTransactionForNewWindow(std::shared_ptr<bool> handled, std::function<void()> body);
     std::function<void()> runSceneTransactionForSpot(std::function<void()> body);
-    Windows::Snapshot acquireWindowScene(bool includeOwnWindows);
+    std::shared_ptr<const Windows::Snapshot> acquireWindowScene(bool includeOwnWindows);
     void endSceneTransaction();
     void sceneFailed(const std::string& reason);
     void cancelEntryRetry();
@@ -157,6 +157,8 @@ public:
     // Scene queries; empty outside a transaction.
     std::vector<WindowInfo> sceneWindows() const;
     std::vector<WindowInfo> sceneVisibleWindows() const;
+    bool isVisibleSceneWindow(const WindowInfo& window) const;
+    std::vector<WindowInfo> foreignVisibleWindows() const;
     std::vector<WindowInfo> sceneSelectableWindows() const;
     std::vector<WindowInfo> sceneOwnOccluders() const;
     std::optional<WindowInfo> sceneWindow(std::uint32_t id) const;
@@ -187,7 +189,8 @@ public:
     // Maintenance pass, and its steps in the order it takes them.
     void maintainScene(bool force, bool recovering);
     void noteMovingWindows(const std::vector<WindowInfo>& occluders, Seconds now);
-    void restampGeometry(const std::vector<WindowInfo>& occluders);
+    void restampGeometry(const std::shared_ptr<const Windows::Snapshot>& held);
+    bool sameSceneAsLastStamp(const std::shared_ptr<const Windows::Snapshot>& held) const;
     void maintainModeLighting(bool force, const std::vector<WindowInfo>& occluders);
     void followWorkFocusSpots(const std::vector<WindowInfo>& occluders);
     void maintainLitWindows(WallTime now);

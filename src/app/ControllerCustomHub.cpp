@@ -37,7 +37,7 @@ void ControllerCustomHub::followButton(const InputEvent& event) {
     m_leftDown = event.type != InputEventType::leftMouseUp;
 }
 
-bool ControllerCustomHub::hasWindowScene() const { return m_controller.scene.geometrySnapshot.has_value(); }
+bool ControllerCustomHub::hasWindowScene() const { return m_controller.scene.geometrySnapshot != nullptr; }
 bool ControllerCustomHub::isBlackShown() const { return m_controller.isBlackShown(); }
 void ControllerCustomHub::inWindowScene(const std::function<void()>& body) { m_controller.withWindowScene(body); }
 std::vector<WindowInfo> ControllerCustomHub::sceneVisibleWindows() const { return m_controller.sceneVisibleWindows(); }

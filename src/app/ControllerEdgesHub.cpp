@@ -31,7 +31,7 @@ bool ControllerEdgesHub::rested() {
     return m_controller.secondsSinceInput() >= threshold;
 }
 
-bool ControllerEdgesHub::hasWindowScene() const { return m_controller.scene.geometrySnapshot.has_value(); }
+bool ControllerEdgesHub::hasWindowScene() const { return m_controller.scene.geometrySnapshot != nullptr; }
 
 void ControllerEdgesHub::inWindowScene(const std::function<void()>& body) {
     m_controller.sceneTransaction(false, true, false, body);

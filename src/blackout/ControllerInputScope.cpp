@@ -56,19 +56,19 @@ KeyboardActivity Controller::keyboardActivity() {
         std::max(0.0, now - std::max(blackout.keyActivity.fallbackAt, blackout.lastRealKey));
 
     double best = infinity;
-    std::string label;
+    std::optional<InputEventType> bestType;
     for (InputEventType type : inputEventTypes) {
         if (type == InputEventType::keyDown || (type == InputEventType::flagsChanged && monitored))
             continue;
         const auto a = age(m_platform.input, type);
         if (a && *a < best) {
             best = *a;
-            label = "event type " + std::to_string(static_cast<int>(type));
+            bestType = type;
         }
     }
     if (keySeconds < best)
         return {"keyboard activity (monitored or fallback)", keySeconds};
-    return {label, best};
+    return {bestType ? "event type " + std::to_string(static_cast<int>(*bestType)) : std::string(), best};
 }
 
 double Controller::secondsSinceInput() {

@@ -92,6 +92,17 @@ std::vector<WindowInfo> Controller::foreignWindows(const std::vector<WindowInfo>
     return out;
 }
 
+std::vector<WindowInfo> Controller::foreignVisibleWindows() const {
+    std::vector<WindowInfo> out;
+    if (!scene.geometrySnapshot)
+        return out;
+    const std::int32_t own = m_platform.workspace.ownPid();
+    for (const WindowInfo& w : scene.geometrySnapshot->occluders)
+        if (w.pid != own && isVisibleSceneWindow(w))
+            out.push_back(w);
+    return out;
+}
+
 std::vector<LitPart> Controller::companionAnchors(const std::vector<LitPart>& parts) {
     const double H = firstScreenHeight(m_platform.screens.screens());
     const bool live = focusExitsLive();
@@ -337,7 +348,7 @@ void Controller::addCompanionParts(std::vector<LitPart>& parts, const LitShape& 
     std::set<std::uint32_t> ids;
     for (const LitPart& p : parts)
         ids.insert(p.lit.window.id);
-    for (const WindowInfo& c : modes().addCompanionWindows(anchors, foreignWindows(sceneVisibleWindows())))
+    for (const WindowInfo& c : modes().addCompanionWindows(anchors, foreignVisibleWindows()))
         if (!ids.count(c.id))
             parts.push_back({LitBy::family, shape.whole(c)});
 }
@@ -349,8 +360,13 @@ void Controller::addPanelParts(std::vector<LitPart>& parts, const LitShape& shap
     std::set<std::uint32_t> ids;
     for (const LitPart& p : parts)
         ids.insert(p.lit.window.id);
-    for (const WindowInfo& w : sceneVisibleWindows()) {
-        if (ids.count(w.id) || w.pid == own || coversWholeScreen(toScreen(w.bounds, shape.H), frames))
+    // Walked in place: the held scene never changes.
+    const std::shared_ptr<const Windows::Snapshot> held = scene.geometrySnapshot;
+    if (!held)
+        return;
+    for (const WindowInfo& w : held->occluders) {
+        if (!isVisibleSceneWindow(w) || ids.count(w.id) || w.pid == own ||
+            coversWholeScreen(toScreen(w.bounds, shape.H), frames))
             continue;
         const bool panel = (exitsLive && isLauncherOrSystemPanel(w)) || isDictationOrScreenshotPanel(w);
         if (panel && panelLargeEnough(w) && windowTouchesScreens(w, covered))
@@ -494,20 +510,21 @@ std::vector<LitPart> Controller::currentLit() {
 }
 
 std::optional<WindowInfo> Controller::litWindowAt(Point point) {
-    const double H = firstScreenHeight(m_platform.screens.screens());
+    // Without a lit video there is nothing to find: the scene is not walked.
     const auto videos = videoDetection().litVideoRects();
+    if (videos.empty() || !settings::videoControlsStayDark.read(m_platform.defaults))
+        return std::nullopt;
+    const double H = firstScreenHeight(m_platform.screens.screens());
     std::optional<WindowInfo> hit;
     for (const WindowInfo& w : sceneVisibleWindows())
         if (toScreen(w.bounds, H).contains(point)) {
             hit = w;
             break;
         }
-    if (!settings::videoControlsStayDark.read(m_platform.defaults))
-        return std::nullopt;
     const auto covered = sceneCoveredScreens();
     const bool onCovered =
         std::any_of(covered.begin(), covered.end(), [&](const ScreenInfo& s) { return s.frame.contains(point); });
-    if (!onCovered || !hit || videos.empty())
+    if (!onCovered || !hit)
         return std::nullopt;
     const auto pair = std::find_if(videos.begin(), videos.end(), [&](const auto& v) {
         return v.first.id == hit->id && v.second.contains(point);

@@ -36,6 +36,19 @@ std::set<std::uint32_t> idsOf(const std::vector<WindowInfo>& windows) {
     return ids;
 }
 
+// Whether `ids` holds exactly the numbers of `windows` (a number may repeat in the list).
+bool holdsExactly(const std::set<std::uint32_t>& ids, const std::vector<WindowInfo>& windows) {
+    if (windows.size() < ids.size())
+        return false;
+    std::vector<std::uint32_t> numbers;
+    numbers.reserve(windows.size());
+    for (const WindowInfo& w : windows)
+        numbers.push_back(w.id);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return std::equal(numbers.begin(), numbers.end(), ids.begin(), ids.end());
+}
+
 std::set<std::int32_t> pidsOf(const std::vector<WindowInfo>& windows) {
     std::set<std::int32_t> pids;
     for (const WindowInfo& w : windows)
@@ -174,9 +187,11 @@ void Controller::startSeenWindows(const std::vector<WindowInfo>& selectable, con
 }
 
 void Controller::rememberSceneWindows(const std::vector<WindowInfo>& selectable) {
-    const std::set<std::int32_t> pids = pidsOf(selectable);
-    lighting.seenSceneWindowIDs = idsOf(selectable);
-    lighting.seenSceneWindowPIDs.insert(pids.begin(), pids.end());
+    // The windows seldom change between steps: the set is built again only when they did.
+    if (!holdsExactly(lighting.seenSceneWindowIDs, selectable))
+        lighting.seenSceneWindowIDs = idsOf(selectable);
+    for (const WindowInfo& w : selectable)
+        lighting.seenSceneWindowPIDs.insert(w.pid);
 }
 
 void Controller::lightNewWindows(WallTime now, const std::vector<WindowInfo>& selectable,

@@ -60,6 +60,7 @@ void Controller::pruneWindowIDCaches(const std::unordered_set<std::uint32_t>& li
 
 void Controller::resetGeometryStats() {
     scene.geometryPreviousBounds.clear();
+    scene.geometryStampedFrom.reset();
     zeroGeometryCounters();
     scene.geometryReportAt.reset();
 }
@@ -95,13 +96,16 @@ void Controller::maintainScene(bool force, bool recovering) {
     const WallTime wallNow = m_platform.clock.now();
     scene.sceneMaintained = true;
     scene.geometryUpdating = true;
-    // The snapshot stays held until the transaction ends; copy the occluders since callees may re-enter.
-    const std::vector<WindowInfo> occluders = scene.geometrySnapshot->occluders;
+    // Callees may re-enter the scene; the snapshot is never changed, and holding it keeps the occluders alive.
+    const std::shared_ptr<const Windows::Snapshot> held = scene.geometrySnapshot;
+    const std::vector<WindowInfo>& occluders = held->occluders;
 
     if (scene.tick % 40 == 0)
         pruneWindowIDCaches(windowNumbersOf(occluders));
-    noteMovingWindows(occluders, now);
-    restampGeometry(occluders);
+    // Over the scene of the last pass, with every window where it stood, nothing moves.
+    if (!(sameSceneAsLastStamp(held) && scene.geometryStampedStill))
+        noteMovingWindows(occluders, now);
+    restampGeometry(held);
     screenEdges().revealEdgeAtPointer(wallNow);
     if (focusExitsLive())
         maintainModeLighting(force, occluders);
@@ -116,15 +120,19 @@ void Controller::maintainScene(bool force, bool recovering) {
 }
 
 void Controller::noteMovingWindows(const std::vector<WindowInfo>& occluders, Seconds now) {
-    const auto covered = sceneCoveredScreens();
     const std::int32_t ownPid = m_platform.workspace.ownPid();
     const auto isOwn = [&](const WindowInfo& w) { return w.pid == ownPid || scene.ownWindowNumbers.count(w.id) > 0; };
     const auto moved = [&](const WindowInfo& w) {
         auto prev = scene.geometryPreviousBounds.find(w.id);
         return prev != scene.geometryPreviousBounds.end() && !(prev->second == w.bounds);
     };
+    std::optional<std::vector<ScreenInfo>> covered; // read once a window moved
     const bool moving = std::any_of(occluders.begin(), occluders.end(), [&](const WindowInfo& w) {
-        return moved(w) && w.owner != "Screenshot" && w.layer < 24 && windowTouchesScreens(w, covered);
+        if (!moved(w) || w.owner == "Screenshot" || w.layer >= 24)
+            return false;
+        if (!covered)
+            covered = sceneCoveredScreens();
+        return windowTouchesScreens(w, *covered);
     });
     if (!moving)
         return;
@@ -144,15 +152,30 @@ void Controller::noteMovingWindows(const std::vector<WindowInfo>& occluders, Sec
     }
 }
 
-void Controller::restampGeometry(const std::vector<WindowInfo>& occluders) {
-    scene.geometryPreviousBounds.clear();
-    for (const WindowInfo& w : occluders)
-        scene.geometryPreviousBounds.emplace(w.id, w.bounds); // the first of a repeated number wins
+bool Controller::sameSceneAsLastStamp(const std::shared_ptr<const Windows::Snapshot>& held) const {
+    // Stamps are only ever added outside this pass: the same count means no window number came since.
+    return held == scene.geometryStampedFrom && scene.geometryRevision.current.size() == scene.geometryStampedCount;
+}
 
-    const auto live = windowNumbersOf(occluders);
-    std::erase_if(scene.geometryRevision.current, [&](const auto& e) { return !live.count(e.first); });
+void Controller::restampGeometry(const std::shared_ptr<const Windows::Snapshot>& held) {
+    const std::vector<WindowInfo>& occluders = held->occluders;
+    // The same scene as the last pass: the previous bounds are its own and no stamp is left to drop.
+    if (!sameSceneAsLastStamp(held)) {
+        scene.geometryPreviousBounds.clear();
+        for (const WindowInfo& w : occluders)
+            scene.geometryPreviousBounds.emplace(w.id, w.bounds); // the first of a repeated number wins
+        scene.geometryStampedStill = std::all_of(occluders.begin(), occluders.end(), [&](const WindowInfo& w) {
+            return scene.geometryPreviousBounds.at(w.id) == w.bounds;
+        });
+
+        const auto live = windowNumbersOf(occluders);
+        std::erase_if(scene.geometryRevision.current, [&](const auto& e) { return !live.count(e.first); });
+    }
+    // Stamped every pass: a window stamped elsewhere at other bounds takes its place in the scene again.
     for (const WindowInfo& w : occluders)
         scene.geometryRevision.stamp(w.id, w.pid, w.bounds);
+    scene.geometryStampedFrom = held;
+    scene.geometryStampedCount = scene.geometryRevision.current.size();
 }
 
 void Controller::maintainModeLighting(bool force, const std::vector<WindowInfo>& occluders) {

@@ -40,22 +40,28 @@ std::vector<WindowInfo> Controller::sceneWindows() const {
     return out;
 }
 
+bool Controller::isVisibleSceneWindow(const WindowInfo& w) const {
+    return w.owner != "WindowManager" && w.owner != "CursorUIViewService" && !isIgnoredWindow(w.id);
+}
+
 std::vector<WindowInfo> Controller::sceneVisibleWindows() const {
     std::vector<WindowInfo> out;
     if (!scene.geometrySnapshot)
         return out;
     for (const WindowInfo& w : scene.geometrySnapshot->occluders)
-        if (w.owner != "WindowManager" && w.owner != "CursorUIViewService" && !isIgnoredWindow(w.id))
+        if (isVisibleSceneWindow(w))
             out.push_back(w);
     return out;
 }
 
 std::vector<WindowInfo> Controller::sceneSelectableWindows() const {
-    const auto visible = sceneVisibleWindows();
+    std::vector<WindowInfo> out;
+    if (!scene.geometrySnapshot)
+        return out;
     const auto large = [](const WindowInfo& w) { return w.bounds.width >= 120 && w.bounds.height >= 90; };
     std::unordered_set<std::int32_t> withLargeWindow;
-    for (const WindowInfo& w : visible)
-        if (w.layer == 0 && large(w))
+    for (const WindowInfo& w : scene.geometrySnapshot->occluders)
+        if (isVisibleSceneWindow(w) && w.layer == 0 && large(w))
             withLargeWindow.insert(w.pid);
     // Windows of the screenshot tool, and of apps blacked out from the pill, are no choice of the pointer.
     const auto listed = [](const auto& pids, std::int32_t pid) {
@@ -63,9 +69,8 @@ std::vector<WindowInfo> Controller::sceneSelectableWindows() const {
     };
     const auto& capture = blackout.captureToolPIDs;
     const auto& pill = lighting.pillCursorLeavePIDs;
-    std::vector<WindowInfo> out;
-    for (const WindowInfo& w : visible) {
-        if (w.owner == "Dock" || listed(capture, w.pid) || listed(pill, w.pid))
+    for (const WindowInfo& w : scene.geometrySnapshot->occluders) {
+        if (!isVisibleSceneWindow(w) || w.owner == "Dock" || listed(capture, w.pid) || listed(pill, w.pid))
             continue;
         if (w.bounds.width < 24 || w.bounds.height < 24 || w.owner == "WindowManager" ||
             w.owner == "universalAccessAuthWarn")

@@ -65,17 +65,17 @@ bool Controller::sceneTransaction(bool includeOwnWindows, bool maintain, bool re
     }
 
     const Seconds started = m_platform.clock.uptime();
-    Windows::Snapshot snapshot = acquireWindowScene(includeOwnWindows);
+    std::shared_ptr<const Windows::Snapshot> snapshot = acquireWindowScene(includeOwnWindows);
     const double elapsed = std::max(0.0, m_platform.clock.uptime() - started);
     scene.geometrySamples += 1;
     scene.geometrySampleTotal += elapsed;
     scene.geometrySampleWorst = std::max(scene.geometrySampleWorst, elapsed);
 
-    if (!snapshot.succeeded()) {
+    if (!snapshot->succeeded()) {
         if (blackOverlay().isShown())
-            sceneFailed(snapshot.failureReason);
+            sceneFailed(snapshot->failureReason);
         else
-            sceneLog("initial window scene unavailable: " + snapshot.failureReason);
+            sceneLog("initial window scene unavailable: " + snapshot->failureReason);
         return false;
     }
 
@@ -220,7 +220,7 @@ bool Controller::pointOnSystemCanvas(Point point) {
     return std::any_of(frames.begin(), frames.end(), [&](const WindowRect& f) { return f.contains(p); });
 }
 
-Windows::Snapshot Controller::acquireWindowScene(bool includeOwnWindows) {
+std::shared_ptr<const Windows::Snapshot> Controller::acquireWindowScene(bool includeOwnWindows) {
     const double height = firstScreenHeight(m_platform.screens.screens());
     const std::int32_t ownPid = m_platform.workspace.ownPid();
     Windows::Context context = windowsContext();
@@ -243,35 +243,37 @@ Windows::Snapshot Controller::acquireWindowScene(bool includeOwnWindows) {
     const Value list = m_platform.windowList.onScreenWindows();
     const Value::Array* records = list.asArray();
     if (!records || std::any_of(records->begin(), records->end(), [](const Value& r) { return !r.asObject(); }))
-        return Windows::Snapshot::failed(Windows::acquisitionFailed);
+        return std::make_shared<const Windows::Snapshot>(Windows::Snapshot::failed(Windows::acquisitionFailed));
 
     scene.ownWindowNumbers = context.ownWindowNumbers;
-    Windows::Snapshot snapshot = scene.windowsReadMemo.read(context, list, m_platform.clock.uptime());
-    if (includeOwnWindows || blackout.customRunning || !own.empty()) {
-        // In Custom mode launcher and system panels above layer 20 stay occluders, as the first read kept
-        // them: Custom keeps them lit, so its scene must still see them.
-        std::unordered_map<std::uint32_t, WindowInfo> panels;
-        if (blackout.customRunning)
-            for (const WindowInfo& w : snapshot.occluders)
-                if (w.layer > 20)
-                    panels.emplace(w.id, w);
-        snapshot.occluders.clear();
-        for (const Value& record : *records) {
-            auto o = Windows::occluder(context, record, ownPid, ownIDs, std::nullopt);
-            if (!o) {
-                const auto number = record[WindowKeys::number].asInteger();
-                if (auto panel = number ? panels.find(static_cast<std::uint32_t>(*number)) : panels.end();
-                    panel != panels.end())
-                    snapshot.occluders.push_back(panel->second);
-                continue;
-            }
-            if (ownIDs.count(o->id)) {
-                auto mine = std::find_if(own.begin(), own.end(), [&](const WindowInfo& w) { return w.id == o->id; });
-                if (mine != own.end() && !(mine->bounds == WindowRect{}))
-                    o = *mine;
-            }
-            snapshot.occluders.push_back(std::move(*o));
+    std::shared_ptr<const Windows::Snapshot> read = scene.windowsReadMemo.read(context, list, m_platform.clock.uptime());
+    if (!(includeOwnWindows || blackout.customRunning || !own.empty()))
+        return read;
+    // The read stays the memo's: the occluders with our own windows go into a copy of it.
+    auto snapshot = std::make_shared<Windows::Snapshot>(*read);
+    // In Custom mode launcher and system panels above layer 20 stay occluders, as the first read kept
+    // them: Custom keeps them lit, so its scene must still see them.
+    std::unordered_map<std::uint32_t, WindowInfo> panels;
+    if (blackout.customRunning)
+        for (const WindowInfo& w : snapshot->occluders)
+            if (w.layer > 20)
+                panels.emplace(w.id, w);
+    snapshot->occluders.clear();
+    for (const Value& record : *records) {
+        auto o = Windows::occluder(context, record, ownPid, ownIDs, std::nullopt);
+        if (!o) {
+            const auto number = record[WindowKeys::number].asInteger();
+            if (auto panel = number ? panels.find(static_cast<std::uint32_t>(*number)) : panels.end();
+                panel != panels.end())
+                snapshot->occluders.push_back(panel->second);
+            continue;
         }
+        if (ownIDs.count(o->id)) {
+            auto mine = std::find_if(own.begin(), own.end(), [&](const WindowInfo& w) { return w.id == o->id; });
+            if (mine != own.end() && !(mine->bounds == WindowRect{}))
+                o = *mine;
+        }
+        snapshot->occluders.push_back(std::move(*o));
     }
     return snapshot;
 }

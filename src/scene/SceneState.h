@@ -52,7 +52,7 @@ struct ScreenOverlayJudgement {
 // Main thread only.
 struct SceneState {
     // Transactions.
-    std::optional<Windows::Snapshot> geometrySnapshot;
+    std::shared_ptr<const Windows::Snapshot> geometrySnapshot; // shared with the read memo, never changed
     WindowsReadMemo windowsReadMemo; // the last read of the list, reused while it still holds
     std::unordered_set<std::uint32_t> ownWindowNumbers; // the program's windows at the last read
     bool sceneBatching = false;
@@ -84,6 +84,11 @@ struct SceneState {
     // back must not keep the pulses running.
     bool geometryUpdating = false;
     std::unordered_map<std::uint32_t, WindowRect> geometryPreviousBounds;
+    // The scene the previous bounds and the stamps were last taken from, how many stamps there were then,
+    // and whether every window of it stood at its previous bounds: a pass over the same scene skips them.
+    std::shared_ptr<const Windows::Snapshot> geometryStampedFrom;
+    std::size_t geometryStampedCount = 0;
+    bool geometryStampedStill = false;
     Seconds windowGeometryMovingUntil = -std::numeric_limits<double>::infinity();
     Seconds geometryMovingUntil = -std::numeric_limits<double>::infinity();
     WindowGeometryRevision geometryRevision;

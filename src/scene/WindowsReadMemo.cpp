@@ -8,17 +8,17 @@ constexpr Seconds longestReuse = 1.0;
 
 } // namespace
 
-Windows::Snapshot WindowsReadMemo::read(const Windows::Context& context, const Value& list, Seconds now) {
+std::shared_ptr<const Windows::Snapshot> WindowsReadMemo::read(const Windows::Context& context, const Value& list, Seconds now) {
     std::vector<WindowRect> screens = Windows::screenFrames(context, std::nullopt);
     if (holds(context, list, screens, now))
-        return *m_snapshot;
-    m_snapshot = Windows::readSnapshot(context, *list.asArray(), screens);
+        return m_snapshot;
+    m_snapshot = std::make_shared<const Windows::Snapshot>(Windows::readSnapshot(context, *list.asArray(), screens));
     m_list = list;
     m_ownPid = context.ownPid;
     m_ownWindowNumbers = context.ownWindowNumbers;
     m_screens = std::move(screens);
     m_readAt = now;
-    return *m_snapshot;
+    return m_snapshot;
 }
 
 bool WindowsReadMemo::holds(const Windows::Context& context, const Value& list, const std::vector<WindowRect>& screens,

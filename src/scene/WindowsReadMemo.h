@@ -4,7 +4,7 @@
 #include "platform/Value.h"
 #include "scene/Windows.h"
 
-#include <optional>
+#include <memory>
 #include <vector>
 
 namespace nokto {
@@ -14,10 +14,10 @@ namespace nokto {
 // screens and the same windows of our own. The black reads its scene twenty times a second and the list
 // mostly stays as it was, so most reads cost a comparison instead of a walk over every record. Answers
 // that depend on the running apps (whether a screen-sized window is the system's) are read again at least
-// every second.
+// every second. The snapshot is handed out shared and never changed afterwards, so a reuse copies nothing.
 class WindowsReadMemo {
 public:
-    Windows::Snapshot read(const Windows::Context& context, const Value& list, Seconds now);
+    std::shared_ptr<const Windows::Snapshot> read(const Windows::Context& context, const Value& list, Seconds now);
 
 private:
     bool holds(const Windows::Context& context, const Value& list, const std::vector<WindowRect>& screens,
@@ -28,7 +28,7 @@ private:
     std::unordered_set<std::uint32_t> m_ownWindowNumbers;
     std::vector<WindowRect> m_screens;
     Seconds m_readAt = 0;
-    std::optional<Windows::Snapshot> m_snapshot;
+    std::shared_ptr<const Windows::Snapshot> m_snapshot;
 };
 
 } // namespace nokto

@@ -85,7 +85,7 @@ bool VideoCrops::frontWindowTakesPlayerKeys() const {
         return false;
     bool takes = false;
     c.withWindowSceneUnmaintained([&] {
-        const std::optional<Windows::Snapshot>& snapshot = c.scene.geometrySnapshot;
+        const std::shared_ptr<const Windows::Snapshot>& snapshot = c.scene.geometrySnapshot;
         if (!snapshot)
             return;
         // Ordinary windows and floating players, front to back.

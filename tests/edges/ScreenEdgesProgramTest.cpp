@@ -100,12 +100,12 @@ TEST_F(ScreenEdgesProgramTest, AnAwayBlackOutLowersNothing) {
 
 TEST_F(ScreenEdgesProgramTest, ThePointerStepOpensItsOwnSceneOnceWhenNoneIsOpen) {
     focusBlackOut();
-    ASSERT_FALSE(c().scene.geometrySnapshot.has_value());
+    ASSERT_FALSE(c().scene.geometrySnapshot != nullptr);
     pointerAt({500, 20});
     advance(0.31);
     pointerAt({500, 20});
     EXPECT_EQ(bandLevel(), 19);
-    EXPECT_FALSE(c().scene.geometrySnapshot.has_value());
+    EXPECT_FALSE(c().scene.geometrySnapshot != nullptr);
 }
 
 TEST_F(ScreenEdgesProgramTest, CommandSpaceLowersTheBandOfThePointersScreenForTheLauncher) {

@@ -111,7 +111,7 @@ protected:
         void update(const std::vector<ScreenInfo>& screens, const std::vector<Lit>& lit,
                     const std::optional<WindowStackSnapshot>& stack) override {
             test::FakeBlackOverlay::update(screens, lit, stack);
-            layoutSawSnapshot = layoutSawSnapshot && (*controller)->scene.geometrySnapshot.has_value();
+            layoutSawSnapshot = layoutSawSnapshot && (*controller)->scene.geometrySnapshot != nullptr;
         }
     };
 

@@ -70,6 +70,31 @@ TEST_F(SceneMaintenanceTest, TokensRiseWithEveryNewPlaceAndOnlyTheLatestIsCurren
     EXPECT_FALSE(scene().geometryRevision.current.count(n));
 }
 
+TEST_F(SceneMaintenanceTest, APassOverTheSameSceneDropsAndMendsStampsMadeElsewhere) {
+    black.shown = true;
+    const WindowRect a{100, 100, 400, 300};
+    const auto n = addWindow(100, "Editor", a);
+    c().withWindowScene([&] {
+        auto& stamps = scene().geometryRevision.current;
+        const auto first = stamps.at(n);
+        // Between two passes over the one scene, a window it does not hold is stamped elsewhere...
+        scene().geometryRevision.stamp(9999, 7, {0, 0, 10, 10});
+        c().maintainScene(false, false);
+        EXPECT_FALSE(stamps.count(9999));
+        EXPECT_EQ(stamps.at(n), first) << "an unchanged window keeps its token";
+        // ...and then this window at another place: the scene's place comes back with a new token.
+        scene().geometryRevision.stamp(n, 100, {5, 5, 10, 10});
+        c().maintainScene(false, false);
+        EXPECT_EQ(stamps.at(n).bounds, a);
+        EXPECT_GT(stamps.at(n).generation, first.generation);
+        EXPECT_LT(scene().windowGeometryMovingUntil, 0) << "nothing moved";
+        // Cleared statistics take the previous places from the scene again.
+        c().resetGeometryStats();
+        c().maintainScene(false, false);
+        EXPECT_EQ(scene().geometryPreviousBounds.count(n), 1u);
+    });
+}
+
 TEST_F(SceneMaintenanceTest, CachesArePrunedToLiveWindowsEveryFortiethStep) {
     black.shown = true;
     const auto live = addWindow(100, "Editor", {0, 0, 500, 500});

@@ -28,7 +28,7 @@ protected:
     }
 
     // The x of the first window in a read, which tells a fresh read from a reused one.
-    double firstX(const Value& list, Seconds now) { return memo.read(context, list, now).windows.at(0).bounds.x; }
+    double firstX(const Value& list, Seconds now) { return memo.read(context, list, now)->windows.at(0).bounds.x; }
 
     SimRunLoop runLoop;
     SimScreens screens{runLoop};
@@ -40,7 +40,7 @@ TEST_F(WindowsReadMemoTest, TheSameListIsReadOnceAndAnotherListAgain) {
     const Value list = Value::Array{record(1, 10)};
     EXPECT_EQ(firstX(list, 0), 10);
     const Value sameList = list; // the desktop hands out the list it kept: the same records
-    EXPECT_EQ(memo.read(context, sameList, 0.5).windows.size(), 1u);
+    EXPECT_EQ(memo.read(context, sameList, 0.5)->windows.size(), 1u);
 
     // A list read again is another list even when equal; its records are read anew.
     const Value moved = Value::Array{record(1, 50)};
@@ -50,13 +50,13 @@ TEST_F(WindowsReadMemoTest, TheSameListIsReadOnceAndAnotherListAgain) {
 
 TEST_F(WindowsReadMemoTest, OwnWindowsAndScreensEndTheReuse) {
     const Value list = Value::Array{record(1, 10), record(2, 700)};
-    ASSERT_EQ(memo.read(context, list, 0).windows.size(), 2u);
+    ASSERT_EQ(memo.read(context, list, 0)->windows.size(), 2u);
 
     // Our own window among the records: the same list reads without it.
     context.ownWindowNumbers.insert(1);
-    EXPECT_EQ(memo.read(context, list, 0.1).windows.size(), 1u);
+    EXPECT_EQ(memo.read(context, list, 0.1)->windows.size(), 1u);
     context.ownWindowNumbers.clear();
-    EXPECT_EQ(memo.read(context, list, 0.2).windows.size(), 2u);
+    EXPECT_EQ(memo.read(context, list, 0.2)->windows.size(), 2u);
 
     // The dock's canvas covers the screen it was read against; on a larger screen it is a window like any.
     Value::Object dock = *record(3, 0).asObject();
@@ -64,10 +64,10 @@ TEST_F(WindowsReadMemoTest, OwnWindowsAndScreensEndTheReuse) {
     dock[WindowKeys::layer] = 20;
     dock[WindowKeys::bounds] = Value::Object{{"x", 0.0}, {"y", 0.0}, {"width", 1920.0}, {"height", 1080.0}};
     const Value withDock = Value::Array{Value(dock)};
-    EXPECT_TRUE(memo.read(context, withDock, 0.3).systemCanvasActive);
+    EXPECT_TRUE(memo.read(context, withDock, 0.3)->systemCanvasActive);
     screens.setScreens({});
     screens.addScreen({0, 0, 2560, 1440});
-    EXPECT_FALSE(memo.read(context, withDock, 0.4).systemCanvasActive);
+    EXPECT_FALSE(memo.read(context, withDock, 0.4)->systemCanvasActive);
 }
 
 } // namespace
