@@ -1,6 +1,5 @@
 #include "common/CryptoLibrary.h"
 
-#include "common/Log.h"
 #include "common/SharedLibrary.h"
 
 namespace nokto {
@@ -23,20 +22,11 @@ bool bindAll(SharedLibrary& library, CryptoLibrary& f) {
            library.bind(f.digestVerify, "EVP_DigestVerify") && library.bind(f.randomBytes, "RAND_bytes");
 }
 
-const CryptoLibrary* openCrypto() {
-    static SharedLibrary library(cryptoSoname);
-    static CryptoLibrary functions;
-    if (!bindAll(library, functions)) {
-        logLine("The cryptography library could not be opened: " + library.error());
-        return nullptr;
-    }
-    return &functions;
-}
-
 } // namespace
 
 const CryptoLibrary* CryptoLibrary::get() {
-    static const CryptoLibrary* const opened = openCrypto();
+    static const CryptoLibrary* const opened =
+        openForProcess<CryptoLibrary>(cryptoSoname, "cryptography library", bindAll);
     return opened;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Log.h"
+
 #include <string>
 
 namespace nokto {
@@ -30,5 +32,20 @@ private:
     void* m_handle = nullptr;
     std::string m_error;
 };
+
+// The function table of a library opened by the first caller and kept open for the rest of the process;
+// null, with a log line saying which library (`what`) and why, when it or one of its functions is missing.
+// One library per table type: the first call's arguments decide.
+template <typename Table>
+const Table* openForProcess(const char* soname, const char* what, bool (*bindAll)(SharedLibrary&, Table&)) {
+    static SharedLibrary library(soname);
+    static Table functions;
+    static const bool complete = bindAll(library, functions);
+    if (!complete) {
+        logLine(std::string("The ") + what + " could not be opened: " + library.error());
+        return nullptr;
+    }
+    return &functions;
+}
 
 } // namespace nokto

@@ -1,6 +1,5 @@
 #include "install/ArchiveLibrary.h"
 
-#include "common/Log.h"
 #include "common/SharedLibrary.h"
 
 namespace nokto {
@@ -33,20 +32,11 @@ bool bindAll(SharedLibrary& library, ArchiveLibrary& f) {
            library.bind(f.entryMode, "archive_entry_mode") && library.bind(f.entrySize, "archive_entry_size");
 }
 
-const ArchiveLibrary* openArchive() {
-    static SharedLibrary library(archiveSoname);
-    static ArchiveLibrary functions;
-    if (!bindAll(library, functions)) {
-        logLine("The archive library could not be opened: " + library.error());
-        return nullptr;
-    }
-    return &functions;
-}
-
 } // namespace
 
 const ArchiveLibrary* ArchiveLibrary::get() {
-    static const ArchiveLibrary* const opened = openArchive();
+    static const ArchiveLibrary* const opened =
+        openForProcess<ArchiveLibrary>(archiveSoname, "archive library", bindAll);
     return opened;
 }
 
