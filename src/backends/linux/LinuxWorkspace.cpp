@@ -242,17 +242,14 @@ void LinuxWorkspace::tell(WorkspaceEvent event, const std::optional<RunningApp>&
 void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
     if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
         return;
-    const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-    if (property.window != m_connection.root()) {
-        if (changesTheApps(event)) {
-            m_appAnswers.clear();
-            m_appsAnswer.reset();
-        }
-        return;
-    }
-    if (property.atom == m_connection.atom("_NET_CLIENT_LIST")) {
+    if (changesTheApps(event)) {
         m_appAnswers.clear();
         m_appsAnswer.reset();
+    }
+    const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    if (property.window != m_connection.root())
+        return;
+    if (property.atom == m_connection.atom("_NET_CLIENT_LIST")) {
         std::map<pid_t, RunningApp> now;
         for (const auto& [pid, windows] : clientsByPid()) {
             if (auto it = m_known.find(pid); it != m_known.end())

@@ -136,12 +136,15 @@ Point XInput::pointerLocation() const {
     auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
     if (!pointer)
         return {};
-    const RootPoint position{double(pointer->root_x), double(pointer->root_y)};
+    notePointerAnswer(RootPoint{double(pointer->root_x), double(pointer->root_y)}, now);
+    return *m_pointerAnswer;
+}
+
+void XInput::notePointerAnswer(const RootPoint& position, Seconds at) const {
     m_pointerAnswer = m_connection.rootToScreen(position);
     m_pointerRootAnswer = position;
-    m_pointerAnsweredAt = now;
+    m_pointerAnsweredAt = at;
     m_pointerBeforeInput = position;
-    return *m_pointerAnswer;
 }
 
 std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const {
@@ -222,10 +225,7 @@ void XInput::followInputWithoutRawEvents() const {
     if (!pointerFresh) {
         if (auto reply = own(xcb_query_pointer_reply(c, pointerAsked, nullptr))) {
             pointer = RootPoint{double(reply->root_x), double(reply->root_y)};
-            m_pointerAnswer = m_connection.rootToScreen(*pointer);
-            m_pointerRootAnswer = pointer;
-            m_pointerAnsweredAt = now;
-            m_pointerBeforeInput = pointer;
+            notePointerAnswer(*pointer, now);
         }
     }
     if (askIdle) {

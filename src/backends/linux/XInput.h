@@ -84,6 +84,8 @@ private:
     void followInputWithoutRawEvents() const;
     void followNoticedInput() const;
     void countInputWithoutRawEvents(InputEventType type, Seconds at) const;
+    // Keeps a pointer answer for the rest of the step and as the place later input is compared with.
+    void notePointerAnswer(const RootPoint& position, Seconds at) const;
     std::optional<Seconds> lastRawEvent() const;
     void deliver(InputEvent event) const;
     bool belongsToUs(xcb_window_t window) const;
