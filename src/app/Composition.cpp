@@ -38,7 +38,6 @@
 #include "effects/FXView.h"
 #include "effects/GpuEffects.h"
 #include "effects/ProgramGpuEffects.h"
-#include "common/SettingsReaders.h"
 #include "common/Localization.h"
 #include "common/Log.h"
 #include "install/Relaunch.h"
@@ -326,9 +325,7 @@ public:
                 };
                 const Defaults& defaults = platform.defaults;
                 panels->overlay().prepareEffectWindow = [gpu, &defaults](std::uint32_t window) {
-                    const WakeEffect wake =
-                        wakeEffectFromRaw(settings::wakeEffect.read(defaults)).value_or(WakeEffect::fade);
-                    FXView::preparePanelWindow(gpu, window, wake);
+                    FXView::preparePanelWindow(gpu, window, storedWakeEffect(defaults));
                 };
                 panels->overlay().forgetEffectWindow = [gpu](std::uint32_t window) {
                     FXView::forgetPanelWindow(gpu, window);

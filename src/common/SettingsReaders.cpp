@@ -32,10 +32,13 @@ MotionPreference motionPreference(const Appearance& appearance) {
     return appearance.reducesMotion() ? MotionPreference::reduced : MotionPreference::full;
 }
 
+WakeEffect storedWakeEffect(const Defaults& defaults) {
+    return wakeEffectFromRaw(settings::wakeEffect.read(defaults)).value_or(WakeEffect::fade);
+}
+
 WakeEffect effectiveWakeEffect(const Defaults& defaults, std::optional<WakeEffect> trialWakeEffect,
                                MotionPreference motion) {
-    const WakeEffect stored = wakeEffectFromRaw(settings::wakeEffect.read(defaults)).value_or(WakeEffect::fade);
-    const WakeEffect effect = trialWakeEffect.value_or(stored);
+    const WakeEffect effect = trialWakeEffect.value_or(storedWakeEffect(defaults));
     if (motion == MotionPreference::reduced && effect != WakeEffect::instant)
         return WakeEffect::fade;
     return effect;

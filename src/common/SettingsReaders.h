@@ -29,6 +29,8 @@ MotionPreference motionPreference(const Appearance& appearance);
 
 // The going-dark and wake effect: the effect under trial while one runs, else the stored one (fade for a
 // text that names no effect); with reduced motion every effect but instant becomes fade.
+// The wake effect the settings name ("wakeEffect"); the fade where they name none or one unknown.
+WakeEffect storedWakeEffect(const Defaults& defaults);
 WakeEffect effectiveWakeEffect(const Defaults& defaults, std::optional<WakeEffect> trialWakeEffect,
                                MotionPreference motion);
 

@@ -1,6 +1,7 @@
 #include "films/EffectSliderModel.h"
 
 #include "common/Localization.h"
+#include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
 #include "films/PreviewPlayback.h"
 #include "platform/Defaults.h"
@@ -29,7 +30,7 @@ EffectSliderModel::EffectSliderModel(PreviewPlayback& playback, RunLoop& runLoop
 EffectSliderModel::~EffectSliderModel() { *m_self = nullptr; }
 
 WakeEffect EffectSliderModel::chosenEffect() const {
-    return wakeEffectFromRaw(settings::wakeEffect.read(m_defaults)).value_or(WakeEffect::fade);
+    return storedWakeEffect(m_defaults);
 }
 
 int EffectSliderModel::focusPosition() const {

@@ -1,5 +1,6 @@
 #include "home/EffectsStrip.h"
 
+#include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
 #include "common/WakeEffect.h"
 #include "settings/SettingsModel.h"
@@ -126,7 +127,7 @@ private:
 QWidget* effectsStrip(SettingsViewContext& context, const Metrics& m, SelectionMemory* selections, QWidget* parent) {
     SettingsModel& model = context.model;
     Defaults& defaults = context.defaults;
-    const WakeEffect saved = wakeEffectFromRaw(settings::wakeEffect.read(defaults)).value_or(WakeEffect::fade);
+    const WakeEffect saved = storedWakeEffect(defaults);
     const bool blackStage = model.hero == HeroState::black && !model.plain;
 
     auto* strip = new QWidget(parent);
