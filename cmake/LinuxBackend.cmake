@@ -2,7 +2,7 @@
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
-  xcb xcb-randr xcb-shape xcb-xinput xcb-screensaver xcb-xfixes xcb-ewmh xcb-icccm xcb-composite xcb-image xcb-xtest xcb-keysyms xcb-dpms xcb-xkb xcb-sync xkbcommon xkbcommon-x11)
+  xcb xcb-randr xcb-shape xcb-xinput xcb-screensaver xcb-xfixes xcb-ewmh xcb-icccm xcb-composite xcb-image xcb-xtest xcb-keysyms xcb-dpms xcb-xkb xcb-sync xcb-shm xkbcommon xkbcommon-x11)
 # libdbus itself, for the one connection setting Qt does not offer (BusMessageLimit.cpp).
 pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 

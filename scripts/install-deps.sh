@@ -9,7 +9,7 @@ packages=(
   libxcb1-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-xinput-dev
   libxcb-screensaver0-dev libxcb-xfixes0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libxcb-composite0-dev libxcb-image0-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-dpms0-dev
-  libxcb-xkb-dev libxcb-sync-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libxcb-xkb-dev libxcb-sync-dev libxcb-shm0-dev libxkbcommon-dev libxkbcommon-x11-dev
   libdbus-1-dev nlohmann-json3-dev libssl-dev zlib1g-dev libcurl4-openssl-dev libarchive-dev
   libpulse-dev libcairo2-dev libglib2.0-dev pulseaudio pulseaudio-utils util-linux
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,5 +1,8 @@
 #include "backends/linux/EglGpuDevice.h"
 
+#include "backends/linux/SharedMemoryWindowImage.h"
+#include "common/Log.h"
+
 #include "platform/WorkerThread.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -23,6 +26,8 @@ struct EglGpuDevice::Display {
     EGLContext shared = EGL_NO_CONTEXT;
     // EGL runs on the program's X connection and the contexts take any window surface.
     bool drawsIntoWindows = false;
+    // The renderer draws in our memory and the server takes pictures through shared memory.
+    bool framesThroughSharedMemory = false;
 };
 
 // A frame submitted on one context, followed by its fence; its queries belong to that context.
@@ -43,6 +48,11 @@ struct EglGpuDevice::ThreadContext {
     // Schedules a fence poll on this thread's run loop.
     std::function<void(Seconds, std::function<void()>)> postAfter;
     bool polling = false;
+    // A frame stretched to its window's size before it is read, made for the size last needed.
+    GLuint stretchedFramebuffer = 0;
+    GLuint stretchedRenderbuffer = 0;
+    int stretchedWidth = 0;
+    int stretchedHeight = 0;
 };
 
 namespace {
@@ -82,6 +92,20 @@ EGLDisplay connectionDisplay(xcb_connection_t* connection, int screenNumber) {
         return display;
     eglTerminate(display);
     return EGL_NO_DISPLAY;
+}
+
+// Whether the display's device draws in the program's memory rather than on a graphics card.
+bool drawsInSoftware(EGLDisplay display) {
+    const auto queryDisplay =
+        reinterpret_cast<PFNEGLQUERYDISPLAYATTRIBEXTPROC>(eglGetProcAddress("eglQueryDisplayAttribEXT"));
+    const auto queryDevice =
+        reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+    EGLAttrib device = 0;
+    if (!queryDisplay || !queryDevice || !hasExtension(EGL_NO_DISPLAY, "EGL_EXT_device_query") ||
+        !queryDisplay(display, EGL_DEVICE_EXT, &device) || !device)
+        return false;
+    const char* extensions = queryDevice(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS);
+    return extensions && std::strstr(extensions, "EGL_MESA_device_software");
 }
 
 // A window configuration whose colour buffer has the window's depth (32 for our ARGB panels), so the
@@ -241,6 +265,10 @@ std::optional<std::string> EglGpuDevice::start() {
     Display& d = *m_display;
     d.display = connectionDisplay(m_connection, m_screenNumber);
     d.drawsIntoWindows = d.display != EGL_NO_DISPLAY;
+    d.framesThroughSharedMemory = d.drawsIntoWindows && drawsInSoftware(d.display) &&
+                                  SharedMemoryWindowImage::serverCanTake(m_connection);
+    if (d.framesThroughSharedMemory)
+        logLine("GPU renderer draws in software: frames reach windows through shared memory");
     if (!d.drawsIntoWindows) {
         d.display = surfacelessDisplay();
         if (d.display == EGL_NO_DISPLAY)
@@ -369,7 +397,13 @@ void EglGpuDevice::warmUpContext(ThreadContext& spare, const GpuFrame& warmUp, c
     std::lock_guard windows(m_windowMutex);
     const auto known = m_windowSurfaces.find(window);
     const WindowSurface* shown =
-        known != m_windowSurfaces.end() && known->second.surface ? &known->second : nullptr;
+        known != m_windowSurfaces.end() && known->second.usable() ? &known->second : nullptr;
+    if (shown && shown->image) {
+        // Frames are read, at their size or stretched: both ways once, into memory of our own.
+        std::vector<std::uint32_t> pixels(std::size_t(target.width) * std::size_t(target.height) * 4);
+        readInto(spare, framebuffer, target, target.width, target.height, pixels.data());
+        readInto(spare, framebuffer, target, target.width * 2, target.height * 2, pixels.data());
+    }
     const auto surface = shown ? static_cast<EGLSurface>(shown->surface) : EGL_NO_SURFACE;
     if (surface && eglMakeCurrent(m_display->display, surface, surface, spare.context)) {
         copyIntoWindow(framebuffer, target, shown->width, shown->height);
@@ -382,6 +416,8 @@ void EglGpuDevice::warmUpContext(ThreadContext& spare, const GpuFrame& warmUp, c
 void EglGpuDevice::destroyContext(ThreadContext& context) {
     for (auto& [id, framebuffer] : context.framebuffers)
         glDeleteFramebuffers(1, &framebuffer);
+    glDeleteFramebuffers(1, &context.stretchedFramebuffer);
+    glDeleteRenderbuffers(1, &context.stretchedRenderbuffer);
     glDeleteVertexArrays(1, &context.vertexArray);
     glDeleteBuffers(1, &context.uniformBuffer);
     eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -646,22 +682,28 @@ std::optional<Image> EglGpuDevice::readBack(GpuTargetId id) {
 
 EglGpuDevice::WindowSurface* EglGpuDevice::windowSurface(std::uint32_t windowNumber) {
     if (const auto known = m_windowSurfaces.find(windowNumber); known != m_windowSurfaces.end())
-        return known->second.surface ? &known->second : nullptr;
+        return known->second.usable() ? &known->second : nullptr;
     WindowSurface made;
     xcb_get_geometry_reply_t* geometry =
         xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, windowNumber), nullptr);
-    if (geometry) {
+    if (geometry && m_display->framesThroughSharedMemory) {
+        made.image = SharedMemoryWindowImage::make(m_connection, windowNumber, geometry->depth, geometry->width,
+                                                   geometry->height);
+        made.width = geometry->width;
+        made.height = geometry->height;
+    }
+    if (geometry && !made.image) {
         if (const std::optional<EGLConfig> config = windowConfigFor(m_display->display, geometry->depth)) {
             xcb_window_t window = windowNumber;
             const EGLSurface surface =
                 eglCreatePlatformWindowSurface(m_display->display, *config, &window, nullptr);
             if (surface != EGL_NO_SURFACE)
-                made = {surface, geometry->width, geometry->height, std::nullopt};
+                made = {surface, geometry->width, geometry->height, std::nullopt, nullptr};
         }
-        std::free(geometry);
     }
-    WindowSurface& kept = m_windowSurfaces[windowNumber] = made;
-    return kept.surface ? &kept : nullptr;
+    std::free(geometry);
+    WindowSurface& kept = m_windowSurfaces[windowNumber] = std::move(made);
+    return kept.usable() ? &kept : nullptr;
 }
 
 void EglGpuDevice::refreshSize(WindowSurface& window, std::uint32_t windowNumber) {
@@ -689,6 +731,7 @@ void EglGpuDevice::destroyWindowSurface(WindowSurface& window) {
     if (window.surface)
         eglDestroySurface(m_display->display, static_cast<EGLSurface>(window.surface));
     window.surface = nullptr;
+    window.image.reset();
 }
 
 bool EglGpuDevice::presentInWindow(GpuTargetId id, std::uint32_t windowNumber) {
@@ -703,6 +746,8 @@ bool EglGpuDevice::presentInWindow(GpuTargetId id, std::uint32_t windowNumber) {
         return false;
     std::lock_guard windows(m_windowMutex);
     WindowSurface* window = windowSurface(windowNumber);
+    if (window && window->image)
+        return presentThroughSharedMemory(*context, framebuffer, *target, *window, windowNumber);
     const auto surface = window ? static_cast<EGLSurface>(window->surface) : EGL_NO_SURFACE;
     if (!surface || !eglMakeCurrent(m_display->display, surface, surface, context->context)) {
         eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context);
@@ -729,6 +774,49 @@ bool EglGpuDevice::copyIntoWindow(unsigned framebuffer, const Target& target, in
     const bool copied = glGetError() == GL_NO_ERROR;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return copied;
+}
+
+bool EglGpuDevice::presentThroughSharedMemory(ThreadContext& context, unsigned framebuffer, const Target& target,
+                                              WindowSurface& window, std::uint32_t windowNumber) {
+    refreshSize(window, windowNumber);
+    std::uint32_t* pixels = window.image->pixelsFor(window.width, window.height);
+    if (!pixels || !readInto(context, framebuffer, target, window.width, window.height, pixels))
+        return false;
+    window.image->put();
+    return true;
+}
+
+bool EglGpuDevice::readInto(ThreadContext& context, unsigned framebuffer, const Target& target, int width,
+                            int height, std::uint32_t* pixels) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint source = framebuffer;
+    if (width != target.width || height != target.height) {
+        if (context.stretchedWidth != width || context.stretchedHeight != height) {
+            if (!context.stretchedFramebuffer) {
+                glGenFramebuffers(1, &context.stretchedFramebuffer);
+                glGenRenderbuffers(1, &context.stretchedRenderbuffer);
+            }
+            glBindRenderbuffer(GL_RENDERBUFFER, context.stretchedRenderbuffer);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+            glBindFramebuffer(GL_FRAMEBUFFER, context.stretchedFramebuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      context.stretchedRenderbuffer);
+            context.stretchedWidth = width;
+            context.stretchedHeight = height;
+        }
+        // Both keep their rows from the picture's top.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context.stretchedFramebuffer);
+        glBlitFramebuffer(0, 0, target.width, target.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        source = context.stretchedFramebuffer;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    // The target's first row is the picture's top, as in a picture for the server.
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return glGetError() == GL_NO_ERROR;
 }
 
 void EglGpuDevice::forgetWindow(std::uint32_t windowNumber) {

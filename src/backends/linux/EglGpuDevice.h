@@ -15,13 +15,17 @@ struct xcb_connection_t;
 
 namespace nokto {
 
+class SharedMemoryWindowImage;
+
 // The drawing device of the real desktop: OpenGL 3.3 core through EGL (Mesa's llvmpipe where there is no
 // GPU). Given the program's X connection it opens EGL on that connection, renders offscreen without a surface
 // and draws finished frames straight into our windows through window surfaces made on first use (or ahead,
 // for a prepared window, together with a context its thread takes); requests on
 // one connection keep their order, so a frame drawn this way never lands before a panel change made just
 // before it. Without a connection (or where EGL cannot use it) the context is surfaceless and frames are read
-// back. Frames are followed with fence syncs and timed with timestamp queries; the submitting thread's run
+// back. A renderer that draws in the program's own memory (a software rasteriser) hands its frames to the
+// server through shared memory instead of a window surface, whose swap would write each whole picture
+// through the X socket; this is chosen once, at start, by what the driver reports. Frames are followed with fence syncs and timed with timestamp queries; the submitting thread's run
 // loop polls the fences and reports completions.
 //
 // Each thread that draws has a context of its own in one share group: programs, textures and fences are
@@ -63,7 +67,7 @@ private:
         int width = 0;
         int height = 0;
     };
-    // A window's surface and its size in pixels. The size is read when the surface is made; each frame
+    // A window's surface (or its shared picture) and its size in pixels. The size is read when the surface is made; each frame
     // then asks the server again without waiting and takes the answer with a later frame, as asking EGL
     // for it waits on the server, which is busiest just when an effect starts.
     struct WindowSurface {
@@ -72,6 +76,10 @@ private:
         int height = 0;
         // The size request not yet answered, by its sequence number.
         std::optional<unsigned> sizeAsked;
+        // Where frames reach the window through shared memory, in place of the surface.
+        std::unique_ptr<SharedMemoryWindowImage> image;
+
+        bool usable() const { return surface || image; }
     };
 
     // The calling thread's context, made current; null when it has none or it cannot be made current.
@@ -93,6 +101,12 @@ private:
     // the bottom left, into the back buffer of the window surface current in this thread's context; false
     // on an error.
     bool copyIntoWindow(unsigned framebuffer, const Target& target, int width, int height);
+    // Reads the target, stretched over `width` x `height` pixels where that differs from its size, into
+    // `pixels` as premultiplied ARGB words with rows from the top; false on an error.
+    bool readInto(ThreadContext& context, unsigned framebuffer, const Target& target, int width, int height,
+                  std::uint32_t* pixels);
+    bool presentThroughSharedMemory(ThreadContext& context, unsigned framebuffer, const Target& target,
+                                    WindowSurface& window, std::uint32_t windowNumber);
     // Records the frame's draws into the target's framebuffer in the current context.
     void drawFrame(ThreadContext& context, const GpuFrame& frame, const Target& target, unsigned framebuffer);
     // The window's surface, made on first use; null when the window cannot take one (remembered).
