@@ -10,7 +10,8 @@
 
 namespace nokto {
 
-// A memory file mapped here and attached on the server.
+// A memory file mapped here and attached on the server. Its pages are made when it is mapped, as a segment
+// is made ahead of the frames: the first frame written into it then takes no page faults.
 struct SharedMemoryWindowImage::Segment {
     xcb_connection_t* connection = nullptr;
     std::uint32_t id = 0;
@@ -33,7 +34,8 @@ struct SharedMemoryWindowImage::Segment {
         segment->connection = connection;
         segment->size = size;
         if (ftruncate(file, off_t(size)) != 0 ||
-            (segment->memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0)) == MAP_FAILED) {
+            (segment->memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0)) ==
+                MAP_FAILED) {
             close(file);
             return nullptr;
         }
