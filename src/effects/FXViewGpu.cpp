@@ -119,6 +119,9 @@ struct FXView::GpuRun {
 
 namespace {
 
+// How long the effect thread waits for its first frame; one not done by then is shown when found done.
+constexpr Seconds firstFrameWait = 0.1;
+
 // GPU pixels per view point: the backing scale, held within the longest side and the pixel budget.
 double gpuPixelScaleFor(double backing, double width, double height, const Defaults& defaults) {
     const double w = std::max(width, 1.0), h = std::max(height, 1.0);
@@ -363,9 +366,17 @@ void FXView::encodeGPUFrame(double progress, Seconds time) {
         run.recycle(false, false);
         return;
     }
-    std::lock_guard hold(run.lock);
-    *frameId = *frame;
-    run.inflight.insert(*frame);
+    bool first = false;
+    {
+        std::lock_guard hold(run.lock);
+        *frameId = *frame;
+        run.inflight.insert(*frame);
+        first = run.firstShownAt <= 0;
+    }
+    // Until the first frame is shown the thread has nothing else to do: it waits for it and shows it at
+    // once, rather than finding it done at the next look at the frames in flight.
+    if (first)
+        gpu->wait(*frame, firstFrameWait);
 }
 
 std::optional<GpuSurface> FXView::renderGPUFrameSync(std::optional<Seconds> timeout, double progress, Seconds time) {
