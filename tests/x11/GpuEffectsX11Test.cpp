@@ -100,6 +100,64 @@ protected:
         return count;
     }
 
+    // A finished frame drawn straight into a panel's window: the picture's top at the window's top,
+    // stretched over it, its translucency shown by the compositing manager (without one the panel has no
+    // alpha); a window that grows is filled by the frames that follow.
+    void drawAFinishedFrameIntoAPanelWindow(GpuDevice& device, const std::string& shotName) {
+        TestClient under(0xFFFFFF, RootRect{600, 260, 280, 280}, "under");
+        ASSERT_TRUE(test::waitUntil([&] { return pixel(740, 400) == 0xFFFFFF; }));
+
+        // The top half of the picture opaque red, the bottom half half-covering blue (premultiplied).
+        const auto program = device.compileProgram(
+            {"#version 330 core\nvoid main() { vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);"
+             " gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }\n",
+             "#version 330 core\nout vec4 colour;\nvoid main() {"
+             " colour = gl_FragCoord.y < 50.0 ? vec4(1.0, 0.0, 0.0, 1.0) : vec4(0.0, 0.0, 0.5, 0.5); }\n"});
+        ASSERT_TRUE(std::holds_alternative<GpuProgramId>(program)) << std::get<std::string>(program);
+        const std::optional<GpuSurface> target = device.makeRenderTarget(100, 100);
+        ASSERT_TRUE(target);
+        GpuFrame frame{target->id, {GpuDraw{std::get<GpuProgramId>(program)}}};
+        const std::optional<GpuFrameId> submitted = device.submit(frame, [](GpuCompletion) {});
+        ASSERT_TRUE(submitted);
+        ASSERT_TRUE(device.wait(*submitted, std::nullopt));
+
+        Panels& panels = desktop->platform().panels;
+        // Screen points from the bottom-left: root 640...840 across, 300...500 down.
+        const PanelId panel = panels.create({"effect", Rect{640, 300, 200, 200}, 1000, Color::clear(), true, false});
+        panels.orderFront(panel);
+        ASSERT_TRUE(test::waitUntil([&] { return panels.isVisible(panel); }));
+        const std::uint32_t window = panels.windowNumber(panel);
+        ASSERT_TRUE(test::waitUntil([&] { return device.presentInWindow(target->id, window) && pixel(740, 340) == 0xFF0000; }));
+        // Over white the blue half blends to light blue; a panel without alpha shows the stored values.
+        const std::uint32_t bottom = GetParam() ? 0x8080FF : 0x000080;
+        const auto near = [](std::uint32_t a, std::uint32_t b) {
+            for (int shift : {0, 8, 16})
+                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(test::waitUntil([&] { return near(pixel(740, 460), bottom); })) << std::hex << pixel(740, 460);
+        EXPECT_EQ(pixel(740, 398), 0xFF0000u);
+        EXPECT_EQ(pixel(660, 310), 0xFF0000u);
+        shot(shotName);
+
+        // A window that grows: the frames that follow fill it (root 640...940 across, 300...600 down).
+        panels.setFrame(panel, Rect{640, 200, 300, 300});
+        EXPECT_TRUE(test::waitUntil([&] {
+            return device.presentInWindow(target->id, window) && pixel(900, 440) == 0xFF0000 &&
+                   near(pixel(860, 520), bottom);
+        })) << std::hex << pixel(900, 440) << " " << pixel(860, 520);
+        device.forgetWindow(window);
+        device.releaseRenderTarget(target->id);
+        panels.destroy(panel);
+    }
+
+    // The program was launched before any compositing manager ran, so nothing has started the device yet.
+    EglGpuDevice* unstartedDevice() {
+        auto* device = dynamic_cast<EglGpuDevice*>(&desktop->platform().gpu);
+        return device && device->name().empty() ? device : nullptr;
+    }
+
     const RootRect clientRoot{100, 120, 300, 200};
     pid_t compositor = -1;
 };
@@ -137,60 +195,25 @@ TEST_P(GpuEffectsX11Test, GoingDarkKeepsTheLitHoleAndEndsBlack) {
         EXPECT_EQ(logLines("effect snap dark 1280x800 (drawn at "), 0);
 }
 
-// A finished frame drawn straight into a panel's window: the picture's top at the window's top, stretched
-// over it, its translucency shown by the compositing manager (without one the panel has no alpha).
+// The renderer under Xvfb draws in software: its frames reach the window through shared memory.
 TEST_P(GpuEffectsX11Test, AFinishedFrameIsDrawnStraightIntoThePanelWindow) {
-    GpuDevice& device = desktop->platform().gpu;
-    // The program was launched before any compositing manager ran, so nothing has started the device yet.
-    ASSERT_TRUE(device.name().empty());
-    const std::optional<std::string> error = device.start();
+    EglGpuDevice* device = unstartedDevice();
+    ASSERT_TRUE(device);
+    const std::optional<std::string> error = device->start();
     ASSERT_FALSE(error) << *error;
-    TestClient under(0xFFFFFF, RootRect{600, 260, 280, 280}, "under");
-    ASSERT_TRUE(test::waitUntil([&] { return pixel(740, 400) == 0xFFFFFF; }));
+    EXPECT_TRUE(device->framesThroughSharedMemory());
+    drawAFinishedFrameIntoAPanelWindow(*device, "window");
+}
 
-    // The top half of the picture opaque red, the bottom half half-covering blue (premultiplied).
-    const auto program = device.compileProgram(
-        {"#version 330 core\nvoid main() { vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);"
-         " gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }\n",
-         "#version 330 core\nout vec4 colour;\nvoid main() {"
-         " colour = gl_FragCoord.y < 50.0 ? vec4(1.0, 0.0, 0.0, 1.0) : vec4(0.0, 0.0, 0.5, 0.5); }\n"});
-    ASSERT_TRUE(std::holds_alternative<GpuProgramId>(program)) << std::get<std::string>(program);
-    const std::optional<GpuSurface> target = device.makeRenderTarget(100, 100);
-    ASSERT_TRUE(target);
-    GpuFrame frame{target->id, {GpuDraw{std::get<GpuProgramId>(program)}}};
-    const std::optional<GpuFrameId> submitted = device.submit(frame, [](GpuCompletion) {});
-    ASSERT_TRUE(submitted);
-    ASSERT_TRUE(device.wait(*submitted, std::nullopt));
-
-    Panels& panels = desktop->platform().panels;
-    // Screen points from the bottom-left: root 640...840 across, 300...500 down.
-    const PanelId panel = panels.create({"effect", Rect{640, 300, 200, 200}, 1000, Color::clear(), true, false});
-    panels.orderFront(panel);
-    ASSERT_TRUE(test::waitUntil([&] { return panels.isVisible(panel); }));
-    const std::uint32_t window = panels.windowNumber(panel);
-    ASSERT_TRUE(test::waitUntil([&] { return device.presentInWindow(target->id, window) && pixel(740, 340) == 0xFF0000; }));
-    // Over white the blue half blends to light blue; a panel without alpha shows the stored values.
-    const std::uint32_t bottom = GetParam() ? 0x8080FF : 0x000080;
-    const auto near = [](std::uint32_t a, std::uint32_t b) {
-        for (int shift : {0, 8, 16})
-            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2)
-                return false;
-        return true;
-    };
-    EXPECT_TRUE(test::waitUntil([&] { return near(pixel(740, 460), bottom); })) << std::hex << pixel(740, 460);
-    EXPECT_EQ(pixel(740, 398), 0xFF0000u);
-    EXPECT_EQ(pixel(660, 310), 0xFF0000u);
-    shot("window");
-
-    // A window that grows: the frames that follow fill it (root 640...940 across, 300...600 down).
-    panels.setFrame(panel, Rect{640, 200, 300, 300});
-    EXPECT_TRUE(test::waitUntil([&] {
-        return device.presentInWindow(target->id, window) && pixel(900, 440) == 0xFF0000 &&
-               near(pixel(860, 520), bottom);
-    })) << std::hex << pixel(900, 440) << " " << pixel(860, 520);
-    device.forgetWindow(window);
-    device.releaseRenderTarget(target->id);
-    panels.destroy(panel);
+// A graphics card's frames go through the window's surface; they show the same.
+TEST_P(GpuEffectsX11Test, AFinishedFrameIsDrawnTheSameThroughAWindowSurface) {
+    EglGpuDevice* device = unstartedDevice();
+    ASSERT_TRUE(device);
+    device->keepWindowSurfaces();
+    const std::optional<std::string> error = device->start();
+    ASSERT_FALSE(error) << *error;
+    EXPECT_FALSE(device->framesThroughSharedMemory());
+    drawAFinishedFrameIntoAPanelWindow(*device, "window-surface");
 }
 
 // A window made ready ahead (as the resting black's wake panel is): its surface and a context wait, and

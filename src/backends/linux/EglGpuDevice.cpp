@@ -184,6 +184,8 @@ EglGpuDevice::ThreadContext* EglGpuDevice::current() {
     return context;
 }
 
+bool EglGpuDevice::framesThroughSharedMemory() const { return m_display->framesThroughSharedMemory; }
+
 std::size_t EglGpuDevice::contextCount() const {
     std::lock_guard lock(m_mutex);
     return m_contexts.size();
@@ -265,7 +267,7 @@ std::optional<std::string> EglGpuDevice::start() {
     Display& d = *m_display;
     d.display = connectionDisplay(m_connection, m_screenNumber);
     d.drawsIntoWindows = d.display != EGL_NO_DISPLAY;
-    d.framesThroughSharedMemory = d.drawsIntoWindows && drawsInSoftware(d.display) &&
+    d.framesThroughSharedMemory = d.drawsIntoWindows && !m_keepWindowSurfaces && drawsInSoftware(d.display) &&
                                   SharedMemoryWindowImage::serverCanTake(m_connection);
     if (d.framesThroughSharedMemory)
         logLine("GPU renderer draws in software: frames reach windows through shared memory");

@@ -54,6 +54,11 @@ public:
     bool attachThread(WorkerThread& thread) override;
     void detachThread() override;
 
+    // Before `start`: frames reach windows through window surfaces whatever the renderer, as they do for a
+    // graphics card's.
+    void keepWindowSurfaces() { m_keepWindowSurfaces = true; }
+    // Whether frames reach windows through shared memory (decided at `start`).
+    bool framesThroughSharedMemory() const;
     // Threads with a context of their own, the main thread's included.
     std::size_t contextCount() const;
     // Contexts made ahead for prepared windows, not yet taken by a thread.
@@ -117,6 +122,7 @@ private:
 
     xcb_connection_t* m_connection = nullptr;
     int m_screenNumber = 0;
+    bool m_keepWindowSurfaces = false;
     std::unique_ptr<Display> m_display;
     std::string m_name;
 
