@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdlib>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace nokto {
@@ -61,6 +62,12 @@ bool SharedMemoryWindowImage::serverCanTake(xcb_connection_t* connection) {
     for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats))
         if ((formats.data->depth == 24 || formats.data->depth == 32) && formats.data->bits_per_pixel != 32)
             return false;
+    // Files pass only over a local socket; sending one over any other ends the connection.
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        address.ss_family != AF_UNIX)
+        return false;
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
     if (!extension || !extension->present)
         return false;

@@ -19,8 +19,8 @@ namespace nokto {
 // the panel changes made on it.
 class SharedMemoryWindowImage {
 public:
-    // Whether the server can take segments as memory files and its 24 and 32 bit pictures are words of
-    // blue, green, red and alpha in this machine's byte order; asked once.
+    // Whether the server is reached through a local socket, can take segments as memory files, and its 24
+    // and 32 bit pictures are words of blue, green, red and alpha in this machine's byte order; asked once.
     static bool serverCanTake(xcb_connection_t* connection);
     // For a window of `depth` (24 or 32 bits), with room for `width` x `height` pixels; null when the
     // server does not take the segment.
