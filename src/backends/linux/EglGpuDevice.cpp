@@ -2,7 +2,6 @@
 
 #include "backends/linux/SharedMemoryWindowImage.h"
 #include "common/Log.h"
-
 #include "platform/WorkerThread.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -401,7 +400,8 @@ void EglGpuDevice::warmUpContext(ThreadContext& spare, const GpuFrame& warmUp, c
     const WindowSurface* shown =
         known != m_windowSurfaces.end() && known->second.usable() ? &known->second : nullptr;
     if (shown && shown->image) {
-        // Frames are read, at their size or stretched: both ways once, into memory of our own.
+        // Frames are read, at their size or stretched: both ways once (the stretch doubles each side), into
+        // memory of our own.
         std::vector<std::uint32_t> pixels(std::size_t(target.width) * std::size_t(target.height) * 4);
         readInto(spare, framebuffer, target, target.width, target.height, pixels.data());
         readInto(spare, framebuffer, target, target.width * 2, target.height * 2, pixels.data());

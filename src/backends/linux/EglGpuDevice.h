@@ -25,8 +25,9 @@ class SharedMemoryWindowImage;
 // before it. Without a connection (or where EGL cannot use it) the context is surfaceless and frames are read
 // back. A renderer that draws in the program's own memory (a software rasteriser) hands its frames to the
 // server through shared memory instead of a window surface, whose swap would write each whole picture
-// through the X socket; this is chosen once, at start, by what the driver reports. Frames are followed with fence syncs and timed with timestamp queries; the submitting thread's run
-// loop polls the fences and reports completions.
+// through the X socket; this is chosen once, at start, by what the driver reports. Frames are followed with
+// fence syncs and timed with timestamp queries; the submitting thread's run loop polls the fences and
+// reports completions.
 //
 // Each thread that draws has a context of its own in one share group: programs, textures and fences are
 // made once and shared; framebuffers, vertex arrays, queries and the uniform buffer are per context. The
@@ -72,9 +73,9 @@ private:
         int width = 0;
         int height = 0;
     };
-    // A window's surface (or its shared picture) and its size in pixels. The size is read when the surface is made; each frame
-    // then asks the server again without waiting and takes the answer with a later frame, as asking EGL
-    // for it waits on the server, which is busiest just when an effect starts.
+    // A window's surface (or its shared picture) and its size in pixels. The size is read when the surface
+    // is made; each frame then asks the server again without waiting and takes the answer with a later
+    // frame, as asking EGL for it waits on the server, which is busiest just when an effect starts.
     struct WindowSurface {
         void* surface = nullptr;
         int width = 0;

@@ -1,13 +1,12 @@
 #include "backends/linux/SharedMemoryWindowImage.h"
 
-#include <xcb/shm.h>
-#include <xcb/xcb.h>
-
 #include <bit>
 #include <cstdlib>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
 
 namespace nokto {
 
@@ -34,9 +33,9 @@ struct SharedMemoryWindowImage::Segment {
         auto segment = std::make_unique<Segment>();
         segment->connection = connection;
         segment->size = size;
-        if (ftruncate(file, off_t(size)) != 0 ||
-            (segment->memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0)) ==
-                MAP_FAILED) {
+        if (ftruncate(file, off_t(size)) == 0)
+            segment->memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0);
+        if (segment->memory == MAP_FAILED) {
             close(file);
             return nullptr;
         }
@@ -52,6 +51,19 @@ struct SharedMemoryWindowImage::Segment {
     }
 };
 
+namespace {
+
+// Files pass only over a local socket; sending one over any other ends the connection.
+bool reachedThroughLocalSocket(xcb_connection_t* connection) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    const int descriptor = xcb_get_file_descriptor(connection);
+    return getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+           address.ss_family == AF_UNIX;
+}
+
+} // namespace
+
 bool SharedMemoryWindowImage::serverCanTake(xcb_connection_t* connection) {
     if constexpr (std::endian::native != std::endian::little)
         return false;
@@ -62,11 +74,7 @@ bool SharedMemoryWindowImage::serverCanTake(xcb_connection_t* connection) {
     for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats))
         if ((formats.data->depth == 24 || formats.data->depth == 32) && formats.data->bits_per_pixel != 32)
             return false;
-    // Files pass only over a local socket; sending one over any other ends the connection.
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        address.ss_family != AF_UNIX)
+    if (!reachedThroughLocalSocket(connection))
         return false;
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
     if (!extension || !extension->present)
@@ -76,14 +84,15 @@ bool SharedMemoryWindowImage::serverCanTake(xcb_connection_t* connection) {
     if (!version)
         return false;
     // Memory files came with version 1.2.
-    const bool takesFiles = version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2);
+    const bool takesFiles =
+        version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2);
     std::free(version);
     return takesFiles;
 }
 
 std::unique_ptr<SharedMemoryWindowImage> SharedMemoryWindowImage::make(xcb_connection_t* connection,
-                                                                       std::uint32_t window, int depth, int width,
-                                                                       int height) {
+                                                                       std::uint32_t window, int depth,
+                                                                       int width, int height) {
     if (depth != 24 && depth != 32)
         return nullptr;
     std::unique_ptr<SharedMemoryWindowImage> image(new SharedMemoryWindowImage(connection, window, depth));
@@ -94,7 +103,8 @@ std::unique_ptr<SharedMemoryWindowImage> SharedMemoryWindowImage::make(xcb_conne
     return image;
 }
 
-SharedMemoryWindowImage::SharedMemoryWindowImage(xcb_connection_t* connection, std::uint32_t window, int depth)
+SharedMemoryWindowImage::SharedMemoryWindowImage(xcb_connection_t* connection, std::uint32_t window,
+                                                 int depth)
     : m_connection(connection), m_window(window), m_depth(depth) {}
 
 SharedMemoryWindowImage::~SharedMemoryWindowImage() {
@@ -132,8 +142,8 @@ std::uint32_t* SharedMemoryWindowImage::pixelsFor(int width, int height) {
 void SharedMemoryWindowImage::put() {
     if (!m_segment || !m_drawing)
         return;
-    xcb_shm_put_image(m_connection, m_window, m_drawing, std::uint16_t(m_width), std::uint16_t(m_height), 0, 0,
-                      std::uint16_t(m_width), std::uint16_t(m_height), 0, 0, std::uint8_t(m_depth),
+    xcb_shm_put_image(m_connection, m_window, m_drawing, std::uint16_t(m_width), std::uint16_t(m_height), 0,
+                      0, std::uint16_t(m_width), std::uint16_t(m_height), 0, 0, std::uint8_t(m_depth),
                       XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_segment->id, 0);
     // Requests are handled in order: the reply to this one comes once the picture has been taken.
     m_takenAsked = xcb_get_input_focus(m_connection).sequence;
