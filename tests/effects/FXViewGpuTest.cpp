@@ -129,9 +129,11 @@ TEST_F(FXViewGpuTest, TwoFramesInFlightSkipTheThirdRefresh) {
     EXPECT_EQ(device.frames().size() - before, 3u);
 }
 
-// The effect thread draws its first frame as soon as it has started, before any refresh has come; the
-// refreshes then pace the rest from it (30 frames a second on a 60 Hz screen).
+// The effect thread draws its first frame as soon as it has started, before any refresh has come, and
+// waits for it to show it at once; the refreshes then pace the rest from it (30 frames a second on a 60 Hz
+// screen), which are shown when found done.
 TEST_F(FXViewGpuTest, TheFirstFrameIsDrawnAtOnceAndTheRefreshesPaceTheRest) {
+    device.setLatency(0.01);
     auto view = make(request(WakeEffect::fade, Phase::light, 0.4));
     play(*view);
     loop.runUntilIdle();
@@ -139,11 +141,16 @@ TEST_F(FXViewGpuTest, TheFirstFrameIsDrawnAtOnceAndTheRefreshesPaceTheRest) {
     EXPECT_TRUE(device.frames().front().onWorker);
     EXPECT_EQ(view->gpuTicks(), 1);
     EXPECT_EQ(view->firstVBlankAt(), loop.uptime());
+    EXPECT_TRUE(device.pending().empty());
+    ASSERT_EQ(shown.size(), 2u); // black at progress 0, then the first drawn frame
+    EXPECT_EQ(frameOf(shown.back()), std::uint32_t(device.frames().front().id));
 
     loop.advanceBy(0.02);
     EXPECT_EQ(device.frames().size(), 1u); // the next paced refresh is a period of 30 a second away
     loop.advanceBy(0.02);
     EXPECT_EQ(device.frames().size(), 2u);
+    EXPECT_EQ(device.pending().size(), 1u);
+    EXPECT_EQ(shown.size(), 2u);
 }
 
 TEST_F(FXViewGpuTest, AnOlderFrameFinishingAfterANewerOneIsNotShown) {
