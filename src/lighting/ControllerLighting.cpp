@@ -96,6 +96,7 @@ std::vector<WindowInfo> Controller::foreignVisibleWindows() const {
     std::vector<WindowInfo> out;
     if (!scene.geometrySnapshot)
         return out;
+    out.reserve(scene.geometrySnapshot->occluders.size());
     const std::int32_t own = m_platform.workspace.ownPid();
     for (const WindowInfo& w : scene.geometrySnapshot->occluders)
         if (w.pid != own && isVisibleSceneWindow(w))
@@ -132,12 +133,19 @@ std::set<std::uint32_t> Controller::filterNotCustomClosing(const std::set<std::u
 // parts of a window lit by its stream layout follow the corner rule, the first one cut by its video's masks.
 struct Controller::LitShape {
     VideoDetection& video;
-    const std::vector<WindowInfo> scene;
+    const Controller& controller;
     const double H;
     const std::string layout;
+    // The scene's windows, read when a hole is first shaped: a scene with nothing lit never needs them.
+    mutable std::optional<std::vector<WindowInfo>> windows;
 
+    const std::vector<WindowInfo>& scene() const {
+        if (!windows)
+            windows = controller.sceneWindows();
+        return *windows;
+    }
     Backing backing(const WindowInfo& w) const {
-        return video.windowFillsScreenOrTile(w, scene) ? Backing::none : Backing::backed;
+        return video.windowFillsScreenOrTile(w, scene()) ? Backing::none : Backing::backed;
     }
     Lit whole(const WindowInfo& w) const { return wholeLit(w, backing(w), H); }
     void addStreamParts(std::vector<LitPart>& out, LitBy by, const WindowInfo& w, const std::vector<WindowRect>& rects,
@@ -252,8 +260,8 @@ void Controller::addCustomPanels(std::vector<LitPart>& out, double H) {
 // --- The lit parts outside Custom mode -----------------------------------------------------------------------
 
 std::vector<LitPart> Controller::sceneLitParts() {
-    const LitShape shape{videoDetection(), sceneWindows(), firstScreenHeight(m_platform.screens.screens()),
-                         effectiveStreamLayout(m_platform.defaults)};
+    const LitShape shape{videoDetection(), *this, firstScreenHeight(m_platform.screens.screens()),
+                         effectiveStreamLayout(m_platform.defaults), std::nullopt};
     std::vector<LitPart> parts;
     addKeptWindowParts(parts, shape);
     if (lighting.active)

@@ -29,8 +29,7 @@ std::unordered_set<std::uint32_t> windowNumbersOf(const std::vector<WindowInfo>&
 } // namespace
 
 std::vector<ScreenInfo> Controller::sceneCoveredScreens() const {
-    return coveredScreens(uncoveredScreenKeys(m_platform.defaults, m_platform.screens), m_platform.defaults,
-                          m_platform.screens);
+    return scene.coveredScreensMemo.covered(m_platform.defaults, m_platform.screens);
 }
 
 std::vector<Rect> Controller::sceneCoveredFrames() const {

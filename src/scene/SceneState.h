@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
 #include "platform/RunLoop.h"
+#include "scene/CoveredScreensMemo.h"
 #include "scene/GeometryMotionDriver.h"
 #include "scene/KeptWindowMove.h"
 #include "scene/SceneEffect.h"
@@ -54,6 +55,7 @@ struct SceneState {
     // Transactions.
     std::shared_ptr<const Windows::Snapshot> geometrySnapshot; // shared with the read memo, never changed
     WindowsReadMemo windowsReadMemo; // the last read of the list, reused while it still holds
+    mutable CoveredScreensMemo coveredScreensMemo; // the covered screens, worked out again when their inputs change
     std::unordered_set<std::uint32_t> ownWindowNumbers; // the program's windows at the last read
     bool sceneBatching = false;
     bool sceneRecovering = false;
