@@ -134,15 +134,22 @@ std::set<std::uint32_t> Controller::filterNotCustomClosing(const std::set<std::u
 struct Controller::LitShape {
     VideoDetection& video;
     const Controller& controller;
+    const Defaults& defaults;
     const double H;
-    const std::string layout;
-    // The scene's windows, read when a hole is first shaped: a scene with nothing lit never needs them.
+    // The scene's windows and the stream layout, read when a hole is first shaped: a scene with nothing lit
+    // never needs them.
     mutable std::optional<std::vector<WindowInfo>> windows;
+    mutable std::optional<std::string> streamLayout;
 
     const std::vector<WindowInfo>& scene() const {
         if (!windows)
             windows = controller.sceneWindows();
         return *windows;
+    }
+    const std::string& layout() const {
+        if (!streamLayout)
+            streamLayout = effectiveStreamLayout(defaults);
+        return *streamLayout;
     }
     Backing backing(const WindowInfo& w) const {
         return video.windowFillsScreenOrTile(w, scene()) ? Backing::none : Backing::backed;
@@ -260,8 +267,8 @@ void Controller::addCustomPanels(std::vector<LitPart>& out, double H) {
 // --- The lit parts outside Custom mode -----------------------------------------------------------------------
 
 std::vector<LitPart> Controller::sceneLitParts() {
-    const LitShape shape{videoDetection(), *this, firstScreenHeight(m_platform.screens.screens()),
-                         effectiveStreamLayout(m_platform.defaults), std::nullopt};
+    const LitShape shape{videoDetection(), *this, m_platform.defaults, firstScreenHeight(m_platform.screens.screens()),
+                         std::nullopt, std::nullopt};
     std::vector<LitPart> parts;
     addKeptWindowParts(parts, shape);
     if (lighting.active)
@@ -285,7 +292,7 @@ void Controller::addKeptWindowParts(std::vector<LitPart>& parts, const LitShape&
     if (!L.kept || (L.keptDark && L.keptDark->id == L.kept->id) || L.keptPendingVideoID == L.kept->id)
         return;
     std::optional<std::vector<Rect>> cuts;
-    if (!L.videoPageLit && shape.layout != "whole" && L.video)
+    if (!L.videoPageLit && L.video && shape.layout() != "whole")
         cuts = toScreenRects(L.video->overlayMasks);
     const auto rects = streamLitParts(*L.kept, L.video ? std::optional<WindowRect>(L.video->frame) : std::nullopt);
     shape.addStreamParts(parts, LitBy::kept, *L.kept, rects, cuts, L.videoPageLit ? HoleKind::videoPage : HoleKind::window);
@@ -337,7 +344,7 @@ bool Controller::addPinnedMediaParts(std::vector<LitPart>& parts, const WindowIn
         (isBrowserApp(w.pid) || (reason != L.mediaNow.reasons.end() && reason->second == "browser audio"));
     if (extra != L.extraVideos.end()) {
         std::optional<std::vector<Rect>> cuts;
-        if (shape.layout != "whole")
+        if (shape.layout() != "whole")
             cuts = toScreenRects(extra->second.overlayMasks);
         shape.addStreamParts(parts, LitBy::pinned, w, streamLitParts(w, extra->second.frame), cuts, HoleKind::window);
         return true;
@@ -373,11 +380,12 @@ void Controller::addPanelParts(std::vector<LitPart>& parts, const LitShape& shap
     if (!held)
         return;
     for (const WindowInfo& w : held->occluders) {
-        if (!isVisibleSceneWindow(w) || ids.count(w.id) || w.pid == own ||
+        // The panel test first: it rules out nearly every window without any geometry.
+        const bool panel = (exitsLive && isLauncherOrSystemPanel(w)) || isDictationOrScreenshotPanel(w);
+        if (!panel || !panelLargeEnough(w) || !isVisibleSceneWindow(w) || ids.count(w.id) || w.pid == own ||
             coversWholeScreen(toScreen(w.bounds, shape.H), frames))
             continue;
-        const bool panel = (exitsLive && isLauncherOrSystemPanel(w)) || isDictationOrScreenshotPanel(w);
-        if (panel && panelLargeEnough(w) && windowTouchesScreens(w, covered))
+        if (windowTouchesScreens(w, covered))
             parts.push_back({LitBy::family, shape.whole(w)});
     }
 }
