@@ -168,8 +168,8 @@ struct Controller::LitShape {
 };
 
 std::vector<LitPart> Controller::litParts() {
-    const CustomScene custom = customScene();
-    std::vector<LitPart> parts = custom.running ? customModeLitParts(custom) : sceneLitParts();
+    // Custom mode's scene is gathered only while it runs.
+    std::vector<LitPart> parts = blackout.customRunning ? customModeLitParts(customScene()) : sceneLitParts();
     return withRestingBars(std::move(parts));
 }
 
