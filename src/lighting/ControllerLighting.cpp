@@ -92,16 +92,21 @@ std::vector<WindowInfo> Controller::foreignWindows(const std::vector<WindowInfo>
     return out;
 }
 
-std::vector<WindowInfo> Controller::foreignVisibleWindows() const {
-    std::vector<WindowInfo> out;
+const std::vector<WindowInfo>& Controller::foreignVisibleWindows() const {
+    static const std::vector<WindowInfo> none;
     if (!scene.geometrySnapshot)
-        return out;
-    out.reserve(scene.geometrySnapshot->occluders.size());
+        return none;
     const std::int32_t own = m_platform.workspace.ownPid();
+    const SceneWindowsMemo::Inputs inputs{scene.geometrySnapshot, own, &scene.ignoredHUDWindowIDs,
+                                          &scene.pendingHUDCheckIDs, &scene.screenOverlayIDs};
+    if (const std::vector<WindowInfo>* kept = scene.foreignVisibleMemo.find(inputs))
+        return *kept;
+    std::vector<WindowInfo> out;
+    out.reserve(scene.geometrySnapshot->occluders.size());
     for (const WindowInfo& w : scene.geometrySnapshot->occluders)
         if (w.pid != own && isVisibleSceneWindow(w))
             out.push_back(w);
-    return out;
+    return scene.foreignVisibleMemo.keep(inputs, std::move(out));
 }
 
 std::vector<LitPart> Controller::companionAnchors(const std::vector<LitPart>& parts) {

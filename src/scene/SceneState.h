@@ -9,6 +9,7 @@
 #include "scene/GeometryMotionDriver.h"
 #include "scene/KeptWindowMove.h"
 #include "scene/SceneEffect.h"
+#include "scene/SceneWindowsMemo.h"
 #include "scene/WindowGeometryRevision.h"
 #include "scene/Windows.h"
 #include "scene/WindowsReadMemo.h"
@@ -75,6 +76,7 @@ struct SceneState {
     std::unordered_set<std::uint32_t> ignoredHUDWindowIDs;
     std::unordered_set<std::uint32_t> pendingHUDCheckIDs;
     std::unordered_set<std::uint32_t> screenOverlayIDs;
+    mutable SceneWindowsMemo foreignVisibleMemo; // the other apps' visible windows of the held scene
     std::unordered_map<std::uint32_t, ScreenOverlayJudgement> screenOverlaySeen;
 
     // Main tick.
@@ -90,6 +92,7 @@ struct SceneState {
     // and whether every window of it stood at its previous bounds: a pass over the same scene skips them.
     std::shared_ptr<const Windows::Snapshot> geometryStampedFrom;
     std::size_t geometryStampedCount = 0;
+    std::uint64_t geometryStampedGeneration = 0; // the tokens' last generation when that pass ended
     bool geometryStampedStill = false;
     Seconds windowGeometryMovingUntil = -std::numeric_limits<double>::infinity();
     Seconds geometryMovingUntil = -std::numeric_limits<double>::infinity();
