@@ -158,7 +158,8 @@ public:
     std::vector<WindowInfo> sceneWindows() const;
     std::vector<WindowInfo> sceneVisibleWindows() const;
     bool isVisibleSceneWindow(const WindowInfo& window) const;
-    std::vector<WindowInfo> foreignVisibleWindows() const;
+    // Kept for the held scene until it or the windows set aside from it change; valid until the next call.
+    const std::vector<WindowInfo>& foreignVisibleWindows() const;
     std::vector<WindowInfo> sceneSelectableWindows() const;
     std::vector<WindowInfo> sceneOwnOccluders() const;
     std::optional<WindowInfo> sceneWindow(std::uint32_t id) const;

@@ -53,6 +53,19 @@ double lenientNumberOf(const Value& v) {
     return 0.0;
 }
 
+// A Boolean, or a number that is exactly 0 or 1.
+std::optional<bool> booleanOf(const Value& v) {
+    if (auto b = v.asBool())
+        return b;
+    if (auto d = v.asDouble()) {
+        if (*d == 0.0)
+            return false;
+        if (*d == 1.0)
+            return true;
+    }
+    return std::nullopt;
+}
+
 template <typename Lines>
 std::string joinedLines(const Lines& lines) {
     std::string out;
@@ -70,12 +83,22 @@ bool StoredKey::isStored(const Defaults& defaults) const { return !storedValue(d
 
 void StoredKey::remove(Defaults& defaults) const { defaults.remove(std::string(m_key)); }
 
-Value StoredKey::storedValue(const Defaults& defaults) const {
-    // Settings are read many times a step while the black rests: one key buffer per thread, reused, keeps
-    // those reads free of allocation.
-    thread_local std::string key;
-    key.assign(m_key);
-    return defaults.value(key);
+namespace {
+
+// Settings are read many times a step while the black rests: one key buffer per thread, reused, keeps those
+// reads free of allocation.
+const std::string& keyBuffer(std::string_view key) {
+    thread_local std::string buffer;
+    buffer.assign(key);
+    return buffer;
+}
+
+} // namespace
+
+Value StoredKey::storedValue(const Defaults& defaults) const { return defaults.value(keyBuffer(m_key)); }
+
+void StoredKey::readStoredValue(const Defaults& defaults, const std::function<void(const Value&)>& read) const {
+    defaults.readValue(keyBuffer(m_key), read);
 }
 
 void StoredKey::store(Defaults& defaults, const Value& value) const {
@@ -83,22 +106,17 @@ void StoredKey::store(Defaults& defaults, const Value& value) const {
 }
 
 std::optional<bool> BoolSetting::stored(const Defaults& defaults) const {
-    const Value v = storedValue(defaults);
-    if (auto b = v.asBool())
-        return b;
-    if (auto d = v.asDouble()) {
-        if (*d == 0.0)
-            return false;
-        if (*d == 1.0)
-            return true;
-    }
-    return std::nullopt;
+    std::optional<bool> result;
+    readStoredValue(defaults, [&](const Value& v) { result = booleanOf(v); });
+    return result;
 }
 
 void BoolSetting::write(Defaults& defaults, bool value) const { store(defaults, Value(value)); }
 
 std::optional<std::int64_t> WholeNumberSetting::stored(const Defaults& defaults) const {
-    return storedValue(defaults).asInteger();
+    std::optional<std::int64_t> result;
+    readStoredValue(defaults, [&](const Value& v) { result = v.asInteger(); });
+    return result;
 }
 
 std::int64_t WholeNumberSetting::read(const Defaults& defaults) const {
@@ -107,7 +125,9 @@ std::int64_t WholeNumberSetting::read(const Defaults& defaults) const {
 }
 
 std::optional<double> FloatSetting::stored(const Defaults& defaults) const {
-    return storedValue(defaults).asDouble();
+    std::optional<double> result;
+    readStoredValue(defaults, [&](const Value& v) { result = v.asDouble(); });
+    return result;
 }
 
 double FloatSetting::read(const Defaults& defaults) const {
@@ -118,13 +138,17 @@ double FloatSetting::read(const Defaults& defaults) const {
 void FloatSetting::write(Defaults& defaults, double value) const { store(defaults, Value(value)); }
 
 std::optional<std::string> TextSetting::stored(const Defaults& defaults) const {
-    return textOf(storedValue(defaults));
+    std::optional<std::string> result;
+    readStoredValue(defaults, [&](const Value& v) { result = textOf(v); });
+    return result;
 }
 
 void TextSetting::write(Defaults& defaults, const std::string& value) const { store(defaults, Value(value)); }
 
 std::optional<std::string> LineListSetting::storedText(const Defaults& defaults) const {
-    return textOf(storedValue(defaults));
+    std::optional<std::string> result;
+    readStoredValue(defaults, [&](const Value& v) { result = textOf(v); });
+    return result;
 }
 
 std::set<std::string> LineListSetting::read(const Defaults& defaults) const {

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +31,8 @@ public:
 
 protected:
     Value storedValue(const Defaults& defaults) const;
+    // The stored value handed to `read` where the store keeps it, without a copy.
+    void readStoredValue(const Defaults& defaults, const std::function<void(const Value&)>& read) const;
     void store(Defaults& defaults, const Value& value) const;
 
 private:

@@ -92,15 +92,21 @@ std::vector<WindowInfo> Controller::foreignWindows(const std::vector<WindowInfo>
     return out;
 }
 
-std::vector<WindowInfo> Controller::foreignVisibleWindows() const {
-    std::vector<WindowInfo> out;
+const std::vector<WindowInfo>& Controller::foreignVisibleWindows() const {
+    static const std::vector<WindowInfo> none;
     if (!scene.geometrySnapshot)
-        return out;
+        return none;
     const std::int32_t own = m_platform.workspace.ownPid();
+    const SceneWindowsMemo::Inputs inputs{scene.geometrySnapshot, own, &scene.ignoredHUDWindowIDs,
+                                          &scene.pendingHUDCheckIDs, &scene.screenOverlayIDs};
+    if (const std::vector<WindowInfo>* kept = scene.foreignVisibleMemo.find(inputs))
+        return *kept;
+    std::vector<WindowInfo> out;
+    out.reserve(scene.geometrySnapshot->occluders.size());
     for (const WindowInfo& w : scene.geometrySnapshot->occluders)
         if (w.pid != own && isVisibleSceneWindow(w))
             out.push_back(w);
-    return out;
+    return scene.foreignVisibleMemo.keep(inputs, std::move(out));
 }
 
 std::vector<LitPart> Controller::companionAnchors(const std::vector<LitPart>& parts) {
@@ -132,12 +138,26 @@ std::set<std::uint32_t> Controller::filterNotCustomClosing(const std::set<std::u
 // parts of a window lit by its stream layout follow the corner rule, the first one cut by its video's masks.
 struct Controller::LitShape {
     VideoDetection& video;
-    const std::vector<WindowInfo> scene;
+    const Controller& controller;
+    const Defaults& defaults;
     const double H;
-    const std::string layout;
+    // The scene's windows and the stream layout, read when a hole is first shaped: a scene with nothing lit
+    // never needs them.
+    mutable std::optional<std::vector<WindowInfo>> windows;
+    mutable std::optional<std::string> streamLayout;
 
+    const std::vector<WindowInfo>& scene() const {
+        if (!windows)
+            windows = controller.sceneWindows();
+        return *windows;
+    }
+    const std::string& layout() const {
+        if (!streamLayout)
+            streamLayout = effectiveStreamLayout(defaults);
+        return *streamLayout;
+    }
     Backing backing(const WindowInfo& w) const {
-        return video.windowFillsScreenOrTile(w, scene) ? Backing::none : Backing::backed;
+        return video.windowFillsScreenOrTile(w, scene()) ? Backing::none : Backing::backed;
     }
     Lit whole(const WindowInfo& w) const { return wholeLit(w, backing(w), H); }
     void addStreamParts(std::vector<LitPart>& out, LitBy by, const WindowInfo& w, const std::vector<WindowRect>& rects,
@@ -153,8 +173,8 @@ struct Controller::LitShape {
 };
 
 std::vector<LitPart> Controller::litParts() {
-    const CustomScene custom = customScene();
-    std::vector<LitPart> parts = custom.running ? customModeLitParts(custom) : sceneLitParts();
+    // Custom mode's scene is gathered only while it runs.
+    std::vector<LitPart> parts = blackout.customRunning ? customModeLitParts(customScene()) : sceneLitParts();
     return withRestingBars(std::move(parts));
 }
 
@@ -252,8 +272,8 @@ void Controller::addCustomPanels(std::vector<LitPart>& out, double H) {
 // --- The lit parts outside Custom mode -----------------------------------------------------------------------
 
 std::vector<LitPart> Controller::sceneLitParts() {
-    const LitShape shape{videoDetection(), sceneWindows(), firstScreenHeight(m_platform.screens.screens()),
-                         effectiveStreamLayout(m_platform.defaults)};
+    const LitShape shape{videoDetection(), *this, m_platform.defaults, firstScreenHeight(m_platform.screens.screens()),
+                         std::nullopt, std::nullopt};
     std::vector<LitPart> parts;
     addKeptWindowParts(parts, shape);
     if (lighting.active)
@@ -277,7 +297,7 @@ void Controller::addKeptWindowParts(std::vector<LitPart>& parts, const LitShape&
     if (!L.kept || (L.keptDark && L.keptDark->id == L.kept->id) || L.keptPendingVideoID == L.kept->id)
         return;
     std::optional<std::vector<Rect>> cuts;
-    if (!L.videoPageLit && shape.layout != "whole" && L.video)
+    if (!L.videoPageLit && L.video && shape.layout() != "whole")
         cuts = toScreenRects(L.video->overlayMasks);
     const auto rects = streamLitParts(*L.kept, L.video ? std::optional<WindowRect>(L.video->frame) : std::nullopt);
     shape.addStreamParts(parts, LitBy::kept, *L.kept, rects, cuts, L.videoPageLit ? HoleKind::videoPage : HoleKind::window);
@@ -329,7 +349,7 @@ bool Controller::addPinnedMediaParts(std::vector<LitPart>& parts, const WindowIn
         (isBrowserApp(w.pid) || (reason != L.mediaNow.reasons.end() && reason->second == "browser audio"));
     if (extra != L.extraVideos.end()) {
         std::optional<std::vector<Rect>> cuts;
-        if (shape.layout != "whole")
+        if (shape.layout() != "whole")
             cuts = toScreenRects(extra->second.overlayMasks);
         shape.addStreamParts(parts, LitBy::pinned, w, streamLitParts(w, extra->second.frame), cuts, HoleKind::window);
         return true;
@@ -365,11 +385,12 @@ void Controller::addPanelParts(std::vector<LitPart>& parts, const LitShape& shap
     if (!held)
         return;
     for (const WindowInfo& w : held->occluders) {
-        if (!isVisibleSceneWindow(w) || ids.count(w.id) || w.pid == own ||
+        // The panel test first: it rules out nearly every window without any geometry.
+        const bool panel = (exitsLive && isLauncherOrSystemPanel(w)) || isDictationOrScreenshotPanel(w);
+        if (!panel || !panelLargeEnough(w) || !isVisibleSceneWindow(w) || ids.count(w.id) || w.pid == own ||
             coversWholeScreen(toScreen(w.bounds, shape.H), frames))
             continue;
-        const bool panel = (exitsLive && isLauncherOrSystemPanel(w)) || isDictationOrScreenshotPanel(w);
-        if (panel && panelLargeEnough(w) && windowTouchesScreens(w, covered))
+        if (windowTouchesScreens(w, covered))
             parts.push_back({LitBy::family, shape.whole(w)});
     }
 }

@@ -86,18 +86,22 @@ void Controller::updateWindowDrag() {
     if (!scene.geometrySnapshot)
         return;
     const std::int32_t own = m_platform.workspace.ownPid();
-    std::vector<WindowInfo> candidates;
-    for (const WindowInfo& w : scene.geometrySnapshot->windows)
+    // The held scene is never changed, and holding it keeps its windows alive: they are pointed at, not copied.
+    const std::shared_ptr<const Windows::Snapshot> held = scene.geometrySnapshot;
+    std::vector<const WindowInfo*> candidates;
+    candidates.reserve(held->windows.size());
+    for (const WindowInfo& w : held->windows)
         if (w.layer == 0 && w.pid != own && w.owner != "Screenshot" && w.bounds.width >= 260 && w.bounds.height >= 160)
-            candidates.push_back(w);
+            candidates.push_back(&w);
     std::map<std::uint32_t, WindowRect> bounds;
-    for (const WindowInfo& w : candidates)
-        bounds.emplace(w.id, w.bounds);
+    for (const WindowInfo* w : candidates)
+        bounds.emplace(w->id, w->bounds);
 
     if (modes().leftMouseDown()) {
         if (follow.windowDragStartBounds.empty())
             follow.windowDragStartBounds = bounds;
-        for (const WindowInfo& w : candidates) {
+        for (const WindowInfo* candidate : candidates) {
+            const WindowInfo& w = *candidate;
             if (!movedFrom(follow.windowDragLastBounds, w) && !movedFrom(follow.windowDragStartBounds, w))
                 continue;
             const bool wasActive = L.windowDragMoveActive;

@@ -16,6 +16,11 @@ public:
     virtual ~Defaults() = default;
     // The stored value, missing when there is none.
     virtual Value value(const std::string& key) const = 0;
+    // Hands the stored value (missing when there is none) to `read` where the store keeps it, so that a
+    // reader that only looks at it copies nothing. The value is good only during the call.
+    virtual void readValue(const std::string& key, const std::function<void(const Value&)>& read) const {
+        read(value(key));
+    }
     virtual void set(const std::string& key, const Value& value) = 0;
     virtual void remove(const std::string& key) = 0;
     virtual std::vector<std::string> keys() const = 0;

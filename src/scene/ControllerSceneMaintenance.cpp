@@ -29,8 +29,7 @@ std::unordered_set<std::uint32_t> windowNumbersOf(const std::vector<WindowInfo>&
 } // namespace
 
 std::vector<ScreenInfo> Controller::sceneCoveredScreens() const {
-    return coveredScreens(uncoveredScreenKeys(m_platform.defaults, m_platform.screens), m_platform.defaults,
-                          m_platform.screens);
+    return scene.coveredScreensMemo.covered(m_platform.defaults, m_platform.screens);
 }
 
 std::vector<Rect> Controller::sceneCoveredFrames() const {
@@ -159,8 +158,9 @@ bool Controller::sameSceneAsLastStamp(const std::shared_ptr<const Windows::Snaps
 
 void Controller::restampGeometry(const std::shared_ptr<const Windows::Snapshot>& held) {
     const std::vector<WindowInfo>& occluders = held->occluders;
+    const bool sameScene = sameSceneAsLastStamp(held);
     // The same scene as the last pass: the previous bounds are its own and no stamp is left to drop.
-    if (!sameSceneAsLastStamp(held)) {
+    if (!sameScene) {
         scene.geometryPreviousBounds.clear();
         for (const WindowInfo& w : occluders)
             scene.geometryPreviousBounds.emplace(w.id, w.bounds); // the first of a repeated number wins
@@ -171,11 +171,14 @@ void Controller::restampGeometry(const std::shared_ptr<const Windows::Snapshot>&
         const auto live = windowNumbersOf(occluders);
         std::erase_if(scene.geometryRevision.current, [&](const auto& e) { return !live.count(e.first); });
     }
-    // Stamped every pass: a window stamped elsewhere at other bounds takes its place in the scene again.
-    for (const WindowInfo& w : occluders)
-        scene.geometryRevision.stamp(w.id, w.pid, w.bounds);
+    // A window stamped elsewhere at other bounds takes its place in the scene again. Every stamp made or
+    // changed raises the generation, so over the same scene with no new generation each stamp still holds.
+    if (!sameScene || scene.geometryRevision.next != scene.geometryStampedGeneration)
+        for (const WindowInfo& w : occluders)
+            scene.geometryRevision.stamp(w.id, w.pid, w.bounds);
     scene.geometryStampedFrom = held;
     scene.geometryStampedCount = scene.geometryRevision.current.size();
+    scene.geometryStampedGeneration = scene.geometryRevision.next;
 }
 
 void Controller::maintainModeLighting(bool force, const std::vector<WindowInfo>& occluders) {

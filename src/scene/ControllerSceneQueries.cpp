@@ -33,6 +33,7 @@ std::vector<WindowInfo> Controller::sceneWindows() const {
     std::vector<WindowInfo> out;
     if (!scene.geometrySnapshot)
         return out;
+    out.reserve(scene.geometrySnapshot->windows.size());
     for (const WindowInfo& w : scene.geometrySnapshot->windows)
         if (w.owner != "WindowManager" && w.owner != "universalAccessAuthWarn" && w.owner != "CursorUIViewService" &&
             !isIgnoredWindow(w.id))
@@ -48,6 +49,7 @@ std::vector<WindowInfo> Controller::sceneVisibleWindows() const {
     std::vector<WindowInfo> out;
     if (!scene.geometrySnapshot)
         return out;
+    out.reserve(scene.geometrySnapshot->occluders.size());
     for (const WindowInfo& w : scene.geometrySnapshot->occluders)
         if (isVisibleSceneWindow(w))
             out.push_back(w);
@@ -58,6 +60,7 @@ std::vector<WindowInfo> Controller::sceneSelectableWindows() const {
     std::vector<WindowInfo> out;
     if (!scene.geometrySnapshot)
         return out;
+    out.reserve(scene.geometrySnapshot->occluders.size());
     const auto large = [](const WindowInfo& w) { return w.bounds.width >= 120 && w.bounds.height >= 90; };
     std::unordered_set<std::int32_t> withLargeWindow;
     for (const WindowInfo& w : scene.geometrySnapshot->occluders)
@@ -116,11 +119,13 @@ void Controller::filterSceneOverlays(const Windows::Snapshot& snapshot) {
     if (screens.empty())
         return;
     std::vector<Rect> frames;
+    frames.reserve(screens.size());
     for (const ScreenInfo& s : screens)
         frames.push_back(s.frame);
     const std::int32_t ownPid = m_platform.workspace.ownPid();
     std::unordered_set<std::uint32_t> own = scene.ownWindowNumbers;
     std::vector<std::uint32_t> order;
+    order.reserve(snapshot.stack ? snapshot.stack->entries.size() : snapshot.occluders.size());
     if (snapshot.stack) {
         for (const WindowStackEntry& e : snapshot.stack->entries) {
             if (e.pid == ownPid)

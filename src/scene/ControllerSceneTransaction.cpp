@@ -246,7 +246,7 @@ std::shared_ptr<const Windows::Snapshot> Controller::acquireWindowScene(bool inc
         return std::make_shared<const Windows::Snapshot>(Windows::Snapshot::failed(Windows::acquisitionFailed));
 
     scene.ownWindowNumbers = context.ownWindowNumbers;
-    std::shared_ptr<const Windows::Snapshot> read = scene.windowsReadMemo.read(context, list, m_platform.clock.uptime());
+    std::shared_ptr<const Windows::Snapshot> read = scene.windowsReadMemo.read(context, list);
     if (!(includeOwnWindows || blackout.customRunning || !own.empty()))
         return read;
     // The read stays the memo's: the occluders with our own windows go into a copy of it.

@@ -5,9 +5,11 @@
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
 #include "platform/RunLoop.h"
+#include "scene/CoveredScreensMemo.h"
 #include "scene/GeometryMotionDriver.h"
 #include "scene/KeptWindowMove.h"
 #include "scene/SceneEffect.h"
+#include "scene/SceneWindowsMemo.h"
 #include "scene/WindowGeometryRevision.h"
 #include "scene/Windows.h"
 #include "scene/WindowsReadMemo.h"
@@ -54,6 +56,7 @@ struct SceneState {
     // Transactions.
     std::shared_ptr<const Windows::Snapshot> geometrySnapshot; // shared with the read memo, never changed
     WindowsReadMemo windowsReadMemo; // the last read of the list, reused while it still holds
+    mutable CoveredScreensMemo coveredScreensMemo; // the covered screens, worked out again when their inputs change
     std::unordered_set<std::uint32_t> ownWindowNumbers; // the program's windows at the last read
     bool sceneBatching = false;
     bool sceneRecovering = false;
@@ -73,6 +76,7 @@ struct SceneState {
     std::unordered_set<std::uint32_t> ignoredHUDWindowIDs;
     std::unordered_set<std::uint32_t> pendingHUDCheckIDs;
     std::unordered_set<std::uint32_t> screenOverlayIDs;
+    mutable SceneWindowsMemo foreignVisibleMemo; // the other apps' visible windows of the held scene
     std::unordered_map<std::uint32_t, ScreenOverlayJudgement> screenOverlaySeen;
 
     // Main tick.
@@ -88,6 +92,7 @@ struct SceneState {
     // and whether every window of it stood at its previous bounds: a pass over the same scene skips them.
     std::shared_ptr<const Windows::Snapshot> geometryStampedFrom;
     std::size_t geometryStampedCount = 0;
+    std::uint64_t geometryStampedGeneration = 0; // the tokens' last generation when that pass ended
     bool geometryStampedStill = false;
     Seconds windowGeometryMovingUntil = -std::numeric_limits<double>::infinity();
     Seconds geometryMovingUntil = -std::numeric_limits<double>::infinity();

@@ -105,7 +105,14 @@ bool isSystemAgent(const Context& context, pid_t pid, const std::string& owner) 
         return true;
     if (!context.workspace)
         return false;
-    const auto app = context.workspace->app(pid);
+    const bool agent = isSystemAgentApp(*context.workspace, pid);
+    if (context.appAnswers)
+        context.appAnswers->emplace_back(pid, agent);
+    return agent;
+}
+
+bool isSystemAgentApp(const Workspace& workspace, pid_t pid) {
+    const auto app = workspace.app(pid);
     if (!app)
         return false;
     return startsWith(app->bundleId, "com.apple.") && app->policy != ActivationPolicy::regular;

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/types.h>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace nokto {
@@ -56,6 +57,9 @@ struct Context {
     std::unordered_set<std::uint32_t> ownWindowNumbers;
     const Screens* screens = nullptr;     // the system's screens, when no frames are passed
     const Workspace* workspace = nullptr; // the running apps; none means no app is known
+    // When set, each answer taken from the running apps is noted here (the pid and whether its app is a
+    // system agent), so that a reader can tell later whether the same records would still read the same.
+    std::vector<std::pair<pid_t, bool>>* appAnswers = nullptr;
 };
 
 inline constexpr const char* acquisitionFailed = "window list acquisition failed";
@@ -75,6 +79,8 @@ bool isPanelOwner(const std::string& owner);
 bool isDockCanvas(const Context& context, const Value& record, const std::optional<std::vector<WindowRect>>& screens);
 bool isSystemCanvas(const Context& context, const Value& record, const std::optional<std::vector<WindowRect>>& screens);
 bool isSystemAgent(const Context& context, pid_t pid, const std::string& owner);
+// Whether the app running as `pid` is a system agent, as the running apps tell it now.
+bool isSystemAgentApp(const Workspace& workspace, pid_t pid);
 std::optional<WindowStackSnapshot> stackSnapshot(const Value::Array& records);
 std::optional<std::int64_t> boundedInteger(const Value& value, double min, double max);
 Presence presence(WindowList& windowList, std::uint32_t windowNumber);

@@ -45,6 +45,26 @@ TEST_F(SceneMaintenanceTest, OnlyAWindowMovingOnACoveredScreenStartsMotion) {
     }
 }
 
+TEST_F(SceneMaintenanceTest, TheCoveredScreensFollowEachChangeOfTheirSettingsAndDisplaysAtTheNextAsk) {
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const ScreenInfo& s : c().sceneCoveredScreens())
+            out.push_back(s.name);
+        return out;
+    };
+    const std::uint32_t side = desk.addScreen({1920, 0, 1920, 1080}, "Side", "uuid-side");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Display", "Side"}));
+    // Each change is asked about at once, in the same step, with no notice delivered in between.
+    desk.defaults().set("monitorsOff", Value("Side"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Display"}));
+    desk.defaults().set("monitorsOn", Value("displayUUID:uuid-side"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Display", "Side"}));
+    desk.defaults().set("mainScreen", Value("Side"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Side", "Display"}));
+    desk.removeScreen(side);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Display"}));
+}
+
 TEST_F(SceneMaintenanceTest, TokensRiseWithEveryNewPlaceAndOnlyTheLatestIsCurrent) {
     black.shown = true;
     const WindowRect a{100, 100, 400, 300};

@@ -2,6 +2,7 @@
 
 #include "backends/sim/SimRunLoop.h"
 #include "backends/sim/SimScreens.h"
+#include "backends/sim/SimWorkspace.h"
 #include "platform/WindowList.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ protected:
     }
 
     // The x of the first window in a read, which tells a fresh read from a reused one.
-    double firstX(const Value& list, Seconds now) { return memo.read(context, list, now)->windows.at(0).bounds.x; }
+    double firstX(const Value& list) { return memo.read(context, list)->windows.at(0).bounds.x; }
 
     SimRunLoop runLoop;
     SimScreens screens{runLoop};
@@ -38,25 +39,25 @@ protected:
 
 TEST_F(WindowsReadMemoTest, TheSameListIsReadOnceAndAnotherListAgain) {
     const Value list = Value::Array{record(1, 10)};
-    EXPECT_EQ(firstX(list, 0), 10);
+    EXPECT_EQ(firstX(list), 10);
     const Value sameList = list; // the desktop hands out the list it kept: the same records
-    EXPECT_EQ(memo.read(context, sameList, 0.5)->windows.size(), 1u);
+    EXPECT_EQ(memo.read(context, sameList)->windows.size(), 1u);
 
     // A list read again is another list even when equal; its records are read anew.
     const Value moved = Value::Array{record(1, 50)};
-    EXPECT_EQ(firstX(moved, 0.6), 50);
-    EXPECT_EQ(firstX(list, 0.7), 10);
+    EXPECT_EQ(firstX(moved), 50);
+    EXPECT_EQ(firstX(list), 10);
 }
 
 TEST_F(WindowsReadMemoTest, OwnWindowsAndScreensEndTheReuse) {
     const Value list = Value::Array{record(1, 10), record(2, 700)};
-    ASSERT_EQ(memo.read(context, list, 0)->windows.size(), 2u);
+    ASSERT_EQ(memo.read(context, list)->windows.size(), 2u);
 
     // Our own window among the records: the same list reads without it.
     context.ownWindowNumbers.insert(1);
-    EXPECT_EQ(memo.read(context, list, 0.1)->windows.size(), 1u);
+    EXPECT_EQ(memo.read(context, list)->windows.size(), 1u);
     context.ownWindowNumbers.clear();
-    EXPECT_EQ(memo.read(context, list, 0.2)->windows.size(), 2u);
+    EXPECT_EQ(memo.read(context, list)->windows.size(), 2u);
 
     // The dock's canvas covers the screen it was read against; on a larger screen it is a window like any.
     Value::Object dock = *record(3, 0).asObject();
@@ -64,10 +65,26 @@ TEST_F(WindowsReadMemoTest, OwnWindowsAndScreensEndTheReuse) {
     dock[WindowKeys::layer] = 20;
     dock[WindowKeys::bounds] = Value::Object{{"x", 0.0}, {"y", 0.0}, {"width", 1920.0}, {"height", 1080.0}};
     const Value withDock = Value::Array{Value(dock)};
-    EXPECT_TRUE(memo.read(context, withDock, 0.3)->systemCanvasActive);
+    EXPECT_TRUE(memo.read(context, withDock)->systemCanvasActive);
     screens.setScreens({});
     screens.addScreen({0, 0, 2560, 1440});
-    EXPECT_FALSE(memo.read(context, withDock, 0.4)->systemCanvasActive);
+    EXPECT_FALSE(memo.read(context, withDock)->systemCanvasActive);
+}
+
+TEST_F(WindowsReadMemoTest, AScreenSizedWindowIsJudgedAgainWhenItsAppChanges) {
+    SimWorkspace workspace{runLoop};
+    context.workspace = &workspace;
+    Value::Object canvas = *record(4, 0).asObject();
+    canvas[WindowKeys::bounds] = Value::Object{{"x", 0.0}, {"y", 0.0}, {"width", 1920.0}, {"height", 1080.0}};
+    const Value list = Value::Array{Value(canvas)};
+    EXPECT_EQ(memo.read(context, list)->occluders.size(), 1u);
+
+    // The same records, but the window's app is now known as a system agent, whose screen-sized window
+    // hides nothing; then the app is gone again.
+    workspace.addApp({77, "com.apple.notificationcenterui", "Canvas", "", 0, ActivationPolicy::accessory});
+    EXPECT_TRUE(memo.read(context, list)->occluders.empty());
+    workspace.quitApp(77);
+    EXPECT_EQ(memo.read(context, list)->occluders.size(), 1u);
 }
 
 } // namespace

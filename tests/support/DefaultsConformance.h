@@ -57,11 +57,18 @@ TYPED_TEST_P(DefaultsConformance, KeepsEachValueWithItsType) {
         backend.store().set("own", entry.value);
         EXPECT_EQ(backend.store().value("own").kind(), entry.value.kind());
         EXPECT_EQ(backend.store().value("own"), entry.value);
+        Value inPlace;
+        backend.store().readValue("own", [&](const Value& v) { inPlace = v; });
+        EXPECT_EQ(inPlace, entry.value) << "read in place";
 
         backend.writeFromOutside("outside", entry.value);
         ASSERT_TRUE(backend.waitUntil([&] { return backend.store().value("outside") == entry.value; }));
         EXPECT_EQ(backend.store().value("outside").kind(), entry.value.kind());
     }
+    backend.store().remove("own");
+    bool missing = false;
+    backend.store().readValue("own", [&](const Value& v) { missing = v.isMissing(); });
+    EXPECT_TRUE(missing) << "a removed value reads in place as missing";
 }
 
 TYPED_TEST_P(DefaultsConformance, OwnWritesAreAnnouncedOncePerBurst) {

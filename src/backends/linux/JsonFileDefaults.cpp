@@ -195,6 +195,12 @@ Value JsonFileDefaults::value(const std::string& key) const {
     return it == m_values.end() ? Value() : it->second;
 }
 
+void JsonFileDefaults::readValue(const std::string& key, const std::function<void(const Value&)>& read) const {
+    static const Value missing;
+    auto it = m_values.find(key);
+    read(it == m_values.end() ? missing : it->second);
+}
+
 void JsonFileDefaults::set(const std::string& key, const Value& value) {
     if (value.isMissing()) {
         remove(key);

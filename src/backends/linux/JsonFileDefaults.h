@@ -50,6 +50,7 @@ public:
     JsonFileDefaults& operator=(const JsonFileDefaults&) = delete;
 
     Value value(const std::string& key) const override;
+    void readValue(const std::string& key, const std::function<void(const Value&)>& read) const override;
     void set(const std::string& key, const Value& value) override;
     void remove(const std::string& key) override;
     std::vector<std::string> keys() const override;

@@ -27,7 +27,8 @@ int milliseconds(Seconds s) {
 class QtTimer final : public Timer {
 public:
     QtTimer(QObject* context, Seconds interval, TimerRepeat repeat, Seconds tolerance, std::function<void()> onFire)
-        : m_timer(new QTimer(context)), m_onFire(std::move(onFire)), m_repeat(repeat) {
+        : m_timer(new QTimer(context)), m_onFire(std::make_shared<const std::function<void()>>(std::move(onFire))),
+          m_repeat(repeat) {
         // A tolerance of a tenth of the interval lets Qt coalesce wake-ups; coarse timers may fire up to
         // 5 % early, so the interval is stretched by that much to never fire before it is due.
         const bool coarse = tolerance >= interval * 0.1 && interval >= 0.02;
@@ -51,15 +52,15 @@ public:
 
 private:
     void fire() {
-        // Copy first: the callback may destroy this handle.
-        auto onFire = m_onFire;
+        // Held for the call: the callback may destroy this handle. Sharing it copies no captures on each fire.
+        const std::shared_ptr<const std::function<void()>> onFire = m_onFire;
         if (m_repeat == TimerRepeat::once)
             invalidate();
-        onFire();
+        (*onFire)();
     }
 
     QTimer* m_timer;
-    std::function<void()> m_onFire;
+    std::shared_ptr<const std::function<void()>> m_onFire;
     TimerRepeat m_repeat;
 };
 

@@ -7,6 +7,12 @@ Value SimDefaults::value(const std::string& key) const {
     return it == m_values.end() ? Value() : it->second;
 }
 
+void SimDefaults::readValue(const std::string& key, const std::function<void(const Value&)>& read) const {
+    static const Value missing;
+    auto it = m_values.find(key);
+    read(it == m_values.end() ? missing : it->second);
+}
+
 void SimDefaults::set(const std::string& key, const Value& value) {
     if (value.isMissing()) {
         remove(key);

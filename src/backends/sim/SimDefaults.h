@@ -15,6 +15,7 @@ public:
     explicit SimDefaults(RunLoop& runLoop) : m_changes(runLoop) {}
 
     Value value(const std::string& key) const override;
+    void readValue(const std::string& key, const std::function<void(const Value&)>& read) const override;
     void set(const std::string& key, const Value& value) override;
     void remove(const std::string& key) override;
     std::vector<std::string> keys() const override;
