@@ -12,12 +12,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <optional>
-#include <string>
-#include <vector>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <cerrno>
 #include <poll.h>

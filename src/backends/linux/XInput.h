@@ -24,11 +24,11 @@ class XKeyboardLayout;
 // Idle time falls back to the MIT-SCREEN-SAVER extension for types not seen since start. Input the server
 // gets without raw events is found whenever idle time is read: a pointer that moved without raw motion (a
 // warp, an absolute move some servers leave out of them) is a mouse move, found by looking at the pointer
-// (every tenth of a second while followed closely, as a step of the black asks for it anyway; about once a
-// second while followed loosely, and then dated when seen, up to a second late); an idle counter that restarted without any raw event (remote
-// desktops, some tablets) a key, found by the server's idle-time alarm (`XIdleAlarm`), whose notice that no
-// raw event explains starts asking for the counter for as long as such input goes on. Without the alarm
-// the counter is asked at every read. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
+// (every tenth of a second while followed closely, as a step of the black asks for it anyway; about once
+// a second while followed loosely, and then dated when seen, up to a second late); an idle counter that
+// restarted without any raw event (remote desktops, some tablets) a key, found by the server's idle-time
+// alarm (`XIdleAlarm`), whose notice that no raw event explains starts asking for the counter for as long
+// as such input goes on. Without the alarm the counter is asked at every read. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
 // has no secure keyboard mode and needs no permission to watch keys, so input is never secure and always
 // trusted.
 class XInput final : public Input {
@@ -131,6 +131,7 @@ private:
     // measure asks for a dozen event types in a row, and one round trip answers them all.
     mutable std::optional<Seconds> m_idleAnswer;
     static constexpr Seconds answerKept = 0.01;
+    // How closely input without raw events is followed, as the program last asked.
     InputFollowing m_following = InputFollowing::closely;
     static constexpr Seconds closeFollowInterval = 0.1;
     static constexpr Seconds looseFollowInterval = 1.0;
