@@ -88,6 +88,11 @@ struct InputEvent {
     Seconds timestamp = 0; // uptime
 };
 
+// How soon input that comes without an event of its own (a pointer warped by a program) must be noticed:
+// closely while steps act on the pointer at once (the black's fast steps), loosely (within about a second)
+// while nothing waits on it.
+enum class InputFollowing { loosely, closely };
+
 using MonitorId = std::uint64_t;
 using HotKeyId = std::uint64_t;
 
@@ -110,6 +115,9 @@ public:
 
     // Seconds since the last event of a type anywhere in the session; none when it cannot be read.
     virtual std::optional<Seconds> secondsSinceLastEvent(InputEventType type) const = 0;
+    // How closely idle ages follow input that comes without an event; a backend whose every input comes with
+    // its event has nothing to change. `pointerLocation` always answers the pointer's place of now.
+    virtual void setInputFollowing(InputFollowing following) = 0;
 
     // Events that go to other applications (global) or to this one (local). Monitors only observe; they
     // never consume an event. None when the system does not let us watch.

@@ -38,6 +38,7 @@ void Controller::scheduleTick(bool fast) {
     if (scene.timer)
         scene.timer->invalidate();
     const Seconds interval = fast ? 0.05 : 0.25;
+    m_platform.input.setInputFollowing(fast ? InputFollowing::closely : InputFollowing::loosely);
     std::weak_ptr<bool> alive = lifetime();
     scene.timer = m_platform.runLoop.makeTimer(interval, TimerRepeat::repeating, interval * 0.1, [alive, this] {
         if (auto a = alive.lock(); a && *a)

@@ -41,6 +41,25 @@ TEST_F(BlackOutTest, GraceAfterTheBlackGoesUp) {
     }
 }
 
+TEST_F(BlackOutTest, InputIsFollowedCloselyOnlyWhileTheBlackStepsFast) {
+    const SimInput& input = desk.input();
+    advance(1);
+    EXPECT_EQ(input.inputFollowing(), InputFollowing::loosely) << "waiting";
+    c().performBlackOutNow();
+    EXPECT_EQ(input.inputFollowing(), InputFollowing::closely) << "black shown";
+    state().displaysAsleep = true;
+    advance(0.1);
+    EXPECT_EQ(input.inputFollowing(), InputFollowing::loosely) << "displays asleep";
+    state().displaysAsleep = false;
+    advance(0.3);
+    EXPECT_EQ(input.inputFollowing(), InputFollowing::closely) << "displays awake again";
+    advance(2); // past the grace
+    desk.movePointer({500, 400});
+    advance(0.3);
+    ASSERT_FALSE(c().isBlackShown());
+    EXPECT_EQ(input.inputFollowing(), InputFollowing::loosely) << "woken";
+}
+
 TEST_F(BlackOutTest, AutomaticBlackOutAfterTheIdleDelay) {
     set("idleSeconds", 5);
     advance(4);

@@ -242,6 +242,16 @@ TEST_F(ActivityDesktopTest, ScreenSaverLocksOfOthersAreListedUntilTheyEndAndCoun
     watcher.release(*own);
     EXPECT_TRUE(test::waitUntil([&] { return !listed(getpid(), "keeping the film awake"); }, 2));
 
+    // Only the name's owner is watched: when it changes hands, the new owner's answers are seen.
+    service.end();
+    Spawned nextService({besideTests("nokto_dbus_peer"), "screensaver"});
+    ASSERT_EQ(nextService.line(), "ready");
+    {
+        Spawned client({besideTests("nokto_dbus_peer"), "inhibit", "reading"});
+        ASSERT_FALSE(client.line().empty());
+        EXPECT_TRUE(test::waitUntil([&] { return listed(client.pid(), "reading"); }, 2));
+    }
+
     // An app whose child holds such a lock and plays counts with the lock's reason. The shell runs the two
     // children and then becomes the app's window.
     const std::string script = "'" + besideTests("nokto_dbus_peer") + "' inhibit 'video' >/dev/null & " +

@@ -22,6 +22,7 @@ public:
     int hides = 0;
     Point pointerLocation() const override { return {-10000, -10000}; }
     std::optional<Seconds> secondsSinceLastEvent(InputEventType) const override { return std::nullopt; }
+    void setInputFollowing(InputFollowing) override {}
     std::optional<MonitorId> addGlobalMonitor(EventMask, std::function<void(const InputEvent&)>) override { return std::nullopt; }
     std::optional<MonitorId> addLocalMonitor(EventMask, std::function<void(const InputEvent&)>) override { return std::nullopt; }
     std::optional<MonitorId> addKeyTap(std::function<void(const InputEvent&)>) override { return std::nullopt; }

@@ -58,6 +58,20 @@ TEST_F(XInputTest, IdleAgeOfEachKindDropsAfterInputOfThatKind) {
     EXPECT_EQ(input->pointerLocation(), (Point{321, firstScreenHeight(screens->screens()) - 234}));
 }
 
+TEST_F(XInputTest, AWarpCountsAsPointerInputFollowedLooselyOrClosely) {
+    // A warp brings no raw motion: only looking at the pointer finds it, each step or about once a second.
+    int round = 0;
+    for (InputFollowing following : {InputFollowing::loosely, InputFollowing::closely}) {
+        SCOPED_TRACE(following == InputFollowing::loosely ? "loosely" : "closely");
+        input->setInputFollowing(following);
+        clock->shift += 600;
+        ASSERT_GE(input->secondsSinceLastEvent(InputEventType::mouseMoved).value_or(0), 600);
+        const std::string x = std::to_string(200 + 150 * ++round);
+        ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", x, "300"}), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return input->secondsSinceLastEvent(InputEventType::mouseMoved).value_or(1e9) < 5; }));
+    }
+}
+
 TEST_F(XInputTest, TheIdleAlarmTellsOfInputThatEndsAPause) {
     // The input watch rests on this alarm where the server keeps it, as Xvfb does.
     XIdleAlarm alarm(*x, 0.15);

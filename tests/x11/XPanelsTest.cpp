@@ -188,6 +188,9 @@ TEST_F(XPanelsTest, PanelsStackInLevelOrderAndShowInTheWindowList) {
     panels->orderOut(high);
     EXPECT_EQ(panels->visiblePanels(), (std::vector<PanelId>{low, lowLater}));
     EXPECT_FALSE(panels->isVisible(high));
+    // Another program restacking one of ours is seen once its event comes.
+    ASSERT_EQ(test::run({"xdotool", "windowraise", std::to_string(panels->windowNumber(lowLater))}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return panels->visiblePanels() == std::vector<PanelId>{lowLater, low}; }));
 
     const Value records = list->windowRecord(panels->windowNumber(low));
     ASSERT_EQ(records.asArray()->size(), 1u);

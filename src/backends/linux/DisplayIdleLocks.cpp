@@ -1,6 +1,9 @@
 // The monitor runs on a thread of its own with two private session-bus connections: one becomes the monitor
-// (it may send nothing afterwards), the other asks the bus for callers' process ids. The records are read
-// by the main thread under one lock.
+// (it may send nothing afterwards), the other asks the bus for callers' process ids and for the ScreenSaver
+// name's owner. The monitor sees the replies of that owner only, not every reply on the bus, so a busy
+// desktop does not wake the thread for each of them; a monitor's rules are fixed, so when the name changes
+// owner a new connection becomes the monitor for the new one. The records are read by the main thread under
+// one lock.
 #include "backends/linux/DisplayIdleLocks.h"
 
 #include <dbus/dbus.h>
@@ -8,9 +11,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <cerrno>
 #include <poll.h>
@@ -75,6 +82,8 @@ struct DisplayIdleLocks::Monitor {
     // The monitor thread's own.
     std::map<CallKey, std::string> inhibitCalls;     // reason asked for
     std::map<CallKey, std::uint32_t> unInhibitCalls; // cookie to end
+    std::string watchedOwner;                        // the name's owner whose replies are watched; "" for none
+    std::optional<std::string> ownerMovedTo;         // a new owner told of, not watched yet
 
     mutable std::mutex lock;
     std::map<Key, Record> screenSaverLocks;
@@ -82,13 +91,15 @@ struct DisplayIdleLocks::Monitor {
 
     Monitor() {
         dbus_threads_init_default();
-        monitor = privateBus(DBUS_BUS_SESSION);
         query = privateBus(DBUS_BUS_SESSION);
-        if (!monitor || !query)
+        if (!query)
             return;
-        dbus_connection_add_filter(monitor, &Monitor::filter, this, nullptr);
-        if (!becomeMonitor())
+        monitor = monitorFor(screenSaverOwner());
+        if (!monitor)
             return;
+        // The name may have moved while the monitor was made: the next turn of the thread follows it.
+        if (const std::string owner = screenSaverOwner(); owner != watchedOwner)
+            ownerMovedTo = owner;
         stopSignal = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (stopSignal < 0)
             return;
@@ -108,26 +119,79 @@ struct DisplayIdleLocks::Monitor {
         closeBus(system);
     }
 
-    bool becomeMonitor() {
+    // The unique name that owns the ScreenSaver name now; "" when none does or the bus does not answer.
+    std::string screenSaverOwner() {
         DBusMessage* call = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                         "org.freedesktop.DBus.Monitoring", "BecomeMonitor");
-        const char* rules[] = {
-            "type='method_call',interface='org.freedesktop.ScreenSaver',member='Inhibit'",
-            "type='method_call',interface='org.freedesktop.ScreenSaver',member='UnInhibit'",
-            "type='method_return'",
-            "type='error'",
-            "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged'",
-        };
-        const char** list = rules;
-        dbus_uint32_t flags = 0;
-        dbus_message_append_args(call, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING, &list, int(std::size(rules)),
-                                 DBUS_TYPE_UINT32, &flags, DBUS_TYPE_INVALID);
-        DBusMessage* reply = callBlocking(monitor, call);
+                                                         "org.freedesktop.DBus", "GetNameOwner");
+        const char* name = screenSaverName;
+        dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+        DBusMessage* reply = callBlocking(query, call);
         dbus_message_unref(call);
         if (!reply)
-            return false;
+            return {};
+        const char* owner = nullptr;
+        std::string result;
+        if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID) && owner)
+            result = owner;
         dbus_message_unref(reply);
-        return true;
+        return result;
+    }
+
+    // A new connection that monitors the lock calls, the replies of `owner` (none while no one owns the
+    // name) and the bus' own errors and name changes; null when the bus refuses.
+    DBusConnection* monitorFor(const std::string& owner) {
+        DBusConnection* connection = privateBus(DBUS_BUS_SESSION);
+        if (!connection)
+            return nullptr;
+        dbus_connection_add_filter(connection, &Monitor::filter, this, nullptr);
+        std::vector<std::string> rules = {
+            "type='method_call',interface='org.freedesktop.ScreenSaver',member='Inhibit'",
+            "type='method_call',interface='org.freedesktop.ScreenSaver',member='UnInhibit'",
+            // A call to an owner that went away is answered by the bus.
+            "type='error',sender='org.freedesktop.DBus'",
+            "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged'",
+        };
+        if (!owner.empty()) {
+            rules.push_back("type='method_return',sender='" + owner + "'");
+            rules.push_back("type='error',sender='" + owner + "'");
+        }
+        std::vector<const char*> texts;
+        for (const std::string& rule : rules)
+            texts.push_back(rule.c_str());
+        const char** list = texts.data();
+        dbus_uint32_t flags = 0;
+        DBusMessage* call = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                         "org.freedesktop.DBus.Monitoring", "BecomeMonitor");
+        dbus_message_append_args(call, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING, &list, int(texts.size()), DBUS_TYPE_UINT32,
+                                 &flags, DBUS_TYPE_INVALID);
+        DBusMessage* reply = callBlocking(connection, call);
+        dbus_message_unref(call);
+        if (!reply) {
+            closeBus(connection);
+            return nullptr;
+        }
+        dbus_message_unref(reply);
+        watchedOwner = owner;
+        return connection;
+    }
+
+    // Watches the new owner's replies from a new monitor; what the old one still holds is handled first.
+    // While the bus refuses, the old monitor stays, and the next change of owner tries again.
+    void followOwner(int& busSocket) {
+        const std::string owner = *ownerMovedTo;
+        ownerMovedTo.reset();
+        if (owner == watchedOwner)
+            return;
+        DBusConnection* next = monitorFor(owner);
+        if (!next)
+            return;
+        dbus_connection_read_write(monitor, 0);
+        while (dbus_connection_dispatch(monitor) == DBUS_DISPATCH_DATA_REMAINS) {
+        }
+        closeBus(monitor);
+        monitor = next;
+        if (!dbus_connection_get_unix_fd(monitor, &busSocket))
+            busSocket = -1;
     }
 
     void wakeThread() const {
@@ -146,6 +210,8 @@ struct DisplayIdleLocks::Monitor {
         while (running) {
             while (dbus_connection_dispatch(monitor) == DBUS_DISPATCH_DATA_REMAINS) {
             }
+            while (ownerMovedTo)
+                followOwner(busSocket);
             if (std::chrono::steady_clock::now() >= nextLogind) {
                 readLogind();
                 nextLogind = std::chrono::steady_clock::now() + logindPeriod;
@@ -277,6 +343,8 @@ struct DisplayIdleLocks::Monitor {
         const bool read = dbus_message_get_args(message, &error, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner,
                                                 DBUS_TYPE_STRING, &newOwner, DBUS_TYPE_INVALID);
         dbus_error_free(&error);
+        if (read && std::strcmp(name, screenSaverName) == 0)
+            ownerMovedTo = newOwner;
         // A unique name losing its owner: that connection left the bus, and its locks end with it.
         if (!read || name[0] != ':' || newOwner[0] != '\0')
             return;

@@ -82,14 +82,15 @@ XConnection::XConnection() : m_alive(std::make_shared<bool>(true)) {
     m_geometry.firstHeight = m_screen->height_in_pixels;
 
     // Events arrive on the socket; replies read meanwhile may leave events queued inside xcb, so the
-    // queue is also drained each time the event loop is about to wait.
+    // queue is also drained each time the event loop is about to wait. That needs no read of the socket
+    // (a read at every wake of the loop): what is still on it wakes the loop's wait through the notifier.
     if (QCoreApplication::instance()) {
         m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
                          [this] { dispatchPending(); });
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
             m_aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
-                                              m_notifier.get(), [this] { dispatchPending(); });
+                                              m_notifier.get(), [this] { dispatch(false); });
     }
 }
 
@@ -130,7 +131,9 @@ SubscriptionId XConnection::addListener(std::function<void(const xcb_generic_eve
 
 void XConnection::removeListener(SubscriptionId id) { m_listeners.unsubscribe(id); }
 
-void XConnection::dispatchPending() {
+void XConnection::dispatchPending() { dispatch(true); }
+
+void XConnection::dispatch(bool readSocket) {
     if (!m_connection || m_dispatching)
         return;
     if (xcb_connection_has_error(m_connection)) {
@@ -150,7 +153,8 @@ void XConnection::dispatchPending() {
         if (!*alive)
             return;
     }
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+    auto next = [&] { return readSocket ? xcb_poll_for_event(m_connection) : xcb_poll_for_queued_event(m_connection); };
+    while (xcb_generic_event_t* event = next()) {
         handle(event);
         std::free(event);
         if (!*alive)

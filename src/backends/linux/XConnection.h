@@ -118,6 +118,8 @@ public:
 
 private:
     void handle(xcb_generic_event_t* event);
+    // Hands out the events read so far; with `readSocket` also those the server sent since.
+    void dispatch(bool readSocket);
 
     xcb_connection_t* m_connection = nullptr;
     xcb_screen_t* m_screen = nullptr;

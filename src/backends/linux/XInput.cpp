@@ -147,6 +147,21 @@ void XInput::notePointerAnswer(const RootPoint& position, Seconds at) const {
     m_pointerBeforeInput = position;
 }
 
+void XInput::setInputFollowing(InputFollowing following) {
+    if (following == m_following)
+        return;
+    m_following = following;
+    // Followed loosely, a warp may be found up to a second after it came, when no one can tell whether it
+    // came before or after what made the following close (the black shown): like a change over a long
+    // pause, it only sets the starting point of the close following, and never counts as input after it.
+    if (following == InputFollowing::closely)
+        m_followed = Followed{};
+}
+
+Seconds XInput::followCheckInterval() const {
+    return m_following == InputFollowing::closely ? closeFollowInterval : looseFollowInterval;
+}
+
 std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const {
     if (m_rawEvents) {
         followNoticedInput();
@@ -175,7 +190,7 @@ std::optional<Seconds> XInput::sessionIdle(Seconds now) const {
     // until then the answer, grown, stays good. While the idle-time alarm watches, what they miss drops it
     // as well (its notice), so it stays good until input comes.
     const bool alarmWatches = m_inputAlarm && m_inputAlarm->isArmed() && !m_followByAsking;
-    const Seconds kept = m_rawEvents ? followCheckInterval : answerKept;
+    const Seconds kept = m_rawEvents ? followCheckInterval() : answerKept;
     if (m_idleAnswer && now >= m_idleAnsweredAt && (alarmWatches || now - m_idleAnsweredAt < kept))
         return *m_idleAnswer + (now - m_idleAnsweredAt);
     m_idleAnswer.reset();
@@ -191,14 +206,16 @@ std::optional<Seconds> XInput::sessionIdle(Seconds now) const {
 }
 
 void XInput::followInputWithoutRawEvents() const {
-    // Idle time is read several times per tick; once per tenth of a second is enough to follow input.
-    constexpr Seconds checkInterval = followCheckInterval;
+    // Idle time is read several times per tick; once per tenth of a second is enough to follow input closely,
+    // and once a second while nothing acts on it at once. Followed loosely, input found here is dated when
+    // seen, up to a second after it came.
+    const Seconds checkInterval = followCheckInterval();
     const Seconds now = m_clock.uptime();
     if (m_followed.checkedAt >= 0 && now - m_followed.checkedAt < checkInterval)
         return;
     // What changed over a long pause (no one read idle time meanwhile) cannot be dated: it only sets the
     // new starting point.
-    constexpr Seconds longestGap = 1.0;
+    const Seconds longestGap = std::max(1.0, 2 * checkInterval);
     const Seconds previousCheck = m_followed.checkedAt;
     m_followed.checkedAt = now;
     if (previousCheck < 0 || now - previousCheck > longestGap) {

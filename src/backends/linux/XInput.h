@@ -23,11 +23,12 @@ class XKeyboardLayout;
 // the server's detectable auto-repeat lets a held chord fire once.
 // Idle time falls back to the MIT-SCREEN-SAVER extension for types not seen since start. Input the server
 // gets without raw events is found whenever idle time is read: a pointer that moved without raw motion (a
-// warp, an absolute move some servers leave out of them) is a mouse move, found by looking at the pointer,
-// which a step of the black asks for anyway; an idle counter that restarted without any raw event (remote
-// desktops, some tablets) a key, found by the server's idle-time alarm (`XIdleAlarm`), whose notice that no
-// raw event explains starts asking for the counter for as long as such input goes on. Without the alarm
-// the counter is asked at every read. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
+// warp, an absolute move some servers leave out of them) is a mouse move, found by looking at the pointer
+// (every tenth of a second while followed closely, as a step of the black asks for it anyway; about once
+// a second while followed loosely, and then dated when seen, up to a second late); an idle counter that
+// restarted without any raw event (remote desktops, some tablets) a key, found by the server's idle-time
+// alarm (`XIdleAlarm`), whose notice that no raw event explains starts asking for the counter for as long
+// as such input goes on. Without the alarm the counter is asked at every read. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
 // has no secure keyboard mode and needs no permission to watch keys, so input is never secure and always
 // trusted.
 class XInput final : public Input {
@@ -37,6 +38,7 @@ public:
 
     Point pointerLocation() const override;
     std::optional<Seconds> secondsSinceLastEvent(InputEventType type) const override;
+    void setInputFollowing(InputFollowing following) override;
 
     std::optional<MonitorId> addGlobalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) override;
     std::optional<MonitorId> addLocalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) override;
@@ -92,6 +94,8 @@ private:
     void grab(const HotKey& hotKey, bool on);
     void handleHotKeyPress(const xcb_key_press_event_t& key);
     std::optional<Seconds> sessionIdle(Seconds now) const;
+    // How often input that raw events miss is looked for (pointer and idle counter in one round trip).
+    Seconds followCheckInterval() const;
 
     XConnection& m_connection;
     const Clock& m_clock;
@@ -127,8 +131,10 @@ private:
     // measure asks for a dozen event types in a row, and one round trip answers them all.
     mutable std::optional<Seconds> m_idleAnswer;
     static constexpr Seconds answerKept = 0.01;
-    // How often input that raw events miss is looked for (pointer and idle counter in one round trip).
-    static constexpr Seconds followCheckInterval = 0.1;
+    // How closely input without raw events is followed, as the program last asked.
+    InputFollowing m_following = InputFollowing::closely;
+    static constexpr Seconds closeFollowInterval = 0.1;
+    static constexpr Seconds looseFollowInterval = 1.0;
     mutable Seconds m_idleAnsweredAt = 0;
     // Likewise the pointer's place: several parts of one step ask for it.
     mutable std::optional<Point> m_pointerAnswer;

@@ -865,32 +865,45 @@ std::vector<PanelId> XPanels::visiblePanels() const {
 
 namespace {
 
-// Events of the root's children after which their stacking order may differ.
-bool restacksRootChildren(const xcb_generic_event_t& event, xcb_window_t root) {
+// The root's child whose place in the stacking an event may have changed; none for other events.
+std::optional<xcb_window_t> restackedRootChild(const xcb_generic_event_t& event, xcb_window_t root) {
     switch (event.response_type & 0x7F) {
     case XCB_CREATE_NOTIFY:
-        return reinterpret_cast<const xcb_create_notify_event_t&>(event).parent == root;
+        if (const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event); e.parent == root)
+            return e.window;
+        return std::nullopt;
     case XCB_DESTROY_NOTIFY:
-        return reinterpret_cast<const xcb_destroy_notify_event_t&>(event).event == root;
+        if (const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event); e.event == root)
+            return e.window;
+        return std::nullopt;
     case XCB_REPARENT_NOTIFY:
-        return reinterpret_cast<const xcb_reparent_notify_event_t&>(event).event == root;
+        if (const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event); e.event == root)
+            return e.window;
+        return std::nullopt;
     case XCB_CONFIGURE_NOTIFY:
-        return reinterpret_cast<const xcb_configure_notify_event_t&>(event).event == root;
+        if (const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event); e.event == root)
+            return e.window;
+        return std::nullopt;
     case XCB_CIRCULATE_NOTIFY:
-        return reinterpret_cast<const xcb_circulate_notify_event_t&>(event).event == root;
+        if (const auto& e = reinterpret_cast<const xcb_circulate_notify_event_t&>(event); e.event == root)
+            return e.window;
+        return std::nullopt;
     default:
-        return false;
+        return std::nullopt;
     }
 }
 
 } // namespace
 
 const std::vector<xcb_window_t>& XPanels::rootChildren() const {
-    // The order read last stands while no event reports a restack, pending ones included.
-    const xcb_window_t root = m_connection.root();
-    if (m_rootChildrenKnown &&
-        !m_connection.anyUndispatched([root](const xcb_generic_event_t& event) { return restacksRootChildren(event, root); }))
+    // Only the order of our own panels among themselves is read from it, and that changes only when one of
+    // them is made, destroyed or restacked: by us, which marks the order read last stale at once, or by
+    // another program, whose event the loop hands out before the next step. Foreign windows moving or
+    // restacking leave it as it is, and events still unread need not be looked at (each look reads the
+    // socket).
+    if (m_rootChildrenKnown)
         return m_rootChildren;
+    const xcb_window_t root = m_connection.root();
     m_rootChildren.clear();
     m_rootChildrenKnown = false;
     xcb_connection_t* c = m_connection.raw();
@@ -1030,7 +1043,7 @@ bool XPanels::restoreOrder() {
 
 void XPanels::handleEvent(const xcb_generic_event_t& event) {
     const std::uint8_t type = event.response_type & 0x7F;
-    if (restacksRootChildren(event, m_connection.root()))
+    if (const auto child = restackedRootChild(event, m_connection.root()); child && panelOf(*child))
         m_rootChildrenKnown = false;
     if (m_xfixesEventBase && type == *m_xfixesEventBase + XCB_XFIXES_SELECTION_NOTIFY) {
         // The compositing manager came or went: panels made from now on take the matching visual.

@@ -147,7 +147,8 @@ private:
     void handleEvent(const xcb_generic_event_t& event);
     void deliverMouse(xcb_window_t window, MouseEvent event);
     void mapPanel(Panel& panel);
-    // The root's children bottom to top, read again only after a restack.
+    // The root's children bottom to top, read again only after one of our panels was made, destroyed or
+    // restacked.
     const std::vector<xcb_window_t>& rootChildren() const;
 
     XConnection& m_connection;

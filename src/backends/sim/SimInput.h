@@ -27,6 +27,9 @@ public:
 
     Point pointerLocation() const override { return m_pointer; }
     std::optional<Seconds> secondsSinceLastEvent(InputEventType type) const override;
+    // Every simulated input comes with its event: the pace is only kept, for tests to read.
+    void setInputFollowing(InputFollowing following) override { m_following = following; }
+    InputFollowing inputFollowing() const { return m_following; }
     std::optional<MonitorId> addGlobalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) override;
     std::optional<MonitorId> addLocalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) override;
     std::optional<MonitorId> addKeyTap(std::function<void(const InputEvent&)> handler) override;
@@ -104,6 +107,7 @@ private:
     bool m_trusted = true;
     bool m_monitorsAvailable = true;
     bool m_idleReadable = true;
+    InputFollowing m_following = InputFollowing::closely;
 };
 
 } // namespace nokto
