@@ -98,7 +98,9 @@ TEST_P(VideoBarTrimmerX11Test, FindsTheBarsOfAClientEvenWhenCovered) {
 
     TestClient cover(0xFF0000, {300, 60, 500, 200}, "over the bar");
     ASSERT_TRUE(test::waitUntil([&] { return isOnScreen(cover.window()); }));
-    ASSERT_EQ(test::rgbAt(test::screenshot(desktop->connection()), 500, 150), 0xFF0000u) << "the cover is in front";
+    // A compositing manager paints the new window a little after it is mapped.
+    ASSERT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(desktop->connection()), 500, 150) == 0xFF0000u; }))
+        << "the cover is in front";
     expectBars(settledBars(player.window()), "covered by another window");
 }
 
