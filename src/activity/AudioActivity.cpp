@@ -123,11 +123,25 @@ void AudioActivity::requestScan() {
 
 void AudioActivity::deliverSnapshot() {
     Reading reading = scan();
+    // A quiet reading like the one handed over last would change nothing: the main thread is not woken for it.
+    if (changesNothing(reading))
+        return;
+    m_lastPosted = reading.snapshot;
     std::weak_ptr<int> alive = m_token;
     m_runLoop.post([this, alive, reading = std::move(reading)]() mutable {
         if (alive.lock())
             deliver(std::move(reading));
     });
+}
+
+bool AudioActivity::changesNothing(const Reading& reading) const {
+    // With no microphone user now or kept as recent, delivering the same snapshot again leaves every record as
+    // it is; a recent one still has to be let go once its time is over.
+    if (!m_lastPosted || !(reading.snapshot == *m_lastPosted) || !reading.snapshot.input.empty() ||
+        !reading.superwhisperIDs.empty())
+        return false;
+    std::lock_guard lock(m_recentLock);
+    return m_recentInputs.empty();
 }
 
 bool AudioActivity::countsAsMicrophoneUser(pid_t pid, const std::optional<pid_t>& serverPid) const {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ private:
     void onRestart();
     void deliverSnapshot();
     Reading scan();
+    bool changesNothing(const Reading& reading) const;
     void deliver(Reading reading);
     bool countsAsMicrophoneUser(pid_t pid, const std::optional<pid_t>& serverPid) const;
     // Runs `work` on the queue while this watcher lives.
@@ -86,6 +88,7 @@ private:
     std::int64_t m_scans = 0;
     std::int64_t m_hints = 0;
     std::uint64_t m_scanNanos = 0;
+    std::optional<Snapshot> m_lastPosted;
 
     // Guarded by m_recentLock.
     mutable std::mutex m_recentLock;

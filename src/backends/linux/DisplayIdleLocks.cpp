@@ -31,6 +31,9 @@ namespace {
 constexpr const char* screenSaverName = "org.freedesktop.ScreenSaver";
 constexpr int callTimeoutMs = 1000;
 constexpr auto logindPeriod = std::chrono::seconds(2);
+// Without a system bus (a container, a bare X session) there is no logind to ask; looking for the bus again
+// now and then picks it up should it come, without a failed connection every two seconds.
+constexpr auto noSystemBusPeriod = std::chrono::seconds(30);
 
 // A reply to one blocking call; empty on any error.
 DBusMessage* callBlocking(DBusConnection* connection, DBusMessage* call, int timeoutMs = callTimeoutMs) {
@@ -213,8 +216,8 @@ struct DisplayIdleLocks::Monitor {
             while (ownerMovedTo)
                 followOwner(busSocket);
             if (std::chrono::steady_clock::now() >= nextLogind) {
-                readLogind();
-                nextLogind = std::chrono::steady_clock::now() + logindPeriod;
+                const bool reached = readLogind();
+                nextLogind = std::chrono::steady_clock::now() + (reached ? logindPeriod : noSystemBusPeriod);
             }
             if (!waitForBus(busSocket, nextLogind))
                 break;
@@ -356,7 +359,12 @@ struct DisplayIdleLocks::Monitor {
     }
 
     // logind's inhibitors that block idle, each as a lock of its holder.
-    void readLogind() {
+    // False when the system bus could not be reached.
+    bool readLogind() {
+        if (system && !dbus_connection_get_is_connected(system)) {
+            closeBus(system);
+            system = nullptr;
+        }
         if (!system)
             system = privateBus(DBUS_BUS_SYSTEM);
         std::vector<DisplayIdleLock> found;
@@ -370,6 +378,7 @@ struct DisplayIdleLocks::Monitor {
         }
         std::lock_guard guard(lock);
         logindLocks = std::move(found);
+        return system != nullptr;
     }
 
     static void readInhibitors(DBusMessage* reply, std::vector<DisplayIdleLock>& found) {
