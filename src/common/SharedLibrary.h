@@ -8,7 +8,7 @@ namespace nokto {
 
 // A system library opened when a task first needs it rather than at start, so that a library only the
 // occasional update or unpacking uses (and everything it pulls in) costs no memory while the program rests.
-// The library stays open for the life of the process once opened.
+// The library stays open while this object lives (`openForProcess` keeps one for the life of the process).
 class SharedLibrary {
 public:
     explicit SharedLibrary(const char* soname);
