@@ -1,5 +1,5 @@
 // The audio watcher. A burst of change notices costs one reading, no sooner than 80 ms after the previous
-// one ended; the 2-s timer covers notices the server never sent.
+// one ended; the 2-s timer, on the watcher's own queue, covers notices the server never sent.
 #include "activity/AudioActivity.h"
 
 #include "blackout/DictationHUD.h"
@@ -73,14 +73,17 @@ void AudioActivity::refresh() {
 
 void AudioActivity::start() {
     installListeners();
+    std::weak_ptr<int> alive = m_token;
+    // The periodic reading runs on the queue's own timer: it wakes the main thread only with news.
+    m_timer = m_queue->makeTimer(period, TimerRepeat::repeating, 0.25, [this, alive] {
+        if (auto held = alive.lock())
+            deliverSnapshot();
+    });
     const std::int64_t watched = m_watchedCount;
     const bool listWatched = m_listWatched;
-    std::weak_ptr<int> alive = m_token;
-    // Timers belong to the main thread; each firing hands the reading to the queue.
-    m_runLoop.post([this, alive, watched, listWatched] {
+    m_runLoop.post([alive, watched, listWatched] {
         if (!alive.lock())
             return;
-        m_timer = m_runLoop.makeTimer(period, TimerRepeat::repeating, 0.25, [this] { refresh(); });
         logLine("audio: one shared reading every " + std::to_string(int(period)) + " s off the main thread; " +
                 std::to_string(watched) + " process objects watched, process list " +
                 (listWatched ? "watched" : "not watched"));

@@ -78,9 +78,9 @@ private:
     // Main thread.
     Snapshot m_current;
     bool m_started = false;
-    std::unique_ptr<Timer> m_timer;
 
     // The queue's own.
+    std::unique_ptr<Timer> m_timer; // made on the queue; let go once the queue has stopped
     bool m_hintQueued = false;
     Seconds m_lastScan = 0;
     std::int64_t m_watchedCount = 0;

@@ -8,6 +8,8 @@
 
 namespace nokto {
 
+enum class TimerRepeat { once, repeating };
+
 // A scheduled callback on the main run loop. Destroying the handle invalidates it.
 class Timer {
 public:
@@ -23,6 +25,10 @@ public:
     virtual ~TaskQueue() = default;
     virtual const std::string& label() const = 0;
     virtual void async(std::function<void()> work) = 0;
+    // A timer whose callback runs on this queue, in turn with its other work: periodic background work
+    // then never wakes the main thread. Destroying the handle stops it.
+    virtual std::unique_ptr<Timer> makeTimer(Seconds interval, TimerRepeat repeat, Seconds tolerance,
+                                             std::function<void()> onFire) = 0;
 };
 
 // Display-paced callbacks, as a display link gives them: one call per frame with the frame's uptime.
@@ -34,8 +40,6 @@ public:
     virtual bool isRunning() const = 0;
     virtual double framesPerSecond() const = 0;
 };
-
-enum class TimerRepeat { once, repeating };
 
 class WorkerThread;
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace nokto {
@@ -77,6 +78,44 @@ TEST_F(QtRunLoopTest, ARepeatingTimerStopsWhenItsHandleGoesInsideTheCallback) {
     other->invalidate();
     EXPECT_FALSE(other->isValid());
     EXPECT_FALSE(test::waitUntil([&] { return invalidated > 0; }, 0.1));
+}
+
+TEST_F(QtRunLoopTest, AQueueTimerFiresOnTheQueueInTurnAndStopsWithItsHandle) {
+    auto queue = loop->makeQueue("test.timers");
+    std::atomic<int> fired = 0;
+    std::atomic<bool> onMain = false;
+    std::atomic<bool> overlapped = false;
+    std::atomic<bool> busy = false;
+    const Seconds start = loop->uptime();
+    std::atomic<double> firstAt = -1;
+    auto timer = queue->makeTimer(0.02, TimerRepeat::repeating, 0, [&] {
+        if (busy.exchange(true))
+            overlapped = true;
+        onMain = onMain || loop->isMainThread();
+        double unset = -1;
+        firstAt.compare_exchange_strong(unset, loop->uptime());
+        ++fired;
+        busy = false;
+    });
+    for (int i = 0; i < 20; ++i)
+        queue->async([&] {
+            if (busy.exchange(true))
+                overlapped = true;
+            busy = false;
+        });
+    ASSERT_TRUE(test::waitUntil([&] { return fired >= 3; }));
+    EXPECT_GE(firstAt - start, 0.02);
+    EXPECT_FALSE(onMain);
+    EXPECT_FALSE(overlapped);
+    timer.reset();
+    const int atStop = fired;
+    EXPECT_FALSE(test::waitUntil([&] { return fired > atStop + 1; }, 0.1)); // one may have been under way
+
+    // A queue that stops with a timer still held: the handle outlives it harmlessly.
+    auto kept = queue->makeTimer(0.01, TimerRepeat::repeating, 0, [] {});
+    queue.reset();
+    EXPECT_TRUE(kept->isValid());
+    kept.reset();
 }
 
 TEST_F(QtRunLoopTest, FramesArePacedAtTheDisplayRateCappedAsAsked) {

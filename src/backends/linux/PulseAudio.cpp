@@ -20,9 +20,10 @@ namespace {
 
 constexpr pa_usec_t reconnectDelay = 1000 * 1000;
 // A server restarting is back within seconds: the first attempts come each second. Without a sound server
-// they then thin out, doubling up to this.
+// they then thin out, doubling up to this: each attempt sets up a whole client context, too dear to repeat
+// every few seconds for a server that may never come.
 constexpr int quickAttempts = 5;
-constexpr pa_usec_t longestReconnectDelay = 16 * reconnectDelay;
+constexpr pa_usec_t longestReconnectDelay = 32 * reconnectDelay;
 
 std::optional<pid_t> streamPid(const pa_proplist* properties) {
     const char* text = pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID);

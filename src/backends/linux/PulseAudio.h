@@ -8,8 +8,8 @@ namespace nokto {
 
 // The sound server through libpulse (PipeWire's pulse server answers the same): running sink inputs are
 // output, running source outputs other than level meters on a monitor are microphone input, each under the
-// stream's `application.process.id`. A lost connection is a restart: the backend reconnects every second
-// until the server answers again, then says so.
+// stream's `application.process.id`. A lost connection is a restart: the backend reconnects, each second at
+// first and then less often (at most every 32 s), until the server answers again, then says so.
 class PulseAudio final : public Audio {
 public:
     PulseAudio();

@@ -5,12 +5,15 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <time.h>
+#include <vector>
 
 namespace nokto {
 
@@ -64,8 +67,8 @@ private:
     TimerRepeat m_repeat;
 };
 
-// A serial queue on one worker thread. Work still queued when the queue is destroyed is dropped; the item
-// running finishes first.
+// A serial queue on one worker thread, with timers of its own that fire between its items. Work still queued
+// when the queue is destroyed is dropped; the item running finishes first.
 class ThreadTaskQueue final : public TaskQueue {
 public:
     explicit ThreadTaskQueue(std::string label) : m_label(std::move(label)), m_worker([this] { run(); }) {}
@@ -74,6 +77,7 @@ public:
             std::lock_guard lock(m_mutex);
             m_stopping = true;
             m_work.clear();
+            m_timers.clear();
         }
         m_wake.notify_all();
         m_worker.join();
@@ -88,27 +92,96 @@ public:
         }
         m_wake.notify_one();
     }
+    std::unique_ptr<Timer> makeTimer(Seconds interval, TimerRepeat repeat, Seconds /*tolerance*/,
+                                     std::function<void()> onFire) override {
+        auto handle = std::make_unique<QueueTimerHandle>();
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return handle;
+            const auto every = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(std::max(interval, 0.0)));
+            m_timers.push_back(QueueTimer{handle->valid, every, std::chrono::steady_clock::now() + every, repeat,
+                                          std::make_shared<const std::function<void()>>(std::move(onFire))});
+        }
+        m_wake.notify_one();
+        return handle;
+    }
 
 private:
+    // The handle only marks the timer stopped; the worker drops it when it next looks.
+    struct QueueTimerHandle final : Timer {
+        std::shared_ptr<std::atomic<bool>> valid = std::make_shared<std::atomic<bool>>(true);
+        ~QueueTimerHandle() override { invalidate(); }
+        void invalidate() override { valid->store(false); }
+        bool isValid() const override { return valid->load(); }
+    };
+    struct QueueTimer {
+        std::shared_ptr<std::atomic<bool>> valid;
+        std::chrono::steady_clock::duration interval;
+        std::chrono::steady_clock::time_point due;
+        TimerRepeat repeat;
+        std::shared_ptr<const std::function<void()>> onFire;
+    };
+
     void run() {
         for (;;) {
             std::function<void()> next;
             {
                 std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stopping || !m_work.empty(); });
-                if (m_stopping)
+                if (!waitForNext(lock, next))
                     return;
-                next = std::move(m_work.front());
-                m_work.pop_front();
             }
             next();
         }
+    }
+
+    // Waits for the next queued item or due timer and hands it out; false once the queue stops.
+    bool waitForNext(std::unique_lock<std::mutex>& lock, std::function<void()>& next) {
+        for (;;) {
+            if (m_stopping)
+                return false;
+            if (!m_work.empty()) {
+                next = std::move(m_work.front());
+                m_work.pop_front();
+                return true;
+            }
+            std::erase_if(m_timers, [](const QueueTimer& t) { return !t.valid->load(); });
+            if (m_timers.empty()) {
+                m_wake.wait(lock);
+                continue;
+            }
+            auto soonest = std::min_element(m_timers.begin(), m_timers.end(),
+                                            [](const QueueTimer& a, const QueueTimer& b) { return a.due < b.due; });
+            const auto now = std::chrono::steady_clock::now();
+            if (now < soonest->due) {
+                m_wake.wait_until(lock, soonest->due);
+                continue;
+            }
+            next = firing(*soonest, now);
+            if (soonest->repeat == TimerRepeat::once)
+                m_timers.erase(soonest);
+            return true;
+        }
+    }
+
+    // The call of a due timer; a repeating one is due again an interval later (missed firings are not made up).
+    static std::function<void()> firing(QueueTimer& timer, std::chrono::steady_clock::time_point now) {
+        timer.due = std::max(timer.due + timer.interval, now);
+        return [valid = timer.valid, onFire = timer.onFire, once = timer.repeat == TimerRepeat::once] {
+            if (!valid->load())
+                return;
+            if (once)
+                valid->store(false);
+            (*onFire)();
+        };
     }
 
     std::string m_label;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_work;
+    std::vector<QueueTimer> m_timers;
     bool m_stopping = false;
     std::thread m_worker;
 };

@@ -64,6 +64,10 @@ public:
     SimTaskQueue(SimRunLoop& loop, std::string label) : m_loop(loop), m_label(std::move(label)) {}
     const std::string& label() const override { return m_label; }
     void async(std::function<void()> work) override { m_loop.post(std::move(work)); }
+    std::unique_ptr<Timer> makeTimer(Seconds interval, TimerRepeat repeat, Seconds tolerance,
+                                     std::function<void()> onFire) override {
+        return m_loop.makeTimer(interval, repeat, tolerance, std::move(onFire));
+    }
 
 private:
     SimRunLoop& m_loop;
