@@ -1,3 +1,4 @@
+#include "backends/linux/PointerProbe.h"
 #include "backends/linux/XIdleAlarm.h"
 #include "backends/linux/XInput.h"
 #include "backends/linux/XKeyCodes.h"
@@ -70,6 +71,28 @@ TEST_F(XInputTest, AWarpCountsAsPointerInputFollowedLooselyOrClosely) {
         ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", x, "300"}), 0);
         EXPECT_TRUE(test::waitUntil([&] { return input->secondsSinceLastEvent(InputEventType::mouseMoved).value_or(1e9) < 5; }));
     }
+}
+
+TEST_F(XInputTest, ThePointerProbeAnswersWithoutWaitingAndDropsWhatItForgets) {
+    PointerProbe probe(x->root());
+    std::optional<RootPoint> position;
+    EXPECT_EQ(probe.take(position), PointerProbe::Answer::none);
+    for (const auto& [px, py] : std::vector<std::pair<int, int>>{{120, 140}, {410, 260}}) {
+        ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(px), std::to_string(py)}), 0);
+        ASSERT_TRUE(probe.ask());
+        EXPECT_TRUE(probe.waiting());
+        PointerProbe::Answer answer = PointerProbe::Answer::waiting;
+        ASSERT_TRUE(test::waitUntil([&] { return (answer = probe.take(position)) != PointerProbe::Answer::waiting; }));
+        ASSERT_EQ(answer, PointerProbe::Answer::answered);
+        EXPECT_EQ(position, (RootPoint{double(px), double(py)}));
+        EXPECT_FALSE(probe.waiting());
+    }
+    // A forgotten question's answer is never handed out; the next question gets its own.
+    ASSERT_TRUE(probe.ask());
+    probe.forget();
+    EXPECT_EQ(probe.take(position), PointerProbe::Answer::none);
+    ASSERT_TRUE(probe.ask());
+    ASSERT_TRUE(test::waitUntil([&] { return probe.take(position) == PointerProbe::Answer::answered; }));
 }
 
 TEST_F(XInputTest, TheIdleAlarmTellsOfInputThatEndsAPause) {

@@ -1,5 +1,7 @@
 #include "backends/linux/XInput.h"
 
+#include "backends/linux/PointerProbe.h"
+
 #include "backends/linux/XIdleAlarm.h"
 #include "backends/linux/XKeyCodes.h"
 #include "backends/linux/XKeyboardLayout.h"
@@ -154,8 +156,12 @@ void XInput::setInputFollowing(InputFollowing following) {
     // Followed loosely, a warp may be found up to a second after it came, when no one can tell whether it
     // came before or after what made the following close (the black shown): like a change over a long
     // pause, it only sets the starting point of the close following, and never counts as input after it.
-    if (following == InputFollowing::closely)
+    if (following == InputFollowing::closely) {
         m_followed = Followed{};
+        if (m_pointerProbe)
+            m_pointerProbe->forget();
+        m_probedCheck.reset();
+    }
 }
 
 Seconds XInput::followCheckInterval() const {
@@ -208,9 +214,13 @@ std::optional<Seconds> XInput::sessionIdle(Seconds now) const {
 void XInput::followInputWithoutRawEvents() const {
     // Idle time is read several times per tick; once per tenth of a second is enough to follow input closely,
     // and once a second while nothing acts on it at once. Followed loosely, input found here is dated when
-    // seen, up to a second after it came.
-    const Seconds checkInterval = followCheckInterval();
+    // the pointer was asked, up to a second after it came.
     const Seconds now = m_clock.uptime();
+    if (m_probedCheck) {
+        takeProbedPointer(now);
+        return;
+    }
+    const Seconds checkInterval = followCheckInterval();
     if (m_followed.checkedAt >= 0 && now - m_followed.checkedAt < checkInterval)
         return;
     // What changed over a long pause (no one read idle time meanwhile) cannot be dated: it only sets the
@@ -222,6 +232,8 @@ void XInput::followInputWithoutRawEvents() const {
         m_followed.pointer.reset();
         m_followed.inputAt.reset();
     }
+    if (probePointer(now, previousCheck))
+        return;
     xcb_connection_t* c = m_connection.raw();
     // A pointer moved by a warp comes with no raw event and leaves the idle counter alone: the pointer is
     // looked at each time. An answer of this step serves; otherwise the pointer and, while the idle alarm
@@ -258,7 +270,51 @@ void XInput::followInputWithoutRawEvents() const {
     // Resting again for as long as the alarm's pause: the alarm tells of the next input.
     if (m_inputAlarm && m_inputAlarm->isArmed() && idle && *idle >= m_inputAlarm->pause())
         m_followByAsking = false;
+    judgeFollowedInput(now, previousCheck, pointer, idle);
+}
 
+bool XInput::probePointer(Seconds now, Seconds previousCheck) const {
+    // Followed loosely while the idle alarm watches the counter, only the pointer is asked for, and nothing
+    // waits on its answer: the probe's own connection keeps it until the next read takes it.
+    if (m_following != InputFollowing::loosely || m_followByAsking)
+        return false;
+    if (!m_pointerProbe)
+        m_pointerProbe = std::make_unique<PointerProbe>(m_connection.root());
+    if (!m_pointerProbe->ask())
+        return false;
+    m_probedCheck = ProbedCheck{now, previousCheck};
+    return true;
+}
+
+void XInput::takeProbedPointer(Seconds now) const {
+    // The reads of the step that asked come too soon for the answer; the next step's take it.
+    if (now - m_probedCheck->askedAt < probeAnswerTaken)
+        return;
+    std::optional<RootPoint> pointer;
+    switch (m_pointerProbe->take(pointer)) {
+    case PointerProbe::Answer::waiting:
+        // An answer that never comes leaves the check unanswered, as a failed round trip would.
+        if (now - m_probedCheck->askedAt < probeAnswerAwaited)
+            return;
+        m_pointerProbe->forget();
+        break;
+    case PointerProbe::Answer::answered:
+        // Another reader may have asked the pointer since: its answer is the newer one.
+        if (m_probedCheck->askedAt >= m_pointerAnsweredAt)
+            notePointerAnswer(*pointer, m_probedCheck->askedAt);
+        break;
+    case PointerProbe::Answer::none:
+    case PointerProbe::Answer::failed:
+        break;
+    }
+    const ProbedCheck check = *m_probedCheck;
+    m_probedCheck.reset();
+    // Judged as of the question: the server answered it then.
+    judgeFollowedInput(check.askedAt, check.previousCheck, pointer, std::nullopt);
+}
+
+void XInput::judgeFollowedInput(Seconds now, Seconds previousCheck, const std::optional<RootPoint>& pointer,
+                                const std::optional<Seconds>& idle) const {
     auto latest = [&](std::initializer_list<InputEventType> types) {
         std::optional<Seconds> result;
         for (InputEventType type : types)

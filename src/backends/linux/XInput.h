@@ -14,6 +14,7 @@ struct _XCBKeySymbols;
 
 namespace nokto {
 
+class PointerProbe;
 class XIdleAlarm;
 class XKeyboardLayout;
 
@@ -25,7 +26,8 @@ class XKeyboardLayout;
 // gets without raw events is found whenever idle time is read: a pointer that moved without raw motion (a
 // warp, an absolute move some servers leave out of them) is a mouse move, found by looking at the pointer
 // (every tenth of a second while followed closely, as a step of the black asks for it anyway; about once
-// a second while followed loosely, and then dated when seen, up to a second late); an idle counter that
+// a second while followed loosely, and then dated when asked, up to a second late, with the answer taken a
+// step later from a `PointerProbe` so that no one waits for it); an idle counter that
 // restarted without any raw event (remote desktops, some tablets) a key, found by the server's idle-time
 // alarm (`XIdleAlarm`), whose notice that no raw event explains starts asking for the counter for as long
 // as such input goes on. Without the alarm the counter is asked at every read. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
@@ -84,6 +86,13 @@ private:
     void handleEvent(const xcb_generic_event_t& event);
     void handleRaw(std::uint16_t type, const xcb_generic_event_t& event);
     void followInputWithoutRawEvents() const;
+    // Sends a loose follow's question on the probe; false when the check must ask and wait as usual.
+    bool probePointer(Seconds now, Seconds previousCheck) const;
+    // Judges the probe's answer once it came (or gave up on it).
+    void takeProbedPointer(Seconds now) const;
+    // What the pointer and idle counter answered at one check says of input without raw events.
+    void judgeFollowedInput(Seconds now, Seconds previousCheck, const std::optional<RootPoint>& pointer,
+                            const std::optional<Seconds>& idle) const;
     void followNoticedInput() const;
     void countInputWithoutRawEvents(InputEventType type, Seconds at) const;
     // Keeps a pointer answer for the rest of the step and as the place later input is compared with.
@@ -135,6 +144,15 @@ private:
     InputFollowing m_following = InputFollowing::closely;
     static constexpr Seconds closeFollowInterval = 0.1;
     static constexpr Seconds looseFollowInterval = 1.0;
+    // The loose follow's pointer question, sent without waiting, and the check it answers.
+    struct ProbedCheck {
+        Seconds askedAt = 0;
+        Seconds previousCheck = -1;
+    };
+    mutable std::unique_ptr<PointerProbe> m_pointerProbe;
+    mutable std::optional<ProbedCheck> m_probedCheck;
+    static constexpr Seconds probeAnswerTaken = 0.03;
+    static constexpr Seconds probeAnswerAwaited = 1.0;
     mutable Seconds m_idleAnsweredAt = 0;
     // Likewise the pointer's place: several parts of one step ask for it.
     mutable std::optional<Point> m_pointerAnswer;
