@@ -1,7 +1,6 @@
 #include "backends/linux/XInput.h"
 
 #include "backends/linux/PointerProbe.h"
-
 #include "backends/linux/XIdleAlarm.h"
 #include "backends/linux/XKeyCodes.h"
 #include "backends/linux/XKeyboardLayout.h"
@@ -158,9 +157,7 @@ void XInput::setInputFollowing(InputFollowing following) {
     // pause, it only sets the starting point of the close following, and never counts as input after it.
     if (following == InputFollowing::closely) {
         m_followed = Followed{};
-        if (m_pointerProbe)
-            m_pointerProbe->forget();
-        m_probedCheck.reset();
+        forgetProbedCheck();
     }
 }
 
@@ -313,6 +310,12 @@ void XInput::takeProbedPointer(Seconds now) const {
     judgeFollowedInput(check.askedAt, check.previousCheck, pointer, std::nullopt);
 }
 
+void XInput::forgetProbedCheck() const {
+    if (m_pointerProbe)
+        m_pointerProbe->forget();
+    m_probedCheck.reset();
+}
+
 void XInput::judgeFollowedInput(Seconds now, Seconds previousCheck, const std::optional<RootPoint>& pointer,
                                 const std::optional<Seconds>& idle) const {
     auto latest = [&](std::initializer_list<InputEventType> types) {
@@ -375,7 +378,9 @@ void XInput::followNoticedInput() const {
     const bool moved = position && m_pointerBeforeInput && *position != *m_pointerBeforeInput;
     m_pointerBeforeInput = position;
     countInputWithoutRawEvents(moved ? InputEventType::mouseMoved : InputEventType::keyDown, noticedAt);
-    // More of it without a pause raises no notice: it is followed by asking until it rests, from here.
+    // More of it without a pause raises no notice: it is followed by asking until it rests, from here. A
+    // loose check still under way is older than this look and is dropped.
+    forgetProbedCheck();
     m_followByAsking = true;
     m_followed.checkedAt = now;
     m_followed.pointer = position;

@@ -90,6 +90,7 @@ private:
     bool probePointer(Seconds now, Seconds previousCheck) const;
     // Judges the probe's answer once it came (or gave up on it).
     void takeProbedPointer(Seconds now) const;
+    void forgetProbedCheck() const;
     // What the pointer and idle counter answered at one check says of input without raw events.
     void judgeFollowedInput(Seconds now, Seconds previousCheck, const std::optional<RootPoint>& pointer,
                             const std::optional<Seconds>& idle) const;
