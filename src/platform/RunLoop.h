@@ -10,7 +10,7 @@ namespace nokto {
 
 enum class TimerRepeat { once, repeating };
 
-// A scheduled callback on the main run loop. Destroying the handle invalidates it.
+// A scheduled callback, on the main run loop or on the queue that made it. Destroying the handle invalidates it.
 class Timer {
 public:
     virtual ~Timer() = default;
