@@ -69,12 +69,12 @@ TEST_F(SettingsFileX11Test, ASettingsFileBrokenWhileRunningKeepsItsValuesUntilMe
     // URL automation is still allowed: the values read last hold.
     ASSERT_TRUE(blackOutThroughURL()) << logText();
     EXPECT_FALSE(logged("url automation blocked"));
-    ASSERT_EQ(open("nokto://dismiss"), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return windowShows(); }, 2.0));
 
-    // Mended, with automation now off: the mended values count.
+    // Mended while the black is up, with automation now off: the mended values count. (A wake stores the
+    // rested time, and that write would rightly move a file still broken aside; so the mend comes first.)
     writeDefaults(R"({"allowURLAutomation": false, "onboarded": true, "wakeEffect": "instant"})");
     ASSERT_TRUE(test::waitUntil([&] { return logged("settings: defaults.json reads again"); })) << logText();
+    ASSERT_TRUE(secondsToLiftByMotion()) << logText();
     ASSERT_EQ(open("nokto://blackout"), 0);
     EXPECT_TRUE(test::waitUntil([&] { return logged("url automation blocked \"blackout\""); })) << logText();
     EXPECT_TRUE(windowShows());
