@@ -17,9 +17,12 @@
 //   gpu            ProgramGpuEffects       the GPU effect renderer is built; where the platform's drawing
 //                                          device cannot start, every effect takes the plain drawing
 //   host           NoProgramHost           main passes the real process
+//   accessibilitySwitch  NoAccessibilitySwitch  main passes the real desktop's
 //
 // The appearance preferences are the platform's own (the desktop's settings, or the sim's scripted flags).
 #include "app/Composition.h"
+
+#include "platform/AccessibilitySwitch.h"
 
 #include "accessibility/ProgramAccessibilityActions.h"
 #include "activity/ActivityMonitor.h"
@@ -77,6 +80,7 @@ struct ProgramProviders {
     std::unique_ptr<MoveHost> moveHost; // made with the controller, as is the move
     std::unique_ptr<MoveToApplications> moveToApplications;
     NoProgramHost host;
+    NoAccessibilitySwitch accessibilitySwitch;
 
     Providers fill(const Platform& platform, Providers given) {
         if (!given.overlay) {
@@ -138,6 +142,7 @@ struct ProgramProviders {
             given.gpu = gpu.get();
         }
         pick(given.host, host);
+        pick(given.accessibilitySwitch, accessibilitySwitch);
         pick(given.appearance, platform.appearance);
         return given;
     }

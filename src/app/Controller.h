@@ -25,6 +25,7 @@ class CoversRenderer;
 class CustomCovers;
 class Overlay;
 struct FocusedElement;
+struct AccessibilitySwitchOutcome;
 
 // The application's hub: owns the long-lived objects and the runtime state of the black. Its member
 // functions are defined in the folder of the subsystem they belong to (ControllerSceneTransaction.cpp in scene/,
@@ -51,6 +52,7 @@ public:
     StatusItem& statusItem() const { return *m_providers.statusItem; }
     Updates& updates() const { return *m_providers.updates; }
     GpuEffects& gpuEffects() const { return *m_providers.gpu; }
+    AccessibilitySwitch& accessibilitySwitch() const { return *m_providers.accessibilitySwitch; }
     ProgramHost& host() const { return *m_providers.host; }
     Appearance& appearance() const { return *m_providers.appearance; }
     // Whether the user asked the desktop for flat surfaces: reduced transparency, increased contrast, reduced
@@ -661,6 +663,9 @@ public:
     void toggleFocus();
     void toggleSpotlight();
     void showSettings();
+    // "Allow…": turns the desktop's accessibility on, and says what happened.
+    void askAccessibilityPermission();
+    void accessibilitySwitched(const AccessibilitySwitchOutcome& outcome);
     void showOnboarding();
     void checkForUpdatesFromMenu();
     void toggleFrontWindowPin();

@@ -24,12 +24,7 @@ void ControllerSettingsActions::selectMode(VelmMode mode) { m_controller.changeM
 
 void ControllerSettingsActions::toggleWorkFocus() { m_controller.toggleWorkFocus(); }
 
-// The desktop grants Accessibility by running its accessibility bus; there is no prompt to show. The pages
-// already say what is missing.
-void ControllerSettingsActions::grantAccessibility() {
-    logLine("Accessibility: the desktop's accessibility bus does not answer; turn on assistive technologies in the "
-            "desktop's accessibility settings");
-}
+void ControllerSettingsActions::grantAccessibility() { m_controller.askAccessibilityPermission(); }
 
 void ControllerSettingsActions::pauseUntil(std::optional<WallTime> end) {
     Controller& c = m_controller;

@@ -3,6 +3,7 @@
 namespace nokto {
 
 class AccessibilityActions;
+class AccessibilitySwitch;
 class Appearance;
 class ActivityMonitor;
 class AppWindows;
@@ -34,6 +35,8 @@ struct Providers {
     Appearance* appearance = nullptr;
     // The quick panel the status item opens.
     QuickPanel* quickPanel = nullptr;
+    // The desktop's accessibility switch that "Allow…" turns on; main passes the real desktop's.
+    AccessibilitySwitch* accessibilitySwitch = nullptr;
 };
 
 } // namespace nokto

@@ -281,7 +281,8 @@ int main(int argc, char** argv) {
     nokto::QtWindowPickerPanel windowPicker;
     desktop.useWindowPickerPanel(windowPicker);
     QtProcessHost host(paths);
-    std::unique_ptr<nokto::Program> program = nokto::composeProgram(desktop.platform(), {.host = &host});
+    std::unique_ptr<nokto::Program> program =
+        nokto::composeProgram(desktop.platform(), {.host = &host, .accessibilitySwitch = &desktop.accessibilitySwitch()});
     nokto::Controller& controller = program->controller();
     if (nokto::StatusPopoverController* quickPanel = program->quickPanel())
         quickPanelWindow.bind(*quickPanel);

@@ -117,11 +117,7 @@ void Controller::performStatusAction(const StatusPopoverAction& action) {
         else
             showSettings();
         return;
-    case Kind::allowAccessibility:
-        // The desktop grants it by running its accessibility bus; no prompt exists to ask. The settings
-        // window says what to do.
-        showSettings();
-        return;
+    case Kind::allowAccessibility: askAccessibilityPermission(); return;
     case Kind::quit: terminationRequested(); return;
     }
 }

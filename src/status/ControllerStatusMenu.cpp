@@ -90,8 +90,7 @@ StatusMenuActions Controller::statusMenuActions() {
     StatusMenuActions a;
     a.target = this;
     a.quitTarget = this;
-    // No permission prompt and no window picker exist yet: their items stay disabled.
-    a.allowFromMenu = nullptr;
+    a.allowFromMenu = &Controller::askAccessibilityPermission;
     a.pauseFor = &Controller::pauseFor;
     a.toggleEnabled = &Controller::toggleEnabled;
     a.blackOutNow = &Controller::blackOutNow;

@@ -3,6 +3,7 @@
 #include "common/SettingsTable.h"
 #include "lighting/PinStore.h"
 #include "status/StatusMenu.h"
+#include "status/StatusPopoverAction.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -286,6 +287,44 @@ TEST_F(StatusMenuTest, TheIconTellsPinsAndTrustAndFollowsTrustWithinASecond) {
     EXPECT_EQ(tray().face(), StatusIconFace::active);
     tray().click(StatusClickButton::right);
     EXPECT_FALSE(find(tray().openedMenu(), allow));
+}
+
+// "Allow…" turns the desktop's accessibility on: from the menu, after lifting the black; and when the desktop
+// refuses, the person is shown the command that does it. Asked while it is on, nothing happens.
+TEST_F(StatusMenuTest, AllowFromTheMenuSwitchesTheDesktopsAccessibilityOn) {
+    const std::string allow = "⚠︎ Needs accessibility – Allow…";
+    desk.defaults().set("spotlight", Value(true));
+    desk.accessibility().setEnabled(false);
+    blackOut();
+    loop().advanceBy(1.0);
+    tray().click(StatusClickButton::right);
+    ASSERT_TRUE(find(tray().openedMenu(), allow));
+    EXPECT_TRUE(find(tray().openedMenu(), allow)->enabled());
+    ASSERT_TRUE(tray().choose(allow));
+    loop().advanceBy(0.5);
+    EXPECT_FALSE(c().isBlackShown()) << "the black is lifted before asking";
+    EXPECT_EQ(accessSwitch.requests(), 1);
+    EXPECT_TRUE(desk.accessibility().isEnabled());
+    EXPECT_TRUE(logged("permission: the desktop's accessibility is on"));
+    EXPECT_EQ(tray().face(), StatusIconFace::active) << "the icon follows at once";
+    EXPECT_TRUE(desk.buttonAlerts().asked().empty());
+
+    c().askAccessibilityPermission();
+    loop().advanceBy(0.5);
+    EXPECT_EQ(accessSwitch.requests(), 1) << "already on: not asked again";
+
+    desk.accessibility().setEnabled(false);
+    accessSwitch.setSwitchable(false);
+    c().performStatusAction(StatusPopoverAction::of(StatusPopoverAction::Kind::allowAccessibility));
+    loop().advanceBy(0.5);
+    EXPECT_EQ(accessSwitch.requests(), 2);
+    EXPECT_TRUE(logged("permission: the desktop's accessibility could not be switched on (the accessibility bus did "
+                       "not answer); it is turned on by: gdbus call --session --dest org.a11y.Bus"));
+    ASSERT_EQ(desk.buttonAlerts().asked().size(), 1u);
+    EXPECT_EQ(desk.buttonAlerts().asked()[0].message, "Couldn't turn on accessibility");
+    EXPECT_NE(desk.buttonAlerts().asked()[0].informativeText.find("org.a11y.Status IsEnabled \"<true>\""),
+              std::string::npos);
+    EXPECT_EQ(tray().face(), StatusIconFace::needsAccess);
 }
 
 TEST_F(StatusMenuTest, ClicksOpenAndCloseThePanelWithAReopenGuard) {

@@ -1,4 +1,5 @@
 #include "support/x11/ProgramRun.h"
+#include "support/x11/QtLineClient.h"
 #include "support/x11/TrayHost.h"
 #include "support/x11/X11FolderFixture.h"
 
@@ -224,6 +225,46 @@ TEST_F(TrayAccessibilityX11Test, TheIconAndMenuFollowTheDesktopSwitch) {
     EXPECT_TRUE(test::waitUntil([&] { return filledMiddle(); }, 3)) << "the filled ring again";
     EXPECT_EQ(menuHeight(active), fullMenu);
     closeMenu();
+}
+
+// With the desktop's accessibility off, "Allow…" from the tray menu turns it on, and Follow the mouse then
+// focuses the dark text field a click lands on: typing goes into it.
+TEST_F(TrayAccessibilityX11Test, AllowFromTheMenuTurnsTheSwitchOnAndFollowsClicksWorkThen) {
+    const std::string textFile = folder.path() + "/typed.txt";
+    test::QtLineClient lines({.textFile = textFile});
+    ASSERT_TRUE(lines.waitUntilShown());
+    ASSERT_TRUE(test::waitUntil([&] { return icon().count > 20; }, 8)) << "no icon in the tray";
+    ASSERT_TRUE(turnAccessibilitySwitch(false));
+    ASSERT_TRUE(test::waitUntil([&] { return !filledMiddle(); }, 3)) << "the icon asks for accessibility";
+    screenshot("allow-accessibility-before.png");
+
+    chooseFromMenu(icon(), {"Down", "Return"}); // the first item with an action
+    EXPECT_TRUE(test::waitUntil([&] { return accessibilitySwitch() == std::optional<bool>(true); }, 5));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return ProgramRun::logged(folder.path(), "permission: the desktop's accessibility is on", pid); }, 5))
+        << ProgramRun::logText(folder.path());
+    EXPECT_TRUE(test::waitUntil([&] { return filledMiddle(); }, 3)) << "the filled ring again";
+    screenshot("allow-accessibility-after.png");
+
+    const auto pixel = [&](int x, int y) { return test::rgbAt(test::screenshot(*connection), x, y); };
+    test::TestClient other(0x00FF00, {600, 320, 300, 200}, "other");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 420) == 0x00FF00; }));
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "750", "420", "click", "1"}), 0); // the other in use
+    ASSERT_EQ(test::ProgramRun::exitStatus(test::ProgramRun::spawn({"nokto://blackout"}), 10), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(120, 140) == black; }, 5)) << ProgramRun::logText(folder.path());
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "295", "220", "mousemove", "--sync", "300", "220", "click",
+                         "1"}),
+              0);
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(120, 140) == 0x0000FF; }, 5)) << ProgramRun::logText(folder.path());
+    screenshot("allow-accessibility-follow-field-lit.png");
+    ASSERT_EQ(test::run({"xdotool", "sleep", "1", "type", "--delay", "50", "hello"}), 0);
+    const auto typed = [&] {
+        std::ifstream in(textFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return typed() == "hello"; }, 5)) << "typed: " << typed();
 }
 
 } // namespace

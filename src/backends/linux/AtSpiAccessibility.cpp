@@ -785,6 +785,10 @@ bool AtSpiAccessibility::isTrusted() {
 
 bool AtSpiAccessibility::isEnabled() const { return m_status->isEnabled(); }
 
+void AtSpiAccessibility::switchOn(std::function<void(AccessibilitySwitchOutcome)> done) {
+    m_status->switchOn(std::move(done));
+}
+
 AXElement AtSpiAccessibility::applicationElement(pid_t pid) {
     std::lock_guard guard(m_state->lock);
     return m_state->intern({Kind::application, pid, 0, {}});

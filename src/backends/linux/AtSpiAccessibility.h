@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Accessibility.h"
+#include "platform/AccessibilitySwitch.h"
 
 #include <memory>
 
@@ -12,13 +13,14 @@ class AtSpiFocusWatch;
 
 // Other apps' accessibility over AT-SPI2 (the accessibility bus, reached through the session bus), joined
 // with X11 for windows. See AtSpiAccessibility.cpp for the role table and what each attribute reads.
-class AtSpiAccessibility final : public Accessibility {
+class AtSpiAccessibility final : public Accessibility, public AccessibilitySwitch {
 public:
     explicit AtSpiAccessibility(XConnection& connection);
     ~AtSpiAccessibility() override;
 
     bool isTrusted() override;
     bool isEnabled() const override;
+    void switchOn(std::function<void(AccessibilitySwitchOutcome)> done) override;
     AXElement applicationElement(pid_t pid) override;
     AXRead readAttributes(AXElement element, const std::vector<std::string>& names, Seconds timeout) override;
     AXHit elementAtPoint(AXElement application, WindowPoint point, Seconds timeout) override;
