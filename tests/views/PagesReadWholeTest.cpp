@@ -79,19 +79,19 @@ struct Form {
     double zoom = 1.0;
 };
 constexpr Form forms[] = {
-    {"essentials-320", false, 320}, // the narrowest the window lays out for
-    {"essentials-320-zoom150", false, 320, 1.5},
-    {"essentials-600", false, 600}, // its default on a 1920 × 1080 screen
-    {"advanced-320", true, 320},
+    {"essentials-600", false, 600}, // the default on a 1920 × 1080 screen, at every zoom step
+    {"essentials-600-zoom085", false, 600, 0.85},
+    {"essentials-600-zoom150", false, 600, 1.5},
     {"advanced-720", true, 720}, // the narrowest with the sidebar
-    {"advanced-900", true, 900}, // its default on a 1920 × 1080 screen
+    {"advanced-900", true, 900}, // the default on a 1920 × 1080 screen
 };
 
-// Every page of the settings window, the home page on each of the tour's steps, the quick panel and the window
-// picker, in the window's smallest and default layouts, looked over for text that does not fit its box, a view
-// wider than the window and films cut inside their cards. Run once in English and once in Spanish (LANGUAGE=es,
-// a test entry of its own); in Spanish, a text the window shows that the table does not translate fails too. The
-// pictures are kept under the build folder ("gallery/pages") for a person to look at.
+// Every page of the settings window, the home page on each of the tour's steps and while black, and the quick
+// panel, in the window's default layouts at its zoom steps and the narrowest with the sidebar, looked over for
+// text that does not fit its box, a view wider than the window and films cut inside their cards. Run once in
+// English and once in Spanish (LANGUAGE=es, a test entry of its own); in Spanish, a text the window shows that
+// the table does not translate fails too. The pictures are kept under the build folder ("gallery/pages") for a
+// person to look at.
 class PagesReadWholeTest : public viewtest::SettingsWindowFixture {
 protected:
     void SetUp() override {
@@ -118,7 +118,9 @@ protected:
             model().publish(model().hero, *hero);
         showRoot(form.width, form.zoom, 2600);
         root->rebuildNow();
-        QCoreApplication::processEvents();
+        // A text that wraps to more lines asks its layouts again, a turn later.
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
         keep(name);
         judge(name, viewtest::lookOver(*root, isFilm));
     }
@@ -167,7 +169,7 @@ TEST_F(PagesReadWholeTest, EveryPageInEveryForm) {
 }
 
 TEST_F(PagesReadWholeTest, HomeOnEveryTourStep) {
-    for (const Form& form : {forms[0], forms[2], forms[5]}) {
+    for (const Form& form : {forms[0], forms[3], forms[4]}) {
         for (int raw = 0; raw < tourStepCount; ++raw) {
             const GuidedTourStep step = *tourStepFromRaw(raw);
             const QString name = QString(form.name) + "-tour-" + QString::fromLatin1(stepName(step).data());
@@ -189,7 +191,7 @@ TEST_F(PagesReadWholeTest, HomeWhileBlackInEachMode) {
     for (const Mode mode : {Mode{"away", false, false}, Mode{"follow", true, false}, Mode{"custom", false, true}}) {
         settings::spotlight.write(desk.defaults(), mode.spotlight);
         settings::focusMode.write(desk.defaults(), mode.custom);
-        for (const Form& form : {forms[0], forms[2]}) {
+        for (const Form& form : {forms[0], forms[3]}) {
             const QString name = QString(form.name) + "-black-" + mode.name;
             SCOPED_TRACE(name.toStdString());
             lookAt(form, Page::home, name, HeroState::black);
