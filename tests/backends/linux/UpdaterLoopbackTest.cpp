@@ -188,7 +188,7 @@ TEST_F(UpdaterLoopback, ARefusedReleaseShowsItsTextAndLeavesNothing) {
                                                                {ArchiveEntry::Kind::symlink, "Nokto/up", "../../..", 0777}});
              t.serve(t.scratch / "evil.tar.gz");
          },
-         "Could not mount update disk image.", "updater: hdiutil attach error: link-escapes:Nokto/up"},
+         "Could not mount update disk image.", "updater: unpacking the archive failed: link-escapes:Nokto/up"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +218,7 @@ TEST_F(UpdaterLoopback, ArchivesPastEachUnpackCapAreRefused) {
         updater->setInstallPlaceForTesting([caps = c.caps](InstallPlace& place) { place.caps = caps; });
         checkAndInstall();
         EXPECT_EQ(updater->state().statusText, "Could not mount update disk image.");
-        EXPECT_TRUE(logged("updater: hdiutil attach error: " + c.reason)) << (log.empty() ? "" : log.back());
+        EXPECT_TRUE(logged("updater: unpacking the archive failed: " + c.reason)) << (log.empty() ? "" : log.back());
         EXPECT_TRUE(nothingLeftBehind());
     }
 }
