@@ -76,9 +76,9 @@ void UpdaterHarness::checkAndInstall() {
     advance(120);
 }
 
-Seconds UpdaterHarness::advancedSinceInstall() const { return desk.runLoop().uptime() - m_installStart; }
+Seconds UpdaterHarness::advancedSinceInstall() { return desk.runLoop().uptime() - m_installStart; }
 
-std::string UpdaterHarness::trash() const { return desk.paths().home() + "/.local/share/Trash/files"; }
+std::string UpdaterHarness::trash() { return desk.paths().home() + "/.local/share/Trash/files"; }
 
 bool UpdaterHarness::logged(const std::string& line) const {
     return std::find(logLines.begin(), logLines.end(), line) != logLines.end();

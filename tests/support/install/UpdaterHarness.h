@@ -32,7 +32,7 @@ public:
     // What went to the Trash (a folder under the sim's home), and whether the Trash takes it.
     std::vector<std::string> trashed;
     bool trashWorks = true;
-    std::string trash() const;
+    std::string trash();
     std::unique_ptr<Updater> updater;
 
     const std::string& installedTree() const { return m_tree; }
@@ -60,7 +60,7 @@ private:
     std::string m_tree;
     std::string m_temporary;
     Seconds m_installStart = 0;
-    Seconds advancedSinceInstall() const;
+    Seconds advancedSinceInstall();
 };
 
 } // namespace nokto::testing
