@@ -350,10 +350,9 @@ TEST_F(ModePagesRenderTest, EachPagesTourStepShowsItsSpotlightAndTheBubbleMovesO
 TEST_F(ModePagesRenderTest, SpanishModePages) {
     if (english())
         GTEST_SKIP() << "needs LANGUAGE=es";
-    // Custom needs no accessibility on this desktop: no permission strip, in either language.
     render({"custom-spanish", Page::custom, false});
-    EXPECT_FALSE(shows("Necesita Accesibilidad para elegir tus ventanas."));
-    EXPECT_TRUE(shows("Personalizado"));
+    EXPECT_FALSE(shows("Necesita Accesibilidad para elegir tus ventanas.")) << "Custom needs no accessibility";
+    EXPECT_TRUE(named("custom.chooseOnScreen")->isEnabled());
     render({"work-spanish", Page::work});
     EXPECT_TRUE(showsStarting("Usa Iniciar o Detener. Atajo: "));
     render({"lit-spanish", Page::lit});
