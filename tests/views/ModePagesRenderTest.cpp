@@ -303,7 +303,8 @@ TEST_F(ModePagesRenderTest, SpanishModePages) {
     if (english())
         GTEST_SKIP() << "needs LANGUAGE=es";
     render({"custom-spanish", Page::custom, false});
-    EXPECT_TRUE(shows("Necesita Accesibilidad para elegir tus ventanas."));
+    EXPECT_FALSE(shows("Necesita Accesibilidad para elegir tus ventanas.")) << "Custom needs no accessibility";
+    EXPECT_TRUE(named("custom.chooseOnScreen")->isEnabled());
     render({"work-spanish", Page::work});
     EXPECT_TRUE(showsStarting("Usa Iniciar o Detener. Atajo: "));
     render({"lit-spanish", Page::lit});
