@@ -310,5 +310,19 @@ TEST_F(ScreenEdgesProgramTest, TheFrontWindowAnswerIsKeptHalfASecond) {
     EXPECT_EQ(state().coveredInput, now());
 }
 
+// Another workspace came to the front: the last read of the system's windows no longer counts, whatever
+// its age, and the next look reads them again.
+TEST_F(ScreenEdgesProgramTest, AWorkspaceSwitchMakesTheNextLookReadTheSystemWindowsAgain) {
+    focusBlackOut();
+    auto& edges = dynamic_cast<ProgramScreenEdges&>(c().screenEdges()).edges();
+    pointerAt({500, 400});
+    ASSERT_TRUE(edges.fields.snapshotClock.readAt.has_value());
+    desk.workspace().postWorkspaceEvent(WorkspaceEvent::activeSpaceChanged);
+    loop().runUntilIdle();
+    EXPECT_FALSE(edges.fields.snapshotClock.readAt.has_value());
+    pointerAt({500, 400});
+    EXPECT_TRUE(edges.fields.snapshotClock.readAt.has_value());
+}
+
 } // namespace
 } // namespace nokto
