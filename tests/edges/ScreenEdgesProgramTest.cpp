@@ -316,12 +316,16 @@ TEST_F(ScreenEdgesProgramTest, AWorkspaceSwitchMakesTheNextLookReadTheSystemWind
     focusBlackOut();
     auto& edges = dynamic_cast<ProgramScreenEdges&>(c().screenEdges()).edges();
     pointerAt({500, 400});
-    ASSERT_TRUE(edges.fields.snapshotClock.readAt.has_value());
+    const std::optional<double> firstRead = edges.fields.snapshotClock.readAt;
+    ASSERT_TRUE(firstRead.has_value());
+    advance(0.01); // within the 1/30 s in which a read is not repeated
+    pointerAt({500, 400});
+    ASSERT_EQ(edges.fields.snapshotClock.readAt, firstRead);
+
     desk.workspace().postWorkspaceEvent(WorkspaceEvent::activeSpaceChanged);
     loop().runUntilIdle();
-    EXPECT_FALSE(edges.fields.snapshotClock.readAt.has_value());
     pointerAt({500, 400});
-    EXPECT_TRUE(edges.fields.snapshotClock.readAt.has_value());
+    EXPECT_EQ(edges.fields.snapshotClock.readAt, std::optional<double>(now()));
 }
 
 } // namespace
