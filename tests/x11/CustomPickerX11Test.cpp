@@ -112,7 +112,7 @@ TEST_P(CustomPickerX11Test, ThePickerOutlinesBothClientsAndAVanishedOneGoesBlack
 }
 
 // The tray menu's "Choose what vanishes…" from Away: Custom is chosen and the picker opens; the client marked
-// Vanish there is black at once, and again when the menu's "Black Out Now" blacks out after a wake.
+// Vanish there is black at once, and again when the menu's "Black out now" blacks out after a wake.
 TEST_P(CustomPickerX11Test, ChoosingFromTheTrayMenuMarksAClientThatTheBlackOutThenVanishes) {
     TestClient left(red, {100, 150, 400, 300}, "left");
     TestClient right(green, {600, 150, 400, 300}, "right");
@@ -133,8 +133,8 @@ TEST_P(CustomPickerX11Test, ChoosingFromTheTrayMenuMarksAClientThatTheBlackOutTh
 
     controller->dismiss("test");
     ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 330) == red; }));
-    test::waitUntil([] { return false; }, 1.1); // "Black Out Now" waits a second after a wake
-    ASSERT_TRUE(chooseFromMenu("Black Out Now"));
+    test::waitUntil([] { return false; }, 1.1); // "Black out now" waits a second after a wake
+    ASSERT_TRUE(chooseFromMenu("Black out now"));
     EXPECT_TRUE(test::waitUntil([&] { return pixel(300, 330) == black && pixel(800, 330) == green; }))
         << "the black-out vanishes the marked client and keeps the other lit";
     shot("custom-from-tray-menu-black-out");
