@@ -73,8 +73,8 @@ public:
 
     // Launch: turns the inert controller into the running program, once.
     void applicationDidFinishLaunching();
-    // Its steps: the workspace's, the displays' and the tool's notices observed, the delayed start-up work
-    // scheduled, and the start line.
+    // Its steps: the workspace's, the displays', our own windows' moves and the tool's notices observed, the
+    // delayed start-up work scheduled, and the start line.
     void observeWorkspace();
     void handleWorkspaceEvent(WorkspaceEvent event, const std::optional<RunningApp>& runningApp);
     void observeDisplaysAndTool();
@@ -98,6 +98,9 @@ public:
     void screenLockedNotice();
     void screenUnlockedNotice();
     void displaysAsleepNotice();
+    // Someone set the system clock: moments of input seen later than the new time are taken as now, and a
+    // pause that is due by the new time ends.
+    void clockChangedNotice();
     void statusRequested(const std::optional<std::string>& text);
     void newsHookReceived(const std::optional<std::string>& text);
     void workFocusToggle();
@@ -666,6 +669,10 @@ public:
     void toggleFrontWindowPin();
     // The menu's commands that hand over to other subsystems.
     void showCustomPicker();
+    // Choosing Custom on screen, from the menu, the quick panel or the Custom page: Custom is chosen first
+    // when another mode is, started when it does not run yet, then its picker shown.
+    void openCustomPicker();
+    void startCustomAndPresentPicker();
     // The window picker: from the menus without a caption, from a settings page with one.
     void showPicker();
     void openWindowPicker(const std::optional<std::string>& context);

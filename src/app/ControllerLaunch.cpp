@@ -205,6 +205,9 @@ void Controller::handleWorkspaceEvent(WorkspaceEvent event, const std::optional<
     case WorkspaceEvent::sessionUnlocked:
         screenUnlockedNotice();
         break;
+    case WorkspaceEvent::clockChanged:
+        clockChangedNotice();
+        break;
     default:
         break;
     }
@@ -217,6 +220,10 @@ void Controller::observeDisplaysAndTool() {
         if (live())
             screensChanged();
     }));
+    p.panels.setOwnWindowMovedHandler([this, live](std::uint32_t windowNumber) {
+        if (live())
+            appWindowMoved(windowNumber);
+    });
     app.notificationSubscriptions.push_back(
         p.notifications.observe("local.umbrafold.status", [this, live](const DistributedNotification& n) {
             if (live())

@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
     desktop.useTransferHopProgram("/proc/self/exe");
     nokto::TrayStatusItem tray;
     desktop.useStatusBarItem(tray);
-    nokto::MessageBoxAlerts alerts;
+    nokto::MessageBoxAlerts alerts(&desktop.panels());
     desktop.useButtonAlerts(alerts);
     const nokto::ProcessPeers peers = peersOnDisplay(paths, display);
     nokto::LinuxProgramCopies copies(peers);

@@ -170,8 +170,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
 void Controller::performBlackOutNow() {
     if (isBlackShown())
         return;
-    const WallTime now = m_platform.clock.now();
-    if (now - blackout.dismissedAt < 1) {
+    if (m_platform.clock.uptime() - blackout.dismissedAt < 1) {
         logLine("black out now: skipped, under 1 s after the last wake");
         return;
     }

@@ -157,6 +157,34 @@ TEST_F(SettingsWindowX11Test, SettingsOpenAboveTheBlackAndStayAfterAClientIsRais
     test::run({"import", "-window", "root", shots + "/settings-above-black-after-raise.png"});
 }
 
+// In Away, the first mode, with the black up and nothing touched: "nokto://settings" shows the window,
+// drawn, above the black.
+TEST_F(SettingsWindowX11Test, SettingsOpenedWhileBlackInAwayShowDrawnAboveTheBlack) {
+    TestClient client(red, {40, 60, 300, 700}, "client");
+    ASSERT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(*connection), 150, 300) == red; }));
+    pid = test::ProgramRun::spawn({});
+    ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+    bool blackUp = false;
+    for (int attempt = 0; attempt < 6 && !blackUp; ++attempt) {
+        ASSERT_EQ(open("nokto://blackout"), 0);
+        blackUp = test::waitUntil([&] { return test::rgbAt(test::screenshot(*connection), 150, 300) == black; }, 0.6);
+    }
+    ASSERT_TRUE(blackUp);
+
+    ASSERT_EQ(open("nokto://settings"), 0);
+    std::optional<std::pair<std::string, Geometry>> window;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = settingsWindow()).has_value(); }, 5));
+    const Geometry g = window->second;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const Image shot = test::screenshot(*connection);
+            return drawnPixelsInside(shot, g) > 200 && blackOutside(shot, g);
+        },
+        3))
+        << "the window is drawn and the black stays around it";
+    test::run({"import", "-window", "root", shots + "/settings-opened-while-black.png"});
+}
+
 TEST_F(SettingsWindowX11Test, CtrlPlusGrowsTheWindowOneStepAndCtrlWClosesIt) {
     pid = test::ProgramRun::spawn({});
     ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));

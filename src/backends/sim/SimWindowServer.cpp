@@ -358,8 +358,18 @@ const SimWindowSpec* SimWindowServer::window(std::uint32_t number) const {
 }
 
 void SimWindowServer::moveWindow(std::uint32_t number, const WindowRect& bounds) {
-    if (auto it = m_windows.find(number); it != m_windows.end())
-        it->second.spec.bounds = bounds;
+    const auto it = m_windows.find(number);
+    if (it == m_windows.end())
+        return;
+    const bool moved = !(it->second.spec.bounds == bounds);
+    it->second.spec.bounds = bounds;
+    if (!moved || !m_ownPid || it->second.spec.pid != m_ownPid())
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    m_runLoop.post([this, alive, number] {
+        if (!alive.expired() && *alive.lock() && m_ownWindowMoved)
+            m_ownWindowMoved(number);
+    });
 }
 
 void SimWindowServer::setWindowAlpha(std::uint32_t number, double alpha) {
