@@ -94,7 +94,7 @@ TEST_F(UpdaterComposition, TheStatusMenusUpdateItemInstallsTheOfferedUpdate) {
     desk.runLoop().advanceBy(10);
     const std::optional<MenuItem> item = updateItem();
     ASSERT_TRUE(item.has_value());
-    EXPECT_EQ(item->title, "Update to Nokto 2.0.0 & Relaunch");
+    EXPECT_EQ(item->title, "Update to Nokto 2.0.0 and relaunch");
     ASSERT_TRUE(item->enabled());
     EXPECT_EQ(readAppInfo(tree)->version, "1.0.0") << "an offer waits for the user";
 
