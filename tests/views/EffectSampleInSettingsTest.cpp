@@ -62,6 +62,7 @@ TEST_P(EffectSampleInSettingsTest, TheFocusCardPlaysTheSampleOnTheRendererWhereI
     // Hidden, the focus card rests at its still frame.
     desk.settingsWindow().requestClose();
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     focus = slider() ? slider()->card(slider()->model().focusPosition()) : nullptr;
     ASSERT_NE(focus, nullptr);
     EXPECT_FALSE(focus->isRunning());

@@ -219,6 +219,7 @@ TEST_F(ModePagesRenderTest, FilmsStandStillAndTheirPlaysEndOnceTheWindowCloses) 
 
     desk.settingsWindow().requestClose();
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page shown before goes
     EXPECT_FALSE(model().shown);
     EXPECT_TRUE(model().previews().playing().empty());
     int films = 0;
