@@ -133,7 +133,7 @@ TEST_F(SettingsPagesRenderTest, MorePageScreensFilmRateNoticeAndTheWindowsOwnScr
     fast.name = "Fast";
     fast.refreshRate = 144;
     desk.screens().addScreenInfo(fast);
-    settings::frameRate.write(desk.defaults(), 120);
+    desk.defaults().set("frameRate", Value(std::int64_t{120}));
     render({"more-rate-notice", Page::more, true});
     auto film = [&] { return dynamic_cast<ModeFilmView*>(root->pageBody()->findChild<QWidget*>("film.screensCard")); };
     ASSERT_NE(film(), nullptr);
@@ -163,12 +163,12 @@ TEST_F(SettingsPagesRenderTest, MorePageScreensFilmRateNoticeAndTheWindowsOwnScr
             sentences += label->text().startsWith("Automatic per-screen refresh for 120 Hz: Studio: ");
     EXPECT_EQ(sentences, 2) << "the notice and the readout";
 
-    settings::frameRate.write(desk.defaults(), -1);
+    desk.defaults().set("frameRate", Value(std::int64_t{-1}));
     render({"more-best-rate", Page::more, true});
     EXPECT_EQ(ViewEnvironment::resolve(root->pageBody()).motionFPS, 60) << "the window's own screen, not Fast";
     EXPECT_EQ(ViewEnvironment::resolve(root->pageBody()).hostScreenMaxFPS, 60);
     EXPECT_EQ(root->skyFPS(), 60);
-    settings::frameRate.write(desk.defaults(), 0);
+    desk.defaults().set("frameRate", Value(std::int64_t{0}));
     render({"more-rate-30", Page::more, true});
     EXPECT_EQ(root->skyFPS(), 30);
 }
