@@ -39,6 +39,7 @@ protected:
         testing::writeFixtureTree(tree, {"1.0.0", "10"});
         testing::signTree(tree, testing::testMakerKeyPath());
         fs::create_directories(desk.paths().temporary());
+        desk.programCopies().setTrashFolder(trash);
 
         testing::writeFixtureTree(scratch / "Nokto");
         testing::signTree(scratch / "Nokto", testing::testMakerKeyPath());
@@ -55,6 +56,7 @@ protected:
 
     SimDesktop desk;
     const std::string tree = treeOfExecutable(desk.paths().executable());
+    const std::string trash = desk.paths().home() + "/.local/share/Trash/files";
     const std::string archiveURL = "https://" + *allowedUpdateHosts().begin() + "/Nokto-2.0.0.tar.gz";
     testing::ScratchFolder scratch;
     UpdaterCompositionHost host{desk.paths().executable()};
@@ -79,6 +81,8 @@ TEST_F(UpdaterComposition, TheLaunchCheckInstallsInPlaceAndQuits) {
     EXPECT_EQ(host.exits, std::vector<int>{0});
     EXPECT_EQ(testing::namesIn(fs::path(tree).parent_path()), std::vector<std::string>{"nokto"});
     EXPECT_TRUE(testing::namesIn(desk.paths().temporary()).empty());
+    EXPECT_NE(testing::readFile(trash + "/Nokto/app-info.json").find("1.0.0"), std::string::npos)
+        << "the replaced tree is in the Trash";
 }
 
 // The offer found by the launch's check shows in the status menu; its item installs in place and quits.
