@@ -396,7 +396,8 @@ public:
     void launch() override { m_controller.applicationDidFinishLaunching(); }
 
 private:
-    // The settings window asks the hub through its actions, and shows the updater's and the shortcuts' rows.
+    // The settings window asks the hub through its actions, shows the updater's and the shortcuts' rows, and
+    // draws its effect samples with the program's GPU effects.
     void connectSettingsWindow(ProgramAppWindows& windows) {
         windows.useSettingsActions(m_settingsActions);
         if (Updater* updater = m_own.updater.get()) {
@@ -411,6 +412,8 @@ private:
         }
         if (ProgramStatusItem* statusItem = m_own.statusItem.get())
             windows.useShortcuts(statusItem->shortcuts());
+        if (ProgramGpuEffects* gpu = m_own.gpu.get())
+            windows.useGpuEffects(*gpu);
         connectModePages(windows.modePages());
     }
 

@@ -666,6 +666,7 @@ public:
     void showSettings();
     void showOnboarding();
     void checkForUpdatesFromMenu();
+    void installUpdateFromMenu();
     void toggleFrontWindowPin();
     // The menu's commands that hand over to other subsystems.
     void showCustomPicker();

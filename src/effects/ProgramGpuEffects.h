@@ -16,6 +16,8 @@ public:
 
     // The renderer; none for the rest of the run when it could not be made.
     FXGPU* shared() { return sharedRef().get(); }
+    // Whether effects are drawn by the shared renderer; where it does not run they take the plain drawing.
+    bool runs() { return shared() != nullptr; }
     // The same, for frames that may outlive the program.
     std::shared_ptr<FXGPU> sharedRef();
 

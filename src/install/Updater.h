@@ -80,6 +80,7 @@ public:
     std::optional<std::string> availableVersion() override {
         return m_state.available ? std::optional(m_state.available->version) : std::nullopt;
     }
+    void installAvailableUpdate() override { refreshThenInstall(); }
 
     // The move into the applications folder, offered once a launch through this provider.
     void setMoveToApplications(MoveToApplications* move) { m_moveToApplications = move; }

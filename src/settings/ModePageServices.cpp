@@ -20,9 +20,8 @@ bool isExecutableFile(const std::string& path) {
 
 } // namespace
 
-ModePageServices::ModePageServices(const Platform& platform, std::function<void()> changed)
-    : m_platform(platform), m_changed(std::move(changed)),
-      m_playback(platform.clock, platform.runLoop, platform.defaults, platform.appearance),
+ModePageServices::ModePageServices(const Platform& platform, PreviewPlayback& playback, std::function<void()> changed)
+    : m_platform(platform), m_changed(std::move(changed)), m_playback(playback),
       m_hookCopy(platform.runLoop, [this] { m_changed(); }) {
     InstalledAppCatalog::Services services{platform.workspace, platform.runLoop, platform.clock,
                                            [] { return uiLanguageCode(); },

@@ -27,7 +27,9 @@ class CustomStore;
 // the installed-app scan fills from its queue.
 class ModePageServices {
 public:
-    ModePageServices(const Platform& platform, std::function<void()> changed);
+    // `playback` is the settings model's one record of plays, which the window's closing and the motion
+    // settings reach.
+    ModePageServices(const Platform& platform, PreviewPlayback& playback, std::function<void()> changed);
     ~ModePageServices();
     ModePageServices(const ModePageServices&) = delete;
     ModePageServices& operator=(const ModePageServices&) = delete;
@@ -64,7 +66,7 @@ private:
 
     const Platform& m_platform;
     std::function<void()> m_changed;
-    PreviewPlayback m_playback;
+    PreviewPlayback& m_playback;
     HookCopyState m_hookCopy;
     AppNames* m_names = nullptr;
     mutable std::mutex m_iconsLock;

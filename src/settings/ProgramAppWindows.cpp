@@ -71,7 +71,7 @@ void ProgramAppWindows::watchPreviewMotion() {
 // The mode pages draw again when what they read changes, and the page switch asks for the installed apps.
 void ProgramAppWindows::connectModePages(std::function<CustomStore&()> store) {
     SettingsModel& model = settingsModel();
-    m_modePages = std::make_unique<ModePageServices>(m_platform, [&model] { model.changed(); });
+    m_modePages = std::make_unique<ModePageServices>(m_platform, m_previews, [&model] { model.changed(); });
     m_modePages->customStore = [store = std::move(store)] { return &store(); };
     m_viewContext->modePages = m_modePages.get();
     m_watchedPage = model.page();
@@ -90,6 +90,8 @@ void ProgramAppWindows::useSettingsActions(SettingsActions& actions) {
 }
 
 void ProgramAppWindows::useUpdater(Updater& updater) { m_viewContext->updater = &updater; }
+
+void ProgramAppWindows::useGpuEffects(ProgramGpuEffects& gpu) { m_viewContext->gpuEffects = &gpu; }
 
 void ProgramAppWindows::useShortcuts(ShortcutPreferences& shortcuts) {
     m_viewContext->shortcuts = &shortcuts;

@@ -36,6 +36,7 @@ public:
     void useSettingsActions(SettingsActions& actions);
     void forgetSettingsActions() { useSettingsActions(m_noActions); }
     void useUpdater(Updater& updater);
+    void useGpuEffects(ProgramGpuEffects& gpu);
     void useShortcuts(ShortcutPreferences& shortcuts);
 
     SettingsWindow& settingsWindow() { return *m_settingsWindow; }

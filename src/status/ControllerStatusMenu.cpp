@@ -106,7 +106,7 @@ StatusMenuActions Controller::statusMenuActions() {
     a.showPicker = &Controller::showPicker;
     a.unpinAll = &Controller::unpinAll;
     a.showOnboarding = &Controller::showOnboarding;
-    a.installUpdate = nullptr;
+    a.installUpdate = &Controller::installUpdateFromMenu;
     a.showSettings = &Controller::showSettings;
     a.checkForUpdates = &Controller::checkForUpdatesFromMenu;
     a.quit = &Controller::terminationRequested;

@@ -3,6 +3,7 @@
 #include "backends/sim/SimDesktop.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
+#include "films/PreviewPlayback.h"
 #include "films/view/ModeFilmView.h"
 #include "settings/ModePageServices.h"
 #include "settings/ProgramAppWindows.h"
@@ -206,6 +207,37 @@ TEST_F(ModePagesRenderTest, WhatStaysLitTextsListsAndFilmOnHover) {
 
     render({"lit-tour-video-step", Page::lit, true, true, 0, GuidedTourStep::video});
     EXPECT_FALSE(dimmedUpTo(named("tour.video"), page()));
+}
+
+// The mode pages' films keep their plays in the settings model's one record, so closing the window ends them;
+// and nothing on the closed window moves.
+TEST_F(ModePagesRenderTest, FilmsStandStillAndTheirPlaysEndOnceTheWindowCloses) {
+    render({"lit-film-moving", Page::lit});
+    auto film = [&] { return dynamic_cast<ModeFilmView*>(named("film.videoOnly")); };
+    ASSERT_NE(film(), nullptr);
+    EXPECT_TRUE(film()->isAnimating());
+    viewtest::click(*film(), QPointF(film()->width() / 2.0, film()->height() / 2.0));
+    EXPECT_EQ(model().previews().playing().count("film.videoOnly"), 1u) << "the tap is in the model's record";
+
+    desk.settingsWindow().requestClose();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page shown before goes
+    EXPECT_FALSE(model().shown);
+    EXPECT_TRUE(model().previews().playing().empty());
+    int films = 0;
+    for (const QWidget* widget : root->findChildren<QWidget*>())
+        if (const auto* view = dynamic_cast<const ModeFilmView*>(widget)) {
+            ++films;
+            EXPECT_FALSE(view->isAnimating()) << rawValue(view->kind());
+        }
+    EXPECT_GE(films, 1);
+
+    program->controller().appWindows().openSettingsWindow(std::string("lit"));
+    desk.runLoop().advanceBy(0.3);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model().shown);
+    ASSERT_NE(film(), nullptr);
+    EXPECT_TRUE(film()->isAnimating()) << "shown again, the film moves";
 }
 
 // Two desktop entries of one app, its Flatpak and its package, stored in another case: one chip, named and drawn

@@ -247,7 +247,9 @@ TEST_F(SettingsWindowX11Test, TheTitleBandsButtonsMaximiseRestoreAndClose) {
 
 // The Going dark page as a user reaches it: a click on its sidebar row shows the effect slider, whose card in
 // focus plays its effect, above the chips and the detail panel.
-TEST_F(SettingsWindowX11Test, TheGoingDarkPageShowsTheEffectSlider) {
+// The focus card shows the effect sample: without a compositor nothing has started the shared renderer before,
+// so the sample is what asks for it (and draws on it where it runs, on the plain drawing where it does not).
+TEST_F(SettingsWindowX11Test, TheGoingDarkPageShowsTheEffectSampleOnTheSharedRenderer) {
     std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
         << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "eclipse", "settingsAdvanced": true})";
     pid = test::ProgramRun::spawn({});
@@ -272,6 +274,7 @@ TEST_F(SettingsWindowX11Test, TheGoingDarkPageShowsTheEffectSlider) {
         return drawn > 1500;
     };
     EXPECT_TRUE(test::waitUntil(cardDrawn, 5)) << "no effect card on the Going dark page";
+    EXPECT_TRUE(test::waitUntil([&] { return logged("FXGPU: "); }, 5)) << "the sample did not ask for the renderer";
     test::run({"import", "-window", "root", shots + "/settings-going-dark.png"});
 }
 

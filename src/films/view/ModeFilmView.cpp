@@ -216,7 +216,8 @@ void ModeFilmView::hoverChanged(bool inside, QPointF at) {
 
 void ModeFilmView::showEvent(QShowEvent* event) {
     KitView::showEvent(event);
-    if (motionFull())
+    // A page built while the window is hidden starts no play.
+    if (motionFull() && m_windowShown)
         playAutomatically();
     refresh();
 }

@@ -150,6 +150,7 @@ QWidget* ModePageParts::permissionRow(const QString& message, QWidget* parent) {
 
 QWidget* ModePageParts::film(ModeFilmKind kind, QWidget* parent, double side, double top, double bottom) {
     auto* view = new ModeFilmView(services().playback(), kind);
+    view->setWindowShown(m_pages.m_context.model.shown);
     view->setObjectName(QStringLiteral("film.") + QString::fromLatin1(rawValue(kind).data(), int(rawValue(kind).size())));
     return padded(view, side, top, side, bottom, parent);
 }
