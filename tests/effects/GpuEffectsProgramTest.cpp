@@ -41,9 +41,9 @@ TEST_F(GpuEffectsProgramTest, ADeviceThatNeverFinishesAFrameHoldsTheLaunchAFrame
     desk.gpu().holdCompletions(true);
     desk.gpu().setAvailable(true);
     set("wakeEffect", Value("snap"));
-    const Seconds before = loop().uptime();
     program->launch();
-    EXPECT_LE(loop().uptime() - before, 1.0 / 60 + 1e-9);
+    EXPECT_GT(desk.gpu().longestFruitlessWait(), 0.0);
+    EXPECT_LE(desk.gpu().longestFruitlessWait(), 1.0 / 60 + 1e-9);
     EXPECT_EQ(desk.gpu().waitsWithoutEnd(), 0);
     ASSERT_EQ(framesOfKind(7), 1) << "the prewarming frame, still unfinished";
 

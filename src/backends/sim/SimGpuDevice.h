@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/GpuDevice.h"
-#include "backends/sim/SimRunLoop.h"
+#include "platform/RunLoop.h"
 
 #include <map>
 #include <set>
@@ -27,7 +27,7 @@ public:
         GpuFrameId frame = 0;
     };
 
-    explicit SimGpuDevice(SimRunLoop& runLoop) : m_runLoop(runLoop) {}
+    explicit SimGpuDevice(RunLoop& runLoop) : m_runLoop(runLoop) {}
 
     void setAvailable(bool available) { m_available = available; }
     void setLatency(Seconds latency) { m_latency = latency; }
@@ -44,6 +44,8 @@ public:
     const std::vector<Recorded>& frames() const { return m_frames; }
     // Waits without a time-out on a frame that does not finish: on a real device each one hangs the caller.
     int waitsWithoutEnd() const { return m_waitsWithoutEnd; }
+    // The longest time-out waited in vain on a frame that did not finish in it.
+    Seconds longestFruitlessWait() const { return m_longestFruitlessWait; }
     std::vector<GpuFrameId> pending() const;
     std::size_t liveTargets() const { return m_targets.size(); }
     int starts() const { return m_starts; }
@@ -89,8 +91,9 @@ private:
     // The attached worker whose work is running now, if any.
     WorkerThread* currentWorker() const;
 
-    SimRunLoop& m_runLoop;
+    RunLoop& m_runLoop;
     int m_waitsWithoutEnd = 0;
+    Seconds m_longestFruitlessWait = 0;
     bool m_available = false;
     Seconds m_latency = 0.004;
     double m_gpuMilliseconds = 2.0;
