@@ -152,7 +152,12 @@ struct ProgramProviders {
                                  platform.paths.executable(),
                                  [](const std::string& line) { logLine(line); },
                                  [] { return uiLanguageCode(); },
-                                 relaunchProgram};
+                                 relaunchProgram,
+                                 [] {},
+                                 relaunchedCopyExitStatus,
+                                 [&copies = platform.programCopies](const std::string& tree) {
+                                     return copies.moveToTrash(tree);
+                                 }};
     }
 
     template <class Interface, class Own>

@@ -49,6 +49,8 @@ public:
     void useAppNames(AppNames& names) { m_names = &names; }
     // The icon file of an installed app the last scan found; none for any other.
     std::optional<std::string> iconPath(const std::string& id) const;
+    // Whether the last scan found a desktop entry of this id.
+    bool installed(const std::string& id) const;
 
     // The Custom store and the number of pinned windows, once the program has them.
     std::function<CustomStore*()> customStore = [] { return static_cast<CustomStore*>(nullptr); };
@@ -67,6 +69,7 @@ private:
     AppNames* m_names = nullptr;
     mutable std::mutex m_iconsLock;
     std::map<std::string, std::string> m_icons; // filled by the scan's queue
+    std::map<std::string, std::string> m_entryNames; // likewise
     std::unique_ptr<InstalledAppCatalog> m_catalog;
     SubscriptionId m_catalogObserver = 0;
 };

@@ -40,6 +40,8 @@ TEST(UpdaterComposition, TheLaunchCheckInstallsInPlaceAndQuits) {
     const std::string staleStage = fs::path(tree).parent_path() / ".nokto-update-stage-OLD";
     fs::create_directories(staleStage + "/Nokto");
     fs::create_directories(desk.paths().temporary());
+    const std::string trash = desk.paths().home() + "/.local/share/Trash/files";
+    desk.programCopies().setTrashFolder(trash);
 
     testing::ScratchFolder scratch;
     testing::writeFixtureTree(scratch / "Nokto");
@@ -71,6 +73,8 @@ TEST(UpdaterComposition, TheLaunchCheckInstallsInPlaceAndQuits) {
     EXPECT_EQ(host.exits, std::vector<int>{0});
     EXPECT_EQ(testing::namesIn(fs::path(tree).parent_path()), std::vector<std::string>{"nokto"});
     EXPECT_TRUE(testing::namesIn(desk.paths().temporary()).empty());
+    EXPECT_NE(testing::readFile(trash + "/Nokto/app-info.json").find("1.0.0"), std::string::npos)
+        << "the replaced tree is in the Trash";
 }
 
 } // namespace

@@ -98,6 +98,13 @@ TEST_P(CustomPickerX11Test, ThePickerOutlinesBothClientsAndAVanishedOneGoesBlack
     ASSERT_TRUE(picker->handleKey(KeyCode::returnKey, 0));
     EXPECT_TRUE(test::waitUntil([&] { return pixel(300, 330) == black && pixel(800, 330) == green; }))
         << "the vanished client is black, the other lit";
+    // Its window manager's title bar goes with it; the other's stays.
+    XConnection& x = desktop->connection();
+    const auto extents = x.cardinals(left.window(), x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    ASSERT_TRUE(extents && extents->size() == 4 && (*extents)[2] > 0) << "openbox gives a title bar";
+    const int titleY = 150 - int((*extents)[2]) / 2;
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(300, titleY) == black; })) << "the vanished client's title bar";
+    EXPECT_NE(pixel(800, titleY), black) << "the other client's title bar";
     shot("custom-after-done");
 }
 

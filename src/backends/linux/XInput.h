@@ -22,15 +22,16 @@ class XKeyboardLayout;
 // grab and without taking anything from other programs; their arrival times are kept per event type.
 // Hot keys grab physical keys (platform/PhysicalKeys.h), so a chord stays on its key whatever the layout;
 // the server's detectable auto-repeat lets a held chord fire once.
-// Idle time falls back to the MIT-SCREEN-SAVER extension for types not seen since start. Input the server
-// gets without raw events is found whenever idle time is read: a pointer that moved without raw motion (a
-// warp, an absolute move some servers leave out of them) is a mouse move, found by looking at the pointer
-// (every tenth of a second while followed closely, as a step of the black asks for it anyway; about once
-// a second while followed loosely, and then dated when asked, up to a second late, with the answer taken a
-// step later from a `PointerProbe` so that no one waits for it); an idle counter that
-// restarted without any raw event (remote desktops, some tablets) a key, found by the server's idle-time
-// alarm (`XIdleAlarm`), whose notice that no raw event explains starts asking for the counter for as long
-// as such input goes on. Without the alarm the counter is asked at every read. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
+// Idle time falls back to the MIT-SCREEN-SAVER extension for types not seen since start, and only where
+// no raw events arrive at all is the server's idle counter the input: it also restarts when a player keeps
+// the screen on (a screen-saver reset), when the displays' power changes or the screen saver's suspension
+// ends, none of which is the user. Input the server gets without raw events is found whenever idle time
+// is read: a pointer that moved without raw motion (a warp, an absolute move some servers leave out of
+// them) is a mouse move, found by looking at the pointer (every tenth of a second while followed closely,
+// as a step of the black asks for it anyway; about once a second while followed loosely, and then dated
+// when asked, up to a second late, with the answer taken a step later from a `PointerProbe` so that no
+// one waits for it), and at once when the server's idle-time alarm (`XIdleAlarm`) tells of input that no
+// raw event explains; a restarted counter with the pointer in its place counts as nothing. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
 // has no secure keyboard mode and needs no permission to watch keys, so input is never secure and always
 // trusted.
 class XInput final : public Input {
@@ -81,7 +82,6 @@ private:
     struct Followed {
         Seconds checkedAt = -1;
         std::optional<RootPoint> pointer;
-        std::optional<Seconds> inputAt; // the last input as the screen saver's idle counter dates it
     };
 
     void handleEvent(const xcb_generic_event_t& event);
@@ -92,9 +92,8 @@ private:
     // Judges the probe's answer once it came (or gave up on it).
     void takeProbedPointer(Seconds now) const;
     void forgetProbedCheck() const;
-    // What the pointer and idle counter answered at one check says of input without raw events.
-    void judgeFollowedInput(Seconds now, Seconds previousCheck, const std::optional<RootPoint>& pointer,
-                            const std::optional<Seconds>& idle) const;
+    // What the pointer answered at one check says of input without raw events.
+    void judgeFollowedInput(Seconds now, Seconds previousCheck, const std::optional<RootPoint>& pointer) const;
     void followNoticedInput() const;
     void countInputWithoutRawEvents(InputEventType type, Seconds at) const;
     // Keeps a pointer answer for the rest of the step and as the place later input is compared with.

@@ -90,6 +90,9 @@ public:
         sync();
     }
 
+    // As wide as the page column gives it, however narrow.
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
 protected:
     QSizeF idealSize() const override { return {600, m_height}; }
 
@@ -236,6 +239,8 @@ public:
         m_highlight.set(m_owner.m_model.focusPosition(), Animation(chipSpring), now(), environment().reduceMotion);
         update();
     }
+
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
 protected:
     QSizeF idealSize() const override { return {600, 32}; }
