@@ -2,9 +2,10 @@
 // window, X11 for the windows themselves.
 //
 // Elements. An application element is a process id. Its "AXWindows" are the X11 client windows of that
-// process (_NET_CLIENT_LIST and _NET_WM_PID); a window's frame, title, position and raise come from X11
-// (its position and size are the window as the user sees it, title bar included, as the window list has
-// it), and its children from the app's AT-SPI frame of the same title (or its only frame, or the one whose
+// process (_NET_CLIENT_LIST and _NET_WM_PID), its "AXChildren" the children of the process's AT-SPI
+// applications (empty when it registered none or shows nothing in them); a window's frame, title, position and
+// raise come from X11 (its position and size are the window as the user sees it, title bar included, as the
+// window list has it), and its children from the app's AT-SPI frame of the same title (or its only frame, or the one whose
 // extents match best). Everything below is an AT-SPI object (bus name and path). An application's
 // "AXFocusedUIElement" is the object of the process that last gained the keyboard focus, as the apps' focus
 // events told it (AtSpiFocusWatch); an app that sent none has no focused element.
@@ -617,10 +618,31 @@ struct AtSpiAccessibility::State {
                 read.values.push_back(windows.front());
             else if (name == "AXFocusedUIElement")
                 read.values.push_back(focusedElement(pid, timeout));
-            else
+            else if (name == "AXChildren") {
+                bool timedOut = false;
+                std::vector<AXElement> children = accessibleChildren(pid, timeout, timedOut);
+                if (timedOut)
+                    return {AXStatus::cannotComplete, {}};
+                read.values.push_back(std::move(children));
+            } else
                 read.values.push_back(std::monostate{});
         }
         return read;
+    }
+
+    // The children of the process's own AT-SPI applications (its frames); none when the process shows no
+    // accessible object at all.
+    std::vector<AXElement> accessibleChildren(pid_t pid, Seconds timeout, bool& timedOut) {
+        std::vector<AXElement> children;
+        if (!connected())
+            return children;
+        for (const ObjectRef& app : appsOf(pid, timeout, timedOut)) {
+            auto replies = batch({methodCall(app, accessibleInterface, "GetChildren")}, timeout);
+            timedOut = timedOut || replies[0].timedOut;
+            for (const ObjectRef& c : replyObjects(replies[0]))
+                children.push_back(intern({Kind::object, pid, 0, c}));
+        }
+        return children;
     }
 
     AXRead readWindow(const ElementRef& e, const std::vector<std::string>& names, Seconds timeout) {

@@ -532,14 +532,10 @@ int EwmhWindowList::restack(std::uint32_t windowNumber, std::uint32_t stackMode)
     if (!m_connection.isConnected())
         return restackUnsupported;
     xcb_connection_t* c = m_connection.raw();
-    // A window that is gone answers with the server's error, which the caller logs.
-    xcb_generic_error_t* error = nullptr;
-    free(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, windowNumber), &error));
-    if (error) {
-        const int code = error->error_code;
-        free(error);
-        return code;
-    }
+    // A window that is gone answers the attributes request with the server's error, which the caller logs.
+    // The request to the window manager goes out behind it at once, so the whole costs one round trip; a
+    // message about a gone window is ignored by the window manager.
+    const xcb_get_window_attributes_cookie_t exists = xcb_get_window_attributes(c, windowNumber);
     // Source 2: a pager-like tool asks, which window managers honour; no sibling, the given detail. The
     // focus stays where it is, unlike an activation.
     xcb_client_message_event_t message{};
@@ -550,10 +546,12 @@ int EwmhWindowList::restack(std::uint32_t windowNumber, std::uint32_t stackMode)
     message.data.data32[0] = 2;
     message.data.data32[1] = XCB_WINDOW_NONE;
     message.data.data32[2] = stackMode;
-    error = xcb_request_check(
-        c, xcb_send_event_checked(c, 0, m_connection.root(),
-                                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                                  reinterpret_cast<const char*>(&message)));
+    // Sent to the root window, which always exists: nothing to wait for.
+    xcb_send_event(c, 0, m_connection.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    xcb_generic_error_t* error = nullptr;
+    free(xcb_get_window_attributes_reply(c, exists, &error));
     if (error) {
         const int code = error->error_code;
         free(error);

@@ -138,7 +138,28 @@ Point XInput::pointerLocation() const {
     if (!pointer)
         return {};
     notePointerAnswer(RootPoint{double(pointer->root_x), double(pointer->root_y)}, now);
+    noteButtonsAnswer(pointer->mask, now);
     return *m_pointerAnswer;
+}
+
+bool XInput::isLeftButtonDown() const {
+    if (!m_connection.isConnected())
+        return false;
+    const Seconds now = m_clock.uptime();
+    if (!(m_buttonsAnswer && now >= m_buttonsAnsweredAt && now - m_buttonsAnsweredAt < answerKept)) {
+        xcb_connection_t* c = m_connection.raw();
+        auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
+        if (!pointer)
+            return false;
+        notePointerAnswer(RootPoint{double(pointer->root_x), double(pointer->root_y)}, now);
+        noteButtonsAnswer(pointer->mask, now);
+    }
+    return (*m_buttonsAnswer & XCB_BUTTON_MASK_1) != 0;
+}
+
+void XInput::noteButtonsAnswer(std::uint16_t mask, Seconds at) const {
+    m_buttonsAnswer = mask;
+    m_buttonsAnsweredAt = at;
 }
 
 void XInput::notePointerAnswer(const RootPoint& position, Seconds at) const {
@@ -250,6 +271,7 @@ void XInput::followInputWithoutRawEvents() const {
         if (auto reply = own(xcb_query_pointer_reply(c, pointerAsked, nullptr))) {
             pointer = RootPoint{double(reply->root_x), double(reply->root_y)};
             notePointerAnswer(*pointer, now);
+            noteButtonsAnswer(reply->mask, now);
         }
     }
     if (askIdle) {

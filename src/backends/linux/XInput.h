@@ -60,6 +60,7 @@ public:
 
     bool isSecureInputEnabled() const override { return false; }
     bool isTrusted() const override { return true; }
+    bool isLeftButtonDown() const override;
 
     // Whether raw events are being received (XInput 2.1 or later answered).
     bool hasRawEvents() const { return m_rawEvents; }
@@ -158,6 +159,10 @@ private:
     mutable std::optional<Point> m_pointerAnswer;
     mutable std::optional<RootPoint> m_pointerRootAnswer;
     mutable Seconds m_pointerAnsweredAt = 0;
+    // The buttons held at the pointer's last answer (the core protocol's key-and-button mask).
+    mutable std::optional<std::uint16_t> m_buttonsAnswer;
+    mutable Seconds m_buttonsAnsweredAt = 0;
+    void noteButtonsAnswer(std::uint16_t mask, Seconds at) const;
     SubscriptionId m_listener = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -352,6 +352,11 @@ std::uint32_t SimWindowServer::addWindow(const SimWindowSpec& spec) {
     return number;
 }
 
+void SimWindowServer::addWindowNumbered(std::uint32_t number, const SimWindowSpec& spec) {
+    m_windows.insert_or_assign(number, ForeignWindow{spec, {}, {}});
+    stackAtFront(number);
+}
+
 const SimWindowSpec* SimWindowServer::window(std::uint32_t number) const {
     auto it = m_windows.find(number);
     return it == m_windows.end() ? nullptr : &it->second.spec;

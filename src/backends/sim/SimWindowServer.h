@@ -129,8 +129,10 @@ public:
         m_ownWindowMoved = std::move(handler);
     }
 
-    // Other apps' windows. Numbers are shared with our panels and never reused.
+    // Other apps' windows. Numbers are shared with our panels and never reused by `addWindow`.
     std::uint32_t addWindow(const SimWindowSpec& spec);
+    // A window given a number that an earlier, closed window had, as the X server hands numbers out again.
+    void addWindowNumbered(std::uint32_t number, const SimWindowSpec& spec);
     const SimWindowSpec* window(std::uint32_t number) const;
     void moveWindow(std::uint32_t number, const WindowRect& bounds);
     void setWindowAlpha(std::uint32_t number, double alpha);
