@@ -6,7 +6,7 @@
 #include "common/AccessibilitySwitchCommand.h"
 #include "common/Localization.h"
 #include "common/Log.h"
-#include "platform/AccessibilitySwitch.h"
+#include "platform/Accessibility.h"
 #include "platform/ButtonAlerts.h"
 #include "settings/AppWindows.h"
 #include "status/StatusItem.h"
@@ -30,7 +30,7 @@ void Controller::askAccessibilityPermission() {
         dismiss("asking for Accessibility permission");
     logLine("asking for Accessibility permission: switching the desktop's accessibility on");
     std::weak_ptr<bool> alive = lifetime();
-    accessibilitySwitch().switchOn([alive, this](const AccessibilitySwitchOutcome& outcome) {
+    m_platform.accessibility.switchOn([alive, this](const AccessibilitySwitchOutcome& outcome) {
         const auto live = alive.lock();
         if (live && *live)
             accessibilitySwitched(outcome);

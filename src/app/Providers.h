@@ -3,7 +3,6 @@
 namespace nokto {
 
 class AccessibilityActions;
-class AccessibilitySwitch;
 class Appearance;
 class ActivityMonitor;
 class AppWindows;
@@ -35,8 +34,6 @@ struct Providers {
     Appearance* appearance = nullptr;
     // The quick panel the status item opens.
     QuickPanel* quickPanel = nullptr;
-    // The desktop's accessibility switch that "Allow…" turns on; main passes the real desktop's.
-    AccessibilitySwitch* accessibilitySwitch = nullptr;
 };
 
 } // namespace nokto

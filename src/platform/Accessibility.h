@@ -52,6 +52,13 @@ struct AXHit {
     AXElement element;
 };
 
+// How turning the desktop's accessibility on ended: whether it reads as on afterwards, and what went wrong on
+// the way (empty when nothing did).
+struct AccessibilitySwitchOutcome {
+    bool on = false;
+    std::string problem;
+};
+
 // Other apps' accessibility trees. Every call blocks for at most its time-out and is safe from any thread;
 // the walks call it on the accessibility queue.
 //
@@ -71,6 +78,12 @@ public:
     // Whether the desktop has its accessibility switched on, as the service last announced it. Asks
     // nothing, so it may be read as often as needed, from any thread.
     virtual bool isEnabled() const = 0;
+
+    // Turns the desktop's accessibility on, as the person asked ("Allow…"): the service is started where it
+    // does not run, switched on and read again. `done` is told once, on the main thread.
+    virtual void switchOn(std::function<void(AccessibilitySwitchOutcome)> done) {
+        done({false, "the desktop's accessibility cannot be switched on here"});
+    }
 
     // The element of a running app; its "AXWindows" are the app's top-level windows.
     virtual AXElement applicationElement(pid_t pid) = 0;

@@ -40,8 +40,6 @@ VelmMode activeMode(bool workFocusOn, const Defaults& d) {
 
 } // namespace
 
-void Controller::showCustomPicker() { appWindows().openCustomPicker(); }
-
 void Controller::blackOutKeptOnceFromMenu(std::optional<std::uint32_t> windowNumber) {
     blackOutKeptFromMenu(windowNumber, BlackOutScope::thisTime);
 }
@@ -107,7 +105,7 @@ StatusMenuActions Controller::statusMenuActions() {
     a.showPicker = &Controller::showPicker;
     a.unpinAll = &Controller::unpinAll;
     a.showOnboarding = &Controller::showOnboarding;
-    a.installUpdate = nullptr;
+    a.installUpdate = &Controller::installUpdateFromMenu;
     a.showSettings = &Controller::showSettings;
     a.checkForUpdates = &Controller::checkForUpdatesFromMenu;
     a.quit = &Controller::terminationRequested;

@@ -2,8 +2,6 @@
 
 #include "app/ShellFixture.h"
 
-#include "backends/sim/SimAccessibilitySwitch.h"
-
 #include "status/ProgramStatusItem.h"
 #include "status/QuickPanel.h"
 
@@ -37,13 +35,11 @@ protected:
         }
         Seconds lastClosedAt() const override { return closedAt; }
     } quickPanel{desk.runLoop()};
-    SimAccessibilitySwitch accessSwitch{desk.accessibility(), desk.runLoop()};
 
     Providers recordingProviders() override {
         Providers p = ShellFixture::recordingProviders();
         p.statusItem = nullptr;
         p.quickPanel = &quickPanel;
-        p.accessibilitySwitch = &accessSwitch;
         return p;
     }
 

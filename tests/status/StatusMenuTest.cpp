@@ -303,7 +303,7 @@ TEST_F(StatusMenuTest, AllowFromTheMenuSwitchesTheDesktopsAccessibilityOn) {
     ASSERT_TRUE(tray().choose(allow));
     loop().advanceBy(0.5);
     EXPECT_FALSE(c().isBlackShown()) << "the black is lifted before asking";
-    EXPECT_EQ(accessSwitch.requests(), 1);
+    EXPECT_EQ(desk.accessibility().switchRequests(), 1);
     EXPECT_TRUE(desk.accessibility().isEnabled());
     EXPECT_TRUE(logged("permission: the desktop's accessibility is on"));
     EXPECT_EQ(tray().face(), StatusIconFace::active) << "the icon follows at once";
@@ -311,13 +311,13 @@ TEST_F(StatusMenuTest, AllowFromTheMenuSwitchesTheDesktopsAccessibilityOn) {
 
     c().askAccessibilityPermission();
     loop().advanceBy(0.5);
-    EXPECT_EQ(accessSwitch.requests(), 1) << "already on: not asked again";
+    EXPECT_EQ(desk.accessibility().switchRequests(), 1) << "already on: not asked again";
 
     desk.accessibility().setEnabled(false);
-    accessSwitch.setSwitchable(false);
+    desk.accessibility().setSwitchable(false);
     c().performStatusAction(StatusPopoverAction::of(StatusPopoverAction::Kind::allowAccessibility));
     loop().advanceBy(0.5);
-    EXPECT_EQ(accessSwitch.requests(), 2);
+    EXPECT_EQ(desk.accessibility().switchRequests(), 2);
     EXPECT_TRUE(logged("permission: the desktop's accessibility could not be switched on (the accessibility bus did "
                        "not answer); it is turned on by: gdbus call --session --dest org.a11y.Bus"));
     ASSERT_EQ(desk.buttonAlerts().asked().size(), 1u);

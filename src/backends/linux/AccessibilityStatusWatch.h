@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "platform/AccessibilitySwitch.h"
+#include "platform/Accessibility.h"
 
 #include <atomic>
 #include <functional>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/Accessibility.h"
-#include "platform/AccessibilitySwitch.h"
 
 #include <memory>
 
@@ -13,7 +12,7 @@ class AtSpiFocusWatch;
 
 // Other apps' accessibility over AT-SPI2 (the accessibility bus, reached through the session bus), joined
 // with X11 for windows. See AtSpiAccessibility.cpp for the role table and what each attribute reads.
-class AtSpiAccessibility final : public Accessibility, public AccessibilitySwitch {
+class AtSpiAccessibility final : public Accessibility {
 public:
     explicit AtSpiAccessibility(XConnection& connection);
     ~AtSpiAccessibility() override;

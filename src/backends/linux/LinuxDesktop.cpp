@@ -98,8 +98,6 @@ bool LinuxDesktop::isConnected() const { return m_connection->isConnected(); }
 
 void LinuxDesktop::useTransferHopProgram(std::string program) { m_http->setHopProgram(std::move(program)); }
 
-AccessibilitySwitch& LinuxDesktop::accessibilitySwitch() { return *m_accessibility; }
-
 Platform LinuxDesktop::platform() {
     return Platform{*m_runLoop, *m_runLoop, *m_screens, *m_windowList, *m_panels, *m_input,
                     *m_workspace, *m_defaults, *m_notifications, *m_paths, *m_appearance,

@@ -9,7 +9,6 @@
 namespace nokto {
 
 class AtSpiAccessibility;
-class AccessibilitySwitch;
 class CurlHttp;
 class DBusNotifications;
 class DisplayIdleLocks;
@@ -49,8 +48,6 @@ public:
     XConnection& connection() { return *m_connection; }
     QtRunLoop& runLoop() { return *m_runLoop; }
     XPanels& panels() { return *m_panels; }
-    // The desktop's accessibility switch, which the program turns on when the person asks.
-    AccessibilitySwitch& accessibilitySwitch();
     // The tray icon the program shows (a view of its own); until one is given, the program has none.
     void useStatusBarItem(StatusBarItem& item) { m_statusBarItem = &item; }
     // The alert windows (a view of their own) and the running copies (which need the instance lock's

@@ -65,6 +65,7 @@ void SimAccessibility::loadApp(pid_t pid, const nlohmann::json& fixture) {
     for (AXElement w : windows)
         m_nodes[appID - 1].children.push_back(w.id);
     m_nodes[appID - 1].attributes["AXWindows"] = windows;
+    m_nodes[appID - 1].attributes["AXChildren"] = windows;
     if (fixture.contains("enhancedUserInterface"))
         m_nodes[appID - 1].attributes["AXEnhancedUserInterface"] = jsonValue(fixture["enhancedUserInterface"]);
     if (!windows.empty())
@@ -202,6 +203,15 @@ void SimAccessibility::setEditable(AXElement element, std::optional<bool> editab
 void SimAccessibility::setValueSettable(AXElement element, bool settable) {
     if (Node* n = node(element))
         n->valueSettable = settable;
+}
+
+void SimAccessibility::switchOn(std::function<void(AccessibilitySwitchOutcome)> done) {
+    ++m_switchRequests;
+    m_runLoop.post([this, done = std::move(done)] {
+        if (m_switchable)
+            m_enabled = true;
+        done({m_enabled, m_enabled ? "" : "the accessibility bus did not answer"});
+    });
 }
 
 AXElement SimAccessibility::applicationElement(pid_t pid) {

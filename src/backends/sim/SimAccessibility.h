@@ -51,6 +51,10 @@ public:
     void setTrusted(bool trusted) { m_trusted = trusted; }
     // The desktop switching its accessibility on or off.
     void setEnabled(bool enabled) { m_enabled = enabled; }
+    // Whether a request to switch accessibility on is granted (it is, a step later, as the desktop's service
+    // answers over the bus); refused, the switch stays off and the answer says why.
+    void setSwitchable(bool switchable) { m_switchable = switchable; }
+    int switchRequests() const { return m_switchRequests; }
     // Where the keyboard focus of the app `pid` is: its application element's "AXFocusedUIElement"; no
     // element: the app answers with nothing.
     void setFocusedElement(pid_t pid, AXElement element);
@@ -65,6 +69,7 @@ public:
 
     bool isTrusted() override { return m_trusted; }
     bool isEnabled() const override { return m_enabled; }
+    void switchOn(std::function<void(AccessibilitySwitchOutcome)> done) override;
     AXElement applicationElement(pid_t pid) override;
     AXRead readAttributes(AXElement element, const std::vector<std::string>& names, Seconds timeout) override;
     AXHit elementAtPoint(AXElement application, WindowPoint point, Seconds timeout) override;
@@ -116,6 +121,8 @@ private:
     std::function<void(AXElement, WindowPoint)> m_positionObserver;
     bool m_trusted = true;
     bool m_enabled = true;
+    bool m_switchable = true;
+    int m_switchRequests = 0;
     int m_reads = 0;
 };
 
