@@ -261,7 +261,7 @@ void connectSettingsStatus(Controller& c, SettingsStatusWindows& windows) {
         const Platform& platform = c.platform();
         StatsFigures f;
         f.hero = heroStateFor(c.isBlackShown(), settings::enabled.read(platform.defaults),
-                                platform.accessibility.isEnabled());
+                              platform.accessibility.isEnabled() || !readsOtherAppsElements(platform.defaults));
         const WallTime now = platform.clock.now();
         f.restedToday = restedSecondsTodayNow(platform.defaults, now, c.blackout.restedFrom);
         f.restedTotal = restedSecondsTotalNow(platform.defaults, now, c.blackout.restedFrom);

@@ -20,6 +20,10 @@ double clampForCast(double d) {
 
 bool effectiveVideoOnly(const Defaults& defaults) { return settings::videoOnly.read(defaults); }
 
+bool readsOtherAppsElements(const Defaults& defaults) {
+    return settings::spotlight.read(defaults) || effectiveVideoOnly(defaults);
+}
+
 bool effectiveShowKeptWindowPill(const Defaults& defaults) {
     return settings::showKeptWindowPill.read(defaults);
 }

@@ -17,6 +17,10 @@ namespace nokto {
 // users work with. Like the table, they read the store on every call and cache nothing.
 
 bool effectiveVideoOnly(const Defaults& defaults);
+// Whether what the person chose reads other apps' element trees, the one thing that needs the desktop's
+// accessibility here: Follow the mouse, and the video finder when only the video stays lit. Custom, Work
+// Focus and the keys read the window list and the keyboard, which need no accessibility.
+bool readsOtherAppsElements(const Defaults& defaults);
 bool effectiveShowKeptWindowPill(const Defaults& defaults);
 // True when a click lights the window under the pointer, false when hovering does.
 bool followOnClick(const Defaults& defaults);

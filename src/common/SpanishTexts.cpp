@@ -1802,6 +1802,9 @@ constexpr TextPair table[] = {
      "No se pudo activar la accesibilidad"},
     {"Run this command in a terminal, then try again:",
      "Ejecuta esta orden en una terminal y vuelve a intentarlo:"},
+    // Only Follow and the video finder read other apps' element trees here.
+    {"Allow Accessibility for Follow and finding videos",
+     "Permitir Accesibilidad para Seguir y encontrar videos"},
     // The tray and the top panel where the other system has its menu bar.
     {"Show in the tray",
      "Mostrar en la bandeja"},

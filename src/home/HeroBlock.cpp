@@ -225,7 +225,7 @@ QWidget* compactHero(SettingsViewContext& context, const Metrics& m, double cont
         auto* permission = new QWidget(texts);
         QBoxLayout* permissionLayout = narrow ? static_cast<QBoxLayout*>(home::vstack(permission, m, 12))
                                               : static_cast<QBoxLayout*>(home::hstack(permission, m, 12));
-        permissionLayout->addWidget(home::wrapped(home::tr("Allow Accessibility for Custom, Work Focus and Follow"), 12,
+        permissionLayout->addWidget(home::wrapped(home::tr("Allow Accessibility for Follow and finding videos"), 12,
                                                   QFont::Normal, NightPalette::textTertiary(),
                                                   narrow ? textWidth : textWidth - 80, m, permission),
                                     narrow ? 0 : 1);

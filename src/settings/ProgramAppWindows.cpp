@@ -6,6 +6,7 @@
 #include "common/CoveredScreens.h"
 #include "common/Localization.h"
 #include "common/Log.h"
+#include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
 #include "status/ShortcutPreferences.h"
 
@@ -232,7 +233,9 @@ void ProgramAppWindows::refreshModel() {
     model.publish(model.trusted, actions.trusted());
     model.publish(model.loginEnabled, m_loginItem.enabled());
     model.publish(model.plain, actions.prefersPlainSurfaces());
-    model.publish(model.hero, heroStateFor(black, settings::enabled.read(m_platform.defaults), model.trusted));
+    // The hero asks for accessibility only where what the person chose reads other apps' element trees.
+    const bool accessibilityMet = model.trusted || !readsOtherAppsElements(m_platform.defaults);
+    model.publish(model.hero, heroStateFor(black, settings::enabled.read(m_platform.defaults), accessibilityMet));
     model.publish(model.status, SettingsStatus{actions.videoNotFound(), actions.videoPageLit()});
     const bool hidden = actions.menuIconHidden();
     if (hidden != model.iconHidden)

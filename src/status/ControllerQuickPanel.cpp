@@ -50,10 +50,7 @@ StatusPopoverMode selectedMode(bool workFocusOn, const Defaults& d) {
 
 bool Controller::quickPanelNeedsAccessibility() const {
     const Defaults& d = m_platform.defaults;
-    if (m_platform.accessibility.isEnabled())
-        return false;
-    // Custom and Work Focus read only the window list and the keys.
-    return settings::spotlight.read(d) || effectiveVideoOnly(d);
+    return !m_platform.accessibility.isEnabled() && readsOtherAppsElements(d);
 }
 
 StatusPopoverSnapshot Controller::statusSnapshot() {

@@ -3,6 +3,7 @@
 #include "app/Controller.h"
 #include "common/Localization.h"
 #include "common/Log.h"
+#include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
 #include "status/RestedTime.h"
 #include "status/StatusIconLook.h"
@@ -74,8 +75,13 @@ std::function<void()> ProgramStatusItem::hubCommand(std::function<void(Controlle
     };
 }
 
+// The icon asks for accessibility only where what the person chose reads other apps' element trees.
+bool ProgramStatusItem::accessibilityMet() const {
+    return m_platform.accessibility.isEnabled() || !readsOtherAppsElements(m_platform.defaults);
+}
+
 void ProgramStatusItem::refreshStatusIcon() {
-    m_iconTrusted = m_platform.accessibility.isEnabled();
+    m_iconTrusted = accessibilityMet();
     const std::size_t pinned = hubAlive() && m_controller->keep.pins ? m_controller->keep.pins->ids().size() : 0;
     const StatusIconLook look =
         StatusIconLook::of(m_iconTrusted, settings::enabled.read(m_platform.defaults), pinned);
@@ -85,7 +91,7 @@ void ProgramStatusItem::refreshStatusIcon() {
 
 // Asked every second: the announced switch costs no request to the accessibility service.
 void ProgramStatusItem::followTrustState() {
-    if (m_platform.accessibility.isEnabled() != m_iconTrusted)
+    if (accessibilityMet() != m_iconTrusted)
         refreshStatusIcon();
 }
 

@@ -53,6 +53,7 @@ public:
 
 private:
     bool hubAlive() const;
+    bool accessibilityMet() const;
     // A hub command for a shortcut: nothing once the item or the hub is gone.
     std::function<void()> hubCommand(std::function<void(Controller&)> command);
 

@@ -2,6 +2,8 @@
 #include "common/SettingsTable.h"
 #include "films/PreviewPlayback.h"
 #include "platform/Input.h"
+#include "platform/StatusBarItem.h"
+#include "settings/HeroState.h"
 #include "settings/ProgramAppWindows.h"
 
 #include <filesystem>
@@ -61,6 +63,40 @@ TEST_F(SettingsWindowInProgramTest, OpeningTwiceKeepsOneWindowTimerAndWatchAndCl
     open();
     EXPECT_EQ(window().createCount(), 1) << "the window is kept and shown again";
     EXPECT_TRUE(window().isVisible());
+}
+
+// With the desktop's accessibility off, the hero and the tray icon ask for it only while something chosen
+// reads other apps' element trees (Follow the mouse, lighting only the video); Away and Custom without
+// those, and Work Focus, need nothing.
+TEST_F(SettingsWindowInProgramTest, TheHeroAndTheIconAskForAccessibilityOnlyWhereOtherAppsTreesAreRead) {
+    struct Case {
+        const char* name;
+        bool spotlight;
+        bool focusMode;
+        bool videoOnly;
+        bool enabled;
+        HeroState hero;
+        StatusIconFace face;
+    };
+    const Case cases[] = {
+        {"Away, whole windows", false, false, false, false, HeroState::ready, StatusIconFace::active},
+        {"Custom, whole windows", false, true, false, false, HeroState::ready, StatusIconFace::active},
+        {"Away, only the video", false, false, true, false, HeroState::permission, StatusIconFace::needsAccess},
+        {"Follow the mouse", true, false, false, false, HeroState::permission, StatusIconFace::needsAccess},
+        {"Follow the mouse, switched on", true, false, false, true, HeroState::ready, StatusIconFace::active},
+    };
+    open();
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        desk.defaults().set("spotlight", Value(each.spotlight));
+        desk.defaults().set("focusMode", Value(each.focusMode));
+        desk.defaults().set("videoOnly", Value(each.videoOnly));
+        desk.accessibility().setEnabled(each.enabled);
+        loop().advanceBy(1.5);
+        c().appWindows().syncSettingsStatus();
+        EXPECT_EQ(model().hero, each.hero);
+        EXPECT_EQ(desk.statusBarItem().face(), each.face);
+    }
 }
 
 TEST_F(SettingsWindowInProgramTest, OnboardingRestartsTheTourOnHomeAndLeavingItsPageEndsIt) {

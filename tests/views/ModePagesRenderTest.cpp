@@ -298,7 +298,7 @@ TEST_F(ModePagesRenderTest, AlertsListIsDimmedAndDeafWhileMessagesDoNotWake) {
     EXPECT_DOUBLE_EQ(dim->opacity(), 0.4);
     EXPECT_FALSE(list->isEnabled());
     EXPECT_EQ(qobject_cast<QBoxLayout*>(list->layout())->direction(), QBoxLayout::TopToBottom);
-    EXPECT_EQ(permissionLayout(), std::nullopt) << "the badge note needs new messages on";
+    EXPECT_EQ(permissionLayout(), std::nullopt);
     EXPECT_EQ(filmKinds(), std::vector<std::string>{"news"});
     QWidget* header = named("alerts.hookSetup.header");
     ASSERT_NE(header, nullptr);
@@ -312,7 +312,7 @@ TEST_F(ModePagesRenderTest, AlertsListIsDimmedAndDeafWhileMessagesDoNotWake) {
     EXPECT_EQ(list->graphicsEffect(), nullptr);
     EXPECT_TRUE(list->isEnabled());
     EXPECT_EQ(qobject_cast<QBoxLayout*>(list->layout())->direction(), QBoxLayout::LeftToRight);
-    EXPECT_TRUE(shows("Needs Accessibility to read the badges on the dock or panel."));
+    EXPECT_EQ(permissionLayout(), std::nullopt) << "badges come over the session bus: no accessibility note";
     EXPECT_TRUE(showsStarting("Off by default. Calmly lights your AI app or terminal when connected via the zero-token"));
 
     settings::newsRevealsApp.write(defaults(), false);

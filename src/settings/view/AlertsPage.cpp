@@ -7,7 +7,6 @@
 #include "settings/view/AlertRows.h"
 #include "settings/view/HookSetupPanel.h"
 #include "settings/view/ModePageParts.h"
-#include "ui/Divider1.h"
 #include "ui/Localizable.h"
 #include "ui/NightPalette.h"
 #include "ui/Row.h"
@@ -70,11 +69,8 @@ QWidget* AlertsPage::wakeMeForBlock(QWidget* parent) {
     }
     layout->addWidget(list);
     layout->addWidget(rows.agentsFinishingRow(false, content));
+    // Badges arrive over the session bus, so no accessibility note stands here.
     layout->addWidget(HookSetupPanel(parts).build(content));
-    if (messages && !parts.context().model.trusted) {
-        layout->addWidget(new Divider1(content));
-        layout->addWidget(parts.permissionRow(parts.needsAccessibility("Needs %@ to read the badges on the dock or panel."), content));
-    }
     return parts.card(0, content, parent);
 }
 
