@@ -4,6 +4,7 @@
 
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
+#include "modes/PickerOffer.h"
 #include "scene/Windows.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@ namespace nokto {
 namespace {
 
 constexpr int veilLevel = 110;
-constexpr const char* ownBundleID = "local.umbrafold";
 
 bool markChanged(const std::vector<CustomMark>& before, const std::vector<CustomMark>& after, const std::string& id) {
     const auto find = [&](const std::vector<CustomMark>& list) -> const CustomMark* {
@@ -158,13 +158,12 @@ std::vector<WindowInfo> CustomPickerWindow::pickerWindows() {
         return out;
     const double H = firstScreenHeight(m_platform.screens.screens());
     for (const Value& record : *list) {
-        const auto w = Windows::occluder(context, record, context.ownPid, context.ownWindowNumbers, std::nullopt);
-        if (!w)
+        // None of our own windows, our panels included, is offered.
+        const auto w = Windows::occluder(context, record, context.ownPid, {}, std::nullopt);
+        if (!w || !pickersOffer(*w, m_platform.workspace))
             continue;
         const Rect frame = toScreen(w->bounds, H);
         if (std::none_of(m_shownFrames.begin(), m_shownFrames.end(), [&](const Rect& s) { return s.intersects(frame); }))
-            continue;
-        if (const auto app = m_platform.workspace.app(w->pid); app && app->bundleId == ownBundleID)
             continue;
         out.push_back(*w);
     }

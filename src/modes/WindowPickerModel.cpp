@@ -2,6 +2,7 @@
 #include "modes/WindowPickerModel.h"
 
 #include "common/Localization.h"
+#include "modes/PickerOffer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,8 +11,6 @@
 namespace nokto {
 
 namespace {
-
-constexpr const char* ownBundleID = "local.umbrafold";
 
 std::string lowered(std::string text) {
     for (char& ch : text)
@@ -61,7 +60,7 @@ std::vector<PickerItem> pickerItems(const Platform& platform, const Windows::Con
     for (const WindowInfo& w : joined) {
         if (!seen.insert(w.id).second)
             continue;
-        if (const auto app = platform.workspace.app(w.pid); app && app->bundleId == ownBundleID)
+        if (!pickersOffer(w, platform.workspace))
             continue;
         kept.push_back(w);
     }

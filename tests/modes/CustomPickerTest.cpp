@@ -99,6 +99,38 @@ TEST_F(CustomPickerTest, SelectionStartsAtTheFrontAndTabWraps) {
     EXPECT_EQ(picker->actions().at(chat.id), CustomAction::keep);
 }
 
+// The desktop's own parts and ours are never something to keep or vanish: a dock, a bar that reserves the top
+// edge, a tray host that gives itself no dock type, and a window of this program.
+TEST_F(CustomPickerTest, DocksBarsTrayHostsAndOurOwnWindowsAreNeverOffered) {
+    struct Part {
+        const char* what;
+        pid_t pid;
+        const char* owner;
+        WindowRect bounds;
+        int layer;
+    };
+    const Part parts[] = {
+        {"a dock", 81, "Plank", {300, 700, 600, 100}, WindowLayers::dock},
+        {"a top bar", 82, "Polybar", {0, 0, 1200, 30}, 24},
+        {"a tray host", 83, "Trayer", {1000, 0, 200, 100}, WindowLayers::normal},
+        {"our own window", desk.workspace().ownPid(), "Nokto", {200, 200, 400, 300}, WindowLayers::normal},
+    };
+    for (const Part& part : parts) {
+        SimWindowSpec spec;
+        spec.pid = part.pid;
+        spec.owner = part.owner;
+        spec.title = part.what;
+        spec.bounds = part.bounds;
+        spec.layer = part.layer;
+        desk.addWindow(spec);
+    }
+    openPicker();
+    std::vector<std::uint32_t> offered;
+    for (const CustomPickerItem& item : picker->items())
+        offered.push_back(item.window.id);
+    EXPECT_EQ(offered, (std::vector<std::uint32_t>{editor.id, chat.id, notes.id}));
+}
+
 TEST_F(CustomPickerTest, ChoicesAndTheirUndo) {
     openPicker();
     EXPECT_TRUE(key(KeyCode::tab)); // Chat

@@ -61,6 +61,38 @@ TEST_F(WindowPickerInProgramTest, TheQuickPanelAndTheMenuOpenThePickerOverTheWin
     EXPECT_EQ(panel().createCount(), 1) << "built once, shown again";
 }
 
+// Nothing of the desktop's own or ours is offered to pin: a dock, a side panel that reserves its edge, a bar
+// along the top, a tray host without a dock type, and the settings window.
+TEST_F(WindowPickerInProgramTest, DocksPanelsTrayHostsAndOurSettingsWindowAreNeverOffered) {
+    struct Part {
+        pid_t pid;
+        const char* owner;
+        WindowRect bounds;
+        int layer;
+    };
+    const Part parts[] = {
+        {81, "Plank", {200, 650, 800, 150}, WindowLayers::dock},
+        {82, "Tint2", {1000, 100, 200, 600}, WindowLayers::dock},
+        {83, "Polybar", {0, 0, 1200, 100}, 24},
+        {84, "Trayer", {900, 0, 300, 100}, WindowLayers::normal},
+    };
+    for (const Part& part : parts) {
+        SimWindowSpec spec;
+        spec.pid = part.pid;
+        spec.owner = part.owner;
+        spec.bounds = part.bounds;
+        spec.layer = part.layer;
+        desk.addWindow(spec);
+    }
+    controller->showSettings();
+    advance(0.5);
+    chooseWindows();
+    std::vector<std::uint32_t> offered;
+    for (const PickerItem& i : picker->model.items)
+        offered.push_back(i.id);
+    EXPECT_EQ(offered, (std::vector<std::uint32_t>{editor.id, chat.id}));
+}
+
 TEST_F(WindowPickerInProgramTest, WhileBlackThePickerStandsAboveTheBlackAndAPinnedWindowStaysLit) {
     blackOut();
     chooseWindows();

@@ -150,6 +150,7 @@ TEST_F(EwmhWindowListTest, LayersFollowTheWindowTypeAndState) {
         {"normal", WindowLayers::normal},   {"above", WindowLayers::floating},   {"dialog", WindowLayers::panel},
         {"utility", WindowLayers::panel},   {"dock", WindowLayers::dock},        {"menu", WindowLayers::popUpMenu},
         {"tooltip", WindowLayers::popUpMenu}, {"override", WindowLayers::popUpMenu}, {"desktop", std::nullopt},
+        {"strut-left", WindowLayers::dock}, // a panel that reserves an edge is a dock whatever its type
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -5,7 +5,8 @@
 // KIND is one of normal (the default), an EWMH window type (dock, dialog, utility, menu, tooltip, desktop),
 // above (the "above" state), override (an untyped override-redirect window), nopid (no _NET_WM_PID) or
 // letterbox (a film picture of busy grey tiles between bars of the window's colour, an eighth of its height
-// at the top and at the bottom), or dock-top / dock-bottom (a dock that reserves its height along that edge).
+// at the top and at the bottom), or dock-top / dock-bottom (a dock that reserves its height along that edge),
+// or strut-left (an untyped panel that reserves its width along the left edge with the newer strut property).
 // CLASS names the window's class (the program it passes for).
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
         const std::uint32_t strut[] = {0, 0, kind == "dock-top" ? std::uint32_t(height) : 0u,
                                        kind == "dock-bottom" ? std::uint32_t(height) : 0u};
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
+    } else if (kind == "strut-left") {
+        const std::uint32_t strut[] = {std::uint32_t(width), 0, 0, 0, 0, std::uint32_t(height), 0, 0, 0, 0, 0, 0};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32,
+                            12, strut);
     } else if (kind == "frameless") {
         // Motif hints without decorations: the window manager draws no frame, so the window is its client.
         const std::uint32_t motif[] = {2, 0, 0, 0, 0};

@@ -26,7 +26,7 @@ struct PendingRecord {
     xcb_get_geometry_cookie_t geometry{};
     xcb_translate_coordinates_cookie_t position{};
     xcb_get_property_cookie_t pid{}, netName{}, name{}, windowClass{}, type{}, state{}, opacity{}, frameOpacity{},
-        level{}, strut{}, frameExtents{}, shadowExtents{};
+        level{}, strut{}, strutPartial{}, frameExtents{}, shadowExtents{};
 };
 
 // A bar along the top of the desktop takes the menu strip's level, whatever program draws it.
@@ -134,6 +134,7 @@ constexpr const char* readPropertyNames[] = {"_NET_WM_PID",
                                              "_NET_WM_STATE",
                                              "_NET_WM_WINDOW_OPACITY",
                                              "_NET_WM_STRUT",
+                                             "_NET_WM_STRUT_PARTIAL",
                                              windowManagerFrameProperty,
                                              clientShadowProperty,
                                              panelLevelProperty,
@@ -178,6 +179,7 @@ public:
         m_opacity = m_x.atom("_NET_WM_WINDOW_OPACITY");
         m_level = m_x.atom(panelLevelProperty);
         m_strut = m_x.atom("_NET_WM_STRUT");
+        m_strutPartial = m_x.atom("_NET_WM_STRUT_PARTIAL");
         m_frameExtents = m_x.atom(windowManagerFrameProperty);
         m_shadowExtents = m_x.atom(clientShadowProperty);
     }
@@ -195,6 +197,7 @@ public:
         r.frameOpacity = m_x.requestProperty(r.frame, m_opacity, XCB_ATOM_CARDINAL, 1);
         r.level = m_x.requestProperty(r.client, m_level, XCB_ATOM_INTEGER, 1);
         r.strut = m_x.requestProperty(r.client, m_strut, XCB_ATOM_CARDINAL, 4);
+        r.strutPartial = m_x.requestProperty(r.client, m_strutPartial, XCB_ATOM_CARDINAL, 12);
         r.frameExtents = m_x.requestProperty(r.client, m_frameExtents, XCB_ATOM_CARDINAL, 4);
         r.shadowExtents = m_x.requestProperty(r.client, m_shadowExtents, XCB_ATOM_CARDINAL, 4);
     }
@@ -213,6 +216,7 @@ public:
         auto frameOpacity = propertyReply(m_c, r.frameOpacity);
         auto level = propertyReply(m_c, r.level);
         auto strut = propertyReply(m_c, r.strut);
+        auto strutPartial = propertyReply(m_c, r.strutPartial);
         auto frameExtents = propertyReply(m_c, r.frameExtents);
         auto shadowExtents = propertyReply(m_c, r.shadowExtents);
         if (!geometry || !position)
@@ -248,12 +252,15 @@ public:
         const auto ownerName = record.count(WindowKeys::ownerName) ? record[WindowKeys::ownerName].asString()
                                                                      : std::nullopt;
         const bool launcher = ownerName && isLinuxLauncherClass(*ownerName);
+        // The newer strut property, where set, outranks the older one; both begin with the four edges.
+        const xcb_get_property_reply_t* edges = reservedEdges(strutPartial.get()) ? strutPartial.get() : strut.get();
         int layer = WindowLayers::normal;
         if (auto ownLevel = firstCardinal(level.get()))
             layer = std::int32_t(*ownLevel);
-        else if (contains(types, m_typeDock))
-            layer = isTopBar(strut.get(), position->dst_y, geometry->width, geometry->height) ? topBarLayer
-                                                                                           : WindowLayers::dock;
+        else if (contains(types, m_typeDock) || reservedEdges(edges))
+            // A panel that reserves a screen edge is a dock whatever type it gives itself.
+            layer = isTopBar(edges, position->dst_y, geometry->width, geometry->height) ? topBarLayer
+                                                                                     : WindowLayers::dock;
         else if (r.overrideRedirect && types.empty() && launcher)
             layer = WindowLayers::panel; // a launcher's panel, not a menu
         else if (std::any_of(m_popUpTypes.begin(), m_popUpTypes.end(), [&](xcb_atom_t t) { return contains(types, t); }) ||
@@ -284,21 +291,26 @@ public:
     }
 
 private:
+    // The four reserved edges (left, right, top, bottom) of a strut property; none when it reserves nothing.
+    static const std::uint32_t* reservedEdges(const xcb_get_property_reply_t* strut) {
+        if (!strut || strut->format != 32 || xcb_get_property_value_length(strut) < 16)
+            return nullptr;
+        const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(strut));
+        return sides[0] || sides[1] || sides[2] || sides[3] ? sides : nullptr;
+    }
+
     // A dock that reserves room along the top (its strut), or without a strut lies wide along the top edge.
     static bool isTopBar(const xcb_get_property_reply_t* strut, std::int16_t y, std::uint16_t width,
                          std::uint16_t height) {
-        if (strut && strut->format == 32 && xcb_get_property_value_length(strut) >= 16) {
-            const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(strut));
-            if (sides[0] || sides[1] || sides[2] || sides[3])
-                return sides[2] > 0;
-        }
+        if (const std::uint32_t* sides = reservedEdges(strut))
+            return sides[2] > 0;
         return y == 0 && width > height;
     }
 
     XConnection& m_x;
     xcb_connection_t* m_c;
     xcb_atom_t m_utf8, m_typeDesktop, m_typeDock, m_stateAbove, m_pid, m_netName, m_type, m_state, m_opacity, m_level,
-        m_strut, m_frameExtents, m_shadowExtents;
+        m_strut, m_strutPartial, m_frameExtents, m_shadowExtents;
     std::vector<xcb_atom_t> m_popUpTypes, m_panelTypes;
 };
 
