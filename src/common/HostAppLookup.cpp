@@ -249,15 +249,20 @@ std::optional<std::string> HostAppLookup::appUnitID(pid_t pid) const {
     return std::nullopt;
 }
 
-// The outermost folder above the executable that holds app-info.json is its install tree.
+// The outermost folder above the executable that holds app-info.json is its install tree. Only a file of
+// that name counts: reading a folder through a stream throws, and a lookup must never end the process.
 std::optional<std::string> HostAppLookup::installTreeAppID(const std::string& executable) const {
     fs::path folder;
     for (const fs::path& part : fs::path(executable).parent_path()) {
         folder /= part;
-        std::ifstream info(folder / "app-info.json");
+        std::error_code error;
+        const fs::path infoFile = folder / "app-info.json";
+        if (!fs::is_regular_file(infoFile, error))
+            continue;
+        const std::optional<std::string> info = readWhole(infoFile.string());
         if (!info)
             continue;
-        const nlohmann::json json = nlohmann::json::parse(info, nullptr, false);
+        const nlohmann::json json = nlohmann::json::parse(*info, nullptr, false);
         if (json.is_object() && json.contains("id") && json["id"].is_string() && !json["id"].get<std::string>().empty())
             return json["id"].get<std::string>();
         return std::nullopt;
