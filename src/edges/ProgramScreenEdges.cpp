@@ -192,8 +192,8 @@ void ProgramScreenEdges::handleScreenshotKeys(std::uint16_t keyCode, std::uint32
             screenshotKeysHold();
         return;
     }
-    // Other keys belong to a launcher or a menu while one is in use; the lighting of the window typed into
-    // is the video detection's, which offers no such step yet.
+    // Other keys belong to a launcher or a menu while one is in use; otherwise the hub's key step lights the
+    // window typed into, through the modes.
 }
 
 void ProgramScreenEdges::frontAppOnCoveredScreen(std::optional<std::uint32_t> window) {
