@@ -7,9 +7,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 if [ "${1:-}" = "--demo-inside" ]; then
   nokto="$2"
-  shots="$(mktemp -d /tmp/nokto-demo-XXXXXX)"
-  # Settings, log and lock of the demo stay in its own folder; URL automation is allowed there.
-  export XDG_CONFIG_HOME="$shots/config" XDG_STATE_HOME="$shots/state" XDG_CACHE_HOME="$shots/cache"
+  # The screenshots and the demo's log are kept in the build folder, replacing the last demo's; settings,
+  # lock and state live in a temporary folder that goes with the demo. URL automation is allowed there.
+  shots="$(dirname "$nokto")/demo"
+  rm -rf "$shots"
+  mkdir -p "$shots"
+  scratch="$(mktemp -d /tmp/nokto-demo-XXXXXX)"
+  trap 'rm -rf "$scratch"' EXIT
+  export XDG_CONFIG_HOME="$scratch/config" XDG_STATE_HOME="$scratch/state" XDG_CACHE_HOME="$scratch/cache"
   mkdir -p "$XDG_CONFIG_HOME/local.umbrafold"
   echo '{"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant"}' \
     >"$XDG_CONFIG_HOME/local.umbrafold/defaults.json"
@@ -33,7 +38,7 @@ if [ "${1:-}" = "--demo-inside" ]; then
   done
   "$nokto" &
   app=$!
-  trap 'kill $app $first $second 2>/dev/null || true' EXIT
+  trap 'kill $app $first $second 2>/dev/null || true; rm -rf "$scratch"' EXIT
   wait_for 10 grep -q "started; monitors: " "$log"
   import -window root "$shots/before.png"
   # The first window comes forward and is pinned: it stays lit through the black.
@@ -53,7 +58,8 @@ if [ "${1:-}" = "--demo-inside" ]; then
   import -window root "$shots/awake.png"
   kill -TERM "$app"
   wait "$app" || true
-  echo "Nokto's log: $log"
+  cp "$log" "$shots/Umbrafold.log"
+  echo "Nokto's log: $shots/Umbrafold.log"
   grep -E "started; monitors: |url automation|pinned|black out|dismissed" "$log" || true
   echo "Screenshots:"
   echo "  before: $shots/before.png"

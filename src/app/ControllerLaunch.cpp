@@ -17,6 +17,7 @@
 #include "overlay/BlackOverlay.h"
 
 #include "app/ProgramHost.h"
+#include "common/BuiltInTables.h"
 #include "common/Log.h"
 #include "app/SettingsMigration.h"
 #include "common/SettingsReaders.h"
@@ -259,7 +260,12 @@ void Controller::logStartLine() {
     std::vector<std::string> names;
     for (const ScreenInfo& screen : m_platform.screens.screens())
         names.push_back(screen.name);
-    const std::vector<std::string> browsers = installedBrowsers(); // sorted: read from an ordered set
+    // Sorted (read from an ordered set), without the ids no app on this desktop carries.
+    std::vector<std::string> browsers = installedBrowsers();
+    std::erase_if(browsers, [](const std::string& id) {
+        const auto& foreign = foreignBrowserIDs();
+        return std::find(foreign.begin(), foreign.end(), id) != foreign.end();
+    });
     logLine("started; monitors: " + listText(names) + "; browsers: " + listText(browsers));
 }
 

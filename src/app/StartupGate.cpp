@@ -216,7 +216,8 @@ bool StartupGate::shouldExit(const std::optional<std::string>& bundleIdentifier,
 
     if (confirmed) {
         releaseInstanceLock();
-        logLine("another copy runs (" + *confirmed + "); asked it for Settings, this one (" + bundlePath + ") quits");
+        const std::string asked = m_services.handed.empty() ? "asked it for Settings" : "handed it " + m_services.handed;
+        logLine("another copy runs (" + *confirmed + "); " + asked + ", this one (" + bundlePath + ") quits");
         return true;
     }
     if (!locked)

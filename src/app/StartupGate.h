@@ -44,6 +44,9 @@ public:
         std::function<std::optional<std::string>(const std::vector<std::string>& arguments)> completeMoveHandoff;
         // The X display this copy runs on (the DISPLAY value); the lock is per display.
         std::string display;
+        // What the running copy is handed, as the log names it: this launch's URLs; empty: none, so the copy
+        // is asked for its settings window.
+        std::string handed;
     };
 
     explicit StartupGate(Services services) : m_services(std::move(services)) {}

@@ -1,16 +1,21 @@
-// The program's entry: checks the X display, runs the start-up gate, then creates the real desktop and the
+// The program's entry: answers --help and --version, hands a second launch's URLs to the running copy before
+// anything else is set up, checks the X display, runs the start-up gate, then creates the real desktop and the
 // controller, launches it and runs the event loop until quit. SIGTERM and SIGINT are read by the unblank
 // watchdog, which asks the main loop to quit, so quitting runs the controller's clean-up and the program
 // leaves with status 0; the watchdog ends the process itself when the main thread is stuck.
+#include "app/CommandLine.h"
 #include "app/Composition.h"
 #include "app/Controller.h"
 #include "app/ProgramHost.h"
 #include "common/Log.h"
 #include "common/ProductInfo.h"
+#include "common/WindowButtonLayout.h"
 #include "install/InstalledTree.h"
 #include "install/MovedCopyStart.h"
 #include "install/view/MessageBoxAlerts.h"
 #include "app/StartupGate.h"
+#include "backends/linux/DesktopSettings.h"
+#include "backends/linux/EarlyHandover.h"
 #include "backends/linux/JsonFileDefaults.h"
 #include "backends/linux/LinuxDesktop.h"
 #include "backends/linux/LinuxProgramCopies.h"
@@ -35,6 +40,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,16 +96,21 @@ struct Handover {
     bool handedOver = false;
 };
 
-// Hands the URL (empty: "show yourself") to the copy on this display through the session bus. A copy started
-// at the same moment may not hold the bus name yet, so the name is waited for a little; a name held by a
-// copy on another display is not ours to call.
-bool handOver(const nokto::ProcessPeers& peers, const std::string& url) {
+// Hands the URLs in order (none: "show yourself") to the copy on this display through the session bus. A
+// copy started at the same moment may not hold the bus name yet, so the name is waited for a little; a name
+// held by a copy on another display is not ours to call.
+bool handOver(const nokto::ProcessPeers& peers, const std::vector<std::string>& urls) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (;;) {
         if (const auto owner = nokto::SessionBusService::ownerPid()) {
             if (!peers.isOnOurDisplay(*owner))
                 return false;
-            return nokto::SessionBusService::sendOpen(url, 3.0);
+            if (urls.empty())
+                return nokto::SessionBusService::sendOpen(std::string(), 3.0);
+            for (const std::string& url : urls)
+                if (!nokto::SessionBusService::sendOpen(url, 3.0))
+                    return false;
+            return true;
         }
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -116,10 +127,18 @@ nokto::ProcessPeers peersOnDisplay(const nokto::XdgPaths& paths, const std::stri
                                [] { return nokto::SessionBusService::ownerPid(); });
 }
 
+std::string joined(const std::vector<std::string>& urls) {
+    std::string text;
+    for (const std::string& url : urls)
+        text += (text.empty() ? "" : " ") + url;
+    return text;
+}
+
 // Whether another copy must take over: the gate with the real lock, /proc and the session bus. The running
 // copy is asked to show itself, or to take this launch's automation URL.
 bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::string& display,
-                          const std::vector<std::string>& arguments, const std::string& handedURL, Handover& handover) {
+                          const std::vector<std::string>& arguments, const std::vector<std::string>& urls,
+                          Handover& handover) {
     const std::string bundle = nokto::ProductInfo::bundleIdentifier;
     nokto::QtRunLoop clock;
     nokto::JsonFileDefaults defaults(paths, [](const std::string& line) { nokto::logLine(line); },
@@ -139,7 +158,7 @@ bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::string& displ
         [&peers] { return peers.otherCopyPaths(); },
         [&](const std::string&) {
             handover.attempted = true;
-            if (handOver(peers, handedURL))
+            if (handOver(peers, urls))
                 handover.handedOver = true;
             else
                 nokto::logLine("the running copy did not answer on the session bus");
@@ -151,8 +170,37 @@ bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::string& displ
             return std::nullopt;
         },
         display,
+        joined(urls),
     });
     return gate.shouldExit(bundle, paths.executable(), arguments);
+}
+
+// A copy already running on this display takes the URLs over the session bus, before Qt or X is touched.
+// Answers the exit status when this launch is done; none when the full start-up must decide.
+std::optional<int> handedOverEarly(const nokto::CommandLine& commandLine) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || commandLine.hasGateFlags())
+        return std::nullopt;
+    const nokto::XdgPaths paths;
+    const nokto::ProcessPeers peers = peersOnDisplay(paths, display);
+    const nokto::EarlyHandover::Outcome outcome =
+        nokto::EarlyHandover::handOver(commandLine.urls(), [&peers](pid_t pid) { return peers.isOnOurDisplay(pid); });
+    if (outcome.owner == 0)
+        return std::nullopt;
+    if (!outcome.handedOver && outcome.handed.empty())
+        return std::nullopt; // nothing reached the copy: the gate tries again, and waits for a copy still starting
+    nokto::LogFile::configure(paths.logs());
+    const std::string copy = "another copy runs (pid " + std::to_string(outcome.owner) + ")";
+    if (!outcome.handedOver) {
+        nokto::logLine(copy + "; it took only " + joined(outcome.handed) + " of " + joined(commandLine.urls()));
+        nokto::LogFile::writePending(std::chrono::milliseconds(500));
+        std::fprintf(stderr, "nokto: the running copy took %s but not the rest\n", joined(outcome.handed).c_str());
+        return 1;
+    }
+    const std::string asked = outcome.handed.empty() ? "asked it for Settings" : "handed it " + joined(outcome.handed);
+    nokto::logLine(copy + "; " + asked + ", this one (" + paths.executable() + ") quits");
+    nokto::LogFile::writePending(std::chrono::milliseconds(500));
+    return 0;
 }
 
 } // namespace
@@ -162,15 +210,26 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == nokto::transferHopFlag)
         return nokto::serveTransferHop();
 
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const nokto::CommandLine commandLine(arguments);
+    if (commandLine.request() == nokto::CommandLine::Request::help) {
+        const nokto::XdgPaths paths;
+        std::fputs(nokto::CommandLine::usage(paths.config() + "/defaults.json", paths.logs() + "/Umbrafold.log").c_str(),
+                   stdout);
+        return 0;
+    }
+    if (commandLine.request() == nokto::CommandLine::Request::version) {
+        std::fputs(nokto::CommandLine::versionLine().c_str(), stdout);
+        return 0;
+    }
+    if (const auto status = handedOverEarly(commandLine))
+        return *status;
+
     // Before any other thread starts: it takes SIGTERM and SIGINT for the whole process.
     nokto::UnblankWatchdog watchdog;
 
-    const std::vector<std::string> arguments(argv, argv + argc);
     // Automation URLs come as plain arguments ("nokto nokto://blackout", as the desktop entry passes them).
-    std::vector<std::string> urls;
-    for (std::size_t i = 1; i < arguments.size(); ++i)
-        if (arguments[i].rfind("-", 0) != 0)
-            urls.push_back(arguments[i]);
+    const std::vector<std::string>& urls = commandLine.urls();
 
     if (const auto problem = displayProblem()) {
         std::fprintf(stderr, "%s\n", problem->c_str());
@@ -179,13 +238,16 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+    // Qt took the user's locale for the C library too; the log, the state files and every number parsed or
+    // printed through it stay in the C locale ("1.04 s", never "1,04 s"). The views format their own texts.
+    std::setlocale(LC_NUMERIC, "C");
 
     nokto::XdgPaths paths;
     nokto::LogFile::configure(paths.logs());
 
     const std::string display = std::getenv("DISPLAY");
     Handover handover;
-    if (anotherCopyTakesOver(paths, display, arguments, urls.empty() ? std::string() : urls.front(), handover)) {
+    if (anotherCopyTakesOver(paths, display, arguments, urls, handover)) {
         if (handover.attempted && !handover.handedOver) {
             std::fprintf(stderr, "nokto: another copy runs on display %s but did not answer on the session bus; %s\n",
                          display.c_str(), urls.empty() ? "it could not be asked to show itself" : "the URL was not handed over");
@@ -213,6 +275,8 @@ int main(int argc, char** argv) {
     nokto::QuickPanelWindowView quickPanelWindow;
     desktop.useQuickPanelWindow(quickPanelWindow);
     nokto::QtSettingsWindow settingsWindow;
+    if (const auto layout = nokto::DesktopSettings::readSetText("org.gnome.desktop.wm.preferences", "button-layout"))
+        settingsWindow.setButtonLayout(nokto::WindowButtonLayout::parse(*layout));
     desktop.useSettingsWindowHost(settingsWindow);
     nokto::QtWindowPickerPanel windowPicker;
     desktop.useWindowPickerPanel(windowPicker);

@@ -2,7 +2,7 @@
 
 namespace nokto {
 
-const std::vector<std::string>& builtInBrowserIDs() {
+const std::vector<std::string>& foreignBrowserIDs() {
     static const std::vector<std::string> ids = {
         "com.apple.Safari",
         "com.apple.SafariTechnologyPreview",
@@ -19,13 +19,22 @@ const std::vector<std::string>& builtInBrowserIDs() {
         "com.operasoftware.Opera",
         "app.zen-browser.zen",
         "com.kagi.kagimacOS",
-        // The same browsers as this desktop names them: desktop entries, else program names.
-        "chromium", "chromium-browser", "org.chromium.Chromium", "google-chrome", "google-chrome-stable",
-        "google-chrome-beta", "google-chrome-unstable", "com.google.Chrome.desktop", "brave-browser",
-        "brave-browser-stable", "microsoft-edge", "microsoft-edge-stable", "com.microsoft.Edge", "vivaldi",
-        "vivaldi-stable", "firefox", "firefox-esr", "firefox-developer-edition", "firefox-nightly", "opera",
-        "com.opera.Opera", "zen", "zen-browser", "app.zen_browser.zen", "io.github.zen_browser.zen",
     };
+    return ids;
+}
+
+const std::vector<std::string>& builtInBrowserIDs() {
+    static const std::vector<std::string> ids = [] {
+        std::vector<std::string> all = foreignBrowserIDs();
+        // The same browsers as this desktop names them: desktop entries, else program names.
+        all.insert(all.end(),
+                   {"chromium", "chromium-browser", "org.chromium.Chromium", "google-chrome", "google-chrome-stable",
+                    "google-chrome-beta", "google-chrome-unstable", "com.google.Chrome.desktop", "brave-browser",
+                    "brave-browser-stable", "microsoft-edge", "microsoft-edge-stable", "com.microsoft.Edge", "vivaldi",
+                    "vivaldi-stable", "firefox", "firefox-esr", "firefox-developer-edition", "firefox-nightly", "opera",
+                    "com.opera.Opera", "zen", "zen-browser", "app.zen_browser.zen", "io.github.zen_browser.zen"});
+        return all;
+    }();
     return ids;
 }
 

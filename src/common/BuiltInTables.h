@@ -18,6 +18,8 @@ namespace nokto {
 
 // Web browsers known before any look-up, in the order they are added to the known set.
 const std::vector<std::string>& builtInBrowserIDs();
+// The part of them that names browsers as the other desktop system does; no app here carries these ids.
+const std::vector<std::string>& foreignBrowserIDs();
 // The messaging apps watched while the messageApps setting has never been written.
 const std::vector<std::string>& defaultMessageApps();
 // The AI-agent apps watched while the agentApps setting has never been written.

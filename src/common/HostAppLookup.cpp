@@ -143,6 +143,18 @@ std::optional<pid_t> parentPidFromStat(std::string_view stat) {
     return pid_t(parent);
 }
 
+std::optional<pid_t> sessionFromStat(std::string_view stat) {
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    std::istringstream fields{std::string(stat.substr(close + 1))};
+    std::string state;
+    long long parent = 0, group = 0, session = 0;
+    if (!(fields >> state >> parent >> group >> session))
+        return std::nullopt;
+    return pid_t(session);
+}
+
 bool isOwnAppID(std::string_view appID) { return appID == "local.umbrafold" || appID == "com.tamsel.umbrafold"; }
 
 HostAppLookup::HostAppLookup(HostAppSources sources) : m_sources(std::move(sources)) {}
@@ -166,10 +178,41 @@ std::optional<std::string> HostAppLookup::appIDOf(pid_t pid) {
 }
 
 std::optional<std::string> HostAppLookup::hostAppID(pid_t firstParent) {
+    const std::optional<pid_t> leader = statField(firstParent, sessionFromStat);
+    bool passedLeader = false;
+    if (auto id = appUpFrom(firstParent, leader, passedLeader))
+        return id;
+    return passedLeader ? terminalProgram(*leader) : std::nullopt;
+}
+
+std::optional<pid_t> HostAppLookup::statField(pid_t pid, std::optional<pid_t> (*field)(std::string_view)) const {
+    const auto stat = readWhole(procFile(pid, "stat"));
+    return stat ? field(*stat) : std::nullopt;
+}
+
+// The parent of the session's leader, named by its executable; a program whose file is an anonymous memory
+// file is no app anyone would know.
+std::optional<std::string> HostAppLookup::terminalProgram(pid_t leader) const {
+    const auto terminal = statField(leader, parentPidFromStat);
+    if (!terminal || *terminal < 2)
+        return std::nullopt;
+    std::error_code error;
+    std::string name = fs::read_symlink(procFile(*terminal, "exe"), error).filename().string();
+    if (const std::string deleted = " (deleted)"; name.size() > deleted.size() && name.ends_with(deleted))
+        name.resize(name.size() - deleted.size());
+    if (name.empty() || name.rfind("memfd:", 0) == 0)
+        return std::nullopt;
+    return name;
+}
+
+std::optional<std::string> HostAppLookup::appUpFrom(pid_t firstParent, std::optional<pid_t> leader,
+                                                    bool& passedLeader) {
     pid_t current = firstParent;
     for (int examined = 1; current >= 2; ++examined) {
         if (auto id = appIDOf(current); id && !isOwnAppID(*id))
             return id;
+        if (leader && current == *leader)
+            passedLeader = true;
         const auto stat = readWhole(procFile(current, "stat"));
         const auto parent = stat ? parentPidFromStat(*stat) : std::nullopt;
         if (!parent || *parent == current || *parent < 2 || examined == maxExamined)

@@ -28,6 +28,8 @@ std::vector<std::string> xdgApplicationFolders();
 // The parent pid in the text of /proc/<pid>/stat: the second field after the last ")", since the process
 // name before it may hold blanks and parentheses.
 std::optional<pid_t> parentPidFromStat(std::string_view stat);
+// The session id in the same text: the fifth field after the last ")".
+std::optional<pid_t> sessionFromStat(std::string_view stat);
 
 // The product's own ids, which the lookup passes over.
 bool isOwnAppID(std::string_view appID);
@@ -41,7 +43,9 @@ struct HostAppSources {
 // Finds the app of a process: the id of its sandbox or of its systemd app unit, else the "id" of the
 // app-info.json at the top of the install tree holding its executable (the outermost one), else the desktop
 // entry that matches its executable's file name. The host app of a command is the first app found walking
-// up from its parent, past the product's own ids.
+// up from its parent, past the product's own ids; when none is found and the walk came through the shell
+// that leads the command's session, the program of the terminal (or the editor's terminal pane) that started
+// that shell, named by its executable.
 class HostAppLookup {
 public:
     static constexpr int maxExamined = 16;
@@ -58,6 +62,10 @@ private:
     std::optional<std::string> appUnitID(pid_t pid) const;
     std::optional<std::string> installTreeAppID(const std::string& executable) const;
     std::optional<std::string> desktopEntryAppID(const std::string& executable);
+    // The walk up; `passedLeader` tells whether it came through the session's leader `leader`.
+    std::optional<std::string> appUpFrom(pid_t firstParent, std::optional<pid_t> leader, bool& passedLeader);
+    std::optional<std::string> terminalProgram(pid_t leader) const;
+    std::optional<pid_t> statField(pid_t pid, std::optional<pid_t> (*field)(std::string_view)) const;
 
     HostAppSources m_sources;
     std::optional<std::map<std::string, DesktopEntry>> m_entries; // scanned on first need

@@ -1773,6 +1773,27 @@ constexpr TextPair table[] = {
     // The update banner says what is still to come: nothing is verified before it is downloaded.
     {"Update ready to download, verify and relaunch.",
      "Actualización lista para descargar, verificar y reiniciar."},
+    // "Allow…" turns the desktop's accessibility on; when it cannot, the person is given the command.
+    {"Couldn't turn on accessibility",
+     "No se pudo activar la accesibilidad"},
+    {"Run this command in a terminal, then try again:",
+     "Ejecuta esta orden en una terminal y vuelve a intentarlo:"},
+    // The tray and the top panel where the other system has its menu bar.
+    {"Show in the tray",
+     "Mostrar en la bandeja"},
+    {"Move to the top panel to reveal it.",
+     "Ve al panel superior para mostrarla."},
+    // The tray menu's items in sentence case, as the desktop's own menus write them.
+    {"⚠︎ Needs accessibility – Allow…",
+     "⚠︎ Necesita accesibilidad – Permitir…"},
+    {"Check for updates…",
+     "Buscar actualizaciones…"},
+    {"Stay awake",
+     "Mantener despierto"},
+    {"Pin front window",
+     "Fijar la ventana del frente"},
+    {"Unpin all",
+     "Soltar todas"},
 };
 } // namespace
 

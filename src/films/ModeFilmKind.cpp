@@ -95,7 +95,7 @@ const std::map<ModeFilmKind, std::vector<FilmCaption>>& fixedCaptions() {
          {{0.0, "Start Work Focus: only the window you work in stays lit"},
           {3.6, std::string(workSwitchCaption)},
           {5.6, "Click a third: the oldest starts going dark after 1.5 seconds"},
-          {8.4, "Move to the menu bar to reveal it."},
+          {8.4, "Move to the top panel to reveal it."},
           {9.6, "Press Esc three times to stop"}}},
         {ModeFilmKind::videoOnly,
          {{0.0, "Step away: the video's window stays lit"},

@@ -1,5 +1,6 @@
 #include "home/HomePage.h"
 
+#include "common/AccessibilitySwitchCommand.h"
 #include "common/Localization.h"
 #include "common/ProductInfo.h"
 #include "common/SettingsTable.h"
@@ -31,11 +32,6 @@ namespace nokto {
 namespace {
 
 using home::Metrics;
-
-// The command that turns the desktop's accessibility bus on.
-constexpr const char* accessibilityBusCommand =
-    "gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
-    "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled \"<true>\"";
 
 QString pick(const char* english, const char* spanish) {
     return QString::fromUtf8(isSpanish(uiLanguageCode()) ? spanish : english);
@@ -94,7 +90,7 @@ QWidget* commandRow(SettingsModel& model, const Metrics& m, bool narrow, QWidget
     auto* row = new QWidget(parent);
     QBoxLayout* layout = narrow ? static_cast<QBoxLayout*>(home::vstack(row, m, 12))
                                 : static_cast<QBoxLayout*>(home::hstack(row, m, 12));
-    auto* command = new QLabel(QString::fromLatin1(accessibilityBusCommand), row);
+    auto* command = new QLabel(QString::fromLatin1(accessibilitySwitchCommand), row);
     command->setObjectName("home.accessibilityCommand");
     command->setTextInteractionFlags(Qt::TextSelectableByMouse);
     command->setWordWrap(true);
@@ -106,7 +102,7 @@ QWidget* commandRow(SettingsModel& model, const Metrics& m, bool narrow, QWidget
     layout->addWidget(command, 1);
     auto* copy = new PillButton(home::tr("Copy"), false, true, [] {
         QApplication::clipboard()->clear();
-        QApplication::clipboard()->setText(QString::fromLatin1(accessibilityBusCommand));
+        QApplication::clipboard()->setText(QString::fromLatin1(accessibilitySwitchCommand));
     }, row);
     copy->setObjectName("home.accessibilityCopy");
     layout->addWidget(copy, 0, narrow ? Qt::AlignLeft : Qt::AlignVCenter);

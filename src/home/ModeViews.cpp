@@ -32,14 +32,6 @@ ShownMode modeOfFacts(const SettingsViewContext& context) {
     return shownMode(ModeFacts::read(context.defaults, context.model.workFocusOn));
 }
 
-// Work Focus starts when it can; without the permission its page comes up instead.
-void startOrOpenWorkFocus(SettingsModel& model) {
-    if (model.trusted)
-        model.actions().toggleWorkFocus();
-    else
-        model.setPage(Page::work);
-}
-
 std::function<void()> selection(SettingsModel& model, ShownMode mode) {
     switch (mode) {
     case ShownMode::away: return [&model] { model.actions().selectMode(VelmMode::away); };
@@ -47,7 +39,7 @@ std::function<void()> selection(SettingsModel& model, ShownMode mode) {
     case ShownMode::follow: return [&model] { model.actions().selectMode(VelmMode::follow); };
     case ShownMode::work: break;
     }
-    return [&model] { startOrOpenWorkFocus(model); };
+    return [&model] { model.actions().toggleWorkFocus(); };
 }
 
 // One segment of the picker: its title on a pale capsule when selected.
@@ -229,15 +221,14 @@ std::vector<CardFacts> cardFacts(const SettingsViewContext& context) {
     std::vector<CardFacts> cards;
     cards.push_back({ShownMode::away, ModeFilmKind::core, home::tr("Away"),
                      home::tr("Your chosen screens rest when you step away."), false, shown == ShownMode::away, Page::lit});
+    // Custom and Work Focus read only the window list and the keys, which need no accessibility here.
     cards.push_back({ShownMode::custom, customFilm(facts), home::tr("Custom"),
-                     home::tr(trusted ? (facts.customOnClick ? "Keep or Vanish. Click a vanished window to reveal it."
-                                                             : "Keep or Vanish. Point at a vanished window to reveal it.")
-                                      : "Needs Accessibility · acts like Away"),
-                     !trusted, shown == ShownMode::custom, Page::custom});
-    const char* workLine = !trusted                ? "Needs Accessibility to start"
-                           : context.model.workFocusOn ? "On now · click to stop"
-                                                       : "Only the windows you work in stay lit · click to start";
-    cards.push_back({ShownMode::work, ModeFilmKind::work, home::tr("Work Focus"), home::tr(workLine), !trusted,
+                     home::tr(facts.customOnClick ? "Keep or Vanish. Click a vanished window to reveal it."
+                                                  : "Keep or Vanish. Point at a vanished window to reveal it."),
+                     false, shown == ShownMode::custom, Page::custom});
+    const char* workLine = context.model.workFocusOn ? "On now · click to stop"
+                                                     : "Only the windows you work in stay lit · click to start";
+    cards.push_back({ShownMode::work, ModeFilmKind::work, home::tr("Work Focus"), home::tr(workLine), false,
                      shown == ShownMode::work, Page::work});
     cards.push_back({ShownMode::follow, followFilm(facts), home::tr("Follow the mouse"),
                      home::tr(trusted ? (facts.followOnHover ? "Point at a window to light it." : "Click a window to light it.")

@@ -83,10 +83,10 @@ QWidget* permissionCard(SettingsViewContext& context, const Metrics& m, double w
     auto* card = new QWidget(parent);
     auto* layout = home::vstack(card, m, 10);
     layout->setContentsMargins(0, m.px(8), 0, 0);
-    layout->addWidget(home::wrapped(pick("Away works without permission. Allow Accessibility to follow windows and use "
-                                         "keyboard recovery.",
-                                         "Ausente funciona sin permisos. Permite Accesibilidad para seguir ventanas y "
-                                         "usar la recuperación por teclado."),
+    layout->addWidget(home::wrapped(pick("Away, Custom and Work Focus work without permission. Allow Accessibility to "
+                                         "follow windows and find videos.",
+                                         "Ausente, Custom y Work Focus funcionan sin permisos. Permite Accesibilidad "
+                                         "para seguir ventanas y encontrar videos."),
                                     12, QFont::Normal, NightPalette::textSecondary(), width, m, card));
     if (model.trusted) {
         layout->addWidget(home::text(pick("Accessibility is allowed", "Accesibilidad está permitida"), 12, QFont::Normal,

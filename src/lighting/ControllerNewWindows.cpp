@@ -371,7 +371,9 @@ void Controller::admitNewWindow(std::int32_t pid, bool& handled, const NewAppFac
         handled = true;
         const WallTime now = m_platform.clock.now();
         const bool utility = modes().isUtilityApp(w->owner);
-        modes().restoreModeLighting(ModeLightingRequest{*w, "newly opened app", utility ? 15.0 : 10.0});
+        // An app seen before was brought to the front, not opened.
+        const char* who = facts.seenBefore ? "activated app" : "newly opened app";
+        modes().restoreModeLighting(ModeLightingRequest{*w, who, utility ? 15.0 : 10.0});
         for (auto& [id, entry] : scene.spot) {
             if (id == w->id || scene.closing.count(id))
                 continue;

@@ -208,7 +208,7 @@ void ProgramAppWindows::refreshModel() {
     model.publish(model.status, SettingsStatus{actions.videoNotFound(), actions.videoPageLit()});
     const bool hidden = actions.menuIconHidden();
     if (hidden != model.iconHidden)
-        logLine(std::string("settings: menu-bar icon ") + (hidden ? "hidden" : "visible"));
+        logLine(std::string("settings: tray icon ") + (hidden ? "hidden" : "visible"));
     model.publish(model.iconHidden, hidden);
     model.publish(model.tutorialKeysAvailable, actions.canUseKeyboardRecovery());
     model.publish(model.shown, m_settingsWindow->isVisible());

@@ -52,8 +52,8 @@ bool Controller::quickPanelNeedsAccessibility() const {
     const Defaults& d = m_platform.defaults;
     if (m_platform.accessibility.isEnabled())
         return false;
-    return blackout.workFocus.on || settings::focusMode.read(d) || settings::spotlight.read(d) ||
-           effectiveVideoOnly(d);
+    // Custom and Work Focus read only the window list and the keys.
+    return settings::spotlight.read(d) || effectiveVideoOnly(d);
 }
 
 StatusPopoverSnapshot Controller::statusSnapshot() {

@@ -47,8 +47,9 @@ MenuItem keptItem(const std::string& title, const StatusMenuState& state, Contro
 
 void addHeader(Menu& menu, const StatusMenuState& s, const StatusMenuActions& a, std::string_view lang) {
     menu.push_back(item(localized(s.statusText, lang), nullptr, nullptr));
-    if (!s.trusted && (s.workFocusOn || s.focusMode || s.spotlight || s.videoOnly))
-        menu.push_back(item(localized("⚠︎ Needs Accessibility – Allow…", lang), a.target, a.allowFromMenu));
+    // Custom and Work Focus need no accessibility here: only Follow and the video finder read other apps.
+    if (!s.trusted && (s.spotlight || s.videoOnly))
+        menu.push_back(item(localized("⚠︎ Needs accessibility – Allow…", lang), a.target, a.allowFromMenu));
     if (s.enabled && (s.wakeForMessages || s.wakeForAgents)) {
         const bool light = s.focusMode || s.spotlight || s.newsRevealsApp;
         std::string line = localized(light ? "Alerts light: " : "Alerts: ", lang);
@@ -67,14 +68,14 @@ void addBlackOutItems(Menu& menu, const StatusMenuState& s, const StatusMenuActi
         menu.push_back(item(localized("Resume", lang), a.target, a.toggleEnabled));
     } else {
         MenuItem pause = item(localized("Pause", lang), nullptr, nullptr);
-        pause.submenu = {pauseItem(localized("For 15 Minutes", lang), 15, a),
-                         pauseItem(localized("For 1 Hour", lang), 60, a),
-                         pauseItem(localized("Until Tomorrow", lang), -1, a),
-                         pauseItem(localized("Until I Resume", lang), 0, a)};
+        pause.submenu = {pauseItem(localized("For 15 minutes", lang), 15, a),
+                         pauseItem(localized("For 1 hour", lang), 60, a),
+                         pauseItem(localized("Until tomorrow", lang), -1, a),
+                         pauseItem(localized("Until I resume", lang), 0, a)};
         menu.push_back(pause);
     }
-    menu.push_back(item(localized("Black Out Now", lang), a.target, a.blackOutNow));
-    menu.push_back(checkedItem(localized("Stay Awake", lang), a.target, a.toggleStayAwake, s.stayAwake));
+    menu.push_back(item(localized("Black out now", lang), a.target, a.blackOutNow));
+    menu.push_back(checkedItem(localized("Stay awake", lang), a.target, a.toggleStayAwake, s.stayAwake));
     if (a.toggleAgentMode)
         menu.push_back(checkedItem(localized("Agent mode", lang), a.target, *a.toggleAgentMode, s.agentMode));
     if (s.autoKeptAppName) {
@@ -95,14 +96,14 @@ void addModeItems(Menu& menu, const StatusMenuState& s, const StatusMenuActions&
     menu.push_back(checkedItem(localized("Away", lang), a.target, a.chooseAway,
                                !s.focusMode && !s.workFocusOn && !s.spotlight));
     menu.push_back(checkedItem(localized("Custom", lang), a.target, a.toggleFocus, s.activeMode == VelmMode::custom));
-    menu.push_back(checkedItem(localized("Follow the Mouse", lang), a.target, a.toggleSpotlight,
+    menu.push_back(checkedItem(localized("Follow the mouse", lang), a.target, a.toggleSpotlight,
                                s.activeMode == VelmMode::follow));
-    menu.push_back(checkedItem(localized("Pin Front Window", lang) + " (" + s.pinShortcut + ")", a.target, a.togglePin,
+    menu.push_back(checkedItem(localized("Pin front window", lang) + " (" + s.pinShortcut + ")", a.target, a.togglePin,
                                s.frontWindowPinned));
     menu.push_back(item(localized("Choose what vanishes…", lang), a.target, a.showCustomPicker));
-    menu.push_back(item(localized("Choose Windows to Keep Lit…", lang), a.target, a.showPicker));
+    menu.push_back(item(localized("Choose windows to keep lit…", lang), a.target, a.showPicker));
     if (s.hasPins)
-        menu.push_back(item(localized("Unpin All", lang), a.target, a.unpinAll));
+        menu.push_back(item(localized("Unpin all", lang), a.target, a.unpinAll));
     menu.push_back(MenuItem::separatorItem());
 }
 
@@ -110,12 +111,11 @@ void addApplicationItems(Menu& menu, const StatusMenuState& s, const StatusMenuA
     menu.push_back(item(localized("Take a tour", lang), a.target, a.showOnboarding));
     if (s.updateVersion)
         menu.push_back(item(isSpanish(lang) ? "Actualizar a Nokto " + *s.updateVersion + " y reiniciar"
-                                            : "Update to Nokto " + *s.updateVersion + " & Relaunch",
+                                            : "Update to Nokto " + *s.updateVersion + " and relaunch",
                             a.target, a.installUpdate));
-    MenuItem settings = item(localized("Settings…", lang), a.target, a.showSettings);
-    settings.keyEquivalent = ",";
-    menu.push_back(settings);
-    menu.push_back(item(localized("Check for Updates…", lang), a.target, a.checkForUpdates));
+    // No shortcut beside it: the tray's menu has no keyboard focus to take one.
+    menu.push_back(item(localized("Settings…", lang), a.target, a.showSettings));
+    menu.push_back(item(localized("Check for updates…", lang), a.target, a.checkForUpdates));
     menu.push_back(item(localized("Quit Nokto", lang), a.quitTarget, a.quit));
 }
 

@@ -212,7 +212,7 @@ void StatusPopoverController::showStandalone() {
     const double y = std::max(visible.minY() + standaloneInset, visible.maxY() - h - standaloneInset);
     open(Form::standalone, Rect{x, y, width, h});
     logLine("quick panel: shown standalone at " + std::to_string(std::lround(x)) + "," +
-            std::to_string(std::lround(y)) + " level " + std::to_string(level) + " (menu-bar icon or bar hidden)");
+            std::to_string(std::lround(y)) + " level " + std::to_string(level) + " (tray icon or panel hidden)");
 }
 
 void StatusPopoverController::open(Form form, const Rect& frame) {

@@ -19,7 +19,7 @@ struct DuskUsageError {
     std::string line;
 };
 
-inline constexpr const char* duskUsage = "usage: duskcmd status | news [why] | claude <event>";
+inline constexpr const char* duskUsage = "usage: duskcmd status [inspect|flight] | news [why] | claude <event>";
 inline constexpr const char* duskClaudeUsage = "usage: duskcmd claude <event>";
 
 // Reads the arguments after the program name. `hostApp` is asked only for a news or claude event that names

@@ -62,6 +62,9 @@ TEST_F(ControllerLaunchTest, LaunchRestoresTheModeThenLogsTheStartLineThenTakesT
     const std::vector<std::string> browsers = listed(startLine);
     EXPECT_FALSE(browsers.empty()) << startLine;
     EXPECT_TRUE(std::is_sorted(browsers.begin(), browsers.end())) << startLine;
+    // Ids no app on this desktop carries stay out of the line, though the known set keeps them.
+    EXPECT_EQ(std::find(browsers.begin(), browsers.end(), "com.apple.Safari"), browsers.end()) << startLine;
+    EXPECT_NE(std::find(browsers.begin(), browsers.end(), "firefox"), browsers.end()) << startLine;
     const std::vector<std::string> installed = c().installedBrowsers();
     EXPECT_TRUE(std::is_sorted(installed.begin(), installed.end()));
     EXPECT_NE(std::find(installed.begin(), installed.end(), "org.a"), installed.end());

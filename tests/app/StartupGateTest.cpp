@@ -33,6 +33,7 @@ protected:
     std::string caches = desk.paths().caches() + "/gate";
     std::vector<RunningPeerDescriptor> apps;
     std::vector<std::string> opened;
+    std::string handed;
     std::map<std::string, std::function<void()>> onOpen;
 
     void SetUp() override { LogFile::configure(desk.paths().logs()); }
@@ -59,7 +60,8 @@ protected:
             },
             [this](Seconds s) { desk.runLoop().advanceBy(s); },
             {},
-            display});
+            display,
+            handed});
     }
 
     RunningPeerDescriptor copy(std::int32_t pid, const std::string& path, Seconds age) {
@@ -173,6 +175,16 @@ TEST_F(StartupGateTest, ASecondLaunchReopensTheFirstAndExits) {
     EXPECT_TRUE(gate().shouldExit(std::string(bundle), "/opt/new/nokto", {"nokto"}));
     EXPECT_EQ(opened, std::vector<std::string>{"/opt/nokto"});
     EXPECT_TRUE(logged("another copy runs (/opt/nokto); asked it for Settings, this one (/opt/new/nokto) quits"));
+    close(other);
+}
+
+TEST_F(StartupGateTest, TheHandOverLineNamesTheURLsHanded) {
+    apps = {copy(100, "/opt/new/nokto", 0), copy(7, "/opt/nokto", 1)};
+    const int other = holdLockElsewhere();
+    handed = "nokto://blackout nokto://pin";
+    EXPECT_TRUE(gate().shouldExit(std::string(bundle), "/opt/new/nokto", {"nokto", "nokto://blackout", "nokto://pin"}));
+    EXPECT_TRUE(logged("another copy runs (/opt/nokto); handed it nokto://blackout nokto://pin, this one (/opt/new/nokto) "
+                       "quits"));
     close(other);
 }
 

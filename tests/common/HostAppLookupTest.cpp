@@ -24,6 +24,7 @@ struct FixtureProcess {
     std::string executable; // below the fixture folder; empty: no exe link
     std::string cgroup = "0::/user.slice/user-1000.slice/session-2.scope\n";
     std::string sandboxApp; // non-empty: a .flatpak-info naming it
+    pid_t session = 42;
 };
 
 // A /proc-like folder, install trees and desktop entries, all in one temporary folder.
@@ -32,7 +33,8 @@ public:
     void add(const FixtureProcess& process) {
         const fs::path folder = procRoot() / std::to_string(process.pid);
         writeText(folder / "stat", std::to_string(process.pid) + " (" + process.name + ") S " +
-                                       std::to_string(process.parent) + " 42 42 0 -1 4194560 100 0 0 0\n");
+                                       std::to_string(process.parent) + " 42 " + std::to_string(process.session) +
+                                       " 0 -1 4194560 100 0 0 0\n");
         writeText(folder / "cgroup", process.cgroup);
         if (!process.executable.empty()) {
             writeText(root() / process.executable, "binary");
@@ -137,6 +139,37 @@ TEST(HostAppLookupTest, WalksUpPastTheProductsOwnIdsWithinSixteenProcesses) {
             fixture.add(process);
         EXPECT_EQ(HostAppLookup(fixture.sources()).hostAppID(c.chain.front().pid), c.host) << c.what;
     }
+}
+
+// Without an app found on the way up, the terminal the command was typed in names it: the program that
+// started the shell leading the command's session.
+TEST(HostAppLookupTest, WithoutAnAppTheTerminalOfTheSessionNamesIt) {
+    struct Case {
+        std::string what;
+        std::vector<FixtureProcess> processes; // the first is the command's parent
+        std::optional<std::string> host;
+    };
+    const std::vector<Case> cases = {
+        {"an agent in a shell in xterm",
+         {{300, "node", 200, "usr/bin/node", {}, {}, 200},
+          {200, "bash", 100, "usr/bin/bash", {}, {}, 200},
+          {100, "xterm", 1, "usr/bin/xterm", {}, {}, 100}},
+         "xterm"},
+        {"a session led from process 1", {{300, "sh", 200, "usr/bin/sh", {}, {}, 200}, {200, "sh", 1, "usr/bin/sh", {}, {}, 200}},
+         std::nullopt},
+        {"a session leader the walk never reached", {{300, "sh", 1, "usr/bin/sh", {}, {}, 250}}, std::nullopt},
+        {"a terminal run from an anonymous memory file",
+         {{300, "bash", 100, "usr/bin/bash", {}, {}, 300}, {100, "runner", 1, "memfd:sealed-1 (deleted)", {}, {}, 100}},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        HostAppFixture fixture;
+        for (const FixtureProcess& process : c.processes)
+            fixture.add(process);
+        EXPECT_EQ(HostAppLookup(fixture.sources()).hostAppID(c.processes.front().pid), c.host) << c.what;
+    }
+    EXPECT_EQ(sessionFromStat("300 (a) b) S 200 300 301 0"), 301);
+    EXPECT_EQ(sessionFromStat("300 (a) S 200 300"), std::nullopt);
 }
 
 TEST(HostAppLookupTest, GivesUpAfterSixteenProcesses) {

@@ -97,13 +97,14 @@ TEST_F(NewWindowsTest, AnAppComingForwardLightsItsWindow) {
         NewAppFacts facts;
         bool handled;
         double hold;
+        const char* who;
     };
     desk.defaults().set("followTrigger", Value("hover"));
     const Case cases[] = {
-        {"first window of a utility app", preview.pid, {false, false, false}, true, 15},
-        {"seen before, nothing typed: handled, nothing lit", preview.pid, {true, false, false}, true, 0},
-        {"after a launcher press", preview.pid, {true, true, false}, true, 15},
-        {"window off the covered screens", offscreen.pid, {false, false, false}, false, 0},
+        {"first window of a utility app", preview.pid, {false, false, false}, true, 15, "newly opened app"},
+        {"seen before, nothing typed: handled, nothing lit", preview.pid, {true, false, false}, true, 0, ""},
+        {"after a launcher press: brought to the front", preview.pid, {true, true, false}, true, 15, "activated app"},
+        {"window off the covered screens", offscreen.pid, {false, false, false}, false, 0, ""},
     };
     for (const Case& c : cases) {
         lit.clear();
@@ -112,7 +113,7 @@ TEST_F(NewWindowsTest, AnAppComingForwardLightsItsWindow) {
         EXPECT_EQ(handled, c.handled) << c.name;
         EXPECT_EQ(lit.empty() ? 0.0 : lit.front().holdSeconds, c.hold) << c.name;
         if (!lit.empty()) {
-            EXPECT_EQ(lit.front().who, "newly opened app") << c.name;
+            EXPECT_EQ(lit.front().who, c.who) << c.name;
         }
     }
 }

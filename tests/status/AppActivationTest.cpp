@@ -4,7 +4,8 @@ namespace nokto {
 namespace {
 
 // Apps coming forward while the black is shown (the fixture's black is up): the follow-up's four admit
-// attempts run in virtual time, and an admitted window is lit through the mode as "newly opened app".
+// attempts run in virtual time, and an admitted window is lit through the mode as an "activated app" (or a
+// "newly opened app" when the app had no window before).
 class AppActivationTest : public LightingFixture {
 protected:
     static constexpr pid_t editorPid = 50;
@@ -26,7 +27,7 @@ protected:
     void advance(Seconds s) { desk.runLoop().advanceBy(s); }
     long admitted(pid_t pid) const {
         return std::count_if(modes.restored.begin(), modes.restored.end(), [&](const ModeLightingRequest& r) {
-            return r.who == "newly opened app" && r.window.pid == pid;
+            return (r.who == "activated app" || r.who == "newly opened app") && r.window.pid == pid;
         });
     }
 };

@@ -114,11 +114,18 @@ TEST_F(QuickPanelTest, TheSnapshotFollowsTheProgramsState) {
              set("videoOnly", Value(true));
          },
          "Ready", std::nullopt, "Needs Accessibility", Kind::allowAccessibility},
-        {"untrusted in Custom",
+        {"untrusted in Custom: the window list and the keys need no accessibility",
          [this] {
              desk.accessibility().setEnabled(false);
              set("videoOnly", Value(false));
              set("focusMode", Value(true));
+         },
+         "Ready", std::nullopt, std::nullopt, Kind::settings},
+        {"untrusted in Follow the mouse",
+         [this] {
+             desk.accessibility().setEnabled(false);
+             set("videoOnly", Value(false));
+             set("spotlight", Value(true));
          },
          "Ready", std::nullopt, "Needs Accessibility", Kind::allowAccessibility},
         {"a scene failure outranks the permission",
@@ -281,7 +288,7 @@ TEST_F(QuickPanelTest, TheStandalonePanelKeepsItsTopRightCornerAndLeastRoom) {
     EXPECT_EQ(panel().model().availableHeight(), 240);
     EXPECT_EQ(window().frame().height, 240);
     EXPECT_EQ(window().frame().x, 800 - 340 - 12);
-    EXPECT_TRUE(logged("quick panel: shown standalone at 448,12 level 110 (menu-bar icon or bar hidden)"));
+    EXPECT_TRUE(logged("quick panel: shown standalone at 448,12 level 110 (tray icon or panel hidden)"));
     panel().model().setContentHeight(180);
     const Rect shrunk = window().frame();
     EXPECT_EQ(shrunk.height, 180);

@@ -55,11 +55,11 @@ TEST(StatusMenuFillTest, TheItemsFollowTheStateInTheirFixedOrder) {
     StatusMenuActions actions;
     actions.toggleAgentMode = nullptr; // present, so the item is shown
     EXPECT_EQ(menuTitles(plainState(), actions),
-              (std::vector<std::string>{"No media playing", "-", "Pause", "Black Out Now", "Stay Awake", "Agent mode",
+              (std::vector<std::string>{"No media playing", "-", "Pause", "Black out now", "Stay awake", "Agent mode",
                                         "Start Work Focus (Ctrl+Alt+Super+F)", "Away [x]", "Custom",
-                                        "Follow the Mouse", "Pin Front Window (Ctrl+Alt+Super+P)",
-                                        "Choose what vanishes…", "Choose Windows to Keep Lit…", "-", "Take a tour",
-                                        "Settings…", "Check for Updates…", "Quit Nokto"}));
+                                        "Follow the mouse", "Pin front window (Ctrl+Alt+Super+P)",
+                                        "Choose what vanishes…", "Choose windows to keep lit…", "-", "Take a tour",
+                                        "Settings…", "Check for updates…", "Quit Nokto"}));
 
     struct Case {
         const char* name;
@@ -70,13 +70,25 @@ TEST(StatusMenuFillTest, TheItemsFollowTheStateInTheirFixedOrder) {
     const std::vector<Case> cases{
         {"paused", [](StatusMenuState& s) { s.enabled = false; }, {"Resume"}, {"Pause"}},
         {"untrusted, Away only, videoOnly off", [](StatusMenuState& s) { s.trusted = false; }, {},
-         {"⚠︎ Needs Accessibility – Allow…"}},
+         {"⚠︎ Needs accessibility – Allow…"}},
         {"untrusted, videoOnly on",
          [](StatusMenuState& s) {
              s.trusted = false;
              s.videoOnly = true;
          },
-         {"⚠︎ Needs Accessibility – Allow…"}, {}},
+         {"⚠︎ Needs accessibility – Allow…"}, {}},
+        {"untrusted in Follow the mouse",
+         [](StatusMenuState& s) {
+             s.trusted = false;
+             s.spotlight = true;
+         },
+         {"⚠︎ Needs accessibility – Allow…"}, {}},
+        {"untrusted in Custom and Work Focus: they read no other app",
+         [](StatusMenuState& s) {
+             s.trusted = false;
+             s.focusMode = s.workFocusOn = true;
+         },
+         {}, {"⚠︎ Needs accessibility – Allow…"}},
         {"both alerts in Custom",
          [](StatusMenuState& s) {
              s.wakeForMessages = s.wakeForAgents = s.focusMode = true;
@@ -101,7 +113,7 @@ TEST(StatusMenuFillTest, TheItemsFollowTheStateInTheirFixedOrder) {
              s.workFocusMinutesLeft = 90;
              s.activeMode = VelmMode::work;
          },
-         {"Stop Work Focus (90 min left) (Ctrl+Alt+Super+F)", "Away", "Custom", "Follow the Mouse"}, {"Away [x]"}},
+         {"Stop Work Focus (90 min left) (Ctrl+Alt+Super+F)", "Away", "Custom", "Follow the mouse"}, {"Away [x]"}},
         {"work focus without end, shortcut off",
          [](StatusMenuState& s) {
              s.workFocusOn = true;
@@ -120,14 +132,14 @@ TEST(StatusMenuFillTest, TheItemsFollowTheStateInTheirFixedOrder) {
              s.hasPins = true;
              s.frontWindowPinned = true;
          },
-         {"Unpin All", "Pin Front Window (Ctrl+Alt+Super+P) [x]"}, {}},
-        {"update", [](StatusMenuState& s) { s.updateVersion = "2.1"; }, {"Update to Nokto 2.1 & Relaunch"}, {}},
+         {"Unpin all", "Pin front window (Ctrl+Alt+Super+P) [x]"}, {}},
+        {"update", [](StatusMenuState& s) { s.updateVersion = "2.1"; }, {"Update to Nokto 2.1 and relaunch"}, {}},
         {"follow, stay awake",
          [](StatusMenuState& s) {
              s.spotlight = s.stayAwake = true;
              s.activeMode = VelmMode::follow;
          },
-         {"Follow the Mouse [x]", "Stay Awake [x]"}, {"Away [x]"}},
+         {"Follow the mouse [x]", "Stay awake [x]"}, {"Away [x]"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -150,7 +162,7 @@ TEST(StatusMenuFillTest, TheItemsFollowTheStateInTheirFixedOrder) {
     EXPECT_EQ(std::find(withoutAgent.begin(), withoutAgent.end(), "Agent mode"), withoutAgent.end());
 }
 
-TEST(StatusMenuFillTest, PauseItemsCarryTheirMinutesAndSettingsItsKey) {
+TEST(StatusMenuFillTest, PauseItemsCarryTheirMinutesAndNoItemHintsAShortcut) {
     Menu menu;
     fillStatusMenu(menu, plainState(), StatusMenuActions{}, "en");
     const MenuItem& pause = menu[2];
@@ -159,10 +171,9 @@ TEST(StatusMenuFillTest, PauseItemsCarryTheirMinutesAndSettingsItsKey) {
     for (const MenuItem& entry : pause.submenu)
         submenu.emplace_back(entry.title, entry.tag);
     EXPECT_EQ(submenu, (std::vector<std::pair<std::string, int>>{
-                           {"For 15 Minutes", 15}, {"For 1 Hour", 60}, {"Until Tomorrow", -1}, {"Until I Resume", 0}}));
-    const auto settings = std::find_if(menu.begin(), menu.end(), [](const MenuItem& m) { return m.title == "Settings…"; });
-    ASSERT_NE(settings, menu.end());
-    EXPECT_EQ(settings->keyEquivalent, ",");
+                           {"For 15 minutes", 15}, {"For 1 hour", 60}, {"Until tomorrow", -1}, {"Until I resume", 0}}));
+    for (const MenuItem& entry : menu)
+        EXPECT_EQ(entry.keyEquivalent, "") << entry.title;
     EXPECT_FALSE(menu.front().enabled()); // the status line has no action
 }
 
@@ -225,10 +236,10 @@ TEST_F(StatusMenuTest, ARightClickOpensTheMenuAndItsItemsRunTheirCommands) {
     tray().click(StatusClickButton::right);
     ASSERT_EQ(tray().menuOpenings(), 1);
     EXPECT_EQ(tray().openedMenu().front().title, "No media playing");
-    EXPECT_TRUE(find(tray().openedMenu(), "Pin Front Window (Ctrl+Alt+Super+P)"));
-    EXPECT_TRUE(find(tray().openedMenu(), "Choose Windows to Keep Lit…")->enabled());
+    EXPECT_TRUE(find(tray().openedMenu(), "Pin front window (Ctrl+Alt+Super+P)"));
+    EXPECT_TRUE(find(tray().openedMenu(), "Choose windows to keep lit…")->enabled());
 
-    ASSERT_TRUE(tray().choose("For 15 Minutes"));
+    ASSERT_TRUE(tray().choose("For 15 minutes"));
     EXPECT_EQ(desk.defaults().value("enabled"), Value(false));
     EXPECT_EQ(tray().face(), StatusIconFace::paused);
     tray().click(StatusClickButton::right);
@@ -238,7 +249,7 @@ TEST_F(StatusMenuTest, ARightClickOpensTheMenuAndItsItemsRunTheirCommands) {
 
     tray().click(StatusClickButton::left, modifierOption);
     EXPECT_EQ(tray().menuOpenings(), 3);
-    ASSERT_TRUE(tray().choose("Black Out Now"));
+    ASSERT_TRUE(tray().choose("Black out now"));
     loop().advanceBy(1.0);
     EXPECT_TRUE(c().isBlackShown());
 }
@@ -257,13 +268,13 @@ TEST_F(StatusMenuTest, TheIconTellsPinsAndTrustAndFollowsTrustWithinASecond) {
     EXPECT_EQ(tray().toolTip(), "Nokto · 2 pinned");
     EXPECT_EQ(tray().imageDescription(), "Nokto (2 pinned)");
     tray().click(StatusClickButton::right);
-    EXPECT_TRUE(find(tray().openedMenu(), "Pin Front Window (Ctrl+Alt+Super+P) [x]") == nullptr);
-    EXPECT_TRUE(find(tray().openedMenu(), "Pin Front Window (Ctrl+Alt+Super+P)")->checked);
-    EXPECT_TRUE(find(tray().openedMenu(), "Unpin All"));
+    EXPECT_TRUE(find(tray().openedMenu(), "Pin front window (Ctrl+Alt+Super+P) [x]") == nullptr);
+    EXPECT_TRUE(find(tray().openedMenu(), "Pin front window (Ctrl+Alt+Super+P)")->checked);
+    EXPECT_TRUE(find(tray().openedMenu(), "Unpin all"));
 
     // The desktop switching its accessibility off and on again, with a focus mode chosen.
     desk.defaults().set("spotlight", Value(true));
-    const std::string allow = "⚠︎ Needs Accessibility – Allow…";
+    const std::string allow = "⚠︎ Needs accessibility – Allow…";
     desk.accessibility().setEnabled(false);
     loop().advanceBy(1.0);
     EXPECT_EQ(tray().face(), StatusIconFace::needsAccess);

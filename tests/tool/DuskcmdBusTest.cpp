@@ -236,7 +236,7 @@ private:
 };
 
 TEST_F(DuskcmdBusTest, EachCommandLineSendsOneSignalOrOnlyItsUsage) {
-    const std::string usage = "usage: duskcmd status | news [why] | claude <event>\n";
+    const std::string usage = "usage: duskcmd status [inspect|flight] | news [why] | claude <event>\n";
     const std::string claudeUsage = "usage: duskcmd claude <event>\n";
     struct Case {
         std::vector<std::string> arguments;

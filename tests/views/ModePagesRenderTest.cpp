@@ -95,6 +95,7 @@ protected:
 
 bool english() { return !QString::fromStdString(uiLanguageCode()).startsWith("es"); }
 
+// Custom reads only the window list, so the desktop's accessibility switch neither greys nor annotates it.
 TEST_F(ModePagesRenderTest, CustomPageTriggerPermissionAndTour) {
     if (!english())
         GTEST_SKIP() << "the Spanish pictures are their own test";
@@ -102,14 +103,14 @@ TEST_F(ModePagesRenderTest, CustomPageTriggerPermissionAndTour) {
     render({"custom-untrusted-519", Page::custom, false, true, 519});
     EXPECT_EQ(filmKinds(), std::vector<std::string>{"custom"}) << "\"Click\" reads as hover";
     EXPECT_TRUE(shows("Point at a vanished window to reveal it temporarily. Your Keep and Vanish choices stay saved."));
-    EXPECT_FALSE(named("custom.chooseOnScreen")->isEnabled());
-    EXPECT_EQ(permissionLayout(), Qt::Vertical);
+    EXPECT_TRUE(named("custom.chooseOnScreen")->isEnabled());
+    EXPECT_EQ(permissionLayout(), std::nullopt);
     EXPECT_TRUE(shows("No choices yet"));
 
     defaults().set("customTrigger", Value(std::string("click")));
     render({"custom-untrusted-520", Page::custom, false, true, 520});
     EXPECT_EQ(filmKinds(), std::vector<std::string>{"customClick"});
-    EXPECT_EQ(permissionLayout(), Qt::Horizontal);
+    EXPECT_EQ(permissionLayout(), std::nullopt);
 
     render({"custom-tour-custom-step", Page::custom, true, true, 0, GuidedTourStep::custom});
     EXPECT_EQ(permissionLayout(), std::nullopt);
@@ -152,14 +153,15 @@ TEST_F(ModePagesRenderTest, FollowPageTriggerFallsBackToClickAndTheButtonFollows
     EXPECT_TRUE(filmKinds().empty());
 }
 
+// Work Focus takes its keys from the keyboard itself: the switch neither greys Start nor adds a permission row.
 TEST_F(ModePagesRenderTest, WorkFocusStartButtonByTrustAndState) {
     if (!english())
         GTEST_SKIP();
     render({"work-untrusted", Page::work, false});
     auto* button = named<PillButton>("work.startStop");
-    EXPECT_FALSE(button->isEnabled()) << "Start waits for the permission";
-    EXPECT_EQ(permissionLayout(), Qt::Horizontal);
-    EXPECT_TRUE(shows("Needs Accessibility to watch for Esc three times."));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(permissionLayout(), std::nullopt);
+    EXPECT_TRUE(showsStarting("Use Start or Stop below. Shortcut: "));
     EXPECT_EQ(filmKinds(), (std::vector<std::string>{"work", "dim"}));
 
     model().publish(model().workFocusOn, true);

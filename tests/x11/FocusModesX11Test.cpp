@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -140,6 +141,68 @@ TEST_F(FocusModesX11Test, AClickOnADarkLineEditLightsItsWindowAndTypingLandsInTh
     };
     EXPECT_TRUE(test::waitUntil([&] { return typed() == "hello"; }, 5)) << "typed: " << typed() << "\n" << logText();
     EXPECT_TRUE(test::waitUntil([&] { return pixel(120, 140) == 0x0000FF; }, 1)) << "typing keeps it lit";
+}
+
+// The desktop's accessibility switch, as a settings panel turns it; none where no accessibility bus answers.
+std::optional<bool> accessibilitySwitch() {
+    std::string reply;
+    if (FILE* pipe = popen("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
+                           "org.freedesktop.DBus.Properties.Get org.a11y.Status IsEnabled 2>/dev/null",
+                           "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            reply += buffer;
+        pclose(pipe);
+    }
+    if (reply.find("true") != std::string::npos)
+        return true;
+    if (reply.find("false") != std::string::npos)
+        return false;
+    return std::nullopt;
+}
+bool turnAccessibilitySwitch(bool on) {
+    return test::run({"gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                      "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled",
+                      on ? "<true>" : "<false>"}) == 0;
+}
+
+// Custom and Work Focus read the window list and the keys, which X11 gives without the desktop's
+// accessibility: with the switch off both start, and the switch stays off.
+TEST_F(FocusModesX11Test, CustomAndWorkFocusStartWithTheAccessibilitySwitchOff) {
+    const std::optional<bool> before = accessibilitySwitch();
+    if (!before)
+        GTEST_SKIP() << "no accessibility bus on the session bus";
+    ASSERT_TRUE(turnAccessibilitySwitch(false));
+    test::TestClient first(red, {100, 120, 300, 200}, "first");
+    test::TestClient second(green, {600, 220, 300, 200}, "second");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red && pixel(750, 320) == green; }));
+    ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(first.window())}), 0);
+    std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
+        << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant", "focusMode": true})";
+    start();
+
+    // Custom: the black-out runs in it.
+    blackOut();
+    const std::string duskcmd = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/duskcmd";
+    const std::string state = folder.path() + "/local.umbrafold/Nokto-state.json";
+    ASSERT_EQ(test::run({duskcmd, "status", "inspect"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] {
+        std::ifstream in(state);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str().find("\"customRunning\": true") != std::string::npos;
+    }, 5)) << logText();
+    open("nokto://dismiss");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 320) == green; }, 5)) << logText();
+
+    // Work Focus: started from its URL, the active client lit and the other dark.
+    open("nokto://work-focus");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 320) == black; }, 8)) << logText();
+    EXPECT_EQ(pixel(250, 220), red);
+    test::keepScreenshot("work-focus-without-accessibility.png");
+    EXPECT_TRUE(logged("work focus: started")) << logText();
+    EXPECT_EQ(accessibilitySwitch(), std::optional<bool>(false)) << "nothing turned it on";
+    turnAccessibilitySwitch(*before);
 }
 
 } // namespace

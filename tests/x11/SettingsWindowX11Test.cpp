@@ -179,6 +179,44 @@ TEST_F(SettingsWindowX11Test, CtrlPlusGrowsTheWindowOneStepAndCtrlWClosesIt) {
     EXPECT_TRUE(test::waitUntil([&] { return !settingsWindow().has_value(); }, 3));
 }
 
+// The title band's buttons sit where the desktop puts its own (here the standard layout: minimise, maximise
+// and close at the right): maximise fills the screen, a double click on the band gives the size back, close
+// closes the window.
+TEST_F(SettingsWindowX11Test, TheTitleBandsButtonsMaximiseRestoreAndClose) {
+    pid = test::ProgramRun::spawn({});
+    ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+    ASSERT_EQ(open("nokto://settings"), 0);
+    std::optional<std::pair<std::string, Geometry>> window;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = settingsWindow()).has_value(); }, 5));
+    const std::string id = window->first;
+    const Geometry g = window->second;
+    const auto maximised = [&] { return output("xprop -id " + id + " _NET_WM_STATE").find("MAXIMIZED_HORZ") != std::string::npos; };
+    // The band shows while the pointer is over it.
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(g.x + g.width / 2), std::to_string(g.y + 14)}), 0);
+    test::waitUntil([] { return false; }, 0.5);
+    test::run({"import", "-window", "root", shots + "/settings-title-band.png"});
+    const Image shot = test::screenshot(*connection);
+    for (const int fromRight : {18, 42, 66})
+        EXPECT_NE(test::rgbAt(shot, g.x + g.width - fromRight, g.y + 14), black) << "a button " << fromRight << " from the right";
+    EXPECT_EQ(test::rgbAt(shot, g.x + 18, g.y + 14), test::rgbAt(shot, g.x + 60, g.y + 14)) << "nothing at the left";
+
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(g.x + g.width - 42), std::to_string(g.y + 14),
+                         "click", "1"}),
+              0);
+    EXPECT_TRUE(test::waitUntil(maximised, 3)) << output("xprop -id " + id + " _NET_WM_STATE");
+    test::run({"import", "-window", "root", shots + "/settings-maximised.png"});
+
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "640", "14", "click", "--repeat", "2", "--delay", "80", "1"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return !maximised(); }, 3));
+    ASSERT_TRUE(test::waitUntil([&] { return (window = settingsWindow()).has_value(); }, 3));
+    const Geometry back = window->second;
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(back.x + back.width / 2), std::to_string(back.y + 14),
+                         "mousemove", "--sync", std::to_string(back.x + back.width - 18), std::to_string(back.y + 14),
+                         "click", "1"}),
+              0);
+    EXPECT_TRUE(test::waitUntil([&] { return !settingsWindow().has_value(); }, 3));
+}
+
 // The Going dark page as a user reaches it: a click on its sidebar row shows the effect slider, whose card in
 // focus plays its effect, above the chips and the detail panel.
 TEST_F(SettingsWindowX11Test, TheGoingDarkPageShowsTheEffectSlider) {

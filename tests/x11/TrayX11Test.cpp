@@ -157,7 +157,7 @@ protected:
         if (!before)
             GTEST_SKIP() << "no accessibility bus on the session bus";
         ASSERT_TRUE(turnAccessibilitySwitch(true));
-        defaults = R"({"onboarded": true, "wakeEffect": "instant", "spotlight": true})";
+        defaults = R"({"onboarded": true, "wakeEffect": "instant", "spotlight": true, "allowURLAutomation": true})";
         TrayX11Test::SetUp();
     }
     void TearDown() override {

@@ -105,7 +105,6 @@ QWidget* CustomPage::customCard(QWidget* parent) {
 QWidget* CustomPage::chooseBlock(QWidget* parent) {
     ModePageParts parts(m_pages);
     SettingsModel& model = parts.context().model;
-    const bool trusted = model.trusted;
     auto* block = new QWidget(parent);
     auto* layout = parts.column(block, parts.onStep(GuidedTourStep::custom) ? 10 : 0);
     auto* button = new PillButton(localizable("Choose on screen…"), true, true, [&model] { model.actions().chooseCustom(); });
@@ -114,11 +113,6 @@ QWidget* CustomPage::chooseBlock(QWidget* parent) {
                               Row::Options{localizable("Applies only to the screens you’ve chosen."), false, false,
                                            std::nullopt, {}},
                               button, block));
-    button->setEnabled(trusted);
-    if (!trusted) {
-        layout->addWidget(new Divider1(block));
-        layout->addWidget(parts.permissionRow(parts.needsAccessibility("Needs %@ to choose your windows."), block));
-    }
     return block;
 }
 

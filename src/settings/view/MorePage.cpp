@@ -87,7 +87,7 @@ QWidget* SettingsPages::startupRows(QWidget* parent) {
                                  16, 0, 16, 12, rows));
     layout->addWidget(new Divider1(rows));
     const bool menuIcon = settings::showMenuIcon.read(defaults);
-    layout->addWidget(switchRow("Show in menu bar",
+    layout->addWidget(switchRow("Show in the tray",
                                 menuIcon ? QString("Pause, Black out now and Settings, top right.")
                                          : QString("Open Nokto again to reach Settings."),
                                 true,

@@ -96,11 +96,18 @@ void QtSettingsWindow::create(SettingsViewContext& context, const Rect& frame) {
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     m_root = new SettingsRootView(context, m_window.get());
+    m_root->setButtonLayout(m_buttons);
     layout->addWidget(m_root);
     m_window->winId();
     m_window->installEventFilter(this);
     qApp->installEventFilter(this);
     setFrame(frame, false);
+}
+
+void QtSettingsWindow::setButtonLayout(const WindowButtonLayout& buttons) {
+    m_buttons = buttons;
+    if (m_root)
+        m_root->setButtonLayout(buttons);
 }
 
 Rect QtSettingsWindow::frame() const {

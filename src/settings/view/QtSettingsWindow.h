@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/WindowButtonLayout.h"
 #include "platform/SettingsWindowHost.h"
 
 #include <QObject>
@@ -36,6 +37,9 @@ public:
     void setKeyHandler(std::function<bool(const SettingsKeyPress&)> handler) override { m_keys = std::move(handler); }
     void setCloseRequestHandler(std::function<void()> handler) override { m_closeRequest = std::move(handler); }
 
+    // Where the title band puts its window buttons; the standard layout until told.
+    void setButtonLayout(const WindowButtonLayout& buttons);
+
     // Ends the Qt window; called before the program whose model the view observes goes.
     void destroyWindow();
 
@@ -47,6 +51,7 @@ protected:
 
 private:
     std::unique_ptr<QWidget> m_window;
+    WindowButtonLayout m_buttons = WindowButtonLayout::standard();
     SettingsRootView* m_root = nullptr;
     std::function<bool(const SettingsKeyPress&)> m_keys;
     std::function<void()> m_closeRequest;

@@ -30,7 +30,10 @@
 #include <QWindow>
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace nokto {
 
@@ -38,52 +41,115 @@ namespace {
 
 constexpr double bandHeight = 28;
 
-// Our own top band: minimise and close at the leading end, the title in the middle; dragging it moves the
-// window.
+// Our own top band, dark like the rest of the window (a window manager's frame would put a light bar over
+// the black): the title in the middle and the window buttons where the desktop puts its own. Dragging the
+// band moves the window; a double click maximises it or gives it back its size.
 class SettingsTopBand final : public KitView {
 public:
-    SettingsTopBand(std::function<void()> close, QWidget* parent)
-        : KitView(parent), m_close(std::move(close)) {
+    SettingsTopBand(std::function<void()> close, WindowButtonLayout buttons, QWidget* parent)
+        : KitView(parent), m_close(std::move(close)), m_buttons(std::move(buttons)) {
         setAttribute(Qt::WA_TranslucentBackground);
+    }
+    void setButtons(WindowButtonLayout buttons) {
+        m_buttons = std::move(buttons);
+        update();
     }
 
 protected:
     QSizeF idealSize() const override { return {200, bandHeight}; }
     void paint(QPainter& p, const QSizeF& size) override {
         p.fillRect(QRectF(0, 0, size.width(), size.height()), QColor(0, 0, 0, 150));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xFF, 0x5F, 0x57));
-        p.drawEllipse(closeRect());
-        p.setBrush(QColor(0xFE, 0xBC, 0x2E));
-        p.drawEllipse(minimiseRect());
-        p.setPen(QPen(QColor(0, 0, 0, 150), 1.1));
-        const QRectF c = closeRect().adjusted(3.5, 3.5, -3.5, -3.5);
-        p.drawLine(c.topLeft(), c.bottomRight());
-        p.drawLine(c.topRight(), c.bottomLeft());
-        const QRectF m = minimiseRect();
-        p.drawLine(QPointF(m.left() + 3, m.center().y()), QPointF(m.right() - 3, m.center().y()));
+        for (const auto& [button, rect] : placed(size.width()))
+            paintButton(p, button, rect);
         p.setFont(nightFont(12, QFont::DemiBold));
         p.setPen(NightPalette::textSecondary());
         p.drawText(QRectF(0, 0, size.width(), size.height()), Qt::AlignCenter, QStringLiteral("Nokto"));
     }
     void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton)
+            return;
         const QPointF at = logicalPoint(event->position());
-        if (closeRect().adjusted(-3, -3, 3, 3).contains(at)) {
-            m_close();
+        for (const auto& [button, rect] : placed(logicalSize().width()))
+            if (rect.adjusted(-3, -3, 3, 3).contains(at)) {
+                press(button);
+                return;
+            }
+        m_pressedAt = event->position();
+    }
+    // The move starts once the pointer leaves the press point, so a double click stays ours.
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!m_pressedAt || !(event->buttons() & Qt::LeftButton))
             return;
-        }
-        if (minimiseRect().adjusted(-3, -3, 3, 3).contains(at)) {
-            window()->showMinimized();
+        if ((event->position() - *m_pressedAt).manhattanLength() < 4)
             return;
-        }
+        m_pressedAt.reset();
         if (QWindow* handle = window()->windowHandle())
             handle->startSystemMove();
     }
+    void mouseReleaseEvent(QMouseEvent*) override { m_pressedAt.reset(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            press(WindowButton::maximize);
+    }
 
 private:
-    static QRectF closeRect() { return {12, 8, 12, 12}; }
-    static QRectF minimiseRect() { return {32, 8, 12, 12}; }
+    static constexpr double buttonSize = 16, buttonGap = 8, edgeGap = 10;
+
+    // Each button with where it sits: the leading ones from the left edge, the trailing ones ending at the
+    // right edge, each in the desktop's order.
+    std::vector<std::pair<WindowButton, QRectF>> placed(double width) const {
+        std::vector<std::pair<WindowButton, QRectF>> out;
+        const double top = (bandHeight - buttonSize) / 2;
+        double x = edgeGap;
+        for (WindowButton b : m_buttons.leading) {
+            out.emplace_back(b, QRectF(x, top, buttonSize, buttonSize));
+            x += buttonSize + buttonGap;
+        }
+        x = width - edgeGap - double(m_buttons.trailing.size()) * (buttonSize + buttonGap) + buttonGap;
+        for (WindowButton b : m_buttons.trailing) {
+            out.emplace_back(b, QRectF(x, top, buttonSize, buttonSize));
+            x += buttonSize + buttonGap;
+        }
+        return out;
+    }
+    void paintButton(QPainter& p, WindowButton button, const QRectF& r) const {
+        p.setPen(Qt::NoPen);
+        p.setBrush(NightPalette::white(0.12));
+        p.drawEllipse(r);
+        p.setPen(QPen(NightPalette::textSecondary(), 1.2));
+        p.setBrush(Qt::NoBrush);
+        const QRectF glyph = r.adjusted(5, 5, -5, -5);
+        switch (button) {
+        case WindowButton::close:
+            p.drawLine(glyph.topLeft(), glyph.bottomRight());
+            p.drawLine(glyph.topRight(), glyph.bottomLeft());
+            break;
+        case WindowButton::maximize:
+            p.drawRect(window()->isMaximized() ? glyph.adjusted(1, 1, -1, -1) : glyph);
+            break;
+        case WindowButton::minimize:
+            p.drawLine(QPointF(glyph.left(), glyph.bottom()), QPointF(glyph.right(), glyph.bottom()));
+            break;
+        }
+    }
+    void press(WindowButton button) {
+        QWidget* w = window();
+        switch (button) {
+        case WindowButton::close: m_close(); return;
+        case WindowButton::minimize: w->showMinimized(); return;
+        case WindowButton::maximize:
+            if (w->isMaximized())
+                w->showNormal();
+            else
+                w->showMaximized();
+            update();
+            return;
+        }
+    }
+
     std::function<void()> m_close;
+    WindowButtonLayout m_buttons;
+    std::optional<QPointF> m_pressedAt;
 };
 
 // The percentage the zoom is drawn at, on a dark capsule, for a moment after each change.
@@ -443,7 +509,7 @@ void SettingsRootView::buildShell() {
 
     if (!m_band) {
         SettingsWindow& window = m_context.window;
-        m_band = new SettingsTopBand([&window] { window.close(); }, this);
+        m_band = new SettingsTopBand([&window] { window.close(); }, m_buttons, this);
         m_badge = new ZoomBadge(this);
         m_badge->hide();
         m_rim = new Rim(this);
@@ -564,6 +630,12 @@ void SettingsRootView::endFade() {
 
 // At the black stage the band and the page's header bar show only while the pointer is near the window's
 // top, and the rim only while it is near the window's edge.
+void SettingsRootView::setButtonLayout(const WindowButtonLayout& buttons) {
+    m_buttons = buttons;
+    if (auto* band = dynamic_cast<SettingsTopBand*>(m_band))
+        band->setButtons(buttons);
+}
+
 void SettingsRootView::showChrome(bool band, bool rim) {
     const bool animated = !m_pages.layout().reduceMotion;
     QWidget* header = m_pageBody ? m_pageBody->findChild<QWidget*>("settings.sectionHeader") : nullptr;

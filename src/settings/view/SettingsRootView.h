@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/WindowButtonLayout.h"
 #include "platform/Subscription.h"
 #include "settings/SettingsViewContext.h"
 #include "settings/view/SettingsPages.h"
@@ -37,6 +38,8 @@ public:
     void rebuildNow();
 
     bool bandShown() const { return m_bandShown; }
+    // Where the title band's window buttons go, as the desktop arranges its own windows.
+    void setButtonLayout(const WindowButtonLayout& buttons);
     bool zoomBadgeShown() const { return m_badgeShown; }
     QWidget* pageBody() const { return m_pageBody; }
     QWidget* sidebarColumn() const { return m_sidebar; }
@@ -125,6 +128,7 @@ private:
     QTimer* m_fadeTimer = nullptr;
     double m_fadeStart = 0;
     QWidget* m_band = nullptr;
+    WindowButtonLayout m_buttons = WindowButtonLayout::standard();
     QWidget* m_badge = nullptr;
     QWidget* m_rim = nullptr;
     QTimer* m_pointerTimer = nullptr;

@@ -69,15 +69,11 @@ QWidget* WorkFocusPage::startStopBlock(QWidget* parent) {
     ModePageParts parts(m_pages);
     SettingsModel& model = parts.context().model;
     const bool on = model.workFocusOn;
-    const bool trusted = model.trusted;
-    const QString needs = parts.needsAccessibility("Needs %@ to watch for Esc three times.");
-    QString detail = needs;
-    if (trusted) {
-        const ShortcutPreferences* shortcuts = parts.context().shortcuts;
-        const std::string chord = shortcuts ? shortcuts->displayText(ShortcutAction::workFocus)
-                                            : (isSpanish(parts.language()) ? "Desactivado" : "Off");
-        detail = q(shortcutSentence(chord, parts.language()));
-    }
+    // Esc three times and the shortcut come from the keyboard itself: nothing here needs accessibility.
+    const ShortcutPreferences* shortcuts = parts.context().shortcuts;
+    const std::string chord = shortcuts ? shortcuts->displayText(ShortcutAction::workFocus)
+                                        : (isSpanish(parts.language()) ? "Desactivado" : "Off");
+    const QString detail = q(shortcutSentence(chord, parts.language()));
     auto* block = new QWidget(parent);
     auto* layout = parts.column(block, parts.onStep(GuidedTourStep::work) ? 10 : 0);
     auto* button = new PillButton(localizable(on ? "Stop" : "Start"), !on, true,
@@ -85,12 +81,6 @@ QWidget* WorkFocusPage::startStopBlock(QWidget* parent) {
     button->setObjectName("work.startStop");
     layout->addWidget(new Row(localizable(on ? "Work Focus is on" : "Work Focus"),
                               Row::Options{detail, false, false, std::nullopt, {}}, button, block));
-    // A running Work Focus can always be stopped.
-    button->setEnabled(trusted || on);
-    if (!trusted) {
-        layout->addWidget(new Divider1(block));
-        layout->addWidget(parts.permissionRow(needs, block));
-    }
     return block;
 }
 

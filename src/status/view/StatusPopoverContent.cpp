@@ -499,8 +499,7 @@ void StatusPopoverContent::placeControls(Section section, const QRectF& r) {
     case Section::notice: m_controls.push_back({PanelControl::of(Kind::notice), r, 10}); break;
     case Section::footer: {
         const double y = r.top() + 3 + 8;
-        const double settingsWidth = 4 + textWidth(localizable("Settings…"), 12, QFont::Medium) + 6 +
-                                     textWidth("Ctrl+,", 10.5, QFont::Medium) + 12 + 4;
+        const double settingsWidth = 4 + textWidth(localizable("Settings…"), 12, QFont::Medium) + 4;
         m_controls.push_back({PanelControl::of(Kind::settings), QRectF(r.left(), y, settingsWidth, footerButtonsHeight), 6});
         const double quitWidth = 8 + textWidth(localizable("Quit"), 12, QFont::Medium);
         m_controls.push_back(
@@ -837,8 +836,6 @@ void StatusPopoverContent::paintFooter(QPainter& p, const QRectF& r) const {
     const double labelW = textWidth(localizable("Settings…"), 12, QFont::Medium);
     drawLine(p, QRectF(settings.left() + 4, settings.top(), labelW + 2, settings.height()), localizable("Settings…"),
              panelFont(12, QFont::Medium), NightPalette::text());
-    const double badgeW = textWidth("Ctrl+,", 10.5, QFont::Medium) + 12;
-    paintKeyBadge(p, QRectF(settings.left() + 4 + labelW + 6, settings.center().y() - 10, badgeW, 20), "Ctrl+,");
     const QRectF quit = *controlRect(PanelControl::of(Kind::quit));
     drawLine(p, quit, localizable("Quit"), panelFont(12, QFont::Medium), NightPalette::textSecondary(), Qt::AlignCenter);
     paintFocusRing(p, PanelControl::of(Kind::settings));

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace nokto {
+
+// A second launch on a display where a copy already runs hands its automation URLs (none: "show your
+// settings") to that copy over the session bus and exits, before anything of Qt or X is set up: the hand-over
+// costs a few bus round trips rather than a start-up. Only a copy that has finished starting holds the bus
+// name; whatever this cannot settle (no bus, no copy, a copy on another display, a refused call) is left to
+// the full start-up gate.
+class EarlyHandover {
+public:
+    struct Outcome {
+        pid_t owner = 0;
+        std::vector<std::string> handed; // in order; all of them when the hand-over worked
+        bool handedOver = false;
+    };
+
+    // `onOurDisplay` tells whether the process holding the bus name runs on this launch's display.
+    static Outcome handOver(const std::vector<std::string>& urls, const std::function<bool(pid_t)>& onOurDisplay);
+
+    // The session bus's address: the environment's, else the user's bus socket; empty when there is none
+    // (no bus is ever started for this).
+    static std::string sessionBusAddress();
+};
+
+} // namespace nokto

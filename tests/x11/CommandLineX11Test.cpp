@@ -1,0 +1,82 @@
+#include "support/x11/ProgramRun.h"
+#include "support/x11/X11FolderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace nokto {
+namespace {
+
+using test::ProgramRun;
+
+// The program's command line with a copy already running on the display.
+class CommandLineX11Test : public test::X11FolderFixture {
+protected:
+    void SetUp() override {
+        X11FolderFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::filesystem::create_directories(folder.path() + "/local.umbrafold");
+        std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
+            << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant"})";
+        running = ProgramRun::spawn({});
+        ASSERT_GT(running, 0);
+        ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+    }
+    void TearDown() override {
+        if (running > 0)
+            ProgramRun::stop(running);
+        X11FolderFixture::TearDown();
+    }
+    bool logged(const std::string& prefix) const { return ProgramRun::logged(folder.path(), prefix); }
+
+    // What the program printed on its standard output, and its exit status.
+    static std::pair<std::string, int> run(const std::string& argument) {
+        std::string text;
+        int status = -1;
+        if (FILE* pipe = popen((ProgramRun::programPath() + " " + argument).c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe))
+                text += buffer;
+            const int raw = pclose(pipe);
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        }
+        return {text, status};
+    }
+
+    pid_t running = -1;
+};
+
+// --help and --version answer on the terminal and exit 0; they start nothing and hand nothing over.
+TEST_F(CommandLineX11Test, HelpAndVersionAnswerWithoutStartingOrHandingOver) {
+    const auto [help, helpStatus] = run("--help");
+    EXPECT_EQ(helpStatus, 0);
+    for (const std::string& part : {std::string("nokto://blackout"), std::string("nokto://work-focus"),
+                                    folder.path() + "/local.umbrafold/defaults.json",
+                                    folder.path() + "/local.umbrafold/Umbrafold.log"})
+        EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
+    const auto [version, versionStatus] = run("--version");
+    EXPECT_EQ(versionStatus, 0);
+    EXPECT_EQ(version.rfind("nokto ", 0), 0u) << version;
+    EXPECT_FALSE(logged("another copy runs")) << ProgramRun::logText(folder.path());
+}
+
+// A second launch hands its URLs to the running copy, in order, before it sets up Qt: even where Qt could not
+// start (no such platform), the hand-over works and the log names what was handed.
+TEST_F(CommandLineX11Test, ASecondLaunchHandsItsURLsOverBeforeQtStarts) {
+    const pid_t second = ProgramRun::spawn({"nokto://pin", "nokto://blackout"}, {{"QT_QPA_PLATFORM", "no-such-platform"}});
+    ASSERT_EQ(ProgramRun::exitStatus(second, 10), 0) << ProgramRun::logText(folder.path());
+    EXPECT_TRUE(logged("another copy runs (pid " + std::to_string(running) +
+                       "); handed it nokto://pin nokto://blackout, this one ("))
+        << ProgramRun::logText(folder.path());
+    EXPECT_TRUE(test::waitUntil([&] { return logged("url automation: blackout"); }, 5))
+        << ProgramRun::logText(folder.path());
+}
+
+} // namespace
+} // namespace nokto
