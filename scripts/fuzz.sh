@@ -14,7 +14,8 @@ cmake --build "$build" --parallel "$jobs"
 
 scratch="$(mktemp -d /tmp/nokto-fuzz-XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
-for target in AutomationUrlFuzzer SettingsFileFuzzer NotificationPayloadFuzzer WindowRecordsFuzzer; do
+for target in AutomationUrlFuzzer SettingsFileFuzzer NotificationPayloadFuzzer WindowRecordsFuzzer \
+              UpdateManifestFuzzer TreeValidationFuzzer; do
   mkdir -p "$scratch/$target"
   log="$scratch/$target.log"
   echo "== fuzz $target for ${seconds} s"

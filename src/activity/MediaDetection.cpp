@@ -114,7 +114,9 @@ std::set<std::string> MediaDetection::neverKeepLitAppIDs() const {
 bool MediaDetection::isBrowserID(const std::string& bundleID) const {
     if (bundleID.empty())
         return false;
-    if (KnownBrowsers::shared().contains(bundleID))
+    // The built-in browsers count whatever the last look at the installed ones found.
+    const auto& builtIn = builtInBrowserIDs();
+    if (KnownBrowsers::shared().contains(bundleID) || std::find(builtIn.begin(), builtIn.end(), bundleID) != builtIn.end())
         return true;
     const auto& prefixes = browserWebAppPrefixes();
     return std::any_of(prefixes.begin(), prefixes.end(),

@@ -50,8 +50,12 @@ struct AppState {
     };
     std::optional<OwedWindowSettings> owedWindowSettings;
 
+    bool launchStarted = false;
     bool launchComplete = false;
     std::optional<std::string> pendingAutomationURL;
+    // The launch's end waiting for the browser refresh, and its bound.
+    bool startLineWaiting = false;
+    std::unique_ptr<Timer> startLineTimer;
 
     // Subscriptions and timers made at launch; they live for the whole run.
     std::vector<SubscriptionId> defaultsSubscriptions;
@@ -59,8 +63,9 @@ struct AppState {
     std::vector<SubscriptionId> notificationSubscriptions;
     std::vector<SubscriptionId> screenSubscriptions;
     std::unique_ptr<Timer> hourlyTimer;
-    // The background queue of the known-browser refresh.
+    // The background queue of the known-browser refresh, and its timer.
     std::unique_ptr<TaskQueue> browserRefreshQueue;
+    std::unique_ptr<Timer> browserRefreshTimer;
     std::optional<MonitorId> dragMonitor;
     std::optional<MonitorId> localDragMonitor;
 };

@@ -1,22 +1,25 @@
 // The one place the program is put together. main composes it from the real desktop, every test of the
 // program from the simulated one, replacing only the providers it fakes; both then launch it.
 //
-// Providers that are still null in the program, each until its subsystem lands:
-//   modes          ProgramModes            Custom mode, Follow the mouse, Work Focus and the companion rule run
+// The program's own provider for each neighbour the hub asks:
+//   overlay        BlackOverlayPanels      the black's bands, backings, covers and effect panels
+//   modes          ProgramModes            Custom mode, Follow the mouse, Work Focus and the companion rule
 //   video          ProgramVideoDetection   the kept window's video search and the scan of the windows beside
 //                                          it (the finder, the chat column), the black-bar trimmer, the
 //                                          window mover and centring, the resting browser bars
 //   activity       ActivityMonitoring      the CPU sampler, audio watcher, media and calls, agent apps, news,
-//                                          the display locks and the microphone account are built
+//                                          the display locks and the microphone account
+//   edges          ProgramScreenEdges      docks, bars, launchers and the screenshot program over the black
 //   accessibility  ProgramAccessibilityActions  element trees of other apps, raising their windows and
 //                                          focusing their text fields
 //   windows        ProgramAppWindows       the settings window with its model, tour and status refresh, the
-//                                          Custom picker and the window picker; alerts still answer neutrally
-//   quickPanel     StatusPopoverController the quick panel is built; its window is the platform's
+//                                          Custom picker, the window picker, alerts and the bell
+//   statusItem     ProgramStatusItem       the tray icon, its menu and the global shortcuts
+//   quickPanel     StatusPopoverController the quick panel; its window is the platform's
 //   updates        Updater                 the self-updater and the move to the applications folder
-//   gpu            ProgramGpuEffects       the GPU effect renderer is built; where the platform's drawing
-//                                          device cannot start, every effect takes the plain drawing
-//   host           NoProgramHost           main passes the real process
+//   gpu            ProgramGpuEffects       the GPU effect renderer; where the platform's drawing device cannot
+//                                          start, every effect takes the plain drawing
+//   host           NoProgramHost           the only null one: main passes the real process
 //
 // The appearance preferences are the platform's own (the desktop's settings, or the sim's scripted flags).
 #include "app/Composition.h"
@@ -152,7 +155,12 @@ struct ProgramProviders {
                                  platform.paths.executable(),
                                  [](const std::string& line) { logLine(line); },
                                  [] { return uiLanguageCode(); },
-                                 relaunchProgram};
+                                 relaunchProgram,
+                                 [] {},
+                                 relaunchedCopyExitStatus,
+                                 [&copies = platform.programCopies](const std::string& tree) {
+                                     return copies.moveToTrash(tree);
+                                 }};
     }
 
     template <class Interface, class Own>
@@ -388,7 +396,8 @@ public:
     void launch() override { m_controller.applicationDidFinishLaunching(); }
 
 private:
-    // The settings window asks the hub through its actions, and shows the updater's and the shortcuts' rows.
+    // The settings window asks the hub through its actions, shows the updater's and the shortcuts' rows, and
+    // draws its effect samples with the program's GPU effects.
     void connectSettingsWindow(ProgramAppWindows& windows) {
         windows.useSettingsActions(m_settingsActions);
         if (Updater* updater = m_own.updater.get()) {
@@ -403,6 +412,8 @@ private:
         }
         if (ProgramStatusItem* statusItem = m_own.statusItem.get())
             windows.useShortcuts(statusItem->shortcuts());
+        if (ProgramGpuEffects* gpu = m_own.gpu.get())
+            windows.useGpuEffects(*gpu);
         connectModePages(windows.modePages());
     }
 

@@ -14,6 +14,7 @@ Controller::Controller(const Platform& platform, const Providers& providers)
 
 Controller::~Controller() {
     *m_alive = false;
+    m_platform.panels.setOwnWindowMovedHandler({});
     keep.pins.reset();
 }
 

@@ -73,12 +73,16 @@ public:
 
     // Launch: turns the inert controller into the running program, once.
     void applicationDidFinishLaunching();
-    // Its steps: the workspace's, the displays' and the tool's notices observed, the delayed start-up work
-    // scheduled, and the start line.
+    // Its steps: the workspace's, the displays', our own windows' moves and the tool's notices observed, the
+    // delayed start-up work scheduled, and the start line.
     void observeWorkspace();
     void handleWorkspaceEvent(WorkspaceEvent event, const std::optional<RunningApp>& runningApp);
     void observeDisplaysAndTool();
     void scheduleDelayedStartupWork();
+    // The end of the launch: the start line, then automation URLs are taken. The line lists the installed
+    // browsers, so it waits for the refresh under way (at most a few seconds).
+    void finishLaunchAfterBrowsers();
+    void finishLaunch();
     void logStartLine();
     // The clean-up at quit; `terminationRequested` also ends the process with status 0.
     void prepareForQuit();
@@ -98,6 +102,9 @@ public:
     void screenLockedNotice();
     void screenUnlockedNotice();
     void displaysAsleepNotice();
+    // Someone set the system clock: moments of input seen later than the new time are taken as now, and a
+    // pause that is due by the new time ends.
+    void clockChangedNotice();
     void statusRequested(const std::optional<std::string>& text);
     void newsHookReceived(const std::optional<std::string>& text);
     void workFocusToggle();
@@ -114,8 +121,10 @@ public:
     // Pause end and housekeeping.
     bool endPauseIfDue();
 
-    // The known browsers: refreshed off the main thread, and the set the start line lists.
+    // The known browsers: refreshed off the main thread (at launch and every 300 s), and the set the start
+    // line lists.
     void scheduleBrowserRefresh();
+    void browsersRefreshed();
     std::vector<std::string> installedBrowsers();
 
     // Applying changed window settings inside a scene transaction: re-lays the lit scene, chooses the kept
@@ -199,6 +208,14 @@ public:
     bool isTokenCurrent(const WindowGeometryRevision::Token& token);
     bool windowTouchesScreens(const WindowInfo& window, const std::vector<ScreenInfo>& screens) const;
     void pruneWindowIDCaches(const std::unordered_set<std::uint32_t>& live);
+    // Notes the windows a fresh read of the list holds; a window that left it, or whose number now belongs to
+    // another process, is forgotten by every per-window table (its number seen again is a new window).
+    void noteListedWindows(const Value& list);
+    void forgetWindow(std::uint32_t id);
+    // A process that ended is forgotten by every per-process table.
+    void forgetProcess(std::int32_t pid);
+    // Marks the process as being brought forward by us until `until`; marks already run out are dropped.
+    void noteActivatingProcess(std::int32_t pid, WallTime until);
     void resetGeometryStats();
     void zeroGeometryCounters();
     std::vector<ScreenInfo> sceneCoveredScreens() const;
@@ -668,9 +685,14 @@ public:
     void showSettings();
     void showOnboarding();
     void checkForUpdatesFromMenu();
+    void installUpdateFromMenu();
     void toggleFrontWindowPin();
     // The menu's commands that hand over to other subsystems.
     void showCustomPicker();
+    // Choosing Custom on screen, from the menu, the quick panel or the Custom page: Custom is chosen first
+    // when another mode is, started when it does not run yet, then its picker shown.
+    void openCustomPicker();
+    void startCustomAndPresentPicker();
     // The window picker: from the menus without a caption, from a settings page with one.
     void showPicker();
     void openWindowPicker(const std::optional<std::string>& context);

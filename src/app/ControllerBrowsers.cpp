@@ -1,5 +1,6 @@
 // The known browsers as the launch and the start line use them: a refresh from the desktop entries off the
 // main thread, never two at once, and the set read under its lock, refreshed again once it is 300 s old.
+// The end of a refresh is told on the main thread, where the launch's start line may wait for it.
 #include "app/Controller.h"
 
 #include "common/KnownBrowsers.h"
@@ -37,9 +38,20 @@ void Controller::scheduleBrowserRefresh() {
     const std::vector<std::string> folders = m_platform.paths.desktopEntryFolders();
     const std::set<std::string> neverKeepLit = neverKeepLitAppIDs(m_platform.defaults);
     const Clock& clock = m_platform.clock;
-    app.browserRefreshQueue->async([folders, neverKeepLit, &clock] {
+    RunLoop& runLoop = m_platform.runLoop;
+    std::weak_ptr<bool> alive = lifetime();
+    app.browserRefreshQueue->async([folders, neverKeepLit, &clock, &runLoop, alive, this] {
         refreshKnownBrowsers(KnownBrowsers::shared(), folders, neverKeepLit, clock);
+        runLoop.post([alive, this] {
+            if (const auto live = alive.lock(); live && *live)
+                browsersRefreshed();
+        });
     });
+}
+
+void Controller::browsersRefreshed() {
+    if (app.startLineWaiting)
+        finishLaunch();
 }
 
 std::vector<std::string> Controller::installedBrowsers() {

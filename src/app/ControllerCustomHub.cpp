@@ -9,33 +9,8 @@
 
 namespace nokto {
 
-namespace {
-
-constexpr EventMask buttonEvents = maskOf(InputEventType::leftMouseDown) | maskOf(InputEventType::leftMouseUp) |
-                                   maskOf(InputEventType::leftMouseDragged);
-
-} // namespace
-
 ControllerCustomHub::ControllerCustomHub(Controller& controller)
     : m_controller(controller), m_input(controller.platform().input) {}
-
-void ControllerCustomHub::followLeftButton() {
-    if (m_globalMonitor || m_localMonitor)
-        return;
-    m_globalMonitor = m_input.addGlobalMonitor(buttonEvents, [this](const InputEvent& e) { followButton(e); });
-    m_localMonitor = m_input.addLocalMonitor(buttonEvents, [this](const InputEvent& e) { followButton(e); });
-}
-
-ControllerCustomHub::~ControllerCustomHub() {
-    if (m_globalMonitor)
-        m_input.removeMonitor(*m_globalMonitor);
-    if (m_localMonitor)
-        m_input.removeMonitor(*m_localMonitor);
-}
-
-void ControllerCustomHub::followButton(const InputEvent& event) {
-    m_leftDown = event.type != InputEventType::leftMouseUp;
-}
 
 bool ControllerCustomHub::hasWindowScene() const { return m_controller.scene.geometrySnapshot != nullptr; }
 bool ControllerCustomHub::isBlackShown() const { return m_controller.isBlackShown(); }

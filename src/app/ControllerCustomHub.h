@@ -9,14 +9,11 @@ namespace nokto {
 
 class Controller;
 
-// Custom mode's view of the hub: the controller's scene, covered screens, black and effect bookkeeping.
-// It also follows the left mouse button, which tells a drag over a revealed window.
+// Custom mode's view of the hub: the controller's scene, covered screens, black and effect bookkeeping,
+// and the left mouse button, which tells a drag over a revealed window.
 class ControllerCustomHub final : public CustomHub {
 public:
     explicit ControllerCustomHub(Controller& controller);
-    ~ControllerCustomHub() override;
-    ControllerCustomHub(const ControllerCustomHub&) = delete;
-    ControllerCustomHub& operator=(const ControllerCustomHub&) = delete;
 
     bool hasWindowScene() const override;
     bool isBlackShown() const override;
@@ -26,8 +23,7 @@ public:
     std::vector<Rect> coveredFrames() const override;
     double firstScreenHeight() const override;
     Point pointer() const override;
-    void followLeftButton() override;
-    bool leftMouseDown() const override { return m_leftDown; }
+    bool leftMouseDown() const override { return m_input.isLeftButtonDown(); }
     bool customAway() const override;
     bool customPickerShown() const override;
     bool seeThrough() const override;
@@ -46,13 +42,8 @@ public:
     void needsLayout() override;
 
 private:
-    void followButton(const InputEvent& event);
-
     Controller& m_controller;
-    Input& m_input; // outlives the controller: the monitors go when this does
-    bool m_leftDown = false;
-    std::optional<MonitorId> m_globalMonitor;
-    std::optional<MonitorId> m_localMonitor;
+    Input& m_input;
 };
 
 } // namespace nokto

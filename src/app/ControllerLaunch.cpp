@@ -19,6 +19,7 @@
 #include "app/ProgramHost.h"
 #include "common/BuiltInTables.h"
 #include "common/Log.h"
+#include "common/KnownBrowsers.h"
 #include "app/SettingsMigration.h"
 #include "common/SettingsReaders.h"
 #include "app/StaleUpdateStages.h"
@@ -79,8 +80,9 @@ std::optional<std::string> objectText(const DistributedNotification& notificatio
 } // namespace
 
 void Controller::applicationDidFinishLaunching() {
-    if (app.launchComplete)
+    if (app.launchStarted)
         return;
+    app.launchStarted = true;
     const Platform& p = m_platform;
     const Controller::AliveCheck live = aliveCheck();
 
@@ -149,6 +151,32 @@ void Controller::applicationDidFinishLaunching() {
     activity().applyStayAwake(0);
 
     // 49-50: the start line, then automation URLs are taken.
+    finishLaunchAfterBrowsers();
+}
+
+void Controller::finishLaunchAfterBrowsers() {
+    // Reading the desktop entries takes milliseconds; a file system that hangs must not hold the launch.
+    constexpr Seconds startLineWait = 3;
+    bool refreshing = false;
+    KnownBrowsers::shared().withLock([&](KnownBrowsers::State& state) { refreshing = state.refreshing; });
+    if (!refreshing) {
+        finishLaunch();
+        return;
+    }
+    app.startLineWaiting = true;
+    const AliveCheck live = aliveCheck();
+    app.startLineTimer = m_platform.runLoop.makeTimer(startLineWait, TimerRepeat::once, 0.0, [this, live] {
+        if (live())
+            finishLaunch();
+    });
+}
+
+void Controller::finishLaunch() {
+    if (app.launchComplete)
+        return;
+    app.startLineWaiting = false;
+    if (app.startLineTimer)
+        app.startLineTimer->invalidate();
     logStartLine();
     app.launchComplete = true;
     if (app.pendingAutomationURL) {
@@ -176,6 +204,10 @@ void Controller::handleWorkspaceEvent(WorkspaceEvent event, const std::optional<
     case WorkspaceEvent::appActivated:
         if (runningApp)
             frontAppChanged(runningApp->pid);
+        break;
+    case WorkspaceEvent::appTerminated:
+        if (runningApp)
+            forgetProcess(runningApp->pid);
         break;
     case WorkspaceEvent::appLaunched:
         if (isBlackShown() && runningApp && runningApp->pid != own)
@@ -205,6 +237,9 @@ void Controller::handleWorkspaceEvent(WorkspaceEvent event, const std::optional<
     case WorkspaceEvent::sessionUnlocked:
         screenUnlockedNotice();
         break;
+    case WorkspaceEvent::clockChanged:
+        clockChangedNotice();
+        break;
     default:
         break;
     }
@@ -217,6 +252,10 @@ void Controller::observeDisplaysAndTool() {
         if (live())
             screensChanged();
     }));
+    p.panels.setOwnWindowMovedHandler([this, live](std::uint32_t windowNumber) {
+        if (live())
+            appWindowMoved(windowNumber);
+    });
     app.notificationSubscriptions.push_back(
         p.notifications.observe("local.umbrafold.status", [this, live](const DistributedNotification& n) {
             if (live())
@@ -249,6 +288,11 @@ void Controller::scheduleDelayedStartupWork() {
     app.hourlyTimer = runLoop.makeTimer(3600.0, TimerRepeat::repeating, 0.0, [this, live] {
         if (live())
             updates().updateCheckIfDue(m_platform.clock.now());
+    });
+    // Browsers installed or removed while the program runs are known within 300 s.
+    app.browserRefreshTimer = runLoop.makeTimer(300.0, TimerRepeat::repeating, 30.0, [this, live] {
+        if (live())
+            scheduleBrowserRefresh();
     });
     runLoop.postAfter(3.0, [this, live] {
         if (live())

@@ -1,10 +1,12 @@
 // What the controller does on the notices wired at launch: the displays waking or sleeping, the session
 // locking and unlocking, leftover black swept away, the tool's status and news messages, the Work Focus
-// toggle, and the end of a pause that is due.
+// toggle, the clock set by someone, and the end of a pause that is due.
 #include "app/Controller.h"
 
 #include "activity/ActivityMonitor.h"
+#include "modes/Modes.h"
 #include "overlay/BlackOverlay.h"
+#include "status/StatusItem.h"
 
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
@@ -159,6 +161,20 @@ void Controller::workFocusToggle() {
             startCustom(false);
     } else {
         startWorkFocus(false);
+    }
+}
+
+// Durations are measured on the uptime; the input times the idle measure still keeps as dates would, after
+// the clock went back, lie ahead of it and count as input for as long as the clock went back.
+void Controller::clockChangedNotice() {
+    const WallTime now = m_platform.clock.now();
+    for (WallTime* seen : {&blackout.lastRealKey, &blackout.coveredInput, &blackout.keyActivity.fallbackAt,
+                           &blackout.scopedActivity.hiddenKeys.fallbackAt, &blackout.scopedActivity.explicitWakeAt})
+        *seen = std::min(*seen, now);
+    logLine("clock set: now " + dateDescription(now));
+    if (endPauseIfDue()) {
+        statusItem().refreshStatusIcon();
+        modes().applyWorkFocusState();
     }
 }
 

@@ -16,6 +16,8 @@ void ControllerSettingsActions::wake() { m_controller.wakeNowFromSettings(); }
 
 void ControllerSettingsActions::preview() { m_controller.performBlackOutNow(); }
 
+void ControllerSettingsActions::tryEffect(WakeEffect effect) { m_controller.tryEffect(effect); }
+
 void ControllerSettingsActions::endTutorialPreview() { m_controller.finishTutorialDemo(); }
 
 void ControllerSettingsActions::tutorialPreview() { m_controller.startTutorialDemo(); }

@@ -17,6 +17,7 @@ public:
 
     void wake() override;
     void preview() override;
+    void tryEffect(WakeEffect effect) override;
     void endTutorialPreview() override;
     void tutorialPreview() override;
     void selectMode(VelmMode mode) override;

@@ -21,6 +21,7 @@
 #include "backends/linux/LinuxProgramCopies.h"
 #include "backends/linux/ProcessPeers.h"
 #include "backends/linux/QtRunLoop.h"
+#include "backends/linux/DisplayBusName.h"
 #include "backends/linux/SessionBusService.h"
 #include "backends/linux/TransferHop.h"
 #include "backends/linux/UnblankWatchdog.h"
@@ -96,22 +97,26 @@ struct Handover {
     bool handedOver = false;
 };
 
-// Hands the URLs in order (none: "show yourself") to the copy on this display through the session bus. A
-// copy started at the same moment may not hold the bus name yet, so the name is waited for a little; a name
-// held by a copy on another display is not ours to call.
-bool handOver(const nokto::ProcessPeers& peers, const std::vector<std::string>& urls) {
+// Hands the URLs in order (none: "show yourself") to the copy on this display through the session bus: the
+// holder of this display's name, else (a copy of an earlier version) the holder of the plain name when it runs
+// on this display. A copy started at the same moment may not hold its name yet, so the names are waited for a
+// little; the plain name held by a copy on another display is not ours to call.
+bool handOver(const nokto::ProcessPeers& peers, const std::string& display, const std::vector<std::string>& urls) {
+    const std::string ownName = nokto::displayBusName(display);
+    const auto sendAll = [&urls](const std::string& name) {
+        if (urls.empty())
+            return nokto::SessionBusService::sendOpen(std::string(), 3.0, QDBusConnection::sessionBus(), name);
+        for (const std::string& url : urls)
+            if (!nokto::SessionBusService::sendOpen(url, 3.0, QDBusConnection::sessionBus(), name))
+                return false;
+        return true;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (;;) {
-        if (const auto owner = nokto::SessionBusService::ownerPid()) {
-            if (!peers.isOnOurDisplay(*owner))
-                return false;
-            if (urls.empty())
-                return nokto::SessionBusService::sendOpen(std::string(), 3.0);
-            for (const std::string& url : urls)
-                if (!nokto::SessionBusService::sendOpen(url, 3.0))
-                    return false;
-            return true;
-        }
+        if (nokto::SessionBusService::ownerPid(QDBusConnection::sessionBus(), ownName))
+            return sendAll(ownName);
+        if (const auto owner = nokto::SessionBusService::ownerPid(); owner && peers.isOnOurDisplay(*owner))
+            return sendAll(std::string());
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         runFor(0.05);
@@ -158,7 +163,7 @@ bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::string& displ
         [&peers] { return peers.otherCopyPaths(); },
         [&](const std::string&) {
             handover.attempted = true;
-            if (handOver(peers, urls))
+            if (handOver(peers, display, urls))
                 handover.handedOver = true;
             else
                 nokto::logLine("the running copy did not answer on the session bus");
@@ -267,7 +272,7 @@ int main(int argc, char** argv) {
     desktop.useTransferHopProgram("/proc/self/exe");
     nokto::TrayStatusItem tray;
     desktop.useStatusBarItem(tray);
-    nokto::MessageBoxAlerts alerts;
+    nokto::MessageBoxAlerts alerts(&desktop.panels());
     desktop.useButtonAlerts(alerts);
     const nokto::ProcessPeers peers = peersOnDisplay(paths, display);
     nokto::LinuxProgramCopies copies(peers);
@@ -293,7 +298,7 @@ int main(int argc, char** argv) {
         else
             controller.receiveAutomationURLs({url});
     });
-    if (!busService.claim())
+    if (!busService.claim(display))
         nokto::logLine("session bus: the name is not ours; automation URLs of later copies will not arrive");
 
     watchdog.attach([&controller] { controller.terminationRequested(); },

@@ -32,8 +32,9 @@ struct BlackoutState {
     // The black and its wake.
     WallTime shownAt = distantPast;
     WallTime graceUntil = distantPast; // input before this does not wake
-    WallTime dismissedAt = distantPast;
-    WallTime holdBlackUntil = distantPast; // no automatic black-out before this
+    // Uptime, so that a clock set back or ahead neither holds back nor hurries a black-out.
+    Seconds dismissedAt = distantPast;
+    Seconds holdBlackUntil = distantPast; // no automatic black-out before this
     std::optional<WallTime> restedFrom;
     int session = 0; // raised at every black-out and every wake
     // The session's lock and the displays' sleep as last seen; the launch wiring's observers keep them.

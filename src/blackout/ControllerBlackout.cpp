@@ -83,7 +83,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
     lighting.keptDark.reset();
     lighting.keptPendingVideoID.reset();
     if (kept.window && kept.reason.rfind("media", 0) == 0 && effectiveVideoOnly(m_platform.defaults) &&
-        m_platform.input.isTrusted() &&
+        m_platform.accessibility.isEnabled() &&
         !(kept.reason.size() >= 15 && kept.reason.compare(kept.reason.size() - 15, 15, "floating player") == 0) &&
         isBrowserApp(kept.window->pid)) {
         // A browser playing in another window than its preferred one: its video must still be found.
@@ -170,8 +170,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
 void Controller::performBlackOutNow() {
     if (isBlackShown())
         return;
-    const WallTime now = m_platform.clock.now();
-    if (now - blackout.dismissedAt < 1) {
+    if (m_platform.clock.uptime() - blackout.dismissedAt < 1) {
         logLine("black out now: skipped, under 1 s after the last wake");
         return;
     }

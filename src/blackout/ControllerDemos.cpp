@@ -43,7 +43,7 @@ void Controller::startTutorialDemo() {
     const std::string id = newDemoID();
     blackout.tutorialDemoID = id;
     appWindows().publishTutorialDemo(true, demoStarted);
-    if (m_platform.clock.now() - blackout.dismissedAt >= 1) {
+    if (m_platform.clock.uptime() - blackout.dismissedAt >= 1) {
         blackOut(true, id);
         std::weak_ptr<bool> alive = lifetime();
         m_platform.runLoop.postAfter(8, [alive, this, id] {
@@ -102,7 +102,7 @@ void Controller::tryEffect(WakeEffect effect) {
     };
     if (!isBlackShown()) {
         logLine("trying " + name + " once");
-        const double since = m_platform.clock.now() - blackout.dismissedAt;
+        const double since = m_platform.clock.uptime() - blackout.dismissedAt;
         if (since >= 1) {
             performBlackOutNow();
             settleTrialEffect();

@@ -79,7 +79,7 @@ void Controller::dismiss(const std::string& reason, SavedWorkFocus saved, WakeSt
     scene.geometryMotion.stop();
 
     const WallTime now = m_platform.clock.now();
-    blackout.dismissedAt = now;
+    blackout.dismissedAt = m_platform.clock.uptime();
     keep.videoNotFound = false;
     // The displays stay as they are: a wake by a command while they sleep must not make the black-out
     // lifecycle believe they are on.

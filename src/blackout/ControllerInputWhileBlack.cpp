@@ -4,6 +4,7 @@
 // share of the main tick.
 #include "app/Controller.h"
 
+#include "blackout/InputCause.h"
 #include "activity/ActivityMonitor.h"
 #include "video/VideoDetection.h"
 #include "modes/Modes.h"
@@ -96,7 +97,8 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     const bool focus = focusExitsLive();
     const bool systemUI = screenEdges().systemUIInUse();
     if (!focus && judged.counts && !systemUI) {
-        dismiss("input: " + keyboardActivity().source);
+        dismiss("input: " +
+                    inputCause(blackout, keyboardActivity(), activity().lastNews(), m_platform.clock.now()));
         return false;
     }
     if (endWorkFocusOnTimer(now))
@@ -128,7 +130,8 @@ bool Controller::touchWokeAsleepOrLockedBlack(WallTime now, bool seeThrough) {
         action = !focus ? Action::wake : lockedNow ? Action::none : Action::relayout;
     noteAwakeAndUnlocked(lockedNow);
     if (action == Action::wake) {
-        dismiss("input: " + keyboardActivity().source);
+        dismiss("input: " +
+                    inputCause(blackout, keyboardActivity(), activity().lastNews(), m_platform.clock.now()));
         return true;
     }
     if (action == Action::relayout)

@@ -5,6 +5,8 @@
 // black, keys captured for a screenshot window) the tick's input pass still decides as before.
 #include "app/Controller.h"
 
+#include "activity/ActivityMonitor.h"
+#include "blackout/InputCause.h"
 #include "edges/ScreenEdges.h"
 #include "overlay/BlackOverlay.h"
 
@@ -60,7 +62,8 @@ void Controller::checkWakeNow() {
         refreshAwayVideoPointerGrace(now);
         const WakeJudgement judged = inputCountsAsWake(now);
         if (judged.counts && !screenEdges().systemUIInUse())
-            dismiss("input: " + keyboardActivity().source);
+            dismiss("input: " +
+                    inputCause(blackout, keyboardActivity(), activity().lastNews(), m_platform.clock.now()));
     });
 }
 

@@ -256,13 +256,13 @@ void Controller::countEscape(std::uint16_t keyCode, const std::string& source, b
         sweepLeftoverBlack();
         return;
     }
-    blackout.holdBlackUntil = now + 60;
+    blackout.holdBlackUntil = m_platform.clock.uptime() + 60;
     clearSavedWorkFocus();
     cancelEntryRetry();
     appWindows().closeCustomPicker();
     scene.geometryMotion.stop();
 
-    const std::string held = "emergency exit: auto black-out held until " + dateDescription(blackout.holdBlackUntil);
+    const std::string held = "emergency exit: auto black-out held until " + dateDescription(now + 60);
     if (shown) {
         blackout.escExitAt = now;
         blackout.pendingEscSettings = settings::openSettingsOnEscExit.read(m_platform.defaults);

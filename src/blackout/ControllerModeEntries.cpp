@@ -37,7 +37,7 @@ void Controller::startCustom(bool away) {
     if (!settings::enabled.read(d) || blackout.workFocus.on || settings::spotlight.read(d) ||
         !settings::focusMode.read(d) || !focusExitsLive())
         return;
-    if (sceneCoveredScreens().empty() || m_platform.clock.now() < blackout.holdBlackUntil)
+    if (sceneCoveredScreens().empty() || m_platform.clock.uptime() < blackout.holdBlackUntil)
         return;
     blackout.customRunning = true;
     if (!settings::workFocusActive.read(d))
@@ -71,7 +71,7 @@ void Controller::startWorkFocus(bool restoring) {
     const WallTime now = m_platform.clock.now();
     if (restoring) {
         if (!settings::enabled.read(d) || !settings::workFocusActive.read(d) || blackout.workFocus.on ||
-            now < blackout.holdBlackUntil)
+            m_platform.clock.uptime() < blackout.holdBlackUntil)
             return;
         const double endsAt = settings::workFocusEndsAt.read(d);
         if (endsAt > 0 && endsAt <= now) {
@@ -189,7 +189,7 @@ void Controller::changeMode(VelmMode mode) {
         settings::enabled.write(d, true);
         logLine("Custom selected");
         startCustom(false);
-        appWindows().openCustomPicker();
+        startCustomAndPresentPicker();
     }
     appWindows().syncSettingsStatus();
 }

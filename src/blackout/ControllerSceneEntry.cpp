@@ -184,7 +184,7 @@ void Controller::runSceneEntry(double& elapsed, Seconds requestedAt, const Scene
 BlackoutDelay Controller::automaticBlackOutGate() {
     const std::int64_t idle = settings::idleSeconds.read(m_platform.defaults);
     const double since = secondsSinceInput();
-    const WallTime now = m_platform.clock.now();
+    const Seconds now = m_platform.clock.uptime();
     BlackoutDelay d;
     d.idleSeconds = idle;
     d.remaining = std::max({0.0, static_cast<double>(idle) - since, blackout.holdBlackUntil - now,

@@ -58,11 +58,13 @@ const std::vector<std::string>& defaultAgentApps() {
 
 const std::vector<std::vector<std::string>>& appIdentityAliases() {
     static const std::vector<std::vector<std::string>> groups = {
-        {"net.whatsapp.WhatsApp", "desktop.WhatsApp"},
-        {"com.tdesktop.Telegram", "ru.keepcoder.Telegram", "org.telegram.desktop"},
+        // With the ids this desktop's packages and Flatpaks give the same apps.
+        {"net.whatsapp.WhatsApp", "desktop.WhatsApp", "com.github.eneshecan.WhatsAppForLinux",
+         "io.github.mimbrero.WhatsAppDesktop"},
+        {"com.tdesktop.Telegram", "ru.keepcoder.Telegram", "org.telegram.desktop", "telegram-desktop"},
         {"com.openai.codex", "com.openai.chat"},
-        {"com.hnc.Discord"},
-        {"com.tinyspeck.slackmacgap"},
+        {"com.hnc.Discord", "com.discordapp.Discord", "discord"},
+        {"com.tinyspeck.slackmacgap", "com.slack.Slack", "slack"},
         {"org.whispersystems.signal-desktop"},
         {"com.anthropic.claudefordesktop"},
         {"com.todesktop.230313mzl4w4u92"},

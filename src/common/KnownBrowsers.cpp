@@ -34,6 +34,7 @@ void KnownBrowsers::finishRefresh(const std::set<std::string>& found,
                                   const std::set<std::string>& neverKeepLitAppIDs, Seconds uptime) {
     std::lock_guard guard(m_lock);
     // Terminals and agent apps may declare that they open links; they are never treated as browsers.
+    m_state.ids.clear();
     for (const std::string& id : found) {
         if (neverKeepLitAppIDs.count(id) == 0)
             m_state.ids.insert(id);

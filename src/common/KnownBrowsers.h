@@ -10,9 +10,10 @@
 
 namespace nokto {
 
-// The identifiers of the known web browsers: the built-in ones plus every app found to open web links by
-// a refresh. The set only grows, so a browser removed while the program runs stays known until it ends.
-// Read and written from the main thread and the refresh's background queue, always under one lock.
+// The identifiers of the known web browsers: the built-in ones until the first refresh, then the apps the
+// last refresh found to open web links. Each refresh replaces the set, so a browser removed while the
+// program runs leaves it. Read and written from the main thread and the refresh's background queue, always
+// under one lock.
 class KnownBrowsers {
 public:
     struct State {
@@ -32,8 +33,8 @@ public:
     // Whether the identifier is known, without copying the set.
     bool contains(const std::string& id) const;
 
-    // The end of a refresh: adds `found` without the apps that must never count as browsers, records the
-    // time and clears the refreshing flag. An empty `found` leaves the set as it was.
+    // The end of a refresh: the set becomes `found` without the apps that must never count as browsers
+    // (empty when nothing was found); records the time and clears the refreshing flag.
     void finishRefresh(const std::set<std::string>& found, const std::set<std::string>& neverKeepLitAppIDs,
                        Seconds uptime);
 
@@ -43,7 +44,7 @@ private:
 };
 
 // One refresh, run on a background queue of utility priority: asks which apps open web links (the desktop
-// entries found in `folders`) and adds them to `browsers`.
+// entries found in `folders`) and makes them the set of `browsers`.
 void refreshKnownBrowsers(KnownBrowsers& browsers, const std::vector<std::string>& folders,
                           const std::set<std::string>& neverKeepLitAppIDs, const Clock& clock);
 

@@ -2,10 +2,13 @@
 
 #include "common/SpanishTexts.h"
 
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace nokto {
@@ -243,6 +246,28 @@ std::optional<std::string> applySecureTyping(std::string_view text, std::string_
     return std::nullopt;
 }
 
+// The texts `localized` left in English while watched (any thread may ask for a text).
+struct UntranslatedWatch {
+    std::atomic<bool> on = false;
+    std::mutex lock;
+    std::set<std::string, std::less<>> seen;
+    std::vector<std::string> texts;
+};
+
+UntranslatedWatch& untranslatedWatch() {
+    static UntranslatedWatch watch;
+    return watch;
+}
+
+void noteUntranslated(std::string_view text) {
+    UntranslatedWatch& watch = untranslatedWatch();
+    if (!watch.on.load(std::memory_order_relaxed))
+        return;
+    std::lock_guard guard(watch.lock);
+    if (watch.seen.insert(std::string(text)).second)
+        watch.texts.emplace_back(text);
+}
+
 std::string environmentCode(const char* value) {
     std::string code = value ? value : "";
     // LANGUAGE is a list of preferences; the first one leads.
@@ -290,7 +315,22 @@ std::string localized(std::string_view text, std::string_view language) {
         return std::string(it->second);
     if (auto built = translateBuiltText(text, language))
         return *built;
+    noteUntranslated(text);
     return std::string(text);
+}
+
+void watchUntranslatedTexts(bool on) {
+    UntranslatedWatch& watch = untranslatedWatch();
+    std::lock_guard guard(watch.lock);
+    watch.on = on;
+    watch.seen.clear();
+    watch.texts.clear();
+}
+
+std::vector<std::string> untranslatedTexts() {
+    UntranslatedWatch& watch = untranslatedWatch();
+    std::lock_guard guard(watch.lock);
+    return watch.texts;
 }
 
 std::optional<std::string> translateBuiltText(std::string_view text, std::string_view language) {

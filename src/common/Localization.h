@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace nokto {
 
@@ -28,6 +29,12 @@ std::string localized(std::string_view text, std::string_view language);
 
 // The Spanish of a text built at run time, when one of the pattern rules applies.
 std::optional<std::string> translateBuiltText(std::string_view text, std::string_view language);
+
+// While watching is on, `localized` notes each text it was asked to put in Spanish and found neither in the
+// table nor in a rule; the views' tests look for these in what the Spanish window shows. Off by default.
+void watchUntranslatedTexts(bool on);
+// The texts noted since watching began, each once, in the order first met.
+std::vector<std::string> untranslatedTexts();
 
 // The English-to-Spanish dictionary, built on first use (safe against concurrent first use) and only read
 // afterwards.

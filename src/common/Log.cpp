@@ -5,7 +5,8 @@
 // The record lock is never waited for: another process may hold it as long as it likes, and the caller may
 // be the main thread. A line that cannot get it within a few milliseconds is queued, in order, and a
 // background thread writes the queue once the lock is free, whole lines under the lock, so nothing is
-// dropped or torn.
+// torn. The queue holds at most `LogFile::pendingCap` lines: a lock held for ever must not hold memory for
+// ever, so the oldest lines go and one line in their place says how many.
 #include "common/Log.h"
 
 #include "common/FlightRecorder.h"
@@ -39,6 +40,7 @@ std::mutex& logWriteLock() {
 // Lines waiting for the record lock, oldest first. Guarded by logWriteLock.
 struct PendingLines {
     std::deque<std::string> lines;
+    std::size_t dropped = 0; // the oldest lines let go since the queue was last written
     bool writerRunning = false;
 };
 
@@ -204,17 +206,43 @@ WriteOutcome writeLines(const std::string& folder, const std::string& lines, int
     return WriteOutcome::written;
 }
 
-// Writes the queued lines in one go; true when the queue is empty afterwards. Holds logWriteLock.
+// One line of the log, as written: time, process and the escaped message.
+std::string lineOf(std::string_view message) {
+    std::string line = logTimestamp(systemWallTime());
+    line += " [";
+    line += std::to_string(::getpid());
+    line += "] ";
+    line += escapeLogMessage(message);
+    line += '\n';
+    return line;
+}
+
+// Queues a line behind the others, letting the oldest go past the cap. Holds logWriteLock.
+void queueLine(std::string line) {
+    PendingLines& pending = pendingLines();
+    pending.lines.push_back(std::move(line));
+    while (pending.lines.size() > LogFile::pendingCap) {
+        pending.lines.pop_front();
+        ++pending.dropped;
+    }
+}
+
+// Writes the queued lines in one go, after the count of those dropped; true when the queue is empty
+// afterwards. Holds logWriteLock.
 bool writePendingLocked(int lockTries) {
     PendingLines& pending = pendingLines();
     if (pending.lines.empty())
         return true;
     std::string batch;
+    if (pending.dropped > 0)
+        batch = lineOf("log: " + std::to_string(pending.dropped) +
+                       " older lines dropped while another process held the log's lock");
     for (const std::string& line : pending.lines)
         batch += line;
     if (writeLines(configuredFolder(), batch, lockTries) == WriteOutcome::lockBusy)
         return false;
     pending.lines.clear();
+    pending.dropped = 0;
     return true;
 }
 
@@ -279,21 +307,16 @@ void logLine(std::string_view message) {
         hook(message);
 
     std::lock_guard guard(logWriteLock());
-    std::string line = logTimestamp(systemWallTime());
-    line += " [";
-    line += std::to_string(::getpid());
-    line += "] ";
-    line += escapeLogMessage(message);
-    line += '\n';
+    std::string line = lineOf(message);
     // Lines already waiting go first, so the order in the file is the order of the calls.
     PendingLines& pending = pendingLines();
     if (!pending.lines.empty()) {
-        pending.lines.push_back(std::move(line));
+        queueLine(std::move(line));
         writePendingLocked(1); // one try, no wait: the background writer keeps trying
         return;
     }
     if (writeLines(configuredFolder(), line, lockAttempts) == WriteOutcome::lockBusy) {
-        pending.lines.push_back(std::move(line));
+        queueLine(std::move(line));
         startBackgroundWriter();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ std::string escapeLogMessage(std::string_view message);
 class LogFile {
 public:
     static constexpr std::uint64_t rotationThreshold = 5'000'000;
+    // The most lines kept waiting for another process's lock; beyond it the oldest are dropped, and their
+    // count is written in one line once the lock frees.
+    static constexpr std::size_t pendingCap = 1000;
 
     static void configure(const std::string& folder);
     // Writes the lines still queued for the file's lock, trying for about `patience` (at least once);

@@ -97,8 +97,8 @@ inline constexpr WholeNumberSetting frameRate{"frameRate", 0};
 // Pixel budget of one GPU effect surface, never below 262,144.
 inline constexpr WholeNumberSetting fxGPUMaxPixels{"fxGPUMaxPixels", 4194304,
                                                    rule::atLeast<std::int64_t{262144}>};
-// Longest side of one GPU effect surface.
-inline constexpr WholeNumberSetting fxGPUMaxSide{"fxGPUMaxSide", 5120};
+// Longest side of one GPU effect surface; 0 or less gives the default, since a surface needs a side.
+inline constexpr WholeNumberSetting fxGPUMaxSide{"fxGPUMaxSide", 5120, rule::defaultBelow<std::int64_t{1}>};
 // Longest side of the bitmap an effect view draws into; never below 1, so there is always one to draw into.
 inline constexpr WholeNumberSetting fxMaxSide{"fxMaxSide", 1024, rule::atLeast<std::int64_t{1}>};
 inline constexpr BoolSetting videoControlsStayDark{"videoControlsStayDark", true};

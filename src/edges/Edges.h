@@ -46,6 +46,8 @@ public:
     void readSystemWindows(const std::vector<EdgeScreen>& screens, double now,
                            const std::optional<Value::Array>& records);
     void logEdgeState(const std::vector<EdgeScreen>& screens, const std::vector<SystemWindow>& dockPanels, Point point);
+    // Another workspace came to the front: the next snapshot reads the window list whatever its age.
+    void activeSpaceChanged() { fields.snapshotClock.readAt.reset(); }
 
     // --- Pointer ------------------------------------------------------------------------------------------
     // Brings the edge state up to date for the pointer; whether the lit or screenshot regions changed.

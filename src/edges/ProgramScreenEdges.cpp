@@ -32,9 +32,21 @@ ProgramScreenEdges::ProgramScreenEdges(const Platform& platform)
     : m_platform(platform),
       m_edges({platform.clock, platform.screens, platform.windowList, platform.workspace, platform.input, m_dockSettings}) {}
 
-// The launch wiring needs nothing more: the shortcut reaches the edges through the key handlers, and X11
-// has no workspaces whose change would make the last snapshot stale.
-void ProgramScreenEdges::connect() {}
+ProgramScreenEdges::~ProgramScreenEdges() {
+    if (m_spaceObserver)
+        m_platform.workspace.unsubscribe(*m_spaceObserver);
+}
+
+// The shortcut reaches the edges through the key handlers; a switch to another workspace makes the last
+// snapshot of the system's windows stale.
+void ProgramScreenEdges::connect() {
+    if (m_spaceObserver)
+        return;
+    m_spaceObserver = m_platform.workspace.onEvent([this](WorkspaceEvent event, const std::optional<RunningApp>&) {
+        if (event == WorkspaceEvent::activeSpaceChanged)
+            m_edges.activeSpaceChanged();
+    });
+}
 
 // --- Pointer ------------------------------------------------------------------------------------------------
 

@@ -18,6 +18,9 @@ namespace nokto {
 class ProgramScreenEdges final : public ScreenEdges {
 public:
     explicit ProgramScreenEdges(const Platform& platform);
+    ~ProgramScreenEdges() override;
+    ProgramScreenEdges(const ProgramScreenEdges&) = delete;
+    ProgramScreenEdges& operator=(const ProgramScreenEdges&) = delete;
 
     // The hub this answers to; set once, before launch.
     void connectHub(EdgesHub& hub) { m_hub = &hub; }
@@ -58,6 +61,7 @@ private:
     NoDockSettings m_dockSettings;
     Edges m_edges;
     EdgesHub* m_hub = nullptr;
+    std::optional<SubscriptionId> m_spaceObserver;
 };
 
 } // namespace nokto

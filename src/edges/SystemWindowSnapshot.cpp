@@ -206,11 +206,7 @@ void Edges::followCaptureOverlay(bool seen) {
     fields.activeCaptureOverlay = seen;
 }
 
-bool Edges::leftButtonDown() const {
-    const auto down = m_s.input.secondsSinceLastEvent(InputEventType::leftMouseDown);
-    const auto up = m_s.input.secondsSinceLastEvent(InputEventType::leftMouseUp);
-    return down && (!up || *down < *up);
-}
+bool Edges::leftButtonDown() const { return m_s.input.isLeftButtonDown(); }
 
 void Edges::followScreenshotDrag(SnapshotPass& pass, double now) {
     const Point p = m_s.input.pointerLocation();

@@ -69,7 +69,7 @@ GpuRing FXGPU::takeSurfaces(int width, int height) {
 
 void FXGPU::returnSurfaces(GpuRing ring, bool prewarm) { release(m_pool.give(std::move(ring), prewarm)); }
 
-void FXGPU::prewarm(const std::vector<Size>& pixelSizes) {
+void FXGPU::prewarm(const std::vector<Size>& pixelSizes, Seconds budget) {
     std::set<std::string> keys;
     for (const Size& size : pixelSizes)
         keys.insert(GpuSurfacePool::key(int(size.width), int(size.height)));
@@ -85,8 +85,21 @@ void FXGPU::prewarm(const std::vector<Size>& pixelSizes) {
         params.dark = true;
         params.duration = 1;
         params.wake = {double(w / 2), double(h / 2)};
-        if (std::optional<GpuFrameId> frame = encode(params, ring.front(), [](GpuCompletion) {}))
-            wait(*frame, std::nullopt);
+        // Each frame gets its share of the budget; one not finished in it is left to finish later.
+        const Seconds share = budget / double(pixelSizes.size());
+        auto finished = std::make_shared<bool>(false);
+        auto submitted = std::make_shared<GpuFrameId>(0);
+        std::weak_ptr<std::set<GpuFrameId>> unfinished = m_unfinished;
+        const std::optional<GpuFrameId> frame = encode(params, ring.front(), [finished, submitted, unfinished](GpuCompletion) {
+            *finished = true;
+            if (auto frames = unfinished.lock())
+                frames->erase(*submitted);
+        });
+        if (frame) {
+            *submitted = *frame;
+            if (!wait(*frame, share) && !*finished)
+                m_unfinished->insert(*frame);
+        }
         rings.push_back(std::move(ring));
     }
     for (GpuRing& ring : rings)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +34,13 @@ public:
     GpuRing takeSurfaces(int width, int height);
     // Hands a ring back; `prewarm` marks its size as one of the screens'.
     void returnSurfaces(GpuRing ring, bool prewarm);
-    // Keeps a ring of each size ready, its programs warmed by one frame each.
-    void prewarm(const std::vector<Size>& pixelSizes);
+    // Keeps a ring of each size ready, its programs warmed by one frame each. It runs on the main thread,
+    // which may be keeping the black, so it waits for the frames at most `budget` in all; a frame not done
+    // by then finishes on its own.
+    void prewarm(const std::vector<Size>& pixelSizes, Seconds budget);
+    // Whether a prewarming frame is still unfinished: a device that has not finished a frame of nothing
+    // is stuck, and no effect should wait on it.
+    bool stalled() const { return !m_unfinished->empty(); }
 
     // Encodes one frame into `target` and submits it; `completed` runs on the calling thread's run loop when
     // the device has finished. None when the frame could not be made.
@@ -80,6 +86,8 @@ private:
     GpuProgramId m_particles = 0;
     GpuTextureId m_noise = 0;
     GpuSurfacePool m_pool;
+    // The prewarming frames submitted and not yet finished; shared with their completions.
+    std::shared_ptr<std::set<GpuFrameId>> m_unfinished = std::make_shared<std::set<GpuFrameId>>();
     std::optional<GpuSurface> m_imageTarget;
 };
 

@@ -391,7 +391,7 @@ void FXView::connectPanelWindow(Output& output, const std::weak_ptr<FXGPU>& rend
 void FXView::forgetPanelWindow(ProgramGpuEffects* gpu, std::uint32_t window) {
     if (window == 0 || !gpu)
         return;
-    if (FXGPU* renderer = gpu->shared())
+    if (const std::shared_ptr<FXGPU> renderer = gpu->made())
         renderer->forgetWindow(window);
 }
 

@@ -162,7 +162,7 @@ const std::vector<GalleryEntry>& Gallery::entries() {
              line->setMinimumWidth(240);
              return line;
          }},
-        {"appchip", [](bool, QWidget* parent) -> QWidget* { return new AppChip("A very long application name indeed", [] {}, parent); }},
+        {"appchip", [](bool, QWidget* parent) -> QWidget* { return new AppChip("A very long application name indeed", {}, [] {}, parent); }},
         {"sectionlabel", [](bool, QWidget* parent) -> QWidget* { return new SectionLabel("Going dark", QString("2 of 4"), 8, parent); }},
         {"toolbarlink", [](bool, QWidget* parent) -> QWidget* { return new ToolbarLink("Show log", [] {}, parent); }},
         {"badge-soon", [](bool, QWidget* parent) -> QWidget* { return new EarlyBadge(EarlyBadge::Kind::soon, parent); }},

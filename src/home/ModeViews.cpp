@@ -291,7 +291,7 @@ FilmTileParts filmTile(SettingsViewContext& context, const Metrics& m, ModeFilmK
     layout->setContentsMargins(m.px(10), m.px(10), m.px(10), m.px(10));
     if (context.playback) {
         parts.film = new ModeFilmView(*context.playback, kind, tile);
-        parts.film->setWindowShown(true);
+        parts.film->setWindowShown(model.shown);
         layout->addWidget(parts.film);
     }
     auto* captionText = home::text(filmCaption(kind), 11.5, QFont::Medium, NightPalette::textTertiary(), tile);

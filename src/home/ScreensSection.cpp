@@ -130,35 +130,6 @@ QWidget* screenRow(SettingsViewContext& context, const Metrics& m, const ScreenR
     return row;
 }
 
-QWidget* refreshRateNotice(const Metrics& m, const std::vector<DisplayRefreshProfile>& profiles, int frameRate,
-                           QWidget* parent) {
-    const std::optional<std::string> sentence = refreshRateText(profiles, frameRate, isSpanish(uiLanguageCode()));
-    if (!sentence)
-        return nullptr;
-    const bool warning = std::any_of(profiles.begin(), profiles.end(), [frameRate](const DisplayRefreshProfile& p) {
-        return rateCapped(frameRate, p);
-    });
-    auto* holder = new QWidget(parent);
-    auto* holderLayout = home::vstack(holder, m, 0);
-    holderLayout->setContentsMargins(0, m.px(8), 0, 0);
-    home::FrameLook look;
-    look.fill = NightPalette::white(0.04);
-    look.stroke = warning ? NightPalette::withOpacity(NightPalette::amber(), 0.38) : NightPalette::fill();
-    look.strokeWidth = 1;
-    look.radius = 12;
-    auto* notice = new home::FrameBox(look, m, holder);
-    notice->setObjectName("displays.refresh.notice");
-    auto* layout = home::hstack(notice, m, 8);
-    layout->setContentsMargins(m.px(12), m.px(9), m.px(12), m.px(9));
-    auto* icon = home::text(warning ? QStringLiteral("ⓘ") : QStringLiteral("▭"), 12.5, QFont::Bold,
-                            warning ? NightPalette::amber() : NightPalette::accent(), notice);
-    layout->addWidget(icon, 0, Qt::AlignTop);
-    layout->addWidget(home::wrapped(home::fromStd(*sentence), 12, QFont::Normal, NightPalette::textSecondary(),
-                                    m.columnWidth - 80, m, notice),
-                      1);
-    holderLayout->addWidget(notice);
-    return holder;
-}
 
 std::vector<ScreenRowFacts> rowFacts(SettingsViewContext& context, const ScreenNames& names,
                                      const std::vector<ScreenInfo>& screens) {
@@ -236,6 +207,36 @@ QWidget* awayBlock(SettingsViewContext& context, const Metrics& m, bool stacked,
 }
 
 } // namespace
+
+QWidget* refreshRateNotice(const home::Metrics& m, const std::vector<DisplayRefreshProfile>& profiles, int frameRate,
+                           QWidget* parent) {
+    const std::optional<std::string> sentence = refreshRateText(profiles, frameRate, isSpanish(uiLanguageCode()));
+    if (!sentence)
+        return nullptr;
+    const bool warning = std::any_of(profiles.begin(), profiles.end(), [frameRate](const DisplayRefreshProfile& p) {
+        return rateCapped(frameRate, p);
+    });
+    auto* holder = new QWidget(parent);
+    auto* holderLayout = home::vstack(holder, m, 0);
+    holderLayout->setContentsMargins(0, m.px(8), 0, 0);
+    home::FrameLook look;
+    look.fill = NightPalette::white(0.04);
+    look.stroke = warning ? NightPalette::withOpacity(NightPalette::amber(), 0.38) : NightPalette::fill();
+    look.strokeWidth = 1;
+    look.radius = 12;
+    auto* notice = new home::FrameBox(look, m, holder);
+    notice->setObjectName("displays.refresh.notice");
+    auto* layout = home::hstack(notice, m, 8);
+    layout->setContentsMargins(m.px(12), m.px(9), m.px(12), m.px(9));
+    auto* icon = home::text(warning ? QStringLiteral("ⓘ") : QStringLiteral("▭"), 12.5, QFont::Bold,
+                            warning ? NightPalette::amber() : NightPalette::accent(), notice);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    layout->addWidget(home::wrapped(home::fromStd(*sentence), 12, QFont::Normal, NightPalette::textSecondary(),
+                                    m.columnWidth - 80, m, notice),
+                      1);
+    holderLayout->addWidget(notice);
+    return holder;
+}
 
 QWidget* screensSection(SettingsViewContext& context, const Metrics& m, bool stacked, QWidget* parent) {
     const SettingsModel& model = context.model;

@@ -51,7 +51,7 @@ InstallOutcome fallBack(const std::string& archive, const UpdateManifest& manife
     try {
         const std::string folder = copyInstallerArchive(archive, manifest, place.temporaryFolder);
         return InstallOutcome{InstallOutcome::Kind::openedFallbackInstaller, UpdateText::openedInstaller,
-                              prefix + "opened fallback DMG", "file://" + folder};
+                              prefix + "opened the folder of the verified archive", "file://" + folder};
     } catch (const std::exception&) {
         return InstallOutcome{InstallOutcome::Kind::openedFallbackInstaller, UpdateText::openedInstallPage,
                               prefix + "opened install page", installPageURL()};
@@ -67,24 +67,28 @@ InstallOutcome replace(const std::string& candidate, const UpdateManifest& manif
     try {
         makePrivateDirectory(stage);
         copyTree(candidate, staged);
-        swapInStagedTree(place.installedTree, staged, stage, manifest, [&](const std::string& tree) {
-            validateTree(tree, place.identifier, &manifest, true, place.installedTree);
-        }, place.renames);
+        const std::string previous = swapInStagedTree(place.installedTree, staged, stage, manifest,
+                                                      [&](const std::string& tree) {
+                                                          validateTree(tree, place.identifier, &manifest, true,
+                                                                       place.installedTree);
+                                                      },
+                                                      place.renames);
         outcome = InstallOutcome{InstallOutcome::Kind::installed, UpdateText::relaunching,
                                  "replaced bundle at " + place.installedTree + " with " + manifest.version +
                                      " (build " + std::to_string(manifest.build) + ")",
-                                 {}};
+                                 {}, previous, stage};
     } catch (const std::exception& error) {
         outcome = failed(UpdateText::replaceFailed, "replace bundle failed: " + describe(error));
     }
-    cleanUpStage(place.installedTree, backup, stage);
+    if (outcome.previousTree.empty())
+        cleanUpStage(place.installedTree, backup, stage);
     return outcome;
 }
 
 InstallOutcome unpackValidateAndPlace(const std::string& archive, const std::string& mount,
                                       const UpdateManifest& manifest, const InstallPlace& place) {
     if (const auto refused = unpackArchive(archive, mount, place.caps))
-        return failed(UpdateText::mountFailed, "hdiutil attach error: " + *refused);
+        return failed(UpdateText::mountFailed, "unpacking the archive failed: " + *refused);
     const std::string candidate = (fs::path(mount) / archivedTreeName).string();
     const std::optional<std::string> reference =
         isDedicatedTree(place.installedTree) ? std::optional<std::string>(place.installedTree) : std::nullopt;

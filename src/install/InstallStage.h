@@ -19,6 +19,10 @@ struct InstallOutcome {
     std::string message;
     // openedFallbackInstaller: the folder holding the verified archive, or the install page.
     std::string url;
+    // installed: where the previous tree waits (inside `stage`) until the new copy is seen to start; then it
+    // goes to the Trash, or back into place when the new copy fails at once. Empty when there was none.
+    std::string previousTree;
+    std::string stage;
 };
 
 // Where the install puts things and what it checks against.
@@ -35,7 +39,7 @@ struct InstallPlace {
 
 // Unpacks the verified archive into the work folder, validates the tree in it and either swaps it in for
 // the installed tree or, when that cannot be replaced, leaves a private copy of the archive for the user.
-// Cleans the stage and the work folder before it returns, so the outcome is final when it is applied.
+// Cleans the work folder, and the stage unless it holds the previous tree, before it returns.
 InstallOutcome installUpdate(const std::string& archive, const std::string& workDir, const UpdateManifest& manifest,
                              const InstallPlace& place);
 

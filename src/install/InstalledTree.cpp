@@ -32,6 +32,8 @@ std::optional<std::string> optionalText(const nlohmann::json& json, const char* 
 
 } // namespace
 
+bool isProductIdentifier(const std::string& id) { return id == "local.umbrafold" || id == "com.tamsel.umbrafold"; }
+
 std::optional<AppInfo> readAppInfo(const std::string& tree) {
     const fs::path file = fs::path(tree) / appInfoFileName;
     struct stat info {};

@@ -17,6 +17,9 @@ struct AppInfo {
 
 inline constexpr const char* appInfoFileName = "app-info.json";
 
+// Whether `id` is one of the identifiers this program has shipped under.
+bool isProductIdentifier(const std::string& id);
+
 // The file read without following a link; none when it is missing, unreadable, not a JSON object or has
 // no text "id".
 std::optional<AppInfo> readAppInfo(const std::string& tree);

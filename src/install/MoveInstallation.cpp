@@ -3,6 +3,8 @@
 #include "common/Localization.h"
 #include "common/TextFormat.h"
 #include "install/HandoffFiles.h"
+#include "install/MoveHandoff.h"
+#include "install/ReleaseTree.h"
 #include "install/TreeSwap.h"
 #include "install/UpdateFiles.h"
 
@@ -10,10 +12,32 @@
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace nokto {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+bool isLink(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// A file the handoff writes, or the temporary file of an atomic write of one (".<name>.<uuid>.tmp").
+bool isHandoffFile(const std::string& name) {
+    for (const char* file : {MoveHandoff::ticketName, MoveHandoff::claimedName, MoveHandoff::readyName,
+                             MoveHandoff::committedName}) {
+        const std::string temporaryPrefix = std::string(".") + file + ".";
+        if (name == file || (name.rfind(temporaryPrefix, 0) == 0 && name.size() > 4 &&
+                             name.compare(name.size() - 4, 4, ".tmp") == 0))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 MoveError MoveInstallation::Failure::asError() const {
     if (!recovery)
@@ -62,6 +86,12 @@ std::optional<MoveError> MoveInstallation::stage() {
     prepareMovedCopy(replacement);
 
     if (somethingAt(m_destination)) {
+        // Only an earlier copy of this program (or a bare link) is set aside; anything else is the user's.
+        if (occupantOf(m_destination) != PlaceOccupant::earlierCopy && !isLink(m_destination))
+            return MoveError{"destinationTaken",
+                             formatText(localized("Nokto can't be moved to %@: it holds something that is not Nokto.",
+                                                  uiLanguageCode()),
+                                        {m_destination})};
         if (auto error = before(Step::preserve))
             return error;
         if (std::rename(m_destination.c_str(), (m_directory + "/" + previousName).c_str()) != 0)
@@ -110,11 +140,24 @@ std::optional<MoveError> MoveInstallation::rollback() {
     if (somethingAt(m_directory)) {
         if (auto error = before(Step::cleanup))
             return error;
-        std::error_code error;
-        fs::remove_all(m_directory, error);
-        if (error)
-            return fileError("remove", m_directory, error.value());
+        if (auto error = removeHandoffFolder(m_directory))
+            return error;
     }
+    return std::nullopt;
+}
+
+std::optional<MoveError> removeHandoffFolder(const std::string& directory) {
+    std::error_code error;
+    fs::remove_all(fs::path(directory) / MoveInstallation::replacementName, error);
+    if (error)
+        return fileError("remove", directory + "/" + MoveInstallation::replacementName, error.value());
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (isHandoffFile(name) && ::unlink(it->path().c_str()) != 0)
+            return fileError("remove", it->path().string(), errno);
+    }
+    if (::rmdir(directory.c_str()) != 0)
+        return fileError("remove", directory, errno);
     return std::nullopt;
 }
 

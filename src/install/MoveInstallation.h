@@ -61,6 +61,10 @@ private:
     bool m_installed = false;
 };
 
+// Removes a handoff folder: the copy this move made and the handoff's own files, then the folder. Anything
+// else in it (the previous copy, a file of the user's) stays, and the folder with it; the error says so.
+std::optional<MoveError> removeHandoffFolder(const std::string& directory);
+
 // Makes the fresh copy writable by its owner, entry by entry, never through a link; failures are ignored
 // (a read-only entry only makes a later update replace it the slower way).
 void prepareMovedCopy(const std::string& tree);

@@ -6,6 +6,7 @@
 #include "common/TextFormat.h"
 #include "install/HandoffFiles.h"
 #include "install/InstalledTree.h"
+#include "install/ReleaseTree.h"
 #include "install/UpdateFiles.h"
 
 #include <filesystem>
@@ -35,6 +36,8 @@ bool isInside(const std::string& path, const std::string& folder) {
 }
 
 bool writable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+bool overlaps(const std::string& a, const std::string& b) { return a == b || isInside(a, b) || isInside(b, a); }
 
 std::optional<std::string> identifierOf(const std::string& tree) {
     if (const auto info = readAppInfo(tree))
@@ -79,6 +82,12 @@ void MoveToApplications::offerMoveToApplications() {
         return;
     if (settings::moveToApplicationsOffered.read(m_services.defaults))
         return;
+    // A folder that is not the release's own (the home folder, a Downloads folder the release was unpacked
+    // into) is never offered: moving it would take the user's files along.
+    if (const auto refused = releaseTreeRefusal(tree, m_services.paths.home())) {
+        m_services.log("move to Applications: not offered, " + refused->description);
+        return;
+    }
     if (m_host.blackShown())
         m_host.leaveBlack("move to Applications prompt");
 
@@ -101,22 +110,49 @@ void MoveToApplications::offerMoveToApplications() {
 }
 
 // A system place that holds a copy but cannot be written would be chosen on every retry and fail every
-// time, so the system place is taken only when this user can write there.
-std::string MoveToApplications::destinationFor(const std::string& source) const {
-    const std::string name = fs::path(resolvedPath(source)).filename().string();
+// time, so the system place is taken only when this user can write there. Only an earlier copy of this
+// program is ever replaced: a place holding anything else is left as it is and a free name beside it
+// ("Nokto 2") is taken instead.
+MoveResult<std::string> MoveToApplications::destinationFor(const std::string& source) const {
+    const std::string resolvedSource = resolvedPath(source);
+    const std::string name = fs::path(resolvedSource).filename().string();
     const std::string systemFolder = m_services.paths.systemApplications();
+    const std::string homeFolder = m_services.paths.homeApplications();
     const std::string systemPlace = systemFolder + "/" + name;
-    const std::string homePlace = m_services.paths.homeApplications() + "/" + name;
+    const PlaceOccupant atSystem = occupantOf(systemPlace);
+    const PlaceOccupant atHome = occupantOf(homeFolder + "/" + name);
     const bool systemWritable = writable(systemFolder);
-    if (somethingAt(systemPlace))
-        return systemWritable && writable(systemPlace) ? systemPlace : homePlace;
-    if (!somethingAt(homePlace) && systemWritable)
-        return systemPlace;
-    return homePlace;
+    std::optional<std::string> chosen;
+    std::string folder = homeFolder;
+    if (atSystem == PlaceOccupant::earlierCopy && systemWritable && writable(systemPlace))
+        chosen = systemPlace;
+    else if (atSystem != PlaceOccupant::earlierCopy && atHome != PlaceOccupant::earlierCopy && systemWritable)
+        folder = systemFolder;
+    if (!chosen)
+        chosen = freePlaceIn(folder, name);
+    if (!chosen)
+        return MoveError{"destinationTaken",
+                         formatText(text("Nokto can't be moved to %@: it holds something that is not Nokto, and no "
+                                         "free name was found beside it."),
+                                    {folder + "/" + name})};
+    if (overlaps(resolvedPath(*chosen, true), resolvedSource))
+        return MoveError{"destinationInsideSource",
+                         formatText(text("Nokto can't be moved to %@: that is inside the folder it runs from."),
+                                    {*chosen})};
+    return *chosen;
 }
 
 void MoveToApplications::startMove(const std::string& source) {
-    auto move = std::make_shared<MoveInstallation>(source, destinationFor(source),
+    if (const auto refused = releaseTreeRefusal(source, m_services.paths.home())) {
+        moveFailed(*refused, nullptr, source);
+        return;
+    }
+    const MoveResult<std::string> destination = destinationFor(source);
+    if (!destination.ok()) {
+        moveFailed(destination.error(), nullptr, source);
+        return;
+    }
+    auto move = std::make_shared<MoveInstallation>(source, destination.value(),
                                                    MoveHandoff::directoryPrefix + randomUuid(), m_beforeStep);
     if (const auto failure = move->run()) {
         moveFailed(failure->asError(), move, source);
@@ -227,10 +263,11 @@ void MoveToApplications::moveFailed(const MoveError& error, std::shared_ptr<Move
 }
 
 // Rolls the staged move back and tells the user how it went: the move failed and all is as before (retry
-// the move), or the previous installation could not be put back (retry that, or keep the files aside).
+// the move), or the previous installation could not be put back (retry that, or keep the files aside). A
+// move refused before it was staged has nothing to roll back.
 void MoveToApplications::recover(const MoveError& error, std::shared_ptr<MoveInstallation> move,
                                  const std::string& source) {
-    const std::optional<MoveError> restoring = move->rollback();
+    const std::optional<MoveError> restoring = move ? move->rollback() : std::nullopt;
     const auto alive = std::weak_ptr<bool>(m_alive);
     if (!restoring) {
         const ButtonAlert failed{

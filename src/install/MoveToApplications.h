@@ -40,8 +40,9 @@ public:
     void offerMoveToApplications();
     void startMove(const std::string& source);
     // Where a move of `source` goes: the system place when it can be written and either holds a copy or the
-    // user's place holds none; else the user's place.
-    std::string destinationFor(const std::string& source) const;
+    // user's place holds none; else the user's place. A place holding anything but an earlier copy is
+    // passed over for a free name beside it; refused when none is free or the place overlaps the source.
+    MoveResult<std::string> destinationFor(const std::string& source) const;
 
     // Only for tests: a step of the staged move made to fail.
     void setBeforeStepForTesting(MoveInstallation::BeforeStep before) { m_beforeStep = std::move(before); }

@@ -2,6 +2,9 @@
 
 #include "install/HandoffFiles.h"
 #include "install/InstalledTree.h"
+#include "install/MoveInstallation.h"
+#include "install/ReleaseTree.h"
+#include "install/UpdateFiles.h"
 
 #include <filesystem>
 #include <sstream>
@@ -83,16 +86,27 @@ std::optional<MoveError> MovedCopyStart::complete(const std::vector<std::string>
 }
 
 void MovedCopyStart::finish(const MoveHandoff& handoff) {
-    // The tree itself, never a link to it; and only a tree of its own, never a shared prefix. A source on a
-    // read-only volume (or one that cannot say) stays where it is.
-    const std::string source = resolvedPath(handoff.ticket().source);
-    if (isDedicatedTree(source) && m_services.copies.isOnReadOnlyVolume(source) == false)
-        m_services.copies.moveToTrash(source);
-    std::error_code error;
-    fs::remove_all(handoff.directory(), error);
-    if (error)
-        m_services.log("move completed; backup cleanup remains at " + handoff.directory() + ": " + error.message());
+    trashSource(resolvedPath(handoff.ticket().source));
+    // The earlier copy this move replaced goes to the Trash, never away for good; while it cannot, it stays
+    // in the handoff folder, which then stays too.
+    const std::string previous = handoff.directory() + "/" + MoveInstallation::previousName;
+    if (somethingAt(previous) && !m_services.copies.moveToTrash(previous))
+        m_services.log("move completed; the replaced copy could not be moved to the Trash");
+    if (const auto failure = removeHandoffFolder(handoff.directory()))
+        m_services.log("move completed; backup cleanup remains at " + handoff.directory() + ": " +
+                       failure->description);
     pointDesktopEntries(m_services.paths.executable());
+}
+
+// The tree itself, never a link to it; and only while it is still the release's own folder, never one the
+// user has put files into since. A source on a read-only volume (or one that cannot say) stays where it is.
+void MovedCopyStart::trashSource(const std::string& source) {
+    if (const auto refused = releaseTreeRefusal(source, m_services.paths.home())) {
+        m_services.log("move completed; the original copy stays at " + source + ": " + refused->description);
+        return;
+    }
+    if (m_services.copies.isOnReadOnlyVolume(source) == false)
+        m_services.copies.moveToTrash(source);
 }
 
 // The menu, nokto:// links and the start at login must run this copy now, not the one in the Trash. The

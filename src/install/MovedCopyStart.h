@@ -11,9 +11,9 @@
 namespace nokto {
 
 // The moved copy's side of the handoff, run by the start-up gate before anything else exists: claims the
-// ticket, says it is ready, waits for the source to confirm and quit, then trashes the source tree, removes
-// the handoff folder and points the user's desktop entries at itself. Answers the error that refused the
-// handoff; nothing is written when the ticket or the folder does not hold up.
+// ticket, says it is ready, waits for the source to confirm and quit, then trashes the source tree and the
+// copy it replaced, removes the handoff folder and points the user's desktop entries at itself. Answers the
+// error that refused the handoff; nothing is written when the ticket or the folder does not hold up.
 class MovedCopyStart {
 public:
     struct Services {
@@ -33,6 +33,7 @@ public:
 
 private:
     void finish(const MoveHandoff& handoff);
+    void trashSource(const std::string& source);
     void pointDesktopEntries(const std::string& executable);
 
     Services m_services;

@@ -3,13 +3,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace nokto {
 
-std::optional<std::string> relaunchProgram(const std::string& executable) {
+std::variant<pid_t, std::string> relaunchProgram(const std::string& executable) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
@@ -26,6 +27,17 @@ std::optional<std::string> relaunchProgram(const std::string& executable) {
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
         return std::string(std::strerror(error));
+    return child;
+}
+
+std::optional<int> relaunchedCopyExitStatus(pid_t copy) {
+    int status = 0;
+    if (::waitpid(copy, &status, WNOHANG) != copy)
+        return std::nullopt;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
     return std::nullopt;
 }
 

@@ -75,7 +75,7 @@ void copyTree(const std::string& source, const std::string& destination) {
         throw UpdaterError::copyFailed("copy-failed-" + std::to_string(error.value()));
 }
 
-void swapInStagedTree(const std::string& installed, const std::string& staged, const std::string& backupDir,
+std::string swapInStagedTree(const std::string& installed, const std::string& staged, const std::string& backupDir,
                       const UpdateManifest&, const std::function<void(const std::string&)>& validateStaged,
                       const SwapRenames& renames) {
     validateStaged(staged);
@@ -110,10 +110,8 @@ void swapInStagedTree(const std::string& installed, const std::string& staged, c
     if (fstatat(installedParent.fd, installedName.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISDIR(current.st_mode))
             swapFailure("current-app-is-not-directory");
-        if (renames.exchange(installedParent.fd, installedName.c_str(), stageParent.fd, stagedName.c_str()) == 0) {
-            removeTree(staged); // now the previous tree
-            return;
-        }
+        if (renames.exchange(installedParent.fd, installedName.c_str(), stageParent.fd, stagedName.c_str()) == 0)
+            return staged; // now the previous tree
         if (renames.move(installedParent.fd, installedName.c_str(), backup.fd, backupTreeName) != 0)
             swapFailure("move-current-to-backup");
     }
@@ -122,7 +120,23 @@ void swapInStagedTree(const std::string& installed, const std::string& staged, c
             renames.move(backup.fd, backupTreeName, installedParent.fd, installedName.c_str());
         swapFailure("move-staged-to-current");
     }
-    removeTree(backupPath);
+    return somethingAt(backupPath) ? backupPath : std::string();
+}
+
+bool putBackPreviousTree(const std::string& installed, const std::string& previous, const std::string& stage,
+                         const SwapRenames& renames) {
+    if (renames.exchange(AT_FDCWD, installed.c_str(), AT_FDCWD, previous.c_str()) != 0) {
+        // Without the exchange: the new tree aside into the stage, the previous one into its place.
+        const std::string failed = (fs::path(stage) / "Nokto-failed").string();
+        if (renames.move(AT_FDCWD, installed.c_str(), AT_FDCWD, failed.c_str()) != 0)
+            return false;
+        if (renames.move(AT_FDCWD, previous.c_str(), AT_FDCWD, installed.c_str()) != 0) {
+            renames.move(AT_FDCWD, failed.c_str(), AT_FDCWD, installed.c_str());
+            return false;
+        }
+    }
+    removeTree(stage); // holds only the new tree this update made
+    return true;
 }
 
 void cleanUpStage(const std::string& installed, const std::string& backup, const std::string& stage) {

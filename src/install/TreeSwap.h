@@ -26,10 +26,18 @@ void copyTree(const std::string& source, const std::string& destination);
 
 // Puts the staged tree in place of the installed one: validates it, then exchanges the two entries
 // atomically; when the exchange fails, the installed tree moves to the backup path inside `backupDir`, the
-// staged one into its place, and the backup is restored when that fails. Throws `UpdaterError`.
-void swapInStagedTree(const std::string& installed, const std::string& staged, const std::string& backupDir,
+// staged one into its place, and the backup is restored when that fails. Throws `UpdaterError`. The
+// previous tree is kept, never deleted: answers where it now lies (the staged path after an exchange, else
+// the backup path), or empty when nothing was installed.
+std::string swapInStagedTree(const std::string& installed, const std::string& staged, const std::string& backupDir,
                       const UpdateManifest& manifest, const std::function<void(const std::string&)>& validateStaged,
                       const SwapRenames& renames = SwapRenames::system());
+
+// Puts the previous tree back in place of the installed one, whose new tree then goes with the stage folder
+// that held the previous one (only what the update made is deleted). False when it could not, and then
+// both trees stay where they are.
+bool putBackPreviousTree(const std::string& installed, const std::string& previous, const std::string& stage,
+                         const SwapRenames& renames = SwapRenames::system());
 
 // Deletes the stage folder, unless it holds the only copy of the previous tree.
 void cleanUpStage(const std::string& installed, const std::string& backup, const std::string& stage);

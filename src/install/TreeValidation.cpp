@@ -5,6 +5,7 @@
 #include "install/UpdaterError.h"
 
 #include <filesystem>
+#include <vector>
 #include <sys/stat.h>
 
 namespace nokto {
@@ -21,7 +22,7 @@ bool isFolderNotLink(const fs::path& path) {
 }
 
 bool isAcceptedIdentifier(const std::string& id, const std::optional<std::string>& expected) {
-    if (id == "local.umbrafold" || id == "com.tamsel.umbrafold")
+    if (isProductIdentifier(id))
         return true;
     return expected && !expected->empty() && id == *expected;
 }
@@ -36,12 +37,6 @@ bool matchesRelease(const AppInfo& info, const UpdateManifest& manifest) {
 bool isSafeExecutableName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\\') == std::string::npos;
-}
-
-bool isInside(const fs::path& path, const std::string& root) {
-    const std::string text = path.string();
-    const std::string prefix = root.back() == '/' ? root : root + "/";
-    return text == root || text.rfind(prefix, 0) == 0;
 }
 
 // The signed list of a tree whose signature verifies under the key it names; none otherwise.
@@ -60,16 +55,86 @@ void verifyTreeMatchesSignedList(const std::string& tree) {
         refuse("codesign-failed:1");
 }
 
+// Resolves a link's target the way the kernel walks a path, one component at a time from the link's folder,
+// following every link met on the way, and says whether the walk ever climbs above the tree's root. Folders
+// are tracked as their components below the root; a missing component is taken as written.
+class LinkWalk {
+public:
+    explicit LinkWalk(std::string root) : m_root(std::move(root)) {}
+
+    bool staysInside(std::vector<std::string> folder, const std::string& target) {
+        m_expansions = 0;
+        return follow(folder, target);
+    }
+
+private:
+    static constexpr int maxExpansions = 40;
+
+    bool follow(std::vector<std::string>& at, const std::string& target) {
+        if (target.empty() || target.front() == '/' || ++m_expansions > maxExpansions)
+            return false;
+        std::size_t start = 0;
+        while (start <= target.size()) {
+            const std::size_t slash = std::min(target.find('/', start), target.size());
+            const std::string piece = target.substr(start, slash - start);
+            start = slash + 1;
+            if (piece.empty() || piece == ".")
+                continue;
+            if (piece == "..") {
+                if (at.empty())
+                    return false;
+                at.pop_back();
+                continue;
+            }
+            at.push_back(piece);
+            const std::optional<std::string> next = linkTargetAt(at);
+            if (!next)
+                continue;
+            at.pop_back();
+            if (!follow(at, *next))
+                return false;
+        }
+        return true;
+    }
+
+    // The target of the item at these components when it is a link; an unreadable link leads nowhere safe.
+    std::optional<std::string> linkTargetAt(const std::vector<std::string>& components) const {
+        std::string path = m_root;
+        for (const std::string& component : components)
+            path += "/" + component;
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return std::nullopt;
+        std::error_code error;
+        const fs::path target = fs::read_symlink(path, error);
+        return error ? std::string("/") : target.string();
+    }
+
+    std::string m_root;
+    int m_expansions = 0;
+};
+
+std::vector<std::string> componentsOf(const fs::path& relative) {
+    std::vector<std::string> components;
+    for (const fs::path& piece : relative)
+        if (!piece.empty() && piece != ".")
+            components.push_back(piece.string());
+    return components;
+}
+
 } // namespace
 
+// Every link is resolved step by step inside the tree, so a chain of links that each look harmless (x/y ->
+// .., z -> x/y/../..) is caught where reading each target as text is not.
 void rejectEscapingLinks(const std::string& tree) {
     std::error_code error;
     const fs::path root = fs::canonical(tree, error);
     if (error)
         refuse("bundle-enumerator-failed");
-    fs::recursive_directory_iterator walk(tree, fs::directory_options::none, error);
+    fs::recursive_directory_iterator walk(root, fs::directory_options::none, error);
     if (error)
         refuse("bundle-enumerator-failed");
+    LinkWalk links(root.string());
     for (auto it = walk; it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (error)
             refuse("bundle-enumerator-failed");
@@ -81,14 +146,7 @@ void rejectEscapingLinks(const std::string& tree) {
         if (!S_ISLNK(info.st_mode))
             continue;
         const fs::path target = fs::read_symlink(item, error);
-        if (error || target.empty() || target.string().front() == '/')
-            refuse("escaping-symlink:" + name);
-        const fs::path parent = fs::canonical(item.parent_path(), error);
-        if (error)
-            refuse("escaping-symlink:" + name);
-        const fs::path lexical = (parent / target).lexically_normal();
-        const fs::path resolved = fs::weakly_canonical(lexical, error);
-        if (error || !isInside(lexical, root.string()) || !isInside(resolved, root.string()))
+        if (error || !links.staysInside(componentsOf(item.parent_path().lexically_relative(root)), target.string()))
             refuse("escaping-symlink:" + name);
     }
 }
@@ -118,7 +176,7 @@ void verifyTreeSigner(const std::string& candidate, const std::optional<std::str
     if (keyIdOf(signedCandidate->publicKeyHex) != keyIdOf(signedReference->publicKeyHex))
         refuse("team-id-mismatch");
     const auto info = readAppInfo(candidate);
-    if (!info || (info->id != "local.umbrafold" && info->id != "com.tamsel.umbrafold"))
+    if (!info || !isProductIdentifier(info->id))
         refuse("signing-requirement-mismatch");
 }
 

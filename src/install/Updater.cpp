@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 namespace nokto {
 
@@ -325,24 +326,67 @@ void Updater::applyInstallOutcome(const InstallOutcome& outcome, const UpdateMan
         m_state.available.reset();
         m_state.lastError.reset();
         changed();
-        relaunchAfterInstall(manifest);
+        relaunchAfterInstall(outcome, manifest);
         return;
     }
 }
 
 // The new copy starts from the same path, which now holds the new tree; its start-up waits for this one.
-void Updater::relaunchAfterInstall(const UpdateManifest& manifest) {
+// It is watched for a moment first: a copy that ends at once with a failure never ran, and the previous tree
+// goes back into place while this one keeps running.
+void Updater::relaunchAfterInstall(const InstallOutcome& outcome, const UpdateManifest& manifest) {
     const std::string tree = treeOfExecutable(m_services.executable);
     const auto info = readAppInfo(tree);
     const std::string executable = (fs::path(tree) / "bin" / (info ? info->executable.value_or("nokto") : "nokto")).string();
-    if (const auto failure = m_services.relaunch(executable)) {
+    const auto started = m_services.relaunch(executable);
+    if (const auto* failure = std::get_if<std::string>(&started)) {
+        trashPreviousTree(outcome);
         showFailure(UpdateText::quitToFinish);
         log("updater: relaunch open failed: " + *failure);
         changed();
         return;
     }
-    log("updater: installed " + manifest.version + " (build " + std::to_string(manifest.build) + "); relaunching");
-    m_services.terminate();
+    watchRelaunch(std::get<pid_t>(started), outcome, manifest);
+}
+
+void Updater::watchRelaunch(pid_t copy, const InstallOutcome& outcome, const UpdateManifest& manifest) {
+    const Seconds until = m_services.clock.uptime() + relaunchWatch;
+    m_relaunchTimer = m_services.runLoop.makeTimer(0.1, TimerRepeat::repeating, 0.0, [this, copy, outcome, manifest, until] {
+        const std::optional<int> status = m_services.exitStatusOf(copy);
+        if (status && *status != 0) {
+            m_relaunchTimer->invalidate();
+            relaunchFailed(*status, outcome);
+            return;
+        }
+        if (!status && m_services.clock.uptime() < until)
+            return;
+        m_relaunchTimer->invalidate();
+        trashPreviousTree(outcome);
+        log("updater: installed " + manifest.version + " (build " + std::to_string(manifest.build) + "); relaunching");
+        m_services.terminate();
+    });
+}
+
+void Updater::relaunchFailed(int status, const InstallOutcome& outcome) {
+    const std::string tree = treeOfExecutable(m_services.executable);
+    const bool putBack = !outcome.previousTree.empty() && putBackPreviousTree(tree, outcome.previousTree, outcome.stage);
+    showFailure(UpdateText::replaceFailed);
+    log("updater: the new copy exited at once with status " + std::to_string(status) +
+        (putBack ? "; put the previous version back"
+                 : "; the previous version could not be put back and stays at " +
+                       (outcome.previousTree.empty() ? std::string("(none)") : outcome.previousTree)));
+    changed();
+}
+
+// The replaced tree goes to the Trash, never away for good; when the Trash refuses it, it stays in the stage.
+void Updater::trashPreviousTree(const InstallOutcome& outcome) {
+    if (outcome.previousTree.empty())
+        return;
+    if (!m_services.moveToTrash(outcome.previousTree)) {
+        log("updater: the previous version stays at " + outcome.previousTree + " (it could not be moved to the Trash)");
+        return;
+    }
+    ::rmdir(outcome.stage.c_str());
 }
 
 // Small helpers.

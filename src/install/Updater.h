@@ -6,11 +6,14 @@
 #include "install/UpdateManifest.h"
 #include "install/Updates.h"
 #include "platform/Http.h"
+#include "platform/RunLoop.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
+#include <variant>
 
 namespace nokto {
 
@@ -37,10 +40,14 @@ public:
         std::function<void(const std::string&)> log;
         // The interface language code, read for every text.
         std::function<std::string()> language;
-        // Starts the new copy; the reason when it cannot start.
-        std::function<std::optional<std::string>(const std::string& executable)> relaunch;
+        // Starts the new copy: its process id, or the reason when it cannot start.
+        std::function<std::variant<pid_t, std::string>(const std::string& executable)> relaunch;
         // Ends the program the normal way, once the new copy started.
         std::function<void()> terminate = [] {};
+        // How the started copy ended (its exit status, or 128 + the signal), none while it runs.
+        std::function<std::optional<int>(pid_t)> exitStatusOf = [](pid_t) { return std::nullopt; };
+        // Moves a replaced tree to the user's Trash; false when that failed.
+        std::function<bool(const std::string&)> moveToTrash = [](const std::string&) { return false; };
     };
 
     // What views show.
@@ -73,6 +80,7 @@ public:
     std::optional<std::string> availableVersion() override {
         return m_state.available ? std::optional(m_state.available->version) : std::nullopt;
     }
+    void installAvailableUpdate() override { refreshThenInstall(); }
 
     // The move into the applications folder, offered once a launch through this provider.
     void setMoveToApplications(MoveToApplications* move) { m_moveToApplications = move; }
@@ -85,6 +93,8 @@ public:
     void setInstallPlaceForTesting(std::function<void(InstallPlace&)> adjust) { m_adjustPlace = std::move(adjust); }
 
     static constexpr const char* lastCheckKey = "lastUpdateCheckAt";
+    // How long the new copy is watched after its start: one that ends with a failure within it never ran.
+    static constexpr Seconds relaunchWatch = 2.0;
 
 private:
     using ManifestDone = std::function<void(std::optional<UpdateManifest>, std::optional<std::string> error)>;
@@ -101,7 +111,10 @@ private:
     void reportPrepareFailed(const UpdateManifest& manifest, const std::string& reason);
     void reportDownloadFailed(const UpdateManifest& manifest, bool sizeCapExceeded, const std::string& reason);
     void applyInstallOutcome(const InstallOutcome& outcome, const UpdateManifest& manifest);
-    void relaunchAfterInstall(const UpdateManifest& manifest);
+    void relaunchAfterInstall(const InstallOutcome& outcome, const UpdateManifest& manifest);
+    void watchRelaunch(pid_t copy, const InstallOutcome& outcome, const UpdateManifest& manifest);
+    void relaunchFailed(int status, const InstallOutcome& outcome);
+    void trashPreviousTree(const InstallOutcome& outcome);
 
     bool accepts(const UpdateManifest& manifest) const;
     void recordCheckTime();
@@ -116,6 +129,7 @@ private:
     RunningRelease m_running;
     State m_state;
     std::unique_ptr<TaskQueue> m_installQueue;
+    std::unique_ptr<Timer> m_relaunchTimer;
     std::function<void(InstallPlace&)> m_adjustPlace;
     MoveToApplications* m_moveToApplications = nullptr;
     // Dropped by every late callback once the updater is gone.

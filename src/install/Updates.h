@@ -17,6 +17,8 @@ public:
     virtual void offerMoveToApplications() = 0;
     // The version of the update that is ready to install, if any.
     virtual std::optional<std::string> availableVersion() = 0;
+    // Asks the host again for the offered update, then downloads, installs and relaunches it.
+    virtual void installAvailableUpdate() = 0;
 };
 
 class NoUpdates : public Updates {
@@ -25,6 +27,7 @@ public:
     void updateCheckIfDue(WallTime) override {}
     void offerMoveToApplications() override {}
     std::optional<std::string> availableVersion() override { return std::nullopt; }
+    void installAvailableUpdate() override {}
 };
 
 } // namespace nokto

@@ -199,8 +199,10 @@ void Controller::raiseSpot(const WindowInfo& w, const std::vector<WindowInfo>& s
         return;
     if (!accessibility().raiseWindow(w, RaiseKind::windowOnly))
         return;
+    // Only the raises of the last 0.35 s hold back another one; older ones are dropped.
+    std::erase_if(L.lastSpotRaiseAt, [&](const auto& entry) { return !(now - entry.second < 0.35); });
     L.lastSpotRaiseAt[w.id] = now;
-    L.newsActivatingPIDs[w.pid] = now + 2;
+    noteActivatingProcess(w.pid, now + 2);
 
     const bool typing = now - blackout.lastRealKey < 2;
     const bool otherApp = std::any_of(hiding.begin(), hiding.end(), [&](const WindowInfo& h) { return h.pid != w.pid; });

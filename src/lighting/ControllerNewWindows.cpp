@@ -434,6 +434,10 @@ bool Controller::isSystemHUDWindow(std::int32_t pid, const WindowRect& bounds) {
 
 void Controller::hudCheckDone(const WindowInfo& window, bool isHUD) {
     scene.pendingHUDCheckIDs.erase(window.id);
+    // A window gone while it was checked is forgotten; its number may already be another window's.
+    const auto listed = scene.listedWindows.find(window.id);
+    if (listed == scene.listedWindows.end() || listed->second != window.pid)
+        return;
     if (isHUD) {
         scene.ignoredHUDWindowIDs.insert(window.id);
         sceneLog("transparent system HUD window ignored: " + window.owner + " #" + std::to_string(window.id) + " " +

@@ -48,7 +48,7 @@ void Controller::raiseClickedWindow(Point point) {
             companions.push_back(w);
     }
     const WallTime now = m_platform.clock.now();
-    lighting.newsActivatingPIDs[W->pid] = now + 2;
+    noteActivatingProcess(W->pid, now + 2);
     const auto raise = [this](const WindowInfo& window, const std::vector<WindowInfo>& over) {
         accessibility().raiseWindow(window, RaiseKind::withApp);
         for (auto c = over.rbegin(); c != over.rend(); ++c)

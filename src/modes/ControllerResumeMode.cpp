@@ -12,7 +12,7 @@ namespace nokto {
 void Controller::resumePendingMode() {
     Defaults& d = m_platform.defaults;
     const WallTime now = m_platform.clock.now();
-    if (!settings::enabled.read(d) || blackout.workFocus.on || now < blackout.holdBlackUntil)
+    if (!settings::enabled.read(d) || blackout.workFocus.on || m_platform.clock.uptime() < blackout.holdBlackUntil)
         return;
     if (blackOverlay().isShown() && !blackout.pendingModeRestoration)
         return;

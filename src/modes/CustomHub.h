@@ -28,8 +28,7 @@ public:
     virtual double firstScreenHeight() const = 0;
 
     virtual Point pointer() const = 0;
-    // Starts following the left mouse button (once, at launch); whether it is down now.
-    virtual void followLeftButton() = 0;
+    // Whether the left mouse button is down now.
     virtual bool leftMouseDown() const = 0;
     virtual bool customAway() const = 0;
     virtual bool customPickerShown() const = 0;

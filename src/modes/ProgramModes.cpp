@@ -73,8 +73,6 @@ CustomStore& ProgramModes::customStore() {
 void ProgramModes::loadCustomStore() { customStore(); }
 
 void ProgramModes::installClickMonitor() {
-    if (m_hub)
-        m_hub->followLeftButton();
     if (m_clickMonitor || !m_focus)
         return;
     FocusHub& focus = *m_focus;

@@ -147,6 +147,9 @@ public:
     virtual bool isSecureInputEnabled() const = 0;
     // Whether the program may watch keys and read other apps' windows.
     virtual bool isTrusted() const = 0;
+    // Whether the left mouse button is held down now, as the pointer's button state says (not as events
+    // told it: one release missed would leave it down for good).
+    virtual bool isLeftButtonDown() const = 0;
 };
 
 } // namespace nokto

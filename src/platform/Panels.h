@@ -101,6 +101,9 @@ public:
     // to the window manager like any window.
     virtual void placeOwnWindow(std::uint32_t windowNumber, int level) = 0;
     virtual void forgetOwnWindow(std::uint32_t windowNumber) = 0;
+    // Told, on the main thread, each time one of our own top-level windows made elsewhere (the settings
+    // window, the quick panel, the window picker, an alert) was moved or resized, with its window number.
+    virtual void setOwnWindowMovedHandler(std::function<void(std::uint32_t windowNumber)> handler) = 0;
 
     // Whether a compositor shows the panels' translucency; without one a panel or drawing is opaque where
     // it is mostly opaque and absent elsewhere.

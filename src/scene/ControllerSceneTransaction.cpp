@@ -244,6 +244,7 @@ std::shared_ptr<const Windows::Snapshot> Controller::acquireWindowScene(bool inc
     const Value::Array* records = list.asArray();
     if (!records || std::any_of(records->begin(), records->end(), [](const Value& r) { return !r.asObject(); }))
         return std::make_shared<const Windows::Snapshot>(Windows::Snapshot::failed(Windows::acquisitionFailed));
+    noteListedWindows(list);
 
     scene.ownWindowNumbers = context.ownWindowNumbers;
     std::shared_ptr<const Windows::Snapshot> read = scene.windowsReadMemo.read(context, list);

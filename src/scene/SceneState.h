@@ -80,6 +80,10 @@ struct SceneState {
     std::unordered_set<std::uint32_t> screenOverlayIDs;
     mutable SceneWindowsMemo foreignVisibleMemo; // the other apps' visible windows of the held scene
     std::unordered_map<std::uint32_t, ScreenOverlayJudgement> screenOverlaySeen;
+    // The window list last read, whole (every record, shown or not), and its windows with their processes:
+    // what leaves it is gone.
+    Value listedRecords;
+    std::unordered_map<std::uint32_t, std::int32_t> listedWindows;
 
     // Main tick.
     std::unique_ptr<Timer> timer;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <set>
 
 namespace nokto::appLists {
@@ -17,8 +18,30 @@ std::string folded(const std::string& text) {
     return out;
 }
 
-bool sharesAny(const std::vector<std::string>& ids, const std::set<std::string>& set) {
-    return std::any_of(ids.begin(), ids.end(), [&](const std::string& id) { return set.count(id) > 0; });
+bool sharesAny(const std::vector<std::string>& ids, const std::vector<std::string>& others) {
+    return std::any_of(ids.begin(), ids.end(), [&](const std::string& id) {
+        return std::any_of(others.begin(), others.end(), [&](const std::string& other) { return sameApp(id, other); });
+    });
+}
+
+// The last dotted part of a reverse-domain id of three parts or more ("Slack" of "com.slack.Slack").
+std::optional<std::string> flatpakName(const std::string& id) {
+    if (std::count(id.begin(), id.end(), '.') < 2)
+        return std::nullopt;
+    return id.substr(id.rfind('.') + 1);
+}
+
+std::vector<std::string> foldedFamily(const std::string& id) {
+    const std::string key = folded(id);
+    for (const std::vector<std::string>& group : appIdentityAliases())
+        for (const std::string& member : group)
+            if (folded(member) == key) {
+                std::vector<std::string> out;
+                for (const std::string& m : group)
+                    out.push_back(folded(m));
+                return out;
+            }
+    return {key};
 }
 
 // Stores `chosen` in `list`, then takes every family member of its apps out of `other`.
@@ -44,6 +67,44 @@ std::vector<std::string> family(const std::string& id) {
         if (std::find(group.begin(), group.end(), id) != group.end())
             return group;
     return {id};
+}
+
+bool sameApp(const std::string& a, const std::string& b) {
+    const std::string x = folded(a), y = folded(b);
+    if (x == y)
+        return true;
+    const std::vector<std::string> family = foldedFamily(a);
+    if (std::find(family.begin(), family.end(), y) != family.end())
+        return true;
+    const bool xPlain = x.find('.') == std::string::npos, yPlain = y.find('.') == std::string::npos;
+    if (xPlain && !yPlain)
+        return flatpakName(y) == x;
+    if (yPlain && !xPlain)
+        return flatpakName(x) == y;
+    return false;
+}
+
+std::vector<std::vector<std::string>> appsOf(const std::vector<std::string>& ids) {
+    std::vector<std::vector<std::string>> apps;
+    for (const std::string& id : ids) {
+        std::vector<std::size_t> joined; // the apps this id belongs to, first one first
+        for (std::size_t i = 0; i < apps.size(); ++i)
+            if (std::any_of(apps[i].begin(), apps[i].end(), [&](const std::string& other) { return sameApp(id, other); }))
+                joined.push_back(i);
+        if (joined.empty()) {
+            apps.push_back({id});
+            continue;
+        }
+        // An id that names two apps seen apart so far makes them one, at the first one's place.
+        std::vector<std::string>& first = apps[joined.front()];
+        for (auto it = joined.rbegin(); it != joined.rend() && *it != joined.front(); ++it) {
+            first.insert(first.end(), apps[*it].begin(), apps[*it].end());
+            apps.erase(apps.begin() + std::ptrdiff_t(*it));
+        }
+        if (std::find(first.begin(), first.end(), id) == first.end())
+            first.push_back(id);
+    }
+    return apps;
 }
 
 std::vector<std::string> withoutRepeats(const std::vector<std::string>& ids) {
@@ -82,10 +143,10 @@ void remove(Defaults& defaults, const LineListSetting& list, const std::string& 
 }
 
 std::vector<std::string> addAppMenuIDs(const std::vector<std::string>& exclude, const MenuSources& sources) {
-    std::set<std::string> excluded;
+    std::vector<std::string> excluded;
     for (const std::string& id : exclude)
         for (std::string& member : family(id))
-            excluded.insert(std::move(member));
+            excluded.push_back(std::move(member));
     std::vector<std::string> candidates;
     for (const RunningApp& app : sources.running)
         if (app.policy == ActivationPolicy::regular && app.pid != sources.ownPid && !app.bundleId.empty())
@@ -97,7 +158,7 @@ std::vector<std::string> addAppMenuIDs(const std::vector<std::string>& exclude, 
         const std::vector<std::string> members = family(id);
         if (sharesAny(members, excluded))
             continue;
-        excluded.insert(members.begin(), members.end());
+        excluded.insert(excluded.end(), members.begin(), members.end());
         offered.emplace_back(sources.shownName ? sources.shownName(id) : id, id);
     }
     const auto before = sources.nameBefore ? sources.nameBefore : [](const std::string& a, const std::string& b) {

@@ -17,6 +17,13 @@ namespace appLists {
 // The ids that count as one app with `id`: the first same-app group holding it, else `id` alone.
 std::vector<std::string> family(const std::string& id);
 
+// Whether two ids name one app: the same desktop-entry id but for case, ids of one same-app group, or an app's
+// Flatpak id ("com.slack.Slack") and the plain name its package installs it under ("slack").
+bool sameApp(const std::string& a, const std::string& b);
+
+// The ids of a list gathered by app (sameApp, also through a third id), in the order of each app's first id.
+std::vector<std::vector<std::string>> appsOf(const std::vector<std::string>& ids);
+
 // The ids in order, each only at its first place.
 std::vector<std::string> withoutRepeats(const std::vector<std::string>& ids);
 

@@ -50,7 +50,8 @@ public:
     virtual void clearProtectionFailure() = 0;
 
     // --- Custom picker ----------------------------------------------------------------------------------
-    virtual void openCustomPicker() = 0;
+    // Shows the picker over the covered screens, the chosen main screen preferred.
+    virtual void presentCustomPicker() = 0;
     virtual void closeCustomPicker() = 0;
     virtual void rebuildCustomPicker() = 0;
     virtual bool customPickerShown() = 0;
@@ -84,7 +85,7 @@ public:
     void publishWorkFocusOn(bool) override {}
     void publishProtectionFailure(const std::optional<std::string>&) override {}
     void clearProtectionFailure() override {}
-    void openCustomPicker() override {}
+    void presentCustomPicker() override {}
     void closeCustomPicker() override {}
     void rebuildCustomPicker() override {}
     bool customPickerShown() override { return false; }

@@ -4,6 +4,9 @@
 #include "settings/IdleDelayTexts.h"
 #include "status/StatusMenu.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace nokto {
 
 std::string heroStatusTitle(HeroState hero, std::size_t coveredScreens, const std::string& language) {
@@ -34,8 +37,14 @@ std::string readySubtitle(const HeroSubtitleFacts& facts, const std::string& lan
 }
 
 std::string blackSubtitle(const HeroSubtitleFacts& facts, const std::string& language) {
-    std::string text = localized("Your chosen screens are resting.", language) + "\n" +
-                       localized(facts.wakeGuidance, language);
+    // The guidance may open with a notice on a line of its own: each line is a text of its own.
+    std::string text = localized("Your chosen screens are resting.", language);
+    std::size_t start = 0;
+    while (start <= facts.wakeGuidance.size()) {
+        const std::size_t end = std::min(facts.wakeGuidance.find('\n', start), facts.wakeGuidance.size());
+        text += "\n" + localized(std::string_view(facts.wakeGuidance).substr(start, end - start), language);
+        start = end + 1;
+    }
     if (facts.videoMissing) {
         const char* missing = facts.videoPageLit
                                   ? "Video not found: its page stays lit. The tabs and address bar go dark."

@@ -4,6 +4,8 @@
 #include "news/AppNames.h"
 #include "settings/HookSnippets.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,9 +20,8 @@ bool isExecutableFile(const std::string& path) {
 
 } // namespace
 
-ModePageServices::ModePageServices(const Platform& platform, std::function<void()> changed)
-    : m_platform(platform), m_changed(std::move(changed)),
-      m_playback(platform.clock, platform.runLoop, platform.defaults, platform.appearance),
+ModePageServices::ModePageServices(const Platform& platform, PreviewPlayback& playback, std::function<void()> changed)
+    : m_platform(platform), m_changed(std::move(changed)), m_playback(playback),
       m_hookCopy(platform.runLoop, [this] { m_changed(); }) {
     InstalledAppCatalog::Services services{platform.workspace, platform.runLoop, platform.clock,
                                            [] { return uiLanguageCode(); },
@@ -41,16 +42,28 @@ void ModePageServices::pageShown(Page page) {
 void ModePageServices::noteFound(const InstalledApp& app) {
     if (m_names)
         m_names->displayName(app.id);
-    if (app.iconPath.empty())
-        return;
     std::lock_guard<std::mutex> hold(m_iconsLock);
-    m_icons[app.id] = app.iconPath;
+    if (!app.name.empty())
+        m_entryNames[app.id] = app.name;
+    if (!app.iconPath.empty())
+        m_icons[app.id] = app.iconPath;
 }
 
 std::string ModePageServices::appName(const std::string& id) {
+    {
+        // The name of the app's desktop entry, as the last scan read it.
+        std::lock_guard<std::mutex> hold(m_iconsLock);
+        if (const auto it = m_entryNames.find(id); it != m_entryNames.end())
+            return it->second;
+    }
     if (m_names)
         return m_names->displayName(id);
     return knownAppName(id).value_or(id);
+}
+
+bool ModePageServices::installed(const std::string& id) const {
+    const std::vector<std::string>& ids = m_catalog->installedIDs();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 std::optional<std::string> ModePageServices::iconPath(const std::string& id) const {

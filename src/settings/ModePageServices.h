@@ -27,7 +27,9 @@ class CustomStore;
 // the installed-app scan fills from its queue.
 class ModePageServices {
 public:
-    ModePageServices(const Platform& platform, std::function<void()> changed);
+    // `playback` is the settings model's one record of plays, which the window's closing and the motion
+    // settings reach.
+    ModePageServices(const Platform& platform, PreviewPlayback& playback, std::function<void()> changed);
     ~ModePageServices();
     ModePageServices(const ModePageServices&) = delete;
     ModePageServices& operator=(const ModePageServices&) = delete;
@@ -49,6 +51,8 @@ public:
     void useAppNames(AppNames& names) { m_names = &names; }
     // The icon file of an installed app the last scan found; none for any other.
     std::optional<std::string> iconPath(const std::string& id) const;
+    // Whether the last scan found a desktop entry of this id.
+    bool installed(const std::string& id) const;
 
     // The Custom store and the number of pinned windows, once the program has them.
     std::function<CustomStore*()> customStore = [] { return static_cast<CustomStore*>(nullptr); };
@@ -62,11 +66,12 @@ private:
 
     const Platform& m_platform;
     std::function<void()> m_changed;
-    PreviewPlayback m_playback;
+    PreviewPlayback& m_playback;
     HookCopyState m_hookCopy;
     AppNames* m_names = nullptr;
     mutable std::mutex m_iconsLock;
     std::map<std::string, std::string> m_icons; // filled by the scan's queue
+    std::map<std::string, std::string> m_entryNames; // likewise
     std::unique_ptr<InstalledAppCatalog> m_catalog;
     SubscriptionId m_catalogObserver = 0;
 };

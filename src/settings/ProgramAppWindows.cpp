@@ -4,6 +4,7 @@
 #include "settings/ProgramAppWindows.h"
 
 #include "common/CoveredScreens.h"
+#include "common/Localization.h"
 #include "common/Log.h"
 #include "common/SettingsTable.h"
 #include "status/ShortcutPreferences.h"
@@ -14,6 +15,9 @@ namespace {
 
 constexpr Seconds untouchedClose = 1800;
 constexpr Seconds stillAfterNoInput = 20;
+// The settings window over the black; alerts above it and the window picker (102).
+constexpr int settingsLevelWhileBlack = 101;
+constexpr int alertLevelWhileBlack = 103;
 
 } // namespace
 
@@ -67,7 +71,7 @@ void ProgramAppWindows::watchPreviewMotion() {
 // The mode pages draw again when what they read changes, and the page switch asks for the installed apps.
 void ProgramAppWindows::connectModePages(std::function<CustomStore&()> store) {
     SettingsModel& model = settingsModel();
-    m_modePages = std::make_unique<ModePageServices>(m_platform, [&model] { model.changed(); });
+    m_modePages = std::make_unique<ModePageServices>(m_platform, m_previews, [&model] { model.changed(); });
     m_modePages->customStore = [store = std::move(store)] { return &store(); };
     m_viewContext->modePages = m_modePages.get();
     m_watchedPage = model.page();
@@ -87,6 +91,8 @@ void ProgramAppWindows::useSettingsActions(SettingsActions& actions) {
 
 void ProgramAppWindows::useUpdater(Updater& updater) { m_viewContext->updater = &updater; }
 
+void ProgramAppWindows::useGpuEffects(ProgramGpuEffects& gpu) { m_viewContext->gpuEffects = &gpu; }
+
 void ProgramAppWindows::useShortcuts(ShortcutPreferences& shortcuts) {
     m_viewContext->shortcuts = &shortcuts;
     m_settingsWindow->leaveKeysWhile([&shortcuts] { return shortcuts.recordingOwner().has_value(); });
@@ -97,7 +103,7 @@ void ProgramAppWindows::connectCustomPicker() {
     m_picker.onDone = [this] { m_refreshCovers(); };
 }
 
-void ProgramAppWindows::openCustomPicker() {
+void ProgramAppWindows::presentCustomPicker() {
     const Defaults& defaults = m_platform.defaults;
     const Screens& screens = m_platform.screens;
     const std::vector<ScreenInfo> covered = coveredScreens(uncoveredScreenKeys(defaults, screens), defaults, screens);
@@ -107,16 +113,25 @@ void ProgramAppWindows::openCustomPicker() {
 
 void ProgramAppWindows::closeCustomPicker() { m_picker.close(); }
 
+// Built again only when the covered screens' frames differ from those it shows.
 void ProgramAppWindows::rebuildCustomPicker() {
     if (!m_picker.isShown())
         return;
     const Defaults& defaults = m_platform.defaults;
     const Screens& screens = m_platform.screens;
-    if (coveredScreens(uncoveredScreenKeys(defaults, screens), defaults, screens).empty()) {
+    const std::vector<ScreenInfo> covered = coveredScreens(uncoveredScreenKeys(defaults, screens), defaults, screens);
+    std::vector<Rect> frames;
+    for (const ScreenInfo& screen : covered)
+        frames.push_back(screen.frame);
+    if (frames == m_picker.shownFrames())
+        return;
+    if (covered.empty()) {
         m_picker.close();
+        logLine("custom picker closed: no screen covered");
         return;
     }
-    openCustomPicker();
+    logLine("custom picker built again: the displays or covered screens changed while it was open");
+    presentCustomPicker();
 }
 
 // The window picker shows the app icons the mode pages' scan of the installed apps found: one lookup for both.
@@ -136,10 +151,19 @@ void ProgramAppWindows::openWindowPicker(const std::optional<std::string>& conte
 }
 
 int ProgramAppWindows::windowPickerLevel() {
-    return m_actions->settingsWindowLevel() != 0 ? WindowPickerWindow::levelWhileBlack : 0;
+    return settingsLevel() != 0 ? WindowPickerWindow::levelWhileBlack : 0;
+}
+
+// The hub's rule puts the window above the black while the black stands for the user to work over. A window
+// asked for while the black stands (from a command, in any mode) is wanted there too: it stays above the
+// black until the black is lifted, else it would open unseen underneath.
+int ProgramAppWindows::settingsLevel() {
+    const int level = m_actions->settingsWindowLevel();
+    return level == 0 && m_openedOverBlack ? settingsLevelWhileBlack : level;
 }
 
 void ProgramAppWindows::openSettingsWindow(const std::optional<std::string>& page) {
+    m_openedOverBlack = m_actions->isBlack();
     std::optional<Page> shown;
     if (page)
         shown = pageFromRaw(*page);
@@ -163,7 +187,7 @@ bool ProgramAppWindows::settingsVisible() {
 
 // The settings window at 101 and the window picker at 102 while the black stands for the user to work over.
 void ProgramAppWindows::raiseSettingsAboveBlack() {
-    m_settingsWindow->setLevel(m_actions->settingsWindowLevel());
+    m_settingsWindow->setLevel(settingsLevel());
     m_windowPicker.setElevatedLevel(windowPickerLevel());
 }
 
@@ -201,6 +225,10 @@ void ProgramAppWindows::refreshModel() {
     SettingsModel& model = settingsModel();
     SettingsActions& actions = *m_actions;
     const bool black = actions.isBlack();
+    if (!black && m_openedOverBlack) {
+        m_openedOverBlack = false;
+        raiseSettingsAboveBlack();
+    }
     model.publish(model.trusted, actions.trusted());
     model.publish(model.loginEnabled, m_loginItem.enabled());
     model.publish(model.plain, actions.prefersPlainSurfaces());
@@ -244,6 +272,13 @@ void ProgramAppWindows::publishTutorialDemo(bool running, const std::string& mes
     SettingsModel& model = settingsModel();
     model.publish(model.tutorialDemoRunning, running);
     model.publish(model.tutorialDemoMessage, message);
+}
+
+void ProgramAppWindows::showAlert(const std::string& message, const std::string& informativeText) {
+    ButtonAlert alert{message, informativeText, {localized("OK", uiLanguageCode())},
+                      ButtonAlert::Kind::warning};
+    alert.level = m_actions->isBlack() ? alertLevelWhileBlack : 0;
+    m_platform.buttonAlerts.ask(alert, [](std::optional<std::size_t>) {});
 }
 
 void ProgramAppWindows::publishWorkFocusOn(bool on) { settingsModel().publish(settingsModel().workFocusOn, on); }

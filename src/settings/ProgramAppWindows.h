@@ -17,7 +17,7 @@
 namespace nokto {
 
 // The application's windows as the hub asks them: the settings window with its model, tour and status refresh,
-// the Custom picker over the covered screens and the window picker. Alerts still answer as `NoAppWindows` does.
+// the Custom picker over the covered screens, the window picker, and the alerts and the bell.
 class ProgramAppWindows final : public SettingsStatusWindows {
 public:
     ProgramAppWindows(const Platform& platform, std::function<CustomStore&()> store);
@@ -36,6 +36,7 @@ public:
     void useSettingsActions(SettingsActions& actions);
     void forgetSettingsActions() { useSettingsActions(m_noActions); }
     void useUpdater(Updater& updater);
+    void useGpuEffects(ProgramGpuEffects& gpu);
     void useShortcuts(ShortcutPreferences& shortcuts);
 
     SettingsWindow& settingsWindow() { return *m_settingsWindow; }
@@ -45,7 +46,7 @@ public:
     ModePageServices& modePages() { return *m_modePages; }
 
     void connectCustomPicker() override;
-    void openCustomPicker() override;
+    void presentCustomPicker() override;
     void closeCustomPicker() override;
     void rebuildCustomPicker() override;
     bool customPickerShown() override { return m_picker.isShown(); }
@@ -65,12 +66,18 @@ public:
     void publishWorkFocusOn(bool on) override;
     void publishProtectionFailure(const std::optional<std::string>& text) override;
     void clearProtectionFailure() override;
+    // Alerts above the black while it stands; one waiting for its answer is the modal window that holds
+    // back an automatic black-out.
+    bool modalWindowShown() override { return m_platform.buttonAlerts.showing(); }
+    void beep() override { m_platform.buttonAlerts.beep(); }
+    void showAlert(const std::string& message, const std::string& informativeText) override;
 
 private:
     void connectModePages(std::function<CustomStore&()> store);
     void refreshModel();
     void watchPreviewMotion();
     int windowPickerLevel();
+    int settingsLevel();
     void connectPickerIcons();
     void closeIfUntouched();
     std::string skyStillReason();
@@ -90,6 +97,7 @@ private:
     std::unique_ptr<ModePageServices> m_modePages;
     SubscriptionId m_pageWatch = 0;
     Page m_watchedPage = Page::home;
+    bool m_openedOverBlack = false; // the settings window was last opened while the black stood
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

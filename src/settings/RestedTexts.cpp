@@ -64,7 +64,7 @@ std::string statLineText(std::string text, std::string_view language) {
     // In this order: the held countdown before the plain one it contains.
     static constexpr std::pair<std::string_view, std::string_view> fragments[] = {
         {"No rest for your screens yet today", "Tus pantallas aún no han descansado hoy"},
-        {"Screens rested today: ", "Pantallas en descanso hoy: "},
+        {"Screens rested today: ", "Pantallas descansadas hoy: "},
         {" · auto black-out held; black in ", " · negro automático en espera; negro en "},
         {" · black in ", " · negro en "},
     };

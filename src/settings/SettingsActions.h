@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/WakeEffect.h"
 #include "modes/VelmMode.h"
 #include "platform/Clock.h"
 
@@ -20,6 +21,9 @@ public:
     virtual void wake() = 0;
     // Blacks out now with the saved effect.
     virtual void preview() = 0;
+    // Blacks out now with `effect` for the going dark and the next wake, waiting past a wake made just before
+    // and leaving a black already up for a new one.
+    virtual void tryEffect(WakeEffect) {}
     // Ends the guided tour's black-out demo.
     virtual void endTutorialPreview() = 0;
     // Starts the guided tour's black-out demo (the screens come back by themselves).

@@ -110,8 +110,10 @@ void SettingsModel::windowClosed() {
     actions().endTutorialPreview();
     tutorialActive = false;
     tutorialDemoMessage.clear();
-    // Every play ends, and automatic effect previews still waiting never start.
+    // Every play ends, and automatic effect previews still waiting never start; nothing on the closed
+    // window moves.
     m_services.previews.stopAll();
+    shown = false;
     if (m_timer) {
         m_timer->invalidate();
         m_timer.reset();

@@ -72,6 +72,8 @@ public:
     bool shown = true;
     // The film of the mode card under the pointer; the home page's explainer plays it.
     std::optional<ModeFilmKind> hoverMode;
+    // The film of the More page's Screens card: the one of the row the pointer last entered.
+    ModeFilmKind screensFilm = ModeFilmKind::screens;
     // Whether the narrow explainer shows its film; lasts as long as the model.
     bool homeFilmOpen = true;
 

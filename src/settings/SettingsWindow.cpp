@@ -98,6 +98,15 @@ std::optional<ScreenInfo> SettingsWindow::screenOfWindow() const {
     return *best;
 }
 
+int SettingsWindow::hostScreenMaxFPS() const {
+    if (!m_services.host.exists())
+        return 0;
+    const std::optional<ScreenInfo> screen = screenOfWindow();
+    if (!screen || !std::isfinite(screen->refreshRate) || screen->refreshRate < 0.5)
+        return 0;
+    return int(std::lround(std::min(screen->refreshRate, 1000.0)));
+}
+
 SettingsWindow::Fit SettingsWindow::fitFor(const ScreenInfo& screen, bool advanced) const {
     const double zoom = settings::settingsZoom.read(m_services.defaults);
     // The window is frameless: its frame is its content.

@@ -64,6 +64,10 @@ public:
     void setLevel(int level);
     int level() const { return m_level; }
 
+    // The refresh rate of the screen the window stands on, in whole frames a second; 0 without a window or a
+    // screen.
+    int hostScreenMaxFPS() const;
+
     // The layout the view was last given.
     double contentWidth() const { return m_contentWidth; }
     double zoom() const { return m_zoom; }

@@ -1,6 +1,8 @@
 // The Smoothness choice turned into rates: the settings window's own and what each display shows.
 #include "settings/Smoothness.h"
 
+#include "settings/RefreshRateTexts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,6 +24,9 @@ std::optional<std::string> smoothnessReadout(const std::vector<DisplayRefreshPro
                                              bool spanish) {
     if (profiles.empty())
         return std::nullopt;
+    // The sentence that explains a capped or best-for-the-screen rate says more than the list of rates.
+    if (std::optional<std::string> sentence = refreshRateText(profiles, frameRate, spanish))
+        return sentence;
     const std::int64_t target = frameRate == 0 ? 30 : frameRate;
     std::string text = spanish ? "Pantallas: " : "Displays: ";
     for (std::size_t i = 0; i < profiles.size(); ++i) {

@@ -14,8 +14,8 @@ namespace nokto {
 // connected, which counts as 60). Every screen rate counts as at least 24.
 int settingsMotionFPS(int frameRate, int screenMaxFPS, bool noScreen, int highestConnectedFPS);
 
-// The per-display line under the Smoothness chips ("Displays: Studio: 60 Hz (up to 120 Hz)"), or none without
-// displays.
+// The per-display line under the Smoothness chips: the screens' rate sentence when there is one, else the
+// list of rates ("Displays: Studio: 60 Hz (up to 120 Hz)"); none without displays.
 std::optional<std::string> smoothnessReadout(const std::vector<DisplayRefreshProfile>& profiles, int frameRate,
                                              bool spanish);
 

@@ -110,6 +110,15 @@ void Controller::checkForUpdatesFromMenu() {
     });
 }
 
+void Controller::installUpdateFromMenu() {
+    std::weak_ptr<bool> alive = lifetime();
+    m_platform.runLoop.post([this, alive] {
+        auto a = alive.lock();
+        if (a && *a)
+            updates().installAvailableUpdate();
+    });
+}
+
 void Controller::toggleFrontWindowPin() {
     std::weak_ptr<bool> alive = lifetime();
     auto pinLater = [this, alive] {

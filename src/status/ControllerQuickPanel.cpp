@@ -110,7 +110,7 @@ void Controller::performStatusAction(const StatusPopoverAction& action) {
         return;
     case Kind::blackOut: performBlackOutNow(); return;
     case Kind::chooseWindows: showPicker(); return;
-    case Kind::customize: appWindows().openCustomPicker(); return;
+    case Kind::customize: openCustomPicker(); return;
     case Kind::settings:
         if (coveredScreens(uncoveredScreenKeys(d, m_platform.screens), d, m_platform.screens).empty())
             appWindows().openSettingsWindow(std::string("home"));

@@ -40,8 +40,6 @@ VelmMode activeMode(bool workFocusOn, const Defaults& d) {
 
 } // namespace
 
-void Controller::showCustomPicker() { appWindows().openCustomPicker(); }
-
 void Controller::blackOutKeptOnceFromMenu(std::optional<std::uint32_t> windowNumber) {
     blackOutKeptFromMenu(windowNumber, BlackOutScope::thisTime);
 }
@@ -90,7 +88,7 @@ StatusMenuActions Controller::statusMenuActions() {
     StatusMenuActions a;
     a.target = this;
     a.quitTarget = this;
-    // No permission prompt and no window picker exist yet: their items stay disabled.
+    // No permission prompt exists yet: its item stays disabled.
     a.allowFromMenu = nullptr;
     a.pauseFor = &Controller::pauseFor;
     a.toggleEnabled = &Controller::toggleEnabled;
@@ -108,7 +106,7 @@ StatusMenuActions Controller::statusMenuActions() {
     a.showPicker = &Controller::showPicker;
     a.unpinAll = &Controller::unpinAll;
     a.showOnboarding = &Controller::showOnboarding;
-    a.installUpdate = nullptr;
+    a.installUpdate = &Controller::installUpdateFromMenu;
     a.showSettings = &Controller::showSettings;
     a.checkForUpdates = &Controller::checkForUpdatesFromMenu;
     a.quit = &Controller::terminationRequested;

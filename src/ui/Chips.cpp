@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 namespace nokto {
 
 Chips::Chips(const QString& title, std::vector<ValueStop> stops, double value, std::function<void(double)> pick,
@@ -53,5 +55,20 @@ void Chips::adjust(bool increment) {
 QSizeF Chips::idealSize() const { return QSizeF(m_flow->sizeHint()) / scale(); }
 
 int Chips::heightForWidth(int width) const { return m_flow->heightForWidth(width); }
+
+QSize Chips::minimumSizeHint() const {
+    int widest = 0;
+    for (const ChipButton* chip : m_chips)
+        widest = std::max(widest, chip->sizeHint().width());
+    return {widest, m_flow->heightForWidth(std::max(width(), widest))};
+}
+
+void Chips::resizeEvent(QResizeEvent* event) {
+    KitView::resizeEvent(event);
+    // Not every layout above asks the chips their height for the width it gives: they keep what a wrap needs.
+    const int needed = heightForWidth(width());
+    if (width() > 0 && minimumHeight() != needed)
+        setMinimumHeight(needed);
+}
 
 } // namespace nokto

@@ -31,8 +31,11 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // The chips wrap: the row needs only its widest chip across.
+    QSize minimumSizeHint() const override;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void paint(QPainter&, const QSizeF&) override {}
     QSizeF idealSize() const override;
 

@@ -7,6 +7,7 @@
 #include "ui/Shapes.h"
 #include "ui/SoftHover.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -32,6 +33,7 @@ FerroTickRuler::FerroTickRuler(const QString& title, std::vector<ValueStop> stop
     : KitView(parent), m_stops(std::move(stops)), m_value(value), m_pick(std::move(pick)) {
     setAccessibleName(localizable(title));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
     for (const ValueStop& stop : m_stops) {
         const double stopValue = stop.value;
         m_labels.push_back(new RulerLabel(stop.label, [this, stopValue] {
@@ -131,6 +133,35 @@ void FerroTickRuler::adjust(bool increment) {
         record();
     if (const auto i = adjustedStop(m_stops, m_value, increment); i && m_pick)
         m_pick(m_stops[*i].value);
+}
+
+void FerroTickRuler::step(long steps) {
+    if (m_stops.empty())
+        return;
+    const auto fraction = pointerFraction();
+    const long last = long(m_stops.size()) - 1;
+    const long from = long(exactIndex().value_or(fraction ? indexAt(inset + *fraction * usable()) : 0));
+    if (const auto record = environment().recordActivity)
+        record();
+    if (m_pick)
+        m_pick(m_stops[std::size_t(std::clamp(from + steps, 0L, last))].value);
+}
+
+void FerroTickRuler::keyPressEvent(QKeyEvent* event) {
+    constexpr long pageStops = 2;
+    const long ends = long(m_stops.size());
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Up: step(1); break;
+    case Qt::Key_Left:
+    case Qt::Key_Down: step(-1); break;
+    case Qt::Key_PageUp: step(pageStops); break;
+    case Qt::Key_PageDown: step(-pageStops); break;
+    case Qt::Key_Home: step(-ends); break;
+    case Qt::Key_End: step(ends); break;
+    default: KitView::keyPressEvent(event); return;
+    }
+    event->accept();
 }
 
 void FerroTickRuler::dragChanged(double x) {

@@ -21,7 +21,9 @@ struct FerroRulerDrag {
 
 // A dark rounded track of fine ticks with a bright pointer at the current value and the stops' labels
 // underneath. Dragging moves the pointer freely and picks the nearest stop on release; a plain click picks the
-// stop nearest it; a label picks its stop. Assistive technologies see one adjustable element.
+// stop nearest it; a label picks its stop. With the focus, the arrow keys pick the next stop either way, the
+// Page keys two stops on and Home and End the ends, as on a slider. Assistive technologies see one adjustable
+// element.
 class FerroTickRuler : public KitView {
 public:
     FerroTickRuler(const QString& title, std::vector<ValueStop> stops, double value, std::function<void(double)> pick,
@@ -54,6 +56,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void environmentChanged() override { layoutLabels(); }
 
@@ -64,6 +67,8 @@ private:
     void dragChanged(double x);
     void dragEnded(double x);
     void adjust(bool increment);
+    // Picks the stop `steps` away from the one the pointer is at (or nearest), held at the ends.
+    void step(long steps);
     void layoutLabels();
     void paintTicks(QPainter& p, const QSizeF& track, std::optional<double> px) const;
 

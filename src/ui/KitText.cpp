@@ -4,7 +4,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nokto {
@@ -50,11 +52,37 @@ QSizeF KitText::idealSize() const {
     return {std::ceil(metrics.horizontalAdvance(m_text)) + 1, std::ceil(metrics.height())};
 }
 
+QSize KitText::minimumSizeHint() const {
+    const QSize ideal = sizeHint();
+    switch (m_fit) {
+    case Fit::oneLine: return ideal;
+    case Fit::elideRight:
+    case Fit::elideMiddle: return {0, ideal.height()};
+    case Fit::wrap: break;
+    }
+    const QFontMetricsF metrics(font());
+    double widest = 0;
+    for (const QString& word : m_text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return {int(std::ceil((widest + 1) * scale())), ideal.height()};
+}
+
 int KitText::heightForWidth(int width) const {
     const QFontMetricsF metrics(font());
     const double s = scale();
     const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width / s, 1e6), Qt::TextWordWrap, m_text);
     return int(std::ceil(std::max(bounds.height(), metrics.height()) * s));
+}
+
+void KitText::resizeEvent(QResizeEvent* event) {
+    KitView::resizeEvent(event);
+    // Not every layout above asks a wrapped text its height for the width it gives: the text keeps the height
+    // its lines need at the width it got, so no line is cut off at its bottom.
+    if (m_fit == Fit::wrap && width() > 0) {
+        const int needed = heightForWidth(width());
+        if (minimumHeight() != needed)
+            setMinimumHeight(needed);
+    }
 }
 
 void KitText::paint(QPainter& p, const QSizeF& size) {

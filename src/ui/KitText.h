@@ -26,12 +26,15 @@ public:
     const QColor& colour() const { return m_colour; }
 
     bool hasHeightForWidth() const override { return m_fit == Fit::wrap; }
+    // A wrapped text needs only its longest word across, an elided one nothing: the layouts may narrow them.
+    QSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
     AccessibleKind accessibleKind() const override { return m_heading ? AccessibleKind::heading : AccessibleKind::text; }
 
 protected:
     QSizeF idealSize() const override;
     void paint(QPainter& p, const QSizeF& size) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QFont font() const;

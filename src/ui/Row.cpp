@@ -61,6 +61,8 @@ Row::Row(const QString& title, Options options, QWidget* control, QWidget* paren
     auto* texts = new QVBoxLayout;
     auto* titleLine = new QHBoxLayout;
     auto* titleText = new KitText(localizable(title), 14, QFont::Normal, NightPalette::text(), m_textPart);
+    // A long title (in Spanish, in a narrow window) takes a second line rather than being cut.
+    titleText->setFit(KitText::Fit::wrap);
     titleText->setOpacity(o);
     titleLine->addWidget(titleText);
     if (soon)

@@ -101,7 +101,7 @@ void Controller::readBrowserNavTitles() {
     keep.axQueue->async([video, ax, reads, pids, alive, session, &runLoop, this] {
         std::map<std::uint32_t, std::string> titles;
         for (const TitleRead& r : reads) {
-            if (!ax->isTrusted())
+            if (!ax->isEnabled())
                 continue;
             const std::string title = trimmed(video->windowTitle(r.pid, r.bounds));
             if (!title.empty())

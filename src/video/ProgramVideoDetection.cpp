@@ -35,14 +35,15 @@ std::optional<WindowRect> ProgramVideoDetection::chatColumn(std::int32_t pid, co
 }
 
 // The desktop's accessibility has no switch that turns an app's web content on from outside: a browser
-// shows its page tree only when started with its accessibility on. An app without any window in its tree
-// is noted once, so the log tells why its video is never found.
+// shows its page tree only when started with its accessibility on. An app whose accessible object has no
+// children, or that has no accessible object at all, is noted once, so the log tells why its video is never
+// found. Its windows alone say nothing: the desktop lists them whether or not the app shows a tree.
 void ProgramVideoDetection::enableAppAccessibility(std::int32_t pid) {
     Accessibility& ax = m_finder.accessibility;
     const AXElement app = ax.applicationElement(pid);
     bool hasTree = false;
     if (app) {
-        const AXRead read = ax.readAttributes(app, {"AXWindows"}, 0.5);
+        const AXRead read = ax.readAttributes(app, {"AXChildren"}, 0.5);
         if (read.status == AXStatus::ok && !read.values.empty())
             if (const auto* windows = std::get_if<std::vector<AXElement>>(&read.values[0]))
                 hasTree = !windows->empty();

@@ -82,7 +82,7 @@ void VideoCentering::centerInScene() {
     if (c.lighting.keptReason.rfind("media", 0) != 0 || (c.lighting.keptDark && c.lighting.keptDark->id == kept.id))
         return;
     const std::vector<ScreenInfo> screens = platform.screens.screens();
-    if (screens.empty() || windowFillsScreenOrTile(kept, c.sceneWindows(), screens) || !m_ax.isTrusted())
+    if (screens.empty() || windowFillsScreenOrTile(kept, c.sceneWindows(), screens) || !m_ax.isEnabled())
         return;
     const std::optional<ScreenInfo> main = chosenMainScreen(platform.defaults, platform.screens);
     if (!main)
@@ -140,7 +140,7 @@ void VideoCentering::raiseWhenCovered(const WindowInfo& kept, const WindowRect& 
     }
     if (!covered)
         return;
-    c.lighting.newsActivatingPIDs[kept.pid] = platform.clock.now() + 2;
+    c.noteActivatingProcess(kept.pid, platform.clock.now() + 2);
     m_ax.performAction(element, "AXRaise", messagingTimeout);
 }
 

@@ -75,7 +75,7 @@ TEST_F(MainTickInProgram, TheAutomaticBlackOutWaitsForTheIdleDelayAndItsGates) {
         {"every screen excluded",
          [](MainTickInProgram& t) { t.set("monitorsOff", Value(screenKey(t.desk.screens().screens().front()))); }, false},
         {"held off for a minute",
-         [](MainTickInProgram& t) { t.c().blackout.holdBlackUntil = t.c().platform().clock.now() + 60; }, false},
+         [](MainTickInProgram& t) { t.c().blackout.holdBlackUntil = t.c().platform().clock.uptime() + 60; }, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

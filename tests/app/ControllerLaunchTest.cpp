@@ -3,6 +3,9 @@
 #include "overlay/BlackOverlay.h"
 #include "overlay/Overlay.h"
 
+#include "video/BrowserIdentity.h"
+
+#include <filesystem>
 #include <fstream>
 
 namespace nokto {
@@ -56,19 +59,10 @@ TEST_F(ControllerLaunchTest, LaunchRestoresTheModeThenLogsTheStartLineThenTakesT
     EXPECT_EQ(calls, (std::vector<std::string>{"applyWorkFocusState", "applyStayAwake:0"}));
     const long paused = logIndex("pause ended (it was until ");
     const long started = logIndex("started; monitors: [\"Main\"]; browsers: [");
-    // The start line lists the browsers known then, sorted; the refresh started at launch adds the
-    // installed ones found meanwhile.
+    // The start line waits for the refresh started at launch: it lists the installed browsers, sorted.
     const std::string startLine = logs()[std::max(started, 0L)];
-    const std::vector<std::string> browsers = listed(startLine);
-    EXPECT_FALSE(browsers.empty()) << startLine;
-    EXPECT_TRUE(std::is_sorted(browsers.begin(), browsers.end())) << startLine;
-    // Ids no app on this desktop carries stay out of the line, though the known set keeps them.
-    EXPECT_EQ(std::find(browsers.begin(), browsers.end(), "com.apple.Safari"), browsers.end()) << startLine;
-    EXPECT_NE(std::find(browsers.begin(), browsers.end(), "firefox"), browsers.end()) << startLine;
-    const std::vector<std::string> installed = c().installedBrowsers();
-    EXPECT_TRUE(std::is_sorted(installed.begin(), installed.end()));
-    EXPECT_NE(std::find(installed.begin(), installed.end(), "org.a"), installed.end());
-    EXPECT_NE(std::find(installed.begin(), installed.end(), "org.b"), installed.end());
+    EXPECT_EQ(listed(startLine), (std::vector<std::string>{"org.a", "org.b"})) << startLine;
+    EXPECT_EQ(logCount("started; monitors: "), 1);
     const long url = logIndex("url automation: blackout");
     EXPECT_GE(paused, 0);
     EXPECT_GT(started, paused);
@@ -76,6 +70,22 @@ TEST_F(ControllerLaunchTest, LaunchRestoresTheModeThenLogsTheStartLineThenTakesT
     EXPECT_EQ(logCount("url automation"), 1);
     EXPECT_TRUE(c().isBlackShown());
     EXPECT_TRUE(logged("mode: Away"));
+}
+
+// The browsers are read again every 300 s, and each reading replaces the set: one uninstalled leaves it.
+TEST_F(ControllerLaunchTest, TheKnownBrowsersAreReadAgainEveryFiveMinutes) {
+    writeBrowserEntry("org.a");
+    writeBrowserEntry("org.b");
+    launch();
+    ASSERT_EQ(c().installedBrowsers(), (std::vector<std::string>{"org.a", "org.b"}));
+    std::filesystem::remove(desk.paths().applications() + "/org.a.desktop");
+    writeBrowserEntry("org.c");
+    loop().advanceBy(200);
+    EXPECT_EQ(KnownBrowsers::shared().ids(), (std::set<std::string>{"org.a", "org.b"})) << "not yet";
+    loop().advanceBy(140);
+    EXPECT_EQ(KnownBrowsers::shared().ids(), (std::set<std::string>{"org.b", "org.c"}));
+    EXPECT_TRUE(isBrowserWebApp("org.c"));
+    EXPECT_FALSE(isBrowserWebApp("org.a"));
 }
 
 TEST_F(ControllerLaunchTest, LaunchWiresTheBlackAndItsCoversAsOwnWindows) {

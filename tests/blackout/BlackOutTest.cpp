@@ -126,12 +126,17 @@ TEST_F(BlackOutTest, KeptBrowserWindowWaitsForItsVideoUnlessItIsThePreferredOne)
     struct Case {
         const char* name;
         std::optional<std::uint32_t> preferred;
+        bool accessibilityOn;
         std::optional<std::uint32_t> pending;
     };
-    for (const Case& k : {Case{"another preferred window", browser + 100, browser},
-                          Case{"no preferred window", std::nullopt, browser},
-                          Case{"the preferred window", browser, std::nullopt}}) {
+    // With the desktop's accessibility off no video can be looked for: the window is lit whole at once.
+    for (const Case& k : {Case{"another preferred window", browser + 100, true, browser},
+                          Case{"no preferred window", std::nullopt, true, browser},
+                          Case{"the preferred window", browser, true, std::nullopt},
+                          Case{"accessibility off", browser + 100, false, std::nullopt},
+                          Case{"accessibility off, no preferred window", std::nullopt, false, std::nullopt}}) {
         SCOPED_TRACE(k.name);
+        desk.accessibility().setEnabled(k.accessibilityOn);
         c().lighting.preferredMediaWindowByPID.clear();
         if (k.preferred)
             c().lighting.preferredMediaWindowByPID[70] = *k.preferred;
@@ -140,6 +145,7 @@ TEST_F(BlackOutTest, KeptBrowserWindowWaitsForItsVideoUnlessItIsThePreferredOne)
         ASSERT_TRUE(c().lighting.kept);
         EXPECT_EQ(c().lighting.kept->id, browser);
         EXPECT_EQ(c().lighting.keptPendingVideoID, k.pending);
+        EXPECT_EQ(c().isLit(browser), !k.pending) << "a window whose video is still looked for waits dark";
         c().dismiss("test", SavedWorkFocus::clear, WakeStyle::instant);
     }
 }

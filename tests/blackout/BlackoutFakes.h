@@ -33,7 +33,7 @@ struct FakeAppWindows : NoAppWindows {
     bool tutorialOnBlackoutStep() override { return onBlackoutStep; }
     void publishTutorialDemo(bool, const std::string& message) override { tutorialDemoMessages.push_back(message); }
     void openSettingsWindow(const std::optional<std::string>&) override { ++settingsOpened; }
-    void openCustomPicker() override { ++customPickersOpened; }
+    void presentCustomPicker() override { ++customPickersOpened; }
     void beep() override { ++beeps; }
 };
 

@@ -72,6 +72,7 @@ protected:
     BlackoutState& state() { return controller->blackout; }
     SimRunLoop& loop() { return desk.runLoop(); }
     WallTime now() { return loop().now(); }
+    Seconds uptime() { return loop().uptime(); }
     void advance(Seconds s) { loop().advanceBy(s); }
     void set(const std::string& key, Value v) { desk.defaults().set(key, std::move(v)); }
 

@@ -21,7 +21,7 @@ TEST_F(DismissTest, LeavingTheBlackResetsTheStateLogsAndRemovesEveryPanel) {
     EXPECT_FALSE(desk.isBlackAt({200, 200}));
     EXPECT_EQ(state().session, session + 1);
     EXPECT_FALSE(state().customRunning);
-    EXPECT_EQ(state().dismissedAt, now() - 1);
+    EXPECT_EQ(state().dismissedAt, uptime() - 1);
     EXPECT_EQ(lastLog("dismissed ("), "dismissed (url automation) after 42s");
 
     // A second wake still logs, counting from the same shownAt.

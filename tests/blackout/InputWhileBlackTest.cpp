@@ -76,6 +76,7 @@ TEST_F(InputWhileBlackTest, ScopedInputOnlyCountsOnACoveredScreen) {
     desk.movePointer({1000, 300}); // the covered screen's right edge
     advance(0.1);
     EXPECT_FALSE(c().isBlackShown());
+    EXPECT_EQ(lastLog("dismissed ("), "dismissed (input: input on a covered screen; mode Away, focus not used) after 4s");
 
     // Every screen covered: scoping ends and says so once.
     set("monitorsOff", Value(""));

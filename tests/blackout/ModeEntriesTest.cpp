@@ -86,7 +86,7 @@ TEST_F(ModeEntriesTest, RestoringASavedWorkFocus) {
 TEST_F(ModeEntriesTest, CustomStartedAwayCountsAsSteppedAwayOnlyWithThePickerClosed) {
     set("focusMode", true);
     set("idleSeconds", 5);
-    state().holdBlackUntil = now() + 1000; // keep the idle black-out from starting Custom first
+    state().holdBlackUntil = uptime() + 1000; // keep the idle black-out from starting Custom first
     advance(6);
     state().holdBlackUntil = distantPast;
     for (bool picker : {false, true}) {

@@ -134,8 +134,8 @@ TEST_F(SceneEntryTest, AutomaticGate) {
         state().keyActivity.fallbackAt = distantPast;
         // With the event ages unreadable, the explicit wake is the last input.
         desk.input().setIdleReadable(false);
-        state().holdBlackUntil = t + k.holdIn;
-        state().dismissedAt = t - k.sinceWake;
+        state().holdBlackUntil = uptime() + k.holdIn;
+        state().dismissedAt = uptime() - k.sinceWake;
         const BlackoutDelay d = c().automaticBlackOutGate();
         EXPECT_NEAR(d.remaining, k.remaining, 1e-6);
         EXPECT_EQ(d.idleSeconds, 300);
@@ -152,8 +152,8 @@ TEST_F(SceneEntryTest, AnIdleDelayBeyondSevenDaysHoldsSevenDaysAfterAWake) {
     state().lastRealKey = distantPast;
     state().keyActivity.fallbackAt = distantPast;
     desk.input().setIdleReadable(false);
-    state().holdBlackUntil = t - 1;
-    state().dismissedAt = t - 2;
+    state().holdBlackUntil = uptime() - 1;
+    state().dismissedAt = uptime() - 2;
     const BlackoutDelay d = c().automaticBlackOutGate();
     EXPECT_EQ(d.idleSeconds, settings::maxIdleSeconds);
     EXPECT_NEAR(d.remaining, double(settings::maxIdleSeconds) - 2, 1e-6);

@@ -74,7 +74,7 @@ TEST_F(KnownBrowsersTest, ApplicationFoldersFollowTheXdgVariables) {
     }
 }
 
-TEST_F(KnownBrowsersTest, RefreshOnlyGrowsTheSetAndKeepsOutNeverLitApps) {
+TEST_F(KnownBrowsersTest, ARefreshReplacesTheSetAndKeepsOutNeverLitApps) {
     KnownBrowsers browsers;
     EXPECT_EQ(browsers.ids().size(), builtInBrowserIDs().size());
     EXPECT_EQ(browsers.ids().count("org.mozilla.firefox"), 1u);
@@ -87,19 +87,19 @@ TEST_F(KnownBrowsersTest, RefreshOnlyGrowsTheSetAndKeepsOutNeverLitApps) {
     queue->async([&] { refreshKnownBrowsers(browsers, folders, {"kitty"}, runLoop); });
     runLoop.advanceBy(1.0);
 
-    std::set<std::string> ids = browsers.ids();
-    EXPECT_EQ(ids.count("librewolf"), 1u);
-    EXPECT_EQ(ids.count("kitty"), 0u);
+    EXPECT_EQ(browsers.ids(), std::set<std::string>{"librewolf"}) << "the built-in ones not installed leave";
     browsers.withLock([&](KnownBrowsers::State& state) {
         EXPECT_FALSE(state.refreshing);
         EXPECT_GT(state.refreshedAt, 0.0);
     });
 
-    // Uninstalled, or listed as never lit later: a known browser stays known.
-    std::filesystem::remove(systemFolder + "/librewolf.desktop");
+    // Uninstalled, or listed as never lit later: the browser leaves the set.
+    writeEntry(systemFolder + "/firefox-esr.desktop", entry("x-scheme-handler/https;"));
     refreshKnownBrowsers(browsers, folders, {"librewolf", "kitty"}, runLoop);
-    EXPECT_EQ(browsers.ids().count("librewolf"), 1u);
-    EXPECT_EQ(browsers.ids().size(), builtInBrowserIDs().size() + 1);
+    EXPECT_EQ(browsers.ids(), std::set<std::string>{"firefox-esr"});
+    std::filesystem::remove(systemFolder + "/firefox-esr.desktop");
+    refreshKnownBrowsers(browsers, folders, {"librewolf", "kitty"}, runLoop);
+    EXPECT_TRUE(browsers.ids().empty());
 }
 
 } // namespace

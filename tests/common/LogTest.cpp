@@ -216,45 +216,62 @@ TEST_F(LogTest, RotationByOneProcessLeavesTheOtherAppendingToTheNewFile) {
 }
 
 // Another process may hold the file's lock as long as it likes: lines queue without waiting on it and
-// reach the file whole and in order once it lets go.
-TEST_F(LogTest, ALockHeldByAnotherProcessQueuesLinesAndLosesNone) {
-    logLine("before");
-    int locked[2];
-    int release[2];
-    ASSERT_EQ(::pipe(locked), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int fd = ::open(log.c_str(), O_WRONLY);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
+// reach the file whole and in order once it lets go. The queue is capped: past the cap the oldest lines go,
+// and one line in their place counts them.
+TEST_F(LogTest, ALockHeldByAnotherProcessQueuesLinesUpToTheCap) {
+    struct Case {
+        std::size_t queued;
+        std::size_t dropped;
+    };
+    for (const Case& k : {Case{50, 0}, Case{LogFile::pendingCap + 25, 25}}) {
+        SCOPED_TRACE(k.queued);
+        std::filesystem::remove(log);
+        logLine("before");
+        int locked[2];
+        int release[2];
+        ASSERT_EQ(::pipe(locked), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int fd = ::open(log.c_str(), O_WRONLY);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            char byte = 0;
+            const bool held = fd >= 0 && ::fcntl(fd, F_SETLKW, &lock) == 0;
+            (void)!::write(locked[1], "x", 1);
+            (void)!::read(release[0], &byte, 1);
+            ::_exit(held ? 0 : 1);
+        }
         char byte = 0;
-        const bool held = fd >= 0 && ::fcntl(fd, F_SETLKW, &lock) == 0;
-        (void)!::write(locked[1], "x", 1);
-        (void)!::read(release[0], &byte, 1);
-        ::_exit(held ? 0 : 1);
+        ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+
+        for (std::size_t i = 0; i < k.queued; ++i)
+            logLine("queued " + std::to_string(i));
+        EXPECT_EQ(linesOf(readFile(log)).size(), 1u) << "nothing is written past another's lock";
+        EXPECT_FALSE(LogFile::writePending(std::chrono::milliseconds(1)));
+
+        ASSERT_EQ(::write(release[1], "x", 1), 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(LogFile::writePending(std::chrono::seconds(1)));
+        const std::vector<std::string> lines = linesOf(readFile(log));
+        const std::size_t kept = k.queued - k.dropped;
+        ASSERT_EQ(lines.size(), 1 + (k.dropped ? 1 : 0) + kept);
+        std::size_t at = 1;
+        if (k.dropped) {
+            EXPECT_TRUE(lines[at].ends_with("] log: " + std::to_string(k.dropped) +
+                                            " older lines dropped while another process held the log's lock"))
+                << lines[at];
+            ++at;
+        }
+        for (std::size_t i = k.dropped; i < k.queued; ++i, ++at)
+            EXPECT_TRUE(lines[at].ends_with("] queued " + std::to_string(i))) << lines[at];
+        for (int fd : {locked[0], locked[1], release[0], release[1]})
+            ::close(fd);
     }
-    char byte = 0;
-    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
-
-    for (int i = 0; i < 50; ++i)
-        logLine("queued " + std::to_string(i));
-    EXPECT_EQ(linesOf(readFile(log)).size(), 1u) << "nothing is written past another's lock";
-    EXPECT_FALSE(LogFile::writePending(std::chrono::milliseconds(1)));
-
-    ASSERT_EQ(::write(release[1], "x", 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(LogFile::writePending(std::chrono::seconds(1)));
-    const std::vector<std::string> lines = linesOf(readFile(log));
-    ASSERT_EQ(lines.size(), 51u);
-    for (int i = 0; i < 50; ++i)
-        EXPECT_TRUE(lines[static_cast<std::size_t>(i) + 1].ends_with("] queued " + std::to_string(i))) << lines[i + 1];
-    for (int fd : {locked[0], locked[1], release[0], release[1]})
-        ::close(fd);
 }
 
 TEST_F(LogTest, HookRecordsEverythingButGeometry) {

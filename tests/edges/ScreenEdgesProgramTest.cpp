@@ -310,5 +310,23 @@ TEST_F(ScreenEdgesProgramTest, TheFrontWindowAnswerIsKeptHalfASecond) {
     EXPECT_EQ(state().coveredInput, now());
 }
 
+// Another workspace came to the front: the last read of the system's windows no longer counts, whatever
+// its age, and the next look reads them again.
+TEST_F(ScreenEdgesProgramTest, AWorkspaceSwitchMakesTheNextLookReadTheSystemWindowsAgain) {
+    focusBlackOut();
+    auto& edges = dynamic_cast<ProgramScreenEdges&>(c().screenEdges()).edges();
+    pointerAt({500, 400});
+    const std::optional<double> firstRead = edges.fields.snapshotClock.readAt;
+    ASSERT_TRUE(firstRead.has_value());
+    advance(0.01); // within the 1/30 s in which a read is not repeated
+    pointerAt({500, 400});
+    ASSERT_EQ(edges.fields.snapshotClock.readAt, firstRead);
+
+    desk.workspace().postWorkspaceEvent(WorkspaceEvent::activeSpaceChanged);
+    loop().runUntilIdle();
+    pointerAt({500, 400});
+    EXPECT_EQ(edges.fields.snapshotClock.readAt, std::optional<double>(now()));
+}
+
 } // namespace
 } // namespace nokto

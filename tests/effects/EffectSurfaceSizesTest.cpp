@@ -28,6 +28,8 @@ TEST(EffectSurfaceSizesTest, TheBudgetTheLongestSideOrTheScaleWins) {
         {"backing scale", screenOf(800, 600, 1), std::nullopt, {800, 600}},
         {"a longest side that is no integer counts as 5120", screenOf(8000, 500, 1), Value("wide"), {5120, 320}},
         {"an empty frame counts as one point", screenOf(0, 0, 2), std::nullopt, {0, 0}},
+        {"a longest side of 0 counts as 5120", screenOf(8000, 500, 1), Value(0), {5120, 320}},
+        {"a negative longest side counts as 5120", screenOf(8000, 500, 1), Value(-2048), {5120, 320}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -190,7 +190,7 @@ TEST_F(FXGPUTest, FiveSizesKeepTheLastFourAndPrewarmedSizesGoLast) {
 
 TEST_F(FXGPUTest, PrewarmingWarmsAFrameAndPoolsARingPerScreenSize) {
     auto gpu = make();
-    gpu->prewarm({{64, 40}, {32, 20}});
+    gpu->prewarm({{64, 40}, {32, 20}}, 1.0 / 60);
     EXPECT_EQ(gpu->pool().ringsOf("64x40"), 1u);
     EXPECT_EQ(gpu->pool().ringsOf("32x20"), 1u);
     EXPECT_EQ(gpu->pool().prewarmed(), (std::set<std::string>{"64x40", "32x20"}));

@@ -35,6 +35,31 @@ TEST_F(GpuEffectsProgramTest, ARunningDevicePrewarmsAtLaunchAndDrawsTheGoingDark
     EXPECT_EQ(logCount("FXGPU: "), 1);
 }
 
+// A device whose fences never signal (a stuck driver) holds the launch for one frame's time at most; the
+// stall is logged once and the effects are drawn plainly.
+TEST_F(GpuEffectsProgramTest, ADeviceThatNeverFinishesAFrameHoldsTheLaunchAFrameAtMost) {
+    desk.gpu().holdCompletions(true);
+    desk.gpu().setAvailable(true);
+    set("wakeEffect", Value("snap"));
+    program->launch();
+    EXPECT_GT(desk.gpu().longestFruitlessWait(), 0.0);
+    EXPECT_LE(desk.gpu().longestFruitlessWait(), 1.0 / 60 + 1e-9);
+    EXPECT_EQ(desk.gpu().waitsWithoutEnd(), 0);
+    ASSERT_EQ(framesOfKind(7), 1) << "the prewarming frame, still unfinished";
+
+    blackOut();
+    loop().advanceBy(3);
+    EXPECT_EQ(logCount("FXGPU: the device has not finished a frame; drawn effects use the plain drawing"), 1);
+    EXPECT_EQ(logCount("effect snap dark 1000x800: "), 1) << "drawn plainly, not on the device";
+    EXPECT_EQ(framesOfKind(0), 0);
+    EXPECT_EQ(desk.gpu().waitsWithoutEnd(), 0);
+    c().dismiss("test", SavedWorkFocus::clear, WakeStyle::instant);
+    loop().advanceBy(3);
+    blackOut();
+    loop().advanceBy(3);
+    EXPECT_EQ(logCount("FXGPU: the device has not finished a frame"), 1) << "logged once";
+}
+
 TEST_F(GpuEffectsProgramTest, WhereTheDeviceDrawsIntoWindowsTheFramesGoStraightIntoTheEffectPanel) {
     desk.gpu().setDrawsIntoWindows(true);
     start(true);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 namespace nokto {
@@ -118,6 +119,57 @@ TEST_F(MoveInstallationTest, AFailureAfterInstallingWithdrawsTheCopy) {
     EXPECT_FALSE(somethingAt(destination));
     EXPECT_FALSE(somethingAt(directory));
     EXPECT_TRUE(fs::exists(source + "/bin/nokto"));
+}
+
+// Only an earlier copy of the program (or a bare link) is ever set aside: a folder of the user's, or a
+// folder whose app-info.json names another program, stays exactly as it is and the move stops.
+TEST_F(MoveInstallationTest, AnythingButAnEarlierCopyAtTheDestinationIsLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> arrange;
+    };
+    const std::vector<Case> cases{
+        {"a folder of the user's",
+         [](const std::string& place) {
+             testing::writeFile(place + "/precious.txt", "mine");
+             testing::writeFile(place + "/project/file.txt", "work");
+         }},
+        {"another program's tree",
+         [](const std::string& place) { testing::writeFixtureTree(place, {"1.0.0", "1", "org.example.other"}); }},
+        {"a file", [](const std::string& place) { testing::writeFile(place, "not a folder"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(scratch / "Applications");
+        c.arrange(destination);
+        const auto before = testing::snapshotOf(destination);
+        MoveInstallation move(source, destination, stagingName);
+
+        const auto failure = move.run();
+
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->original.code, "destinationTaken");
+        EXPECT_EQ(failure->original.description,
+                  "Nokto can't be moved to " + destination + ": it holds something that is not Nokto.");
+        EXPECT_FALSE(failure->recovery);
+        EXPECT_EQ(testing::snapshotOf(destination), before);
+        EXPECT_EQ(testing::namesIn(scratch / "Applications"), std::vector<std::string>{"Nokto"});
+    }
+}
+
+// The rollback removes only what the move made: a file it does not know keeps the handoff folder in place.
+TEST_F(MoveInstallationTest, ARollbackLeavesAnUnknownFileAndItsFolder) {
+    MoveInstallation move(source, destination, stagingName);
+    ASSERT_FALSE(move.run());
+    testing::writeFile(directory + "/handoff.json", "{}");
+    testing::writeFile(directory + "/notes.txt", "someone's");
+
+    const auto error = move.rollback();
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(testing::readFile(directory + "/notes.txt"), "someone's");
+    EXPECT_EQ(testing::namesIn(directory), std::vector<std::string>{"notes.txt"});
+    EXPECT_FALSE(somethingAt(destination));
 }
 
 } // namespace

@@ -53,6 +53,7 @@ public:
         desk.addScreen({0, 0, 1000, 800});
         LogFile::configure(desk.paths().logs());
         testing::writeFixtureTree(source, {"1.0.0", "10"});
+        testing::signTree(source, testing::testMakerKeyPath());
         fs::create_directories(desk.paths().systemApplications());
         desk.paths().setExecutable(source + "/bin/nokto");
         desk.programCopies().onStart([this](const SimProgramCopies::Started& started) {
@@ -317,7 +318,10 @@ TEST_F(MoveToApplicationsTest, TheDestinationIsAPlaceThatCanBeWritten) {
             testing::writeFixtureTree(systemPlace);
         if (c.copyAtHome)
             testing::writeFixtureTree(homePlace);
-        auto choose = [&] { return moveForTesting()->destinationFor(source) == systemPlace ? 1 : 0; };
+        auto choose = [&] {
+            const auto destination = moveForTesting()->destinationFor(source);
+            return destination.ok() && destination.value() == systemPlace ? 1 : 0;
+        };
         std::optional<int> chosen = choose();
         if (c.systemReadOnly)
             chosen = testing::withReadOnlyFolder(desk.paths().systemApplications(), choose);
@@ -342,6 +346,151 @@ TEST_F(MoveToApplicationsTest, TheOfferLiftsTheBlackFirst) {
     desk.runLoop().advanceBy(0.3);
     ASSERT_EQ(alerts().asked().size(), 1u);
     EXPECT_EQ(logLinesStartingWith("dismissed (move to Applications prompt)"), 1);
+}
+
+} // namespace
+} // namespace nokto
+
+namespace nokto {
+namespace {
+
+// What stands at a place decides whether it is taken: an earlier copy is replaced, anything else is left
+// as it is and the first free name beside it is taken.
+TEST_F(MoveToApplicationsTest, APlaceHoldingSomethingElseIsPassedOverForAFreeName) {
+    struct Case {
+        const char* name;
+        std::function<void(MoveToApplicationsTest&)> arrange;
+        std::string expected; // relative to the sim's root
+    };
+    auto userFolder = [](const std::string& place) { testing::writeFile(place + "/precious.txt", "mine"); };
+    const std::vector<Case> cases{
+        {"a user folder at the system place",
+         [&](MoveToApplicationsTest& t) { userFolder(t.systemPlace); }, "/opt/Nokto 2"},
+        {"user folders at the system place and beside it",
+         [&](MoveToApplicationsTest& t) {
+             userFolder(t.systemPlace);
+             userFolder(t.systemPlace + " 2");
+         },
+         "/opt/Nokto 3"},
+        {"an earlier copy beside a user folder",
+         [&](MoveToApplicationsTest& t) {
+             userFolder(t.systemPlace);
+             testing::writeFixtureTree(t.systemPlace + " 2");
+         },
+         "/opt/Nokto 2"},
+        {"a user folder at the home place",
+         [&](MoveToApplicationsTest& t) { userFolder(t.homePlace); }, "/opt/Nokto"},
+        {"a user folder at the system place and a copy at home",
+         [&](MoveToApplicationsTest& t) {
+             userFolder(t.systemPlace);
+             testing::writeFixtureTree(t.homePlace);
+         },
+         "/home/Applications/Nokto"},
+    };
+    launch();
+    ASSERT_TRUE(moveForTesting());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& folder : {desk.paths().systemApplications(), desk.paths().homeApplications()}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        c.arrange(*this);
+        const auto destination = moveForTesting()->destinationFor(source);
+        ASSERT_TRUE(destination.ok()) << destination.error().description;
+        EXPECT_EQ(destination.value(), root + c.expected);
+    }
+}
+
+// The user's folder of the same name at the destination survives the whole move byte for byte; the copy
+// lands beside it.
+TEST_F(MoveToApplicationsTest, AUserFolderAtTheDestinationIsUntouchedByTheMove) {
+    testing::writeFile(systemPlace + "/precious.txt", "my notes\n");
+    testing::writeFile(systemPlace + "/project/file.txt", std::string("\0binary\xff", 9));
+    const auto before = testing::snapshotOf(systemPlace);
+    launch();
+    alerts().answer(0);
+    desk.runLoop().advanceBy(1);
+
+    ASSERT_EQ(desk.programCopies().started().size(), 1u);
+    EXPECT_EQ(desk.programCopies().started()[0].executable, systemPlace + " 2/bin/nokto");
+    EXPECT_EQ(host.exits, std::vector<int>{0});
+    EXPECT_EQ(testing::snapshotOf(systemPlace), before);
+    EXPECT_TRUE(fs::exists(systemPlace + " 2/app-info.json"));
+}
+
+// A tree that is not the release's own folder is neither offered nor moved, even when asked: the refusal
+// says why and nothing anywhere changes.
+TEST_F(MoveToApplicationsTest, AFolderThatIsNotTheReleasesOwnIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<std::string(MoveToApplicationsTest&)> arrange; // answers the tree
+        std::string message;                                          // after "Nokto can't be moved from <tree>: "
+    };
+    const std::vector<Case> cases{
+        {"a release unpacked flat into Downloads",
+         [](MoveToApplicationsTest& t) {
+             const std::string downloads = t.root + "/home/Downloads";
+             fs::remove_all(t.source);
+             testing::writeFixtureTree(downloads, {"1.0.0", "10"});
+             testing::signTree(downloads, testing::testMakerKeyPath());
+             testing::writeFile(downloads + "/holiday.jpg", "photo");
+             return downloads;
+         },
+         "the folder also holds files that are not part of Nokto, such as \"holiday.jpg\"."},
+        {"the home folder",
+         [](MoveToApplicationsTest& t) {
+             const std::string home = t.root + "/home";
+             testing::writeFixtureTree(home, {"1.0.0", "10"});
+             return home;
+         },
+         "it is your home folder, not a folder of its own."},
+        {"a folder holding the home folder",
+         [](MoveToApplicationsTest& t) {
+             testing::writeFixtureTree(t.root, {"1.0.0", "10"});
+             return t.root;
+         },
+         "that folder holds your home folder."},
+        {"no signed file list",
+         [](MoveToApplicationsTest& t) {
+             fs::remove(t.source + "/signature.json");
+             return t.source;
+         },
+         "its signed list of files is missing or damaged, so what else the folder holds can't be told."},
+        {"another program's tree",
+         [](MoveToApplicationsTest& t) {
+             testing::writeFixtureTree(t.source, {"1.0.0", "10", "org.example.other"});
+             testing::signTree(t.source, testing::testMakerKeyPath());
+             return t.source;
+         },
+         "it is not a Nokto release folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh t;
+        t.SetUp();
+        const std::string tree = c.arrange(t);
+        t.desk.paths().setExecutable(tree + "/bin/nokto");
+        const auto before = testing::snapshotOf(tree + "/bin");
+        const std::string refusal = "Nokto can't be moved from " + tree + ": " + c.message;
+
+        t.launch();
+        EXPECT_TRUE(t.alerts().asked().empty()) << "no offer";
+        EXPECT_EQ(logLinesStartingWith("move to Applications: not offered, " + refusal), 1);
+
+        ASSERT_TRUE(t.moveForTesting());
+        t.moveForTesting()->startMove(tree);
+        ASSERT_EQ(t.alerts().asked().size(), 1u);
+        EXPECT_EQ(t.alerts().asked()[0].message, "Nokto couldn't be moved");
+        EXPECT_NE(t.alerts().asked()[0].informativeText.find("(" + refusal + ")"), std::string::npos)
+            << t.alerts().asked()[0].informativeText;
+        EXPECT_TRUE(t.desk.programCopies().started().empty());
+        EXPECT_EQ(testing::namesIn(t.desk.paths().systemApplications()), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(t.homePlace));
+        EXPECT_EQ(testing::snapshotOf(tree + "/bin"), before);
+        EXPECT_FALSE(t.offered());
+        t.alerts().answer(1);
+    }
 }
 
 } // namespace

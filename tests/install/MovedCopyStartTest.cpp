@@ -31,6 +31,7 @@ public:
     std::string source = root + "/home/Downloads/Nokto";
     std::string destination = desk.paths().systemApplications() + "/Nokto";
     std::string directory = desk.paths().systemApplications() + "/.oled-move-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+    std::string trash = root + "/home/.local/share/Trash/files";
     MoveHandoff::Ticket ticket{nonce, sourcePid, source, destination, bundle, 0};
     // What the source does while the moved copy waits, by virtual second.
     std::function<void(int)> sourceScript = [](int) {};
@@ -42,8 +43,10 @@ public:
     void SetUp() override {
         LogFile::configure(desk.paths().logs());
         testing::writeFixtureTree(source, {"1.0.0", "10"});
+        testing::signTree(source, testing::testMakerKeyPath());
         testing::writeFixtureTree(destination);
-        fs::create_directories(directory + "/previous.app");
+        testing::writeFixtureTree(directory + "/previous.app", {"0.9.0", "5"});
+        desk.programCopies().setTrashFolder(trash);
         chmod(directory.c_str(), 0700);
         desk.paths().setExecutable(destination + "/bin/nokto");
         desk.programCopies().addProcess(sourcePid, source + "/bin/nokto", true);
@@ -99,7 +102,9 @@ TEST_F(MovedCopyStartTest, AConfirmedHandoffKeepsTheMoveAndPointsTheEntriesHere)
     EXPECT_FALSE(gateExits());
 
     EXPECT_TRUE(settings::moveToApplicationsOffered.read(desk.defaults()));
-    EXPECT_EQ(desk.programCopies().trashed(), std::vector<std::string>{source});
+    EXPECT_EQ(desk.programCopies().trashed(), (std::vector<std::string>{source, directory + "/previous.app"}));
+    EXPECT_NE(testing::readFile(trash + "/previous.app/app-info.json").find("0.9.0"), std::string::npos)
+        << "the replaced copy is in the Trash, whole";
     EXPECT_FALSE(somethingAt(directory));
     const std::string quoted = "\"" + destination + "/bin/nokto\"";
     const std::string entry = testing::readFile(desk.paths().applications() + "/nokto.desktop");
@@ -119,8 +124,37 @@ TEST_F(MovedCopyStartTest, ASourceOnAReadOnlyVolumeIsLeftWhereItIs) {
             desk.programCopies().endProcess(sourcePid);
     };
     EXPECT_FALSE(gateExits());
-    EXPECT_TRUE(desk.programCopies().trashed().empty());
+    EXPECT_EQ(desk.programCopies().trashed(), std::vector<std::string>{directory + "/previous.app"});
+    EXPECT_TRUE(fs::exists(source + "/app-info.json"));
     EXPECT_FALSE(somethingAt(directory));
+}
+
+// The source is trashed only while it is still the release's own folder, and the replaced copy only ever
+// goes to the Trash: when the Trash refuses it, it stays in the handoff folder, which stays too.
+TEST_F(MovedCopyStartTest, NothingButTheReleaseTreeAndTheReplacedCopyIsTrashedAndNothingIsDeleted) {
+    testing::writeFile(source + "/notes.txt", "the user's own");
+    desk.programCopies().setTrashFolder(root + "/not-a-folder/trash");
+    testing::writeFile(root + "/not-a-folder", "a file where the Trash would be");
+    writeTicket();
+    sourceScript = [this](int second) {
+        if (second == 1)
+            MoveHandoff::writeCommitted(directory, nonce);
+        if (second == 2)
+            desk.programCopies().endProcess(sourcePid);
+    };
+    const auto previousBefore = testing::snapshotOf(directory + "/previous.app");
+
+    EXPECT_FALSE(gateExits());
+
+    EXPECT_EQ(testing::readFile(source + "/notes.txt"), "the user's own");
+    EXPECT_EQ(test::logLinesStartingWith("move completed; the original copy stays at " + source +
+                                         ": Nokto can't be moved from " + source +
+                                         ": the folder also holds files that are not part of Nokto, such as "
+                                         "\"notes.txt\"."),
+              1);
+    EXPECT_EQ(testing::snapshotOf(directory + "/previous.app"), previousBefore);
+    EXPECT_EQ(test::logLinesStartingWith("move completed; backup cleanup remains at " + directory + ": "), 1);
+    EXPECT_EQ(testing::namesIn(directory), std::vector<std::string>{"previous.app"});
 }
 
 TEST_F(MovedCopyStartTest, ATamperedHandoffIsRefusedAndNothingIsTouched) {

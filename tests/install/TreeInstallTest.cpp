@@ -116,6 +116,15 @@ TEST(TreeValidationTable, CodesOfTheFirstFailure) {
         {"program not executable", [](const std::string& t) { chmod((t + "/bin/nokto").c_str(), 0644); }, "missing-executable"},
         {"link climbing out", [](const std::string& t) { fs::create_symlink("../../../../etc", t + "/share/x"); }, "escaping-symlink:x"},
         {"absolute link", [](const std::string& t) { fs::create_symlink("/etc/passwd", t + "/share/y"); }, "escaping-symlink:y"},
+        // Each link looks harmless read as text; resolved as the kernel does, z lands above the tree.
+        {"chained links climbing out",
+         [](const std::string& t) {
+             fs::create_directory(t + "/x");
+             fs::create_symlink("..", t + "/x/y");
+             fs::create_symlink("x/y/../..", t + "/z");
+         },
+         "escaping-symlink:z"},
+        {"a link that loops", [](const std::string& t) { fs::create_symlink("a", t + "/share/a"); }, "escaping-symlink:a"},
         {"unsigned", [](const std::string& t) { fs::remove(t + "/signature.json"); }, "codesign-failed:1"},
         {"file added after signing", [](const std::string& t) { testing::writeFile(t + "/share/extra", "x"); }, "codesign-failed:1"},
         {"mode changed after signing", [](const std::string& t) { chmod((t + "/share/applications/nokto.desktop").c_str(), 0600); }, "codesign-failed:1"},
@@ -130,6 +139,9 @@ TEST(TreeValidationTable, CodesOfTheFirstFailure) {
         testing::writeFixtureTree(scratch / "installed", {"1.0.0", "10"});
         testing::signTree(scratch / "installed", testing::testMakerKeyPath());
         fs::create_directory_symlink("../bin", tree + "/share/inside"); // stays inside: allowed
+        fs::create_directory(tree + "/in");                              // a chain that stays inside too
+        fs::create_symlink("..", tree + "/in/up");
+        fs::create_symlink("in/up/share/../bin", tree + "/short");
         testing::signTree(tree, testing::testMakerKeyPath());
         EXPECT_EQ(errorOf([&] { validateTree(tree, "local.umbrafold", &manifest, true, scratch / "installed"); }), std::nullopt);
         c.spoil(tree);
@@ -176,15 +188,22 @@ TEST(TreeSwapping, PutsTheStagedTreeInPlace) {
         if (!c.exchangeWorks)
             renames.exchange = [](int, const char*, int, const char*) { return -1; };
         const UpdateManifest m{"2.0.0", 50, "", "", std::nullopt, std::nullopt};
+        std::string previous;
         EXPECT_EQ(errorOf([&] {
-                      swapInStagedTree(scratch / "app/Nokto", scratch / "app/.stage/Nokto", scratch / "app/.stage", m,
-                                       [](const std::string&) {}, renames);
+                      previous = swapInStagedTree(scratch / "app/Nokto", scratch / "app/.stage/Nokto",
+                                                  scratch / "app/.stage", m, [](const std::string&) {}, renames);
                   }),
                   std::nullopt);
         EXPECT_EQ(testing::readFile(scratch / "app/Nokto/app-info.json").find("2.0.0") != std::string::npos, true);
-        EXPECT_TRUE(testing::namesIn(scratch / "app/.stage").empty());
-        cleanUpStage(scratch / "app/Nokto", scratch / "app/.stage/Nokto-prev", scratch / "app/.stage");
-        EXPECT_EQ(testing::namesIn(scratch / "app"), std::vector<std::string>{"Nokto"});
+        // The previous tree is kept in the stage, never deleted by the swap.
+        if (c.installedExists) {
+            EXPECT_EQ(previous, scratch / (c.exchangeWorks ? "app/.stage/Nokto" : "app/.stage/Nokto-prev"));
+            EXPECT_NE(testing::readFile(previous + "/app-info.json").find("1.0.0"), std::string::npos);
+            EXPECT_EQ(testing::namesIn(scratch / "app/.stage").size(), 1u);
+        } else {
+            EXPECT_EQ(previous, "");
+            EXPECT_TRUE(testing::namesIn(scratch / "app/.stage").empty());
+        }
     }
 }
 

@@ -31,31 +31,41 @@ private:
     std::string m_executable;
 };
 
-TEST(UpdaterComposition, TheLaunchCheckInstallsInPlaceAndQuits) {
+// A dedicated install tree of version 1.0.0 on the simulated desktop, and an update host that offers 2.0.0.
+class UpdaterComposition : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desk.addScreen({0, 0, 1920, 1080});
+        testing::writeFixtureTree(tree, {"1.0.0", "10"});
+        testing::signTree(tree, testing::testMakerKeyPath());
+        fs::create_directories(desk.paths().temporary());
+        desk.programCopies().setTrashFolder(trash);
+
+        testing::writeFixtureTree(scratch / "Nokto");
+        testing::signTree(scratch / "Nokto", testing::testMakerKeyPath());
+        testing::writeTreeArchive(scratch / "release.tar.gz", scratch / "Nokto");
+        const std::string archive = testing::readFile(scratch / "release.tar.gz");
+        desk.http().answer(archiveURL, {200, archive, 0.5, {}});
+        desk.http().answer(manifestURL(), {200,
+                                           encodeManifest({"2.0.0", 50, archiveURL, testing::sha256OfText(archive),
+                                                           static_cast<std::int64_t>(archive.size()), std::nullopt}),
+                                           0.2,
+                                           {}});
+        program = composeProgram(desk.platform(), {.host = &host});
+    }
+
     SimDesktop desk;
-    desk.addScreen({0, 0, 1920, 1080});
     const std::string tree = treeOfExecutable(desk.paths().executable());
-    testing::writeFixtureTree(tree, {"1.0.0", "10"});
-    testing::signTree(tree, testing::testMakerKeyPath());
+    const std::string trash = desk.paths().home() + "/.local/share/Trash/files";
+    const std::string archiveURL = "https://" + *allowedUpdateHosts().begin() + "/Nokto-2.0.0.tar.gz";
+    testing::ScratchFolder scratch;
+    UpdaterCompositionHost host{desk.paths().executable()};
+    std::unique_ptr<Program> program;
+};
+
+TEST_F(UpdaterComposition, TheLaunchCheckInstallsInPlaceAndQuits) {
     const std::string staleStage = fs::path(tree).parent_path() / ".nokto-update-stage-OLD";
     fs::create_directories(staleStage + "/Nokto");
-    fs::create_directories(desk.paths().temporary());
-
-    testing::ScratchFolder scratch;
-    testing::writeFixtureTree(scratch / "Nokto");
-    testing::signTree(scratch / "Nokto", testing::testMakerKeyPath());
-    testing::writeTreeArchive(scratch / "release.tar.gz", scratch / "Nokto");
-    const std::string archive = testing::readFile(scratch / "release.tar.gz");
-    const std::string archiveURL = "https://" + *allowedUpdateHosts().begin() + "/Nokto-2.0.0.tar.gz";
-    desk.http().answer(archiveURL, {200, archive, 0.5, {}});
-    desk.http().answer(manifestURL(), {200,
-                                       encodeManifest({"2.0.0", 50, archiveURL, testing::sha256OfText(archive),
-                                                       static_cast<std::int64_t>(archive.size()), std::nullopt}),
-                                       0.2,
-                                       {}});
-
-    UpdaterCompositionHost host(desk.paths().executable());
-    std::unique_ptr<Program> program = composeProgram(desk.platform(), {.host = &host});
     setenv("NOKTO_TEST_UPDATE_INSTALL_AT_ONCE", "1", 1);
     program->launch();
     EXPECT_FALSE(fs::exists(staleStage));
@@ -71,6 +81,31 @@ TEST(UpdaterComposition, TheLaunchCheckInstallsInPlaceAndQuits) {
     EXPECT_EQ(host.exits, std::vector<int>{0});
     EXPECT_EQ(testing::namesIn(fs::path(tree).parent_path()), std::vector<std::string>{"nokto"});
     EXPECT_TRUE(testing::namesIn(desk.paths().temporary()).empty());
+    EXPECT_NE(testing::readFile(trash + "/Nokto/app-info.json").find("1.0.0"), std::string::npos)
+        << "the replaced tree is in the Trash";
+}
+
+// The offer found by the launch's check shows in the status menu; its item installs in place and quits.
+TEST_F(UpdaterComposition, TheStatusMenusUpdateItemInstallsTheOfferedUpdate) {
+    program->launch();
+    auto updateItem = [&]() -> std::optional<MenuItem> {
+        for (const MenuItem& item : program->controller().menuNeedsUpdate())
+            if (item.title.rfind("Update to Nokto ", 0) == 0)
+                return item;
+        return std::nullopt;
+    };
+    EXPECT_FALSE(updateItem().has_value()) << "nothing offered before the check";
+    desk.runLoop().advanceBy(10);
+    const std::optional<MenuItem> item = updateItem();
+    ASSERT_TRUE(item.has_value());
+    EXPECT_EQ(item->title, "Update to Nokto 2.0.0 and relaunch");
+    ASSERT_TRUE(item->enabled());
+    EXPECT_EQ(readAppInfo(tree)->version, "1.0.0") << "an offer waits for the user";
+
+    item->action();
+    desk.runLoop().advanceBy(30);
+    EXPECT_EQ(readAppInfo(tree)->version, "2.0.0");
+    EXPECT_EQ(host.exits, std::vector<int>{0});
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <sched.h>
 #include <filesystem>
 #include <sys/mount.h>
@@ -32,6 +33,67 @@ TEST(UpdaterInstall, ReplacesTheTreeRelaunchesAndLeavesNothing) {
     EXPECT_FALSE(h.updater->state().available);
     EXPECT_FALSE(h.updater->state().busy);
     EXPECT_TRUE(h.nothingLeftBehind());
+    ASSERT_EQ(h.trashed.size(), 1u) << "the replaced tree goes to the Trash, not away";
+    EXPECT_NE(testing::readFile(h.trash() + "/1/app-info.json").find("1.0.0"), std::string::npos);
+}
+
+// A new copy that ends with a failure right after its start never ran: the previous tree goes back into
+// place and this copy keeps running; one that ends later, or not at all, has started.
+TEST(UpdaterInstall, ANewCopyThatFailsAtOncePutsThePreviousTreeBack) {
+    struct Case {
+        const char* name;
+        bool exchangeWorks;
+        std::optional<std::pair<Seconds, int>> exit;
+        bool putBack;
+    };
+    const std::vector<Case> cases{
+        {"fails at once", true, std::pair<Seconds, int>{0, 1}, true},
+        {"killed at once, after the fallback swap", false, std::pair<Seconds, int>{0, 128 + 11}, true},
+        {"ends well at once", true, std::pair<Seconds, int>{0, 0}, false},
+        {"fails long after its start", true, std::pair<Seconds, int>{60, 1}, false},
+        {"keeps running", true, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdaterHarness h;
+        h.relaunchExit = c.exit;
+        if (!c.exchangeWorks)
+            h.updater->setInstallPlaceForTesting([](InstallPlace& place) {
+                place.renames.exchange = [](int, const char*, int, const char*) { return -1; };
+            });
+        h.serveRelease();
+        h.checkAndInstall();
+        EXPECT_EQ(h.relaunched.size(), 1u);
+        EXPECT_TRUE(h.nothingLeftBehind());
+        if (c.putBack) {
+            EXPECT_EQ(h.installedVersion(), "1.0.0");
+            EXPECT_EQ(h.terminations, 0) << "this copy keeps running";
+            EXPECT_TRUE(h.logged("updater: the new copy exited at once with status " +
+                                 std::to_string(c.exit->second) + "; put the previous version back"));
+            EXPECT_EQ(h.updater->state().statusText, "Could not replace application bundle.");
+            EXPECT_EQ(h.updater->state().lastError, h.updater->state().statusText);
+            EXPECT_TRUE(h.trashed.empty());
+        } else {
+            EXPECT_EQ(h.installedVersion(), "2.0.0");
+            EXPECT_EQ(h.terminations, 1);
+            EXPECT_TRUE(h.logged("updater: installed 2.0.0 (build 50); relaunching"));
+            EXPECT_EQ(h.trashed.size(), 1u);
+        }
+    }
+}
+
+// When the Trash will not take the replaced tree, it stays in the update's stage rather than being deleted.
+TEST(UpdaterInstall, AReplacedTreeTheTrashRefusesStaysBesideTheNewOne) {
+    UpdaterHarness h;
+    h.trashWorks = false;
+    h.serveRelease();
+    h.checkAndInstall();
+    EXPECT_EQ(h.installedVersion(), "2.0.0");
+    EXPECT_EQ(h.terminations, 1);
+    ASSERT_EQ(h.trashed.size(), 1u);
+    EXPECT_NE(testing::readFile(h.trashed[0] + "/app-info.json").find("1.0.0"), std::string::npos);
+    EXPECT_TRUE(h.logged("updater: the previous version stays at " + h.trashed[0] +
+                         " (it could not be moved to the Trash)"));
 }
 
 TEST(UpdaterInstall, AVersionWithBlanksInstallsUnderItsTrimmedName) {
@@ -106,6 +168,22 @@ TEST(UpdaterInstall, FailuresShowTheirTextAndLeaveTheTreeAsItWas) {
                               static_cast<std::int64_t>(bytes.size()), std::nullopt});
          },
          signature, "updater: verify candidate failed: invalidBundle(\"codesign-failed:1\")"},
+        {"a signed chain of links that leaves the tree",
+         [](UpdaterHarness& h) {
+             testing::ScratchFolder scratch;
+             const std::string tree = scratch / "Nokto";
+             testing::writeFixtureTree(tree);
+             fs::create_directory(tree + "/x");
+             fs::create_symlink("..", tree + "/x/y");
+             fs::create_symlink("x/y/../..", tree + "/z");
+             testing::signTree(tree, testing::testMakerKeyPath());
+             testing::writeTreeArchive(scratch / "a.tar.gz", tree);
+             const std::string bytes = testing::readFile(scratch / "a.tar.gz");
+             h.serveArchive(bytes);
+             h.serveManifest({"2.0.0", 50, h.archiveURL(), testing::sha256OfText(bytes),
+                              static_cast<std::int64_t>(bytes.size()), std::nullopt});
+         },
+         signature, "updater: verify candidate failed: invalidBundle(\"escaping-symlink:z\")"},
         {"signed by a key that is not pinned",
          [](UpdaterHarness& h) { h.serveRelease({}, testing::unpinnedKeyPath()); }, signature,
          "updater: verify candidate failed: invalidBundle(\"adhoc-candidate-rejected\")"},
@@ -126,7 +204,7 @@ TEST(UpdaterInstall, FailuresShowTheirTextAndLeaveTheTreeAsItWas) {
              h.serveManifest({"2.0.0", 50, h.archiveURL(), testing::sha256OfText(bytes),
                               static_cast<std::int64_t>(bytes.size()), std::nullopt});
          },
-         "Could not mount update disk image.", "updater: hdiutil attach error: entry-escapes:Nokto/../../evil"},
+         "Could not mount update disk image.", "updater: unpacking the archive failed: entry-escapes:Nokto/../../evil"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +240,7 @@ TEST(UpdaterInstall, UnpackCapsRefuseTheArchive) {
         h.serveRelease();
         h.checkAndInstall();
         EXPECT_EQ(h.updater->state().statusText, "Could not mount update disk image.");
-        EXPECT_TRUE(h.logged("updater: hdiutil attach error: " + c.reason)) << h.logLines.back();
+        EXPECT_TRUE(h.logged("updater: unpacking the archive failed: " + c.reason)) << h.logLines.back();
         EXPECT_TRUE(h.nothingLeftBehind());
     }
 }
@@ -211,7 +289,7 @@ TEST(UpdaterInstall, ATreeThatIsNotDedicatedGetsTheVerifiedArchive) {
     h.checkAndInstall();
     EXPECT_EQ(h.updater->state().statusText, "Opened verified Nokto 2.0.0 installer.");
     EXPECT_FALSE(h.updater->state().lastError);
-    EXPECT_TRUE(h.logged("updater: bundle not writable (" + h.installedTree() + "); opened fallback DMG"));
+    EXPECT_TRUE(h.logged("updater: bundle not writable (" + h.installedTree() + "); opened the folder of the verified archive"));
     const auto opened = h.desk.workspace().openedURLs();
     ASSERT_EQ(opened.size(), 1u);
     const std::vector<std::string> left = testing::namesIn(h.temporary());

@@ -119,6 +119,24 @@ TEST_F(CustomInProgramTest, ADragHoldsTheRevealAndItsReleaseStartsTheCount) {
     EXPECT_FALSE(modes->customMode().isRevealed(chat.id)) << "1.5 s after the release";
 }
 
+// The button is read from the pointer as it is now: a press or a release that reached no monitor (a lost
+// event, a desktop without raw events) still holds or ends the drag.
+TEST_F(CustomInProgramTest, TheButtonIsReadFromThePointerNotFromItsEvents) {
+    ASSERT_TRUE(modes->customStore().setMark(CustomAction::vanish, chat, false));
+    startCustom();
+    pointAt({740, 240});
+    pointAt({750, 250});
+    ASSERT_TRUE(modes->customMode().isRevealed(chat.id));
+    desk.input().setLeftButtonDown(true);
+    pointAt({760, 250});
+    desk.runLoop().advanceBy(3);
+    EXPECT_TRUE(modes->customMode().isRevealed(chat.id)) << "held by a press no event told of";
+    desk.input().setLeftButtonDown(false);
+    pointAt({300, 250});
+    desk.runLoop().advanceBy(2.0);
+    EXPECT_FALSE(modes->customMode().isRevealed(chat.id)) << "a release no event told of ends the drag";
+}
+
 TEST_F(CustomInProgramTest, GoingIdleOrChangingScreensDropsEveryReveal) {
     ASSERT_TRUE(modes->customStore().setMark(CustomAction::vanish, chat, false));
     startCustom();

@@ -2,10 +2,15 @@
 #include "app/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
+#include "common/SettingsTable.h"
 #include "modes/ProgramModes.h"
 #include "settings/ProgramAppWindows.h"
+#include "status/StatusPopoverAction.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace nokto {
 namespace {
@@ -61,7 +66,7 @@ protected:
     // The first opening chooses Custom mode, which opens the picker; later ones open it again directly.
     void openPicker() {
         if (controller->blackout.customRunning)
-            controller->appWindows().openCustomPicker();
+            controller->appWindows().presentCustomPicker();
         else
             controller->changeMode(VelmMode::custom);
         desk.runLoop().advanceBy(0.6);
@@ -179,6 +184,86 @@ TEST_F(CustomPickerTest, DoneAfterMarkingVanishCoversTheWindow) {
     ASSERT_TRUE(controller->blackout.customRunning);
     EXPECT_TRUE(desk.isBlackAt({900, 300})) << "the vanished chat";
     EXPECT_EQ(desk.colorAt({300, 300}), blue) << "the unmarked editor stays lit";
+}
+
+// The three ways into the picker: the tray menu's item, the quick panel's and the Custom page's button.
+using EntryPoint = std::function<void(SimDesktop&, Controller&)>;
+const std::vector<std::pair<std::string, EntryPoint>> pickerEntryPoints = {
+    {"tray menu",
+     [](SimDesktop& desk, Controller&) {
+         desk.statusBarItem().click(StatusClickButton::right);
+         ASSERT_TRUE(desk.statusBarItem().choose("Choose what vanishes…"));
+     }},
+    {"quick panel",
+     [](SimDesktop&, Controller& controller) {
+         controller.performStatusAction(StatusPopoverAction::of(StatusPopoverAction::Kind::customize));
+     }},
+    {"Custom page",
+     [](SimDesktop&, Controller& controller) {
+         dynamic_cast<ProgramAppWindows&>(controller.appWindows()).settingsModel().actions().chooseCustom();
+     }},
+};
+
+TEST_F(CustomPickerTest, EveryEntryFromAwayChoosesCustomStartsItAndItsMarksTakeEffect) {
+    for (const auto& [name, enter] : pickerEntryPoints) {
+        SCOPED_TRACE(name);
+        controller->changeMode(VelmMode::away);
+        desk.runLoop().advanceBy(0.5);
+        ASSERT_FALSE(controller->isBlackShown());
+        ASSERT_EQ(desk.defaults().value("focusMode"), Value(false));
+        store->setMark(std::nullopt, chat, false);
+
+        enter(desk, *controller);
+        desk.runLoop().advanceBy(0.6);
+        EXPECT_EQ(desk.defaults().value("focusMode"), Value(true)) << "Custom is the chosen mode";
+        EXPECT_TRUE(controller->blackout.customRunning);
+        ASSERT_TRUE(picker->isShown());
+        picker->choose(CustomAction::vanish, itemOf(chat));
+        EXPECT_TRUE(key(KeyCode::returnKey));
+        desk.runLoop().advanceBy(0.5);
+        EXPECT_TRUE(desk.isBlackAt({900, 300})) << "the chat marked from Away vanishes at once";
+        EXPECT_EQ(desk.colorAt({300, 300}), blue);
+    }
+}
+
+TEST_F(CustomPickerTest, EveryEntryWhilePausedInCustomResumesAndStartsCustomOnce) {
+    for (const auto& [name, enter] : pickerEntryPoints) {
+        SCOPED_TRACE(name);
+        desk.defaults().set("focusMode", Value(true));
+        desk.runLoop().advanceBy(0.5);
+        picker->close();
+        if (controller->isBlackShown())
+            controller->dismiss("test");
+        controller->pauseFor(60);
+        desk.runLoop().advanceBy(0.5);
+        ASSERT_FALSE(controller->blackout.customRunning);
+        ASSERT_EQ(desk.defaults().value("enabled"), Value(false));
+        const long opened = test::logLinesStartingWith("Custom picker opened");
+
+        enter(desk, *controller);
+        desk.runLoop().advanceBy(0.6);
+        EXPECT_EQ(desk.defaults().value("enabled"), Value(true));
+        EXPECT_EQ(settings::pausedUntil.read(desk.defaults()), 0);
+        EXPECT_EQ(test::logLinesStartingWith("Custom picker opened"), opened + 1);
+        EXPECT_TRUE(controller->blackout.customRunning);
+        EXPECT_TRUE(controller->isBlackShown());
+        EXPECT_TRUE(picker->isShown());
+
+        enter(desk, *controller); // running already: only the picker again
+        desk.runLoop().advanceBy(0.6);
+        EXPECT_EQ(test::logLinesStartingWith("Custom picker opened"), opened + 1);
+    }
+}
+
+TEST_F(CustomPickerTest, ANewScreenBuildsTheOpenPickerAgainOnceAndSaysSo) {
+    openPicker();
+    const std::string line = "custom picker built again: the displays or covered screens changed while it was open";
+    desk.addScreen({1200, 0, 800, 600}, "Side", "uuid-side");
+    desk.runLoop().advanceBy(0.6);
+    EXPECT_EQ(test::logLinesStartingWith(line), 1);
+    EXPECT_EQ(picker->shownFrames().size(), 2u);
+    controller->updateInputScope(); // the same screens: nothing to build
+    EXPECT_EQ(test::logLinesStartingWith(line), 1);
 }
 
 } // namespace

@@ -145,5 +145,23 @@ TEST_F(GeometryTouchTest, OwnWindowMovesTouchTheGeometryButTheBlacksPanelsDoNot)
     EXPECT_EQ(passes, 1);
 }
 
+// The desktop tells of our own windows moving (the settings window dragged over the black): the launched
+// program turns each move into a touch of the geometry, and another app's window's move is not one.
+TEST_F(GeometryTouchTest, OurOwnWindowMovedOnTheDesktopTouchesTheGeometry) {
+    program->launch();
+    loop().runUntilIdle();
+    black.shown = true;
+    const int& passes = video.passes;
+    const int before = passes;
+    const auto own = addWindow(desk.workspace().ownPid(), "Nokto", {300, 200, 600, 500});
+    const auto other = addWindow(100, "Editor", {100, 100, 400, 300});
+    desk.windows().moveWindow(other, {120, 100, 400, 300});
+    loop().advanceBy(0.01);
+    EXPECT_EQ(passes, before);
+    desk.windows().moveWindow(own, {320, 200, 600, 500});
+    loop().advanceBy(0.01);
+    EXPECT_EQ(passes, before + 1);
+}
+
 } // namespace
 } // namespace nokto

@@ -83,5 +83,35 @@ TEST_F(AppListsTest, TheAddAppMenuOffersEachAppOnceSortedByName) {
               (Ids{"abiword", "local.umbrafold", "Zed", "zed.alt"}));
 }
 
+// One app however its desktop names it: ids that differ only in case, same-app groups, and a Flatpak id with
+// the package name it ends in; unrelated ids and two reverse-domain ids with the same last part stay apart.
+TEST(AppListsSameAppTest, IdsOfOneAppGatherInOneEntry) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"discord", "Discord", true},
+        {"com.slack.Slack", "slack", true},
+        {"slack", "com.slack.Slack", true},
+        {"org.telegram.desktop", "com.tdesktop.Telegram", true},
+        {"com.discordapp.Discord", "com.hnc.Discord", true},
+        {"ORG.TELEGRAM.DESKTOP", "ru.keepcoder.Telegram", true},
+        {"org.example.Editor", "org.other.Editor", false},
+        {"slack", "discord", false},
+        {"com.slack", "slack", false}, // two parts: not a Flatpak id
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(appLists::sameApp(c.a, c.b), c.same) << c.a << " / " << c.b;
+
+    EXPECT_EQ(appLists::appsOf({"com.slack.Slack", "discord", "slack", "Discord", "org.example.Editor"}),
+              (std::vector<std::vector<std::string>>{{"com.slack.Slack", "slack"}, {"discord", "Discord"},
+                                                     {"org.example.Editor"}}));
+    // An id that names two apps seen apart so far joins them, at the first one's place.
+    EXPECT_EQ(appLists::appsOf({"org.example.Chat", "com.other.chat", "chat"}),
+              (std::vector<std::vector<std::string>>{{"org.example.Chat", "com.other.chat", "chat"}}));
+}
+
 } // namespace
 } // namespace nokto

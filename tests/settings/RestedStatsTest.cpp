@@ -41,9 +41,9 @@ TEST(RestedTextsTest, TheSummaryPicksItsLanguageAndAddsTheHoursNoteFromADayOn) {
 
 TEST(RestedTextsTest, TheStatusLineReplacesItsFourFragmentsInSpanishOnly) {
     const std::string held = "Screens rested today: 1 min · auto black-out held; black in 2:06";
-    EXPECT_EQ(statLineText(held, "es_ES"), "Pantallas en descanso hoy: 1 min · negro automático en espera; negro en 2:06");
+    EXPECT_EQ(statLineText(held, "es_ES"), "Pantallas descansadas hoy: 1 min · negro automático en espera; negro en 2:06");
     EXPECT_EQ(statLineText("Screens rested today: 45 s · black in 0:59", "es"),
-              "Pantallas en descanso hoy: 45 s · negro en 0:59");
+              "Pantallas descansadas hoy: 45 s · negro en 0:59");
     EXPECT_EQ(statLineText("No rest for your screens yet today · black in 4:00", "es"),
               "Tus pantallas aún no han descansado hoy · negro en 4:00");
     EXPECT_EQ(statLineText(held, "en_GB"), held);

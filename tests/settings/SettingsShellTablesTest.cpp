@@ -101,6 +101,12 @@ TEST(SettingsShellTablesTest, ReadoutAndNotice) {
               "Pantallas: Studio: 30 Hz (hasta 120 Hz) · Studio: 30 Hz (hasta 120 Hz)");
     EXPECT_EQ(smoothnessReadout({studio120}, -1, false), "Displays: Studio: 120 Hz");
     EXPECT_EQ(smoothnessReadout({}, 60, false), std::nullopt);
+    // The screens' rate sentence, when there is one, comes first.
+    EXPECT_EQ(smoothnessReadout({studio60}, 120, false),
+              "120 Hz is selected, and Studio is set to 60 Hz in the desktop's display settings (supports up to 120 "
+              "Hz; running automatically at 60 Hz).");
+    EXPECT_EQ(smoothnessReadout({studio60}, -1, false),
+              "Studio is set to 60 Hz in the desktop's display settings (supports up to 120 Hz).");
 
     EXPECT_TRUE(smoothnessNotice({studio60, studio120}, 120));
     EXPECT_FALSE(smoothnessNotice({studio60, studio120}, 60));

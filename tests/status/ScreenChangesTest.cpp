@@ -51,6 +51,19 @@ TEST_F(ScreenChangesTest, EqualScreensShareTwoRingsOfEffectSurfaces) {
     EXPECT_EQ(gpu.prewarmed.back(), (std::vector<Size>{{1000, 800}, {1000, 800}, {2542, 1651}}));
 }
 
+// A longest side of 0 or less is no size at all: the surfaces keep the usual one.
+TEST_F(ScreenChangesTest, ALongestSideOfZeroOrLessLeavesTheSurfacesTheirUsualSize) {
+    for (const std::int64_t side : {std::int64_t{0}, std::int64_t{-2048}}) {
+        SCOPED_TRACE(side);
+        set("fxGPUMaxSide", Value(side));
+        const std::uint32_t third = desk.addScreen({2000, 0, 1000, 800}, "Third", "uuid-third");
+        advance(0.01);
+        EXPECT_EQ(gpu.prewarmed.back(), (std::vector<Size>{{1000, 800}, {1000, 800}}));
+        desk.removeScreen(third);
+        advance(0.01);
+    }
+}
+
 TEST_F(ScreenChangesTest, UnpluggingTheOnlyCoveredScreenInWorkFocusLeavesTheBlackQuietly) {
     leaveSideUncovered();
     set("focusMode", true);

@@ -247,6 +247,14 @@ TEST_F(KeptVideoLightingTest, AnAppWithoutAPageTreeIsNotedOnce) {
     c().videoDetection().enableAppAccessibility(browserPid);
     desk.accessibility().loadApp(browserPid, app({browserWindow(browserBounds, pageArea, {}, "Talk - Chromium")}));
     EXPECT_EQ(test::logLinesStartingWith("video: process 71"), 1) << "noted once, whatever comes later";
+
+    // An accessible object without children shows no tree either; one with a window of its tree does.
+    desk.accessibility().loadApp(98, app(json::array()));
+    c().videoDetection().enableAppAccessibility(98);
+    EXPECT_EQ(test::logLinesStartingWith("video: process 98 shows no accessibility tree"), 1);
+    desk.accessibility().loadApp(97, app({browserWindow(browserBounds, pageArea, {}, "Talk - Chromium")}));
+    c().videoDetection().enableAppAccessibility(97);
+    EXPECT_EQ(test::logLinesStartingWith("video: process 97"), 0);
 }
 
 // --- The search's small rules --------------------------------------------------------------------------

@@ -167,7 +167,7 @@ TEST_F(ButtonsFixture, CompactRowsStackTheControlBelowTheText) {
 }
 
 TEST_F(ButtonsFixture, AnAppChipElidesTheMiddleAndItsRemoveButtonIsTwentyFourSquare) {
-    AppChip chip("A very long application name that goes on", act("remove"), &host);
+    AppChip chip("A very long application name that goes on", {}, act("remove"), &host);
     chip.resize(160, 28);
     EXPECT_EQ(chip.removeButton()->size(), QSize(24, 24));
     EXPECT_EQ(chip.removeButton()->accessibleName(), QStringLiteral("Remove A very long application name that goes on"));

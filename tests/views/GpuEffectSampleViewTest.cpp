@@ -124,7 +124,7 @@ protected:
     }
     void SetUp() override {
         GpuEffectSampleViewTest::SetUp();
-        owned = std::make_unique<EffectSampleView>(gpu); // after the device is up: the renderer is made once
+        owned = std::make_unique<EffectSampleView>(&gpu); // after the device is up: the renderer is made once
     }
     std::unique_ptr<EffectSampleView> owned;
     EffectSampleView& host() { return *owned; }

@@ -3,11 +3,13 @@
 #include "backends/sim/SimDesktop.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
+#include "films/PreviewPlayback.h"
 #include "films/view/ModeFilmView.h"
 #include "settings/ModePageServices.h"
 #include "settings/ProgramAppWindows.h"
 #include "settings/view/AlertRows.h"
 #include "settings/view/SettingsRootView.h"
+#include "ui/AppChip.h"
 #include "ui/Chips.h"
 #include "ui/KitText.h"
 #include "ui/PillButton.h"
@@ -19,6 +21,7 @@
 
 #include <QBoxLayout>
 #include <QDir>
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 
@@ -206,6 +209,83 @@ TEST_F(ModePagesRenderTest, WhatStaysLitTextsListsAndFilmOnHover) {
     EXPECT_FALSE(dimmedUpTo(named("tour.video"), page()));
 }
 
+// The mode pages' films keep their plays in the settings model's one record, so closing the window ends them;
+// and nothing on the closed window moves.
+TEST_F(ModePagesRenderTest, FilmsStandStillAndTheirPlaysEndOnceTheWindowCloses) {
+    render({"lit-film-moving", Page::lit});
+    auto film = [&] { return dynamic_cast<ModeFilmView*>(named("film.videoOnly")); };
+    ASSERT_NE(film(), nullptr);
+    EXPECT_TRUE(film()->isAnimating());
+    viewtest::click(*film(), QPointF(film()->width() / 2.0, film()->height() / 2.0));
+    EXPECT_EQ(model().previews().playing().count("film.videoOnly"), 1u) << "the tap is in the model's record";
+
+    desk.settingsWindow().requestClose();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page shown before goes
+    EXPECT_FALSE(model().shown);
+    EXPECT_TRUE(model().previews().playing().empty());
+    int films = 0;
+    for (const QWidget* widget : root->findChildren<QWidget*>())
+        if (const auto* view = dynamic_cast<const ModeFilmView*>(widget)) {
+            ++films;
+            EXPECT_FALSE(view->isAnimating()) << rawValue(view->kind());
+        }
+    EXPECT_GE(films, 1);
+
+    program->controller().appWindows().openSettingsWindow(std::string("lit"));
+    desk.runLoop().advanceBy(0.3);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model().shown);
+    ASSERT_NE(film(), nullptr);
+    EXPECT_TRUE(film()->isAnimating()) << "shown again, the film moves";
+}
+
+// Two desktop entries of one app, its Flatpak and its package, stored in another case: one chip, named and drawn
+// with the icon of the entry found on this desktop; removing it takes every id of the app off the list.
+TEST_F(ModePagesRenderTest, OneAppChipPerAppWithItsEntrysNameAndIcon) {
+    if (!english())
+        GTEST_SKIP();
+    const std::string icon = std::string(NOKTO_TEST_BINARY_DIR) + "/fixtures/chatter-icon-" +
+                             std::to_string(QCoreApplication::applicationPid()) + ".png";
+    QDir().mkpath(QString(NOKTO_TEST_BINARY_DIR) + "/fixtures");
+    QImage square(32, 32, QImage::Format_ARGB32);
+    square.fill(QColor(255, 140, 0));
+    ASSERT_TRUE(square.save(QString::fromStdString(icon)));
+    desk.workspace().setInstalledApps({{"org.example.Chatter", "Chatter", icon}, {"chatter", "Chatter", icon}});
+    settings::wakeForMessages.write(defaults(), true);
+    defaults().set("messageApps", Value(std::string("org.example.Chatter\nCHATTER\ncom.slack.Slack\nslack")));
+    render({"alerts-one-chip-per-app", Page::alerts});
+    desk.runLoop().advanceBy(1.0); // the installed apps' scan publishes
+    render({"alerts-one-chip-per-app", Page::alerts});
+    std::vector<const AppChip*> chips;
+    for (const QWidget* widget : page()->findChildren<QWidget*>("settings.appChip"))
+        if (const auto* chip = dynamic_cast<const AppChip*>(widget))
+            chips.push_back(chip);
+    ASSERT_EQ(chips.size(), 2u);
+    EXPECT_EQ(chips[0]->title(), QString("Chatter"));
+    EXPECT_TRUE(chips[0]->showsIcon());
+    EXPECT_EQ(chips[1]->title(), QString("Slack"));
+    EXPECT_FALSE(chips[1]->showsIcon()) << "no entry of it on this desktop";
+
+    viewtest::click(*chips[0]->removeButton(), {12, 12});
+    EXPECT_EQ(settings::messageApps.lines(defaults()), (std::vector<std::string>{"com.slack.Slack", "slack"}));
+    QFile::remove(QString::fromStdString(icon));
+}
+
+// The idle ruler on the home page answers a click on its track with the stop under the pointer.
+TEST_F(ModePagesRenderTest, TheIdleRulerTakesAClickOnItsTrack) {
+    if (!english())
+        GTEST_SKIP();
+    render({"home-idle-ruler", Page::home});
+    auto* ruler = root->findChild<QWidget*>("home.idleRuler");
+    ASSERT_NE(ruler, nullptr);
+    const long long before = settings::idleSeconds.read(defaults());
+    // The last stop sits 12 points in from the track's right end.
+    viewtest::click(*ruler, QPointF(ruler->width() - 12, 18));
+    EXPECT_NE(settings::idleSeconds.read(defaults()), before);
+    EXPECT_EQ(ruler->focusPolicy(), Qt::StrongFocus);
+}
+
 TEST_F(ModePagesRenderTest, AlertsListIsDimmedAndDeafWhileMessagesDoNotWake) {
     if (!english())
         GTEST_SKIP();
@@ -303,7 +383,8 @@ TEST_F(ModePagesRenderTest, SpanishModePages) {
     if (english())
         GTEST_SKIP() << "needs LANGUAGE=es";
     render({"custom-spanish", Page::custom, false});
-    EXPECT_TRUE(shows("Necesita Accesibilidad para elegir tus ventanas."));
+    EXPECT_FALSE(shows("Necesita Accesibilidad para elegir tus ventanas.")) << "Custom needs no accessibility";
+    EXPECT_TRUE(named("custom.chooseOnScreen")->isEnabled());
     render({"work-spanish", Page::work});
     EXPECT_TRUE(showsStarting("Usa Iniciar o Detener. Atajo: "));
     render({"lit-spanish", Page::lit});

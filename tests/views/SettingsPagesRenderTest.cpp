@@ -6,6 +6,9 @@
 #include "settings/ProgramAppWindows.h"
 #include "settings/view/SettingsRootView.h"
 #include "ui/KitText.h"
+#include "films/view/ModeFilmView.h"
+#include "ui/PillButton.h"
+#include "ui/ViewEnvironment.h"
 #include "views/SettingsWindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +92,85 @@ TEST_F(SettingsPagesRenderTest, PagesInEachLook) {
             EXPECT_TRUE(shows("Work Focus"));
         }
     }
+}
+
+// "Try saved effect" tries the effect: it waits past a wake made just before instead of being refused, and
+// its effect also plays on the wake that ends it.
+TEST_F(SettingsPagesRenderTest, TrySavedEffectBlacksOutWithTheSavedEffectOnce) {
+    settings::wakeEffect.write(desk.defaults(), "melt");
+    Controller& hub = program->controller();
+    auto tryIt = [&] {
+        render({"going-dark-try", Page::effects, true});
+        auto* button = root->pageBody()->findChild<PillButton*>("effects.trySaved");
+        ASSERT_NE(button, nullptr);
+        viewtest::click(*button, QPointF(button->width() / 2.0, button->height() / 2.0));
+    };
+    tryIt();
+    desk.runLoop().advanceBy(0.5);
+    ASSERT_TRUE(hub.isBlackShown());
+    EXPECT_EQ(hub.blackout.trialWakeEffect, WakeEffect::melt);
+
+    hub.wakeNowFromSettings();
+    EXPECT_EQ(hub.blackout.trialWakeEffect, std::nullopt) << "the wake ends the trial";
+    desk.runLoop().advanceBy(0.2);
+    ASSERT_FALSE(hub.isBlackShown());
+    tryIt();
+    desk.runLoop().advanceBy(0.2);
+    EXPECT_FALSE(hub.isBlackShown()) << "too soon after the wake";
+    desk.runLoop().advanceBy(1.0);
+    EXPECT_TRUE(hub.isBlackShown()) << "the trial waited past the wake";
+}
+
+// The More page's Screens card shows the film of the row the pointer last entered; the rate notice stands
+// above "This window" and the smoothness readout says the same sentence; the window moves at the rate of the
+// screen it stands on, not the fastest one connected.
+TEST_F(SettingsPagesRenderTest, MorePageScreensFilmRateNoticeAndTheWindowsOwnScreenRate) {
+    if (QString::fromStdString(uiLanguageCode()).startsWith("es"))
+        GTEST_SKIP() << "English texts";
+    ScreenInfo fast;
+    fast.frame = {1920, 0, 1920, 1080};
+    fast.visibleFrame = fast.frame;
+    fast.name = "Fast";
+    fast.refreshRate = 144;
+    desk.screens().addScreenInfo(fast);
+    desk.defaults().set("frameRate", Value(std::int64_t{120}));
+    render({"more-rate-notice", Page::more, true});
+    auto film = [&] { return dynamic_cast<ModeFilmView*>(root->pageBody()->findChild<QWidget*>("film.screensCard")); };
+    ASSERT_NE(film(), nullptr);
+    EXPECT_EQ(film()->kind(), ModeFilmKind::screens);
+    auto enter = [&](const char* row) {
+        QWidget* target = root->pageBody()->findChild<QWidget*>(row);
+        ASSERT_NE(target, nullptr) << row;
+        QEvent entered(QEvent::Enter);
+        QCoreApplication::sendEvent(target, &entered);
+        QCoreApplication::processEvents();
+    };
+    enter("more.centerVideo");
+    ASSERT_NE(film(), nullptr);
+    EXPECT_EQ(film()->kind(), ModeFilmKind::center);
+    enter("more.mainScreen");
+    EXPECT_EQ(film()->kind(), ModeFilmKind::screens);
+
+    // Studio runs below the chosen 120 Hz: the notice and the readout say so in one sentence.
+    QWidget* notice = root->pageBody()->findChild<QWidget*>("displays.refresh.notice");
+    QWidget* readout = root->pageBody()->findChild<QWidget*>("smoothness.displays.readout");
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(readout, nullptr);
+    EXPECT_LT(notice->mapTo(root->pageBody(), QPoint()).y(), readout->mapTo(root->pageBody(), QPoint()).y());
+    int sentences = 0;
+    for (const QWidget* widget : root->pageBody()->findChildren<QWidget*>())
+        if (const auto* label = dynamic_cast<const KitText*>(widget))
+            sentences += label->text().startsWith("Automatic per-screen refresh for 120 Hz: Studio: ");
+    EXPECT_EQ(sentences, 2) << "the notice and the readout";
+
+    desk.defaults().set("frameRate", Value(std::int64_t{-1}));
+    render({"more-best-rate", Page::more, true});
+    EXPECT_EQ(ViewEnvironment::resolve(root->pageBody()).motionFPS, 60) << "the window's own screen, not Fast";
+    EXPECT_EQ(ViewEnvironment::resolve(root->pageBody()).hostScreenMaxFPS, 60);
+    EXPECT_EQ(root->skyFPS(), 60);
+    desk.defaults().set("frameRate", Value(std::int64_t{0}));
+    render({"more-rate-30", Page::more, true});
+    EXPECT_EQ(root->skyFPS(), 30);
 }
 
 // Run with LANGUAGE=es (a test entry of its own): the pages in Spanish.

@@ -128,6 +128,30 @@ TEST_F(RulerFixture, ALabelPicksItsStopAndAdjustingHoldsAtTheEnds) {
     EXPECT_EQ(calls, (std::vector<std::string>{"activity", "pick 10", "activity", "pick 80", "activity", "pick 0"}));
 }
 
+// With the focus the ruler answers the keys as a slider does: from the stop it is at, or between stops from the
+// one nearest its pointer, held at the ends.
+TEST_F(RulerFixture, KeysStepThroughTheStopsAsOnASlider) {
+    struct Case {
+        double value;
+        int key;
+        const char* picked;
+    };
+    const Case cases[] = {
+        {20, Qt::Key_Right, "pick 40"}, {20, Qt::Key_Up, "pick 40"},      {20, Qt::Key_Left, "pick 10"},
+        {20, Qt::Key_Down, "pick 10"},  {10, Qt::Key_PageUp, "pick 40"},  {40, Qt::Key_PageDown, "pick 10"},
+        {10, Qt::Key_End, "pick 80"},   {40, Qt::Key_Home, "pick 0"},     {80, Qt::Key_Right, "pick 80"},
+        {0, Qt::Key_PageDown, "pick 0"}, {35, Qt::Key_Right, "pick 80"},  {35, Qt::Key_Left, "pick 20"},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        FerroTickRuler* ruler = make(fiveStops, c.value);
+        EXPECT_EQ(ruler->focusPolicy(), Qt::StrongFocus);
+        EXPECT_TRUE(sendKey(*ruler, c.key));
+        EXPECT_EQ(calls, (std::vector<std::string>{"activity", c.picked})) << c.value << " key " << c.key;
+        delete ruler;
+    }
+}
+
 TEST_F(RulerFixture, APickedValueEasesThePointerThereInAFifteenthOfASecond) {
     FerroTickRuler* ruler = make(fiveStops, 0);
     EXPECT_DOUBLE_EQ(*ruler->pointerX(), 12);

@@ -1,10 +1,15 @@
 #include "app/Controller.h"
 #include "backends/linux/LinuxDesktop.h"
 #include "overlay/Overlay.h"
+#include "common/Log.h"
+#include "support/LogLines.h"
+#include "support/ReadFile.h"
 #include "support/x11/X11DesktopFixture.h"
 #include "support/x11/X11Session.h"
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
@@ -35,8 +40,12 @@ protected:
 
     // Blacks out and waits until the black is on screen and input would count again.
     void blackOut() {
-        controller->performBlackOutNow();
-        ASSERT_TRUE(controller->isBlackShown());
+        // Right after a wake the program may still be finishing it: it is asked again until it blacks out.
+        ASSERT_TRUE(test::waitUntil([&] {
+            if (!controller->isBlackShown())
+                controller->performBlackOutNow();
+            return controller->isBlackShown();
+        }));
         ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == black && pixel(640, 600) == black; }));
         const Clock& clock = desktop->platform().clock;
         ASSERT_TRUE(test::waitUntil([&] { return clock.now() > controller->blackout.graceUntil + 0.1; }));
@@ -70,6 +79,51 @@ TEST_F(BlackoutX11Test, ThreeEscapesEndAFocusModeBlackOut) {
     ASSERT_EQ(test::run({"xdotool", "key", "Escape", "Escape", "Escape"}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return !controller->isBlackShown(); }));
     EXPECT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red; }));
+}
+
+TEST_F(BlackoutX11Test, ScreenSaverResetsAndSessionSignalsLeaveTheBlackButAWarpLiftsIt) {
+    LogFile::configure(desktop->platform().paths.logs());
+    struct LogOff {
+        ~LogOff() { LogFile::configure(""); }
+    } logOff;
+    TestClient client(red, clientRoot, "desk");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red; }));
+    blackOut();
+
+    // A player keeping the screen on resets the screen saver again and again, each time after the server's
+    // idle counter rested long enough to raise its alarm: none of it is the user's input.
+    xcb_connection_t* player = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(player));
+    for (int reset = 0; reset < 10; ++reset) {
+        xcb_force_screen_saver(player, XCB_SCREEN_SAVER_RESET);
+        xcb_flush(player);
+        EXPECT_FALSE(test::waitUntil([&] { return !controller->isBlackShown(); }, 0.4)) << "reset " << reset;
+    }
+    xcb_disconnect(player);
+    ASSERT_TRUE(controller->isBlackShown());
+    test::keepScreenshot("black-after-screen-saver-resets.png");
+
+    // A warp to a place is the user's.
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "700", "500"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return !controller->isBlackShown(); }));
+    EXPECT_TRUE(test::waitUntil([] { return test::logLinesStartingWith("dismissed (input: event type 5") == 1; }))
+        << test::readFile(LogFile::logPath());
+
+    // Locks, unlocks, sleeps and wakes of the session, in a burst: they lay the black out again, they do
+    // not lift it (the screen saver's suspension ends with each lock, which restarts the idle counter).
+    blackOut();
+    ASSERT_EQ(test::run({"/usr/bin/python3", "-c",
+                         "import dbus\n"
+                         "bus = dbus.SystemBus()\n"
+                         "m = dbus.Interface(bus.get_object('org.freedesktop.login1', '/org/freedesktop/login1'),"
+                         " 'org.freedesktop.login1.Manager')\n"
+                         "for _ in range(100):\n"
+                         "    m.LockSession('test'); m.UnlockSession('test')\n"
+                         "    m.EmitPrepareForSleep(True); m.EmitPrepareForSleep(False)\n"}),
+              0);
+    EXPECT_FALSE(test::waitUntil([&] { return !controller->isBlackShown(); }, 3.0));
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(250, 220) == black; }));
+    test::keepScreenshot("black-after-session-signals.png");
 }
 
 } // namespace

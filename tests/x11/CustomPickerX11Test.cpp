@@ -66,6 +66,16 @@ protected:
         return false;
     }
 
+    // Runs the item with this title of the tray menu as it would open now.
+    bool chooseFromMenu(const std::string& title) {
+        for (const MenuItem& item : controller->menuNeedsUpdate())
+            if (item.title == title && item.action) {
+                item.action();
+                return true;
+            }
+        return false;
+    }
+
     CustomPickerWindow* picker = nullptr;
     pid_t compositor = -1;
 };
@@ -98,7 +108,43 @@ TEST_P(CustomPickerX11Test, ThePickerOutlinesBothClientsAndAVanishedOneGoesBlack
     ASSERT_TRUE(picker->handleKey(KeyCode::returnKey, 0));
     EXPECT_TRUE(test::waitUntil([&] { return pixel(300, 330) == black && pixel(800, 330) == green; }))
         << "the vanished client is black, the other lit";
+    // Its window manager's title bar goes with it; the other's stays.
+    XConnection& x = desktop->connection();
+    const auto extents = x.cardinals(left.window(), x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    ASSERT_TRUE(extents && extents->size() == 4 && (*extents)[2] > 0) << "openbox gives a title bar";
+    const int titleY = 150 - int((*extents)[2]) / 2;
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(300, titleY) == black; })) << "the vanished client's title bar";
+    EXPECT_NE(pixel(800, titleY), black) << "the other client's title bar";
     shot("custom-after-done");
+}
+
+// The tray menu's "Choose what vanishes…" from Away: Custom is chosen and the picker opens; the client marked
+// Vanish there is black at once, and again when the menu's "Black out now" blacks out after a wake.
+TEST_P(CustomPickerX11Test, ChoosingFromTheTrayMenuMarksAClientThatTheBlackOutThenVanishes) {
+    TestClient left(red, {100, 150, 400, 300}, "left");
+    TestClient right(green, {600, 150, 400, 300}, "right");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 330) == red && pixel(800, 330) == green; }));
+    ASSERT_NE(desktop->platform().defaults.value("focusMode"), Value(true)) << "Away, the first mode";
+
+    ASSERT_TRUE(chooseFromMenu("Choose what vanishes…"));
+    ASSERT_TRUE(test::waitUntil([&] { return picker->isShown() && picker->items().size() == 2; }));
+    EXPECT_EQ(desktop->platform().defaults.value("focusMode"), Value(true));
+    while (picker->selectedID() != left.window())
+        ASSERT_TRUE(picker->handleKey(KeyCode::tab, 0));
+    ASSERT_TRUE(picker->handleKey(1, 0)); // S: this window only
+    ASSERT_TRUE(picker->handleKey(9, 0)); // V
+    ASSERT_TRUE(picker->handleKey(KeyCode::returnKey, 0));
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(300, 330) == black && pixel(800, 330) == green; }))
+        << "the marked client vanishes at once";
+    shot("custom-from-tray-menu");
+
+    controller->dismiss("test");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 330) == red; }));
+    test::waitUntil([] { return false; }, 1.1); // "Black out now" waits a second after a wake
+    ASSERT_TRUE(chooseFromMenu("Black out now"));
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(300, 330) == black && pixel(800, 330) == green; }))
+        << "the black-out vanishes the marked client and keeps the other lit";
+    shot("custom-from-tray-menu-black-out");
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, CustomPickerX11Test, ::testing::Values(false, true),

@@ -30,6 +30,22 @@ protected:
         }
         return found;
     }
+
+    // A client's rectangle grown by the frame its window manager put around it: the window as seen.
+    WindowRect asSeen(std::uint32_t client, WindowRect rect) {
+        const auto extents = x->cardinals(client, x->atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+        EXPECT_TRUE(extents && extents->size() == 4 && (*extents)[2] > 0) << "openbox gives a title bar";
+        if (!extents || extents->size() != 4)
+            return rect;
+        const auto& e = *extents;
+        return {rect.x - e[0], rect.y - e[2], rect.width + e[0] + e[1], rect.height + e[2] + e[3]};
+    }
+
+    static WindowRect boundsOf(const Value& record) {
+        const Value& b = record[WindowKeys::bounds];
+        return {b["x"].asDouble().value_or(-1), b["y"].asDouble().value_or(-1), b["width"].asDouble().value_or(-1),
+                b["height"].asDouble().value_or(-1)};
+    }
 };
 
 TEST_F(EwmhWindowListTest, ScreenIsTheWholeRootInScreenCoordinates) {
@@ -81,9 +97,7 @@ TEST_F(EwmhWindowListTest, ListsClientsFrontToBackWithPidsAndRectangles) {
             EXPECT_EQ(record[WindowKeys::layer].asInteger(), WindowLayers::normal);
             EXPECT_EQ(record[WindowKeys::isOnscreen].asBool(), true);
             EXPECT_EQ(record[WindowKeys::alpha].asDouble(), 1.0);
-            const Value& b = record[WindowKeys::bounds];
-            EXPECT_EQ((WindowRect{*b["x"].asDouble(), *b["y"].asDouble(), *b["width"].asDouble(), *b["height"].asDouble()}),
-                      order[i].bounds);
+            EXPECT_EQ(boundsOf(record), asSeen(order[i].client.window(), order[i].bounds));
         }
     };
     // The last mapped window is in front; raising the other one brings it forward.
@@ -98,7 +112,7 @@ TEST_F(EwmhWindowListTest, ListsClientsFrontToBackWithPidsAndRectangles) {
     ASSERT_EQ(test::run({"xdotool", "windowmove", std::to_string(blue.window()), "520", "330"}), 0);
     ASSERT_TRUE(test::waitUntil([&] {
         const auto records = recordsOf({red.window(), blue.window()});
-        return records.size() == 2 && records[1][WindowKeys::bounds]["x"].asDouble() == 520.0;
+        return records.size() == 2 && boundsOf(records[1]) == asSeen(blue.window(), {520, 330, 240, 160});
     }));
     check({{red, {100, 120, 300, 200}, "red"}, {blue, {520, 330, 240, 160}, "blue"}});
 }
@@ -208,9 +222,8 @@ TEST_F(EwmhWindowListTest, KeptListFollowsRenamesMovesAndUnmapsWithinMoments) {
              return r.size() == 1 && r[0][WindowKeys::layer].asInteger() == std::int64_t(WindowLayers::panel);
          }},
         {{"xdotool", "windowmove", window, "400", "300"},
-         [](const std::vector<Value>& r) {
-             return r.size() == 1 && r[0][WindowKeys::bounds]["x"].asDouble() == 400.0 &&
-                    r[0][WindowKeys::bounds]["y"].asDouble() == 300.0;
+         [&](const std::vector<Value>& r) {
+             return r.size() == 1 && boundsOf(r[0]) == asSeen(client.window(), {400, 300, 300, 200});
          }},
         {{"xdotool", "windowunmap", window}, [](const std::vector<Value>& r) { return r.empty(); }},
     };
@@ -220,6 +233,25 @@ TEST_F(EwmhWindowListTest, KeptListFollowsRenamesMovesAndUnmapsWithinMoments) {
         ASSERT_EQ(test::run(change.command), 0);
         EXPECT_TRUE(test::waitUntil([&] { return change.shows(recordsOf({client.window()})); }, withinMoments));
     }
+}
+
+TEST_F(EwmhWindowListTest, AWindowIsItsClientWithTheFrameAndWithoutAClientDrawnShadow) {
+    TestClient client(0x336699, {200, 150, 300, 200}, "framed");
+    ASSERT_TRUE(test::waitUntil([&] { return recordsOf({client.window()}).size() == 1; }));
+    const WindowRect framed = asSeen(client.window(), {200, 150, 300, 200});
+    ASSERT_TRUE(test::waitUntil([&] { return boundsOf(recordsOf({client.window()})[0]) == framed; }));
+    // A click on the title bar reaches the window.
+    EXPECT_EQ(list->windowNumberAt({framed.x + 40, framed.y + 3}, 0), client.window());
+
+    // A client drawing its own decorations tells of the shadow around them; the record follows at once.
+    const std::string window = std::to_string(client.window());
+    ASSERT_EQ(test::run({"xprop", "-id", window, "-f", "_GTK_FRAME_EXTENTS", "32c", "-set", "_GTK_FRAME_EXTENTS",
+                         "20,30,10,40"}),
+              0);
+    const WindowRect shown{framed.x + 20, framed.y + 10, framed.width - 50, framed.height - 50};
+    EXPECT_TRUE(test::waitUntil([&] { return boundsOf(recordsOf({client.window()})[0]) == shown; }, 2.0));
+    EXPECT_EQ(list->windowNumberAt({210, 300}, 0), 0u) << "a click on the shadow passes on to the desktop";
+    EXPECT_EQ(list->windowNumberAt({230, 300}, 0), client.window());
 }
 
 TEST_F(EwmhWindowListTest, VanishedWindowsReadAsAbsent) {

@@ -37,6 +37,19 @@ protected:
             10);
     }
 
+    // How far the client sits inside its window as the user sees it: the left and top of its frame.
+    RootPoint frameOffset() {
+        XConnection& x = desktop->connection();
+        const auto clients = x.cardinals(x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        for (std::uint32_t w : clients.value_or(std::vector<std::uint32_t>{})) {
+            const auto owner = x.cardinals(w, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+            const auto extents = x.cardinals(w, x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+            if (owner && !owner->empty() && pid_t(owner->front()) == client && extents && extents->size() == 4)
+                return {double((*extents)[0]), double((*extents)[2])};
+        }
+        return {0, 0};
+    }
+
     std::unique_ptr<test::QtLineClient> line;
     pid_t client = -1;
 };
@@ -62,14 +75,15 @@ TEST_F(FocusedElementX11Test, TheFocusedElementFollowsTheFocusFromTheEditToTheBu
     ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", at(window->x + 380), at(window->y + 220), "click", "1"}), 0);
     FocusedElement focus;
     ASSERT_TRUE(focusReads(true, focus)) << "the line edit never read as the focused text input";
+    const RootPoint inside = frameOffset();
     EXPECT_EQ(focus.frame->size(), (Size{300, 40}));
-    EXPECT_NEAR(focus.frame->x, window->x + 50, 1);
-    EXPECT_NEAR(focus.frame->y, window->y + 80, 1);
+    EXPECT_NEAR(focus.frame->x, window->x + inside.x + 50, 1);
+    EXPECT_NEAR(focus.frame->y, window->y + inside.y + 80, 1);
 
     ASSERT_EQ(test::run({"xdotool", "key", "Tab"}), 0);
     ASSERT_TRUE(focusReads(false, focus)) << "the button never read as the focused element";
     EXPECT_EQ(focus.frame->size(), (Size{120, 40}));
-    EXPECT_NEAR(focus.frame->y, window->y + 140, 1);
+    EXPECT_NEAR(focus.frame->y, window->y + inside.y + 140, 1);
 
     ASSERT_EQ(test::run({"xdotool", "key", "shift+Tab"}), 0);
     ASSERT_TRUE(focusReads(true, focus)) << "back in the edit";

@@ -40,7 +40,9 @@ struct LinuxDesktopBackend {
     std::uint32_t addClient(const WindowRect& bounds, Color color) {
         auto channel = [](double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
         const std::uint32_t rgb = channel(color.red) << 16 | channel(color.green) << 8 | channel(color.blue);
-        auto client = std::make_unique<TestClient>(rgb, desk.connection().serverToRoot(bounds), "conformance");
+        // Frameless, so that the window is its client on both backends; frames have tests of their own.
+        auto client =
+            std::make_unique<TestClient>(rgb, desk.connection().serverToRoot(bounds), "conformance", "frameless");
         const std::uint32_t number = client->window();
         clients[number] = std::move(client);
         // The window manager maps, places and focuses a new client in its own time: wait until it shows.

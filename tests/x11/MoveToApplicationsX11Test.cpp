@@ -34,8 +34,7 @@ public:
         if (test::run({"unshare", "--mount", "--propagation", "private", "sh", "-c", "mount --bind \"$0\" /opt",
                        scratch.path()}) != 0)
             GTEST_SKIP() << "mounting in a mount namespace is refused here";
-        testing::writeFixtureTree(source, {"1.0.0", "10"});
-        ASSERT_EQ(test::run({"strip", "--strip-debug", "-o", source + "/bin/nokto", ProgramRun::programPath()}), 0);
+        writeReleaseTree(source);
         fs::create_directories(opt);
         fs::create_directories(scratch / "tmp");
         fs::create_directories(home + "/.config/autostart");
@@ -50,6 +49,13 @@ public:
                        {"XDG_CACHE_HOME", home + "/.cache"},
                        {"XDG_DATA_HOME", home + "/.local/share"},
                        {"TMPDIR", scratch / "tmp"}};
+    }
+
+    // A release's own tree holding the built program, signed as the release build signs it.
+    static void writeReleaseTree(const std::string& tree) {
+        testing::writeFixtureTree(tree, {"1.0.0", "10"});
+        ASSERT_EQ(test::run({"strip", "--strip-debug", "-o", tree + "/bin/nokto", ProgramRun::programPath()}), 0);
+        testing::signTree(tree, testing::testMakerKeyPath());
     }
 
     // Starts the source copy in a mount namespace where `opt` stands at /opt (with `mountOptions` added).
@@ -177,6 +183,71 @@ TEST_F(MoveToApplicationsX11Test, AMovedCopyThatCannotStartIsRolledBackAndTheFai
     EXPECT_TRUE(fs::exists(source + "/bin/nokto"));
     EXPECT_TRUE(ProgramRun::stillRuns(sourcePid)) << "the source keeps running";
     ProgramRun::stop(sourcePid);
+}
+
+// A folder of the user's with the program's name at the destination is left exactly as it is: the moved
+// copy takes the free name beside it, and every one of the user's files is there byte for byte.
+TEST_F(MoveToApplicationsX11Test, AUserFolderOfTheSameNameAtTheDestinationIsKeptByteForByte) {
+    testing::writeFile(opt + "/Nokto/precious.txt", "my notes\n");
+    testing::writeFile(opt + "/Nokto/project/file.txt", std::string("\0\x01binary\xff", 10));
+    const auto before = testing::snapshotOf(opt + "/Nokto");
+    const pid_t sourcePid = startSource("");
+    ASSERT_GT(sourcePid, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return alertShown(); }, 15)) << "the offer did not show";
+    pressReturnOnAlert();
+
+    EXPECT_EQ(ProgramRun::exitStatus(sourcePid, 20), 0) << "the source did not quit";
+    pid_t moved = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (moved = movedPid()) != 0; }, 5));
+    EXPECT_TRUE(test::waitUntil([&] { return stagingFolders().empty(); }, 15));
+    test::keepScreenshot("move-beside-user-folder.png");
+    char exe[4096] = {};
+    ASSERT_GT(readlink(("/proc/" + std::to_string(moved) + "/exe").c_str(), exe, sizeof exe - 1), 0);
+    EXPECT_EQ(std::string(exe), "/opt/Nokto 2/bin/nokto");
+    EXPECT_EQ(testing::snapshotOf(opt + "/Nokto"), before) << "the user's folder is untouched";
+    EXPECT_EQ(testing::namesIn(opt), (std::vector<std::string>{"Nokto", "Nokto 2"}));
+    kill(moved, SIGTERM);
+    EXPECT_TRUE(test::waitUntil([&] { return kill(moved, 0) != 0; }, 10));
+}
+
+// A release unpacked flat into a folder with other files, and the home folder as the tree, are never
+// offered the move: the log says why and nothing anywhere moves.
+TEST_F(MoveToApplicationsX11Test, AFolderThatIsNotTheReleasesOwnIsNotMoved) {
+    struct Case {
+        const char* name;
+        std::string tree;
+        std::string why;
+    };
+    const std::string downloads = home + "/Downloads";
+    const std::vector<Case> cases{
+        {"flat into Downloads", downloads,
+         "the folder also holds files that are not part of Nokto, such as \"holiday.jpg\"."},
+        {"the home folder", home, "it is your home folder, not a folder of its own."},
+    };
+    fs::remove_all(source);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeReleaseTree(c.tree);
+        testing::writeFile(downloads + "/holiday.jpg", "photo");
+        source = c.tree;
+        const auto before = testing::snapshotOf(downloads);
+        const pid_t sourcePid = startSource("");
+        ASSERT_GT(sourcePid, 0);
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                return logged("move to Applications: not offered, Nokto can't be moved from " + c.tree + ": " + c.why,
+                              sourcePid);
+            },
+            15));
+        EXPECT_FALSE(alertShown());
+        test::keepScreenshot(std::string("move-not-offered-") + (c.tree == home ? "home" : "flat") + ".png");
+        EXPECT_TRUE(testing::namesIn(opt).empty());
+        EXPECT_FALSE(fs::exists(home + "/Applications"));
+        EXPECT_EQ(testing::snapshotOf(downloads), before);
+        ProgramRun::stop(sourcePid);
+        for (const char* entry : {"bin", "share", "app-info.json", "signature.json"})
+            fs::remove_all(c.tree + "/" + entry);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -172,11 +173,18 @@ TEST_F(NewsX11Test, InAgentModeTheReviewPillShowsOverTheAgentWindow) {
     ASSERT_TRUE(test::waitUntil([&] { return logged("news: badges"); }, 5)) << logText();
     agent.showBadge(4);
     ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 300) == red; }, 8)) << logText();
-    // The pill sits 12 pt below the window's top, centred: its green dot on the row through its middle.
+    // The pill sits 12 pt below the window's top (its frame's, as the lighting line gives it), centred: its green
+    // dot on the row through its middle, 29 px below that top.
+    const std::string lit = "news: lighting BadgeClient (";
+    const std::string text = logText();
+    const std::size_t at = text.find(lit);
+    ASSERT_NE(at, std::string::npos) << text;
+    int left = 0, top = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at + lit.size(), "%d, %d", &left, &top), 2) << text;
     const auto greenDot = [&] {
         const Image shot = test::screenshot(*connection);
         for (int x = 100; x < 400; ++x) {
-            const std::uint32_t c = test::rgbAt(shot, x, 149);
+            const std::uint32_t c = test::rgbAt(shot, x, top + 29);
             if (((c >> 8) & 0xFF) > 150 && (c >> 16) < 150)
                 return true;
         }

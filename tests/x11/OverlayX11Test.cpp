@@ -36,6 +36,7 @@ public:
     void showCursor() override { --hides; }
     bool isSecureInputEnabled() const override { return false; }
     bool isTrusted() const override { return true; }
+    bool isLeftButtonDown() const override { return false; }
 };
 
 class OverlayX11Test : public test::X11BackendFixture {

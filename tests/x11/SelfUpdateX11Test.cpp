@@ -80,6 +80,7 @@ TEST(SelfUpdateX11Test, TheLaunchCheckInstallsTheNewVersionInPlaceAndRelaunchesI
         {"XDG_STATE_HOME", state},
         {"XDG_CONFIG_HOME", scratch / "config"},
         {"XDG_CACHE_HOME", scratch / "cache"},
+        {"XDG_DATA_HOME", scratch / "data"},
         {"TMPDIR", scratch / "tmp"},
         {"NOKTO_TEST_UPDATE_CONNECT_TO", server.routeFor(host) + "," + server.routeFor("www." + host)},
         {"NOKTO_TEST_UPDATE_CA_FILE", server.caFile()},
@@ -111,8 +112,11 @@ TEST(SelfUpdateX11Test, TheLaunchCheckInstallsTheNewVersionInPlaceAndRelaunchesI
     fs::create_directories(shots);
     test::run({"import", "-window", "root", shots + "/self-update-relaunched.png"});
 
-    // Nothing of the update is left: beside the tree, and in the temporary folder.
+    // Nothing of the update is left: beside the tree, and in the temporary folder; the replaced tree is in
+    // the Trash with its info file.
     EXPECT_EQ(testing::namesIn(apps), std::vector<std::string>{"Nokto"});
+    EXPECT_NE(testing::readFile(scratch / "data/Trash/files/Nokto/app-info.json").find("\"1.0.0\""), std::string::npos);
+    EXPECT_NE(testing::readFile(scratch / "data/Trash/info/Nokto.trashinfo").find("Path="), std::string::npos);
     for (const std::string& name : testing::namesIn(scratch / "tmp"))
         EXPECT_EQ(name.rfind("nokto-update-", 0), std::string::npos) << name;
 

@@ -1,3 +1,4 @@
+#include "backends/linux/DisplayBusName.h"
 #include "backends/linux/SessionBusService.h"
 #include "common/Log.h"
 #include "support/x11/TemporaryFolder.h"
@@ -138,6 +139,58 @@ TEST_F(SessionBusServiceTest, TheNameHasOneHolderAndNobodyAnswersWithoutIt) {
     EXPECT_FALSE(sendOpenFromSecondCopy("nokto://settings"));
     SessionBusService next(record);
     EXPECT_TRUE(next.claim());
+}
+
+// busctl and d-feet show what the service offers: its method and the tool's signals.
+TEST_F(SessionBusServiceTest, IntrospectionListsTheMethodAndTheSignals) {
+    SessionBusService service(record);
+    ASSERT_TRUE(service.claim());
+    QProcess busctl;
+    busctl.start("busctl", {"--user", "introspect", "local.umbrafold", "/local/umbrafold"});
+    ASSERT_TRUE(waitUntil([&] { return busctl.state() == QProcess::NotRunning; }));
+    const std::string out = busctl.readAllStandardOutput().toStdString();
+    EXPECT_EQ(busctl.exitCode(), 0) << busctl.readAllStandardError().toStdString();
+    for (const char* member : {".Open", ".status", ".news", ".claude", ".Introspect"})
+        EXPECT_NE(out.find(member), std::string::npos) << member << "\n" << out;
+    EXPECT_NE(out.find("method"), std::string::npos) << out;
+    EXPECT_NE(out.find("signal"), std::string::npos) << out;
+}
+
+// Two copies on two displays share one session bus: each holds its display's name and takes the URLs sent
+// to it; the plain name stays the first copy's.
+TEST_F(SessionBusServiceTest, TwoDisplaysOnOneBusEachTakeTheirOwnURLs) {
+    EXPECT_EQ(displayBusName(":0"), "local.umbrafold.display__3a0");
+    EXPECT_EQ(displayBusName("host:10.0"), "local.umbrafold.display_host_3a10_2e0");
+    SessionBusService first(record);
+    ASSERT_TRUE(first.claim(":1"));
+    EXPECT_TRUE(first.holdsPlainName());
+    std::vector<std::string> secondOpened;
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "nokto-test-display-2");
+    {
+        SessionBusService second([&](const std::string& url) { secondOpened.push_back(url); }, other,
+                                 lookupAnswering(::getuid()));
+        ASSERT_TRUE(second.claim(":2"));
+        EXPECT_FALSE(second.holdsPlainName());
+        {
+            SessionBusService sameDisplay(record, other, lookupAnswering(::getuid()));
+            EXPECT_FALSE(sameDisplay.claim(":2")) << "one copy per display";
+        }
+
+        QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, clientName);
+        std::atomic<int> finished = 0;
+        std::thread caller([&] {
+            EXPECT_TRUE(SessionBusService::sendOpen("nokto://pin", 3.0, client, displayBusName(":2")));
+            EXPECT_TRUE(SessionBusService::sendOpen("nokto://away", 3.0, client, displayBusName(":1")));
+            EXPECT_TRUE(SessionBusService::sendOpen("nokto://dismiss", 3.0, client));
+            finished = 1;
+        });
+        waitUntil([&] { return finished.load() == 1; });
+        caller.join();
+        ASSERT_TRUE(waitUntil([&] { return opened.size() == 2 && secondOpened.size() == 1; }));
+        EXPECT_EQ(secondOpened, std::vector<std::string>{"nokto://pin"});
+        EXPECT_EQ(opened, (std::vector<std::string>{"nokto://away", "nokto://dismiss"}));
+    }
+    QDBusConnection::disconnectFromBus("nokto-test-display-2");
 }
 
 } // namespace

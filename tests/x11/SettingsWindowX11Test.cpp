@@ -157,6 +157,34 @@ TEST_F(SettingsWindowX11Test, SettingsOpenAboveTheBlackAndStayAfterAClientIsRais
     test::run({"import", "-window", "root", shots + "/settings-above-black-after-raise.png"});
 }
 
+// In Away, the first mode, with the black up and nothing touched: "nokto://settings" shows the window,
+// drawn, above the black.
+TEST_F(SettingsWindowX11Test, SettingsOpenedWhileBlackInAwayShowDrawnAboveTheBlack) {
+    TestClient client(red, {40, 60, 300, 700}, "client");
+    ASSERT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(*connection), 150, 300) == red; }));
+    pid = test::ProgramRun::spawn({});
+    ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+    bool blackUp = false;
+    for (int attempt = 0; attempt < 6 && !blackUp; ++attempt) {
+        ASSERT_EQ(open("nokto://blackout"), 0);
+        blackUp = test::waitUntil([&] { return test::rgbAt(test::screenshot(*connection), 150, 300) == black; }, 0.6);
+    }
+    ASSERT_TRUE(blackUp);
+
+    ASSERT_EQ(open("nokto://settings"), 0);
+    std::optional<std::pair<std::string, Geometry>> window;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = settingsWindow()).has_value(); }, 5));
+    const Geometry g = window->second;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const Image shot = test::screenshot(*connection);
+            return drawnPixelsInside(shot, g) > 200 && blackOutside(shot, g);
+        },
+        3))
+        << "the window is drawn and the black stays around it";
+    test::run({"import", "-window", "root", shots + "/settings-opened-while-black.png"});
+}
+
 TEST_F(SettingsWindowX11Test, CtrlPlusGrowsTheWindowOneStepAndCtrlWClosesIt) {
     pid = test::ProgramRun::spawn({});
     ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
@@ -219,7 +247,9 @@ TEST_F(SettingsWindowX11Test, TheTitleBandsButtonsMaximiseRestoreAndClose) {
 
 // The Going dark page as a user reaches it: a click on its sidebar row shows the effect slider, whose card in
 // focus plays its effect, above the chips and the detail panel.
-TEST_F(SettingsWindowX11Test, TheGoingDarkPageShowsTheEffectSlider) {
+// The focus card shows the effect sample: without a compositor nothing has started the shared renderer before,
+// so the sample is what asks for it (and draws on it where it runs, on the plain drawing where it does not).
+TEST_F(SettingsWindowX11Test, TheGoingDarkPageShowsTheEffectSampleOnTheSharedRenderer) {
     std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
         << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "eclipse", "settingsAdvanced": true})";
     pid = test::ProgramRun::spawn({});
@@ -244,7 +274,56 @@ TEST_F(SettingsWindowX11Test, TheGoingDarkPageShowsTheEffectSlider) {
         return drawn > 1500;
     };
     EXPECT_TRUE(test::waitUntil(cardDrawn, 5)) << "no effect card on the Going dark page";
+    EXPECT_TRUE(test::waitUntil([&] { return logged("FXGPU: "); }, 5)) << "the sample did not ask for the renderer";
     test::run({"import", "-window", "root", shots + "/settings-going-dark.png"});
+}
+
+// The Spanish Alerts page, whose texts run longest, in the window at its smallest (zoomed out to 85 %): the
+// page keeps inside the window, so the strip inside its right edge (within the page's margin) shows only the
+// night sky, no text and no card.
+TEST_F(SettingsWindowX11Test, TheSpanishAlertsPageFitsTheWindowAtItsSmallestSize) {
+    std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
+        << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant", "settingsAdvanced": true,)"
+        << R"( "wakeForMessages": true, "wakeForAgents": true})";
+    pid = test::ProgramRun::spawn({}, {{"LANGUAGE", "es"}, {"LC_ALL", "es_ES.UTF-8"}, {"LANG", "es_ES.UTF-8"}});
+    ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+    ASSERT_EQ(open("nokto://settings"), 0);
+    std::optional<std::pair<std::string, Geometry>> window;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = settingsWindow()).has_value(); }, 5));
+    ASSERT_EQ(window->second.width, 900) << "the Advanced layout on a 1280 x 800 screen";
+    // The sidebar's "Alerts" row, the one under "Going dark".
+    const Geometry atFull = window->second;
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(atFull.x + 60), std::to_string(atFull.y + 337),
+                         "click", "1"}),
+              0);
+    // Zoomed out two steps (90 %, then 85 %, the smallest).
+    ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", window->first}), 0);
+    for (int step = 0; step < 2; ++step)
+        ASSERT_EQ(test::run({"xdotool", "key", "--clearmodifiers", "ctrl+minus"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] {
+        window = settingsWindow();
+        return window && window->second.width == 765;
+    }, 3)) << (window ? window->second.width : 0);
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "5", "795"}), 0);
+    const Geometry g = window->second;
+    // Bright pixels (text, card rims) in the 12 pixels inside the window's right edge, below the title band.
+    const auto brightAtTheRight = [&](const Image& shot) {
+        int bright = 0;
+        for (int y = g.y + 60; y < g.y + g.height - 8; ++y)
+            for (int x = g.x + g.width - 15; x < g.x + g.width - 3; ++x) {
+                const std::uint32_t c = test::rgbAt(shot, x, y);
+                bright += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 70;
+            }
+        return bright;
+    };
+    std::optional<Image> shot;
+    EXPECT_TRUE(test::waitUntil([&] {
+        shot = test::screenshot(*connection);
+        return drawnPixelsInside(*shot, g) > 200;
+    }, 3));
+    test::run({"import", "-window", "root", shots + "/settings-spanish-alerts-smallest.png"});
+    ASSERT_TRUE(shot.has_value());
+    EXPECT_LE(brightAtTheRight(*shot), 12) << "the page reaches past the window's right edge";
 }
 
 } // namespace

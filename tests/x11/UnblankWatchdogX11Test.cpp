@@ -156,5 +156,26 @@ TEST_F(UnblankWatchdogX11Test, MotionLiftsTheBlackWhileTheMainThreadIsStuckAndTh
     EXPECT_TRUE(desktopShows());
 }
 
+// A warp (an absolute move from a remote desktop, say) brings no raw motion: the watchdog finds it by looking
+// at the pointer.
+TEST_F(UnblankWatchdogX11Test, APointerWarpLiftsTheBlackWhileTheMainThreadIsStuck) {
+    TestClient first(red, {100, 120, 300, 200}, "first");
+    TestClient second(green, {600, 220, 300, 200}, "second");
+    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }));
+    startAndBlackOut();
+    freezeMainThread();
+
+    test::waitUntil([&] { return SteadyClock::now() - frozenAt > std::chrono::milliseconds(3200); }, 5);
+    ASSERT_TRUE(allBlack());
+    const auto moved = SteadyClock::now();
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "420", "310"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }, 1.5));
+    EXPECT_LE(SteadyClock::now() - moved, std::chrono::milliseconds(1500));
+    test::keepScreenshot("watchdog-lifted-by-warp-while-stuck.png");
+    stuck->release();
+    EXPECT_TRUE(test::waitUntil([&] { return logContains("watchdog: the program did not answer for "); }, 3))
+        << logText();
+}
+
 } // namespace
 } // namespace nokto

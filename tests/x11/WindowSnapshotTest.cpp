@@ -42,6 +42,14 @@ protected:
         return found;
     }
 
+    // A client's rectangle with the frame its window manager put around it: the window as the user sees it.
+    WindowRect asSeen(std::uint32_t client, WindowRect rect) {
+        const auto e = x->cardinals(client, x->atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+        if (!e || e->size() != 4)
+            return rect;
+        return {rect.x - (*e)[0], rect.y - (*e)[2], rect.width + (*e)[0] + (*e)[1], rect.height + (*e)[2] + (*e)[3]};
+    }
+
     Windows::Context context;
 };
 
@@ -54,8 +62,10 @@ TEST_F(WindowSnapshotTest, LiveSnapshotListsClientsFrontToBackWithPidsAndRectang
     ASSERT_TRUE(s.succeeded());
     const auto found = windowsOf(s, {red.window(), blue.window()});
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0], (WindowInfo{blue.window(), blue.pid(), "TestClient", {500, 300, 240, 160}, 0}));
-    EXPECT_EQ(found[1], (WindowInfo{red.window(), red.pid(), "TestClient", {100, 120, 300, 200}, 0}));
+    const WindowRect blueSeen = asSeen(blue.window(), {500, 300, 240, 160});
+    const WindowRect redSeen = asSeen(red.window(), {100, 120, 300, 200});
+    EXPECT_EQ(found[0], (WindowInfo{blue.window(), blue.pid(), "TestClient", blueSeen, 0}));
+    EXPECT_EQ(found[1], (WindowInfo{red.window(), red.pid(), "TestClient", redSeen, 0}));
     EXPECT_FALSE(s.systemCanvasActive);
     // Windows of other X clients may carry no pid, and then the stack is absent; when present it agrees.
     if (s.stack) {

@@ -83,6 +83,11 @@ int main(int argc, char** argv) {
         const std::uint32_t strut[] = {0, 0, kind == "dock-top" ? std::uint32_t(height) : 0u,
                                        kind == "dock-bottom" ? std::uint32_t(height) : 0u};
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
+    } else if (kind == "frameless") {
+        // Motif hints without decorations: the window manager draws no frame, so the window is its client.
+        const std::uint32_t motif[] = {2, 0, 0, 0, 0};
+        const xcb_atom_t motifHints = intern("_MOTIF_WM_HINTS");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, motifHints, motifHints, 32, 5, motif);
     } else if (kind != "normal" && kind != "override" && kind != "nopid" && kind != "letterbox") {
         std::string typeName = "_NET_WM_WINDOW_TYPE_";
         for (char ch : kind)

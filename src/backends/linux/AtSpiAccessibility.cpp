@@ -2,8 +2,10 @@
 // window, X11 for the windows themselves.
 //
 // Elements. An application element is a process id. Its "AXWindows" are the X11 client windows of that
-// process (_NET_CLIENT_LIST and _NET_WM_PID); a window's frame, title, position and raise come from X11,
-// and its children from the app's AT-SPI frame of the same title (or its only frame, or the one whose
+// process (_NET_CLIENT_LIST and _NET_WM_PID), its "AXChildren" the children of the process's AT-SPI
+// applications (empty when it registered none or shows nothing in them); a window's frame, title, position and
+// raise come from X11 (its position and size are the window as the user sees it, title bar included, as the
+// window list has it), and its children from the app's AT-SPI frame of the same title (or its only frame, or the one whose
 // extents match best). Everything below is an AT-SPI object (bus name and path). An application's
 // "AXFocusedUIElement" is the object of the process that last gained the keyboard focus, as the apps' focus
 // events told it (AtSpiFocusWatch); an app that sent none has no focused element.
@@ -31,6 +33,7 @@
 #include "backends/linux/AccessibilityStatusWatch.h"
 #include "backends/linux/AtSpiFocusWatch.h"
 
+#include "backends/linux/VisibleWindowRect.h"
 #include "backends/linux/XConnection.h"
 
 #include <dbus/dbus.h>
@@ -290,7 +293,8 @@ struct AtSpiAccessibility::State {
         utf8String = x.atom("UTF8_STRING");
         netRestackWindow = x.atom("_NET_RESTACK_WINDOW");
         netMoveResizeWindow = x.atom("_NET_MOVERESIZE_WINDOW");
-        netFrameExtents = x.atom("_NET_FRAME_EXTENTS");
+        netFrameExtents = x.atom(windowManagerFrameProperty);
+        gtkFrameExtents = x.atom(clientShadowProperty);
     }
     ~State() {
         if (bus) {
@@ -301,7 +305,8 @@ struct AtSpiAccessibility::State {
 
     XConnection& x;
     const AtSpiFocusWatch& focus;
-    xcb_atom_t netClientList, netWmPid, netWmName, utf8String, netRestackWindow, netMoveResizeWindow, netFrameExtents;
+    xcb_atom_t netClientList, netWmPid, netWmName, utf8String, netRestackWindow, netMoveResizeWindow, netFrameExtents,
+        gtkFrameExtents;
 
     std::mutex lock;
     DBusConnection* bus = nullptr;
@@ -476,7 +481,17 @@ struct AtSpiAccessibility::State {
         return out;
     }
 
+    // The window as the user sees it, as the window list gives its bounds, so the two match.
     std::optional<WindowRect> windowFrame(xcb_window_t w) {
+        const std::optional<WindowRect> client = clientRect(w);
+        if (!client)
+            return std::nullopt;
+        return x.rootToServer(visibleWindowRect(x.serverToRoot(*client), x.cardinals(w, netFrameExtents, XCB_ATOM_CARDINAL),
+                                                x.cardinals(w, gtkFrameExtents, XCB_ATOM_CARDINAL)));
+    }
+
+    // The client's own rectangle, as its toolkit tells it to the accessibility bus.
+    std::optional<WindowRect> clientRect(xcb_window_t w) {
         xcb_connection_t* c = x.raw();
         xcb_generic_error_t* error = nullptr;
         auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), &error);
@@ -514,7 +529,7 @@ struct AtSpiAccessibility::State {
         if (frames.empty())
             return std::nullopt;
         const std::string title = windowTitle(w);
-        const auto frame = windowFrame(w);
+        const auto frame = clientRect(w);
         std::optional<ObjectRef> best;
         double bestScore = 1e18;
         for (const ObjectRef& f : frames) {
@@ -537,17 +552,20 @@ struct AtSpiAccessibility::State {
         return best;
     }
 
-    // Asks the window manager to put the client rectangle of `w` at `origin`. The request places the frame
-    // (north-west gravity), so the frame's left and top extents come off; the client then reads back at
-    // the written origin.
+    // Asks the window manager to put the window of `w`, as the user sees it, at `origin`. The request
+    // places the frame (north-west gravity), which is that window but for the shadow a client drawing its
+    // own decorations keeps around it; the window then reads back at the written origin.
     bool moveWindow(xcb_window_t w, WindowPoint origin) {
-        if (!windowFrame(w))
+        const std::optional<WindowRect> client = clientRect(w);
+        if (!client)
             return false;
-        std::int32_t left = 0, top = 0;
-        if (const auto extents = x.cardinals(w, netFrameExtents, XCB_ATOM_CARDINAL); extents && extents->size() == 4) {
-            left = std::int32_t((*extents)[0]);
-            top = std::int32_t((*extents)[2]);
-        }
+        const RootRect outer = visibleWindowRect(RootRect{0, 0, client->width, client->height},
+                                                 x.cardinals(w, netFrameExtents, XCB_ATOM_CARDINAL), std::nullopt);
+        const RootRect shown = visibleWindowRect(RootRect{0, 0, client->width, client->height},
+                                                 x.cardinals(w, netFrameExtents, XCB_ATOM_CARDINAL),
+                                                 x.cardinals(w, gtkFrameExtents, XCB_ATOM_CARDINAL));
+        const std::int32_t left = std::int32_t(std::lround(shown.x - outer.x));
+        const std::int32_t top = std::int32_t(std::lround(shown.y - outer.y));
         const RootPoint root = x.serverToRoot(origin);
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
@@ -600,10 +618,31 @@ struct AtSpiAccessibility::State {
                 read.values.push_back(windows.front());
             else if (name == "AXFocusedUIElement")
                 read.values.push_back(focusedElement(pid, timeout));
-            else
+            else if (name == "AXChildren") {
+                bool timedOut = false;
+                std::vector<AXElement> children = accessibleChildren(pid, timeout, timedOut);
+                if (timedOut)
+                    return {AXStatus::cannotComplete, {}};
+                read.values.push_back(std::move(children));
+            } else
                 read.values.push_back(std::monostate{});
         }
         return read;
+    }
+
+    // The children of the process's own AT-SPI applications (its frames); none when the process shows no
+    // accessible object at all.
+    std::vector<AXElement> accessibleChildren(pid_t pid, Seconds timeout, bool& timedOut) {
+        std::vector<AXElement> children;
+        if (!connected())
+            return children;
+        for (const ObjectRef& app : appsOf(pid, timeout, timedOut)) {
+            auto replies = batch({methodCall(app, accessibleInterface, "GetChildren")}, timeout);
+            timedOut = timedOut || replies[0].timedOut;
+            for (const ObjectRef& c : replyObjects(replies[0]))
+                children.push_back(intern({Kind::object, pid, 0, c}));
+        }
+        return children;
     }
 
     AXRead readWindow(const ElementRef& e, const std::vector<std::string>& names, Seconds timeout) {

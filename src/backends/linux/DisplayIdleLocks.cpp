@@ -6,6 +6,8 @@
 // one lock.
 #include "backends/linux/DisplayIdleLocks.h"
 
+#include "backends/linux/MprisPlayers.h"
+
 #include <dbus/dbus.h>
 
 #include <algorithm>
@@ -87,6 +89,9 @@ struct DisplayIdleLocks::Monitor {
     std::map<CallKey, std::uint32_t> unInhibitCalls; // cookie to end
     std::string watchedOwner;                        // the name's owner whose replies are watched; "" for none
     std::optional<std::string> ownerMovedTo;         // a new owner told of, not watched yet
+
+    // The session bus's media players, followed on the main thread.
+    std::unique_ptr<MprisPlayers> players;
 
     mutable std::mutex lock;
     std::map<Key, Record> screenSaverLocks;
@@ -423,7 +428,9 @@ struct DisplayIdleLocks::Monitor {
 };
 
 DisplayIdleLocks::DisplayIdleLocks(std::function<void(bool)> suspendScreenSaver)
-    : m_monitor(std::make_unique<Monitor>()), m_suspendScreenSaver(std::move(suspendScreenSaver)) {}
+    : m_monitor(std::make_unique<Monitor>()), m_suspendScreenSaver(std::move(suspendScreenSaver)) {
+    m_monitor->players = std::make_unique<MprisPlayers>();
+}
 
 DisplayIdleLocks::~DisplayIdleLocks() {
     std::vector<std::uint32_t> ids;
@@ -435,7 +442,13 @@ DisplayIdleLocks::~DisplayIdleLocks() {
 
 bool DisplayIdleLocks::isMonitoring() const { return m_monitor->monitoring; }
 
-std::vector<DisplayIdleLock> DisplayIdleLocks::displayIdleLocks() { return m_monitor->locks(); }
+std::vector<DisplayIdleLock> DisplayIdleLocks::displayIdleLocks() {
+    std::vector<DisplayIdleLock> locks = m_monitor->locks();
+    // A player that plays keeps its picture on as an inhibitor does; many say so only on the bus.
+    for (pid_t pid : m_monitor->players->playingProcesses())
+        locks.push_back(DisplayIdleLock{pid, Value("PreventUserIdleDisplaySleep"), Value(), Value("media player playing")});
+    return locks;
+}
 
 std::optional<std::uint32_t> DisplayIdleLocks::hold(const std::string& name) {
     Held held;

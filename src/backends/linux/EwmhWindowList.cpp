@@ -1,5 +1,6 @@
 #include "backends/linux/EwmhWindowList.h"
 
+#include "backends/linux/VisibleWindowRect.h"
 #include "backends/linux/XReply.h"
 #include "common/LauncherPrograms.h"
 
@@ -25,7 +26,7 @@ struct PendingRecord {
     xcb_get_geometry_cookie_t geometry{};
     xcb_translate_coordinates_cookie_t position{};
     xcb_get_property_cookie_t pid{}, netName{}, name{}, windowClass{}, type{}, state{}, opacity{}, frameOpacity{},
-        level{}, strut{};
+        level{}, strut{}, frameExtents{}, shadowExtents{};
 };
 
 // A bar along the top of the desktop takes the menu strip's level, whatever program draws it.
@@ -46,6 +47,13 @@ std::optional<std::uint32_t> firstCardinal(const xcb_get_property_reply_t* reply
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply) < 4)
         return std::nullopt;
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+}
+
+std::optional<std::vector<std::uint32_t>> cardinalList(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_CARDINAL)
+        return std::nullopt;
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(reply) / 4);
 }
 
 std::vector<xcb_atom_t> atoms(const xcb_get_property_reply_t* reply) {
@@ -126,6 +134,8 @@ constexpr const char* readPropertyNames[] = {"_NET_WM_PID",
                                              "_NET_WM_STATE",
                                              "_NET_WM_WINDOW_OPACITY",
                                              "_NET_WM_STRUT",
+                                             windowManagerFrameProperty,
+                                             clientShadowProperty,
                                              panelLevelProperty,
                                              "_NET_CLIENT_LIST_STACKING",
                                              "_NET_SUPPORTING_WM_CHECK"};
@@ -168,6 +178,8 @@ public:
         m_opacity = m_x.atom("_NET_WM_WINDOW_OPACITY");
         m_level = m_x.atom(panelLevelProperty);
         m_strut = m_x.atom("_NET_WM_STRUT");
+        m_frameExtents = m_x.atom(windowManagerFrameProperty);
+        m_shadowExtents = m_x.atom(clientShadowProperty);
     }
 
     void request(PendingRecord& r) {
@@ -183,6 +195,8 @@ public:
         r.frameOpacity = m_x.requestProperty(r.frame, m_opacity, XCB_ATOM_CARDINAL, 1);
         r.level = m_x.requestProperty(r.client, m_level, XCB_ATOM_INTEGER, 1);
         r.strut = m_x.requestProperty(r.client, m_strut, XCB_ATOM_CARDINAL, 4);
+        r.frameExtents = m_x.requestProperty(r.client, m_frameExtents, XCB_ATOM_CARDINAL, 4);
+        r.shadowExtents = m_x.requestProperty(r.client, m_shadowExtents, XCB_ATOM_CARDINAL, 4);
     }
 
     // The record, or none for a window that vanished meanwhile or is part of the desktop.
@@ -199,6 +213,8 @@ public:
         auto frameOpacity = propertyReply(m_c, r.frameOpacity);
         auto level = propertyReply(m_c, r.level);
         auto strut = propertyReply(m_c, r.strut);
+        auto frameExtents = propertyReply(m_c, r.frameExtents);
+        auto shadowExtents = propertyReply(m_c, r.shadowExtents);
         if (!geometry || !position)
             return std::nullopt;
         const std::vector<xcb_atom_t> types = atoms(type.get());
@@ -249,8 +265,11 @@ public:
             layer = WindowLayers::floating;
         record[WindowKeys::layer] = Value(layer);
 
-        const RootRect root{double(position->dst_x), double(position->dst_y), double(geometry->width),
-                            double(geometry->height)};
+        // The window as the user sees it: what lights, covers or outlines it takes its title bar along.
+        const RootRect client{double(position->dst_x), double(position->dst_y), double(geometry->width),
+                              double(geometry->height)};
+        const RootRect root =
+            visibleWindowRect(client, cardinalList(frameExtents.get()), cardinalList(shadowExtents.get()));
         const WindowRect server = m_x.rootToServer(root);
         record[WindowKeys::bounds] = Value(Value::Object{{"x", Value(server.x)},
                                                          {"y", Value(server.y)},
@@ -279,7 +298,7 @@ private:
     XConnection& m_x;
     xcb_connection_t* m_c;
     xcb_atom_t m_utf8, m_typeDesktop, m_typeDock, m_stateAbove, m_pid, m_netName, m_type, m_state, m_opacity, m_level,
-        m_strut;
+        m_strut, m_frameExtents, m_shadowExtents;
     std::vector<xcb_atom_t> m_popUpTypes, m_panelTypes;
 };
 
@@ -533,14 +552,10 @@ int EwmhWindowList::restack(std::uint32_t windowNumber, std::uint32_t stackMode)
     if (!m_connection.isConnected())
         return restackUnsupported;
     xcb_connection_t* c = m_connection.raw();
-    // A window that is gone answers with the server's error, which the caller logs.
-    xcb_generic_error_t* error = nullptr;
-    free(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, windowNumber), &error));
-    if (error) {
-        const int code = error->error_code;
-        free(error);
-        return code;
-    }
+    // A window that is gone answers the attributes request with the server's error, which the caller logs.
+    // The request to the window manager goes out behind it at once, so the whole costs one round trip; a
+    // message about a gone window is ignored by the window manager.
+    const xcb_get_window_attributes_cookie_t exists = xcb_get_window_attributes(c, windowNumber);
     // Source 2: a pager-like tool asks, which window managers honour; no sibling, the given detail. The
     // focus stays where it is, unlike an activation.
     xcb_client_message_event_t message{};
@@ -551,10 +566,12 @@ int EwmhWindowList::restack(std::uint32_t windowNumber, std::uint32_t stackMode)
     message.data.data32[0] = 2;
     message.data.data32[1] = XCB_WINDOW_NONE;
     message.data.data32[2] = stackMode;
-    error = xcb_request_check(
-        c, xcb_send_event_checked(c, 0, m_connection.root(),
-                                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                                  reinterpret_cast<const char*>(&message)));
+    // Sent to the root window, which always exists: nothing to wait for.
+    xcb_send_event(c, 0, m_connection.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    xcb_generic_error_t* error = nullptr;
+    free(xcb_get_window_attributes_reply(c, exists, &error));
     if (error) {
         const int code = error->error_code;
         free(error);
@@ -566,6 +583,27 @@ int EwmhWindowList::restack(std::uint32_t windowNumber, std::uint32_t stackMode)
 int EwmhWindowList::restackAbove(std::uint32_t windowNumber) { return restack(windowNumber, XCB_STACK_MODE_ABOVE); }
 
 int EwmhWindowList::restackBelow(std::uint32_t windowNumber) { return restack(windowNumber, XCB_STACK_MODE_BELOW); }
+
+bool EwmhWindowList::clientTakesPoint(xcb_window_t client, RootPoint point) {
+    xcb_connection_t* c = m_connection.raw();
+    const auto at = xcb_translate_coordinates(c, m_connection.root(), client, std::int16_t(point.x), std::int16_t(point.y));
+    const auto size = xcb_get_geometry(c, client);
+    const auto shadow = m_connection.requestProperty(client, m_connection.atom(clientShadowProperty), XCB_ATOM_CARDINAL, 4);
+    auto inClient = own(xcb_translate_coordinates_reply(c, at, nullptr));
+    auto geometry = own(xcb_get_geometry_reply(c, size, nullptr));
+    auto shadowReply = propertyReply(c, shadow);
+    if (!inClient || !geometry)
+        return false; // gone meanwhile
+    const RootRect clientRect{0, 0, double(geometry->width), double(geometry->height)};
+    const RootPoint local{double(inClient->dst_x), double(inClient->dst_y)};
+    if (!clientRect.contains(local))
+        return true; // on the window manager's frame: its title bar and borders are the window's too
+    // The shadow a client draws around its own decorations is not the window: a click there passes on.
+    if (!visibleWindowRect(clientRect, std::nullopt, cardinalList(shadowReply.get())).contains(local))
+        return false;
+    // A client that lets input through its own window passes the click on, whatever its frame does.
+    return inputRegionHolds(c, client, inClient->dst_x, inClient->dst_y);
+}
 
 std::optional<std::uint32_t> EwmhWindowList::windowNumberAt(WindowPoint point, std::uint32_t below) {
     if (!m_connection.isConnected() || !m_connection.shapeEventBase())
@@ -624,14 +662,8 @@ std::optional<std::uint32_t> EwmhWindowList::windowNumberAt(WindowPoint point, s
             continue;
         if (!inputRegionHolds(c, children[i], x, y))
             continue;
-        if (client != children[i]) {
-            // A client that lets input through its own window passes the click on, whatever its frame does.
-            auto inClient = own(xcb_translate_coordinates_reply(
-                c, xcb_translate_coordinates(c, root, client, std::int16_t(std::floor(rootX)), std::int16_t(std::floor(rootY))),
-                nullptr));
-            if (inClient && !inputRegionHolds(c, client, inClient->dst_x, inClient->dst_y))
-                continue;
-        }
+        if (!clientTakesPoint(client, RootPoint{std::floor(rootX), std::floor(rootY)}))
+            continue;
         found = client;
     }
     return found;

@@ -18,8 +18,9 @@ inline constexpr const char* panelLevelProperty = "_NOKTO_PANEL_LEVEL";
 //
 // With a window manager the clients come from the EWMH client list and are ordered by their frames' true
 // stacking among the root's children, with override-redirect windows (menus, tool tips, our panels) in
-// their place. Without one, the root's viewable children are the windows. Bounds are each client's own
-// rectangle (not its frame) in window-server coordinates.
+// their place. Without one, the root's viewable children are the windows. Bounds are each window as the
+// user sees it, in window-server coordinates: the client with its window manager's frame (title bar and
+// borders), without the shadow of a client that draws its own decorations.
 //
 // Layers, from the window's EWMH type and state:
 //   desktop                                   left out
@@ -49,7 +50,7 @@ public:
     // (`CompositeWindowCapture`). X11 has no capture permission and no HDR: always allowed, never HDR.
     std::optional<WindowImage> windowImage(std::uint32_t windowNumber, const WindowRect& area) override;
     // Hit test by the windows' input shapes: a window whose input region leaves the point out lets it pass.
-    // The frame of a managed client takes the point only when the client's own window does too.
+    // Inside the client, the client's own input region decides; its frame's title bar and borders take the point.
     std::optional<std::uint32_t> windowNumberAt(WindowPoint point, std::uint32_t below) override;
     int restackAbove(std::uint32_t windowNumber) override;
     int restackBelow(std::uint32_t windowNumber) override;
@@ -78,6 +79,9 @@ private:
     bool readStructure();
     Value assembleList();
     int restack(std::uint32_t windowNumber, std::uint32_t stackMode);
+    // Whether a client takes a point its top-level window holds: on the frame's decorations it does; inside
+    // the client, where the client's input region holds the point outside the shadow it may draw.
+    bool clientTakesPoint(xcb_window_t client, RootPoint point);
     void watch(xcb_window_t window, std::uint32_t currentMask);
 
     XConnection& m_connection;

@@ -1,6 +1,7 @@
 #include "backends/linux/SessionBusService.h"
 
 #include "backends/linux/BusMessageLimit.h"
+#include "backends/linux/DisplayBusName.h"
 #include "common/Log.h"
 #include "common/ProductInfo.h"
 
@@ -23,6 +24,26 @@ const QString serviceName = QString::fromLatin1(ProductInfo::bundleIdentifier);
 const QString objectPath = QStringLiteral("/local/umbrafold");
 const QString interfaceName = QString::fromLatin1(ProductInfo::bundleIdentifier);
 const QString openMethod = QStringLiteral("Open");
+const QString introspectableInterface = QStringLiteral("org.freedesktop.DBus.Introspectable");
+
+// The object as `Introspect` describes it: the method a later copy calls and the signals the tool sends on the
+// same path and interface (one string, the payload).
+const QString introspection = QStringLiteral(
+    "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+    " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n"
+    "<node>\n"
+    " <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+    "  <method name=\"Introspect\"><arg name=\"xml_data\" type=\"s\" direction=\"out\"/></method>\n"
+    " </interface>\n"
+    " <interface name=\"local.umbrafold\">\n"
+    "  <method name=\"Open\"><arg name=\"url\" type=\"s\" direction=\"in\"/></method>\n"
+    "  <signal name=\"status\"><arg name=\"payload\" type=\"s\"/></signal>\n"
+    "  <signal name=\"news\"><arg name=\"payload\" type=\"s\"/></signal>\n"
+    "  <signal name=\"claude\"><arg name=\"payload\" type=\"s\"/></signal>\n"
+    " </interface>\n"
+    "</node>\n");
+
+QString busName(const std::string& name) { return name.empty() ? serviceName : QString::fromStdString(name); }
 
 // Problems reach the log, where the user looks, and standard error.
 void logProblem(const std::string& what) {
@@ -38,17 +59,18 @@ public:
     Endpoint(OpenHandler onOpen, SenderUidLookup senderUid)
         : m_onOpen(std::move(onOpen)), m_senderUid(std::move(senderUid)), m_ownUid(::getuid()) {}
 
-    QString introspect(const QString&) const override {
-        return QStringLiteral("<interface name=\"%1\"><method name=\"%2\"><arg name=\"url\" type=\"s\" "
-                              "direction=\"in\"/></method></interface>")
-            .arg(interfaceName, openMethod);
-    }
+    QString introspect(const QString&) const override { return introspection; }
 
     // Refusals that need nothing but the message come first; the caller's user is asked of the bus without
     // waiting, and the call is answered when the bus has told.
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.type() != QDBusMessage::MethodCallMessage)
             return false;
+        if (message.member() == QStringLiteral("Introspect") &&
+            (message.interface().isEmpty() || message.interface() == introspectableInterface)) {
+            connection.send(message.createReply(QVariant(introspection)));
+            return true;
+        }
         const bool ourInterface = message.interface().isEmpty() || message.interface() == interfaceName;
         if (!ourInterface || message.member() != openMethod) {
             connection.send(message.createErrorReply(QDBusError::UnknownMethod,
@@ -104,11 +126,14 @@ SessionBusService::SessionBusService(OpenHandler onOpen, QDBusConnection bus, Se
 SessionBusService::~SessionBusService() {
     if (!m_claimed)
         return;
-    m_bus.unregisterService(serviceName);
+    if (m_plainName)
+        m_bus.unregisterService(serviceName);
+    if (!m_displayName.isEmpty())
+        m_bus.unregisterService(m_displayName);
     m_bus.unregisterObject(objectPath);
 }
 
-bool SessionBusService::claim() {
+bool SessionBusService::claim(const std::string& display) {
     if (m_claimed)
         return true;
     if (!m_bus.isConnected()) {
@@ -120,18 +145,32 @@ bool SessionBusService::claim() {
         logProblem("cannot serve " + objectPath.toStdString());
         return false;
     }
-    if (!m_bus.registerService(serviceName)) {
+    if (display.empty()) {
+        if (!m_bus.registerService(serviceName)) {
+            m_bus.unregisterObject(objectPath);
+            return false;
+        }
+        m_plainName = true;
+        m_claimed = true;
+        return true;
+    }
+    const QString own = QString::fromStdString(displayBusName(display));
+    if (!m_bus.registerService(own)) {
         m_bus.unregisterObject(objectPath);
         return false;
     }
+    m_displayName = own;
     m_claimed = true;
+    // The plain name stays with the copy that took it first, whatever its display.
+    m_plainName = m_bus.registerService(serviceName);
     return true;
 }
 
-bool SessionBusService::sendOpen(const std::string& url, Seconds timeout, QDBusConnection bus) {
+bool SessionBusService::sendOpen(const std::string& url, Seconds timeout, QDBusConnection bus,
+                                 const std::string& name) {
     if (!bus.isConnected())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, openMethod);
+    QDBusMessage call = QDBusMessage::createMethodCall(busName(name), objectPath, interfaceName, openMethod);
     call << QString::fromStdString(url);
     // Only a copy that already runs may answer; the bus must not start one.
     call.setAutoStartService(false);
@@ -139,10 +178,10 @@ bool SessionBusService::sendOpen(const std::string& url, Seconds timeout, QDBusC
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-std::optional<pid_t> SessionBusService::ownerPid(QDBusConnection bus) {
+std::optional<pid_t> SessionBusService::ownerPid(QDBusConnection bus, const std::string& name) {
     if (!bus.isConnected() || !bus.interface())
         return std::nullopt;
-    const QDBusReply<uint> reply = bus.interface()->servicePid(serviceName);
+    const QDBusReply<uint> reply = bus.interface()->servicePid(busName(name));
     if (!reply.isValid())
         return std::nullopt;
     return static_cast<pid_t>(reply.value());

@@ -20,9 +20,11 @@
 
 namespace nokto {
 
-// Holds the name "local.umbrafold" and serves the method Open(string url) on "/local/umbrafold", interface
-// "local.umbrafold". A call from a process of another user is refused; an accepted URL reaches the handler on
-// the main thread after the caller has its answer.
+// Holds the name of its display (`displayBusName`) and, when no other copy has it, the name "local.umbrafold",
+// and serves the method Open(string url) on "/local/umbrafold", interface "local.umbrafold", which also
+// carries the tool's signals; `org.freedesktop.DBus.Introspectable` describes both. A call from a process of
+// another user is refused; an accepted URL reaches the handler on the main thread after the caller has its
+// answer.
 class SessionBusService final {
 public:
     using OpenHandler = std::function<void(const std::string& url)>;
@@ -33,23 +35,31 @@ public:
     SessionBusService(const SessionBusService&) = delete;
     SessionBusService& operator=(const SessionBusService&) = delete;
 
-    // Takes the name and starts serving; false when another copy holds it or there is no bus.
-    bool claim();
+    // Takes the names and starts serving; false when another copy holds the name this copy must have (its
+    // display's; without a display, the plain one) or there is no bus. The plain name held by a copy on
+    // another display is left to it.
+    bool claim(const std::string& display = {});
     bool isClaimed() const { return m_claimed; }
+    // Whether this copy also holds the plain name.
+    bool holdsPlainName() const { return m_plainName; }
 
-    // Hands `url` to the copy that holds the name; true only when it took it within `timeout`.
+    // Hands `url` to the copy that holds `name` (by default the plain one); true only when it took it within
+    // `timeout`.
     static bool sendOpen(const std::string& url, Seconds timeout = 3.0,
-                         QDBusConnection bus = QDBusConnection::sessionBus());
+                         QDBusConnection bus = QDBusConnection::sessionBus(), const std::string& name = {});
 
-    // The process that holds the name, if any.
-    static std::optional<pid_t> ownerPid(QDBusConnection bus = QDBusConnection::sessionBus());
+    // The process that holds `name` (by default the plain one), if any.
+    static std::optional<pid_t> ownerPid(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                         const std::string& name = {});
 
 private:
     class Endpoint;
 
     QDBusConnection m_bus;
     std::unique_ptr<Endpoint> m_endpoint;
+    QString m_displayName; // empty when claimed without a display
     bool m_claimed = false;
+    bool m_plainName = false;
 };
 
 } // namespace nokto

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -60,6 +61,7 @@ public:
         m_signals = signalfd(-1, &quitSignals, SFD_CLOEXEC | SFD_NONBLOCK);
         m_quitRequests = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         m_stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         m_lastBeat.store(nowNanoseconds());
         connectToDisplay();
         m_thread = std::thread([this] { run(); });
@@ -70,12 +72,14 @@ public:
         m_thread.join();
         if (m_x)
             xcb_disconnect(m_x);
-        for (int descriptor : {m_signals, m_quitRequests, m_stop})
+        for (int descriptor : {m_signals, m_quitRequests, m_stop, m_wake})
             if (descriptor >= 0)
                 ::close(descriptor);
     }
 
     void beat() { m_lastBeat.store(nowNanoseconds(), std::memory_order_relaxed); }
+    // A panel was mapped: the watch looks at the pointer from now on, while one stays mapped.
+    void panelsShown() { signalEvent(m_wake); }
     int quitRequests() const { return m_quitRequests; }
     // How long the main thread had been stuck when the watchdog lifted the black; zero when it did not.
     std::chrono::milliseconds takeLift() { return std::chrono::milliseconds(m_liftedAfterMs.exchange(0)); }
@@ -107,27 +111,64 @@ private:
 
     void run() {
         while (true) {
-            pollfd descriptors[3] = {{m_stop, POLLIN, 0}, {m_signals, POLLIN, 0}, {-1, POLLIN, 0}};
+            pollfd descriptors[4] = {{m_stop, POLLIN, 0}, {m_signals, POLLIN, 0}, {m_wake, POLLIN, 0}, {-1, POLLIN, 0}};
             if (m_x && !xcb_connection_has_error(m_x))
-                descriptors[2].fd = xcb_get_file_descriptor(m_x);
-            if (::poll(descriptors, 3, pollTimeout()) < 0 && errno != EINTR)
+                descriptors[3].fd = xcb_get_file_descriptor(m_x);
+            if (::poll(descriptors, 4, pollTimeout()) < 0 && errno != EINTR)
                 return;
             if (descriptors[0].revents)
                 return;
             if (descriptors[1].revents)
                 quitRequested();
             if (descriptors[2].revents)
+                drain(m_wake, sizeof(std::uint64_t));
+            if (descriptors[3].revents)
                 readInput();
+            watchPointer();
             if (m_quitDeadline && nowNanoseconds() >= *m_quitDeadline)
                 forceExit();
         }
     }
 
+    // While a panel is mapped the watch wakes when a beat would be late, and then every `pointerCheckMs` to
+    // look at the pointer; otherwise it sleeps until something comes.
     int pollTimeout() const {
-        if (!m_quitDeadline)
-            return -1;
-        const std::int64_t left = (*m_quitDeadline - nowNanoseconds()) / 1'000'000;
-        return static_cast<int>(std::clamp<std::int64_t>(left + 1, 0, 60'000));
+        std::int64_t timeout = -1;
+        if (!m_shown.empty()) {
+            const std::int64_t sinceBeatMs = (nowNanoseconds() - m_lastBeat.load(std::memory_order_relaxed)) / 1'000'000;
+            timeout = sinceBeatMs < beatLate.count() ? beatLate.count() - sinceBeatMs + 1 : pointerCheckMs;
+        }
+        if (m_quitDeadline) {
+            const std::int64_t left = (*m_quitDeadline - nowNanoseconds()) / 1'000'000;
+            const std::int64_t untilQuit = std::clamp<std::int64_t>(left + 1, 0, 60'000);
+            timeout = timeout < 0 ? untilQuit : std::min(timeout, untilQuit);
+        }
+        return static_cast<int>(timeout);
+    }
+
+    // A pointer that moved without any raw event is input too. Its place is taken once a beat is late and
+    // compared with at every later look; a main thread that beats again drops it.
+    void watchPointer() {
+        const std::int64_t sinceBeat = nowNanoseconds() - m_lastBeat.load(std::memory_order_relaxed);
+        if (m_shown.empty() || sinceBeat < std::chrono::nanoseconds(beatLate).count() || !m_x ||
+            xcb_connection_has_error(m_x)) {
+            m_pointerWhenLate.reset();
+            return;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
+        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(m_x, xcb_query_pointer(m_x, root), nullptr);
+        if (!reply)
+            return;
+        const std::pair<int, int> at{reply->root_x, reply->root_y};
+        free(reply);
+        if (!m_pointerWhenLate) {
+            m_pointerWhenLate = at;
+            return;
+        }
+        if (*m_pointerWhenLate == at)
+            return;
+        m_pointerWhenLate = at;
+        inputArrived();
     }
 
     void quitRequested() {
@@ -183,10 +224,17 @@ private:
         ::_exit(0);
     }
 
+    // How often the pointer is looked at while a panel is mapped, and how late a beat must be before it is
+    // (the heartbeat beats every 500 ms).
+    static constexpr std::int64_t pointerCheckMs = 250;
+    static constexpr std::chrono::milliseconds beatLate{1000};
+
     const ShownPanelWindows& m_shown;
     int m_signals = -1;
     int m_quitRequests = -1;
     int m_stop = -1;
+    int m_wake = -1;
+    std::optional<std::pair<int, int>> m_pointerWhenLate; // the watching thread's own
     xcb_connection_t* m_x = nullptr;
     std::optional<std::uint8_t> m_xinputOpcode;
     std::optional<std::int64_t> m_quitDeadline; // the watching thread's own
@@ -224,6 +272,7 @@ void UnblankWatchdog::attach(std::function<void()> onQuitRequested,
     });
     m_shown.setFirstShownHandler([this] {
         beat();
+        m_watcher->panelsShown();
         if (m_heartbeat && !m_heartbeat->isActive())
             m_heartbeat->start();
     });

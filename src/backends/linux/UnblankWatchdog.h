@@ -23,8 +23,10 @@ namespace nokto {
 
 // The watchdog has an X connection of its own and knows the ids of our mapped panels. It shares no lock with
 // the main thread: the main thread beats a heartbeat on its event loop, and the two exchange atomics only.
-// - When the heartbeat is older than `stuckAfter` while a panel is mapped and raw input arrives, it unmaps
-//   our panels; the main thread, once back, hears why through `attach`'s `onLifted`.
+// - When the heartbeat is older than `stuckAfter` while a panel is mapped and raw input arrives, or the pointer
+//   stands elsewhere than when the heartbeat stopped (a warp or an absolute move, which raw events may leave
+//   out), it unmaps our panels; the main thread, once back, hears why through `attach`'s `onLifted`. The
+//   pointer is looked at only while a panel is mapped and a beat is late.
 // - A first SIGTERM or SIGINT is handed to the main loop (`onQuitRequested`) to quit cleanly; when the
 //   process still runs `quitGrace` later, it unmaps our panels and exits with status 0.
 // It does nothing else.

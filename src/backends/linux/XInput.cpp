@@ -138,7 +138,28 @@ Point XInput::pointerLocation() const {
     if (!pointer)
         return {};
     notePointerAnswer(RootPoint{double(pointer->root_x), double(pointer->root_y)}, now);
+    noteButtonsAnswer(pointer->mask, now);
     return *m_pointerAnswer;
+}
+
+bool XInput::isLeftButtonDown() const {
+    if (!m_connection.isConnected())
+        return false;
+    const Seconds now = m_clock.uptime();
+    if (!(m_buttonsAnswer && now >= m_buttonsAnsweredAt && now - m_buttonsAnsweredAt < answerKept)) {
+        xcb_connection_t* c = m_connection.raw();
+        auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
+        if (!pointer)
+            return false;
+        notePointerAnswer(RootPoint{double(pointer->root_x), double(pointer->root_y)}, now);
+        noteButtonsAnswer(pointer->mask, now);
+    }
+    return (*m_buttonsAnswer & XCB_BUTTON_MASK_1) != 0;
+}
+
+void XInput::noteButtonsAnswer(std::uint16_t mask, Seconds at) const {
+    m_buttonsAnswer = mask;
+    m_buttonsAnsweredAt = at;
 }
 
 void XInput::notePointerAnswer(const RootPoint& position, Seconds at) const {
@@ -225,10 +246,8 @@ void XInput::followInputWithoutRawEvents() const {
     const Seconds longestGap = std::max(1.0, 2 * checkInterval);
     const Seconds previousCheck = m_followed.checkedAt;
     m_followed.checkedAt = now;
-    if (previousCheck < 0 || now - previousCheck > longestGap) {
+    if (previousCheck < 0 || now - previousCheck > longestGap)
         m_followed.pointer.reset();
-        m_followed.inputAt.reset();
-    }
     if (probePointer(now, previousCheck))
         return;
     xcb_connection_t* c = m_connection.raw();
@@ -252,6 +271,7 @@ void XInput::followInputWithoutRawEvents() const {
         if (auto reply = own(xcb_query_pointer_reply(c, pointerAsked, nullptr))) {
             pointer = RootPoint{double(reply->root_x), double(reply->root_y)};
             notePointerAnswer(*pointer, now);
+            noteButtonsAnswer(reply->mask, now);
         }
     }
     if (askIdle) {
@@ -267,7 +287,7 @@ void XInput::followInputWithoutRawEvents() const {
     // Resting again for as long as the alarm's pause: the alarm tells of the next input.
     if (m_inputAlarm && m_inputAlarm->isArmed() && idle && *idle >= m_inputAlarm->pause())
         m_followByAsking = false;
-    judgeFollowedInput(now, previousCheck, pointer, idle);
+    judgeFollowedInput(now, previousCheck, pointer);
 }
 
 bool XInput::probePointer(Seconds now, Seconds previousCheck) const {
@@ -307,7 +327,7 @@ void XInput::takeProbedPointer(Seconds now) const {
     const ProbedCheck check = *m_probedCheck;
     m_probedCheck.reset();
     // Judged as of the question: the server answered it then.
-    judgeFollowedInput(check.askedAt, check.previousCheck, pointer, std::nullopt);
+    judgeFollowedInput(check.askedAt, check.previousCheck, pointer);
 }
 
 void XInput::forgetProbedCheck() const {
@@ -316,8 +336,7 @@ void XInput::forgetProbedCheck() const {
     m_probedCheck.reset();
 }
 
-void XInput::judgeFollowedInput(Seconds now, Seconds previousCheck, const std::optional<RootPoint>& pointer,
-                                const std::optional<Seconds>& idle) const {
+void XInput::judgeFollowedInput(Seconds now, Seconds previousCheck, const std::optional<RootPoint>& pointer) const {
     auto latest = [&](std::initializer_list<InputEventType> types) {
         std::optional<Seconds> result;
         for (InputEventType type : types)
@@ -328,8 +347,6 @@ void XInput::judgeFollowedInput(Seconds now, Seconds previousCheck, const std::o
     const std::optional<Seconds> lastRawMotion =
         latest({InputEventType::mouseMoved, InputEventType::leftMouseDragged, InputEventType::rightMouseDragged,
                 InputEventType::otherMouseDragged});
-    const std::optional<Seconds> lastRaw = lastRawEvent();
-
     std::optional<InputEventType> found;
     bool moved = false;
     if (pointer) {
@@ -340,19 +357,9 @@ void XInput::judgeFollowedInput(Seconds now, Seconds previousCheck, const std::o
             found = InputEventType::mouseMoved;
         m_followed.pointer = position;
     }
-    if (idle) {
-        const Seconds inputAt = now - *idle;
-        const bool restarted = m_followed.inputAt && inputAt > *m_followed.inputAt + sameInput;
-        const bool explained = moved || (lastRaw && *lastRaw >= inputAt - sameInput);
-        if (!restarted || explained) {
-            m_followed.inputAt = inputAt;
-        } else if (now - inputAt >= sameInput) {
-            // Not fresh any more and still no raw event for it: input that only the counter saw, a key.
-            found = InputEventType::keyDown;
-            m_followed.inputAt = inputAt;
-        }
-        // A fresh restart without its raw event yet is looked at again on the next read.
-    }
+    // The idle counter restarting without a raw event is no input of the user's: a player keeping the
+    // screen on (a screen-saver reset), a display power change, the screen saver's suspension lifted, all
+    // restart it. Raw events tell of every key and button.
     if (found)
         countInputWithoutRawEvents(*found, now);
 }
@@ -369,7 +376,8 @@ void XInput::followNoticedInput() const {
     if (now - noticedAt < sameInput)
         return; // its raw event may still be on its way
     m_inputNoticedAt.reset();
-    // Input the raw events missed: a pointer that stands elsewhere than last answered moved, else a key.
+    // Input the raw events missed is a pointer that stands elsewhere than last answered. A counter that
+    // restarted with the pointer where it was is no one's input (a screen-saver reset and the like).
     xcb_connection_t* c = m_connection.raw();
     auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
     std::optional<RootPoint> position;
@@ -377,14 +385,14 @@ void XInput::followNoticedInput() const {
         position = RootPoint{double(pointer->root_x), double(pointer->root_y)};
     const bool moved = position && m_pointerBeforeInput && *position != *m_pointerBeforeInput;
     m_pointerBeforeInput = position;
-    countInputWithoutRawEvents(moved ? InputEventType::mouseMoved : InputEventType::keyDown, noticedAt);
+    if (moved)
+        countInputWithoutRawEvents(InputEventType::mouseMoved, noticedAt);
     // More of it without a pause raises no notice: it is followed by asking until it rests, from here. A
     // loose check still under way is older than this look and is dropped.
     forgetProbedCheck();
     m_followByAsking = true;
     m_followed.checkedAt = now;
     m_followed.pointer = position;
-    m_followed.inputAt = noticedAt;
 }
 
 std::optional<Seconds> XInput::lastRawEvent() const {

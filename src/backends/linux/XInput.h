@@ -22,15 +22,16 @@ class XKeyboardLayout;
 // grab and without taking anything from other programs; their arrival times are kept per event type.
 // Hot keys grab physical keys (platform/PhysicalKeys.h), so a chord stays on its key whatever the layout;
 // the server's detectable auto-repeat lets a held chord fire once.
-// Idle time falls back to the MIT-SCREEN-SAVER extension for types not seen since start. Input the server
-// gets without raw events is found whenever idle time is read: a pointer that moved without raw motion (a
-// warp, an absolute move some servers leave out of them) is a mouse move, found by looking at the pointer
-// (every tenth of a second while followed closely, as a step of the black asks for it anyway; about once
-// a second while followed loosely, and then dated when asked, up to a second late, with the answer taken a
-// step later from a `PointerProbe` so that no one waits for it); an idle counter that
-// restarted without any raw event (remote desktops, some tablets) a key, found by the server's idle-time
-// alarm (`XIdleAlarm`), whose notice that no raw event explains starts asking for the counter for as long
-// as such input goes on. Without the alarm the counter is asked at every read. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
+// Idle time falls back to the MIT-SCREEN-SAVER extension for types not seen since start, and only where
+// no raw events arrive at all is the server's idle counter the input: it also restarts when a player keeps
+// the screen on (a screen-saver reset), when the displays' power changes or the screen saver's suspension
+// ends, none of which is the user. Input the server gets without raw events is found whenever idle time
+// is read: a pointer that moved without raw motion (a warp, an absolute move some servers leave out of
+// them) is a mouse move, found by looking at the pointer (every tenth of a second while followed closely,
+// as a step of the black asks for it anyway; about once a second while followed loosely, and then dated
+// when asked, up to a second late, with the answer taken a step later from a `PointerProbe` so that no
+// one waits for it), and at once when the server's idle-time alarm (`XIdleAlarm`) tells of input that no
+// raw event explains; a restarted counter with the pointer in its place counts as nothing. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
 // has no secure keyboard mode and needs no permission to watch keys, so input is never secure and always
 // trusted.
 class XInput final : public Input {
@@ -59,6 +60,7 @@ public:
 
     bool isSecureInputEnabled() const override { return false; }
     bool isTrusted() const override { return true; }
+    bool isLeftButtonDown() const override;
 
     // Whether raw events are being received (XInput 2.1 or later answered).
     bool hasRawEvents() const { return m_rawEvents; }
@@ -80,7 +82,6 @@ private:
     struct Followed {
         Seconds checkedAt = -1;
         std::optional<RootPoint> pointer;
-        std::optional<Seconds> inputAt; // the last input as the screen saver's idle counter dates it
     };
 
     void handleEvent(const xcb_generic_event_t& event);
@@ -91,9 +92,8 @@ private:
     // Judges the probe's answer once it came (or gave up on it).
     void takeProbedPointer(Seconds now) const;
     void forgetProbedCheck() const;
-    // What the pointer and idle counter answered at one check says of input without raw events.
-    void judgeFollowedInput(Seconds now, Seconds previousCheck, const std::optional<RootPoint>& pointer,
-                            const std::optional<Seconds>& idle) const;
+    // What the pointer answered at one check says of input without raw events.
+    void judgeFollowedInput(Seconds now, Seconds previousCheck, const std::optional<RootPoint>& pointer) const;
     void followNoticedInput() const;
     void countInputWithoutRawEvents(InputEventType type, Seconds at) const;
     // Keeps a pointer answer for the rest of the step and as the place later input is compared with.
@@ -159,6 +159,10 @@ private:
     mutable std::optional<Point> m_pointerAnswer;
     mutable std::optional<RootPoint> m_pointerRootAnswer;
     mutable Seconds m_pointerAnsweredAt = 0;
+    // The buttons held at the pointer's last answer (the core protocol's key-and-button mask).
+    mutable std::optional<std::uint16_t> m_buttonsAnswer;
+    mutable Seconds m_buttonsAnsweredAt = 0;
+    void noteButtonsAnswer(std::uint16_t mask, Seconds at) const;
     SubscriptionId m_listener = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,5 +1,6 @@
 #include "backends/linux/XPanels.h"
 
+#include "backends/linux/OwnWindowMoves.h"
 #include "backends/linux/XReply.h"
 
 #include <QFont>
@@ -790,6 +791,12 @@ void XPanels::placeOwnWindow(std::uint32_t windowNumber, int level) {
     m_windowList.ownWindowsChanged();
     m_connection.flush();
     restoreOrder();
+}
+
+void XPanels::setOwnWindowMovedHandler(std::function<void(std::uint32_t)> handler) {
+    m_ownWindowMoves.reset();
+    if (handler)
+        m_ownWindowMoves = std::make_unique<OwnWindowMoves>(std::move(handler));
 }
 
 void XPanels::forgetOwnWindow(std::uint32_t windowNumber) {

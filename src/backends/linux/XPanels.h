@@ -31,6 +31,8 @@ namespace nokto {
 // window list and the order above treat it as a window of that layer: panels of a lower level stay below it.
 // The window manager is asked to keep it above ordinary windows (the EWMH "above" state, asked again each
 // time the window is shown), so raising another app's window does not cover it.
+class OwnWindowMoves;
+
 class XPanels final : public Panels {
 public:
     XPanels(XConnection& connection, RunLoop& runLoop, const Clock& clock, EwmhWindowList& windowList);
@@ -65,6 +67,7 @@ public:
 
     void placeOwnWindow(std::uint32_t windowNumber, int level) override;
     void forgetOwnWindow(std::uint32_t windowNumber) override;
+    void setOwnWindowMovedHandler(std::function<void(std::uint32_t)> handler) override;
 
     std::vector<PanelId> visiblePanels() const override;
     double textWidth(const std::string& text, double fontSize, FontWeight weight) const override;
@@ -84,6 +87,7 @@ public:
 
 private:
     enum class Placement { levelOrder, relative };
+    std::unique_ptr<OwnWindowMoves> m_ownWindowMoves;
 
     struct Fade {
         double from = 1;

@@ -65,6 +65,7 @@ void SimAccessibility::loadApp(pid_t pid, const nlohmann::json& fixture) {
     for (AXElement w : windows)
         m_nodes[appID - 1].children.push_back(w.id);
     m_nodes[appID - 1].attributes["AXWindows"] = windows;
+    m_nodes[appID - 1].attributes["AXChildren"] = windows;
     if (fixture.contains("enhancedUserInterface"))
         m_nodes[appID - 1].attributes["AXEnhancedUserInterface"] = jsonValue(fixture["enhancedUserInterface"]);
     if (!windows.empty())

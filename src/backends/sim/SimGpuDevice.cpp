@@ -79,9 +79,15 @@ std::vector<GpuFrameId> SimGpuDevice::pending() const {
 std::optional<GpuCompletion> SimGpuDevice::wait(GpuFrameId frame, std::optional<Seconds> timeout) {
     if (!m_pending.count(frame))
         return std::nullopt;
-    // A held frame never finishes by waiting; nor does one slower than the time allowed.
-    if (m_hold || (timeout && *timeout < m_latency))
+    // A held frame never finishes by waiting; nor does one slower than the time allowed. What the caller
+    // would have waited on a real device is kept for tests.
+    if (m_hold || (timeout && *timeout < m_latency)) {
+        if (timeout)
+            m_longestFruitlessWait = std::max(m_longestFruitlessWait, *timeout);
+        else
+            ++m_waitsWithoutEnd;
         return std::nullopt;
+    }
     return finish(frame, true);
 }
 

@@ -42,6 +42,10 @@ public:
     void complete(GpuFrameId frame, bool completed = true);
 
     const std::vector<Recorded>& frames() const { return m_frames; }
+    // Waits without a time-out on a frame that does not finish: on a real device each one hangs the caller.
+    int waitsWithoutEnd() const { return m_waitsWithoutEnd; }
+    // The longest time-out waited in vain on a frame that did not finish in it.
+    Seconds longestFruitlessWait() const { return m_longestFruitlessWait; }
     std::vector<GpuFrameId> pending() const;
     std::size_t liveTargets() const { return m_targets.size(); }
     int starts() const { return m_starts; }
@@ -88,6 +92,8 @@ private:
     WorkerThread* currentWorker() const;
 
     RunLoop& m_runLoop;
+    int m_waitsWithoutEnd = 0;
+    Seconds m_longestFruitlessWait = 0;
     bool m_available = false;
     Seconds m_latency = 0.004;
     double m_gpuMilliseconds = 2.0;

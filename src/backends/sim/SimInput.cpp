@@ -115,6 +115,8 @@ void SimInput::pressKey(std::uint16_t keyCode, std::uint32_t modifiers) {
 void SimInput::injectEvent(InputEvent event, EventRoute route) {
     event.timestamp = m_clock.uptime();
     m_lastEvent[event.type] = event.timestamp;
+    if (event.type == InputEventType::leftMouseDown || event.type == InputEventType::leftMouseUp)
+        m_leftButtonDown = event.type == InputEventType::leftMouseDown;
     if (isKeyEvent(event.type) && m_secureInput)
         return;
     if (event.type == InputEventType::keyDown) {

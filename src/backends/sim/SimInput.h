@@ -44,6 +44,7 @@ public:
     void showCursor() override { --m_cursorBalance; }
     bool isSecureInputEnabled() const override { return m_secureInput; }
     bool isTrusted() const override { return m_trusted; }
+    bool isLeftButtonDown() const override { return m_leftButtonDown; }
 
     // Moves the pointer and sends a mouse-moved event to other apps.
     void movePointer(Point screenPoint);
@@ -61,6 +62,8 @@ public:
 
     void setSecureInput(bool on) { m_secureInput = on; }
     void setTrusted(bool trusted) { m_trusted = trusted; }
+    // The left button's state without an event, as when a release reaches no monitor.
+    void setLeftButtonDown(bool down) { m_leftButtonDown = down; }
     // When off, no monitor or key tap can be added (they answer none); existing ones keep working.
     void setMonitorsAvailable(bool available) { m_monitorsAvailable = available; }
     // When off, idle ages cannot be read (they answer none).
@@ -105,6 +108,7 @@ private:
     int m_cursorBalance = 0;
     bool m_secureInput = false;
     bool m_trusted = true;
+    bool m_leftButtonDown = false;
     bool m_monitorsAvailable = true;
     bool m_idleReadable = true;
     InputFollowing m_following = InputFollowing::closely;

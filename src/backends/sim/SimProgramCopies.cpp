@@ -1,5 +1,8 @@
 #include "backends/sim/SimProgramCopies.h"
 
+#include <cstdio>
+#include <filesystem>
+
 namespace nokto {
 
 std::vector<ProgramProcess> SimProgramCopies::runningCopies() const {
@@ -29,7 +32,12 @@ std::variant<pid_t, std::string> SimProgramCopies::start(const std::string& exec
 
 bool SimProgramCopies::moveToTrash(const std::string& path) {
     m_trashed.push_back(path);
-    return true;
+    if (m_trashFolder.empty())
+        return true;
+    std::error_code ignored;
+    std::filesystem::create_directories(m_trashFolder, ignored);
+    const std::string target = m_trashFolder + "/" + std::filesystem::path(path).filename().string();
+    return std::rename(path.c_str(), target.c_str()) == 0;
 }
 
 void SimProgramCopies::addProcess(pid_t pid, std::string executable, bool countsAsCopy) {

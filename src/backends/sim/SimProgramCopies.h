@@ -36,6 +36,8 @@ public:
     const std::vector<Started>& started() const { return m_started; }
     const std::vector<std::string>& trashed() const { return m_trashed; }
     void setReadOnlyVolume(std::optional<bool> readOnly) { m_readOnly = readOnly; }
+    // When set, a trashed item really moves into this folder (under its own name), as a Trash would take it.
+    void setTrashFolder(std::string folder) { m_trashFolder = std::move(folder); }
 
 private:
     struct Entry {
@@ -48,6 +50,7 @@ private:
     std::vector<Started> m_started;
     std::vector<std::string> m_trashed;
     StartHandler m_onStart;
+    std::string m_trashFolder;
     std::optional<bool> m_readOnly = false;
     pid_t m_nextPid = 7000;
 };

@@ -362,6 +362,11 @@ std::uint32_t SimWindowServer::addWindow(const SimWindowSpec& spec) {
     return number;
 }
 
+void SimWindowServer::addWindowNumbered(std::uint32_t number, const SimWindowSpec& spec) {
+    m_windows.insert_or_assign(number, ForeignWindow{spec, {}, {}});
+    stackAtFront(number);
+}
+
 const SimWindowSpec* SimWindowServer::window(std::uint32_t number) const {
     auto it = m_windows.find(number);
     return it == m_windows.end() ? nullptr : &it->second.spec;
@@ -369,8 +374,18 @@ const SimWindowSpec* SimWindowServer::window(std::uint32_t number) const {
 
 void SimWindowServer::moveWindow(std::uint32_t number, const WindowRect& bounds) {
     ++m_changes;
-    if (auto it = m_windows.find(number); it != m_windows.end())
-        it->second.spec.bounds = bounds;
+    const auto it = m_windows.find(number);
+    if (it == m_windows.end())
+        return;
+    const bool moved = !(it->second.spec.bounds == bounds);
+    it->second.spec.bounds = bounds;
+    if (!moved || !m_ownPid || it->second.spec.pid != m_ownPid())
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    m_runLoop.post([this, alive, number] {
+        if (!alive.expired() && *alive.lock() && m_ownWindowMoved)
+            m_ownWindowMoved(number);
+    });
 }
 
 void SimWindowServer::setWindowAlpha(std::uint32_t number, double alpha) {

@@ -127,9 +127,15 @@ public:
     void placeOwnWindow(std::uint32_t windowNumber, int level) override;
     void forgetOwnWindow(std::uint32_t windowNumber) override;
     bool isOwnWindow(std::uint32_t windowNumber) const { return m_ownWindowLayers.count(windowNumber) > 0; }
+    // Moving a window of our own process tells the handler, on the run loop, as the desktop does.
+    void setOwnWindowMovedHandler(std::function<void(std::uint32_t)> handler) override {
+        m_ownWindowMoved = std::move(handler);
+    }
 
-    // Other apps' windows. Numbers are shared with our panels and never reused.
+    // Other apps' windows. Numbers are shared with our panels and never reused by `addWindow`.
     std::uint32_t addWindow(const SimWindowSpec& spec);
+    // A window given a number that an earlier, closed window had, as the X server hands numbers out again.
+    void addWindowNumbered(std::uint32_t number, const SimWindowSpec& spec);
     const SimWindowSpec* window(std::uint32_t number) const;
     void moveWindow(std::uint32_t number, const WindowRect& bounds);
     void setWindowAlpha(std::uint32_t number, double alpha);
@@ -237,6 +243,7 @@ private:
     std::map<std::uint32_t, RawRecord> m_raw;
     std::map<PanelId, SimPanel> m_panels;
     std::map<std::uint32_t, PanelId> m_panelByNumber;
+    std::function<void(std::uint32_t)> m_ownWindowMoved;
     std::map<std::uint32_t, int> m_ownWindowLayers; // our own windows placed at a level, with their former layer
     std::map<PanelId, Fade> m_fades;
     std::uint64_t m_changes = 0;

@@ -31,7 +31,7 @@ WallTime wallNow() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0
 
 } // namespace
 
-EffectSampleView::EffectSampleView(ProgramGpuEffects& gpu, QWidget* parent) : QWidget(parent), m_gpu(gpu) {
+EffectSampleView::EffectSampleView(ProgramGpuEffects* gpu, QWidget* parent) : QWidget(parent), m_gpu(gpu) {
     m_timeline.setTimerType(Qt::PreciseTimer);
     connect(&m_timeline, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     apply();
@@ -57,8 +57,7 @@ void EffectSampleView::dropGpuView() {
 
 void EffectSampleView::apply() {
     // Fade is drawn on the canvas, but the renderer is made on this path too, ready for the next effect.
-    const bool renderer = m_gpu.shared() != nullptr;
-    m_content = m_sample.content(renderer);
+    m_content = m_sample.content(rendererRuns());
     const double rate = targetFPS();
     if (m_content == EffectSample::Content::gpuView) {
         m_timeline.stop();
@@ -66,7 +65,7 @@ void EffectSampleView::apply() {
         if (m_gpuView && std::fabs(m_gpuViewRate - rate) > 0.0001)
             dropGpuView();
         if (!m_gpuView) {
-            m_gpuView = new GpuEffectSampleView(m_gpu, this);
+            m_gpuView = new GpuEffectSampleView(*m_gpu, this);
             m_gpuView->setGeometry(rect());
             m_gpuViewRate = rate;
             m_gpuView->show();
@@ -102,7 +101,8 @@ void EffectSampleView::paintEvent(QPaintEvent*) {
     {
         Canvas canvas(image);
         canvas.scaleBy(u);
-        EffectSample::drawFrame(canvas, m_sample.effect, width(), height(), time, m_sample.speed, m_gpu.shared());
+        EffectSample::drawFrame(canvas, m_sample.effect, width(), height(), time, m_sample.speed,
+                                rendererRuns() ? m_gpu->shared() : nullptr);
     }
     QImage picture(image.width, image.height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < image.height; ++y)

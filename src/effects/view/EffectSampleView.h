@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/EffectSample.h"
+#include "effects/ProgramGpuEffects.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -8,15 +9,15 @@
 namespace nokto {
 
 class GpuEffectSampleView;
-class ProgramGpuEffects;
 
 // The effect sample as the settings window shows it, 1.6 times wider than high with rounded corners: a
 // still (frozen at a time, or paused at the effect's still time), the GPU sample view for a running effect
 // with figures when the renderer exists, or otherwise a canvas redrawn in whole frames of the sample's rate.
 // The settings window hands it the sample's values, the frame-rate setting and its screen's maximum rate.
+// Without the program's GPU effects (`gpu` null) it always takes the plain drawing.
 class EffectSampleView final : public QWidget {
 public:
-    explicit EffectSampleView(ProgramGpuEffects& gpu, QWidget* parent = nullptr);
+    explicit EffectSampleView(ProgramGpuEffects* gpu, QWidget* parent = nullptr);
 
     void setSample(const EffectSample& sample);
     const EffectSample& sample() const { return m_sample; }
@@ -35,8 +36,9 @@ protected:
 private:
     void apply();
     void dropGpuView();
+    bool rendererRuns() const { return m_gpu && m_gpu->runs(); }
 
-    ProgramGpuEffects& m_gpu;
+    ProgramGpuEffects* m_gpu;
     EffectSample m_sample;
     EffectSample::Content m_content = EffectSample::Content::canvas;
     GpuEffectSampleView* m_gpuView = nullptr;

@@ -1,17 +1,19 @@
 #include "films/view/EffectPreviewStage.h"
 
 #include "common/Localization.h"
-#include "effects/Canvas.h"
+#include "effects/view/EffectSampleView.h"
 #include "films/PreviewPlayback.h"
-#include "films/view/FilmDeskCache.h"
 #include "films/view/FilmKit.h"
 #include "ui/BlurCache.h"
 #include "ui/Localizable.h"
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
 
+#include <QDateTime>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QRegion>
 
 #include <cmath>
 
@@ -34,15 +36,35 @@ double drawPill(QPainter& p, const QString& text, const QFont& font, const QColo
     return width;
 }
 
+// The layer above the sample, taking no clicks: a click on the card reaches the card's button.
+class StageOverlay final : public KitView {
+public:
+    explicit StageOverlay(EffectPreviewStage& stage) : KitView(&stage), m_stage(stage) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paint(QPainter& p, const QSizeF& size) override { m_stage.paintOverlay(p, size); }
+
+private:
+    EffectPreviewStage& m_stage;
+};
+
+WallTime wallNow() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+
 } // namespace
 
-EffectPreviewStage::EffectPreviewStage(PreviewPlayback& playback, WakeEffect effect, double speed, QWidget* parent)
+EffectPreviewStage::EffectPreviewStage(PreviewPlayback& playback, WakeEffect effect, double speed,
+                                       ProgramGpuEffects* gpu, QWidget* parent)
     : KitView(parent), m_playback(playback), m_effect(effect), m_key(rawValue(effect)), m_speed(speed),
       m_epoch(std::nullopt, playback.now()) {
     m_epoch = EffectPreviewEpoch(playDate(), m_playback.now());
     m_lastPlay = playDate();
+    m_sample = new EffectSampleView(gpu, this);
+    m_sample->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_overlay = new StageOverlay(*this);
     m_subscription = m_playback.onPlayingChange([this] { playsChanged(); });
-    connect(&m_frames, &QTimer::timeout, this, [this] { update(); });
+    connect(&m_frames, &QTimer::timeout, m_overlay, qOverload<>(&QWidget::update));
     refresh();
 }
 
@@ -50,7 +72,7 @@ EffectPreviewStage::~EffectPreviewStage() { m_playback.unsubscribe(m_subscriptio
 
 void EffectPreviewStage::setSpeed(double speed) {
     m_speed = speed;
-    update();
+    refresh();
 }
 
 void EffectPreviewStage::setActiveSlide(bool active) {
@@ -62,14 +84,29 @@ void EffectPreviewStage::setActiveSlide(bool active) {
 
 void EffectPreviewStage::setChosen(bool chosen) {
     m_chosen = chosen;
-    update();
+    m_overlay->update();
 }
 
 void EffectPreviewStage::setCardOpacity(double opacity) {
     if (opacity == m_cardOpacity)
         return;
     m_cardOpacity = opacity;
-    update();
+    applyCardOpacity();
+}
+
+void EffectPreviewStage::applyCardOpacity() {
+    for (QWidget* layer : {static_cast<QWidget*>(m_sample), static_cast<QWidget*>(m_overlay)}) {
+        if (m_cardOpacity >= 1) {
+            layer->setGraphicsEffect(nullptr);
+            continue;
+        }
+        auto* faded = dynamic_cast<QGraphicsOpacityEffect*>(layer->graphicsEffect());
+        if (!faded) {
+            faded = new QGraphicsOpacityEffect(layer);
+            layer->setGraphicsEffect(faded);
+        }
+        faded->setOpacity(m_cardOpacity);
+    }
 }
 
 void EffectPreviewStage::setWindowShown(bool shown) {
@@ -129,53 +166,59 @@ std::string EffectPreviewStage::hudCaption() const {
 }
 
 void EffectPreviewStage::refresh() {
+    const std::optional<Seconds> origin = runOrigin();
+    if (origin != m_sampleOrigin) {
+        m_sampleOrigin = origin;
+        if (origin)
+            m_sampleStart = wallNow() - (m_playback.now() - *origin);
+    }
     if (isRunning() && !m_frames.isActive())
         m_frames.start(int(std::round(1000.0 / showcaseFrameRate(environment().motionFPS))));
     else if (!isRunning())
         m_frames.stop();
-    update();
+    m_sample->setSample(sampleNow());
+    m_overlay->update();
 }
 
-void EffectPreviewStage::drawSample(QPainter& p, WakeEffect effect, double speed, const QRectF& rect, double t,
-                                    EffectDraw::Scene* cells) {
-    p.save();
-    p.translate(rect.topLeft());
-    FilmDeskCache::shared().draw(p, rect.width(), rect.height());
-    const EffectShowcaseCycle cycle = EffectShowcaseCycle::of(effect, speed);
-    const double darkness = cycle.darkness(effect, t);
-    if (darkness > 0) {
-        const double scale = FilmKit::pixelScale(p);
-        const int pw = std::max(1, int(std::ceil(rect.width() * scale)));
-        const int ph = std::max(1, int(std::ceil(rect.height() * scale)));
-        EffectDraw::Scene local(pw, ph);
-        EffectDraw::Scene& scene = cells && cells->W == pw && cells->H == ph ? *cells : local;
-        Image image(pw, ph);
-        {
-            Canvas canvas(image);
-            EffectDraw::draw(canvas, effect, EffectDraw::Phase::dark, pw, ph, scene, darkness,
-                             Point{pw / 2.0, ph / 2.0}, t);
-        }
-        const QImage frame(reinterpret_cast<const uchar*>(image.pixels.data()), pw, ph, pw * 4,
-                           QImage::Format_ARGB32_Premultiplied);
-        p.drawImage(QRectF(0, 0, rect.width(), rect.height()), frame);
+// With a run origin the sample plays from it and rests at its still frame while the window is hidden;
+// without one it stands on the card's own effect at its still time.
+EffectSample EffectPreviewStage::sampleNow() const {
+    const EnvironmentValues env = environment();
+    EffectSample sample;
+    sample.speed = m_speed;
+    // The window's motion rate is the frame-rate setting already resolved for the window's screen.
+    sample.frameRate = env.motionFPS;
+    sample.hostScreenMaxFPS = env.hostScreenMaxFPS;
+    const std::optional<Seconds> origin = runOrigin();
+    if (!origin) {
+        sample.effect = m_effect;
+        sample.frozenAt = EffectSample::timings(m_effect, m_speed);
+        return sample;
     }
-    p.restore();
+    sample.effect = shownEffect();
+    sample.startedAt = m_sampleStart;
+    sample.paused = !m_windowShown;
+    return sample;
 }
 
-void EffectPreviewStage::paint(QPainter& p, const QSizeF& size) {
-    const double scale = FilmKit::pixelScale(p);
-    const int pw = std::max(1, int(std::ceil(size.width() * scale)));
-    const int ph = std::max(1, int(std::ceil(size.height() * scale)));
-    if (!m_cells || m_cells->W != pw || m_cells->H != ph)
-        m_cells = std::make_unique<EffectDraw::Scene>(pw, ph);
-    const WakeEffect effect = runOrigin() ? shownEffect() : m_effect;
+void EffectPreviewStage::resizeEvent(QResizeEvent* event) {
+    KitView::resizeEvent(event);
+    m_sample->setGeometry(rect());
+    m_overlay->setGeometry(rect());
+    const double radius = cornerRadius * environment().scale;
+    m_sample->setMask(QRegion(FilmKit::roundedPath(QRectF(rect()), radius).toFillPolygon().toPolygon()));
+}
+
+void EffectPreviewStage::paint(QPainter&, const QSizeF&) {}
+
+void EffectPreviewStage::paintOverlay(QPainter& p, const QSizeF& size) {
     const QRectF card(QPointF(0, 0), size);
-    p.save();
-    p.setClipPath(FilmKit::roundedPath(card, cornerRadius), Qt::IntersectClip);
-    drawSample(p, effect, m_speed, card, cycleTime(), m_cells.get());
-    if (m_activeSlide)
+    if (m_activeSlide) {
+        p.save();
+        p.setClipPath(FilmKit::roundedPath(card, cornerRadius), Qt::IntersectClip);
         paintHud(p, size);
-    p.restore();
+        p.restore();
+    }
     const double edge = m_chosen ? 1.5 : 1;
     p.strokePath(FilmKit::roundedPath(card.adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2), cornerRadius - edge / 2),
                  QPen(m_chosen ? NightPalette::accent() : NightPalette::fill(), edge));

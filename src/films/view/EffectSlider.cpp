@@ -59,7 +59,8 @@ public:
             const bool live = std::abs(i - p) < 3;
             auto it = m_cards.find(i);
             if (live && it == m_cards.end()) {
-                auto* stage = new EffectPreviewStage(m_owner.m_playback, model.all()[std::size_t(i)], model.speed(), this);
+                auto* stage = new EffectPreviewStage(m_owner.m_playback, model.all()[std::size_t(i)], model.speed(),
+                                                     m_owner.m_gpu, this);
                 stage->setAttribute(Qt::WA_TransparentForMouseEvents);
                 stage->show();
                 it = m_cards.emplace(i, stage).first;
@@ -89,6 +90,9 @@ public:
         m_windowShown = shown;
         sync();
     }
+
+    // As wide as the page column gives it, however narrow.
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
 protected:
     QSizeF idealSize() const override { return {600, m_height}; }
@@ -237,6 +241,8 @@ public:
         update();
     }
 
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
 protected:
     QSizeF idealSize() const override { return {600, 32}; }
 
@@ -293,8 +299,8 @@ private:
 };
 
 EffectSlider::EffectSlider(PreviewPlayback& playback, RunLoop& runLoop, Defaults& defaults, double availableWidth,
-                           QWidget* parent)
-    : QWidget(parent), m_model(playback, runLoop, defaults), m_playback(playback) {
+                           QWidget* parent, ProgramGpuEffects* gpu)
+    : QWidget(parent), m_model(playback, runLoop, defaults), m_playback(playback), m_gpu(gpu) {
     setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

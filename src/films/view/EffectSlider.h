@@ -16,6 +16,7 @@ class Defaults;
 class EffectDetailPanel;
 class EffectPreviewStage;
 class PreviewPlayback;
+class ProgramGpuEffects;
 class RunLoop;
 
 // The chooser of the going-dark effect: a rail of effect cards with the one in focus in the middle, playing
@@ -23,8 +24,9 @@ class RunLoop;
 // focus (arrows, chips, a drag, a click on a side card) only browses; "Use" in the panel chooses.
 class EffectSlider final : public QWidget {
 public:
+    // `gpu` is the program's GPU effects, which draw the cards' samples where the shared renderer runs.
     EffectSlider(PreviewPlayback& playback, RunLoop& runLoop, Defaults& defaults, double availableWidth,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, ProgramGpuEffects* gpu = nullptr);
     ~EffectSlider() override;
 
     EffectSliderModel& model() { return m_model; }
@@ -48,6 +50,7 @@ private:
 
     EffectSliderModel m_model;
     PreviewPlayback& m_playback;
+    ProgramGpuEffects* m_gpu;
     Rail* m_rail;
     ChipStrip* m_chips;
     EffectDetailPanel* m_panel;

@@ -164,12 +164,33 @@ QSizeF ModeFilmView::idealSize() const {
     return {width, width / pictureAspect + captionSpacing + captionMinHeight};
 }
 
+QSize ModeFilmView::minimumSizeHint() const {
+    const double width = 160;
+    return QSizeF(QSizeF(width, width / pictureAspect + captionSpacing + captionMinHeight) * scale()).toSize();
+}
+
+void ModeFilmView::resizeEvent(QResizeEvent* event) {
+    KitView::resizeEvent(event);
+    // Not every layout above asks the film its height for the width it gives: it keeps what its width needs.
+    const int needed = heightForWidth(width());
+    if (width() > 0 && minimumHeight() != needed)
+        setMinimumHeight(needed);
+}
+
 void ModeFilmView::paint(QPainter& p, const QSizeF& size) {
     if (!filmsOn())
         return;
-    const double W = size.width();
-    const double H = W / pictureAspect;
+    const QFont font = nightFont(captionFontSize);
+    const double lineHeight = QFontMetricsF(font).lineSpacing();
+    const double captionHeight = std::max(captionMinHeight, 2 * lineHeight);
+    // The whole picture at its 16:10 shape, as wide as the view allows and never taller than the room above
+    // the caption: a shorter view scales it down, centred, and never crops it.
+    const double H = std::max(std::min(size.width() / pictureAspect, size.height() - captionSpacing - captionHeight), 1.0);
+    const double W = H * pictureAspect;
+    const double left = (size.width() - W) / 2;
     const double t = frameTime();
+    p.save();
+    p.translate(left, 0);
     const QPainterPath frame = FilmKit::roundedPath(QRectF(0, 0, W, H), pictureCorner);
     p.save();
     p.setClipPath(frame, Qt::IntersectClip);
@@ -177,12 +198,11 @@ void ModeFilmView::paint(QPainter& p, const QSizeF& size) {
     p.restore();
     p.strokePath(FilmKit::roundedPath(QRectF(0.5, 0.5, W - 1, H - 1), pictureCorner - 0.5),
                  QPen(QColor::fromRgbF(1, 1, 1, 0.1f), 1));
+    p.restore();
 
-    const QFont font = nightFont(captionFontSize);
     p.setFont(font);
     p.setPen(QColor::fromRgbF(1, 1, 1, 0.62f));
-    const double lineHeight = QFontMetricsF(font).lineSpacing();
-    const QRectF captionBox(0, H + captionSpacing, W, std::max(captionMinHeight, 2 * lineHeight));
+    const QRectF captionBox(0, H + captionSpacing, size.width(), captionHeight);
     p.drawText(captionBox, Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, captionText(caption()));
 }
 
@@ -196,7 +216,8 @@ void ModeFilmView::hoverChanged(bool inside, QPointF at) {
 
 void ModeFilmView::showEvent(QShowEvent* event) {
     KitView::showEvent(event);
-    if (motionFull())
+    // A page built while the window is hidden starts no play.
+    if (motionFull() && m_windowShown)
         playAutomatically();
     refresh();
 }

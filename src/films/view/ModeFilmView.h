@@ -35,6 +35,8 @@ public:
     // The picture keeps its 16:10 shape at any width, with the caption under it.
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // The picture scales down with the card it sits in.
+    QSize minimumSizeHint() const override;
 
     AccessibleKind accessibleKind() const override { return AccessibleKind::button; }
     void accessiblePress() override { tap(); }
@@ -45,6 +47,7 @@ protected:
     void environmentChanged() override;
     void hoverChanged(bool inside, QPointF at) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

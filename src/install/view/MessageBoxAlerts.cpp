@@ -1,6 +1,9 @@
 #include "install/view/MessageBoxAlerts.h"
 
+#include "platform/Panels.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -18,13 +21,24 @@ void MessageBoxAlerts::ask(const ButtonAlert& alert, std::function<void(std::opt
     if (!buttons.empty())
         box.setDefaultButton(buttons.front());
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Its window made before it shows, so that it shows placed above the black.
+    const auto window = std::uint32_t(box.winId());
+    if (m_panels && alert.level > 0)
+        m_panels->placeOwnWindow(window, alert.level);
     box.activateWindow();
+    ++m_showing;
     box.exec();
+    --m_showing;
+    if (m_panels && alert.level > 0)
+        m_panels->forgetOwnWindow(window);
     std::optional<std::size_t> chosen;
     for (std::size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i])
             chosen = i;
     answered(chosen);
 }
+
+// Qt's X11 platform rings the X server's bell (xcb_bell) for this.
+void MessageBoxAlerts::beep() { QApplication::beep(); }
 
 } // namespace nokto

@@ -81,7 +81,8 @@ QWidget* SettingsPages::effectSlider(QWidget* parent) {
     } else {
         if (m_slider)
             m_slider->deleteLater();
-        m_slider = new EffectSlider(model.previews(), model.runLoop(), m_context.defaults, available, parent);
+        m_slider = new EffectSlider(model.previews(), model.runLoop(), m_context.defaults, available, parent,
+                                    m_context.gpuEffects);
         m_sliderWidth = available;
     }
     m_slider->setWindowShown(model.shown);
@@ -121,7 +122,8 @@ QWidget* SettingsPages::trySavedEffect(QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = column(box, 8);
     layout->setContentsMargins(0, px(22), 0, 0);
-    auto* button = new PillButton(label, true, false, [&model] { model.actions().preview(); }, box);
+    auto* button = new PillButton(label, true, false, [&model, saved] { model.actions().tryEffect(saved); }, box);
+    button->setObjectName("effects.trySaved");
     layout->addWidget(button, 0, Qt::AlignHCenter);
     auto* hint = text(localizable("Uses your saved effect. Esc three times brings everything back."), 12, false,
                       NightPalette::textTertiary(), box);

@@ -21,6 +21,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace nokto {
 
 namespace {
@@ -33,11 +36,29 @@ public:
     PanelHeaderButton(double width, std::function<void()> action, QWidget* parent)
         : SettingsButton(std::move(action), parent), m_width(width) {}
 
+    // As wide as the card gives it: the title wraps.
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+    void holdLabel(QWidget* label) {
+        m_held = label;
+        setLabel(label);
+    }
+
 protected:
     QSizeF idealSize() const override { return {m_width, 36}; }
+    // A title that wraps in a narrow window makes the header taller instead of being cut.
+    void resizeEvent(QResizeEvent* event) override {
+        SettingsButton::resizeEvent(event);
+        if (!m_held || !m_held->hasHeightForWidth())
+            return;
+        const int needed = std::max(m_held->heightForWidth(width()), int(std::lround(36 * scale())));
+        if (minimumHeight() != needed)
+            setMinimumHeight(needed);
+    }
 
 private:
     double m_width;
+    QWidget* m_held = nullptr;
 };
 
 } // namespace
@@ -69,14 +90,14 @@ QWidget* HookSetupPanel::header(QWidget* parent) {
     line->setSpacing(m_parts.px(8));
     line->addWidget(new KitText(QStringLiteral("∞"), 11, QFont::DemiBold,
                                 active ? NightPalette::accent() : NightPalette::textTertiary(), label));
-    line->addWidget(new KitText(q(localized("Setup required · Connect AI apps or CLI (0 tokens)", m_parts.language())),
-                                12, QFont::Medium, active ? NightPalette::text() : NightPalette::textSecondary(), label),
-                    1);
+    auto* title = new KitText(q(localized("Setup required · Connect AI apps or CLI (0 tokens)", m_parts.language())), 12,
+                              QFont::Medium, active ? NightPalette::text() : NightPalette::textSecondary(), label);
+    title->setFit(KitText::Fit::wrap);
+    line->addWidget(title, 1);
     line->addSpacing(m_parts.px(8));
     line->addWidget(new KitText(services.hookSetupOpen ? QStringLiteral("⌃") : QStringLiteral("⌄"), 10.5, QFont::DemiBold,
                                 NightPalette::textTertiary(), label));
-    button->setLabel(label);
-    button->setMinimumHeight(m_parts.px(36));
+    button->holdLabel(label);
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(q(localized("Setup required · Connect AI apps or CLI (0 tokens)", m_parts.language())));
     return button;

@@ -7,6 +7,7 @@
 #include "settings/KeepLitText.h"
 #include "settings/ModePageServices.h"
 #include "settings/SettingsModel.h"
+#include "settings/view/HoverWatch.h"
 #include "settings/view/ModePageParts.h"
 #include "status/ShortcutPreferences.h"
 #include "ui/Chips.h"
@@ -33,22 +34,6 @@ namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
 bool isSpanish(const std::string& language) { return QString::fromStdString(language).toLower().startsWith("es"); }
-
-// Tells the page which row the pointer entered.
-class HoverWatch final : public QObject {
-public:
-    HoverWatch(std::function<void()> entered, QObject* parent) : QObject(parent), m_entered(std::move(entered)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Enter)
-            m_entered();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_entered;
-};
 
 } // namespace
 

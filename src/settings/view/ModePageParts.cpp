@@ -33,6 +33,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace nokto {
 
 namespace {
@@ -148,6 +150,7 @@ QWidget* ModePageParts::permissionRow(const QString& message, QWidget* parent) {
 
 QWidget* ModePageParts::film(ModeFilmKind kind, QWidget* parent, double side, double top, double bottom) {
     auto* view = new ModeFilmView(services().playback(), kind);
+    view->setWindowShown(m_pages.m_context.model.shown);
     view->setObjectName(QStringLiteral("film.") + QString::fromLatin1(rawValue(kind).data(), int(rawValue(kind).size())));
     return padded(view, side, top, side, bottom, parent);
 }
@@ -187,6 +190,13 @@ QWidget* ModePageParts::twoWayChoice(const char* title, const char* first, const
 // --- App lists -----------------------------------------------------------------------------------------------
 
 std::string ModePageParts::appName(const std::string& id) { return services().appName(id); }
+
+const std::string& ModePageParts::entryOf(const std::vector<std::string>& app) {
+    for (const std::string& id : app)
+        if (services().iconPath(id) || services().installed(id))
+            return id;
+    return app.front();
+}
 
 std::vector<std::string> ModePageParts::offeredApps(const std::vector<std::string>& exclude) {
     SettingsViewContext& context = m_pages.m_context;
@@ -264,14 +274,19 @@ QWidget* ModePageParts::appChipsEditor(const LineListSetting& list, const std::v
     layout->setSpacing(px(12));
     auto* chips = new QWidget(editor);
     auto* flow = new Flow(5, chips);
-    for (const std::string& id : ids) {
-        flow->addWidget(new AppChip(q(appName(id)), [&defaults, &list, ids, id] {
+    // One chip per app, however many of its ids the list holds; removing it removes them all.
+    for (const std::vector<std::string>& app : appLists::appsOf(ids)) {
+        const std::string& shown = entryOf(app);
+        const std::optional<std::string> icon = services().iconPath(shown);
+        auto* chip = new AppChip(q(appName(shown)), icon ? q(*icon) : QString(), [&defaults, &list, ids, app] {
             std::vector<std::string> kept;
             for (const std::string& other : ids)
-                if (other != id)
+                if (std::find(app.begin(), app.end(), other) == app.end())
                     kept.push_back(other);
             appLists::save(defaults, list, kept);
-        }, chips));
+        }, chips);
+        chip->setObjectName(QStringLiteral("settings.appChip"));
+        flow->addWidget(chip);
     }
     QWidget* add = addAppMenu(ids, [&defaults, &list, ids](const std::vector<std::string>& added) {
         std::vector<std::string> all = ids;

@@ -78,6 +78,8 @@ public:
 
     // --- App lists --------------------------------------------------------------------------------------
     std::string appName(const std::string& id);
+    // The id of an app's ids that has a desktop entry here (the first such), else its first id.
+    const std::string& entryOf(const std::vector<std::string>& app);
     // The "Add app" button and its menu: the apps offered for a list holding `exclude`, then "Choose from
     // Applications…".
     QWidget* addAppMenu(const std::vector<std::string>& exclude,

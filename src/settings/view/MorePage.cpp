@@ -5,6 +5,8 @@
 #include "common/ProductInfo.h"
 #include "common/ScreenKeys.h"
 #include "common/SettingsTable.h"
+#include "films/view/ModeFilmView.h"
+#include "home/ScreensSection.h"
 #include "home/TourSpot.h"
 #include "install/UpdateBuildSettings.h"
 #include "install/Updater.h"
@@ -14,6 +16,7 @@
 #include "settings/SettingsWindow.h"
 #include "settings/SettingsWindowGeometry.h"
 #include "settings/Smoothness.h"
+#include "settings/view/HoverWatch.h"
 #include "settings/view/SettingsPages.h"
 #include "status/ShortcutPreferences.h"
 #include "status/view/ShortcutRecorderRow.h"
@@ -112,15 +115,23 @@ QWidget* SettingsPages::screensSection(QWidget* parent) {
     const bool onCenter = touring && model.tutorialStep == GuidedTourStep::center;
     auto* section = new QWidget(parent);
     auto* layout = column(section, 0);
+    if (QWidget* film = screensFilmBlock(section)) {
+        setTourDimmed(film, touring);
+        layout->addWidget(film);
+    }
     QWidget* mainScreen = new Row("Main screen",
                                   Row::Options{QString("Goes black first, and Center the video uses this one."), true,
                                                false, std::nullopt, {}},
                                   mainScreenPicker(section), section);
+    mainScreen->setObjectName("more.mainScreen");
     setTourDimmed(mainScreen, touring);
+    screensFilmOnHover(mainScreen, ModeFilmKind::screens);
     layout->addWidget(mainScreen);
     auto* center = new QWidget(section);
     auto* centerLayout = column(center, onCenter ? 10 : 0);
-    centerLayout->addWidget(screensGroup(center));
+    QWidget* group = screensGroup(center);
+    screensFilmOnHover(group->findChild<QWidget*>("more.centerVideo"), ModeFilmKind::center);
+    centerLayout->addWidget(group);
     layout->addWidget(tourSpotlight(GuidedTourStep::center, TourSpotStyle::snug, center, section));
     // The video extras and the browser bars have their place beside the screens.
     layout->addWidget(new Divider1(section));
@@ -128,6 +139,34 @@ QWidget* SettingsPages::screensSection(QWidget* parent) {
     layout->addWidget(new Divider1(section));
     layout->addWidget(restBrowserBarsRow(section));
     return section;
+}
+
+// The film beside the screens rows, while films are on: the one of the row the pointer last entered.
+QWidget* SettingsPages::screensFilmBlock(QWidget* parent) {
+    SettingsModel& model = m_context.model;
+    if (!settings::settingsFilms.read(m_context.defaults) || !m_context.playback)
+        return nullptr;
+    auto* block = new QWidget(parent);
+    auto* layout = column(block, 0);
+    auto* film = new ModeFilmView(*m_context.playback, model.screensFilm);
+    film->setObjectName("film.screensCard");
+    film->setWindowShown(model.shown);
+    layout->addWidget(padded(film, 14, 14, 14, 14, block));
+    layout->addWidget(new Divider1(block));
+    return block;
+}
+
+void SettingsPages::screensFilmOnHover(QWidget* row, ModeFilmKind kind) {
+    if (!row)
+        return;
+    SettingsModel& model = m_context.model;
+    row->setAttribute(Qt::WA_Hover);
+    row->installEventFilter(new HoverWatch([&model, kind] {
+        if (model.screensFilm == kind)
+            return;
+        model.screensFilm = kind;
+        model.changed();
+    }, row));
 }
 
 QWidget* SettingsPages::mainScreenPicker(QWidget* parent) {
@@ -157,6 +196,10 @@ QWidget* SettingsPages::mainScreenPicker(QWidget* parent) {
 QWidget* SettingsPages::thisWindowSection(QWidget* parent) {
     auto* section = new QWidget(parent);
     auto* layout = column(section, 0);
+    const home::Metrics metrics{m_layout.zoom, pageColumnWidth() - 60};
+    if (QWidget* notice = refreshRateNotice(metrics, currentScreens(), int(settings::frameRate.read(m_context.defaults)),
+                                            section))
+        layout->addWidget(notice);
     layout->addWidget(new SectionLabel(localizable("This window"), std::nullopt, 22, section));
     layout->addWidget(card(0, thisWindowCard(section), section));
     return section;

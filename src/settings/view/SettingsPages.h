@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SettingKinds.h"
+#include "films/ModeFilmKind.h"
 #include "settings/Page.h"
 #include "settings/SettingsViewContext.h"
 #include "ui/Binding.h"
@@ -73,6 +74,8 @@ public:
     QWidget* videoExtrasGroup(bool withStopAfter, QWidget* parent);
     QWidget* centerVideoRow(bool divider, QWidget* parent);
     QWidget* screensGroup(QWidget* parent);
+    QWidget* screensFilmBlock(QWidget* parent);
+    void screensFilmOnHover(QWidget* row, ModeFilmKind kind);
     QWidget* escOpensSettingsRow(QWidget* parent);
     QWidget* switchRow(const QString& title, std::optional<QString> detail, bool divider, Binding<bool> binding,
                        QWidget* parent);

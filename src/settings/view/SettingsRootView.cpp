@@ -373,17 +373,14 @@ void SettingsRootView::applyEnvironment() {
     const SettingsPages::Layout layout = m_pages.layout();
     const Defaults& defaults = m_context.defaults;
     const int frameRate = int(settings::frameRate.read(defaults));
-    const std::vector<DisplayRefreshProfile> profiles = m_pages.currentScreens();
-    int highest = 0;
-    for (const DisplayRefreshProfile& p : profiles)
-        highest = std::max(highest, int(p.activeMaxHz));
+    const int hostMax = m_context.window.hostScreenMaxFPS();
     const Environment values{layout.zoom,
                              model.plain,
                              m_pages.blackStage(),
                              layout.contentWidth < 520,
                              settings::settingsMinimal.read(defaults),
-                             settingsMotionFPS(frameRate, 0, true, highest),
-                             highest,
+                             settingsMotionFPS(frameRate, hostMax, hostMax == 0, highestConnectedFPS()),
+                             hostMax,
                              layout.reduceMotion};
     if (m_environment == values)
         return;
@@ -553,12 +550,24 @@ void SettingsRootView::buildSidebar() {
     sidebar->show();
 }
 
+int SettingsRootView::skyFPS() const { return static_cast<const Sky*>(m_sky)->options().fps; }
+
+// Stands in for the window's screen while the window has none.
+int SettingsRootView::highestConnectedFPS() const {
+    int highest = 0;
+    for (const DisplayRefreshProfile& p : m_pages.currentScreens())
+        highest = std::max(highest, int(p.activeMaxHz));
+    return highest;
+}
+
 void SettingsRootView::updateSky() {
     SettingsModel& model = m_context.model;
     Sky::Options sky;
     sky.count = 320;
     sky.moving = model.skyMoving() && !model.tutorialActive;
-    sky.fps = settingsMotionFPS(int(settings::frameRate.read(m_context.defaults)), 0, true, 60);
+    const int hostMax = m_context.window.hostScreenMaxFPS();
+    sky.fps = settingsMotionFPS(int(settings::frameRate.read(m_context.defaults)), hostMax, hostMax == 0,
+                                highestConnectedFPS());
     sky.minimal = settings::settingsMinimal.read(m_context.defaults);
     sky.live = true;
     sky.immersed = m_pages.blackStage();
@@ -688,6 +697,14 @@ void SettingsRootView::placeOverlays() {
 void SettingsRootView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeOverlays();
+}
+
+void SettingsRootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QWindow* handle = window()->windowHandle();
+    if (!handle || m_screenWatch)
+        return;
+    m_screenWatch = connect(handle, &QWindow::screenChanged, this, [this] { scheduleRebuild(); });
 }
 
 } // namespace nokto

@@ -44,6 +44,8 @@ public:
     QWidget* pageBody() const { return m_pageBody; }
     QWidget* sidebarColumn() const { return m_sidebar; }
     QWidget* zoomBadge() const { return m_badge; }
+    // The frame rate the sky moves at.
+    int skyFPS() const;
     // The new page is fading in after a switch.
     bool pageFading() const { return m_fade != nullptr; }
     // How many page bodies have been built (a page shown again unchanged is not built again).
@@ -53,6 +55,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // What the shell is laid out for; a change rebuilds the sidebar and drops the pages built for the old one.
@@ -94,6 +97,7 @@ private:
     void buildSidebar();
     void animateShellChange(const ShellKey& before, const ShellKey& now);
     void updateSky();
+    int highestConnectedFPS() const;
     void showPage(Page page);
     void fadeIn(QWidget* body);
     void endFade();
@@ -141,6 +145,8 @@ private:
     // The tour's place the page last scrolled to.
     std::string m_tourScrollKey;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Moving to another screen changes the window's motion rate.
+    QMetaObject::Connection m_screenWatch;
 };
 
 } // namespace nokto

@@ -137,12 +137,8 @@ QWidget* SettingsPages::smoothnessPicker(const std::vector<DisplayRefreshProfile
     int highest = 0;
     for (const ScreenInfo& screen : screens)
         highest = std::max(highest, int(std::lround(screen.refreshRate)));
-    const Rect frame = m_context.window.frame();
-    int windowScreen = 0;
-    for (const ScreenInfo& screen : screens)
-        if (screen.frame.intersects(frame) && windowScreen == 0)
-            windowScreen = int(std::lround(screen.refreshRate));
-    const int fps = settingsMotionFPS(frameRate, windowScreen, !m_context.window.exists() || windowScreen == 0, highest);
+    const int windowScreen = m_context.window.hostScreenMaxFPS();
+    const int fps = settingsMotionFPS(frameRate, windowScreen, windowScreen == 0, highest);
     const bool running = settings::settingsFilms.read(defaults) && model.shown;
     layout->addWidget(padded(new LiveSmoothnessWitness(fps, running), 16, 0, 16, 14, block));
     return block;
@@ -204,7 +200,9 @@ QWidget* SettingsPages::centerVideoRow(bool divider, QWidget* parent) {
 QWidget* SettingsPages::screensGroup(QWidget* parent) {
     auto* group = new QWidget(parent);
     auto* layout = column(group, 0);
-    layout->addWidget(centerVideoRow(true, group));
+    QWidget* center = centerVideoRow(true, group);
+    center->setObjectName("more.centerVideo");
+    layout->addWidget(center);
     layout->addWidget(new NavRow("2 or more screens", "Pick them on the first screen", false,
                                  [this] { openPage(Page::home); }, group));
     return group;

@@ -11,9 +11,12 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace nokto {
 
@@ -70,12 +73,34 @@ void drawLine(QPainter& p, const QRectF& r, const QString& text, const QFont& f,
     p.drawText(r, int(align | Qt::TextSingleLine), shown);
 }
 
+// The text wrapped onto the lines that fit in `r`; when it needs more, the last line that fits ends in "…"
+// instead of being cut off below.
 void drawWrapped(QPainter& p, const QRectF& r, const QString& text, const QFont& f, const QColor& colour) {
+    const QFontMetricsF metrics(f);
+    const int fitting = std::max(1, int(std::floor((r.height() + 1) / metrics.height())));
+    QTextLayout layout(text, f);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    std::vector<std::pair<int, int>> lines; // start and length of each line
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(r.width());
+        lines.emplace_back(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
     p.save();
-    p.setClipRect(r.adjusted(0, 0, 0, 1));
     p.setFont(f);
     p.setPen(colour);
-    p.drawText(r, int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), text);
+    const int shown = std::min(int(lines.size()), fitting);
+    for (int i = 0; i < shown; ++i) {
+        const bool last = i == shown - 1 && shown < int(lines.size());
+        QString piece = last ? text.mid(lines[std::size_t(i)].first) : text.mid(lines[std::size_t(i)].first, lines[std::size_t(i)].second);
+        if (last)
+            piece = metrics.elidedText(piece.simplified(), Qt::ElideRight, r.width());
+        p.drawText(QRectF(r.left(), r.top() + i * metrics.height(), r.width(), metrics.height()),
+                   int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), piece.trimmed());
+    }
     p.restore();
 }
 

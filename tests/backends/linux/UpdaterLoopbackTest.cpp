@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <poll.h>
@@ -91,7 +92,12 @@ public:
         updater = std::make_unique<Updater>(Updater::Services{
             *http, loop, loop, defaults, workspace, scratch / "tmp", tree() + "/bin/nokto",
             [this](const std::string& line) { log.push_back(line); }, [] { return std::string("en"); },
-            [](const std::string&) -> std::optional<std::string> { return std::nullopt; }, [this] { ++terminations; }});
+            [](const std::string&) -> std::variant<pid_t, std::string> { return pid_t(4321); },
+            [this] { ++terminations; }, [](pid_t) -> std::optional<int> { return 0; },
+            [this](const std::string& path) {
+                fs::create_directories(scratch / "trash");
+                return std::rename(path.c_str(), (scratch / "trash/previous").c_str()) == 0;
+            }});
     }
 
     std::string tree() const { return scratch / "apps/Nokto"; }
@@ -153,7 +159,8 @@ testing::LoopbackUpdateServer* UpdaterLoopback::server = nullptr;
 TEST_F(UpdaterLoopback, InstallsASignedRelease) {
     serveSignedRelease();
     checkAndInstall();
-    EXPECT_EQ(terminations, 1);
+    EXPECT_TRUE(runUntil([&] { return terminations == 1; })) << "the new copy is seen to start, then this one ends";
+    EXPECT_NE(testing::readFile(scratch / "trash/previous/app-info.json").find("\"1.0.0\""), std::string::npos);
     EXPECT_NE(testing::readFile(tree() + "/app-info.json").find("\"2.0.0\""), std::string::npos);
     EXPECT_TRUE(nothingLeftBehind());
 }
@@ -188,7 +195,7 @@ TEST_F(UpdaterLoopback, ARefusedReleaseShowsItsTextAndLeavesNothing) {
                                                                {ArchiveEntry::Kind::symlink, "Nokto/up", "../../..", 0777}});
              t.serve(t.scratch / "evil.tar.gz");
          },
-         "Could not mount update disk image.", "updater: hdiutil attach error: link-escapes:Nokto/up"},
+         "Could not mount update disk image.", "updater: unpacking the archive failed: link-escapes:Nokto/up"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +225,7 @@ TEST_F(UpdaterLoopback, ArchivesPastEachUnpackCapAreRefused) {
         updater->setInstallPlaceForTesting([caps = c.caps](InstallPlace& place) { place.caps = caps; });
         checkAndInstall();
         EXPECT_EQ(updater->state().statusText, "Could not mount update disk image.");
-        EXPECT_TRUE(logged("updater: hdiutil attach error: " + c.reason)) << (log.empty() ? "" : log.back());
+        EXPECT_TRUE(logged("updater: unpacking the archive failed: " + c.reason)) << (log.empty() ? "" : log.back());
         EXPECT_TRUE(nothingLeftBehind());
     }
 }

@@ -203,3 +203,29 @@ std::vector<std::string> namesIn(const std::string& folder) {
 }
 
 } // namespace nokto::testing
+
+namespace nokto::testing {
+
+std::map<std::string, std::string> snapshotOf(const std::string& path) {
+    std::map<std::string, std::string> items;
+    auto record = [&items](const fs::path& item, const std::string& relative) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(item, error);
+        if (fs::is_symlink(status))
+            items[relative] = "<link>" + fs::read_symlink(item, error).string();
+        else if (fs::is_directory(status))
+            items[relative] = "<dir>";
+        else if (fs::exists(status))
+            items[relative] = readFile(item.string());
+    };
+    record(path, "");
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(path, error)))
+        return items;
+    for (auto it = fs::recursive_directory_iterator(path, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        record(it->path(), it->path().lexically_relative(path).string());
+    return items;
+}
+
+} // namespace nokto::testing

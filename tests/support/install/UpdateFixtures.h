@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ void writeTreeArchive(const std::string& archive, const std::string& tree, const
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes, unsigned mode = 0644);
 std::string sha256OfText(const std::string& bytes);
+// Everything at `path` by relative path ("" for the path itself): a file's bytes, "<dir>" for a folder,
+// "<link>" and the target for a link. Empty when nothing is there.
+std::map<std::string, std::string> snapshotOf(const std::string& path);
 // The names in a folder, sorted ("." and ".." left out); empty when it cannot be read.
 std::vector<std::string> namesIn(const std::string& folder);
 

@@ -4,6 +4,7 @@
 #include "install/UpdateUrlRule.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 namespace nokto::testing {
@@ -20,11 +21,25 @@ UpdaterHarness::UpdaterHarness()
         platform.http, platform.runLoop, platform.clock, platform.defaults, platform.workspace, temporary(),
         platform.paths.executable(), [this](const std::string& line) { logLines.push_back(line); },
         [this] { return language; },
-        [this](const std::string& executable) -> std::optional<std::string> {
+        [this](const std::string& executable) -> std::variant<pid_t, std::string> {
             relaunched.push_back(executable);
-            return relaunchFailure;
+            if (relaunchFailure)
+                return *relaunchFailure;
+            return relaunchedPid;
         },
-        [this] { ++terminations; }});
+        [this] { ++terminations; },
+        [this](pid_t pid) -> std::optional<int> {
+            if (pid != relaunchedPid || !relaunchExit || advancedSinceInstall() < relaunchExit->first)
+                return std::nullopt;
+            return relaunchExit->second;
+        },
+        [this](const std::string& path) {
+            trashed.push_back(path);
+            if (!trashWorks)
+                return false;
+            fs::create_directories(trash());
+            return std::rename(path.c_str(), (trash() + "/" + std::to_string(trashed.size())).c_str()) == 0;
+        }});
 }
 
 std::string UpdaterHarness::archiveURL() const {
@@ -56,9 +71,14 @@ void UpdaterHarness::serveManifestBody(const std::string& body, int status, Seco
 void UpdaterHarness::checkAndInstall() {
     updater->startCheck(true);
     advance(20);
+    m_installStart = desk.runLoop().uptime();
     updater->refreshThenInstall();
     advance(120);
 }
+
+Seconds UpdaterHarness::advancedSinceInstall() { return desk.runLoop().uptime() - m_installStart; }
+
+std::string UpdaterHarness::trash() { return desk.paths().home() + "/.local/share/Trash/files"; }
 
 bool UpdaterHarness::logged(const std::string& line) const {
     return std::find(logLines.begin(), logLines.end(), line) != logLines.end();

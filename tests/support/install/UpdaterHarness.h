@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nokto::testing {
@@ -25,6 +26,13 @@ public:
     std::vector<std::string> relaunched;
     std::optional<std::string> relaunchFailure;
     int terminations = 0;
+    // The relaunched copy's process id, and when (seconds after the install began) it ends with what status.
+    pid_t relaunchedPid = 7100;
+    std::optional<std::pair<Seconds, int>> relaunchExit;
+    // What went to the Trash (a folder under the sim's home), and whether the Trash takes it.
+    std::vector<std::string> trashed;
+    bool trashWorks = true;
+    std::string trash();
     std::unique_ptr<Updater> updater;
 
     const std::string& installedTree() const { return m_tree; }
@@ -51,6 +59,8 @@ public:
 private:
     std::string m_tree;
     std::string m_temporary;
+    Seconds m_installStart = 0;
+    Seconds advancedSinceInstall();
 };
 
 } // namespace nokto::testing

@@ -1,0 +1,249 @@
+#include "common/Localization.h"
+#include "common/SettingsTable.h"
+#include "films/view/ModeFilmView.h"
+#include "settings/GuidedTour.h"
+#include "status/StatusPopoverModel.h"
+#include "status/view/StatusPopoverView.h"
+#include "views/SettingsWindowFixture.h"
+#include "views/TextFitCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <string>
+
+namespace nokto {
+namespace {
+
+using viewtest::CutFault;
+using viewtest::TreeLook;
+
+bool isFilm(const QWidget& widget) { return dynamic_cast<const ModeFilmView*>(&widget) != nullptr; }
+
+QString languageName() { return isSpanish(uiLanguageCode()) ? QStringLiteral("es") : QStringLiteral("en"); }
+
+// The words of a text, lower-cased, of three letters or more.
+std::set<QString> wordsOf(const QString& text) {
+    std::set<QString> words;
+    for (const QString& word : text.toLower().split(QRegularExpression(QStringLiteral("[^\\p{L}]+")), Qt::SkipEmptyParts))
+        if (word.size() >= 3)
+            words.insert(word);
+    return words;
+}
+
+// The words the table's English texts use and its Spanish texts never do ("the", "window", "click").
+const std::set<QString>& englishOnlyWords() {
+    static const std::set<QString> words = [] {
+        std::set<QString> english, spanish, only;
+        for (const auto& [en, es] : spanishTexts()) {
+            for (const QString& w : wordsOf(QString::fromUtf8(en.data(), qsizetype(en.size()))))
+                english.insert(w);
+            for (const QString& w : wordsOf(QString::fromUtf8(es.data(), qsizetype(es.size()))))
+                spanish.insert(w);
+        }
+        std::set_difference(english.begin(), english.end(), spanish.begin(), spanish.end(),
+                            std::inserter(only, only.end()));
+        return only;
+    }();
+    return words;
+}
+
+// Whether a text the table left alone reads as English: two words or more that only the English texts use.
+// Names, numbers and texts already in Spanish pass.
+bool readsEnglish(const QString& text) {
+    int english = 0;
+    for (const QString& word : wordsOf(text))
+        english += englishOnlyWords().count(word) ? 1 : 0;
+    return english >= 2;
+}
+
+// Letters and digits only, so a text matches across the lines it was wrapped onto.
+QString squeezed(const QString& text) {
+    QString out;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            out += c;
+    return out;
+}
+
+// A layout the window can take: its form, its content width in points and its zoom.
+struct Form {
+    const char* name;
+    bool advanced;
+    double width;
+    double zoom = 1.0;
+};
+constexpr Form forms[] = {
+    {"essentials-600", false, 600}, // the default on a 1920 × 1080 screen, at every zoom step
+    {"essentials-600-zoom085", false, 600, 0.85},
+    {"essentials-600-zoom150", false, 600, 1.5},
+    {"advanced-720", true, 720}, // the narrowest with the sidebar
+    {"advanced-900", true, 900}, // the default on a 1920 × 1080 screen
+};
+
+// Every page of the settings window, the home page on each of the tour's steps and while black, and the quick
+// panel, in the window's default layouts at its zoom steps and the narrowest with the sidebar, looked over for
+// text that does not fit its box, a view wider than the window and films cut inside their cards. Run once in
+// English and once in Spanish (LANGUAGE=es, a test entry of its own); in Spanish, a text the window shows that
+// the table does not translate fails too. The pictures are kept under the build folder ("gallery/pages") for a
+// person to look at.
+class PagesReadWholeTest : public viewtest::SettingsWindowFixture {
+protected:
+    void SetUp() override {
+        desk.defaults().set("settingsFilms", Value(true));
+        SettingsWindowFixture::SetUp();
+        watchUntranslatedTexts(true);
+    }
+    void TearDown() override {
+        watchUntranslatedTexts(false);
+        SettingsWindowFixture::TearDown();
+    }
+
+    // The page drawn in a form, kept in the gallery, and looked over.
+    void lookAt(const Form& form, Page page, const QString& name, std::optional<HeroState> hero = std::nullopt) {
+        root.reset();
+        settings::settingsAdvanced.write(desk.defaults(), form.advanced);
+        settings::settingsZoom.write(desk.defaults(), form.zoom);
+        program->controller().appWindows().openSettingsWindow(std::string(rawValue(page)));
+        desk.runLoop().advanceBy(0.3);
+        model().setPage(page);
+        // The installed apps' scan and the model settle first; a hero state asked for is shown over them.
+        desk.runLoop().advanceBy(1.0);
+        if (hero)
+            model().publish(model().hero, *hero);
+        showRoot(form.width, form.zoom, 2600);
+        root->rebuildNow();
+        // A text that wraps to more lines asks its layouts again, a turn later.
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+        keep(name);
+        judge(name, viewtest::lookOver(*root, isFilm));
+    }
+
+    void keep(const QString& name) {
+        const QString folder = QString(NOKTO_TEST_BINARY_DIR) + "/gallery/pages";
+        QDir().mkpath(folder);
+        viewtest::renderOver(*root).save(folder + "/" + languageName() + "-" + name + ".png");
+    }
+
+    // Every cut text and film a fault; in Spanish, every shown text the table left in English too.
+    void judge(const QString& name, const TreeLook& look) {
+        for (const CutFault& fault : look.faults)
+            ADD_FAILURE() << name.toStdString() << ": " << viewtest::describe(fault).toStdString();
+        if (!isSpanish(uiLanguageCode()))
+            return;
+        for (const std::string& english : untranslatedTexts()) {
+            const QString text = QString::fromStdString(english);
+            if (!readsEnglish(text))
+                continue;
+            const QString wanted = squeezed(text);
+            for (const viewtest::DrawnText& drawn : look.texts) {
+                if (squeezed(drawn.lines.join(QString())).contains(wanted)) {
+                    ADD_FAILURE() << name.toStdString() << ": shown in English: \"" << english << "\"";
+                    break;
+                }
+            }
+        }
+    }
+};
+
+constexpr Page pages[] = {Page::home, Page::work, Page::custom, Page::follow,
+                          Page::lit,  Page::effects, Page::alerts, Page::more};
+
+TEST_F(PagesReadWholeTest, EveryPageInEveryForm) {
+    // Alerts with its list awake and its permission note, Custom and Follow with their choices shown.
+    settings::wakeForMessages.write(desk.defaults(), true);
+    settings::wakeForAgents.write(desk.defaults(), true);
+    for (const Form& form : forms) {
+        for (Page page : pages) {
+            const QString name = QString(form.name) + "-" + QString::fromLatin1(rawValue(page).data());
+            SCOPED_TRACE(name.toStdString());
+            lookAt(form, page, name);
+        }
+    }
+}
+
+TEST_F(PagesReadWholeTest, HomeOnEveryTourStep) {
+    for (const Form& form : {forms[0], forms[3], forms[4]}) {
+        for (int raw = 0; raw < tourStepCount; ++raw) {
+            const GuidedTourStep step = *tourStepFromRaw(raw);
+            const QString name = QString(form.name) + "-tour-" + QString::fromLatin1(stepName(step).data());
+            SCOPED_TRACE(name.toStdString());
+            model().startTour(GuidedTourStep::screens);
+            model().setTutorialStep(step);
+            lookAt(form, pageForStep(step), name);
+        }
+        skipTour(model(), desk.defaults());
+    }
+}
+
+TEST_F(PagesReadWholeTest, HomeWhileBlackInEachMode) {
+    struct Mode {
+        const char* name;
+        bool spotlight;
+        bool custom;
+    };
+    for (const Mode mode : {Mode{"away", false, false}, Mode{"follow", true, false}, Mode{"custom", false, true}}) {
+        settings::spotlight.write(desk.defaults(), mode.spotlight);
+        settings::focusMode.write(desk.defaults(), mode.custom);
+        for (const Form& form : {forms[0], forms[3]}) {
+            const QString name = QString(form.name) + "-black-" + mode.name;
+            SCOPED_TRACE(name.toStdString());
+            lookAt(form, Page::home, name, HeroState::black);
+        }
+    }
+}
+
+// The quick panel at its width, in each mode and with every section it can show.
+TEST_F(PagesReadWholeTest, QuickPanelInEveryState) {
+    StatusPopoverModel panel{[] { return false; }};
+    StatusPopoverView::Sources sources{[] { return StatusPopoverUpdateState{}; },
+                                       [] { return std::optional<std::string>("Ctrl+Alt+W"); },
+                                       [] { return uiLanguageCode(); }};
+    StatusPopoverView view(panel, StatusPopoverViewActions{}, sources);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    struct State {
+        const char* name;
+        StatusPopoverSnapshot snapshot;
+    };
+    std::vector<State> states;
+    for (StatusPopoverMode mode : allStatusPopoverModes) {
+        StatusPopoverSnapshot s;
+        s.selectedMode = mode;
+        states.push_back({"mode", s});
+    }
+    StatusPopoverSnapshot busy;
+    busy.isBlack = true;
+    busy.title = "Resting";
+    busy.keptAppName = "A player with a rather long name";
+    busy.updateVersion = "2.1";
+    busy.notice = "Needs Accessibility";
+    busy.tomorrowResumeText = "6:00 AM";
+    states.push_back({"busy", busy});
+    StatusPopoverSnapshot paused;
+    paused.isEnabled = false;
+    paused.title = "Paused";
+    states.push_back({"paused", paused});
+    int index = 0;
+    for (const State& state : states) {
+        const QString name = QStringLiteral("quick-panel-%1-%2").arg(state.name).arg(index++);
+        SCOPED_TRACE(name.toStdString());
+        panel.update(state.snapshot);
+        view.relayout();
+        view.resize(int(StatusPopoverController::width), std::max(view.preferredHeight(), 200));
+        QCoreApplication::processEvents();
+        const QString folder = QString(NOKTO_TEST_BINARY_DIR) + "/gallery/pages";
+        QDir().mkpath(folder);
+        viewtest::renderOver(view).save(folder + "/" + languageName() + "-" + name + ".png");
+        judge(name, viewtest::lookOver(view, isFilm));
+    }
+}
+
+} // namespace
+} // namespace nokto
