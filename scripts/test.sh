@@ -14,16 +14,38 @@ echo "== build (warnings are errors)"
 echo "== logic and view tests"
 ctest --test-dir "$root/build-test" --output-on-failure --parallel "$jobs" -LE x11
 
+# The sanitizer and fuzz builds compile while the real-desktop tests run: those mostly wait on their X server
+# and leave the cores idle. The builds run at the lowest priority, so the tests' programs never wait for a core;
+# their output goes to a log, shown when they fail.
+echo "== sanitizer and fuzz builds, in the background while the real-desktop tests run"
+builds_log="$root/build-test/background-builds.log"
+# A session of their own, so that leaving early (a failure, Ctrl-C) stops the compilers too.
+setsid bash -c 'set -e
+  nice -n 19 "$1/scripts/build.sh" "$1/build-asan" -DCMAKE_BUILD_TYPE=Debug -DNOKTO_WERROR=ON \
+    -DNOKTO_SANITIZE=ON -DNOKTO_BUILD_LINUX=OFF -DNOKTO_BUILD_BENCH=OFF
+  nice -n 19 "$1/scripts/fuzz.sh" --build-only' background-builds "$root" >"$builds_log" 2>&1 &
+builds=$!
+trap 'kill -- "-$builds" 2>/dev/null || true' EXIT
+
 echo "== real-desktop tests (Xvfb, openbox, D-Bus)"
+x11_status=0
 if ctest --test-dir "$root/build-test" -N -L x11 | grep -q 'Total Tests: [1-9]'; then
   # A real X server under a loaded machine can be slow to map or repaint a window; a test that fails is run
   # again (at most three times in all) before it counts as failed.
-  "$root/scripts/with-x11.sh" ctest --test-dir "$root/build-test" --output-on-failure -L x11 --repeat until-pass:3
+  "$root/scripts/with-x11.sh" ctest --test-dir "$root/build-test" --output-on-failure -L x11 --repeat until-pass:3 ||
+    x11_status=$?
 fi
+builds_status=0
+wait "$builds" || builds_status=$?
+trap - EXIT
+if [ "$builds_status" -ne 0 ]; then
+  tail -n 80 "$builds_log"
+  echo "test: the sanitizer or fuzz build failed (whole output in $builds_log)" >&2
+  exit 1
+fi
+[ "$x11_status" -eq 0 ] || exit "$x11_status"
 
-echo "== sanitizer build"
-"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DNOKTO_WERROR=ON -DNOKTO_SANITIZE=ON \
-  -DNOKTO_BUILD_LINUX=OFF -DNOKTO_BUILD_BENCH=OFF
+echo "== logic tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" -LE x11
 

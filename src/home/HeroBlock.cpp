@@ -161,6 +161,7 @@ QWidget* fullHero(SettingsViewContext& context, const Metrics& m, double content
     auto* column = home::vstack(texts, m, 8);
     auto* row = new QWidget(texts);
     auto* rowLayout = home::hstack(row, m, 10);
+    rowLayout->setAlignment(Qt::AlignHCenter);
     auto* titleGroup = new QWidget(row);
     auto* titleLayout = home::hstack(titleGroup, m, 6);
     titleLayout->addWidget(tintDot(m, model.hero, titleGroup));
@@ -173,7 +174,17 @@ QWidget* fullHero(SettingsViewContext& context, const Metrics& m, double content
     title->setMinimumWidth(m.px(24));
     titleLayout->addWidget(title);
     rowLayout->addWidget(titleGroup);
-    rowLayout->addWidget(actionRow(context, m, false, row));
+    QWidget* actions = actionRow(context, m, false, row);
+    rowLayout->addWidget(actions);
+    // Where the title and the buttons together are wider than the column (a narrow window, longer words), the
+    // buttons take a line of their own under the title.
+    const int together = titleGroup->sizeHint().width() + m.px(10) + actions->sizeHint().width();
+    if (together > m.px(m.columnWidth)) {
+        rowLayout->setDirection(QBoxLayout::TopToBottom);
+        rowLayout->setSpacing(m.px(10));
+        rowLayout->setAlignment(titleGroup, Qt::AlignHCenter);
+        rowLayout->setAlignment(actions, Qt::AlignHCenter);
+    }
     column->addWidget(row, 0, Qt::AlignHCenter);
     if (model.hero != HeroState::ready) {
         auto* line = home::wrapped(home::tr(subtitle(context)), 12, QFont::Normal, NightPalette::textTertiary(),

@@ -20,6 +20,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace nokto {
@@ -57,6 +59,8 @@ protected:
     QSizeF idealSize() const override {
         return {QFontMetricsF(nightFont(12.5, QFont::DemiBold)).horizontalAdvance(m_title) + 20, 30};
     }
+    // The segments share the bar's width equally; in a narrow window a title gives way at its end.
+    QSize minimumSizeHint() const override { return {int(std::ceil(30 * scale())), sizeHint().height()}; }
     void paintFace(QPainter& p, const QSizeF& size) override {
         const double s = selectedAmount();
         if (s > 0) {
@@ -64,9 +68,11 @@ protected:
             p.setBrush(NightPalette::withOpacity(NightPalette::paper(), s));
             p.drawRoundedRect(QRectF(QPointF(0, 0), size), size.height() / 2, size.height() / 2);
         }
-        p.setFont(nightFont(12.5, s >= 0.5 ? QFont::DemiBold : QFont::Medium));
+        const QFont font = nightFont(12.5, s >= 0.5 ? QFont::DemiBold : QFont::Medium);
+        p.setFont(font);
         p.setPen(mixColour(NightPalette::textSecondary(), NightPalette::ink(), s));
-        p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, m_title);
+        const QString shown = QFontMetricsF(font).elidedText(m_title, Qt::ElideRight, std::max(size.width() - 4, 0.0));
+        p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, shown);
     }
 
 private:

@@ -29,7 +29,9 @@ void OverlayTransition::complete() {
     if (cancelled || completed)
         return;
     completed = true;
-    completion();
+    // A transition may be run for its look alone (a reveal): then there is nothing to call back.
+    if (completion)
+        completion();
 }
 
 bool OverlayTransitionGeometry::Part::precedes(const Part& a, const Part& b) {

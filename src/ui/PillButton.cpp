@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nokto {
@@ -19,12 +20,18 @@ PillButton::PillButton(const QString& title, bool primary, bool small, std::func
     setAccessibleName(m_title);
     setUsesPressStyle(true);
     setHoverLight(999, 1.04, primary ? 0 : 0.08);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 QSizeF PillButton::idealSize() const {
     const QFontMetricsF metrics(nightFont(m_small ? 12.5 : 14, QFont::DemiBold));
     return {std::ceil(metrics.horizontalAdvance(m_title)) + (m_small ? 28 : 40), m_small ? 30.0 : 38.0};
+}
+
+QSize PillButton::minimumSizeHint() const {
+    const QSize ideal = sizeHint();
+    const double inset = m_small ? 28 : 40;
+    return {std::min(ideal.width(), int(std::ceil((inset + 48) * scale()))), ideal.height()};
 }
 
 QRectF PillButton::capsule(const QSizeF& size) const {
@@ -47,7 +54,9 @@ void PillButton::paintFace(QPainter& p, const QSizeF& size) {
     }
     p.setFont(nightFont(m_small ? 12.5 : 14, QFont::DemiBold));
     p.setPen(m_primary ? QColor(11, 11, 12) : NightPalette::text());
-    p.drawText(r, Qt::AlignCenter, m_title);
+    const double inset = m_small ? 14 : 20;
+    const QString shown = QFontMetricsF(p.font()).elidedText(m_title, Qt::ElideRight, std::max(r.width() - 2 * inset + 2, 0.0));
+    p.drawText(r, Qt::AlignCenter, shown);
     p.save();
     p.translate(r.topLeft());
     paintHoverLight(p, r.size());

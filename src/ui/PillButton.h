@@ -14,6 +14,8 @@ public:
 protected:
     double groupOpacity() const override { return isEnabled() ? 1 : 0.4; }
     QSizeF idealSize() const override;
+    // Narrower than its title only where the window leaves no more room: the title then ends in "…".
+    QSize minimumSizeHint() const override;
     void paintFace(QPainter& p, const QSizeF& size) override;
     bool hits(QPointF at) const override;
 

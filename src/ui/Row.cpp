@@ -119,6 +119,8 @@ void Row::arrange() {
 
 void Row::environmentChanged() { arrange(); }
 
+QSize Row::minimumSizeHint() const { return layout()->totalMinimumSize(); }
+
 QSizeF Row::idealSize() const { return QSizeF(layout()->sizeHint()) / scale(); }
 
 void Row::resizeEvent(QResizeEvent* event) {

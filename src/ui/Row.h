@@ -28,6 +28,8 @@ public:
 
     QWidget* textPart() const { return m_textPart; }
     QWidget* control() const { return m_control; }
+    // The texts wrap: a row narrows to what its layout needs at least.
+    QSize minimumSizeHint() const override;
 
 protected:
     QSizeF idealSize() const override;

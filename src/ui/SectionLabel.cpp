@@ -18,8 +18,9 @@ SectionLabel::SectionLabel(const QString& text, std::optional<QString> trailing,
     auto* caption = new KitText(text.toUpper(), 11, QFont::Medium, NightPalette::textTertiary(), this);
     caption->setLetterSpacing(1);
     caption->setHeading(true);
-    row->addWidget(caption);
-    row->addStretch(1);
+    // A long caption (in Spanish, in a narrow window) takes a second line.
+    caption->setFit(KitText::Fit::wrap);
+    row->addWidget(caption, 1);
     if (trailing)
         row->addWidget(new KitText(*trailing, 11, QFont::Normal, NightPalette::textTertiary(), this));
 }

@@ -35,6 +35,12 @@ QSizeF SettingsButton::idealSize() const {
     return {0, 0};
 }
 
+QSize SettingsButton::minimumSizeHint() const {
+    if (m_label)
+        return m_label->minimumSizeHint().expandedTo(QSize(0, m_label->sizeHint().height()));
+    return KitView::minimumSizeHint();
+}
+
 bool SettingsButton::hits(QPointF at) const { return QRectF(QPointF(0, 0), logicalSize()).contains(at); }
 
 void SettingsButton::paint(QPainter& p, const QSizeF& size) {

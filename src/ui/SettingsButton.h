@@ -32,6 +32,8 @@ public:
 
 protected:
     QSizeF idealSize() const override;
+    // A caller's label may narrow (an eliding title in it): the button narrows with it.
+    QSize minimumSizeHint() const override;
     void paint(QPainter& p, const QSizeF& size) override;
     // The face, already pressed and lifted; draws nothing in a button with a caller's label.
     virtual void paintFace(QPainter& p, const QSizeF& size) {

@@ -6,6 +6,7 @@
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 
+#include "support/AdvanceInStrides.h"
 #include "support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,12 @@ TEST_F(DictationInProgram, TheHeldOpenLimitIsPulledIntoItsRange) {
         launch();
         startApp(k.pid, "recorder", {0, 0, 400, 300});
         microphone(k.pid, true);
-        advance(k.limitSeconds - 1);
+        // Up to an hour of an open microphone. The first poll starts the count and the last seconds before the
+        // limit run tick by tick; in between one tick a second is enough (the count is of time, and the
+        // microphone, polled every tenth tick, stays open).
+        advance(1);
+        test::advanceInStrides(desk.runLoop(), k.limitSeconds - 12, 1);
+        advance(10);
         EXPECT_FALSE(account().micHeldOpen);
         advance(3);
         EXPECT_TRUE(account().micHeldOpen);

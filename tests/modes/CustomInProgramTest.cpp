@@ -101,6 +101,26 @@ TEST_F(CustomInProgramTest, PointingRevealsAVanishedWindowUntilOneAndAHalfSecond
     EXPECT_TRUE(desk.isBlackAt({750, 250}));
 }
 
+// With an effect that is drawn (the default fade), the reveal runs a transition that ends on its own; its
+// end has nothing to call back, and that must not bring the program down.
+TEST_F(CustomInProgramTest, ARevealDrawnWithTheFadeEndsAndGoesDarkAgain) {
+    desk.defaults().set("wakeEffect", Value("fade"));
+    ASSERT_TRUE(modes->customStore().setMark(CustomAction::vanish, chat, false));
+    startCustom();
+    ASSERT_TRUE(desk.isBlackAt({750, 250}));
+
+    pointAt({740, 240});
+    pointAt({750, 250});
+    desk.runLoop().advanceBy(1.0); // past the fade's end
+    EXPECT_TRUE(modes->customMode().isRevealed(chat.id));
+    EXPECT_EQ(desk.colorAt({750, 250}), red);
+
+    pointAt({300, 250});
+    desk.runLoop().advanceBy(4.0);
+    EXPECT_FALSE(modes->customMode().isRevealed(chat.id));
+    EXPECT_TRUE(desk.isBlackAt({750, 250}));
+}
+
 TEST_F(CustomInProgramTest, ADragHoldsTheRevealAndItsReleaseStartsTheCount) {
     ASSERT_TRUE(modes->customStore().setMark(CustomAction::vanish, chat, false));
     startCustom();

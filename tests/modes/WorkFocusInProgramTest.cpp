@@ -1,4 +1,5 @@
 #include "FocusFixture.h"
+#include "support/AdvanceInStrides.h"
 
 #include <algorithm>
 
@@ -78,7 +79,9 @@ TEST_F(WorkFocusInProgramTest, ATimerEndsItAfterItsMinutes) {
         set("workFocusMinutes", Value(minutes));
         use(72);
         start();
-        advance(minutes * 60 - 5);
+        // Up to an hour and a half of black with nobody at the desk, in 5 s strides; the last seconds before
+        // the end and after it run tick by tick.
+        test::advanceInStrides(desk.runLoop(), minutes * 60 - 5, 5);
         EXPECT_TRUE(controller->blackout.workFocus.on) << minutes;
         advance(10);
         EXPECT_FALSE(controller->blackout.workFocus.on) << minutes;

@@ -3,6 +3,7 @@
 #include "films/PreviewPlayback.h"
 #include "platform/Input.h"
 #include "settings/ProgramAppWindows.h"
+#include "support/AdvanceInStrides.h"
 
 #include <filesystem>
 #include <fstream>
@@ -93,7 +94,8 @@ TEST_F(SettingsWindowInProgramTest, OnboardingRestartsTheTourOnHomeAndLeavingIts
 
 TEST_F(SettingsWindowInProgramTest, ClosesAfterThirtyUntouchedMinutes) {
     open();
-    loop().advanceBy(1790);
+    // Half an hour untouched: the window's timers need no finer steps than a second.
+    test::advanceInStrides(loop(), 1790, 1);
     EXPECT_TRUE(window().isVisible());
     EXPECT_FALSE(logged("settings: closed after"));
     loop().advanceBy(15);

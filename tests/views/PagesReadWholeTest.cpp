@@ -84,10 +84,15 @@ constexpr Form forms[] = {
     {"essentials-600-zoom150", false, 600, 1.5},
     {"advanced-720", true, 720}, // the narrowest with the sidebar
     {"advanced-900", true, 900}, // the default on a 1920 × 1080 screen
+    {"essentials-320", false, 320}, // the narrowest layout the window keeps, at its zoom steps
+    {"essentials-320-zoom150", false, 320, 1.5},
+    {"advanced-320", true, 320},
+    {"advanced-320-zoom085", true, 320, 0.85},
 };
 
 // Every page of the settings window, the home page on each of the tour's steps and while black, and the quick
-// panel, in the window's default layouts at its zoom steps and the narrowest with the sidebar, looked over for
+// panel, in the window's default layouts, its narrowest (320 points, with and without the sidebar's setting) and
+// the narrowest with the sidebar, at the window's zoom steps, looked over for
 // text that does not fit its box, a view wider than the window and films cut inside their cards. Run once in
 // English and once in Spanish (LANGUAGE=es, a test entry of its own); in Spanish, a text the window shows that
 // the table does not translate fails too. The pictures are kept under the build folder ("gallery/pages") for a
@@ -191,7 +196,7 @@ TEST_F(PagesReadWholeTest, HomeWhileBlackInEachMode) {
     for (const Mode mode : {Mode{"away", false, false}, Mode{"follow", true, false}, Mode{"custom", false, true}}) {
         settings::spotlight.write(desk.defaults(), mode.spotlight);
         settings::focusMode.write(desk.defaults(), mode.custom);
-        for (const Form& form : {forms[0], forms[3]}) {
+        for (const Form& form : {forms[0], forms[3], forms[5]}) {
             const QString name = QString(form.name) + "-black-" + mode.name;
             SCOPED_TRACE(name.toStdString());
             lookAt(form, Page::home, name, HeroState::black);

@@ -64,6 +64,8 @@ public:
     const QString& text() const { return m_text; }
     AccessibleKind accessibleKind() const override { return AccessibleKind::text; }
     bool hasHeightForWidth() const override { return true; }
+    // The lines wrap: the paragraph narrows with the page.
+    QSize minimumSizeHint() const override { return {int(std::ceil(80 * scale())), heightForWidth(int(80 * scale()))}; }
     int heightForWidth(int width) const override {
         const double w = std::max(width / scale(), 1.0);
         return int(std::ceil(textHeight(w) * scale()));

@@ -125,9 +125,11 @@ QWidget* SettingsPages::trySavedEffect(QWidget* parent) {
     auto* button = new PillButton(label, true, false, [&model, saved] { model.actions().tryEffect(saved); }, box);
     button->setObjectName("effects.trySaved");
     layout->addWidget(button, 0, Qt::AlignHCenter);
-    auto* hint = text(localizable("Uses your saved effect. Esc three times brings everything back."), 12, false,
-                      NightPalette::textTertiary(), box);
-    layout->addWidget(hint, 0, Qt::AlignHCenter);
+    auto* hint = new KitText(localizable("Uses your saved effect. Esc three times brings everything back."), 12,
+                             QFont::Normal, NightPalette::textTertiary(), box);
+    hint->setFit(KitText::Fit::wrap);
+    hint->setCentred(true);
+    layout->addWidget(hint);
     return box;
 }
 

@@ -42,6 +42,14 @@ public:
     void holdLabel(QWidget* label) {
         m_held = label;
         setLabel(label);
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(label->hasHeightForWidth());
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return m_held && m_held->hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        return std::max(m_held ? m_held->heightForWidth(width) : 0, int(std::lround(36 * scale())));
     }
 
 protected:
@@ -51,7 +59,7 @@ protected:
         SettingsButton::resizeEvent(event);
         if (!m_held || !m_held->hasHeightForWidth())
             return;
-        const int needed = std::max(m_held->heightForWidth(width()), int(std::lround(36 * scale())));
+        const int needed = heightForWidth(width());
         if (minimumHeight() != needed)
             setMinimumHeight(needed);
     }

@@ -269,6 +269,7 @@ QWidget* SettingsPages::shortcutsSection(bool onTourStep, QWidget* parent) {
     auto* headline = new KitText(es ? QStringLiteral("Esc  Esc  Esc · Recuperación de emergencia fija")
                                     : QStringLiteral("Esc  Esc  Esc · Fixed emergency recovery"),
                                  14, QFont::DemiBold, NightPalette::text(), content);
+    headline->setFit(KitText::Fit::wrap);
     rows->addWidget(headline);
     QString caption;
     if (m_context.model.tutorialKeysAvailable)

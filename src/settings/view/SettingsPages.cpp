@@ -314,7 +314,12 @@ QWidget* SettingsPages::backButton(QWidget* parent) {
     line->addWidget(chevron);
     line->addWidget(new KitText("Nokto", 13, QFont::Normal, NightPalette::textSecondary(), label));
     line->addWidget(new KitText(QStringLiteral("›"), 13, QFont::Normal, NightPalette::textTertiary(), label));
-    line->addWidget(new KitText(title, 13, QFont::Normal, NightPalette::text(), label));
+    // In a narrow window the toggle beside it keeps its size: the page's title gives way first (the page
+    // header below repeats it).
+    auto* titleText = new KitText(title, 13, QFont::Normal, NightPalette::text(), label);
+    titleText->setFit(KitText::Fit::elideRight);
+    titleText->setMinimumWidth(titleText->sizeHint().height());
+    line->addWidget(titleText, 1);
     button->setLabel(label);
     button->setAccessibleName(QString::fromStdString(localized("Back", uiLanguageCode())));
     button->setObjectName("settings.back");
@@ -362,6 +367,7 @@ QWidget* SettingsPages::pageHeader(const QString& title, const QString& subtitle
     auto* titleText = new KitText(title, 28, QFont::DemiBold, NightPalette::text(), header);
     titleText->setLetterSpacing(-0.5);
     titleText->setHeading(true);
+    titleText->setFit(KitText::Fit::wrap);
     layout->addWidget(titleText);
     if (!subtitle.isEmpty())
         layout->addWidget(text(subtitle, 14, true, NightPalette::textSecondary(), header));
