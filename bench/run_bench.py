@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
-"""What the whole program costs on a real desktop.
+"""What the whole program costs on a real desktop, side by side with a blank-only screen saver.
 
-Starts the built program on a private X server (Xvfb with openbox), with client windows and a private
-session bus, drives it through its automation URLs and an X client of its own (nokto_run_probe), and reports
-one table: the CPU of the program and of the X server in four phases, resident memory, wake latency and
-black-out latency. It reads CPU from /proc/PID/stat and memory from /proc/PID/status, and writes the table
-as text and JSON under the build tree (bench-run/). It reports figures; it fails only when the program cannot
-be driven (it does not start, the black does not come or go).
+Starts the built program on a private X server (Xvfb with openbox), with client windows and a private session
+bus, drives it through its automation URLs and an X client of its own (nokto_run_probe), and reports one table:
+the CPU of the program, of the processes started on its behalf (the accessibility bus and the like: children of
+the program or of its session bus) and of the X server, in phases of 60 s each measured three times (median, with
+the lowest and highest); the first minute after launch as a phase of its own; resident memory at rest, with the
+settings window and with the quick panel open, and over 50 black-out and wake cycles; wake and black-out
+latency with the default wake effect. The peer, xscreensaver in blank-only mode, runs at the same time on a
+desktop of its own with the same clients, and each figure of the program is also given as a ratio to the
+peer's. CPU comes from the scheduler's per-thread counters (/proc/PID/task/*/schedstat, nanoseconds), memory
+from /proc/PID/status. Every X server is started on a display number of a private range (5300 and up, checked
+free, held by the server's own lock), never one the server picks itself, which could be one another desktop
+session on the machine is about to take.
 
-Several programs given with --program LABEL=PATH run side by side, each on its own X server, at the same
-time, so that a loaded machine weighs on them alike.
+It reports figures; it fails only when the program cannot be driven (it does not start, the black does not
+come or go). A peer that cannot be driven is reported, not failed.
 
-    python3 bench/run_bench.py                      # the long run: 20 s phases, 20 and 100 clients
-    python3 bench/run_bench.py --short              # a quick run (the test command runs this)
+    python3 bench/run_bench.py                      # the whole run: 20, 100 and 500 clients, 1920x1080 (about an hour)
+    python3 bench/run_bench.py --short              # a quick run (the test command runs this; under 3 minutes)
     python3 bench/run_bench.py --program before=/tmp/nokto-old --program after=build-test/nokto
 """
 
@@ -31,9 +37,13 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-TICKS = os.sysconf("SC_CLK_TCK")
 FRAME_MS = 1000.0 / 60.0
-SCREEN = (1280, 800)
+SCREEN = (1920, 1080)
+# The harness's own display numbers: far above the ones desktops and test sessions take (from 0 up).
+DISPLAYS = range(5300, 5900)
+PEER = "peer"
+_display_lock = threading.Lock()
+_next_display = [DISPLAYS.start + (os.getpid() % 100) * 5]
 
 
 class HarnessError(Exception):
@@ -41,11 +51,72 @@ class HarnessError(Exception):
 
 
 def cpu_seconds(pid):
-    """User plus system time of a process so far, in seconds."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    # Fields after the command: state is the first (field 3), utime and stime are fields 14 and 15.
-    return (int(fields[11]) + int(fields[12])) / TICKS
+    """Time the threads of a process now running have spent on a CPU, in seconds (0 for a process gone).
+
+    The scheduler's counters are in nanoseconds, where /proc/PID/stat counts ticks of 10 ms: a phase of 60 s
+    at the peer's 0.02 % of a core is a tick or two."""
+    total = 0
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return 0.0
+    for task in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total / 1e9
+
+
+def process_parents():
+    """Every process's parent, from /proc."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, ValueError, IndexError):
+                pass
+    return parents
+
+
+def descendants(roots):
+    """The processes below any of `roots`."""
+    parents = process_parents()
+    found = set()
+    changed = True
+    while changed:
+        changed = False
+        for pid, parent in parents.items():
+            if pid not in found and (parent in roots or parent in found):
+                found.add(pid)
+                changed = True
+    return found - set(roots)
+
+
+def start_xvfb(spawn, screen):
+    """An Xvfb on a free display of the harness's range; its process and display number."""
+    for _ in range(len(DISPLAYS)):
+        with _display_lock:
+            number = _next_display[0]
+            _next_display[0] = number + 1 if number + 1 < DISPLAYS.stop else DISPLAYS.start
+        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        read_fd, write_fd = os.pipe()
+        # With a display named, -displayfd only tells when the server accepts clients; a number taken since
+        # the check makes the server refuse, and the next one is tried.
+        xvfb = spawn(["Xvfb", f":{number}", "-displayfd", str(write_fd), "-screen", "0",
+                      f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp", "+extension", "RANDR",
+                      "+extension", "XInputExtension"], pass_fds=(write_fd,))
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            ready = f.readline().strip()
+        if ready:
+            return xvfb, number
+        xvfb.wait()
+    raise HarnessError("no free display in the harness's range")
 
 
 def memory_kib(pid, key):
@@ -66,11 +137,12 @@ def wait_until(seconds, check, what):
 
 
 class Session:
-    """One private desktop with the program running on it."""
+    """One private desktop with the program (or the peer) running on it."""
 
-    def __init__(self, label, nokto, probe, client, clients, workdir, wake_effect="instant", compositor=False,
+    def __init__(self, label, nokto, probe, client, clients, workdir, wake_effect=None, compositor=False,
                  gpu=True):
         self.label = label
+        self.peer = label == PEER
         self.nokto = str(nokto)
         self.probe = str(probe)
         self.client = str(client)
@@ -81,6 +153,7 @@ class Session:
         self.client_windows = []
         self.app = None
         self.xvfb = None
+        self.bus = None
         self.wake_effect = wake_effect
         self.compositor = compositor
         self.gpu = gpu
@@ -99,48 +172,72 @@ class Session:
         for name in ("config", "state", "cache"):
             (self.dir / name).mkdir()
         self.env.update(XDG_RUNTIME_DIR=str(runtime), XDG_CONFIG_HOME=str(self.dir / "config"),
-                        XDG_STATE_HOME=str(self.dir / "state"), XDG_CACHE_HOME=str(self.dir / "cache"))
+                        XDG_STATE_HOME=str(self.dir / "state"), XDG_CACHE_HOME=str(self.dir / "cache"),
+                        HOME=str(self.dir))
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         if not self.gpu:
             # An EGL vendor list that names nothing: no GPU renderer starts, and a fade is the panels' own.
             self.env["__EGL_VENDOR_LIBRARY_FILENAMES"] = str(self.dir / "no-egl-vendors.json")
         settings = self.dir / "config" / "local.umbrafold"
         settings.mkdir()
-        (settings / "defaults.json").write_text(
-            json.dumps({"allowURLAutomation": True, "onboarded": True, "wakeEffect": self.wake_effect}))
+        defaults = {"allowURLAutomation": True, "onboarded": True}
+        if self.wake_effect:
+            defaults["wakeEffect"] = self.wake_effect
+        (settings / "defaults.json").write_text(json.dumps(defaults))
+        # The peer: blank only, never locking, not blanking by itself while the waiting phases run.
+        (self.dir / ".xscreensaver").write_text(
+            "mode:\tblank\nlock:\tFalse\ntimeout:\t8:00:00\ncycle:\t0:00:00\nfade:\tFalse\nunfade:\tFalse\n"
+            "splash:\tFalse\ndpmsEnabled:\tFalse\ngrabDesktopImages:\tFalse\n")
         self.log = self.dir / "state" / "local.umbrafold" / "Umbrafold.log"
 
-        read_fd, write_fd = os.pipe()
-        self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                                "-nolisten", "tcp", "+extension", "RANDR", "+extension", "XInputExtension"],
-                               pass_fds=(write_fd,))
-        os.close(write_fd)
-        with os.fdopen(read_fd) as f:
-            display = f.readline().strip()
-        if not display:
-            raise HarnessError("Xvfb did not start")
-        self.env["DISPLAY"] = ":" + display
+        self.xvfb, display = start_xvfb(self.spawn, SCREEN)
+        self.env["DISPLAY"] = f":{display}"
         if self.compositor:
             # Opacity, and so a fade, shows only under a compositing manager.
             self.spawn(["xcompmgr"])
         self.spawn(["openbox", "--sm-disable"])
         wait_until(10, lambda: b"window id" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True).stdout, "openbox")
-        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
-                         text=True)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                              stdout=subprocess.PIPE, text=True)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
         self.start_clients()
-        self.app = self.spawn([self.nokto], stdout=open(self.dir / "nokto.out", "w"), stderr=subprocess.STDOUT)
-        wait_until(30, lambda: self.log.exists() and "started; monitors: " in self.log.read_text(errors="replace"),
-                   f"{self.label}: the program to start")
+        self.launch()
+
+    def launch(self):
+        """Starts the program (or the peer) and waits until it runs; the launch time is kept."""
+        self.launched = time.monotonic()
+        if self.peer:
+            self.app = self.spawn(["xscreensaver", "-no-splash"], stdout=open(self.dir / "peer.out", "a"),
+                                  stderr=subprocess.STDOUT)
+            wait_until(30, lambda: self.run(["xscreensaver-command", "-time"]).returncode == 0,
+                       "the peer to start")
+            return
+        self.app = self.spawn([self.nokto], stdout=open(self.dir / "nokto.out", "a"), stderr=subprocess.STDOUT)
+        wait_until(30, lambda: self.log.exists() and self.log.read_text(errors="replace").count("started; monitors: ")
+                   >= self.launches + 1, f"{self.label}: the program to start")
+        self.launches += 1
+
+    launches = 0
+
+    def relaunch(self):
+        """Quits the program and starts it again on the same desktop."""
+        self.app.send_signal(signal.SIGTERM)
+        try:
+            self.app.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            self.app.kill()
+            self.app.wait()
+        self.processes.remove(self.app)
+        self.launch()
 
     def start_clients(self):
         # The first window is of a common size (the one pinned and moved); the others tile the screen.
-        columns = 10
+        columns = 10 if self.clients <= 100 else 25
         rows = (self.clients + columns - 1) // columns
         width, height = SCREEN[0] // columns, max(20, (SCREEN[1] - 40) // max(rows, 1))
         for i in range(self.clients):
-            x, y, w, h = (i % columns) * width, 30 + (i // columns) * height, width - 12, height - 30
+            x, y, w, h = (i % columns) * width, 30 + (i // columns) * height, width - 12, max(10, height - 30)
             if i == 0:
                 x, y, w, h = 200, 200, 400, 300
             colour = f"{(i * 37) % 200 + 40:02x}{(i * 71) % 200 + 40:02x}{(i * 113) % 200 + 40:02x}"
@@ -163,6 +260,11 @@ class Session:
         if self.app.poll() is not None:
             raise HarnessError(f"{self.label}: the program ended (status {self.app.returncode}); see {self.dir}")
 
+    def helpers(self):
+        """Processes started on the program's behalf: its children, and what its private session bus started
+        for it (the accessibility bus and the like)."""
+        return descendants({self.app.pid, self.bus.pid})
+
     # --- driving
 
     def run(self, args, timeout=30):
@@ -173,50 +275,72 @@ class Session:
         if result.returncode != 0:
             raise HarnessError(f"{self.label}: nokto://{command} failed: {result.stderr.strip()}")
 
+    def black_class(self):
+        return "xscreensaver" if self.peer else "nokto"
+
     def black_out(self):
-        self.url("blackout")
-        if self.run([self.probe, "wait-black", "15"]).returncode != 0:
+        if self.peer:
+            self.run(["xscreensaver-command", "-activate"])
+        else:
+            self.url("blackout")
+        if self.run([self.probe, "wait-black", "15", self.black_class()]).returncode != 0:
             raise HarnessError(f"{self.label}: the black did not map")
 
     def cycles(self, count, settle):
-        result = self.run([self.probe, "cycles", str(count), str(settle), "15", self.nokto],
+        command = ["/usr/bin/xscreensaver-command", "-activate"] if self.peer else [self.nokto, "nokto://blackout"]
+        result = self.run([self.probe, "cycles", str(count), str(settle), "15", *command, self.black_class()],
                           timeout=count * (settle + 40) + 30)
         if result.returncode != 0:
             raise HarnessError(f"{self.label}: black-out and wake cycles failed: {result.stderr.strip()}")
         rows = []
         for line in result.stdout.splitlines():
             parts = line.split()
-            rows.append({parts[i]: float(parts[i + 1]) for i in range(2, len(parts), 2)})
+            if parts and parts[0] == "cycle":
+                rows.append({parts[i]: float(parts[i + 1]) for i in range(2, len(parts), 2)})
         return rows
 
     def wake(self):
-        self.url("dismiss")
+        if self.peer:
+            self.run(["xscreensaver-command", "-deactivate"])
+        else:
+            self.url("dismiss")
 
 
-class Result:
-    def __init__(self):
-        self.values = {}
-
-    def set(self, key, value):
-        self.values[key] = value
-
-
-def measure_phase(session, seconds, during=None):
-    """CPU of the program and the X server over one phase, as % of one core."""
-    pids = {"program": session.app.pid, "xserver": session.xvfb.pid}
-    start = {k: cpu_seconds(p) for k, p in pids.items()}
+def measure_phase(session, seconds, during=None, from_launch=False):
+    """CPU over one phase as % of one core: the program, the processes started on its behalf, the X server.
+    From the launch, the phase takes in the program's whole start."""
+    helpers = session.helpers()
+    groups = {"program": [session.app.pid], "helpers": sorted(helpers), "xserver": [session.xvfb.pid]}
+    start = {pid: cpu_seconds(pid) for pids in groups.values() for pid in pids}
     began = time.monotonic()
+    if from_launch:
+        start[session.app.pid] = 0.0
+        began = session.launched
     stop = threading.Event()
     worker = threading.Thread(target=during, args=(stop,)) if during else None
     if worker:
         worker.start()
-    time.sleep(seconds)
+    time.sleep(max(0.0, began + seconds - time.monotonic()))
     stop.set()
     if worker:
         worker.join()
     elapsed = time.monotonic() - began
     session.app_alive()
-    return {k: 100.0 * (cpu_seconds(p) - start[k]) / elapsed for k, p in pids.items()}
+    # Helpers started during the phase count from their start.
+    groups["helpers"] = sorted(set(groups["helpers"]) | session.helpers())
+    result = {name: 100.0 * sum(cpu_seconds(pid) - start.get(pid, 0.0) for pid in pids) / elapsed
+              for name, pids in groups.items()}
+    result["helper_count"] = len(groups["helpers"])
+    return result
+
+
+def repeated(runs):
+    """Median, lowest and highest of repeated phases, per measured group."""
+    keys = [k for k in runs[0] if k != "helper_count"]
+    out = {k: {"median": statistics.median(r[k] for r in runs), "low": min(r[k] for r in runs),
+               "high": max(r[k] for r in runs), "runs": [r[k] for r in runs]} for k in keys}
+    out["helper_count"] = max(r["helper_count"] for r in runs)
+    return out
 
 
 def mover(session):
@@ -235,38 +359,55 @@ def mover(session):
     return run
 
 
+def rss(session):
+    """Resident memory of the program and of the processes started on its behalf, in MiB."""
+    helpers = 0.0
+    for pid in session.helpers():
+        try:
+            helpers += memory_kib(pid, "VmRSS") / 1024
+        except (OSError, HarnessError):
+            pass
+    return {"program": memory_kib(session.app.pid, "VmRSS") / 1024,
+            "program_anon": memory_kib(session.app.pid, "RssAnon") / 1024, "helpers": helpers}
+
+
 def measure_session(session, args):
     r = {}
     session.start()
+    # The first minute after launch, a phase of its own: measured from the launch, once per launch.
+    firsts = []
+    for n in range(args.repeats):
+        if n:
+            session.relaunch()
+        firsts.append(measure_phase(session, args.first_minute, from_launch=True))
+    phases = {"first_minute": repeated(firsts)}
     time.sleep(args.settle)
+    r["rss_start"] = rss(session)
     pid = session.app.pid
-    r["rss_start_mib"] = memory_kib(pid, "VmRSS") / 1024
-    # The resident set counts the pages of shared libraries (a GPU driver's among them); the anonymous
-    # pages are the program's own heap and stacks.
-    r["rss_anon_start_mib"] = memory_kib(pid, "RssAnon") / 1024
 
-    phases = {}
-    phases["waiting"] = measure_phase(session, args.phase_seconds)
+    phases["waiting"] = repeated([measure_phase(session, args.phase_seconds) for _ in range(args.repeats)])
     session.black_out()
     time.sleep(args.settle)
-    phases["black_still"] = measure_phase(session, args.phase_seconds)
-    phases["black_moving"] = measure_phase(session, args.phase_seconds, mover(session))
-    # A pinned window lit: the first client comes forward and is pinned, then the black comes back.
+    phases["black_still"] = repeated([measure_phase(session, args.phase_seconds) for _ in range(args.repeats)])
+    phases["black_moving"] = repeated([measure_phase(session, args.phase_seconds, mover(session))
+                                       for _ in range(args.repeats)])
     session.wake()
     time.sleep(args.settle)
-    session.run(["xdotool", "windowactivate", "--sync", session.client_windows[0]])
-    time.sleep(0.5)
-    session.url("pin")
-    wait_until(10, lambda: "pinned " in session.log.read_text(errors="replace"), f"{session.label}: the pin")
-    session.black_out()
-    time.sleep(args.settle)
-    phases["black_pinned"] = measure_phase(session, args.phase_seconds)
-    session.wake()
-    time.sleep(args.settle)
-    session.url("pin")  # the pin toggles off again
+    if not session.peer:
+        # A pinned window lit: the first client comes forward and is pinned, then the black comes back.
+        session.run(["xdotool", "windowactivate", "--sync", session.client_windows[0]])
+        time.sleep(0.5)
+        session.url("pin")
+        wait_until(10, lambda: "pinned " in session.log.read_text(errors="replace"), f"{session.label}: the pin")
+        session.black_out()
+        time.sleep(args.settle)
+        phases["black_pinned"] = repeated([measure_phase(session, args.phase_seconds) for _ in range(args.repeats)])
+        session.wake()
+        time.sleep(args.settle)
+        session.url("pin")  # the pin toggles off again
     r["phases"] = phases
 
-    before_cycles = memory_kib(pid, "VmRSS") / 1024
+    before_cycles = rss(session)["program"]
     cycles = session.cycles(args.cycles, 2.3)
     session.app_alive()
     r["rss_before_cycles_mib"] = before_cycles
@@ -275,12 +416,19 @@ def measure_session(session, args):
     r["rss_peak_mib"] = memory_kib(pid, "VmHWM") / 1024
     r["cycles"] = len(cycles)
     last = cycles[-args.wakes:]
-    wakes = [c["wake_gone_ms"] for c in last]
-    firsts = [c["wake_first_ms"] for c in last]
-    blackouts = [c["blackout_ms"] for c in last]
-    r["wake_ms"] = {"count": len(wakes), "median": statistics.median(wakes), "worst": max(wakes)}
-    r["wake_first_ms"] = {"count": len(firsts), "median": statistics.median(firsts), "worst": max(firsts)}
-    r["blackout_ms"] = {"count": len(blackouts), "median": statistics.median(blackouts), "worst": max(blackouts)}
+    for key, name in (("wake_gone_ms", "wake_ms"), ("wake_first_ms", "wake_first_ms"), ("blackout_ms", "blackout_ms")):
+        values = [c[key] for c in last]
+        r[name] = {"count": len(values), "median": statistics.median(values), "worst": max(values)}
+
+    if not session.peer:
+        # The settings window open and untouched, then the quick panel open beside it.
+        session.url("settings")
+        time.sleep(args.window_settle)
+        r["rss_settings"] = rss(session)
+        phases["settings_open"] = repeated([measure_phase(session, args.phase_seconds)])
+        session.url("panel")
+        time.sleep(args.window_settle)
+        r["rss_panel"] = rss(session)
     return r
 
 
@@ -289,15 +437,12 @@ def measure_fade(session, args):
     session.start()
     time.sleep(args.settle)
     # Under a compositing manager the GPU renderer is prewarmed at launch, and its driver counts here.
-    rss_start_mib = memory_kib(session.app.pid, "VmRSS") / 1024
-    rss_anon_start_mib = memory_kib(session.app.pid, "RssAnon") / 1024
+    r = {"rss_start": rss(session)}
     cycles = session.cycles(args.wakes, 2.3)
-    firsts = [c["wake_first_ms"] for c in cycles]
-    gone = [c["wake_gone_ms"] for c in cycles]
-    r = {"wake_first_ms": {"count": len(firsts), "median": statistics.median(firsts), "worst": max(firsts)},
-         "wake_gone_ms": {"count": len(gone), "median": statistics.median(gone), "worst": max(gone)},
-         "rss_start_mib": rss_start_mib, "rss_anon_start_mib": rss_anon_start_mib}
-    drawn = first_gpu_frames(session.log.read_text(errors="replace"))
+    for key, name in (("wake_first_ms", "wake_first_ms"), ("wake_gone_ms", "wake_gone_ms")):
+        values = [c[key] for c in cycles]
+        r[name] = {"count": len(values), "median": statistics.median(values), "worst": max(values)}
+    drawn = first_gpu_frames(session.log.read_text(errors="replace")) if not session.peer else []
     if drawn:
         r["wake_first_gpu_ms"] = {"count": len(drawn), "median": statistics.median(drawn), "worst": max(drawn)}
     return r
@@ -309,67 +454,107 @@ def first_gpu_frames(log):
     return [float(m.group(1)) for m in pattern.finditer(log)]
 
 
-ROWS = [
-    # label, getter, format, target
-    ("CPU waiting, program", lambda r: r["phases"]["waiting"]["program"], "{:.2f} %", "< 0.2 %"),
-    ("CPU waiting, X server", lambda r: r["phases"]["waiting"]["xserver"], "{:.2f} %", ""),
-    ("CPU black still, program", lambda r: r["phases"]["black_still"]["program"], "{:.2f} %", "< 1 % (20), < 2 % (100)"),
-    ("CPU black still, X server", lambda r: r["phases"]["black_still"]["xserver"], "{:.2f} %", ""),
-    ("CPU black, client moving, program", lambda r: r["phases"]["black_moving"]["program"], "{:.2f} %", ""),
-    ("CPU black, client moving, X server", lambda r: r["phases"]["black_moving"]["xserver"], "{:.2f} %", ""),
-    ("CPU black, pinned lit, program", lambda r: r["phases"]["black_pinned"]["program"], "{:.2f} %", ""),
-    ("CPU black, pinned lit, X server", lambda r: r["phases"]["black_pinned"]["xserver"], "{:.2f} %", ""),
-    ("RSS after start", lambda r: r["rss_start_mib"], "{:.1f} MiB", "< 40 MB"),
-    ("RSS after start, anonymous pages", lambda r: r["rss_anon_start_mib"], "{:.1f} MiB", ""),
-    ("RSS growth over the cycles", lambda r: r["rss_growth_mib"], "{:+.2f} MiB", "< 1 MB"),
-    ("RSS peak", lambda r: r["rss_peak_mib"], "{:.1f} MiB", "< 40 MB"),
-    ("Wake: pointer move to black gone, median", lambda r: r["wake_ms"]["median"], "{:.1f} ms", f"< {FRAME_MS:.1f} ms"),
-    ("Wake: pointer move to black gone, worst", lambda r: r["wake_ms"]["worst"], "{:.1f} ms", ""),
-    ("Wake: first visible step, median", lambda r: r["wake_first_ms"]["median"], "{:.1f} ms", f"< {FRAME_MS:.1f} ms"),
-    ("Black-out by URL to black mapped, median", lambda r: r["blackout_ms"]["median"], "{:.1f} ms", "< 250 ms"),
-    ("Black-out by URL to black mapped, worst", lambda r: r["blackout_ms"]["worst"], "{:.1f} ms", ""),
-]
+def phase_row(name, phase, group):
+    return (f"CPU {name}, {group}", lambda r: r["phases"].get(phase, {}).get(group), "%")
 
+
+PHASES = [("first minute", "first_minute"), ("waiting", "waiting"), ("black still", "black_still"),
+          ("black, client moving", "black_moving"), ("black, pinned lit", "black_pinned"),
+          ("settings window open", "settings_open")]
+
+ROWS = [row for name, phase in PHASES for row in
+        (phase_row(name, phase, "program"), phase_row(name, phase, "helpers"), phase_row(name, phase, "xserver"))]
+ROWS += [
+    ("RSS after start", lambda r: r["rss_start"]["program"], "MiB"),
+    ("RSS after start, anonymous pages", lambda r: r["rss_start"]["program_anon"], "MiB"),
+    ("RSS after start, processes on its behalf", lambda r: r["rss_start"]["helpers"], "MiB"),
+    ("RSS with the settings window open", lambda r: r.get("rss_settings", {}).get("program"), "MiB"),
+    ("RSS with the settings window and the quick panel open", lambda r: r.get("rss_panel", {}).get("program"), "MiB"),
+    ("RSS growth over the cycles", lambda r: r["rss_growth_mib"], "MiB+"),
+    ("RSS peak", lambda r: r["rss_peak_mib"], "MiB"),
+    ("Wake: pointer move to black gone, median", lambda r: r["wake_ms"]["median"], "ms"),
+    ("Wake: pointer move to black gone, worst", lambda r: r["wake_ms"]["worst"], "ms"),
+    ("Wake: first visible step, median", lambda r: r["wake_first_ms"]["median"], "ms"),
+    ("Black-out command to black mapped, median", lambda r: r["blackout_ms"]["median"], "ms"),
+    ("Black-out command to black mapped, worst", lambda r: r["blackout_ms"]["worst"], "ms"),
+]
 
 # The fading wake drawn by the GPU renderer's effect panels, and the panels' own fade where no renderer starts.
 FADES = {"fade": "drawn by the GPU renderer", "fade-plain": "the panels' own fade (no GPU renderer)"}
 
 FADE_ROWS = [
-    ("Fading wake: first step, median", lambda r: r["wake_first_ms"]["median"], "{:.1f} ms", f"< {FRAME_MS:.1f} ms"),
-    ("Fading wake: first step, worst", lambda r: r["wake_first_ms"]["worst"], "{:.1f} ms", ""),
-    ("Fading wake: black gone, median", lambda r: r["wake_gone_ms"]["median"], "{:.1f} ms", ""),
+    ("Fading wake: first step, median", lambda r: r["wake_first_ms"]["median"], "ms"),
+    ("Fading wake: first step, worst", lambda r: r["wake_first_ms"]["worst"], "ms"),
+    ("Fading wake: black gone, median", lambda r: r["wake_gone_ms"]["median"], "ms"),
     # Only where the renderer draws the fade; from the effect's first step to its first frame on screen.
-    ("Fading wake: first GPU frame, median", lambda r: r.get("wake_first_gpu_ms", {}).get("median"), "{:.1f} ms",
-     f"< {FRAME_MS:.1f} ms"),
-    ("Fading wake: first GPU frame, median, in frames",
-     lambda r: r.get("wake_first_gpu_ms", {}).get("median", 0) / FRAME_MS or None, "{:.2f} of 16.7 ms", "< 1"),
-    ("Fading wake: first GPU frame, worst", lambda r: r.get("wake_first_gpu_ms", {}).get("worst"), "{:.1f} ms", ""),
-    ("RSS after start", lambda r: r["rss_start_mib"], "{:.1f} MiB", "< 40 MB"),
-    ("RSS after start, anonymous pages", lambda r: r["rss_anon_start_mib"], "{:.1f} MiB", ""),
+    ("Fading wake: first GPU frame, median", lambda r: r.get("wake_first_gpu_ms", {}).get("median"), "ms"),
+    ("Fading wake: first GPU frame, worst", lambda r: r.get("wake_first_gpu_ms", {}).get("worst"), "ms"),
+    ("RSS after start", lambda r: r["rss_start"]["program"], "MiB"),
+    ("RSS after start, anonymous pages", lambda r: r["rss_start"]["program_anon"], "MiB"),
 ]
+
+
+def formatted(value, unit):
+    if value is None:
+        return "n/a"
+    if isinstance(value, dict):  # a repeated phase: median (lowest to highest)
+        if len(value["runs"]) == 1:
+            return f"{value['median']:.3f} %"
+        return f"{value['median']:.3f} % ({value['low']:.3f}-{value['high']:.3f})"
+    if unit == "MiB+":
+        return f"{value:+.2f} MiB"
+    return f"{value:.1f} {unit}"
+
+
+def number(value):
+    return value["median"] if isinstance(value, dict) else value
+
+
+def ratio(value, peer):
+    """The program's figure over the peer's, for the row's ratio column."""
+    if value is None or peer is None:
+        return ""
+    a, b = number(value), number(peer)
+    if b is None or a is None:
+        return ""
+    if b <= 1e-4:
+        return "peer 0"
+    return f"x{a / b:.1f}"
 
 
 def table(results, args):
     labels = list(results)
+    programs = [label for label in labels if label != PEER]
     lines = []
-    header = ["", *labels, "target"]
+    header = ["", *labels, *(f"{label}/peer" for label in programs if PEER in labels)]
     for clients in args.runs:
-        first = results[labels[0]].get(clients)
+        first = results[programs[0]].get(clients)
         cycles = first.get("cycles", 0) if first else 0
         if clients in FADES:
             lines.append(f"Wake effect \"fade\" under a compositing manager (xcompmgr), {FADES[clients]}, "
                          f"20 client windows, {args.wakes} wakes")
         else:
-            lines.append(f"{clients} client windows; phases of {args.phase_seconds:g} s; {cycles} black-out and wake "
-                         f"cycles, latencies over the last {args.wakes}; CPU as % of one core")
+            lines.append(f"{clients} client windows on {SCREEN[0]}x{SCREEN[1]}; phases of {args.phase_seconds:g} s "
+                         f"measured {args.repeats} times (median, lowest-highest); the first minute after each of "
+                         f"{args.repeats} launches; {cycles} black-out and wake cycles with the default wake effect, "
+                         f"latencies over the last {args.wakes}; CPU as % of one core; \"helpers\": processes "
+                         f"started on the program's behalf")
         body = []
-        for name, get, fmt, target in (FADE_ROWS if clients in FADES else ROWS):
+        for name, get, unit in (FADE_ROWS if clients in FADES else ROWS):
             row = [name]
+            values = {}
             for label in labels:
                 r = results[label].get(clients)
-                value = get(r) if r and "error" not in r else "failed"
-                row.append("n/a" if value is None else value if value == "failed" else fmt.format(value))
-            row.append(target)
+                if not r or "error" in r:
+                    row.append("failed" if r else "n/a")
+                    continue
+                try:
+                    values[label] = get(r)
+                except (KeyError, TypeError):
+                    values[label] = None
+                row.append(formatted(values[label], unit))
+            if PEER in labels:
+                row += [ratio(values.get(label), values.get(PEER)) for label in programs]
             body.append(row)
         widths = [max(len(str(row[i])) for row in [header, *body]) for i in range(len(header))]
         for row in [header, *body]:
@@ -388,20 +573,31 @@ def main():
     parser.add_argument("--build", default=str(ROOT / "build-test"), help="the build tree (default build-test)")
     parser.add_argument("--program", action="append", default=[], metavar="LABEL=PATH",
                         help="a program to measure (default: the build tree's nokto); several run side by side")
-    parser.add_argument("--clients", default="20,100",
-                        help="client window counts, comma separated (default 20,100); \"fade\" or \"fade-plain\" "
-                             "among them selects only those fading-wake runs")
-    parser.add_argument("--phase-seconds", type=float, default=20.0, help="length of each CPU phase (default 20)")
+    parser.add_argument("--clients",
+                        help="client window counts, comma separated (default 20,100,500); \"fade\" or "
+                             "\"fade-plain\" among them selects only those fading-wake runs")
+    parser.add_argument("--phase-seconds", type=float, default=60.0, help="length of each CPU phase (default 60)")
+    parser.add_argument("--repeats", type=int, default=3, help="times each phase is measured (default 3)")
+    parser.add_argument("--first-minute", type=float, default=60.0,
+                        help="length of the phase from the launch (default 60)")
     parser.add_argument("--cycles", type=int, default=50, help="black-out and wake cycles (default 50)")
     parser.add_argument("--wakes", type=int, default=20, help="latencies over the last this many cycles (default 20)")
     parser.add_argument("--settle", type=float, default=2.0, help="seconds to settle before each phase (default 2)")
-    parser.add_argument("--short", action="store_true", help="a quick run: 20 clients, 2 s phases, 3 cycles")
+    parser.add_argument("--window-settle", type=float, default=10.0,
+                        help="seconds after opening the settings window or the quick panel (default 10)")
+    parser.add_argument("--short", action="store_true",
+                        help="a quick run: 20 clients, 2 s phases measured once, 3 cycles")
+    parser.add_argument("--no-peer", dest="peer", action="store_false",
+                        help="leave out the peer (xscreensaver in blank-only mode)")
     parser.add_argument("--no-fade", dest="fade", action="store_false",
                         help="skip the wakes with the fading effect under a compositing manager")
     parser.add_argument("--out", help="output folder (default BUILD/bench-run)")
     args = parser.parse_args()
     if args.short:
-        args.clients, args.phase_seconds, args.cycles, args.wakes, args.settle = "20", 2.0, 3, 3, 1.0
+        args.clients = args.clients or "20"
+        args.phase_seconds, args.cycles, args.wakes, args.settle = 2.0, 3, 3, 1.0
+        args.repeats, args.first_minute, args.window_settle = 1, 3.0, 2.0
+    args.clients = args.clients or "20,100,500"
     names = args.clients.split(",")
     fades = [n for n in names if n in FADES]
     args.clients = [int(n) for n in names if n not in FADES]
@@ -411,6 +607,8 @@ def main():
     programs = {}
     for given in args.program or [f"nokto={build / 'nokto'}"]:
         label, _, path = given.partition("=")
+        if label == PEER:
+            raise SystemExit(f"run_bench: \"{PEER}\" names the peer; give the program another label")
         programs[label] = Path(path).resolve()
     for tool in ["Xvfb", "openbox", "xdotool", "xprop", "dbus-daemon"]:
         if not shutil.which(tool):
@@ -418,11 +616,18 @@ def main():
     for path in [probe, client, *programs.values()]:
         if not path.exists():
             raise SystemExit(f"run_bench: {path} is missing; build first")
+    peer = args.peer and shutil.which("xscreensaver") and shutil.which("xscreensaver-command")
+    if args.peer and not peer:
+        if not args.short:
+            raise SystemExit("run_bench: xscreensaver is missing (scripts/install-deps.sh installs it); "
+                             "--no-peer measures without the peer")
+        print("run_bench: xscreensaver is not installed; the short run goes without the peer")
     out = Path(args.out) if args.out else build / "bench-run"
     out.mkdir(parents=True, exist_ok=True)
     workdir = tempfile.mkdtemp(prefix="nokto-bench-")
 
-    results = {label: {} for label in programs}
+    labels = {**programs, **({PEER: shutil.which("xscreensaver")} if peer else {})}
+    results = {label: {} for label in labels}
     failed = False
     load_at_start = os.getloadavg()
     # Only the fading wakes named in --clients run; where none is named, both follow the client counts.
@@ -432,11 +637,13 @@ def main():
         fades = []
     runs = args.runs = [*args.clients, *fades]
     for clients in runs:
+        # The fading wakes are the program's own: the peer has none to compare.
         if clients in FADES:
             sessions = {label: Session(label, path, probe, client, 20, workdir, "fade", True, clients == "fade")
                         for label, path in programs.items()}
         else:
-            sessions = {label: Session(label, path, probe, client, clients, workdir) for label, path in programs.items()}
+            sessions = {label: Session(label, path, probe, client, clients, workdir)
+                        for label, path in labels.items()}
 
         def measure(label):
             try:
@@ -447,7 +654,7 @@ def main():
             finally:
                 sessions[label].stop()
 
-        threads = [threading.Thread(target=measure, args=(label,)) for label in programs]
+        threads = [threading.Thread(target=measure, args=(label,)) for label in sessions]
         for t in threads:
             t.start()
         for t in threads:
@@ -462,8 +669,9 @@ def main():
     print(text)
     (out / "run-bench.txt").write_text(text)
     (out / "run-bench.json").write_text(json.dumps(
-        {"settings": {k: v for k, v in vars(args).items()}, "programs": {k: str(v) for k, v in programs.items()},
-         "load_average": uptime_load, "load_average_at_start": load_at_start, "results": {l: {str(c): r for c, r in v.items()} for l, v in results.items()}},
+        {"settings": {k: v for k, v in vars(args).items()}, "programs": {k: str(v) for k, v in labels.items()},
+         "load_average": uptime_load, "load_average_at_start": load_at_start,
+         "results": {l: {str(c): r for c, r in v.items()} for l, v in results.items()}},
         indent=2))
     print(f"written: {out / 'run-bench.txt'} and {out / 'run-bench.json'}")
     if failed:

@@ -18,6 +18,7 @@ packages=(
   dbus dbus-x11 dbus-bin mesa-utils libgl1-mesa-dri wmctrl python3-dbus python3-gi libglib2.0-bin python3
   fonts-dejavu-core
   trayer x11-xkb-utils at-spi2-core
+  xscreensaver
   chromium firefox-esr
 )
 

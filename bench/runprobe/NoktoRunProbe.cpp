@@ -3,7 +3,7 @@
 // log line sits between the cause and the measured effect.
 //
 // Usage:
-//   nokto_run_probe cycles COUNT SETTLE_SECONDS TIMEOUT_SECONDS NOKTO [BLACKOUT_URL]
+//   nokto_run_probe cycles COUNT SETTLE_SECONDS TIMEOUT_SECONDS NOKTO [BLACKOUT_URL [CLASS]]
 //     COUNT times: runs "NOKTO BLACKOUT_URL" (nokto://blackout by default) and waits for the black to map,
 //     waits SETTLE_SECONDS (the black ignores input for a moment after a manual black-out), moves the
 //     pointer through XTest and waits for the black to be gone. Prints one line per cycle:
@@ -11,8 +11,10 @@
 //     B: from starting the command to the first of the program's full-screen panels mapped.
 //     F: from the injected pointer move to the first visible step of the wake (a black panel unmapped or
 //        its opacity changed); G: to every black panel unmapped.
-//   nokto_run_probe wait-black TIMEOUT_SECONDS
+//   nokto_run_probe wait-black TIMEOUT_SECONDS [CLASS]
 //     Waits until one of the program's full-screen panels is mapped; exit status 0 when it is.
+// The black is an override-redirect window covering most of a screen whose WM_CLASS instance starts with CLASS
+// ("nokto" by default; the harness names another program's to time a peer the same way).
 // Exit status 1 when the black did not come or go within the timeout.
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -29,6 +31,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -46,6 +49,8 @@ double millisecondsSince(Clock::time_point start) {
 
 class Probe {
 public:
+    explicit Probe(std::string windowClass = "nokto") : m_class(std::move(windowClass)) {}
+
     bool connect() {
         m_c = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(m_c))
@@ -163,7 +168,7 @@ private:
         if (result) {
             const auto* name = static_cast<const char*>(xcb_get_property_value(windowClass));
             const int length = xcb_get_property_value_length(windowClass);
-            result = length >= 5 && std::strncmp(name, "nokto", 5) == 0;
+            result = length >= int(m_class.size()) && std::strncmp(name, m_class.c_str(), m_class.size()) == 0;
         }
         // A screen's black covers it whole (its lit holes are cut out of the shape, not of the frame); the
         // smaller panels (notices, the status item) are not the black.
@@ -189,6 +194,7 @@ private:
         }
     }
 
+    std::string m_class;
     xcb_connection_t* m_c = nullptr;
     xcb_screen_t* m_screen = nullptr;
     xcb_atom_t m_opacity = XCB_ATOM_NONE;
@@ -203,8 +209,9 @@ bool runCommand(const std::string& program, const std::string& argument) {
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-int runCycles(int count, double settle, double timeout, const std::string& nokto, const std::string& url) {
-    Probe probe;
+int runCycles(int count, double settle, double timeout, const std::string& nokto, const std::string& url,
+              const std::string& windowClass) {
+    Probe probe(windowClass);
     if (!probe.connect()) {
         std::fprintf(stderr, "probe: cannot connect to the X display\n");
         return 1;
@@ -240,16 +247,16 @@ int runCycles(int count, double settle, double timeout, const std::string& nokto
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "cycles" && (argc == 6 || argc == 7))
+    if (mode == "cycles" && argc >= 6 && argc <= 8)
         return runCycles(std::atoi(argv[2]), std::atof(argv[3]), std::atof(argv[4]), argv[5],
-                         argc == 7 ? argv[6] : "nokto://blackout");
-    if (mode == "wait-black" && argc == 3) {
-        Probe probe;
+                         argc >= 7 ? argv[6] : "nokto://blackout", argc == 8 ? argv[7] : "nokto");
+    if (mode == "wait-black" && (argc == 3 || argc == 4)) {
+        Probe probe(argc == 4 ? argv[3] : "nokto");
         return probe.connect() && probe.waitForBlack(std::atof(argv[2])) ? 0 : 1;
     }
     std::fprintf(stderr,
-                 "usage: %s cycles COUNT SETTLE_SECONDS TIMEOUT_SECONDS NOKTO [BLACKOUT_URL]\n"
-                 "       %s wait-black TIMEOUT_SECONDS\n",
+                 "usage: %s cycles COUNT SETTLE_SECONDS TIMEOUT_SECONDS NOKTO [BLACKOUT_URL [CLASS]]\n"
+                 "       %s wait-black TIMEOUT_SECONDS [CLASS]\n",
                  argv[0], argv[0]);
     return 2;
 }
