@@ -11,13 +11,10 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 echo "== build (warnings are errors)"
 "$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOKTO_WERROR=ON
 
-echo "== logic and view tests"
-ctest --test-dir "$root/build-test" --output-on-failure --parallel "$jobs" -LE x11
-
-# The sanitizer and fuzz builds compile while the real-desktop tests run: those mostly wait on their X server
-# and leave the cores idle. The builds run at the lowest priority, so the tests' programs never wait for a core;
-# their output goes to a log, shown when they fail.
-echo "== sanitizer and fuzz builds, in the background while the real-desktop tests run"
+# The sanitizer and fuzz builds compile while the tests of the first build run: the real-desktop ones mostly
+# wait on their X server, and the others leave cores idle between processes. The builds run at the lowest
+# priority, so the tests' programs never wait for a core; their output goes to a log, shown when they fail.
+echo "== sanitizer and fuzz builds, in the background while the tests of the first build run"
 builds_log="$root/build-test/background-builds.log"
 # A session of their own, so that leaving early (a failure, Ctrl-C) stops the compilers too.
 setsid bash -c 'set -e
@@ -26,6 +23,9 @@ setsid bash -c 'set -e
   nice -n 19 "$1/scripts/fuzz.sh" --build-only' background-builds "$root" >"$builds_log" 2>&1 &
 builds=$!
 trap 'kill -- "-$builds" 2>/dev/null || true' EXIT
+
+echo "== logic and view tests"
+ctest --test-dir "$root/build-test" --output-on-failure --parallel "$jobs" -LE x11
 
 echo "== real-desktop tests (Xvfb, openbox, D-Bus)"
 x11_status=0
