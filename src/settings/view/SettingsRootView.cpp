@@ -482,9 +482,7 @@ void SettingsRootView::buildShell() {
     // The page area: the sky behind a scroll view that starts at the top of every new page.
     m_area = new QWidget(m_content);
     columns->addWidget(m_area, 1);
-    auto* sky = new Sky(Sky::Options{}, {}, m_area);
-    sky->setGraphicsEffect(new QGraphicsOpacityEffect(sky));
-    m_sky = sky;
+    m_sky = new Sky(Sky::Options{}, {}, m_area);
     m_scroll = new QScrollArea(m_area);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -580,7 +578,7 @@ void SettingsRootView::updateSky() {
     if (now.count != sky.count || now.moving != sky.moving || now.fps != sky.fps || now.minimal != sky.minimal ||
         now.live != sky.live || now.immersed != sky.immersed)
         view->setOptions(sky);
-    static_cast<QGraphicsOpacityEffect*>(m_sky->graphicsEffect())->setOpacity(model.tutorialActive ? 0.22 : 0.62);
+    view->setOpacity(model.tutorialActive ? 0.22 : 0.62);
 }
 
 // Shows `page`: the body built before when nothing changed since, else a new one. The scroll position stays
