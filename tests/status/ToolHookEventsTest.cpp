@@ -2,6 +2,7 @@
 
 #include "activity/ActivityMonitoring.h"
 #include "status/AgentApps.h"
+#include "support/LogLines.h"
 
 #include <nlohmann/json.hpp>
 
@@ -168,6 +169,39 @@ TEST(ToolHookEventsProgramTest, TheProgramsActivityMonitoringKeepsTheWait) {
     desk.runLoop().advanceBy(0.01);
     EXPECT_EQ(activity->news().state().claudeWaitingAppID, std::nullopt);
     EXPECT_EQ(activity->news().state().claudeWaitingSince, std::nullopt);
+    program.reset();
+    LogFile::configure("");
+}
+
+// An agent's news never lifts the black: with no window of the agent's app on the covered screen the log
+// says the black stays, and it does. Only the news hook that names no app lifts it, and says so.
+TEST(ToolHookEventsProgramTest, AnAgentsDoneNewsWithoutItsWindowLeavesTheBlackAsItsLineSays) {
+    SimDesktop desk;
+    desk.addScreen({0, 0, 1000, 800}, "Main", "uuid-main");
+    LogFile::configure(desk.paths().logs());
+    desk.defaults().set("onboarded", Value(true));
+    desk.defaults().set("wakeEffect", Value("instant"));
+    desk.defaults().set("wakeForAgents", Value(true));
+    desk.addApp({62, "xterm", "XTerm", "/usr/bin/xterm", 0, ActivationPolicy::regular});
+    auto program = composeProgram(desk.platform());
+    program->launch();
+    Controller& c = program->controller();
+    c.performBlackOutNow();
+    desk.runLoop().advanceBy(3);
+    ASSERT_TRUE(c.isBlackShown());
+
+    desk.notifications().post("local.umbrafold.claude", "__nokto_hook__\txterm\tdone");
+    desk.runLoop().advanceBy(30);
+    EXPECT_EQ(test::logLinesStartingWith("Claude needs you (done) [xterm]"), 1);
+    EXPECT_EQ(test::logLinesStartingWith("news from xterm: no visible window on covered screen; black stays "
+                                         "[Claude chat: done]"),
+              1);
+    EXPECT_TRUE(c.isBlackShown()) << "the black stays, as logged";
+
+    desk.notifications().post("local.umbrafold.news", "done");
+    desk.runLoop().advanceBy(1);
+    EXPECT_EQ(test::logLinesStartingWith("wake: hook: done"), 1);
+    EXPECT_FALSE(c.isBlackShown());
     program.reset();
     LogFile::configure("");
 }
