@@ -74,8 +74,19 @@ QWidget* progressRow(const Metrics& m, GuidedTourStep step, QWidget* parent) {
     if (isOptional(step))
         layout->addWidget(home::text(pick("Optional", "Opcional"), 11, QFont::Medium, NightPalette::textSecondary(), row));
     layout->addStretch(1);
-    layout->addWidget(new TourDots(stepNumber(step), row));
-    return row;
+    auto* dots = new TourDots(stepNumber(step), row);
+    if (row->sizeHint().width() + m.px(8) + dots->sizeHint().width() <= m.px(m.columnWidth - 2 * 14 - 4)) {
+        layout->addWidget(dots);
+        return row;
+    }
+    // In a narrow window the dots take a line of their own under the step.
+    auto* lines = new QWidget(parent);
+    auto* column = home::vstack(lines, m, 8);
+    row->setParent(lines);
+    dots->setParent(lines);
+    column->addWidget(row);
+    column->addWidget(dots, 0, Qt::AlignLeft);
+    return lines;
 }
 
 QWidget* permissionCard(SettingsViewContext& context, const Metrics& m, double width, QWidget* parent) {
@@ -112,9 +123,9 @@ QWidget* demoExtras(SettingsViewContext& context, const Metrics& m, double width
     auto* extras = new QWidget(parent);
     auto* layout = home::vstack(extras, m, 9);
     if (model.tutorialKeysAvailable)
-        layout->addWidget(home::text(pick("Esc three times also restores your screens.",
-                                          "Pulsar Esc tres veces también restaura tus pantallas."),
-                                     11.5, QFont::Normal, NightPalette::textSecondary(), extras));
+        layout->addWidget(home::wrapped(pick("Esc three times also restores your screens.",
+                                             "Pulsar Esc tres veces también restaura tus pantallas."),
+                                        11.5, QFont::Normal, NightPalette::textSecondary(), width, m, extras));
     if (model.tutorialDemoRunning) {
         auto* wake = new PillButton(pick("Wake now", "Despertar ahora"), false, true,
                                     [&model] { model.actions().endTutorialPreview(); }, extras);
@@ -174,13 +185,23 @@ QWidget* tourSpotBadge(const Metrics& m, GuidedTourStep step, bool plain, QWidge
                              QFont::Bold, NightPalette::accentPale(), badge);
     title->setLetterSpacing(0.7);
     layout->addWidget(title);
-    if (isOptional(step)) {
-        auto* optional = home::text(QStringLiteral("· ") + pick("OPTIONAL", "OPCIONAL"), 10, QFont::DemiBold,
-                                    NightPalette::textSecondary(), badge);
-        optional->setLetterSpacing(0.6);
-        layout->addWidget(optional);
-    }
-    return badge;
+    if (!isOptional(step))
+        return badge;
+    auto* optional = home::text(QStringLiteral("· ") + pick("OPTIONAL", "OPCIONAL"), 10, QFont::DemiBold,
+                                NightPalette::textSecondary(), badge);
+    optional->setLetterSpacing(0.6);
+    layout->addWidget(optional);
+    if (badge->sizeHint().width() <= m.px(m.columnWidth))
+        return badge;
+    // In a narrow window "Optional" follows the badge on the line below it.
+    layout->removeWidget(optional);
+    auto* holder = new QWidget(parent);
+    auto* lines = home::vstack(holder, m, 4);
+    badge->setParent(holder);
+    optional->setParent(holder);
+    lines->addWidget(badge, 0, Qt::AlignLeft);
+    lines->addWidget(optional, 0, Qt::AlignLeft);
+    return holder;
 }
 
 QWidget* tourBubble(SettingsViewContext& context, const Metrics& m, GuidedTourStep step, QWidget* parent) {
@@ -204,6 +225,7 @@ QWidget* tourBubble(SettingsViewContext& context, const Metrics& m, GuidedTourSt
     layout->addWidget(progressRow(m, step, bubble));
     auto* title = home::text(home::fromStd(tourTitle(step, language)), 15, QFont::DemiBold, NightPalette::text(), bubble);
     title->setObjectName("tour.title");
+    title->setFit(KitText::Fit::wrap);
     layout->addWidget(title);
     layout->addWidget(home::wrapped(home::fromStd(tourBody(step, language)), 13, QFont::Normal, NightPalette::white(0.88),
                                     width, m, bubble));

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace nokto {
 
@@ -20,10 +21,10 @@ std::string tourScrollKey(const SettingsModel& model, double contentWidth) {
 namespace {
 
 // The spotlight may not be laid out yet (a window opening with the tour): try again shortly, a few times.
-void scrollWhenLaidOut(QScrollArea* scroller, const QString& anchor, bool reduceMotion, int attempts,
-                       std::function<void()> done) {
+void scrollWhenLaidOut(QScrollArea* scroller, const QString& anchor, bool reduceMotion, int coveredTop, int attempts,
+                       std::optional<int> lastTop, std::function<void()> done) {
     QPointer<QScrollArea> area = scroller;
-    QTimer::singleShot(attempts == 20 ? 0 : 50, scroller, [area, anchor, reduceMotion, attempts, done] {
+    QTimer::singleShot(attempts == 20 ? 0 : 50, scroller, [area, anchor, reduceMotion, coveredTop, attempts, lastTop, done] {
         if (!area || !area->widget())
             return;
         QWidget* target = area->widget()->findChild<QWidget*>(anchor);
@@ -31,15 +32,16 @@ void scrollWhenLaidOut(QScrollArea* scroller, const QString& anchor, bool reduce
             return;
         if (!area->isVisible() || !target->isVisible()) {
             if (attempts > 1)
-                scrollWhenLaidOut(area, anchor, reduceMotion, attempts - 1, done);
+                scrollWhenLaidOut(area, anchor, reduceMotion, coveredTop, attempts - 1, std::nullopt, done);
             return;
         }
         const int top = target->mapTo(area->widget(), QPoint(0, 0)).y();
-        const int wanted = top + target->height() / 10 - area->viewport()->height() / 10;
+        const int wanted = std::min(top + target->height() / 10 - area->viewport()->height() / 10, top - coveredTop);
         QScrollBar* bar = area->verticalScrollBar();
-        // A range that does not reach the spotlight yet means the page is still being laid out.
-        if (wanted > bar->maximum() && attempts > 1) {
-            scrollWhenLaidOut(area, anchor, reduceMotion, attempts - 1, done);
+        // A range that does not reach the spotlight yet, or a spotlight that moved since the last look (wrapped
+        // texts above it settling their heights), means the page is still being laid out.
+        if ((wanted > bar->maximum() || lastTop != top) && attempts > 1) {
+            scrollWhenLaidOut(area, anchor, reduceMotion, coveredTop, attempts - 1, top, done);
             return;
         }
         const int value = std::clamp(wanted, bar->minimum(), bar->maximum());
@@ -58,7 +60,7 @@ void scrollWhenLaidOut(QScrollArea* scroller, const QString& anchor, bool reduce
 
 } // namespace
 
-void scrollToTourStep(QScrollArea* scroller, const SettingsModel& model, bool reduceMotion,
+void scrollToTourStep(QScrollArea* scroller, const SettingsModel& model, bool reduceMotion, int coveredTop,
                       std::function<void()> done) {
     if (!scroller || !model.tutorialActive || model.page() != pageForStep(model.tutorialStep)) {
         done();
@@ -66,7 +68,7 @@ void scrollToTourStep(QScrollArea* scroller, const SettingsModel& model, bool re
     }
     const QString anchor = QStringLiteral("tour.") + QString::fromUtf8(stepName(model.tutorialStep).data(),
                                                                        int(stepName(model.tutorialStep).size()));
-    scrollWhenLaidOut(scroller, anchor, reduceMotion, 20, std::move(done));
+    scrollWhenLaidOut(scroller, anchor, reduceMotion, coveredTop, 20, std::nullopt, std::move(done));
 }
 
 } // namespace nokto

@@ -96,6 +96,14 @@ int Flow::heightForWidth(int width) const { return int(std::ceil(arrangeItems(wi
 void Flow::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const Placement placed = arrangeItems(rect.width());
+    // Not every layout above asks the rows' height for the width it gives: the owner keeps the height its rows
+    // need at the width it got, so a wrapped row is never cut off at its bottom.
+    if (QWidget* owner = parentWidget(); owner && owner->layout() == this) {
+        const QMargins margins = contentsMargins();
+        const int needed = int(std::ceil(placed.size.height())) + margins.top() + margins.bottom();
+        if (owner->minimumHeight() != needed)
+            owner->setMinimumHeight(needed);
+    }
     std::size_t i = 0;
     for (QLayoutItem* li : m_items) {
         if (li->isEmpty())

@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QHoverEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nokto {
@@ -110,11 +112,18 @@ QSize KitView::sizeHint() const {
 
 QSizeF KitView::logicalSize() const { return QSizeF(size()) / scale(); }
 
-void KitView::requestFrame() {
+Seconds KitView::frameInterval() const {
+    const QScreen* shown = screen();
+    const double rate = shown && shown->refreshRate() > 1 ? shown->refreshRate() : 60;
+    return 1 / std::clamp(rate, 24.0, 240.0);
+}
+
+void KitView::requestFrame(Seconds after) {
     if (m_framePending)
         return;
     m_framePending = true;
-    QTimer::singleShot(16, this, [this] {
+    const int ms = std::max(1, int(std::lround(1000 * std::max(after, frameInterval()))));
+    QTimer::singleShot(ms, this, [this] {
         m_framePending = false;
         update();
     });

@@ -23,6 +23,9 @@ public:
     // The animation clock's time.
     Seconds now() const;
 
+    // Whether a frame was asked for and has not been drawn yet.
+    bool isFramePending() const { return m_framePending; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -53,8 +56,11 @@ protected:
 
     QSizeF logicalSize() const;
     QPointF logicalPoint(const QPointF& pixels) const { return pixels / scale(); }
-    // Asks for the next frame while something moves.
-    void requestFrame();
+    // Asks for the next frame while something moves, one refresh of the view's screen from now, or later
+    // (`after`) when nothing would visibly change sooner.
+    void requestFrame(Seconds after = 0);
+    // One refresh of the screen the view is on.
+    Seconds frameInterval() const;
 
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace nokto {
 
@@ -57,7 +58,9 @@ OrbButton::~OrbButton() { m_stats.unobserve(m_statsSubscription); }
 
 void OrbButton::setState(HeroState state) {
     m_state = state;
+    m_progress.jump(m_stats.progress());
     refreshTexts();
+    update();
 }
 
 OrbTexts OrbButton::texts() const { return orbTexts(m_state, m_stats.left(), m_motion.hovered, m_actionTitle); }
@@ -99,9 +102,25 @@ void OrbButton::clicked() {
         m_action();
 }
 
+// The statistics change every second; only the countdown and, while ready, the ring and the lit ticks show
+// them, so anything else leaves the orb as drawn.
 void OrbButton::statsChanged() {
-    m_progress.set(m_stats.progress(), ringMove(), now(), environment().reduceMotion);
+    const double target = m_stats.progress();
+    if (!showsProgress()) {
+        m_progress.jump(target);
+        refreshTexts();
+        return;
+    }
+    const bool moved = target != m_progress.target();
+    if (moved) {
+        const double pixels = std::abs(target - m_progress.value(now())) * M_PI * m_size * scale() * devicePixelRatioF();
+        m_ringStep = ringMove().duration / std::max(1.0, 2 * pixels);
+        m_progress.set(target, ringMove(), now(), environment().reduceMotion);
+    }
+    const OrbTexts before = m_shown;
     refreshTexts();
+    if (moved && m_shown == before)
+        update();
 }
 
 void OrbButton::refreshTexts() {
@@ -112,11 +131,15 @@ void OrbButton::refreshTexts() {
         m_swap.jump(0);
         m_swap.set(1, NightMotion::snapLasting(0.12), now(), environment().reduceMotion);
     }
+    const bool changed = !(next == m_shown);
     m_shown = next;
     const QString tooltip = QString::fromStdString(localized(next.tooltip, uiLanguageCode()));
-    setToolTip(tooltip);
-    setAccessibleName(tooltip);
-    update();
+    if (tooltip != toolTip()) {
+        setToolTip(tooltip);
+        setAccessibleName(tooltip);
+    }
+    if (changed)
+        update();
 }
 
 void OrbButton::hoverChanged(bool inside, QPointF at) {
@@ -131,6 +154,7 @@ void OrbButton::hoverChanged(bool inside, QPointF at) {
         return;
     m_spark.set(isLive() ? m_motion.sparkOffset : 0, NightMotion::snap(), now(), environment().reduceMotion);
     refreshTexts();
+    update();
 }
 
 void OrbButton::environmentChanged() { refreshTexts(); }
@@ -149,6 +173,11 @@ void OrbButton::pressChanged() {
     const bool reduce = environment().reduceMotion;
     m_detent.set(isPressed() && !reduce ? 0.962 : 1, detentSpring, now(), reduce);
     update();
+}
+
+Seconds OrbButton::nextFrameAfter(Seconds t) const {
+    const bool others = m_flash.isAnimating(t) || m_spark.isAnimating(t) || m_detent.isAnimating(t) || m_swap.isAnimating(t);
+    return others || environment().reduceMotion ? 0 : m_ringStep;
 }
 
 bool OrbButton::isAnimating(Seconds t) const {
@@ -183,7 +212,7 @@ void OrbButton::paint(QPainter& p, const QSizeF& size) {
     paintLabel(p, c, t);
     p.restore();
     if (isAnimating(t))
-        requestFrame();
+        requestFrame(nextFrameAfter(t));
 }
 
 void OrbButton::paintRing(QPainter& p, QPointF c, Seconds t) const {

@@ -52,7 +52,11 @@ private:
     void clicked();
     void statsChanged();
     void pressChanged();
+    // Takes the texts for the state, hover and countdown now; redraws only when they changed.
     void refreshTexts();
+    bool showsProgress() const { return m_state == HeroState::ready; }
+    // How long the next frame may wait: while only the ring creeps on, until its end has visibly moved.
+    Seconds nextFrameAfter(Seconds t) const;
     void paintRing(QPainter& p, QPointF centre, Seconds t) const;
     void paintLabel(QPainter& p, QPointF centre, Seconds t) const;
     void paintTitle(QPainter& p, const OrbTexts& texts, QPointF centre, double offset, double opacity) const;
@@ -68,6 +72,8 @@ private:
     AnimatedValue m_flash;
     AnimatedValue m_spark;
     AnimatedValue m_progress;
+    // The time the ring's end takes to move half a pixel in its current move.
+    Seconds m_ringStep = 0;
     AnimatedValue m_detent{1};
     // The title swap: the texts shown before the last change of identity, and the swap's progress 0 ... 1.
     OrbTexts m_shown;

@@ -34,6 +34,8 @@ struct OrbTexts {
     std::optional<std::string> caption;
     std::string tooltip;               // also the accessibility label; English, before `localized`
     std::string identity;              // "orb.hover.<title>" or "orb.rest.<state>": a change swaps the title
+
+    bool operator==(const OrbTexts&) const = default;
 };
 // The texts by state; `left` is the countdown's seconds while ready.
 OrbTexts orbTexts(HeroState state, int left, bool hovered, const std::optional<std::string>& actionTitle);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -50,6 +51,15 @@ void Sky::setOptions(Options options) {
 void Sky::setTuning(SkyTuning tuning) {
     m_tuning = tuning;
     refreshStars();
+}
+
+void Sky::setOpacity(double opacity) {
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    m_stars->setOpacity(opacity);
+    update();
 }
 
 SkyStarsView* Sky::liveStars() const { return m_stars->isVisibleTo(this) ? m_stars : nullptr; }
@@ -139,13 +149,15 @@ void Sky::paint(QPainter& p, const QSizeF& size) {
     const QImage haze = hazeImage(vw, vh);
     if (!haze.isNull()) {
         p.save();
-        p.setOpacity(m_options.immersed ? 0.22 : 1);
+        p.setOpacity(m_opacity * (m_options.immersed ? 0.22 : 1));
         const QSizeF frame(1.2 * vw, 0.8 * vh);
         p.drawImage(QRectF(QPointF(0.5 * vw, -0.04 * vh) - QPointF(frame.width() / 2, frame.height() / 2), frame), haze);
         p.restore();
     }
-    if (!m_options.live)
+    if (!m_options.live) {
+        p.setOpacity(m_opacity);
         paintStillStars(p, m_options.count, vw, vh, 0);
+    }
 }
 
 } // namespace nokto

@@ -27,6 +27,10 @@ public:
 
     void setOptions(Options options);
     void setTuning(SkyTuning tuning);
+    // How strongly the haze and the stars show over the black (0 ... 1). Drawn into each of them rather than
+    // as a layer of the whole, so a small change elsewhere in the window redraws only the sky under it.
+    void setOpacity(double opacity);
+    double opacity() const { return m_opacity; }
     const Options& options() const { return m_options; }
     // The live star field, while the sky is live and not plain.
     SkyStarsView* liveStars() const;
@@ -47,6 +51,7 @@ private:
 
     Options m_options;
     SkyTuning m_tuning;
+    double m_opacity = 1;
     SkyStarsView* m_stars;
 };
 

@@ -67,6 +67,13 @@ void SkyStarsView::setWanted(int count, bool moving, int fps, bool reacts, const
     scheduleFrames();
 }
 
+void SkyStarsView::setOpacity(double opacity) {
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    QWidget::update();
+}
+
 int SkyStarsView::bakedBitmaps() const {
     int n = 0;
     for (const auto& depth : m_baked)
@@ -333,6 +340,7 @@ void SkyStarsView::paint(QPainter& p, const QSizeF& size) {
     const Seconds t = now();
     const double twinkle = twinkleTime();
     const double W = size.width() + 20;
+    p.setOpacity(m_opacity);
     for (int d = 0; d < 3; ++d) {
         p.save();
         p.translate(m_planeX[d].value(t) + m_fieldX[d].value(t), m_planeY[d].value(t) + m_fieldY[d].value(t));
@@ -345,7 +353,7 @@ void SkyStarsView::paint(QPainter& p, const QSizeF& size) {
         light.setColorAt(0, NightPalette::withOpacity(QColor::fromRgbF(0.62f, 0.77f, 1), 0.1));
         light.setColorAt(1, NightPalette::withOpacity(QColor::fromRgbF(0.62f, 0.77f, 1), 0));
         p.save();
-        p.setOpacity(glow);
+        p.setOpacity(m_opacity * glow);
         p.fillRect(QRectF(m_glowAt - QPointF(80, 80), QSizeF(160, 160)), light);
         p.restore();
     }
@@ -359,7 +367,7 @@ void SkyStarsView::paintStrip(QPainter& p, int depth, double t, double W) {
         if (image.isNull())
             continue;
         p.save();
-        p.setOpacity(groupTwinkle(depth, k).opacityAt(t));
+        p.setOpacity(m_opacity * groupTwinkle(depth, k).opacityAt(t));
         p.drawImage(QPointF(-10, 0), image);
         p.drawImage(QPointF(-10 + W, 0), image);
         p.restore();
@@ -372,7 +380,7 @@ void SkyStarsView::paintStrip(QPainter& p, int depth, double t, double W) {
         for (double x : {s.x0 - 10, s.x0 - 10 + W}) {
             const QPainterPath dot = Shapes::circle({x, s.y}, s.r);
             p.save();
-            p.setOpacity(opacity);
+            p.setOpacity(m_opacity * opacity);
             BlurCache::shared().drawShadow(p, dot, starColour(s, 0.55), 2.4 * s.r, {}, scale);
             p.fillPath(dot, starColour(s, 1));
             p.restore();
@@ -392,9 +400,9 @@ void SkyStarsView::paintStrip(QPainter& p, int depth, double t, double W) {
         p.save();
         p.translate(s.x0 - 10, s.y);
         p.scale(grow, grow);
-        p.setOpacity(0.9 * a);
+        p.setOpacity(m_opacity * 0.9 * a);
         BlurCache::shared().drawShadow(p, dot, starColour(s, 1), std::max(3 * s.r, 2.5), {}, scale);
-        p.setOpacity(0.95 * a);
+        p.setOpacity(m_opacity * 0.95 * a);
         p.fillPath(dot, starColour(s, 1));
         p.restore();
     }

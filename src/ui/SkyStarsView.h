@@ -31,6 +31,8 @@ public:
 
     // What the owner asks for, then the layers are rebuilt when the count, size, rate or scale changed.
     void setWanted(int count, bool moving, int fps, bool reacts, const SkyTuning& tuning);
+    // How strongly the stars show (0 ... 1).
+    void setOpacity(double opacity);
 
     // --- What the sky shows now ---------------------------------------------------------------------------
     int starCount() const { return int(m_stars.size()); }
@@ -120,6 +122,7 @@ private:
     int m_nextSerial = 1;
     Seconds m_lastPointer = 0;
 
+    double m_opacity = 1;
     QTimer* m_frameTimer;
     int m_frames = 0;
     QPointer<QWidget> m_watchedWindow;

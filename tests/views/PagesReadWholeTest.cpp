@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -109,8 +110,10 @@ protected:
         SettingsWindowFixture::TearDown();
     }
 
-    // The page drawn in a form, kept in the gallery, and looked over.
-    void lookAt(const Form& form, Page page, const QString& name, std::optional<HeroState> hero = std::nullopt) {
+    // The page drawn in a form, kept in the gallery, and looked over; `height` points tall (by default tall
+    // enough for every page to show whole).
+    void lookAt(const Form& form, Page page, const QString& name, std::optional<HeroState> hero = std::nullopt,
+                double height = 2600) {
         root.reset();
         settings::settingsAdvanced.write(desk.defaults(), form.advanced);
         settings::settingsZoom.write(desk.defaults(), form.zoom);
@@ -121,7 +124,7 @@ protected:
         desk.runLoop().advanceBy(1.0);
         if (hero)
             model().publish(model().hero, *hero);
-        showRoot(form.width, form.zoom, 2600);
+        showRoot(form.width, form.zoom, height);
         root->rebuildNow();
         // A text that wraps to more lines asks its layouts again, a turn later.
         for (int turn = 0; turn < 4; ++turn)
@@ -157,6 +160,13 @@ protected:
     }
 };
 
+// The window's height in points for a form, as the window takes it on a screen that gives it that width: the
+// Advanced layout's most, else three by four.
+double windowHeight(const Form& form) { return form.advanced && form.width >= 720 ? 760 : std::round(form.width * 4 / 3); }
+
+// Where a widget lies in the root view's pixels.
+QRect placeIn(const QWidget& widget, const QWidget& root) { return {widget.mapTo(&root, QPoint(0, 0)), widget.size()}; }
+
 constexpr Page pages[] = {Page::home, Page::work, Page::custom, Page::follow,
                           Page::lit,  Page::effects, Page::alerts, Page::more};
 
@@ -173,15 +183,32 @@ TEST_F(PagesReadWholeTest, EveryPageInEveryForm) {
     }
 }
 
+// The tour in the window at its real height, scrolled to each step's spotlight as the window scrolls (at once,
+// under Reduce Motion): the step's badge shows whole, below the title band and above the window's bottom.
 TEST_F(PagesReadWholeTest, HomeOnEveryTourStep) {
-    for (const Form& form : {forms[0], forms[3], forms[4]}) {
+    desk.appearance().setFlags({.reduceMotion = true});
+    for (const Form& form : {forms[0], forms[3], forms[4], forms[5]}) {
         for (int raw = 0; raw < tourStepCount; ++raw) {
             const GuidedTourStep step = *tourStepFromRaw(raw);
             const QString name = QString(form.name) + "-tour-" + QString::fromLatin1(stepName(step).data());
             SCOPED_TRACE(name.toStdString());
             model().startTour(GuidedTourStep::screens);
             model().setTutorialStep(step);
-            lookAt(form, pageForStep(step), name);
+            lookAt(form, pageForStep(step), name, std::nullopt, windowHeight(form));
+            const auto* band = root->findChild<QWidget*>("settings.topBand");
+            ASSERT_NE(band, nullptr);
+            // A page still settling is scrolled to again a moment later.
+            const auto badgeShown = [&] {
+                const auto* badge = root->findChild<QWidget*>("tour.badge");
+                const QRect at = badge ? placeIn(*badge, *root) : QRect();
+                return badge && at.top() > placeIn(*band, *root).bottom() && at.bottom() < root->height();
+            };
+            QElapsedTimer settling;
+            settling.start();
+            while (!badgeShown() && settling.elapsed() < 1500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_TRUE(badgeShown()) << "the step's badge lies under the title band or below the window";
+            keep(name);
         }
         skipTour(model(), desk.defaults());
     }

@@ -318,6 +318,7 @@ QWidget* SettingsPages::backButton(QWidget* parent) {
     // header below repeats it).
     auto* titleText = new KitText(title, 13, QFont::Normal, NightPalette::text(), label);
     titleText->setFit(KitText::Fit::elideRight);
+    titleText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     titleText->setMinimumWidth(titleText->sizeHint().height());
     line->addWidget(titleText, 1);
     button->setLabel(label);

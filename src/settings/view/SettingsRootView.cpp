@@ -430,7 +430,9 @@ void SettingsRootView::rebuildNow() {
     placeOverlays();
     if (const std::string key = tourScrollKey(model, layout.contentWidth); key != m_tourScrollKey) {
         std::weak_ptr<bool> alive = m_alive;
-        scrollToTourStep(m_scroll, model, layout.reduceMotion, [this, alive, key] {
+        // The badge keeps a little room below the title band.
+        const int coveredTop = int(std::lround((bandHeight + 8) * layout.zoom));
+        scrollToTourStep(m_scroll, model, layout.reduceMotion, coveredTop, [this, alive, key] {
             if (const auto live = alive.lock(); live && *live)
                 m_tourScrollKey = key;
         });
@@ -480,9 +482,7 @@ void SettingsRootView::buildShell() {
     // The page area: the sky behind a scroll view that starts at the top of every new page.
     m_area = new QWidget(m_content);
     columns->addWidget(m_area, 1);
-    auto* sky = new Sky(Sky::Options{}, {}, m_area);
-    sky->setGraphicsEffect(new QGraphicsOpacityEffect(sky));
-    m_sky = sky;
+    m_sky = new Sky(Sky::Options{}, {}, m_area);
     m_scroll = new QScrollArea(m_area);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -492,8 +492,9 @@ void SettingsRootView::buildShell() {
     auto* holder = new QWidget;
     holder->setAttribute(Qt::WA_TranslucentBackground);
     m_holder = new QVBoxLayout(holder);
-    m_holder->setContentsMargins(px(sidebarShown ? 26 : 28), px(sidebarShown ? 20 : 34), px(sidebarShown ? 26 : 28),
-                                 px(28));
+    // The window's own title band lies across the top of the page column too: the page starts below it.
+    const double top = std::max(sidebarShown ? 20.0 : 34.0, bandHeight + 6);
+    m_holder->setContentsMargins(px(sidebarShown ? 26 : 28), px(top), px(sidebarShown ? 26 : 28), px(28));
     m_holder->addStretch(1);
     m_scroll->setWidget(holder);
     m_edgeFade = m_pages.blackStage() ? new EdgeFade(m_area) : nullptr;
@@ -507,6 +508,7 @@ void SettingsRootView::buildShell() {
     if (!m_band) {
         SettingsWindow& window = m_context.window;
         m_band = new SettingsTopBand([&window] { window.close(); }, m_buttons, this);
+        m_band->setObjectName("settings.topBand");
         m_badge = new ZoomBadge(this);
         m_badge->hide();
         m_rim = new Rim(this);
@@ -576,7 +578,7 @@ void SettingsRootView::updateSky() {
     if (now.count != sky.count || now.moving != sky.moving || now.fps != sky.fps || now.minimal != sky.minimal ||
         now.live != sky.live || now.immersed != sky.immersed)
         view->setOptions(sky);
-    static_cast<QGraphicsOpacityEffect*>(m_sky->graphicsEffect())->setOpacity(model.tutorialActive ? 0.22 : 0.62);
+    view->setOpacity(model.tutorialActive ? 0.22 : 0.62);
 }
 
 // Shows `page`: the body built before when nothing changed since, else a new one. The scroll position stays

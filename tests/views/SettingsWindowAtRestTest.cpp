@@ -1,0 +1,135 @@
+#include "ui/KitView.h"
+#include "ui/OrbButton.h"
+#include "ui/SkyStarsView.h"
+#include "views/SettingsWindowFixture.h"
+
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QTimer>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nokto {
+namespace {
+
+using namespace viewtest;
+
+// What of a window is repainted: the area, in the window's coordinates, and how often each widget.
+class RepaintCounter : public QObject {
+public:
+    explicit RepaintCounter(QWidget& window) : m_window(window) { qApp->installEventFilter(this); }
+    ~RepaintCounter() override { qApp->removeEventFilter(this); }
+
+    QRegion area;
+    std::map<QWidget*, int> counts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && event->type() == QEvent::Paint && (widget == &m_window || m_window.isAncestorOf(widget))) {
+            ++counts[widget];
+            area += static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(&m_window, QPoint(0, 0)));
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+};
+
+// The settings window as the program opens it, its views on the program's virtual clock and really shown
+// (offscreen), so every update of a view is a repaint.
+class SettingsWindowAtRestTest : public SettingsWindowFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    QWidget host;
+    // While ready the countdown's ring creeps on each second, a pixel at a time.
+    bool ringCreeps = false;
+
+    void open(bool ready) {
+        ringCreeps = ready;
+        // Paused, the orb shows the pause symbol and no countdown.
+        desk.defaults().set("enabled", Value(ready));
+        // Opened from a command on a desktop nobody has touched for a while.
+        desk.runLoop().advanceBy(30);
+        program->controller().appWindows().openSettingsWindow(std::string("home"));
+        desk.runLoop().advanceBy(0.3);
+        // The window's views read the virtual clock from the start.
+        setEnvironment(host, [this](EnvironmentOverrides& o) { o.clock = &desk.runLoop(); });
+        root = std::make_unique<SettingsRootView>(*desk.settingsWindow().context(), &host);
+        root->setLayoutFor(desk.settingsWindow().contentWidth(), 1);
+        host.resize(int(desk.settingsWindow().contentWidth()), 900);
+        root->resize(host.size());
+        host.show();
+        root->rebuildNow();
+        runFor(10);
+    }
+
+    // The kit's views carry no meta-object of their own: a cast picks them out of the widgets.
+    template <class T>
+    std::vector<T*> all() const {
+        std::vector<T*> found;
+        for (QWidget* widget : root->findChildren<QWidget*>())
+            if (auto* typed = dynamic_cast<T*>(widget))
+                found.push_back(typed);
+        return found;
+    }
+// Virtual time passes in steps of a quarter second; each step's events and repaints are handled, and the
+    // sky draws the frame it is waiting for (its timer counts wall time, which does not pass here).
+    void runFor(Seconds seconds) {
+        for (Seconds t = 0; t < seconds; t += 0.25) {
+            desk.runLoop().advanceBy(0.25);
+            for (SkyStarsView* sky : all<SkyStarsView>())
+                if (sky->isTicking())
+                    sky->frame();
+            QCoreApplication::processEvents();
+        }
+    }
+    std::vector<std::string> running() const {
+        std::vector<std::string> names;
+        for (QTimer* timer : root->findChildren<QTimer*>())
+            if (timer->isActive())
+                names.push_back("timer of " + timer->parent()->objectName().toStdString() + " " +
+                                typeid(*timer->parent()).name());
+        for (KitView* view : all<KitView>())
+            if (view->isFramePending() && view->isVisibleTo(root.get()) && !(ringCreeps && dynamic_cast<OrbButton*>(view)))
+                names.push_back("frame of " + view->objectName().toStdString() + " " + typeid(*view).name());
+        return names;
+    }
+};
+
+// Paused, the orb shows nothing that changes; ready, it counts down the seconds.
+TEST_P(SettingsWindowAtRestTest, SettledAndUntouchedItRunsNoTimerAndRedrawsOnlyTheCountdown) {
+    const bool ready = GetParam();
+    {
+        open(ready);
+        ASSERT_EQ(all<SkyStarsView>().size(), 1u);
+        const SkyStarsView* sky = all<SkyStarsView>().front();
+        EXPECT_FALSE(model().skyMoving());
+        EXPECT_FALSE(sky->isTicking());
+        EXPECT_EQ(running(), std::vector<std::string>{}) << "nothing moves on a window left alone";
+
+        // Five more seconds of the status refresh, which changes the countdown every second.
+        RepaintCounter repaints(*root);
+        runFor(5);
+        EXPECT_EQ(running(), std::vector<std::string>{});
+        ASSERT_EQ(all<OrbButton>().size(), 1u);
+        OrbButton* orb = all<OrbButton>().front();
+        const QRect orbArea(orb->mapTo(root.get(), QPoint(0, 0)), orb->size());
+        EXPECT_TRUE(orbArea.contains(repaints.area.boundingRect()) || repaints.area.isEmpty())
+            << "only the orb shows something that changes";
+        if (ready) {
+            EXPECT_GE(repaints.counts[orb], 5) << "the countdown's seconds";
+            EXPECT_LE(repaints.counts[orb], 4 * 5) << "and a few steps of the ring, not a frame every refresh";
+        } else {
+            EXPECT_TRUE(repaints.area.isEmpty()) << "nothing shown changes";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hero, SettingsWindowAtRestTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ready" : "paused"; });
+
+} // namespace
+} // namespace nokto
