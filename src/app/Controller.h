@@ -333,6 +333,11 @@ private:
     void noteAwakeAndUnlocked(bool lockedNow);
     void relayoutSeeThroughBlack(long tick);
     bool inputPassInWindowScene(WallTime now, double idle, long tick);
+    // The still black (ControllerStillBlack.cpp): a step where nothing can have changed since the last full
+    // one returns at once.
+    bool blackStillSinceLastPass(WallTime now, long tick);
+    bool blackCanRestStill(WallTime now);
+    void markStillBlack(WallTime now, std::optional<std::uint64_t> changesBefore);
     void showCursorOffTheBlack(Point pointer);
     void runQuickSceneScans(long tick);
     void followScreenshotTool();

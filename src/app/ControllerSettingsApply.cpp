@@ -38,6 +38,8 @@ void Controller::takeAppliedSettings() {
 }
 
 void Controller::defaultsChanged() {
+    // A changed setting is followed at the very next step.
+    scene.stillMark.valid = false;
     std::weak_ptr<bool> alive = lifetime();
     auto live = [&alive] {
         auto a = alive.lock();

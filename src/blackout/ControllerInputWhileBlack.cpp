@@ -78,9 +78,12 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
         relayoutSeeThroughBlack(tick);
         return false;
     }
-    // The rest runs against one window scene.
-    if (!scene.geometrySnapshot)
+    // The rest runs against one window scene, unless nothing can have changed since the last step.
+    if (!scene.geometrySnapshot) {
+        if (blackStillSinceLastPass(now, tick))
+            return true;
         return inputPassInWindowScene(now, idle, tick);
+    }
 
     const Point pointer = m_platform.input.pointerLocation();
     showCursorOffTheBlack(pointer);
@@ -153,9 +156,13 @@ void Controller::relayoutSeeThroughBlack(long tick) {
 }
 
 bool Controller::inputPassInWindowScene(WallTime now, double idle, long tick) {
+    const std::optional<std::uint64_t> changesBefore = m_platform.windowList.changeCount();
+    scene.stillMark.valid = false;
     scene.sceneDeferMaintain = true;
     bool result = false;
     const bool ran = sceneTransaction(false, true, false, [&] { result = handleInputWhileBlack(now, idle); });
+    if (ran && result)
+        markStillBlack(now, changesBefore);
     // Asleep the scene is not read, but the news poll still runs: it needs no window scene.
     if (!ran && blackout.displaysAsleep && tick % 40 == 20)
         activity().pollNews();

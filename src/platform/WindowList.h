@@ -52,6 +52,11 @@ public:
     // read; otherwise normally an array of record objects (but callers must check).
     virtual Value onScreenWindows() = 0;
 
+    // A count that grows whenever the list may have changed since it was last read (a window made, gone,
+    // mapped, moved, restacked or retitled, one of our own windows changed); none when the desktop cannot
+    // tell, and each read must then be taken as new. Equal counts mean a read now gives the last read's list.
+    virtual std::optional<std::uint64_t> changeCount() { return std::nullopt; }
+
     // The list restricted to one window: an empty array when the system knows no such window.
     virtual Value windowRecord(std::uint32_t windowNumber) = 0;
 

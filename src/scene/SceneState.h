@@ -10,6 +10,7 @@
 #include "scene/KeptWindowMove.h"
 #include "scene/SceneEffect.h"
 #include "scene/SceneWindowsMemo.h"
+#include "scene/StillBlackMark.h"
 #include "scene/WindowGeometryRevision.h"
 #include "scene/Windows.h"
 #include "scene/WindowsReadMemo.h"
@@ -56,6 +57,7 @@ struct SceneState {
     // Transactions.
     std::shared_ptr<const Windows::Snapshot> geometrySnapshot; // shared with the read memo, never changed
     WindowsReadMemo windowsReadMemo; // the last read of the list, reused while it still holds
+    StillBlackMark stillMark;        // the last full step over a still black
     mutable CoveredScreensMemo coveredScreensMemo; // the covered screens, worked out again when their inputs change
     std::unordered_set<std::uint32_t> ownWindowNumbers; // the program's windows at the last read
     bool sceneBatching = false;

@@ -339,8 +339,21 @@ Value EwmhWindowList::onScreenWindows() {
     return *m_list;
 }
 
+std::optional<std::uint64_t> EwmhWindowList::changeCount() {
+    if (!m_connection.isConnected())
+        return std::nullopt;
+    m_connection.anyUndispatched([this](const xcb_generic_event_t& event) {
+        noteChange(event);
+        return false;
+    });
+    if (!m_list || m_structureStale || !m_staleRecords.empty())
+        return std::nullopt;
+    return m_changes;
+}
+
 void EwmhWindowList::ownWindowsChanged() {
     // Our panels are override-redirect windows; our other windows carry our pid.
+    ++m_changes;
     m_structureStale = true;
     const std::int64_t self = getpid();
     for (const auto& [client, kept] : m_kept)
@@ -353,6 +366,7 @@ void EwmhWindowList::noteChange(const xcb_generic_event_t& event) {
     const auto about = [&] { return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window; };
     switch (event.response_type & 0x7F) {
     case XCB_CREATE_NOTIFY:
+        ++m_changes;
         m_structureStale = true;
         markStale(reinterpret_cast<const xcb_create_notify_event_t&>(event).window);
         break;
@@ -362,6 +376,7 @@ void EwmhWindowList::noteChange(const xcb_generic_event_t& event) {
     case XCB_REPARENT_NOTIFY:
     case XCB_GRAVITY_NOTIFY:
     case XCB_CIRCULATE_NOTIFY:
+        ++m_changes;
         m_structureStale = true;
         markStale(about());
         break;
@@ -369,8 +384,10 @@ void EwmhWindowList::noteChange(const xcb_generic_event_t& event) {
         // A window moved or resized in its place changes its own record only; a top-level window that
         // changed places in the stacking changes the list's order.
         const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-        if (configure.event == m_connection.root() && !keepsItsPlace(configure))
+        if (configure.event == m_connection.root() && !keepsItsPlace(configure)) {
+            ++m_changes;
             m_structureStale = true;
+        }
         markStale(configure.window);
         break;
     }
@@ -378,9 +395,10 @@ void EwmhWindowList::noteChange(const xcb_generic_event_t& event) {
         const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         if (!m_readProperties.count(property.atom))
             break;
-        if (property.window == m_connection.root())
+        if (property.window == m_connection.root()) {
+            ++m_changes;
             m_structureStale = true;
-        else
+        } else
             markStale(property.window);
         break;
     }
@@ -398,8 +416,10 @@ bool EwmhWindowList::keepsItsPlace(const xcb_configure_notify_event_t& configure
 }
 
 void EwmhWindowList::markStale(xcb_window_t window) {
-    if (auto it = m_clientOf.find(window); it != m_clientOf.end())
+    if (auto it = m_clientOf.find(window); it != m_clientOf.end()) {
+        ++m_changes;
         m_staleRecords.insert(it->second);
+    }
 }
 
 void EwmhWindowList::watch(xcb_window_t window, std::uint32_t currentMask) {

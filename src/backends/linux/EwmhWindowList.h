@@ -44,6 +44,8 @@ public:
 
     Value onScreenWindows() override;
     Value windowRecord(std::uint32_t windowNumber) override;
+    // Counts the changes the server's events told of; none while a part of the kept list awaits a new read.
+    std::optional<std::uint64_t> changeCount() override;
     // The client window's own pixels, covered parts included, with or without a compositing manager
     // (`CompositeWindowCapture`). X11 has no capture permission and no HDR: always allowed, never HDR.
     std::optional<WindowImage> windowImage(std::uint32_t windowNumber, const WindowRect& area) override;
@@ -96,6 +98,7 @@ private:
     std::unordered_map<xcb_window_t, xcb_window_t> m_clientOf;     // listed clients, their frames and holders
     std::unordered_set<xcb_window_t> m_staleRecords;               // clients
     std::unordered_set<xcb_window_t> m_watched; // windows whose changes we are told of
+    std::uint64_t m_changes = 0;                // raised with every change noted
 };
 
 } // namespace nokto

@@ -196,9 +196,13 @@ int SimWindowServer::levelOf(std::uint32_t number) const {
     return 0;
 }
 
-void SimWindowServer::unstack(std::uint32_t number) { std::erase(m_stack, number); }
+void SimWindowServer::unstack(std::uint32_t number) {
+    ++m_changes;
+    std::erase(m_stack, number);
+}
 
 void SimWindowServer::stackAt(std::size_t index, std::uint32_t number) {
+    ++m_changes;
     m_stack.insert(m_stack.begin() + std::ptrdiff_t(std::min(index, m_stack.size())), number);
 }
 
@@ -274,6 +278,12 @@ Value SimWindowServer::onScreenWindows() {
         list.push_back(recordOf(*it));
     }
     return Value(std::move(list));
+}
+
+std::optional<std::uint64_t> SimWindowServer::changeCount() {
+    if (m_listFails || !m_fades.empty())
+        return std::nullopt;
+    return m_changes;
 }
 
 Value SimWindowServer::windowRecord(std::uint32_t windowNumber) {
@@ -363,6 +373,7 @@ const SimWindowSpec* SimWindowServer::window(std::uint32_t number) const {
 }
 
 void SimWindowServer::moveWindow(std::uint32_t number, const WindowRect& bounds) {
+    ++m_changes;
     const auto it = m_windows.find(number);
     if (it == m_windows.end())
         return;
@@ -378,6 +389,7 @@ void SimWindowServer::moveWindow(std::uint32_t number, const WindowRect& bounds)
 }
 
 void SimWindowServer::setWindowAlpha(std::uint32_t number, double alpha) {
+    ++m_changes;
     if (auto it = m_windows.find(number); it != m_windows.end())
         it->second.spec.alpha = alpha;
 }
@@ -388,16 +400,19 @@ void SimWindowServer::setWindowColor(std::uint32_t number, Color color) {
 }
 
 void SimWindowServer::setWindowTitle(std::uint32_t number, const std::string& title) {
+    ++m_changes;
     if (auto it = m_windows.find(number); it != m_windows.end())
         it->second.spec.title = title;
 }
 
 void SimWindowServer::setWindowOnScreen(std::uint32_t number, bool onScreen) {
+    ++m_changes;
     if (auto it = m_windows.find(number); it != m_windows.end())
         it->second.spec.onScreen = onScreen;
 }
 
 void SimWindowServer::setWindowPassesClicks(std::uint32_t number, bool passes) {
+    ++m_changes;
     if (auto it = m_windows.find(number); it != m_windows.end())
         it->second.spec.passesClicks = passes;
 }
@@ -455,6 +470,7 @@ void SimWindowServer::closeWindowsOf(pid_t pid) {
 }
 
 void SimWindowServer::setWindowField(std::uint32_t number, const std::string& key, const Value& value) {
+    ++m_changes;
     auto it = m_windows.find(number);
     if (it == m_windows.end())
         return;
@@ -463,6 +479,7 @@ void SimWindowServer::setWindowField(std::uint32_t number, const std::string& ke
 }
 
 void SimWindowServer::eraseWindowField(std::uint32_t number, const std::string& key) {
+    ++m_changes;
     auto it = m_windows.find(number);
     if (it == m_windows.end())
         return;
@@ -492,6 +509,7 @@ const SimPanel* SimWindowServer::panel(PanelId id) const {
 SimPanel* SimWindowServer::counted(PanelId id) {
     SimPanel* panel = panelFor(id);
     if (panel) {
+        ++m_changes;
         ++m_panelCalls;
         ++panel->calls;
     }

@@ -84,6 +84,9 @@ public:
     // WindowList. Each call of `onScreenWindows` counts as one read of the list.
     Value onScreenWindows() override;
     Value windowRecord(std::uint32_t windowNumber) override;
+    // Raised by every change of a window, a raw record, the stacking or a panel; none while a panel's alpha
+    // animates (its record changes with time) or the list fails.
+    std::optional<std::uint64_t> changeCount() override;
     // Hit test from the front, or from behind `below`: panels that take the mouse and windows that do not
     // pass clicks, by their shape or bounds. 0 when nothing takes the point.
     std::optional<std::uint32_t> windowNumberAt(WindowPoint point, std::uint32_t below) override;
@@ -243,6 +246,7 @@ private:
     std::function<void(std::uint32_t)> m_ownWindowMoved;
     std::map<std::uint32_t, int> m_ownWindowLayers; // our own windows placed at a level, with their former layer
     std::map<PanelId, Fade> m_fades;
+    std::uint64_t m_changes = 0;
     // Shown entries, back to front, levels never decreasing.
     std::vector<std::uint32_t> m_stack;
     std::uint32_t m_nextNumber = 1000;

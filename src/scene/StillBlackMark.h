@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace nokto {
+
+// What the last full step over the settled black saw, so that a step where nothing can have changed since
+// returns at once: the same black, the window list unchanged, no input since, and none of the times the step
+// waits on come. The steps on the multiples of a quarter second always run in full.
+struct StillBlackMark {
+    bool valid = false;
+    int session = 0;
+    std::uint64_t windowChanges = 0;
+    WallTime lastInputAt = 0;
+    WallTime wallDeadline = -std::numeric_limits<double>::infinity();
+};
+
+} // namespace nokto

@@ -1,0 +1,107 @@
+#include "BlackoutFixture.h"
+
+namespace nokto {
+namespace {
+
+// The black at rest on the launched program: between the quarter seconds a step over a still black reads
+// no window scene, and what changes (a window, input, a setting, the lit-window time limit) is still
+// followed at the very next step.
+class StillBlackTest : public BlackoutFixture {
+public:
+    // The changes of the table below reach these.
+    using BlackoutFixture::c;
+    using BlackoutFixture::desk;
+    using BlackoutFixture::set;
+    static constexpr Color red{0.9, 0.1, 0.1, 1};
+    std::uint32_t notes = 0;
+
+    void SetUp() override {
+        BlackoutFixture::SetUp();
+        set("wakeEffect", "instant");
+        desk.addApp({72, "org.example.notes", "Notes", "/usr/bin/notes", 0, ActivationPolicy::regular});
+        set("alwaysLitApps", "org.example.notes");
+        for (int i = 0; i < 20; ++i)
+            addWindow({double(i * 40), 500, 200, 150});
+        SimWindowSpec spec;
+        spec.pid = 72;
+        spec.owner = "Notes";
+        spec.bounds = toWindowServer({600, 100, 300, 300}, 800);
+        spec.color = red;
+        notes = desk.addWindow(spec);
+    }
+
+    void blackOutAndRest() {
+        c().performBlackOutNow();
+        advance(20); // past every input age the step compares against
+        ASSERT_TRUE(c().isBlackShown());
+        ASSERT_EQ(desk.colorAt({700, 200}), red) << "the always-lit window";
+    }
+
+    std::size_t listReadsOver(Seconds seconds) {
+        const std::size_t before = desk.windows().windowListReads();
+        advance(seconds);
+        return desk.windows().windowListReads() - before;
+    }
+};
+
+TEST_F(StillBlackTest, AStillBlackReadsTheSceneOnlyOnTheQuarterSeconds) {
+    blackOutAndRest();
+    // Twenty steps a second; only the four on the quarter seconds read the list.
+    EXPECT_LE(listReadsOver(2.0), 8u);
+    EXPECT_EQ(desk.colorAt({700, 200}), red);
+    EXPECT_TRUE(desk.isBlackAt({100, 550}));
+}
+
+struct StillChange {
+    const char* name;
+    std::function<void(StillBlackTest&)> change;
+    std::function<void(StillBlackTest&)> check;
+};
+
+class StillBlackChangeTest : public StillBlackTest, public ::testing::WithParamInterface<StillChange> {};
+
+TEST_P(StillBlackChangeTest, IsFollowedAtTheNextStep) {
+    blackOutAndRest();
+    // Between two quarter seconds, where a still step returns at once.
+    while (c().scene.tick % 5 != 1)
+        advance(0.05);
+    GetParam().change(*this);
+    advance(0.05);
+    GetParam().check(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, StillBlackChangeTest,
+    ::testing::Values(
+        StillChange{"LitWindowMoved",
+                    [](StillBlackTest& t) {
+                        t.desk.windows().moveWindow(t.notes, toWindowServer({100, 100, 300, 300}, 800));
+                    },
+                    [](StillBlackTest& t) {
+                        EXPECT_EQ(t.desk.colorAt({200, 200}), StillBlackTest::red);
+                        EXPECT_TRUE(t.desk.isBlackAt({850, 350}));
+                    }},
+        StillChange{"LitWindowClosed", [](StillBlackTest& t) { t.desk.windows().closeWindow(t.notes); },
+                    [](StillBlackTest& t) { EXPECT_TRUE(t.desk.isBlackAt({700, 200})); }},
+        StillChange{"SettingChanged", [](StillBlackTest& t) { t.set("alwaysLitApps", Value(std::string())); },
+                    [](StillBlackTest& t) { EXPECT_TRUE(t.desk.isBlackAt({700, 200})); }},
+        StillChange{"Input", [](StillBlackTest& t) { t.desk.movePointer({500, 300}); },
+                    [](StillBlackTest& t) { EXPECT_FALSE(t.c().isBlackShown()); }}),
+    [](const ::testing::TestParamInfo<StillChange>& info) { return std::string(info.param.name); });
+
+TEST_F(StillBlackTest, TheLitWindowTimeLimitComesAtItsStep) {
+    set("mediaAwakeMinutes", 1);
+    c().performBlackOutNow();
+    advance(20);
+    ASSERT_EQ(desk.colorAt({700, 200}), red);
+    const WallTime limit = now() - c().secondsSinceInput() + 60;
+    advance(limit - now() - 0.1);
+    EXPECT_EQ(desk.colorAt({700, 200}), red);
+    advance(0.15);
+    EXPECT_TRUE(desk.isBlackAt({700, 200}));
+    // The first maintenance pass past the limit may empty the always-lit list before the step's own check.
+    EXPECT_TRUE(c().lighting.alwaysLitNow.empty());
+}
+
+} // namespace
+} // namespace nokto
