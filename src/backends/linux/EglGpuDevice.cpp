@@ -12,6 +12,7 @@
 #include <xcb/xcbext.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,16 @@ bool drawsInSoftware(EGLDisplay display) {
         return false;
     const char* extensions = queryDevice(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS);
     return extensions && std::strstr(extensions, "EGL_MESA_device_software");
+}
+
+// Whether OpenGL's renderer string names one of Mesa's software rasterisers.
+bool namesSoftwareRenderer(const std::string& renderer) {
+    std::string lower = renderer;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+        if (lower.find(name) != std::string::npos)
+            return true;
+    return false;
 }
 
 // A window configuration whose colour buffer has the window's depth (32 for our ARGB panels), so the
@@ -268,8 +279,6 @@ std::optional<std::string> EglGpuDevice::start() {
     d.drawsIntoWindows = d.display != EGL_NO_DISPLAY;
     d.framesThroughSharedMemory = d.drawsIntoWindows && !m_keepWindowSurfaces && drawsInSoftware(d.display) &&
                                   SharedMemoryWindowImage::serverCanTake(m_connection);
-    if (d.framesThroughSharedMemory)
-        logLine("GPU renderer draws in software: frames reach windows through shared memory");
     if (!d.drawsIntoWindows) {
         d.display = surfacelessDisplay();
         if (d.display == EGL_NO_DISPLAY)
@@ -290,9 +299,28 @@ std::optional<std::string> EglGpuDevice::start() {
     m_mainThread = std::this_thread::get_id();
     const GLubyte* renderer = glGetString(GL_RENDERER);
     m_name = renderer ? reinterpret_cast<const char*>(renderer) : "OpenGL";
+    // A renderer drawing with the processor draws every effect slower than the plain drawing does.
+    if (!m_acceptSoftware && (namesSoftwareRenderer(m_name) || (d.drawsIntoWindows && drawsInSoftware(d.display)))) {
+        eglMakeCurrent(d.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(d.display, context->context);
+        stopDisplay();
+        return m_name + " draws in software, where the plain drawing is faster";
+    }
+    if (d.framesThroughSharedMemory)
+        logLine("GPU renderer draws in software: frames reach windows through shared memory");
     std::lock_guard lock(m_mutex);
     m_contexts[std::this_thread::get_id()] = std::move(context);
     return std::nullopt;
+}
+
+void EglGpuDevice::stopDisplay() {
+    Display& d = *m_display;
+    d.shared = EGL_NO_CONTEXT;
+    eglTerminate(d.display);
+    eglReleaseThread();
+    d.display = EGL_NO_DISPLAY;
+    d.drawsIntoWindows = false;
+    d.framesThroughSharedMemory = false;
 }
 
 bool EglGpuDevice::attachThread(WorkerThread& thread) {
