@@ -108,13 +108,17 @@ def start_xvfb(spawn, screen):
         # With a display named, -displayfd only tells when the server accepts clients; a number taken since
         # the check makes the server refuse, and the next one is tried.
         xvfb = spawn(["Xvfb", f":{number}", "-displayfd", str(write_fd), "-screen", "0",
-                      f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp", "+extension", "RANDR",
+                      f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp", "-maxclients", "2048", "+extension", "RANDR",
                       "+extension", "XInputExtension"], pass_fds=(write_fd,))
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             ready = f.readline().strip()
-        if ready:
+        # A client must reach this server: a server of another session on the same number (one whose lock
+        # file this machine's /tmp does not show) would answer the abstract socket instead.
+        if ready and subprocess.run(["xprop", "-display", f":{number}", "-root", "-len", "1", "_XKB_RULES_NAMES"],
+                                    capture_output=True).returncode == 0:
             return xvfb, number
+        xvfb.terminate()
         xvfb.wait()
     raise HarnessError("no free display in the harness's range")
 
@@ -195,8 +199,8 @@ class Session:
         if self.compositor:
             # Opacity, and so a fade, shows only under a compositing manager.
             self.spawn(["xcompmgr"])
-        self.spawn(["openbox", "--sm-disable"])
-        wait_until(10, lambda: b"window id" in subprocess.run(
+        self.spawn(["openbox", "--sm-disable"], stdout=open(self.dir / "openbox.out", "w"), stderr=subprocess.STDOUT)
+        wait_until(30, lambda: b"window id" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True).stdout, "openbox")
         self.bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                               stdout=subprocess.PIPE, text=True)
@@ -326,10 +330,11 @@ def measure_phase(session, seconds, during=None, from_launch=False):
         worker.join()
     elapsed = time.monotonic() - began
     session.app_alive()
-    # Helpers started during the phase count from their start.
+    # Helpers started during the phase count from their start; one that ended during it is lost with its time.
     groups["helpers"] = sorted(set(groups["helpers"]) | session.helpers())
-    result = {name: 100.0 * sum(cpu_seconds(pid) - start.get(pid, 0.0) for pid in pids) / elapsed
+    result = {name: 100.0 * sum(max(0.0, cpu_seconds(pid) - start.get(pid, 0.0)) for pid in pids) / elapsed
               for name, pids in groups.items()}
+    result["all"] = result["program"] + result["helpers"] + result["xserver"]
     result["helper_count"] = len(groups["helpers"])
     return result
 
@@ -463,7 +468,8 @@ PHASES = [("first minute", "first_minute"), ("waiting", "waiting"), ("black stil
           ("settings window open", "settings_open")]
 
 ROWS = [row for name, phase in PHASES for row in
-        (phase_row(name, phase, "program"), phase_row(name, phase, "helpers"), phase_row(name, phase, "xserver"))]
+        (phase_row(name, phase, "program"), phase_row(name, phase, "helpers"), phase_row(name, phase, "xserver"),
+         phase_row(name, phase, "all"))]
 ROWS += [
     ("RSS after start", lambda r: r["rss_start"]["program"], "MiB"),
     ("RSS after start, anonymous pages", lambda r: r["rss_start"]["program_anon"], "MiB"),
@@ -538,7 +544,7 @@ def table(results, args):
                          f"measured {args.repeats} times (median, lowest-highest); the first minute after each of "
                          f"{args.repeats} launches; {cycles} black-out and wake cycles with the default wake effect, "
                          f"latencies over the last {args.wakes}; CPU as % of one core; \"helpers\": processes "
-                         f"started on the program's behalf")
+                         f"started on the program's behalf; \"all\": the program, its helpers and the X server")
         body = []
         for name, get, unit in (FADE_ROWS if clients in FADES else ROWS):
             row = [name]

@@ -92,6 +92,7 @@ void BM_GpuEffectMainThreadPerFrame(benchmark::State& state) {
     QtRunLoop qtLoop;
     BenchLoop loop(qtLoop, state.range(0) == 1);
     EglGpuDevice device(qtLoop);
+    device.acceptSoftwareRenderer();
     ProgramGpuEffects gpu(device, qtLoop);
     if (!gpu.shared()) {
         state.SkipWithError("no OpenGL device");

@@ -30,6 +30,7 @@ struct BenchGpu {
         }
         loop = std::make_unique<QtRunLoop>();
         device = std::make_unique<EglGpuDevice>(*loop);
+        device->acceptSoftwareRenderer();
         gpu = FXGPU::create(*device, *loop);
     }
 };

@@ -52,6 +52,7 @@ struct PanelGpu {
         xcb_map_window(connection, window);
         xcb_flush(connection);
         device = std::make_unique<EglGpuDevice>(*loop, connection, screenNumber);
+        device->acceptSoftwareRenderer();
         gpu = FXGPU::create(*device, *loop);
     }
 };

@@ -236,20 +236,6 @@ void OrbButton::paintLabel(QPainter& p, QPointF c, Seconds t) const {
     paintTitle(p, m_shown, c, 3 * (1 - swap), swap);
 }
 
-namespace {
-
-// A caption longer than the orb's inner width (a long translation) is set smaller, down to three quarters of
-// its size, rather than cut at both ends; what still does not fit ends in an ellipsis.
-QFont captionFontFitting(const QString& caption, double pixelSize, double width) {
-    QFont font = nightFont(pixelSize);
-    const double natural = QFontMetricsF(font).horizontalAdvance(caption);
-    if (natural > width)
-        font = nightFont(std::max(0.75 * pixelSize, pixelSize * width / natural));
-    return font;
-}
-
-} // namespace
-
 void OrbButton::paintTitle(QPainter& p, const OrbTexts& texts, QPointF c, double offset, double opacity) const {
     if (opacity <= 0)
         return;
@@ -263,7 +249,12 @@ void OrbButton::paintTitle(QPainter& p, const OrbTexts& texts, QPointF c, double
     const QFont captionFont = nightFont(m.captionSize);
     const QFontMetricsF titleMetrics(titleFont), captionMetrics(captionFont);
     const double titleHeight = texts.pauseSymbol ? m.pauseSize : titleMetrics.height();
-    const double captionHeight = texts.caption ? captionMetrics.height() + 4 : 0;
+    // A caption longer than the orb's inside (a long translation) takes a second line; the stack stays centred.
+    const QString caption = texts.caption ? localizable(qt(*texts.caption)) : QString();
+    const double captionLines =
+        texts.caption ? captionMetrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, caption).height()
+                      : 0;
+    const double captionHeight = texts.caption ? std::max(captionLines, captionMetrics.height()) + 4 : 0;
     double y = c.y() - (titleHeight + captionHeight) / 2 + offset;
     const QRectF titleBox(c.x() - width / 2, y, width, titleHeight);
     if (texts.pauseSymbol) {
@@ -275,12 +266,10 @@ void OrbButton::paintTitle(QPainter& p, const OrbTexts& texts, QPointF c, double
     }
     if (texts.caption) {
         y += titleHeight + 4;
-        const QString caption = localizable(qt(*texts.caption));
-        const QFont fitted = captionFontFitting(caption, m.captionSize, width);
-        p.setFont(fitted);
+        p.setFont(captionFont);
         p.setPen(NightPalette::textTertiary());
-        p.drawText(QRectF(c.x() - width / 2, y, width, captionMetrics.height()), Qt::AlignCenter,
-                   QFontMetricsF(fitted).elidedText(caption, Qt::ElideRight, width));
+        p.drawText(QRectF(c.x() - width / 2, y, width, captionHeight - 4), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                   caption);
     }
     p.restore();
 }

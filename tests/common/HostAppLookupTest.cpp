@@ -44,7 +44,6 @@ public:
             writeText(folder / "root/.flatpak-info", "[Application]\nname=" + process.sandboxApp + "\nruntime=x\n");
     }
     void addTree(const std::string& folder, const std::string& appInfo) { writeText(root() / folder / "app-info.json", appInfo); }
-    void addFolder(const std::string& folder) { fs::create_directories(root() / folder / "x"); }
     void addDesktopEntry(const std::string& file, const std::string& text) { writeText(applications() / file, text); }
 
     HostAppSources sources() const { return {procRoot().string(), {applications().string()}}; }
@@ -79,7 +78,9 @@ TEST(HostAppLookupTest, FindsTheAppOfEachKindOfProcess) {
     fixture.addTree("opt/Outer", R"({"id": "org.example.Outer", "version": "1"})");
     fixture.addTree("opt/Outer/lib/Inner", R"({"id": "org.example.Inner"})");
     fixture.addTree("opt/NoId", R"({"version": "1"})");
-    fixture.addFolder("opt/Odd/app-info.json"); // a folder of that name is no install tree
+    // Folders that only bear the names of the files the lookup reads.
+    fixture.addTree("srv/app-info.json", R"({"id": "org.example.Folder"})");
+    fixture.addDesktopEntry("folder.desktop/x", "");
     fixture.addDesktopEntry("org.example.Editor.desktop",
                             "[Desktop Entry]\nName=Editor\nExec=/usr/bin/exedit %F\n[Desktop Action new]\nExec=other\n");
     fixture.addDesktopEntry("kitty.desktop", "[Desktop Entry]\nName=kitty\nExec=kitty\n");
@@ -102,8 +103,8 @@ TEST(HostAppLookupTest, FindsTheAppOfEachKindOfProcess) {
         {{14, "exedit", 1, "usr/bin/exedit"}, "org.example.Editor"},
         {{15, "kitty", 1, "home/u/bin/Kitty"}, "kitty"},
         {{16, "noid", 1, "opt/NoId/bin/noid"}, std::nullopt},
-        {{19, "odd", 1, "opt/Odd/bin/odd"}, std::nullopt},
         {{17, "bash", 1, "usr/bin/bash"}, std::nullopt},
+        {{19, "folder", 1, "srv/bin/folder"}, std::nullopt},
         {{18, "kworker", 1, ""}, std::nullopt},
     };
     for (const Case& c : cases)

@@ -139,10 +139,16 @@ protected:
         viewtest::renderOver(*root).save(folder + "/" + languageName() + "-" + name + ".png");
     }
 
-    // Every cut text and film a fault; in Spanish, every shown text the table left in English too.
+    // Every cut text and film a fault; the orb's texts, which may take two lines, ending in "…" too; in Spanish,
+    // every shown text the table left in English too.
     void judge(const QString& name, const TreeLook& look) {
         for (const CutFault& fault : look.faults)
             ADD_FAILURE() << name.toStdString() << ": " << viewtest::describe(fault).toStdString();
+        for (const viewtest::DrawnText& drawn : look.texts)
+            if (drawn.widget->objectName() == QLatin1String("tour.blackout.action") &&
+                drawn.lines.join(' ').contains(QChar(0x2026)))
+                ADD_FAILURE() << name.toStdString() << ": the orb's text cut short: \""
+                              << drawn.lines.join(" / ").toStdString() << "\"";
         if (!isSpanish(uiLanguageCode()))
             return;
         for (const std::string& english : untranslatedTexts()) {

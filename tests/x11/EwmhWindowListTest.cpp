@@ -227,6 +227,8 @@ TEST_F(EwmhWindowListTest, KeptListFollowsRenamesMovesAndUnmapsWithinMoments) {
              return r.size() == 1 && boundsOf(r[0]) == asSeen(client.window(), {400, 300, 300, 200});
          }},
         {{"xdotool", "windowunmap", window}, [](const std::vector<Value>& r) { return r.empty(); }},
+        // Mapped again, the client comes in a new frame of the window manager: it is found in that one.
+        {{"xdotool", "windowmap", window}, [](const std::vector<Value>& r) { return r.size() == 1; }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.command[0] + " " + change.command[1]);

@@ -37,6 +37,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         LogFile::configure(desktop->platform().paths.logs());
+        // The GPU path itself, on Xvfb's software renderer.
+        dynamic_cast<EglGpuDevice&>(desktop->platform().gpu).acceptSoftwareRenderer();
         Defaults& defaults = desktop->platform().defaults;
         defaults.set("wakeEffect", Value("snap"));
         // Going dark with snap lasts 1.6 / 0.4 x 1.25 = 5 s.

@@ -12,6 +12,7 @@
 #include <xcb/xcbext.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,38 @@ bool drawsInSoftware(EGLDisplay display) {
         return false;
     const char* extensions = queryDevice(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS);
     return extensions && std::strstr(extensions, "EGL_MESA_device_software");
+}
+
+// Whether EGL lists a graphics card among its devices; true when it cannot tell. Listing the devices loads no
+// driver, so a machine with only the software rasteriser is known without the memory and the second its
+// start would cost.
+bool listsGraphicsCard() {
+    const auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+    const auto queryDevice =
+        reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+    EGLint count = 0;
+    if (!queryDevices || !queryDevice || !hasExtension(EGL_NO_DISPLAY, "EGL_EXT_device_enumeration") ||
+        !queryDevices(0, nullptr, &count) || count < 1)
+        return true;
+    std::vector<EGLDeviceEXT> devices(std::size_t(count), nullptr);
+    if (!queryDevices(count, devices.data(), &count))
+        return true;
+    for (EGLint i = 0; i < count; ++i) {
+        const char* extensions = queryDevice(devices[std::size_t(i)], EGL_EXTENSIONS);
+        if (!extensions || !std::strstr(extensions, "EGL_MESA_device_software"))
+            return true;
+    }
+    return false;
+}
+
+// Whether OpenGL's renderer string names one of Mesa's software rasterisers.
+bool namesSoftwareRenderer(const std::string& renderer) {
+    std::string lower = renderer;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+        if (lower.find(name) != std::string::npos)
+            return true;
+    return false;
 }
 
 // A window configuration whose colour buffer has the window's depth (32 for our ARGB panels), so the
@@ -263,13 +296,13 @@ EglGpuDevice::makeContext(std::function<void(Seconds, std::function<void()>)> po
 }
 
 std::optional<std::string> EglGpuDevice::start() {
+    if (!m_acceptSoftware && !listsGraphicsCard())
+        return std::string("no graphics card; OpenGL would draw in software, where the plain drawing is faster");
     Display& d = *m_display;
     d.display = connectionDisplay(m_connection, m_screenNumber);
     d.drawsIntoWindows = d.display != EGL_NO_DISPLAY;
     d.framesThroughSharedMemory = d.drawsIntoWindows && !m_keepWindowSurfaces && drawsInSoftware(d.display) &&
                                   SharedMemoryWindowImage::serverCanTake(m_connection);
-    if (d.framesThroughSharedMemory)
-        logLine("GPU renderer draws in software: frames reach windows through shared memory");
     if (!d.drawsIntoWindows) {
         d.display = surfacelessDisplay();
         if (d.display == EGL_NO_DISPLAY)
@@ -290,9 +323,28 @@ std::optional<std::string> EglGpuDevice::start() {
     m_mainThread = std::this_thread::get_id();
     const GLubyte* renderer = glGetString(GL_RENDERER);
     m_name = renderer ? reinterpret_cast<const char*>(renderer) : "OpenGL";
+    // A renderer drawing with the processor draws every effect slower than the plain drawing does.
+    if (!m_acceptSoftware && (namesSoftwareRenderer(m_name) || (d.drawsIntoWindows && drawsInSoftware(d.display)))) {
+        eglMakeCurrent(d.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(d.display, context->context);
+        stopDisplay();
+        return m_name + " draws in software, where the plain drawing is faster";
+    }
+    if (d.framesThroughSharedMemory)
+        logLine("GPU renderer draws in software: frames reach windows through shared memory");
     std::lock_guard lock(m_mutex);
     m_contexts[std::this_thread::get_id()] = std::move(context);
     return std::nullopt;
+}
+
+void EglGpuDevice::stopDisplay() {
+    Display& d = *m_display;
+    d.shared = EGL_NO_CONTEXT;
+    eglTerminate(d.display);
+    eglReleaseThread();
+    d.display = EGL_NO_DISPLAY;
+    d.drawsIntoWindows = false;
+    d.framesThroughSharedMemory = false;
 }
 
 bool EglGpuDevice::attachThread(WorkerThread& thread) {

@@ -58,6 +58,10 @@ public:
     // Before `start`: frames reach windows through window surfaces whatever the renderer, as they do for a
     // graphics card's.
     void keepWindowSurfaces() { m_keepWindowSurfaces = true; }
+    // Before `start`: a renderer that draws in software is used too, where it would otherwise refuse to start
+    // (the plain drawing is faster than a GPU effect drawn by the processor); for measuring and testing the
+    // GPU path on a machine without a graphics card.
+    void acceptSoftwareRenderer() { m_acceptSoftware = true; }
     // Whether frames reach windows through shared memory (decided at `start`).
     bool framesThroughSharedMemory() const;
     // Threads with a context of their own, the main thread's included.
@@ -91,6 +95,8 @@ private:
     // The calling thread's context, made current; null when it has none or it cannot be made current.
     ThreadContext* current();
     std::optional<Target> targetFor(GpuTargetId id) const;
+    // Lets go of the display and the main context made by a `start` that then refuses the renderer.
+    void stopDisplay();
     // The target's framebuffer in this context, made on first use; framebuffers of released targets go.
     unsigned framebufferFor(ThreadContext& context, GpuTargetId id, const Target& target);
     std::unique_ptr<ThreadContext> makeContext(std::function<void(Seconds, std::function<void()>)> postAfter);
@@ -124,6 +130,7 @@ private:
     xcb_connection_t* m_connection = nullptr;
     int m_screenNumber = 0;
     bool m_keepWindowSurfaces = false;
+    bool m_acceptSoftware = false;
     std::unique_ptr<Display> m_display;
     std::string m_name;
 

@@ -383,9 +383,11 @@ void EwmhWindowList::noteChange(const xcb_generic_event_t& event) {
         markStale(reinterpret_cast<const xcb_create_notify_event_t&>(event).window);
         break;
     case XCB_DESTROY_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+        forgetAncestry(about());
+        [[fallthrough]];
     case XCB_UNMAP_NOTIFY:
     case XCB_MAP_NOTIFY:
-    case XCB_REPARENT_NOTIFY:
     case XCB_GRAVITY_NOTIFY:
     case XCB_CIRCULATE_NOTIFY:
         ++m_changes;
@@ -458,8 +460,7 @@ bool EwmhWindowList::readStructure() {
 
     // Each client's top-level window: its frame under a window manager, itself otherwise.
     std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> holders;
-    const std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel =
-        clientsByTopLevel(m_connection, clients, &holders);
+    const std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel = topLevelsOf(clients, holders);
 
     std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
     attributeCookies.reserve(std::size_t(childCount));
@@ -498,7 +499,47 @@ bool EwmhWindowList::readStructure() {
     }
     // Windows no longer listed are forgotten (a window that comes back is watched anew).
     std::erase_if(m_watched, [&](xcb_window_t window) { return !m_clientOf.count(window); });
+    std::erase_if(m_ancestry, [&](const auto& entry) { return !m_clientOf.count(entry.first); });
     return true;
+}
+
+std::unordered_map<xcb_window_t, xcb_window_t> EwmhWindowList::topLevelsOf(
+    const std::optional<std::vector<std::uint32_t>>& clients,
+    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>>& holders) {
+    std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel;
+    if (!clients)
+        return clientOfTopLevel;
+    // A client keeps its place in the tree until it or a window holding it is reparented or destroyed, which
+    // the server tells of; only clients new to the list, or whose top-level is no longer the root's, are
+    // walked up again.
+    const std::unordered_set<xcb_window_t> rootChildren(m_rootChildren.begin(), m_rootChildren.end());
+    std::vector<std::uint32_t> walked;
+    for (std::uint32_t client : *clients) {
+        const auto it = m_ancestry.find(client);
+        if (it == m_ancestry.end() || !rootChildren.count(it->second.topLevel))
+            walked.push_back(client);
+    }
+    if (!walked.empty()) {
+        std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> between;
+        for (const auto& [topLevel, client] : clientsByTopLevel(m_connection, walked, &between))
+            m_ancestry[client] = Ancestry{topLevel, std::move(between[client])};
+    }
+    for (std::uint32_t client : *clients) {
+        if (const auto it = m_ancestry.find(client); it != m_ancestry.end()) {
+            clientOfTopLevel[it->second.topLevel] = client;
+            if (!it->second.holders.empty())
+                holders[client] = it->second.holders;
+        }
+    }
+    return clientOfTopLevel;
+}
+
+void EwmhWindowList::forgetAncestry(xcb_window_t window) {
+    std::erase_if(m_ancestry, [&](const auto& entry) {
+        const Ancestry& a = entry.second;
+        return entry.first == window || a.topLevel == window ||
+               std::find(a.holders.begin(), a.holders.end(), window) != a.holders.end();
+    });
 }
 
 Value EwmhWindowList::assembleList() {

@@ -77,6 +77,11 @@ private:
     void markStale(xcb_window_t window);
     bool keepsItsPlace(const xcb_configure_notify_event_t& configure) const;
     bool readStructure();
+    // Each client's top-level window (and the windows between the two), walked up only where not known.
+    std::unordered_map<xcb_window_t, xcb_window_t> topLevelsOf(
+        const std::optional<std::vector<std::uint32_t>>& clients,
+        std::unordered_map<xcb_window_t, std::vector<xcb_window_t>>& holders);
+    void forgetAncestry(xcb_window_t window);
     Value assembleList();
     int restack(std::uint32_t windowNumber, std::uint32_t stackMode);
     // Whether a client takes a point its top-level window holds: on the frame's decorations it does; inside
@@ -98,6 +103,12 @@ private:
     std::unordered_map<xcb_window_t, xcb_window_t> m_clientOf;     // listed clients, their frames and holders
     std::unordered_set<xcb_window_t> m_staleRecords;               // clients
     std::unordered_set<xcb_window_t> m_watched; // windows whose changes we are told of
+    // Where each listed client hangs in the tree: its top-level window and the windows between the two.
+    struct Ancestry {
+        xcb_window_t topLevel = 0;
+        std::vector<xcb_window_t> holders;
+    };
+    std::unordered_map<xcb_window_t, Ancestry> m_ancestry; // by client
     std::uint64_t m_changes = 0;                // raised with every change noted
 };
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace nokto {
 
@@ -71,15 +72,22 @@ std::map<pid_t, std::vector<xcb_window_t>> LinuxWorkspace::clientsByPid() const 
     const auto clients = x.cardinals(x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
     if (!clients)
         return result;
+    // Only windows new to the list are asked for their process, all in one round trip.
     const xcb_atom_t pidAtom = x.atom("_NET_WM_PID");
-    std::vector<xcb_get_property_cookie_t> cookies;
+    std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> asked;
     for (std::uint32_t window : *clients)
-        cookies.push_back(x.requestProperty(window, pidAtom, XCB_ATOM_CARDINAL, 1));
-    for (std::size_t i = 0; i < clients->size(); ++i) {
-        auto reply = own(xcb_get_property_reply(x.raw(), cookies[i], nullptr));
+        if (!m_pidOfClient.count(window))
+            asked.emplace_back(window, x.requestProperty(window, pidAtom, XCB_ATOM_CARDINAL, 1));
+    for (const auto& [window, cookie] : asked) {
+        auto reply = own(xcb_get_property_reply(x.raw(), cookie, nullptr));
         if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
-            result[pid_t(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())))].push_back((*clients)[i]);
+            m_pidOfClient[window] = pid_t(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())));
     }
+    const std::unordered_set<xcb_window_t> listed(clients->begin(), clients->end());
+    std::erase_if(m_pidOfClient, [&](const auto& entry) { return !listed.count(entry.first); });
+    for (std::uint32_t window : *clients)
+        if (const auto it = m_pidOfClient.find(window); it != m_pidOfClient.end())
+            result[it->second].push_back(window);
     return result;
 }
 
@@ -247,8 +255,11 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
         m_appsAnswer.reset();
     }
     const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-    if (property.window != m_connection.root())
+    if (property.window != m_connection.root()) {
+        if (property.atom == m_connection.atom("_NET_WM_PID"))
+            m_pidOfClient.erase(property.window);
         return;
+    }
     if (property.atom == m_connection.atom("_NET_CLIENT_LIST")) {
         std::map<pid_t, RunningApp> now;
         for (const auto& [pid, windows] : clientsByPid()) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 namespace nokto {
 
@@ -57,6 +58,9 @@ private:
     pid_t m_frontmost = 0;
     std::optional<std::uint32_t> m_currentDesktop;
     std::map<pid_t, RunningApp> m_known; // apps with windows, as last seen, so a quit can still name its app
+    // Each listed client's process as read: a window names it before it maps and keeps it while listed; one
+    // seen to rename it is read again.
+    mutable std::unordered_map<xcb_window_t, pid_t> m_pidOfClient;
     Subscribers<WorkspaceEvent, const std::optional<RunningApp>&> m_handlers;
     SubscriptionId m_listener = 0;
     mutable std::optional<std::map<std::string, DesktopEntry>> m_entries; // by lower-case class or executable

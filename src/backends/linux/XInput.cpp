@@ -96,9 +96,10 @@ XInput::XInput(XConnection& connection, const Clock& clock)
             } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
                    XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
                        XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
-                       XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+                       XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_MOTION};
             auto error = own(xcb_request_check(c, xcb_input_xi_select_events_checked(c, m_connection.root(), 1, &mask.head)));
             m_rawEvents = !error;
+            m_motionEvents = m_rawEvents;
         }
     }
     if (!m_rawEvents)
@@ -128,10 +129,12 @@ XInput::~XInput() {
 Point XInput::pointerLocation() const {
     if (!m_connection.isConnected())
         return {};
-    // An answer of the last few milliseconds stands while no motion came meanwhile.
+    // An answer of the last few milliseconds stands while no motion came meanwhile; where motion events
+    // tell where the pointer went, it stands until raw motion says it moved without one reaching us.
     const Seconds now = m_clock.uptime();
-    if (m_pointerAnswer && now >= m_pointerAnsweredAt && now - m_pointerAnsweredAt < answerKept)
-        return *m_pointerAnswer;
+    if (m_pointerAnswer && now >= m_pointerAnsweredAt &&
+        (now - m_pointerAnsweredAt < answerKept || (m_motionEvents && !motionUndispatched())))
+        return m_connection.rootToScreen(*m_pointerRootAnswer);
     m_pointerAnswer.reset();
     xcb_connection_t* c = m_connection.raw();
     auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
@@ -145,8 +148,9 @@ Point XInput::pointerLocation() const {
 bool XInput::isLeftButtonDown() const {
     if (!m_connection.isConnected())
         return false;
+    // With raw events, an answer stands until a button is pressed or released: each one comes as one.
     const Seconds now = m_clock.uptime();
-    if (!(m_buttonsAnswer && now >= m_buttonsAnsweredAt && now - m_buttonsAnsweredAt < answerKept)) {
+    if (!(m_buttonsAnswer && now >= m_buttonsAnsweredAt && (now - m_buttonsAnsweredAt < answerKept || (m_rawEvents && !buttonUndispatched())))) {
         xcb_connection_t* c = m_connection.raw();
         auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
         if (!pointer)
@@ -182,9 +186,13 @@ void XInput::setInputFollowing(InputFollowing following) {
     }
 }
 
-Seconds XInput::followCheckInterval() const {
-    return m_following == InputFollowing::closely ? closeFollowInterval : looseFollowInterval;
+bool XInput::followsLoosely() const {
+    // Where motion events tell of a pointer that moved without raw motion (a warp), the pointer is looked at
+    // only for a warp a window of another program took before it reached the root: at the loose pace.
+    return m_following == InputFollowing::loosely || m_motionEvents;
 }
+
+Seconds XInput::followCheckInterval() const { return followsLoosely() ? looseFollowInterval : closeFollowInterval; }
 
 std::optional<Seconds> XInput::secondsSinceLastEvent(InputEventType type) const {
     if (m_rawEvents) {
@@ -293,7 +301,7 @@ void XInput::followInputWithoutRawEvents() const {
 bool XInput::probePointer(Seconds now, Seconds previousCheck) const {
     // Followed loosely while the idle alarm watches the counter, only the pointer is asked for, and nothing
     // waits on its answer: the probe's own connection keeps it until the next read takes it.
-    if (m_following != InputFollowing::loosely || m_followByAsking)
+    if (!followsLoosely() || m_followByAsking)
         return false;
     if (!m_pointerProbe)
         m_pointerProbe = std::make_unique<PointerProbe>(m_connection.root());
@@ -556,8 +564,18 @@ void XInput::handleEvent(const xcb_generic_event_t& event) {
             m_inputNoticedAt = m_clock.uptime();
     } else if (type == XCB_GE_GENERIC) {
         const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
-        if (m_connection.xinputOpcode() && generic.extension == *m_connection.xinputOpcode())
+        if (!m_connection.xinputOpcode() || generic.extension != *m_connection.xinputOpcode())
+            return;
+        if (generic.event_type == XCB_INPUT_MOTION) {
+            const auto& motion = reinterpret_cast<const xcb_input_motion_event_t&>(event);
+            followPointerMotion(RootPoint{motion.root_x / 65536.0, motion.root_y / 65536.0});
+        } else {
             handleRaw(generic.event_type, event);
+        }
+    } else if (type == XCB_MOTION_NOTIFY && m_motionEvents) {
+        // Over our own panels, which take pointer motion, the motion ends there instead of at the root.
+        const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
+        followPointerMotion(RootPoint{double(motion.root_x), double(motion.root_y)});
     } else if (type == XCB_KEY_PRESS) {
         handleHotKeyPress(reinterpret_cast<const xcb_key_press_event_t&>(event));
     } else if (type == XCB_KEY_RELEASE) {
@@ -573,6 +591,45 @@ void XInput::handleEvent(const xcb_generic_event_t& event) {
         if (m_keySymbols)
             xcb_refresh_keyboard_mapping(m_keySymbols, &mapping);
     }
+}
+
+void XInput::followPointerMotion(const RootPoint& position) {
+    const Seconds now = m_clock.uptime();
+    const bool moved = !m_pointerRootAnswer || *m_pointerRootAnswer != position || !m_pointerAnswer;
+    notePointerAnswer(position, now);
+    m_followed.pointer = position;
+    // The raw motion of the same move comes just before it; a motion without one is a warp, the user's.
+    if (moved && !lastRawMotionSince(now - sameInput))
+        countInputWithoutRawEvents(InputEventType::mouseMoved, now);
+}
+
+bool XInput::motionUndispatched() const {
+    const std::optional<std::uint8_t> opcode = m_connection.xinputOpcode();
+    return m_connection.anyUndispatched([&](const xcb_generic_event_t& event) {
+        const std::uint8_t type = event.response_type & 0x7F;
+        if (type == XCB_MOTION_NOTIFY)
+            return true;
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+        return type == XCB_GE_GENERIC && opcode && generic.extension == *opcode &&
+               (generic.event_type == XCB_INPUT_MOTION || generic.event_type == XCB_INPUT_RAW_MOTION);
+    });
+}
+
+bool XInput::buttonUndispatched() const {
+    const std::optional<std::uint8_t> opcode = m_connection.xinputOpcode();
+    return m_connection.anyUndispatched([&](const xcb_generic_event_t& event) {
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+        return (event.response_type & 0x7F) == XCB_GE_GENERIC && opcode && generic.extension == *opcode &&
+               (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS || generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE);
+    });
+}
+
+bool XInput::lastRawMotionSince(Seconds since) const {
+    for (InputEventType type : {InputEventType::mouseMoved, InputEventType::leftMouseDragged,
+                                InputEventType::rightMouseDragged, InputEventType::otherMouseDragged})
+        if (const auto& seen = m_lastSeen[std::size_t(type)]; seen && *seen >= since)
+            return true;
+    return false;
 }
 
 void XInput::handleRaw(std::uint16_t rawType, const xcb_generic_event_t& event) {
@@ -608,6 +665,7 @@ void XInput::handleRaw(std::uint16_t rawType, const xcb_generic_event_t& event) 
     case XCB_INPUT_RAW_BUTTON_RELEASE: {
         const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
         const bool press = rawType == XCB_INPUT_RAW_BUTTON_PRESS;
+        m_buttonsAnswer.reset();
         if (isWheelButton(raw.detail)) {
             if (press)
                 kind = InputEventType::scrollWheel;

@@ -27,11 +27,13 @@ class XKeyboardLayout;
 // the screen on (a screen-saver reset), when the displays' power changes or the screen saver's suspension
 // ends, none of which is the user. Input the server gets without raw events is found whenever idle time
 // is read: a pointer that moved without raw motion (a warp, an absolute move some servers leave out of
-// them) is a mouse move, found by looking at the pointer (every tenth of a second while followed closely,
-// as a step of the black asks for it anyway; about once a second while followed loosely, and then dated
-// when asked, up to a second late, with the answer taken a step later from a `PointerProbe` so that no
-// one waits for it), and at once when the server's idle-time alarm (`XIdleAlarm`) tells of input that no
-// raw event explains; a restarted counter with the pointer in its place counts as nothing. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
+// them) is a mouse move. The server tells of it with a motion event where the motion reaches the root or
+// our own panels, and then it counts at once and the pointer's place needs no asking; a warp over another
+// program's window that takes motion itself is found by looking at the pointer (about once a second, and
+// then dated when asked, up to a second late, with the answer taken a step later from a `PointerProbe` so
+// that no one waits for it; every tenth of a second while followed closely where no motion events come),
+// and at once when the server's idle-time alarm (`XIdleAlarm`) tells of input that no raw event explains;
+// a restarted counter with the pointer in its place counts as nothing. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
 // has no secure keyboard mode and needs no permission to watch keys, so input is never secure and always
 // trusted.
 class XInput final : public Input {
@@ -86,6 +88,13 @@ private:
 
     void handleEvent(const xcb_generic_event_t& event);
     void handleRaw(std::uint16_t type, const xcb_generic_event_t& event);
+    // Where the pointer went, as a motion event says; one that no raw motion explains is counted as a move.
+    void followPointerMotion(const RootPoint& position);
+    bool lastRawMotionSince(Seconds since) const;
+    // Whether motion the server sent waits still unread: a kept pointer answer is then old.
+    bool motionUndispatched() const;
+    // Likewise a button pressed or released: a kept answer on the buttons is then old.
+    bool buttonUndispatched() const;
     void followInputWithoutRawEvents() const;
     // Sends a loose follow's question on the probe; false when the check must ask and wait as usual.
     bool probePointer(Seconds now, Seconds previousCheck) const;
@@ -106,11 +115,13 @@ private:
     std::optional<Seconds> sessionIdle(Seconds now) const;
     // How often input that raw events miss is looked for (pointer and idle counter in one round trip).
     Seconds followCheckInterval() const;
+    bool followsLoosely() const;
 
     XConnection& m_connection;
     const Clock& m_clock;
     Seconds m_start = 0;
     bool m_rawEvents = false;
+    bool m_motionEvents = false; // the pointer's motion on the root (warps included) is told, not asked
     mutable bool m_idleWithinWatch = false; // the session's idle time is known to be shorter than our watch
     _XCBKeySymbols* m_keySymbols = nullptr;
     mutable std::array<std::optional<Seconds>, 32> m_lastSeen{};

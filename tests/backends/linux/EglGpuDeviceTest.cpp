@@ -6,6 +6,7 @@
 #include "effects/EffectDraw.h"
 #include "effects/FXGPU.h"
 #include "effects/FXGPUNoise.h"
+#include "effects/ProgramGpuEffects.h"
 #include "platform/WorkerThread.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,7 @@ protected:
         std::filesystem::create_directories(folder);
         LogFile::configure(folder.string());
         device = std::make_unique<EglGpuDevice>(loop);
+        device->acceptSoftwareRenderer();
         gpu = FXGPU::create(*device, loop);
         ASSERT_TRUE(gpu) << readAll(LogFile::logPath());
     }
@@ -306,6 +308,52 @@ TEST(EglGpuDeviceUnavailableTest, AnEmptyVendorListLogsTheUnavailableLine) {
     EXPECT_NE(log.find("FXGPU: unavailable ("), std::string::npos) << log;
     EXPECT_NE(log.find("); drawn effects use the plain drawing"), std::string::npos) << log;
     std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace nokto
+
+namespace nokto {
+namespace {
+
+// Where the renderer draws with the processor (Mesa's llvmpipe on a machine without a graphics card), the
+// program's GPU effects do not run: the device refuses to start, the renderer logs why once, and every
+// effect takes the plain drawing, which is faster there.
+TEST(EglGpuDeviceSoftwareTest, ASoftwareRendererIsRefusedOnceWithItsReasonAndEffectsDrawPlainly) {
+    ensureCoreApplication();
+    QtRunLoop loop;
+    std::string renderer;
+    {
+        EglGpuDevice probe(loop);
+        probe.acceptSoftwareRenderer();
+        ASSERT_EQ(probe.start(), std::nullopt);
+        renderer = probe.name();
+    }
+    if (renderer.find("llvmpipe") == std::string::npos && renderer.find("softpipe") == std::string::npos)
+        GTEST_SKIP() << renderer << " is a graphics card's renderer";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("nokto-egl-software-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    LogFile::configure(folder.string());
+    {
+        EglGpuDevice device(loop);
+        ProgramGpuEffects effects(device, loop);
+        EXPECT_FALSE(effects.runs());
+        EXPECT_FALSE(effects.runs()) << "asked again, it is not tried again";
+    }
+    const std::string log = readAll(LogFile::logPath());
+    LogFile::configure("");
+    std::filesystem::remove_all(folder);
+    // Without a graphics card the device says so before it loads the driver; with one whose driver falls back
+    // to software it names the renderer.
+    const std::string card = "FXGPU: unavailable (no graphics card; OpenGL would draw in software, where the plain "
+                             "drawing is faster)";
+    const std::string named = "FXGPU: unavailable (" + renderer + " draws in software, where the plain drawing is faster)";
+    const std::string line = log.find(card) != std::string::npos ? card : named;
+    const std::size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "logged once";
+    EXPECT_EQ(log.find("frames reach windows through shared memory"), std::string::npos) << log;
 }
 
 } // namespace

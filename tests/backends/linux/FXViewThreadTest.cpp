@@ -47,7 +47,10 @@ protected:
         }
     }
 
-    void SetUp() override { ASSERT_TRUE(gpu.shared()); }
+    void SetUp() override {
+        device.acceptSoftwareRenderer();
+        ASSERT_TRUE(gpu.shared());
+    }
 
     std::unique_ptr<FXView> make() {
         OverlayEffectRequest request;
