@@ -113,8 +113,12 @@ def start_xvfb(spawn, screen):
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             ready = f.readline().strip()
-        if ready:
+        # A client must reach this server: a server of another session on the same number (one whose lock
+        # file this machine's /tmp does not show) would answer the abstract socket instead.
+        if ready and subprocess.run(["xprop", "-display", f":{number}", "-root", "-len", "1", "_XKB_RULES_NAMES"],
+                                    capture_output=True).returncode == 0:
             return xvfb, number
+        xvfb.terminate()
         xvfb.wait()
     raise HarnessError("no free display in the harness's range")
 

@@ -148,8 +148,9 @@ Point XInput::pointerLocation() const {
 bool XInput::isLeftButtonDown() const {
     if (!m_connection.isConnected())
         return false;
+    // With raw events, an answer stands until a button is pressed or released: each one comes as one.
     const Seconds now = m_clock.uptime();
-    if (!(m_buttonsAnswer && now >= m_buttonsAnsweredAt && now - m_buttonsAnsweredAt < answerKept)) {
+    if (!(m_buttonsAnswer && now >= m_buttonsAnsweredAt && (now - m_buttonsAnsweredAt < answerKept || (m_rawEvents && !buttonUndispatched())))) {
         xcb_connection_t* c = m_connection.raw();
         auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr));
         if (!pointer)
@@ -614,6 +615,15 @@ bool XInput::motionUndispatched() const {
     });
 }
 
+bool XInput::buttonUndispatched() const {
+    const std::optional<std::uint8_t> opcode = m_connection.xinputOpcode();
+    return m_connection.anyUndispatched([&](const xcb_generic_event_t& event) {
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+        return (event.response_type & 0x7F) == XCB_GE_GENERIC && opcode && generic.extension == *opcode &&
+               (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS || generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE);
+    });
+}
+
 bool XInput::lastRawMotionSince(Seconds since) const {
     for (InputEventType type : {InputEventType::mouseMoved, InputEventType::leftMouseDragged,
                                 InputEventType::rightMouseDragged, InputEventType::otherMouseDragged})
@@ -655,6 +665,7 @@ void XInput::handleRaw(std::uint16_t rawType, const xcb_generic_event_t& event) 
     case XCB_INPUT_RAW_BUTTON_RELEASE: {
         const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
         const bool press = rawType == XCB_INPUT_RAW_BUTTON_PRESS;
+        m_buttonsAnswer.reset();
         if (isWheelButton(raw.detail)) {
             if (press)
                 kind = InputEventType::scrollWheel;

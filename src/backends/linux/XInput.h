@@ -93,6 +93,8 @@ private:
     bool lastRawMotionSince(Seconds since) const;
     // Whether motion the server sent waits still unread: a kept pointer answer is then old.
     bool motionUndispatched() const;
+    // Likewise a button pressed or released: a kept answer on the buttons is then old.
+    bool buttonUndispatched() const;
     void followInputWithoutRawEvents() const;
     // Sends a loose follow's question on the probe; false when the check must ask and wait as usual.
     bool probePointer(Seconds now, Seconds previousCheck) const;
