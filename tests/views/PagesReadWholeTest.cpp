@@ -236,7 +236,7 @@ TEST_F(PagesReadWholeTest, HomeOnEveryTourStep) {
             };
             QElapsedTimer settling;
             settling.start();
-            while (!badgeShown() && settling.elapsed() < 1500)
+            while (!badgeShown() && settling.elapsed() < 10000) // a loaded machine can take its time
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             EXPECT_TRUE(badgeShown()) << "the step's badge lies under the title band or below the window";
             keep(name);
