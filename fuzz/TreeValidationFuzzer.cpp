@@ -56,11 +56,33 @@ std::string targetFrom(Bytes& in) {
     return target;
 }
 
+// Whether an entry can be made without going through a link made before: those may point anywhere on this
+// machine, and making the tree must write nowhere but inside it. The entry itself must not be there yet.
+bool madeInPlace(const fs::path& tree, const fs::path& relative) {
+    fs::path at = tree;
+    for (const fs::path& part : relative) {
+        at /= part;
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(at, error);
+        if (!fs::exists(status))
+            return true;
+        if (at == tree / relative || !fs::is_directory(status))
+            return false;
+    }
+    return false;
+}
+
 void build(const std::string& tree, Bytes& in) {
     int entries = 0;
     while (in.more() && ++entries <= 24) {
         const std::uint8_t kind = in.next() % 4;
-        const fs::path item = fs::path(tree) / pathFrom(in);
+        const fs::path relative = pathFrom(in);
+        const fs::path item = fs::path(tree) / relative;
+        if (!madeInPlace(tree, relative)) {
+            if (kind >= 2)
+                targetFrom(in); // the input reads the same whether or not the entry is made
+            continue;
+        }
         std::error_code ignored;
         fs::create_directories(item.parent_path(), ignored);
         if (kind == 0) {

@@ -30,8 +30,17 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+// Whether a path is a file that can be read as text: a folder of the same name must not be (reading one
+// throws).
+bool isReadableFile(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
 // The whole file; /proc files report no size, so it is read as a stream.
 std::optional<std::string> readWhole(const std::string& path) {
+    if (!isReadableFile(path))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -103,7 +112,7 @@ std::map<std::string, DesktopEntry> scanDesktopEntries(const std::vector<std::st
     for (const std::string& folder : folders) {
         std::error_code error;
         for (const auto& file : fs::directory_iterator(folder, error)) {
-            if (file.path().extension() != ".desktop")
+            if (file.path().extension() != ".desktop" || !isReadableFile(file.path()))
                 continue;
             std::ifstream in(file.path());
             const auto group = readDesktopEntryGroup(in);
@@ -224,7 +233,10 @@ std::optional<std::string> HostAppLookup::appUpFrom(pid_t firstParent, std::opti
 
 // A Flatpak sandbox names its app in /.flatpak-info, seen through the process's root.
 std::optional<std::string> HostAppLookup::sandboxAppID(pid_t pid) const {
-    std::ifstream info(procFile(pid, "root/.flatpak-info"));
+    const std::string path = procFile(pid, "root/.flatpak-info");
+    if (!isReadableFile(path))
+        return std::nullopt;
+    std::ifstream info(path);
     if (!info)
         return std::nullopt;
     auto id = iniValue(info, "Application", "name");
@@ -254,6 +266,8 @@ std::optional<std::string> HostAppLookup::installTreeAppID(const std::string& ex
     fs::path folder;
     for (const fs::path& part : fs::path(executable).parent_path()) {
         folder /= part;
+        if (!isReadableFile(folder / "app-info.json"))
+            continue;
         std::ifstream info(folder / "app-info.json");
         if (!info)
             continue;

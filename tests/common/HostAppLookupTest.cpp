@@ -78,6 +78,9 @@ TEST(HostAppLookupTest, FindsTheAppOfEachKindOfProcess) {
     fixture.addTree("opt/Outer", R"({"id": "org.example.Outer", "version": "1"})");
     fixture.addTree("opt/Outer/lib/Inner", R"({"id": "org.example.Inner"})");
     fixture.addTree("opt/NoId", R"({"version": "1"})");
+    // Folders that only bear the names of the files the lookup reads.
+    fixture.addTree("srv/app-info.json", R"({"id": "org.example.Folder"})");
+    fixture.addDesktopEntry("folder.desktop/x", "");
     fixture.addDesktopEntry("org.example.Editor.desktop",
                             "[Desktop Entry]\nName=Editor\nExec=/usr/bin/exedit %F\n[Desktop Action new]\nExec=other\n");
     fixture.addDesktopEntry("kitty.desktop", "[Desktop Entry]\nName=kitty\nExec=kitty\n");
@@ -101,6 +104,7 @@ TEST(HostAppLookupTest, FindsTheAppOfEachKindOfProcess) {
         {{15, "kitty", 1, "home/u/bin/Kitty"}, "kitty"},
         {{16, "noid", 1, "opt/NoId/bin/noid"}, std::nullopt},
         {{17, "bash", 1, "usr/bin/bash"}, std::nullopt},
+        {{19, "folder", 1, "srv/bin/folder"}, std::nullopt},
         {{18, "kworker", 1, ""}, std::nullopt},
     };
     for (const Case& c : cases)

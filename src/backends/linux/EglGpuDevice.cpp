@@ -108,6 +108,28 @@ bool drawsInSoftware(EGLDisplay display) {
     return extensions && std::strstr(extensions, "EGL_MESA_device_software");
 }
 
+// Whether EGL lists a graphics card among its devices; true when it cannot tell. Listing the devices loads no
+// driver, so a machine with only the software rasteriser is known without the memory and the second its
+// start would cost.
+bool listsGraphicsCard() {
+    const auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+    const auto queryDevice =
+        reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+    EGLint count = 0;
+    if (!queryDevices || !queryDevice || !hasExtension(EGL_NO_DISPLAY, "EGL_EXT_device_enumeration") ||
+        !queryDevices(0, nullptr, &count) || count < 1)
+        return true;
+    std::vector<EGLDeviceEXT> devices(std::size_t(count), nullptr);
+    if (!queryDevices(count, devices.data(), &count))
+        return true;
+    for (EGLint i = 0; i < count; ++i) {
+        const char* extensions = queryDevice(devices[std::size_t(i)], EGL_EXTENSIONS);
+        if (!extensions || !std::strstr(extensions, "EGL_MESA_device_software"))
+            return true;
+    }
+    return false;
+}
+
 // Whether OpenGL's renderer string names one of Mesa's software rasterisers.
 bool namesSoftwareRenderer(const std::string& renderer) {
     std::string lower = renderer;
@@ -274,6 +296,8 @@ EglGpuDevice::makeContext(std::function<void(Seconds, std::function<void()>)> po
 }
 
 std::optional<std::string> EglGpuDevice::start() {
+    if (!m_acceptSoftware && !listsGraphicsCard())
+        return std::string("no graphics card; OpenGL would draw in software, where the plain drawing is faster");
     Display& d = *m_display;
     d.display = connectionDisplay(m_connection, m_screenNumber);
     d.drawsIntoWindows = d.display != EGL_NO_DISPLAY;

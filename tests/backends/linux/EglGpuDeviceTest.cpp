@@ -344,7 +344,12 @@ TEST(EglGpuDeviceSoftwareTest, ASoftwareRendererIsRefusedOnceWithItsReasonAndEff
     const std::string log = readAll(LogFile::logPath());
     LogFile::configure("");
     std::filesystem::remove_all(folder);
-    const std::string line = "FXGPU: unavailable (" + renderer + " draws in software, where the plain drawing is faster)";
+    // Without a graphics card the device says so before it loads the driver; with one whose driver falls back
+    // to software it names the renderer.
+    const std::string card = "FXGPU: unavailable (no graphics card; OpenGL would draw in software, where the plain "
+                             "drawing is faster)";
+    const std::string named = "FXGPU: unavailable (" + renderer + " draws in software, where the plain drawing is faster)";
+    const std::string line = log.find(card) != std::string::npos ? card : named;
     const std::size_t first = log.find(line);
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "logged once";
