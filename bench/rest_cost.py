@@ -80,7 +80,8 @@ class Desktop:
         self.log = self.dir / "state" / "local.umbrafold" / "Umbrafold.log"
         read_fd, write_fd = os.pipe()
         self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                                "-nolisten", "tcp", "+extension", "RANDR", "+extension", "XInputExtension"],
+                                "-nolisten", "tcp", "-maxclients", "2048", "+extension", "RANDR",
+                                "+extension", "XInputExtension"],
                                pass_fds=(write_fd,))
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
