@@ -18,6 +18,8 @@ struct StatusPopoverUpdateState {
     std::optional<std::string> statusText;
     std::optional<std::string> lastError;
     bool busy = false;
+
+    friend bool operator==(const StatusPopoverUpdateState&, const StatusPopoverUpdateState&) = default;
 };
 
 // What the hub lends the quick panel: the snapshot builder, the action handler, the kept-window buttons

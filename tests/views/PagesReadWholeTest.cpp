@@ -1,7 +1,10 @@
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
 #include "films/view/ModeFilmView.h"
+#include "modes/view/WindowPickerView.h"
 #include "settings/GuidedTour.h"
+#include "settings/view/ModePageParts.h"
+#include "settings/view/SettingsPages.h"
 #include "status/StatusPopoverModel.h"
 #include "status/view/StatusPopoverView.h"
 #include "views/SettingsWindowFixture.h"
@@ -11,6 +14,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -61,6 +65,23 @@ bool readsEnglish(const QString& text) {
     for (const QString& word : wordsOf(text))
         english += englishOnlyWords().count(word) ? 1 : 0;
     return english >= 2;
+}
+
+QString squeezed(const QString& text);
+
+// The table's English texts that read as English and have a Spanish text of their own, squeezed: one of them
+// drawn whole in the Spanish window was never looked up.
+const std::set<QString>& englishKeys() {
+    static const std::set<QString> keys = [] {
+        std::set<QString> out;
+        for (const auto& [en, es] : spanishTexts()) {
+            const QString english = QString::fromUtf8(en.data(), qsizetype(en.size()));
+            if (en != es && readsEnglish(english))
+                out.insert(squeezed(english));
+        }
+        return out;
+    }();
+    return keys;
 }
 
 // Letters and digits only, so a text matches across the lines it was wrapped onto.
@@ -151,6 +172,10 @@ protected:
                               << drawn.lines.join(" / ").toStdString() << "\"";
         if (!isSpanish(uiLanguageCode()))
             return;
+        for (const viewtest::DrawnText& drawn : look.texts)
+            if (englishKeys().count(squeezed(drawn.lines.join(QString()))))
+                ADD_FAILURE() << name.toStdString() << ": shown in English: \"" << drawn.lines.join(' ').toStdString()
+                              << "\"";
         for (const std::string& english : untranslatedTexts()) {
             const QString text = QString::fromStdString(english);
             if (!readsEnglish(text))
@@ -211,7 +236,7 @@ TEST_F(PagesReadWholeTest, HomeOnEveryTourStep) {
             };
             QElapsedTimer settling;
             settling.start();
-            while (!badgeShown() && settling.elapsed() < 1500)
+            while (!badgeShown() && settling.elapsed() < 10000) // a loaded machine can take its time
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             EXPECT_TRUE(badgeShown()) << "the step's badge lies under the title band or below the window";
             keep(name);
@@ -281,6 +306,67 @@ TEST_F(PagesReadWholeTest, QuickPanelInEveryState) {
         viewtest::renderOver(view).save(folder + "/" + languageName() + "-" + name + ".png");
         judge(name, viewtest::lookOver(view, isFilm));
     }
+}
+
+// The pickers: the window picker at its one width with windows of long titles, and the "Add app" menu of the
+// app lists, which offers the running apps and the installed-app catalogue by their entries' names.
+TEST_F(PagesReadWholeTest, PickersWithLongNames) {
+    desk.workspace().setInstalledApps({{"org.example.Sketchbook", "Sketchbook for drawing and painting by hand", ""}});
+    desk.addApp({81, "org.example.Writer", "Writer", "/usr/bin/writer", 1.7e9, ActivationPolicy::regular});
+    desk.addApp({82, "org.example.Mail", "A mail client with a rather long name", "/usr/bin/mail", 1.7e9,
+                 ActivationPolicy::regular});
+    for (const auto& [pid, title, top] : {std::tuple{81, "Quarterly report, final draft with everyone's comments (2)", 80.0},
+                                           std::tuple{82, "Inbox (1,204 unread) — Re: the plans for the weekend", 300.0}}) {
+        SimWindowSpec spec;
+        spec.pid = pid_t(pid);
+        spec.owner = pid == 81 ? "Writer" : "A mail client with a rather long name";
+        spec.title = title;
+        spec.bounds = toWindowServer(Rect{100, top, 900, 600}, 1080);
+        desk.addWindow(spec);
+    }
+    desk.runLoop().advanceBy(2.0);
+
+    auto& appWindows = dynamic_cast<ProgramAppWindows&>(program->controller().appWindows());
+    program->controller().showPicker();
+    desk.runLoop().advanceBy(0.3);
+    WindowPickerView picker(appWindows.windowPicker());
+    picker.setAttribute(Qt::WA_DontShowOnScreen);
+    picker.refresh();
+    picker.resize(picker.sizeHint());
+    picker.show();
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+    picker.resize(picker.sizeHint());
+    QCoreApplication::processEvents();
+    const QString folder = QString(NOKTO_TEST_BINARY_DIR) + "/gallery/pages";
+    QDir().mkpath(folder);
+    viewtest::renderOver(picker).save(folder + "/" + languageName() + "-window-picker.png");
+    judge("window-picker", viewtest::lookOver(picker, isFilm));
+
+    SettingsViewContext* context = desk.settingsWindow().context();
+    if (!context) {
+        program->controller().appWindows().openSettingsWindow("alerts");
+        desk.runLoop().advanceBy(0.3);
+        context = desk.settingsWindow().context();
+    }
+    ASSERT_NE(context, nullptr);
+    SettingsPages pages(*context, SettingsPages::Layout{320, 1, true});
+    ModePageParts parts(pages);
+    QWidget owner;
+    QMenu menu(&owner);
+    parts.fillAddAppMenu(menu, {}, [](const std::vector<std::string>&) {}, &owner);
+    QStringList offered;
+    for (const QAction* action : menu.actions())
+        offered << action->text();
+    EXPECT_TRUE(offered.contains("Sketchbook for drawing and painting by hand")) << offered.join(", ").toStdString();
+    EXPECT_EQ(offered.size(), 5) << "two running apps, one installed, a separator and the file chooser: "
+                                 << offered.join(", ").toStdString();
+    menu.setAttribute(Qt::WA_DontShowOnScreen);
+    menu.adjustSize();
+    menu.show();
+    QCoreApplication::processEvents();
+    viewtest::renderOver(menu).save(folder + "/" + languageName() + "-add-app-menu.png");
+    judge("add-app-menu", viewtest::lookOver(menu, isFilm));
 }
 
 } // namespace

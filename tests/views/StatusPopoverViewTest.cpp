@@ -414,5 +414,34 @@ TEST_F(StatusPopoverViewTest, ModeCardHighlightsAndThePressedPrimaryButtonMoveOn
     EXPECT_FALSE(view->content().highlightMoving()) << "plain, the cards change at once";
 }
 
+// The panel is refreshed every second while open: a refresh that changes nothing shown draws nothing.
+TEST_F(StatusPopoverViewTest, ARefreshThatChangesNothingShownDrawsNothing) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    view->setAttribute(Qt::WA_DontShowOnScreen, false);
+    view->hide();
+    view->show();
+    show(paused());
+    QCoreApplication::processEvents();
+    qApp->installEventFilter(&counter);
+    for (int second = 0; second < 3; ++second) {
+        show(paused());
+        view->relayout(); // as the panel's refresh lays out its window's content
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
+    StatusPopoverSnapshot resumed = paused();
+    resumed.title = "Ready";
+    show(resumed);
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, 0) << "a new title is drawn";
+    qApp->removeEventFilter(&counter);
+}
+
 } // namespace
 } // namespace nokto

@@ -6,6 +6,7 @@
 #include "modes/WindowPickerWindow.h"
 #include "modes/view/WindowPickerMap.h"
 #include "modes/view/WindowPickerRow.h"
+#include "ui/Localizable.h"
 #include "ui/NightCard.h"
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
@@ -135,7 +136,7 @@ QWidget* WindowPickerView::makeHeader() {
     caps.setCapitalization(QFont::AllUppercase);
     m_context->setFont(caps);
     stack->addWidget(m_context);
-    QLabel* title = label(QStringLiteral("Pick your windows"), 24, QFont::DemiBold, NightPalette::text(), header);
+    QLabel* title = label(localizable("Pick your windows"), 24, QFont::DemiBold, NightPalette::text(), header);
     QFont titleFont = title->font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
     title->setFont(titleFont);
@@ -155,7 +156,7 @@ QWidget* WindowPickerView::makeSearch() {
     m_search = new QLineEdit(capsule);
     m_search->setFrame(false);
     m_search->setFont(nightFont(13));
-    m_search->setPlaceholderText(QStringLiteral("Search windows"));
+    m_search->setPlaceholderText(localizable("Search windows"));
     m_search->setText(QString::fromStdString(m_picker.search));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
                                 .arg(NightPalette::text().name()));

@@ -198,12 +198,15 @@ bool StatusPopoverContent::highlightMoving() const {
     return false;
 }
 
-void StatusPopoverContent::setState(const PanelViewState& state) {
+bool StatusPopoverContent::setState(const PanelViewState& state) {
+    if (m_lightsKnown && state == m_state)
+        return false;
     m_state = state;
     moveCardLights(m_lightsKnown && !state.plain);
     m_lightsKnown = true;
     relayout();
     update();
+    return true;
 }
 
 bool StatusPopoverContent::spanish() const { return isSpanish(m_state.language); }

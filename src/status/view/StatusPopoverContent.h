@@ -36,6 +36,8 @@ struct PanelViewState {
     StatusPopoverHoverState hover;
     bool plain = false;
     std::string language = "en";
+
+    friend bool operator==(const PanelViewState&, const PanelViewState&) = default;
 };
 
 // One element of the panel as assistive technologies read it: a drawn control (with the control it stands
@@ -61,7 +63,8 @@ public:
 
     explicit StatusPopoverContent(QWidget* parent = nullptr);
 
-    void setState(const PanelViewState& state);
+    // Takes what the sections draw from; false, and nothing redrawn, when it is what they show already.
+    bool setState(const PanelViewState& state);
     const PanelViewState& state() const { return m_state; }
 
     double contentHeight() const { return m_height; }

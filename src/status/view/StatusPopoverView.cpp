@@ -103,13 +103,17 @@ PanelViewState StatusPopoverView::viewState() const {
     return s;
 }
 
+// The panel is refreshed every second while open; it redraws only when what it shows changed.
 void StatusPopoverView::refreshContent() {
-    m_content->setState(viewState());
+    bool changed = m_content->setState(viewState());
     // Everything inside draws plain with the panel (the mark among it).
     if (m_environmentPlain != plain()) {
         m_environmentPlain = plain();
         ViewEnvironment::modify(this, [plain = plain()](EnvironmentOverrides& o) { o.plain = plain; });
+        changed = true;
     }
+    if (!changed)
+        return;
     update();
     m_border->update();
 }
