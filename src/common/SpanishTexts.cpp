@@ -1665,8 +1665,6 @@ constexpr TextPair table[] = {
      "un interruptor"},
     {"On",
      "Activado"},
-    {"Stay Awake",
-     "Mantener despierto"},
     {"Keeps your Mac awake for background tasks and AI agents while screens rest in pure black. Releases when locked.",
      "Mantiene tu Mac despierto para tareas en segundo plano y agentes de IA mientras las pantallas descansan en negro puro. Se libera al bloquear."},
     {"Keep browser dark on video clicks",

@@ -342,7 +342,7 @@ TEST_F(StatusPopoverViewTest, ScreenReadersReadEachDrawnControlWithItsNameRoleAn
         {9, QAccessible::Button, "Follow the mouse. Click a window to light it.", "Selected"},
         {10, QAccessible::Button, "Custom. Pick per app or window what stays lit and what vanishes.", "Not selected"},
         {11, QAccessible::Button, "Choose windows to keep lit…", ""},
-        {12, QAccessible::CheckBox, "Stay Awake", "On"},
+        {12, QAccessible::CheckBox, "Stay awake", "On"},
         {13, QAccessible::CheckBox, "Agent mode", "Off"},
         {16, QAccessible::Button, "Pause until tomorrow, resumes at 6:00 AM", ""},
         {18, QAccessible::Button, "Needs Accessibility. Allow Accessibility", ""},

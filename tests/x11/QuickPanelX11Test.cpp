@@ -287,7 +287,7 @@ TEST_F(QuickPanelScreenReaderX11Test, AScreenReaderReadsThePanelsDrawnControlsBy
     const std::pair<const char*, const char*> expected[] = {
         {"push button", "Away. Pure black when you step away. Your video stays lit."},
         {"push button", "Pause for 1 hour"},
-        {"check box", "Stay Awake"},
+        {"check box", "Stay awake"},
         {"push button", "Settings…"},
         {"push button", "Quit Nokto"},
         {"heading", "MODE"},

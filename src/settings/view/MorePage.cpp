@@ -100,7 +100,7 @@ QWidget* SettingsPages::startupRows(QWidget* parent) {
                                      model.actions().setMenuIcon(on);
                                  }},
                                 rows));
-    layout->addWidget(switchRow("Stay Awake",
+    layout->addWidget(switchRow("Stay awake",
                                 QString("Keeps your computer awake for background tasks and AI agents while screens rest "
                                         "in pure black. Releases when locked."),
                                 false, binding(settings::stayAwake), rows));

@@ -354,7 +354,7 @@ std::vector<PanelAccessibleElement> StatusPopoverContent::accessibleElements() c
             const bool stay = c.kind == Kind::stayAwake;
             e.key = stay ? "status.stayAwake" : "status.agentMode";
             e.role = Role::toggle;
-            e.name = tr(stay ? "Stay Awake" : "Agent mode");
+            e.name = tr(stay ? "Stay awake" : "Agent mode");
             e.checked = stay ? s.stayAwake : s.agentMode;
             e.value = tr(e.checked ? "On" : "Off");
             break;
@@ -766,7 +766,7 @@ void StatusPopoverContent::paintRows(QPainter& p) const {
     const RowLook rows[] = {
         {Kind::windows, "windows", localizable(custom ? "Customize…" : "Choose windows…"),
          custom ? "slider.horizontal.3" : "macwindow.on.rectangle", NightPalette::textSecondary(), 1, std::nullopt},
-        {Kind::stayAwake, "stayAwake", localizable("Stay Awake"), s.stayAwake ? "bolt.fill" : "bolt.slash",
+        {Kind::stayAwake, "stayAwake", localizable("Stay awake"), s.stayAwake ? "bolt.fill" : "bolt.slash",
          s.stayAwake ? NightPalette::accentPale() : NightPalette::textTertiary(), 1.4, s.stayAwake},
         {Kind::agentMode, "agentMode", localizable("Agent mode"), s.agentMode ? "sparkles" : "cpu",
          s.agentMode ? NightPalette::accentPale() : NightPalette::textTertiary(), 1.4, s.agentMode},
