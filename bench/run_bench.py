@@ -5,8 +5,10 @@ Starts the built program on a private X server (Xvfb with openbox), with client 
 bus, drives it through its automation URLs and an X client of its own (nokto_run_probe), and reports one table:
 the CPU of the program, of the processes started on its behalf (the accessibility bus and the like: children of
 the program or of its session bus) and of the X server, in phases of 60 s each measured three times (median, with
-the lowest and highest); the first minute after launch as a phase of its own; resident memory at rest, with the
-settings window and with the quick panel open, and over 50 black-out and wake cycles; wake and black-out
+the lowest and highest), among them the black still, with a client moving and with a window made and destroyed
+50 times a second; the first minute after launch as a phase of its own; resident memory at rest, after that
+window churn, with the settings window and with the quick panel open, and over 50 black-out and wake cycles;
+wake and black-out
 latency with the default wake effect. The peer, xscreensaver in blank-only mode, runs at the same time on a
 desktop of its own with the same clients, and each figure of the program is also given as a ratio to the
 peer's. CPU comes from the scheduler's per-thread counters (/proc/PID/task/*/schedstat, nanoseconds), memory
@@ -23,6 +25,7 @@ come or go). A peer that cannot be driven is reported, not failed.
 """
 
 import argparse
+import ctypes
 import json
 import os
 import re
@@ -364,6 +367,49 @@ def mover(session):
     return run
 
 
+def churner(session):
+    """Makes, maps and destroys one window 50 times a second on the session's display until stopped."""
+    display = session.env["DISPLAY"]
+
+    def run(stop):
+        churn(display, stop)
+    return run
+
+
+def churn(display, stop):
+    """Makes, maps and destroys one window 50 times a second until stopped."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    for name in ("XMapWindow", "XDestroyWindow"):
+        getattr(x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise HarnessError(f"the window churn could not open display {display}")
+    root = x11.XDefaultRootWindow(dpy)
+    made = []
+    step, next_at = 0, time.monotonic()
+    while not stop.is_set():
+        w = x11.XCreateSimpleWindow(dpy, root, 50 + (step % 40) * 20, 100, 200, 150, 0, 0, 0x406080)
+        x11.XMapWindow(dpy, w)
+        made.append(w)
+        if len(made) > 3:
+            x11.XDestroyWindow(dpy, made.pop(0))
+        x11.XFlush(dpy)
+        step += 1
+        next_at += 0.02
+        stop.wait(max(0.0, next_at - time.monotonic()))
+    for w in made:
+        x11.XDestroyWindow(dpy, w)
+    x11.XFlush(dpy)
+
+
 def rss(session):
     """Resident memory of the program and of the processes started on its behalf, in MiB."""
     helpers = 0.0
@@ -396,6 +442,9 @@ def measure_session(session, args):
     phases["black_still"] = repeated([measure_phase(session, args.phase_seconds) for _ in range(args.repeats)])
     phases["black_moving"] = repeated([measure_phase(session, args.phase_seconds, mover(session))
                                        for _ in range(args.repeats)])
+    phases["black_churn"] = repeated([measure_phase(session, args.phase_seconds, churner(session))
+                                      for _ in range(args.repeats)])
+    r["rss_after_churn"] = rss(session)
     session.wake()
     time.sleep(args.settle)
     if not session.peer:
@@ -464,7 +513,8 @@ def phase_row(name, phase, group):
 
 
 PHASES = [("first minute", "first_minute"), ("waiting", "waiting"), ("black still", "black_still"),
-          ("black, client moving", "black_moving"), ("black, pinned lit", "black_pinned"),
+          ("black, client moving", "black_moving"),
+          ("black, a window made and destroyed 50 times a second", "black_churn"), ("black, pinned lit", "black_pinned"),
           ("settings window open", "settings_open")]
 
 ROWS = [row for name, phase in PHASES for row in
@@ -476,6 +526,7 @@ ROWS += [
     ("RSS after start, processes on its behalf", lambda r: r["rss_start"]["helpers"], "MiB"),
     ("RSS with the settings window open", lambda r: r.get("rss_settings", {}).get("program"), "MiB"),
     ("RSS with the settings window and the quick panel open", lambda r: r.get("rss_panel", {}).get("program"), "MiB"),
+    ("RSS after the window churn", lambda r: r.get("rss_after_churn", {}).get("program"), "MiB"),
     ("RSS growth over the cycles", lambda r: r["rss_growth_mib"], "MiB+"),
     ("RSS peak", lambda r: r["rss_peak_mib"], "MiB"),
     ("Wake: pointer move to black gone, median", lambda r: r["wake_ms"]["median"], "ms"),
