@@ -23,7 +23,9 @@ void Controller::agentHookReceived(const std::optional<std::string>& text) {
     if (!settings::wakeForAgents.read(d) && !settings::agentMode.read(d))
         return;
     const HookPayload hook = parseHookPayload(text, desktopAgentApp, "hook");
-    const std::string appID = resolveHookAppID(hook.app, desktopAgentApp, m_platform.workspace).value_or(desktopAgentApp);
+    // A named app that matches no running app keeps its name (on this desktop the tool names the agent's
+    // terminal, editor or own program); only a hook that names nothing is about the desktop agent app.
+    const std::string appID = resolveHookAppID(hook.app, hook.app, m_platform.workspace).value_or(desktopAgentApp);
     // Read again: the wait is kept only while agent mode is on, and then the news wake skips its cooldown.
     const bool agentMode = settings::agentMode.read(d);
     if (agentMode)

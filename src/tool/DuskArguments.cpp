@@ -47,8 +47,9 @@ std::optional<std::string> hookPayload(HookEvent hook, const std::function<std::
 
 } // namespace
 
-std::variant<DuskSignal, DuskUsageError> readDuskArguments(const std::vector<std::string>& arguments,
-                                                           const std::function<std::optional<std::string>()>& hostApp) {
+std::variant<DuskSignal, DuskUsageError> readDuskArguments(
+    const std::vector<std::string>& arguments, const std::function<std::optional<std::string>()>& hostApp,
+    const std::function<std::optional<std::string>()>& callerName) {
     const std::string verb = arguments.empty() ? "status" : arguments.front();
     const std::vector<std::string> rest(arguments.empty() ? arguments.end() : arguments.begin() + 1, arguments.end());
     const std::optional<std::string> restText = rest.empty() ? std::nullopt : std::optional(joined(rest));
@@ -60,6 +61,13 @@ std::variant<DuskSignal, DuskUsageError> readDuskArguments(const std::vector<std
     // "--app" means nothing to status: the whole rest text is its payload.
     if (verb == "status")
         return DuskSignal{verb, restText};
+    if (verb == "claude" && callerName) {
+        const auto hostOrCaller = [&]() -> std::optional<std::string> {
+            const auto host = hostApp();
+            return host && !host->empty() ? host : callerName();
+        };
+        return DuskSignal{verb, hookPayload(readHookEvent(rest), hostOrCaller)};
+    }
     return DuskSignal{verb, hookPayload(readHookEvent(rest), hostApp)};
 }
 

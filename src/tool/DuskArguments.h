@@ -23,8 +23,10 @@ inline constexpr const char* duskUsage = "usage: duskcmd status [inspect|flight]
 inline constexpr const char* duskClaudeUsage = "usage: duskcmd claude <event>";
 
 // Reads the arguments after the program name. `hostApp` is asked only for a news or claude event that names
-// no app.
-std::variant<DuskSignal, DuskUsageError> readDuskArguments(const std::vector<std::string>& arguments,
-                                                           const std::function<std::optional<std::string>()>& hostApp);
+// no app. An agent's event that finds no app around it takes `callerName` (the calling program's name): the
+// agent is then that program, not an app of another desktop.
+std::variant<DuskSignal, DuskUsageError> readDuskArguments(
+    const std::vector<std::string>& arguments, const std::function<std::optional<std::string>()>& hostApp,
+    const std::function<std::optional<std::string>()>& callerName = {});
 
 } // namespace nokto

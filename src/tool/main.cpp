@@ -5,12 +5,27 @@
 #include "tool/SessionBusSignal.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <unistd.h>
+
+namespace {
+
+// The name of the program that ran the tool, from its executable.
+std::optional<std::string> callerName(pid_t caller) {
+    std::error_code error;
+    const auto name =
+        std::filesystem::read_symlink("/proc/" + std::to_string(caller) + "/exe", error).filename().string();
+    return name.empty() ? std::nullopt : std::optional(name);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto hostApp = [] { return nokto::HostAppLookup().hostAppID(::getppid()); };
-    const auto request = nokto::readDuskArguments(arguments, hostApp);
+    const auto request = nokto::readDuskArguments(arguments, hostApp, [] { return callerName(::getppid()); });
     if (const auto* usage = std::get_if<nokto::DuskUsageError>(&request)) {
         std::fprintf(stderr, "%s\n", usage->line.c_str());
         return 2;

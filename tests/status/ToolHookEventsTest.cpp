@@ -107,12 +107,10 @@ TEST_F(ToolHookEventsTest, AnAgentEventRecordsTheWaitByAgentModeAndAsksForANewsW
          "newsWake:Claude chat: hook|com.anthropic.claudefordesktop|-"},
         {"an app named with .app", true, true, "__nokto_hook__\tEditor.app\tDone",
          "Claude needs you (Done) [org.example.Editor]", "newsWake:Claude chat: Done|org.example.Editor|agent"},
-        {"a name that matches nothing: the desktop agent app", true, false, "__nokto_hook__\tNowhere\tDone",
-         "Claude needs you (Done) [com.anthropic.claudefordesktop]",
-         "newsWake:Claude chat: Done|com.anthropic.claudefordesktop|-"},
-        {"an app without a window of its own counts by its dots only", true, false, "__nokto_hook__\tTray\tDone",
-         "Claude needs you (Done) [com.anthropic.claudefordesktop]",
-         "newsWake:Claude chat: Done|com.anthropic.claudefordesktop|-"},
+        {"a name that matches nothing keeps its name", true, false, "__nokto_hook__\tagent-cli\tDone",
+         "Claude needs you (Done) [agent-cli]", "newsWake:Claude chat: Done|agent-cli|-"},
+        {"an app without a window of its own is not matched by its name", true, false, "__nokto_hook__\tTray\tDone",
+         "Claude needs you (Done) [Tray]", "newsWake:Claude chat: Done|Tray|-"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
