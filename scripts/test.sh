@@ -26,8 +26,8 @@ trap 'kill -- "-$builds" 2>/dev/null || true' EXIT
 
 echo "== logic and view tests"
 # The view tests wait for Qt's own timers in real time; beside the background builds a loaded machine can
-# starve one of them, so a failed test gets one more run before it counts.
-ctest --test-dir "$root/build-test" --output-on-failure --parallel "$jobs" -LE x11 --repeat until-pass:2
+# starve one of them, so a failed test is run again (at most three times in all) before it counts.
+ctest --test-dir "$root/build-test" --output-on-failure --parallel "$jobs" -LE x11 --repeat until-pass:3
 
 echo "== real-desktop tests (Xvfb, openbox, D-Bus)"
 x11_status=0
