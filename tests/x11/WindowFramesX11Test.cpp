@@ -46,6 +46,16 @@ protected:
         X11DesktopFixture::TearDown();
     }
 
+    // Activates a client and waits until the program has seen it in front: Work Focus started before that
+    // would start on the window that was active before, and keep it lit too.
+    void activate(const TestClient& client) {
+        ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(client.window())}), 0);
+        ASSERT_TRUE(test::waitUntil([&] {
+            const auto front = desktop->platform().workspace.frontmostApp();
+            return front && front->pid == client.pid();
+        }));
+    }
+
     // A point in the middle of a client's title bar, from its frame's extents.
     RootPoint titleBarOf(const TestClient& client, const RootRect& rect) {
         XConnection& x = desktop->connection();
@@ -74,7 +84,7 @@ TEST_F(WindowFramesX11Test, WorkFocusLightsTheActiveWindowWithItsTitleBar) {
     TestClient lit(red, litRect, "lit");
     TestClient dark(green, darkRect, "dark");
     ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 300) == red && pixel(850, 300) == green; }));
-    ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(lit.window())}), 0);
+    activate(lit);
     const RootPoint litTitle = titleBarOf(lit, litRect);
     const RootPoint darkTitle = titleBarOf(dark, darkRect);
     ASSERT_NE(pixelAt(litTitle), black);
@@ -113,7 +123,7 @@ TEST_F(WindowFramesX11Test, AClientDrawnShadowIsNotLit) {
     ASSERT_EQ(test::run({"xprop", "-id", std::to_string(lit.window()), "-f", "_GTK_FRAME_EXTENTS", "32c", "-set",
                          "_GTK_FRAME_EXTENTS", "30,30,30,30"}),
               0);
-    ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(lit.window())}), 0);
+    activate(lit);
 
     controller->toggleWorkFocus();
     ASSERT_TRUE(test::waitUntil([&] { return pixel(850, 300) == black && pixel(300, 300) == red; }, 8));
