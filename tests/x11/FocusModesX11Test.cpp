@@ -1,3 +1,4 @@
+#include "support/ReadFile.h"
 #include "support/x11/ProgramRun.h"
 #include "support/x11/QtLineClient.h"
 #include "support/x11/X11FolderFixture.h"
@@ -133,12 +134,7 @@ TEST_F(FocusModesX11Test, AClickOnADarkLineEditLightsItsWindowAndTypingLandsInTh
     EXPECT_EQ(pixel(750, 320), black);
     test::keepScreenshot("follow-line-edit-lit.png");
     ASSERT_EQ(test::run({"xdotool", "sleep", "1", "type", "--delay", "50", "hello"}), 0);
-    const auto typed = [&] {
-        std::ifstream in(textFile);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
+    const auto typed = [&] { return test::readFile(textFile); };
     EXPECT_TRUE(test::waitUntil([&] { return typed() == "hello"; }, 5)) << "typed: " << typed() << "\n" << logText();
     EXPECT_TRUE(test::waitUntil([&] { return pixel(120, 140) == 0x0000FF; }, 1)) << "typing keeps it lit";
 }
@@ -186,12 +182,9 @@ TEST_F(FocusModesX11Test, CustomAndWorkFocusStartWithTheAccessibilitySwitchOff) 
     const std::string duskcmd = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/duskcmd";
     const std::string state = folder.path() + "/local.umbrafold/Nokto-state.json";
     ASSERT_EQ(test::run({duskcmd, "status", "inspect"}), 0);
-    EXPECT_TRUE(test::waitUntil([&] {
-        std::ifstream in(state);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str().find("\"customRunning\": true") != std::string::npos;
-    }, 5)) << logText();
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return test::readFile(state).find("\"customRunning\": true") != std::string::npos; }, 5))
+        << logText();
     open("nokto://dismiss");
     ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 320) == green; }, 5)) << logText();
 

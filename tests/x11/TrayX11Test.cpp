@@ -1,3 +1,4 @@
+#include "support/ReadFile.h"
 #include "support/x11/ProgramRun.h"
 #include "support/x11/QtLineClient.h"
 #include "support/x11/TrayHost.h"
@@ -258,12 +259,7 @@ TEST_F(TrayAccessibilityX11Test, AllowFromTheMenuTurnsTheSwitchOnAndFollowsClick
     ASSERT_TRUE(test::waitUntil([&] { return pixel(120, 140) == 0x0000FF; }, 5)) << ProgramRun::logText(folder.path());
     screenshot("allow-accessibility-follow-field-lit.png");
     ASSERT_EQ(test::run({"xdotool", "sleep", "1", "type", "--delay", "50", "hello"}), 0);
-    const auto typed = [&] {
-        std::ifstream in(textFile);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
+    const auto typed = [&] { return test::readFile(textFile); };
     EXPECT_TRUE(test::waitUntil([&] { return typed() == "hello"; }, 5)) << "typed: " << typed();
 }
 
