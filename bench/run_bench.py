@@ -632,7 +632,8 @@ ROWS += [
 ]
 
 # The fading wake drawn by the GPU renderer's effect panels, and the panels' own fade where no renderer starts.
-FADES = {"fade": "drawn by the GPU renderer", "fade-plain": "the panels' own fade (no GPU renderer)"}
+FADES = {"fade": "drawn by the GPU renderer where it starts (on a graphics card; elsewhere the panels' own fade)",
+         "fade-plain": "the panels' own fade (no GPU renderer)"}
 
 FADE_ROWS = [
     ("Fading wake: first step, median", lambda r: r["wake_first_ms"]["median"], "ms"),
