@@ -63,6 +63,7 @@ void ProgramGpuEffects::started(std::shared_ptr<FXGPU> renderer) {
         return;
     }
     m_renderer = std::move(renderer);
+    m_released = false;
     noteUse();
     if (!m_prewarmSizes.empty() && framesShown())
         m_renderer->prewarm(m_prewarmSizes, frameBudget);
@@ -75,8 +76,8 @@ void ProgramGpuEffects::prewarmEffectSurfaces(const std::vector<Size>& pixelSize
         return;
     if (m_renderer)
         m_renderer->prewarm(pixelSizes, frameBudget);
-    else
-        startAhead();
+    else if (!m_released)
+        startAhead(); // one let go of waits for the next black, however often the screens change meanwhile
 }
 
 void ProgramGpuEffects::noteUse() {
@@ -102,6 +103,7 @@ void ProgramGpuEffects::checkQuiet() {
 
 void ProgramGpuEffects::release() {
     m_renderer.reset();
+    m_released = true;
     m_device.stop();
     logLine("FXGPU: let go after a quiet minute; started again before the next effect");
 }

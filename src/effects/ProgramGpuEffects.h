@@ -42,7 +42,8 @@ public:
 
     // Starts the renderer ahead and makes the surfaces once it runs, only where the black's panels can show
     // GPU frames; elsewhere the renderer waits for its first real use, so a desktop without a compositor
-    // does not carry the driver for nothing. The sizes are kept for a renderer started again.
+    // does not carry the driver for nothing. A renderer let go of after a quiet time is not started again
+    // here; the sizes are kept for when it is.
     void prewarmEffectSurfaces(const std::vector<Size>& pixelSizes) override;
 
     // Whether the black's panels can show GPU frames now (a compositor runs); always, unless told.
@@ -63,6 +64,8 @@ private:
     RunLoop& m_runLoop;
     Clock& m_clock;
     bool m_failed = false;
+    // Let go of after a quiet time, and not started again since.
+    bool m_released = false;
     bool m_stallLogged = false;
     std::shared_ptr<FXGPU> m_renderer;
     // The renderer's start, while it runs.

@@ -161,11 +161,12 @@ TEST_F(GpuEffectsProgramTest, WithoutACompositorTheRendererWaitsForAnEffectThatC
     // The first black-out that can use the renderer starts it; its going-dark effect, asked before the
     // renderer is ready, is drawn plainly, and the wake on the renderer.
     desk.windows().setCompositing(true);
+    const long drawnPlainly = logCount("effect snap dark 1000x800: ");
     blackOut();
     loop().advanceBy(3);
     EXPECT_EQ(desk.gpu().starts(), 1);
     EXPECT_EQ(logCount("FXGPU: ready on Simulated GPU in "), 1);
-    EXPECT_EQ(logCount("effect snap dark 1000x800: "), 2);
+    EXPECT_EQ(logCount("effect snap dark 1000x800: "), drawnPlainly + 2) << "on each screen";
     EXPECT_EQ(framesOfKind(0), 0);
     c().wakeNowFromSettings();
     loop().advanceBy(3);
@@ -212,8 +213,9 @@ TEST_F(GpuEffectsProgramTest, TheRendererGoesAfterAQuietMinuteAndComesBackForThe
     EXPECT_FALSE(gpu.isStarted());
     EXPECT_EQ(gpu.liveTargets(), 0u);
     EXPECT_EQ(logCount("FXGPU: let go after a quiet minute"), 1);
-    loop().advanceBy(5 * ProgramGpuEffects::quietTime);
-    EXPECT_EQ(gpu.starts(), 1) << "nothing starts it while nothing needs it";
+    desk.addScreen({1000, 0, 1000, 800}, "Side", "uuid-side");
+    loop().advanceBy(10);
+    EXPECT_EQ(gpu.starts(), 1) << "nothing starts it while no black needs it, not even new screens";
 
     const long darkDrawnPlainly = logCount("effect snap dark 1000x800: ");
     const std::size_t shownBefore = gpu.shownInWindows().size();
@@ -221,9 +223,9 @@ TEST_F(GpuEffectsProgramTest, TheRendererGoesAfterAQuietMinuteAndComesBackForThe
     loop().advanceBy(3);
     EXPECT_EQ(gpu.starts(), 2);
     EXPECT_EQ(gpu.startsOnMainThread(), 0);
-    EXPECT_EQ(logCount("effect snap dark 1000x800: "), darkDrawnPlainly + 1);
-    ASSERT_EQ(c().overlay->preparedWakePanels.size(), 1u);
-    EXPECT_EQ(gpu.heldWindows().size(), 1u);
+    EXPECT_EQ(logCount("effect snap dark 1000x800: "), darkDrawnPlainly + 2) << "on each screen";
+    ASSERT_EQ(c().overlay->preparedWakePanels.size(), 2u);
+    EXPECT_EQ(gpu.heldWindows().size(), 2u);
     c().wakeNowFromSettings();
     loop().advanceBy(3);
     ASSERT_FALSE(c().isBlackShown());

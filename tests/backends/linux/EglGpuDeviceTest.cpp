@@ -379,7 +379,13 @@ TEST(EglGpuDeviceSoftwareTest, ASoftwareRendererIsRefusedOnceWithItsReasonAndEff
         EglGpuDevice device(loop);
         ProgramGpuEffects effects(device, loop, loop);
         EXPECT_FALSE(effects.runs());
-        EXPECT_FALSE(effects.runs()) << "asked again, it is not tried again";
+        EXPECT_FALSE(effects.runs()) << "asked again while it starts, it is not tried again";
+        QElapsedTimer waited;
+        waited.start();
+        while (effects.isStarting() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_FALSE(effects.isStarting());
+        EXPECT_FALSE(effects.runs()) << "refused, it is not tried again";
     }
     const std::string log = readAll(LogFile::logPath());
     LogFile::configure("");
