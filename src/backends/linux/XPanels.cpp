@@ -968,10 +968,41 @@ bool XPanels::restoreOrder() {
     return true;
 }
 
+void XPanels::followRootChildMapping(const xcb_generic_event_t& event) {
+    // A window is made unmapped; one that comes to the root by a reparent keeps a state not told here, and
+    // counts as mapped until it says otherwise.
+    const xcb_window_t root = m_connection.root();
+    switch (event.response_type & 0x7F) {
+    case XCB_CREATE_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event); e.parent == root)
+            m_unmappedRootChildren.insert(e.window);
+        break;
+    case XCB_MAP_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event); e.event == root)
+            m_unmappedRootChildren.erase(e.window);
+        break;
+    case XCB_UNMAP_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event); e.event == root)
+            m_unmappedRootChildren.insert(e.window);
+        break;
+    case XCB_DESTROY_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event); e.event == root)
+            m_unmappedRootChildren.erase(e.window);
+        break;
+    case XCB_REPARENT_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event); e.event == root)
+            m_unmappedRootChildren.erase(e.window);
+        break;
+    default:
+        break;
+    }
+}
+
 void XPanels::handleEvent(const xcb_generic_event_t& event) {
     const std::uint8_t type = event.response_type & 0x7F;
     if (const auto child = restackedRootChild(event, m_connection.root()); child && panelOf(*child))
         m_rootChildrenKnown = false;
+    followRootChildMapping(event);
     if (m_xfixesEventBase && type == *m_xfixesEventBase + XCB_XFIXES_SELECTION_NOTIFY) {
         // The compositing manager came or went: panels made from now on take the matching visual.
         const auto& e = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
@@ -980,8 +1011,9 @@ void XPanels::handleEvent(const xcb_generic_event_t& event) {
     }
     switch (type) {
     case XCB_CONFIGURE_NOTIFY: {
+        // An unmapped window is in no one's way wherever it is stacked: its mapping is looked at when it comes.
         const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-        if (e.event == m_connection.root() && !panelOf(e.window))
+        if (e.event == m_connection.root() && !panelOf(e.window) && !m_unmappedRootChildren.count(e.window))
             scheduleRestore();
         break;
     }
@@ -993,7 +1025,7 @@ void XPanels::handleEvent(const xcb_generic_event_t& event) {
     }
     case XCB_CIRCULATE_NOTIFY: {
         const auto& e = reinterpret_cast<const xcb_circulate_notify_event_t&>(event);
-        if (e.event == m_connection.root() && !panelOf(e.window))
+        if (e.event == m_connection.root() && !panelOf(e.window) && !m_unmappedRootChildren.count(e.window))
             scheduleRestore();
         break;
     }
