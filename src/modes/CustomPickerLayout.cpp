@@ -89,6 +89,13 @@ Rect pickerPanelFrame(const Rect& visibleFrame, double heightLimit) {
     return {visibleFrame.midX() - width / 2, visibleFrame.minY() + 16, width, height};
 }
 
+Rect controlsPanelFrame(const Rect& visibleFrame, double contentHeight) {
+    Rect frame = pickerPanelFrame(visibleFrame, contentHeight);
+    if (frame.height < contentHeight)
+        frame.height = std::min(contentHeight, std::max(visibleFrame.height - 32, 0.0));
+    return frame;
+}
+
 CustomPickerKey pickerKeyKind(std::uint16_t keyCode, std::uint32_t modifiers) {
     if (modifiers & (modifierControl | modifierOption | modifierCommand))
         return CustomPickerKey::other;

@@ -23,6 +23,9 @@ std::optional<Rect> cardFrame(const std::vector<Rect>& obstacles, const std::vec
 // The controls panel in a screen's visible frame: centred 16 points above its bottom, at most 760 wide,
 // leaving room above it for the list panel.
 Rect pickerPanelFrame(const Rect& visibleFrame, double heightLimit);
+// The controls panel for a content of that height: the panel above, taller where the content needs more
+// than it leaves (a small screen), up to 16 points below the top of the visible frame.
+Rect controlsPanelFrame(const Rect& visibleFrame, double contentHeight);
 
 // The keys the picker knows.
 enum class CustomPickerKey { done, next, previous, keep, vanish, undo, scope, rest, list, other };

@@ -96,6 +96,8 @@ private:
     std::string scopeWord() const;
     void makeControls(const ScreenInfo& screen);
     void drawControls();
+    // Lays the controls out top-down in a panel of that width, adds their buttons, and gives their height.
+    double layOutControls(Drawing& drawing, double width);
     void addCardButtons(Drawing& drawing, const Rect& card, const Rect& origin, const CustomPickerItem& item);
     Button actionButton(CustomAction action, const CustomPickerItem& item, const Rect& frame);
     PanelId makePanel(const std::string& title, const Rect& frame, int level);
@@ -110,6 +112,7 @@ private:
     std::vector<Rect> m_shownFrames;
     std::vector<Veil> m_veils;
     std::optional<PanelId> m_controls;
+    Rect m_controlsArea; // the visible frame of the screen the controls are on
     std::optional<PanelId> m_listPanel;
     std::vector<CustomPickerItem> m_items;
     std::map<std::uint32_t, CustomAction> m_actions;
