@@ -84,6 +84,13 @@ void CustomPickerWindow::collectButtons() {
     m_buttons.insert(m_buttons.end(), m_cardButtons.begin(), m_cardButtons.end());
 }
 
+double CustomPickerWindow::actionButtonWidth() const {
+    double widest = 0;
+    for (const char* title : {"Keep", "Vanish", "Kept · Undo", "Vanished · Undo"})
+        widest = std::max(widest, m_platform.panels.textWidth(text(title), 13, FontWeight::semibold));
+    return std::ceil(widest) + 8; // the title's inset on either side
+}
+
 // --- Veils and cards ---------------------------------------------------------------------------------------
 
 void CustomPickerWindow::addCardButtons(Drawing& drawing, const Rect& card, const Rect& origin,
@@ -91,8 +98,8 @@ void CustomPickerWindow::addCardButtons(Drawing& drawing, const Rect& card, cons
     const bool plain = !m_platform.panels.compositing();
     drawPlate(drawing, local(card, origin), 14, plain);
     drawing.items.push_back(label(local({card.x + 10, card.y + 52, card.width - 20, 17}, origin),
-                                  text(item.app + " · " + scopeWord()), 12, FontWeight::semibold, Color::white(),
-                                  TextAlignment::center));
+                                  truncatedTail(m_platform.panels, text(item.app + " · " + scopeWord()), card.width - 20, 12),
+                                  12, FontWeight::semibold, Color::white(), TextAlignment::center));
     const double width = (card.width - 26) / 2;
     const Rect keepFrame{card.x + 8, card.y + 9, width, 34};
     const Rect vanishFrame{keepFrame.maxX() + 10, card.y + 9, width, 34};
@@ -111,6 +118,8 @@ void CustomPickerWindow::refreshVeils() {
     m_cardButtons.clear();
     Panels& panels = m_platform.panels;
     const bool compositing = panels.compositing();
+    // Wide enough for two buttons of the longest title.
+    const double cardWidth = std::max(300.0, 2 * actionButtonWidth() + 26);
     for (const Veil& veil : m_veils) {
         Drawing drawing;
         // Without a compositor the veil cannot dim: the outlines and cards show over the desktop as it is.
@@ -135,7 +144,7 @@ void CustomPickerWindow::refreshVeils() {
                 for (const Rect& piece : visible)
                     outline.clip.push_back(local(piece, veil.screen));
                 drawing.items.push_back(std::move(outline));
-                if (const auto card = cardFrame(obstacles, occluders, item.frame, veil.screen)) {
+                if (const auto card = cardFrame(obstacles, occluders, item.frame, veil.screen, cardWidth)) {
                     addCardButtons(cards, *card, veil.screen, item);
                     obstacles.push_back(*card);
                 }
@@ -393,15 +402,17 @@ void CustomPickerWindow::rebuildList(bool scrollToSelected) {
         const Rect row{8, top - E * double(i - m_listFirstRow + 1), C, E - 2};
         const bool isSelected = m_selectedID && *m_selectedID == item.window.id;
         drawing.items.push_back(fillItem(row, withAlpha(Color::white(), isSelected ? 0.10 : 0.025), 8));
-        const double T = E == 104 ? C - 20 : C - 300;
+        const double wideButton = std::max(136.0, actionButtonWidth());
+        const double T = E == 104 ? C - 20 : C - 2 * wideButton - 28;
         drawing.items.push_back(label({row.x + 10, row.y + E - 31, T, 18}, text(item.app + " · " + scopeWord()), 12,
                                       FontWeight::semibold, Color::white()));
         drawing.items.push_back(label({row.x + 10, row.y + E - 52, T, 17},
                                       item.title.empty() ? text("Window") : item.title, 11, FontWeight::regular,
                                       secondaryText));
-        const double b = E == 104 ? std::min((C - 28) / 2, 136.0) : 136;
-        const Rect keep = E == 104 ? Rect{row.x + 10, row.y + 8, b, 34} : Rect{row.x + C - 286, row.y + 15, 136, 34};
-        const Rect vanish = E == 104 ? Rect{keep.maxX() + 8, row.y + 8, b, 34} : Rect{row.x + C - 146, row.y + 15, 136, 34};
+        const double b = E == 104 ? std::min((C - 28) / 2, wideButton) : wideButton;
+        const Rect keep = E == 104 ? Rect{row.x + 10, row.y + 8, b, 34}
+                                   : Rect{row.x + C - 2 * b - 14, row.y + 15, b, 34};
+        const Rect vanish = E == 104 ? Rect{keep.maxX() + 8, row.y + 8, b, 34} : Rect{row.x + C - b - 10, row.y + 15, b, 34};
         for (const auto& [action, r] : {std::pair{CustomAction::keep, keep}, std::pair{CustomAction::vanish, vanish}}) {
             Button button = actionButton(action, item, local(r, {-frame.x, -frame.y, 0, 0}));
             const auto current = m_actions.find(item.window.id);

@@ -100,6 +100,9 @@ private:
     double layOutControls(Drawing& drawing, double width);
     void addCardButtons(Drawing& drawing, const Rect& card, const Rect& origin, const CustomPickerItem& item);
     Button actionButton(CustomAction action, const CustomPickerItem& item, const Rect& frame);
+    // The width a Keep or Vanish button takes: its longest title in the language shown, so a choice never
+    // resizes it.
+    double actionButtonWidth() const;
     PanelId makePanel(const std::string& title, const Rect& frame, int level);
     void click(const MouseEvent& event);
     void collectButtons();

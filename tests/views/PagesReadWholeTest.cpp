@@ -469,6 +469,21 @@ TEST_F(PagesReadWholeTest, CustomPickerControls) {
     lookAtControls("custom-picker-controls", {0, 0, 1920, 1080});
     ASSERT_TRUE(picker.handleKey(1, 0)); // S: this window only
     lookAtControls("custom-picker-controls-window-only", {0, 0, 1920, 1080});
+    // A window kept and one vanished: the cards and the list of all windows show their Undo buttons.
+    picker.choose(CustomAction::keep, picker.items()[0]);
+    picker.choose(CustomAction::vanish, picker.items()[1]);
+    picker.toggleList();
+    ASSERT_TRUE(picker.listOpen());
+    std::vector<PanelId> drawn = picker.veilPanels();
+    for (PanelId id : desk.panels().visiblePanels())
+        if (desk.panels().panel(id)->config.title == "Custom picker list")
+            drawn.push_back(id);
+    for (PanelId id : drawn) {
+        const SimPanel* panel = desk.panels().panel(id);
+        for (const std::string& fault : cutPanelTexts(*panel->drawing, panel->config.frame))
+            ADD_FAILURE() << panel->config.title << ": " << fault;
+    }
+    picker.toggleList();
 
     // The narrowest screen the picker meets: the rows flow onto more lines, the texts wrap.
     ScreenInfo small;
