@@ -1,3 +1,4 @@
+#include "support/CommandOutput.h"
 #include "support/x11/ProgramRun.h"
 #include "support/x11/X11FolderFixture.h"
 
@@ -37,16 +38,8 @@ protected:
 
     // What the program printed on its standard output, and its exit status.
     static std::pair<std::string, int> run(const std::string& argument) {
-        std::string text;
-        int status = -1;
-        if (FILE* pipe = popen((ProgramRun::programPath() + " " + argument).c_str(), "r")) {
-            char buffer[256];
-            while (std::fgets(buffer, sizeof buffer, pipe))
-                text += buffer;
-            const int raw = pclose(pipe);
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        }
-        return {text, status};
+        const test::CommandOutput result = test::runCommand(ProgramRun::programPath() + " " + argument);
+        return {result.text, result.status};
     }
 
     pid_t running = -1;

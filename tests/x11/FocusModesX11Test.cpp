@@ -1,3 +1,4 @@
+#include "support/CommandOutput.h"
 #include "support/ReadFile.h"
 #include "support/x11/ProgramRun.h"
 #include "support/x11/QtLineClient.h"
@@ -141,15 +142,9 @@ TEST_F(FocusModesX11Test, AClickOnADarkLineEditLightsItsWindowAndTypingLandsInTh
 
 // The desktop's accessibility switch, as a settings panel turns it; none where no accessibility bus answers.
 std::optional<bool> accessibilitySwitch() {
-    std::string reply;
-    if (FILE* pipe = popen("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
-                           "org.freedesktop.DBus.Properties.Get org.a11y.Status IsEnabled 2>/dev/null",
-                           "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            reply += buffer;
-        pclose(pipe);
-    }
+    const std::string reply = test::outputOf("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus "
+                                             "--method org.freedesktop.DBus.Properties.Get org.a11y.Status IsEnabled "
+                                             "2>/dev/null");
     if (reply.find("true") != std::string::npos)
         return true;
     if (reply.find("false") != std::string::npos)

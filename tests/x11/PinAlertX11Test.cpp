@@ -1,3 +1,4 @@
+#include "support/CommandOutput.h"
 #include "support/x11/ProgramRun.h"
 #include "support/x11/X11FolderFixture.h"
 #include "support/x11/X11Session.h"
@@ -54,16 +55,7 @@ protected:
                 return true;
         return false;
     }
-    static std::string output(const std::string& command) {
-        std::string text;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[256];
-            while (fgets(buffer, sizeof buffer, pipe))
-                text += buffer;
-            pclose(pipe);
-        }
-        return text;
-    }
+    static std::string output(const std::string& command) { return test::outputOf(command); }
     // The shown alert: a visible window titled "Nokto", smaller than the settings window would be.
     std::optional<Geometry> alertWindow() {
         std::istringstream ids(output("xdotool search --onlyvisible --name '^Nokto$' 2>/dev/null"));

@@ -1,3 +1,4 @@
+#include "support/CommandOutput.h"
 #include "support/x11/ProgramRun.h"
 #include "support/x11/TrayHost.h"
 #include "support/x11/X11FolderFixture.h"
@@ -242,13 +243,7 @@ private:
         return {};
     }
     static std::string run(const std::string& command) {
-        std::string text;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[512];
-            while (fgets(buffer, sizeof buffer, pipe))
-                text += buffer;
-            pclose(pipe);
-        }
+        std::string text = test::outputOf(command);
         while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
             text.pop_back();
         return text;

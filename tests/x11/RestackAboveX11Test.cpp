@@ -1,5 +1,6 @@
 // Restacking a window through the window manager: raised above the windows over it, the focus left alone;
 // sent behind the window it covered.
+#include "support/CommandOutput.h"
 #include "support/x11/X11BackendFixture.h"
 #include "support/x11/X11Session.h"
 
@@ -12,16 +13,7 @@ namespace nokto {
 namespace {
 
 // The window that has the keyboard focus, as xdotool tells it.
-std::string focusedWindow() {
-    std::string out;
-    if (FILE* pipe = popen("xdotool getwindowfocus", "r")) {
-        char buffer[64];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
+std::string focusedWindow() { return test::outputOf("xdotool getwindowfocus"); }
 
 class RestackAboveX11Test : public test::X11BackendFixture {
 protected:

@@ -1,3 +1,4 @@
+#include "support/CommandOutput.h"
 #include "support/x11/ProgramRun.h"
 #include "support/x11/X11FolderFixture.h"
 #include "support/x11/X11Session.h"
@@ -64,16 +65,7 @@ protected:
                 return true;
         return false;
     }
-    static std::string output(const std::string& command) {
-        std::string text;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[256];
-            while (fgets(buffer, sizeof buffer, pipe))
-                text += buffer;
-            pclose(pipe);
-        }
-        return text;
-    }
+    static std::string output(const std::string& command) { return test::outputOf(command); }
     // The shown settings window: the visible window titled "Nokto" that does not span the screen.
     std::optional<std::pair<std::string, Geometry>> settingsWindow() {
         std::istringstream ids(output("xdotool search --onlyvisible --name '^Nokto$' 2>/dev/null"));

@@ -1,3 +1,4 @@
+#include "support/CommandOutput.h"
 #include "support/ReadFile.h"
 #include "support/x11/ProgramRun.h"
 #include "support/x11/QtLineClient.h"
@@ -117,17 +118,7 @@ TEST_F(TrayX11Test, PausingFromTheMenuChangesTheIcon) {
     screenshot("tray-icon-paused.png");
 }
 
-// What a command printed on its standard output.
-std::string outputOf(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        pclose(pipe);
-    }
-    return text;
-}
+using test::outputOf;
 
 const std::string a11yStatus = "gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
                                "org.freedesktop.DBus.Properties.";

@@ -1,5 +1,6 @@
 #include "backends/linux/ProgramLayout.h"
 
+#include "support/CommandOutput.h"
 #include "support/install/UpdateFixtures.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,8 @@ namespace fs = std::filesystem;
 
 // What a command printed on its standard output, and its exit status.
 std::pair<std::string, int> output(const std::string& command) {
-    std::string text;
-    int status = -1;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        const int raw = pclose(pipe);
-        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-    return {text, status};
+    const test::CommandOutput result = test::runCommand(command);
+    return {result.text, result.status};
 }
 
 // The front finds the program in an installed prefix and in a build folder, and the program names its front
