@@ -21,7 +21,10 @@ come or go). A peer that cannot be driven is reported, not failed.
 
     python3 bench/run_bench.py                      # the whole run: 20, 100 and 500 clients, 1920x1080 (about an hour)
     python3 bench/run_bench.py --short              # a quick run (the test command runs this; under 3 minutes)
-    python3 bench/run_bench.py --program before=/tmp/nokto-old --program after=build-test/nokto
+    python3 bench/run_bench.py --program before=/tmp/nokto-old/bin/nokto --program after=build-test/nokto
+
+A program is given by its `nokto` front, in a build folder or an install prefix (as `cmake --install build
+--prefix /tmp/nokto-old` lays it out): the front runs the program it finds beside it.
 """
 
 import argparse

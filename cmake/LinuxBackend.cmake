@@ -38,19 +38,38 @@ else()
   add_library(nokto_views INTERFACE)
 endif()
 
-add_executable(nokto ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
-target_link_libraries(nokto PRIVATE nokto_core nokto_linux nokto_views Qt6::Widgets)
+# The program itself. It lies in libexec/nokto/ (of the build folder, and of the prefix once installed), where
+# the front below finds it (backends/linux/ProgramLayout).
+add_executable(nokto_program ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
+set_target_properties(nokto_program PROPERTIES OUTPUT_NAME nokto
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/libexec/nokto)
+target_link_libraries(nokto_program PRIVATE nokto_core nokto_linux nokto_views Qt6::Widgets)
 # The program's relative relocations packed (DT_RELR, binutils 2.38 and glibc 2.36 on): the loader reads a
 # few kilobytes of them at every start instead of a quarter of a megabyte.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" NOKTO_LINKER_PACKS_RELOCATIONS)
 if(NOKTO_LINKER_PACKS_RELOCATIONS)
-  target_link_options(nokto PRIVATE "-Wl,-z,pack-relative-relocs")
+  target_link_options(nokto_program PRIVATE "-Wl,-z,pack-relative-relocs")
 endif()
 
-# `cmake --install build --prefix ~/.local` puts the program under bin/ and its desktop entry, which makes it
-# the handler of "nokto://" links, under share/applications.
+# `nokto`, the front users and desktop entries start: a second launch hands its URLs to the running copy over
+# the session bus (libdbus) and exits, having loaded a handful of libraries instead of Qt and X; any other
+# launch runs the program. It takes from the core only what it calls, so no other library is loaded.
+add_executable(nokto ${CMAKE_SOURCE_DIR}/src/front/main.cpp
+  ${CMAKE_SOURCE_DIR}/src/backends/linux/EarlyHandover.cpp
+  ${CMAKE_SOURCE_DIR}/src/backends/linux/ProcessPeers.cpp
+  ${CMAKE_SOURCE_DIR}/src/backends/linux/ProcStat.cpp
+  ${CMAKE_SOURCE_DIR}/src/backends/linux/ProgramLayout.cpp
+  ${CMAKE_SOURCE_DIR}/src/backends/linux/XdgPaths.cpp)
+target_link_libraries(nokto PRIVATE nokto_core PkgConfig::DBUS)
+target_link_options(nokto PRIVATE "LINKER:--as-needed")
+# Building the front builds what it runs.
+add_dependencies(nokto nokto_program)
+
+# `cmake --install build --prefix ~/.local` puts the front under bin/, the program under libexec/nokto/ and the
+# desktop entry, which makes the front the handler of "nokto://" links, under share/applications.
 install(TARGETS nokto RUNTIME DESTINATION bin)
+install(TARGETS nokto_program RUNTIME DESTINATION libexec/nokto)
 install(FILES ${CMAKE_SOURCE_DIR}/nokto.desktop DESTINATION share/applications)
 
 # The gallery of the view kit: every component in every state as images, and a live window.

@@ -1,6 +1,6 @@
-// The program's entry: answers --help and --version, hands a second launch's URLs to the running copy before
-// anything else is set up, checks the X display, runs the start-up gate, then creates the real desktop and the
-// controller, launches it and runs the event loop until quit. SIGTERM and SIGINT are read by the unblank
+// The program's entry, run by the `nokto` front (src/front/) when no copy on this display took the launch over:
+// answers --help and --version, checks the X display, runs the start-up gate, then creates the real desktop and
+// the controller, launches it and runs the event loop until quit. SIGTERM and SIGINT are read by the unblank
 // watchdog, which asks the main loop to quit, so quitting runs the controller's clean-up and the program
 // leaves with status 0; the watchdog ends the process itself when the main thread is stuck.
 #include "app/CommandLine.h"
@@ -15,7 +15,6 @@
 #include "install/view/MessageBoxAlerts.h"
 #include "app/StartupGate.h"
 #include "backends/linux/DesktopSettings.h"
-#include "backends/linux/EarlyHandover.h"
 #include "backends/linux/JsonFileDefaults.h"
 #include "backends/linux/LinuxDesktop.h"
 #include "backends/linux/LinuxProgramCopies.h"
@@ -180,34 +179,6 @@ bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::string& displ
     return gate.shouldExit(bundle, paths.executable(), arguments);
 }
 
-// A copy already running on this display takes the URLs over the session bus, before Qt or X is touched.
-// Answers the exit status when this launch is done; none when the full start-up must decide.
-std::optional<int> handedOverEarly(const nokto::CommandLine& commandLine) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || commandLine.hasGateFlags())
-        return std::nullopt;
-    const nokto::XdgPaths paths;
-    const nokto::ProcessPeers peers = peersOnDisplay(paths, display);
-    const nokto::EarlyHandover::Outcome outcome =
-        nokto::EarlyHandover::handOver(commandLine.urls(), [&peers](pid_t pid) { return peers.isOnOurDisplay(pid); });
-    if (outcome.owner == 0)
-        return std::nullopt;
-    if (!outcome.handedOver && outcome.handed.empty())
-        return std::nullopt; // nothing reached the copy: the gate tries again, and waits for a copy still starting
-    nokto::LogFile::configure(paths.logs());
-    const std::string copy = "another copy runs (pid " + std::to_string(outcome.owner) + ")";
-    if (!outcome.handedOver) {
-        nokto::logLine(copy + "; it took only " + joined(outcome.handed) + " of " + joined(commandLine.urls()));
-        nokto::LogFile::writePending(std::chrono::milliseconds(500));
-        std::fprintf(stderr, "nokto: the running copy took %s but not the rest\n", joined(outcome.handed).c_str());
-        return 1;
-    }
-    const std::string asked = outcome.handed.empty() ? "asked it for Settings" : "handed it " + joined(outcome.handed);
-    nokto::logLine(copy + "; " + asked + ", this one (" + paths.executable() + ") quits");
-    nokto::LogFile::writePending(std::chrono::milliseconds(500));
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -227,9 +198,6 @@ int main(int argc, char** argv) {
         std::fputs(nokto::CommandLine::versionLine().c_str(), stdout);
         return 0;
     }
-    if (const auto status = handedOverEarly(commandLine))
-        return *status;
-
     // Before any other thread starts: it takes SIGTERM and SIGINT for the whole process.
     nokto::UnblankWatchdog watchdog;
 

@@ -49,4 +49,30 @@ std::string truncatedTail(const Panels& panels, const std::string& text, double 
     return "\u2026";
 }
 
+std::vector<std::string> wrappedLines(const Panels& panels, const std::string& text, double width, double fontSize,
+                                      FontWeight weight) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty())
+            continue;
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (line.empty() || panels.textWidth(longer, fontSize, weight) <= width) {
+            line = longer;
+        } else {
+            lines.push_back(line);
+            line = word;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
 } // namespace nokto

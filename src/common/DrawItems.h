@@ -3,6 +3,7 @@
 #include "platform/Drawing.h"
 
 #include <string>
+#include <vector>
 
 namespace nokto {
 
@@ -22,5 +23,10 @@ DrawItem textItem(const Rect& rect, const std::string& text, Color color, double
 // The text as it fits the width: whole UTF-8 characters dropped from the end, with an ellipsis.
 std::string truncatedTail(const Panels& panels, const std::string& text, double width, double fontSize,
                           FontWeight weight = FontWeight::semibold);
+
+// The text broken at its spaces into lines that fit the width, as a label wraps it; a word wider than the
+// width keeps a line of its own. No lines for an empty text.
+std::vector<std::string> wrappedLines(const Panels& panels, const std::string& text, double width, double fontSize,
+                                      FontWeight weight);
 
 } // namespace nokto

@@ -52,12 +52,12 @@ std::vector<Rect> visiblePieces(const std::vector<Rect>& occluders, const Rect& 
 }
 
 std::optional<Rect> cardFrame(const std::vector<Rect>& obstacles, const std::vector<Rect>& occluders,
-                              const Rect& window, const Rect& screen) {
+                              const Rect& window, const Rect& screen, double width) {
     const auto shown = intersection(window, screen);
     if (!shown)
         return std::nullopt;
     const Rect& I = *shown;
-    const double w = std::min(std::max(screen.width - 16, 0.0), 300.0);
+    const double w = std::min(std::max(screen.width - 16, 0.0), width);
     if (w < 180 || screen.height < 94)
         return std::nullopt;
     const double x = std::min(screen.maxX() - w - 8, std::max(I.midX() - w / 2, screen.minX() + 8));
@@ -87,6 +87,13 @@ Rect pickerPanelFrame(const Rect& visibleFrame, double heightLimit) {
     const double room = width < 452 ? 228 : 168;
     const double height = std::min(std::max(visibleFrame.height - 36 - room, 0.0), heightLimit);
     return {visibleFrame.midX() - width / 2, visibleFrame.minY() + 16, width, height};
+}
+
+Rect controlsPanelFrame(const Rect& visibleFrame, double contentHeight) {
+    Rect frame = pickerPanelFrame(visibleFrame, contentHeight);
+    if (frame.height < contentHeight)
+        frame.height = std::min(contentHeight, std::max(visibleFrame.height - 32, 0.0));
+    return frame;
 }
 
 CustomPickerKey pickerKeyKind(std::uint16_t keyCode, std::uint32_t modifiers) {

@@ -96,8 +96,13 @@ private:
     std::string scopeWord() const;
     void makeControls(const ScreenInfo& screen);
     void drawControls();
+    // Lays the controls out top-down in a panel of that width, adds their buttons, and gives their height.
+    double layOutControls(Drawing& drawing, double width);
     void addCardButtons(Drawing& drawing, const Rect& card, const Rect& origin, const CustomPickerItem& item);
     Button actionButton(CustomAction action, const CustomPickerItem& item, const Rect& frame);
+    // The width a Keep or Vanish button takes: its longest title in the language shown, so a choice never
+    // resizes it.
+    double actionButtonWidth() const;
     PanelId makePanel(const std::string& title, const Rect& frame, int level);
     void click(const MouseEvent& event);
     void collectButtons();
@@ -110,6 +115,7 @@ private:
     std::vector<Rect> m_shownFrames;
     std::vector<Veil> m_veils;
     std::optional<PanelId> m_controls;
+    Rect m_controlsArea; // the visible frame of the screen the controls are on
     std::optional<PanelId> m_listPanel;
     std::vector<CustomPickerItem> m_items;
     std::map<std::uint32_t, CustomAction> m_actions;

@@ -2,6 +2,7 @@
 
 #include "common/Localization.h"
 #include "news/AppNames.h"
+#include "settings/AppLists.h"
 #include "settings/HookSnippets.h"
 
 #include <algorithm>
@@ -49,16 +50,22 @@ void ModePageServices::noteFound(const InstalledApp& app) {
         m_icons[app.id] = app.iconPath;
 }
 
-std::string ModePageServices::appName(const std::string& id) {
-    {
-        // The name of the app's desktop entry, as the last scan read it.
-        std::lock_guard<std::mutex> hold(m_iconsLock);
-        if (const auto it = m_entryNames.find(id); it != m_entryNames.end())
-            return it->second;
-    }
-    if (m_names)
-        return m_names->displayName(id);
-    return knownAppName(id).value_or(id);
+std::optional<std::string> ModePageServices::entryName(const std::string& id) const {
+    // The names of the entries the last scan read.
+    std::lock_guard<std::mutex> hold(m_iconsLock);
+    if (const auto it = m_entryNames.find(id); it != m_entryNames.end())
+        return it->second;
+    for (const auto& [entry, name] : m_entryNames)
+        if (appLists::sameApp(id, entry))
+            return name;
+    return std::nullopt;
+}
+
+std::string ModePageServices::appName(const std::string& id, const std::string& runningName) {
+    if (std::optional<std::string> name = entryName(id))
+        return *name;
+    const std::string named = m_names ? m_names->displayName(id) : knownAppName(id).value_or(id);
+    return named == id && !runningName.empty() ? runningName : named;
 }
 
 bool ModePageServices::installed(const std::string& id) const {

@@ -46,8 +46,11 @@ public:
     bool hookSetupOpen = false;
     int hookSetupTab = 1; // 2: "Config & CLI"; any other value: the first tab
 
-    // The shown name of an app: through the program's one name cache once it is connected.
-    std::string appName(const std::string& id);
+    // The shown name of an app: the Name of its desktop entry, or of the entry of another id of the same app
+    // (ids that differ in case, same-app groups, a Flatpak id and its package's); else its name through the
+    // program's one name cache (the built-in names); else `runningName`, the name the desktop gives the app
+    // while it runs (its window class, else its program), as the rest of the program names it; else the id.
+    std::string appName(const std::string& id, const std::string& runningName = {});
     void useAppNames(AppNames& names) { m_names = &names; }
     // The icon file of an installed app the last scan found; none for any other.
     std::optional<std::string> iconPath(const std::string& id) const;
@@ -63,6 +66,7 @@ public:
 
 private:
     void noteFound(const InstalledApp& app);
+    std::optional<std::string> entryName(const std::string& id) const;
 
     const Platform& m_platform;
     std::function<void()> m_changed;

@@ -75,6 +75,11 @@ TEST(CustomPickerLayoutTest, KeysAndPanelFrame) {
 
     EXPECT_EQ(pickerPanelFrame({0, 40, 1920, 1040}, 230), (Rect{580, 56, 760, 230}));
     EXPECT_EQ(pickerPanelFrame({0, 0, 400, 300}, 230), (Rect{12, 16, 376, 36})) << "narrow: more room above";
+    // The controls take the height their content needs, past the room left for the list on a small screen,
+    // never past the screen.
+    EXPECT_EQ(controlsPanelFrame({0, 40, 1920, 1040}, 258), (Rect{580, 56, 760, 258}));
+    EXPECT_EQ(controlsPanelFrame({0, 0, 640, 480}, 298), (Rect{12, 16, 616, 298}));
+    EXPECT_EQ(controlsPanelFrame({0, 0, 400, 300}, 400), (Rect{12, 16, 376, 268}));
 }
 
 TEST(CustomPickerLayoutTest, Texts) {

@@ -75,6 +75,36 @@ TEST_F(ModePagesInProgramTest, TheToolPathIsDuskcmdBesideTheProgramElseTheInstal
     EXPECT_TRUE(path.ends_with("/duskcmd")) << path;
 }
 
+// An app is named by its desktop entry, also by the entry of another id of the same app; an app without one by
+// its built-in name, else by the name the desktop gives it while it runs (its window class or program), never
+// by its raw id when it has a name.
+TEST_F(ModePagesInProgramTest, AppsAreNamedByTheirEntryElseByTheNameTheyRunUnder) {
+    desk.workspace().setInstalledApps({{"org.gnome.gedit", "Text Editor", ""},
+                                       {"com.discordapp.Discord", "Discord", ""},
+                                       {"org.telegram.desktop", "Telegram Desktop", ""},
+                                       {"chatter", "Chatter", ""}});
+    c().appWindows().openSettingsWindow(std::string("alerts"));
+    loop().advanceBy(1.0); // the installed apps' scan publishes
+    struct Case {
+        const char* id;
+        const char* runningName;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"org.gnome.gedit", "Gedit", "Text Editor"},                  // its own entry
+        {"discord", "discord", "Discord"},                           // the package name of a Flatpak's entry
+        {"telegram-desktop", "TelegramDesktop", "Telegram Desktop"}, // an id of its same-app group
+        {"CHATTER", "", "Chatter"},                                  // the entry's id in another case
+        {"com.github.eneshecan.WhatsAppForLinux", "whatsapp-for-linux", "WhatsApp"}, // a built-in name
+        {"sketchpad-bin", "Sketchpad", "Sketchpad"},                 // no entry: its window class
+        {"org.example.Unlisted", "unlisted", "unlisted"},            // no entry nor class: its program
+        {"org.example.Gone", "", "org.example.Gone"},                // nothing else to go by
+    };
+    ModePageServices& pages = windows->modePages();
+    for (const Case& c : cases)
+        EXPECT_EQ(pages.appName(c.id, c.runningName), c.shown) << c.id;
+}
+
 TEST(KeepLitTextTest, TellsTheMinutesThatAreNoStopAndWhenTheWindowsGoDark) {
     struct Case {
         std::int64_t minutes;

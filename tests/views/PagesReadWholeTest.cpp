@@ -1,6 +1,8 @@
+#include "backends/linux/PanelPainting.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
 #include "films/view/ModeFilmView.h"
+#include "modes/CustomPickerWindow.h"
 #include "modes/view/WindowPickerView.h"
 #include "settings/GuidedTour.h"
 #include "settings/view/ModePageParts.h"
@@ -14,6 +16,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QMenu>
 #include <QRegularExpression>
 
@@ -245,20 +249,39 @@ TEST_F(PagesReadWholeTest, HomeOnEveryTourStep) {
     }
 }
 
+// The home page while the program is black in each mode, as a real black-out makes it (the mode's come-back
+// guidance needs the keys watched, which only a black-out does): the guidance the page shows is drawn whole
+// and, in Spanish, from the table.
 TEST_F(PagesReadWholeTest, HomeWhileBlackInEachMode) {
     struct Mode {
         const char* name;
         bool spotlight;
         bool custom;
     };
+    Controller& hub = program->controller();
     for (const Mode mode : {Mode{"away", false, false}, Mode{"follow", true, false}, Mode{"custom", false, true}}) {
         settings::spotlight.write(desk.defaults(), mode.spotlight);
         settings::focusMode.write(desk.defaults(), mode.custom);
+        desk.runLoop().advanceBy(1.5); // a black-out waits a second past the last wake
+        hub.blackOutNow();
+        desk.runLoop().advanceBy(0.5);
+        ASSERT_TRUE(hub.isBlackShown()) << mode.name;
+        const std::string guidance = localized(model().actions().wakeGuidance(), uiLanguageCode());
+        if (mode.spotlight) {
+            const std::string comeBack = localized("To come back, click Wake now or press Esc three times. ", uiLanguageCode());
+            EXPECT_TRUE(squeezed(QString::fromStdString(guidance)).startsWith(squeezed(QString::fromStdString(comeBack))))
+                << "the Follow guidance: " << guidance;
+        }
         for (const Form& form : {forms[0], forms[3], forms[5]}) {
             const QString name = QString(form.name) + "-black-" + mode.name;
             SCOPED_TRACE(name.toStdString());
-            lookAt(form, Page::home, name, HeroState::black);
+            lookAt(form, Page::home, name);
+            EXPECT_TRUE(showsText([&](const QString& shown) {
+                return squeezed(shown).contains(squeezed(QString::fromStdString(guidance)));
+            })) << "the page shows the mode's guidance: " << guidance;
         }
+        hub.wakeNowFromSettings();
+        desk.runLoop().advanceBy(0.5);
     }
 }
 
@@ -315,6 +338,8 @@ TEST_F(PagesReadWholeTest, PickersWithLongNames) {
     desk.addApp({81, "org.example.Writer", "Writer", "/usr/bin/writer", 1.7e9, ActivationPolicy::regular});
     desk.addApp({82, "org.example.Mail", "A mail client with a rather long name", "/usr/bin/mail", 1.7e9,
                  ActivationPolicy::regular});
+    // An app without a desktop entry, as the desktop names it: its id the program, its name the window class.
+    desk.addApp({83, "sketchpad-bin", "Sketchpad", "/opt/sketchpad/sketchpad-bin", 1.7e9, ActivationPolicy::regular});
     for (const auto& [pid, title, top] : {std::tuple{81, "Quarterly report, final draft with everyone's comments (2)", 80.0},
                                            std::tuple{82, "Inbox (1,204 unread) — Re: the plans for the weekend", 300.0}}) {
         SimWindowSpec spec;
@@ -359,7 +384,8 @@ TEST_F(PagesReadWholeTest, PickersWithLongNames) {
     for (const QAction* action : menu.actions())
         offered << action->text();
     EXPECT_TRUE(offered.contains("Sketchbook for drawing and painting by hand")) << offered.join(", ").toStdString();
-    EXPECT_EQ(offered.size(), 5) << "two running apps, one installed, a separator and the file chooser: "
+    EXPECT_TRUE(offered.contains("Sketchpad")) << "by its name, not its id: " << offered.join(", ").toStdString();
+    EXPECT_EQ(offered.size(), 6) << "three running apps, one installed, a separator and the file chooser: "
                                  << offered.join(", ").toStdString();
     menu.setAttribute(Qt::WA_DontShowOnScreen);
     menu.adjustSize();
@@ -367,6 +393,106 @@ TEST_F(PagesReadWholeTest, PickersWithLongNames) {
     QCoreApplication::processEvents();
     viewtest::renderOver(menu).save(folder + "/" + languageName() + "-add-app-menu.png");
     judge("add-app-menu", viewtest::lookOver(menu, isFilm));
+}
+
+// What a person would see cut on one of our drawn panels: each text measured with the desktop's font against
+// the box it is drawn in (a box that clips it), and each box within the panel.
+std::vector<std::string> cutPanelTexts(const Drawing& drawing, const Rect& bounds) {
+    std::vector<std::string> faults;
+    for (const DrawItem& item : drawing.items) {
+        if (item.kind != DrawItem::Kind::text || item.text.empty())
+            continue;
+        const double width = panelpainting::textWidth(item.text, item.fontSize, item.weight);
+        const double height = QFontMetricsF(panelpainting::fontOf(item.fontSize, item.weight)).height();
+        const std::string box = std::to_string(int(item.rect.width)) + " x " + std::to_string(int(item.rect.height));
+        if (width > item.rect.width + 0.5)
+            faults.push_back("\"" + item.text + "\" is " + std::to_string(int(std::ceil(width))) +
+                             " points wide in a box of " + box);
+        if (height > item.rect.height + 0.5)
+            faults.push_back("\"" + item.text + "\" is " + std::to_string(int(std::ceil(height))) +
+                             " points tall in a box of " + box);
+        if (item.rect.x < -0.5 || item.rect.y < -0.5 || item.rect.maxX() > bounds.width + 0.5 ||
+            item.rect.maxY() > bounds.height + 0.5)
+            faults.push_back("\"" + item.text + "\" lies outside the panel");
+    }
+    return faults;
+}
+
+// The Custom picker's controls panel, drawn as the desktop draws it (the sim's panels measure texts with the
+// desktop's font), on the default screen and on a small one: every text fits its box, the panel lies within
+// the screen's visible frame, and in Spanish no text of the table shows in English. The pictures go to the
+// gallery.
+TEST_F(PagesReadWholeTest, CustomPickerControls) {
+    desk.panels().setTextWidth(
+        [](const std::string& text, double size, FontWeight weight) { return panelpainting::textWidth(text, size, weight); });
+    desk.addApp({81, "org.example.Writer", "Writer", "/usr/bin/writer", 1.7e9, ActivationPolicy::regular});
+    for (const double top : {80.0, 300.0, 500.0}) {
+        SimWindowSpec spec;
+        spec.pid = 81;
+        spec.owner = "Writer";
+        spec.title = "Draft " + std::to_string(int(top));
+        spec.bounds = toWindowServer(Rect{100 + top, top, 700, 400}, 1080);
+        desk.addWindow(spec);
+    }
+    desk.runLoop().advanceBy(2.0);
+    auto& appWindows = dynamic_cast<ProgramAppWindows&>(program->controller().appWindows());
+    CustomPickerWindow& picker = appWindows.customPicker();
+    program->controller().changeMode(VelmMode::custom);
+    desk.runLoop().advanceBy(0.6);
+    ASSERT_TRUE(picker.isShown());
+
+    const auto lookAtControls = [&](const QString& name, const Rect& visible) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(picker.controlsPanel());
+        const SimPanel* panel = desk.panels().panel(*picker.controlsPanel());
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->drawing);
+        const Rect frame = panel->config.frame;
+        EXPECT_TRUE(visible.contains(frame)) << "the panel leaves the screen";
+        for (const std::string& fault : cutPanelTexts(*panel->drawing, frame))
+            ADD_FAILURE() << name.toStdString() << ": " << fault;
+        if (isSpanish(uiLanguageCode()))
+            for (const DrawItem& item : panel->drawing->items)
+                if (item.kind == DrawItem::Kind::text && englishKeys().count(squeezed(QString::fromStdString(item.text))))
+                    ADD_FAILURE() << name.toStdString() << ": shown in English: \"" << item.text << "\"";
+        const int width = int(std::lround(frame.width)), height = int(std::lround(frame.height));
+        QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(40, 40, 48));
+        {
+            QPainter painter(&picture);
+            panelpainting::paint(painter, *panel->drawing, height);
+        }
+        const QString folder = QString(NOKTO_TEST_BINARY_DIR) + "/gallery/pages";
+        QDir().mkpath(folder);
+        picture.save(folder + "/" + languageName() + "-" + name + ".png");
+    };
+    lookAtControls("custom-picker-controls", {0, 0, 1920, 1080});
+    ASSERT_TRUE(picker.handleKey(1, 0)); // S: this window only
+    lookAtControls("custom-picker-controls-window-only", {0, 0, 1920, 1080});
+    // A window kept and one vanished: the cards and the list of all windows show their Undo buttons.
+    picker.choose(CustomAction::keep, picker.items()[0]);
+    picker.choose(CustomAction::vanish, picker.items()[1]);
+    picker.toggleList();
+    ASSERT_TRUE(picker.listOpen());
+    std::vector<PanelId> drawn = picker.veilPanels();
+    for (PanelId id : desk.panels().visiblePanels())
+        if (desk.panels().panel(id)->config.title == "Custom picker list")
+            drawn.push_back(id);
+    for (PanelId id : drawn) {
+        const SimPanel* panel = desk.panels().panel(id);
+        for (const std::string& fault : cutPanelTexts(*panel->drawing, panel->config.frame))
+            ADD_FAILURE() << panel->config.title << ": " << fault;
+    }
+    picker.toggleList();
+
+    // The narrowest screen the picker meets: the rows flow onto more lines, the texts wrap.
+    ScreenInfo small;
+    small.displayNumber = 1;
+    small.frame = {0, 0, 640, 480};
+    small.visibleFrame = small.frame;
+    picker.show({small}, std::nullopt);
+    lookAtControls("custom-picker-controls-640", small.visibleFrame);
+    picker.close();
 }
 
 } // namespace

@@ -66,13 +66,27 @@ TEST_F(CommandLineX11Test, HelpAndVersionAnswerWithoutStartingOrHandingOver) {
     EXPECT_FALSE(logged("another copy runs")) << ProgramRun::logText(folder.path());
 }
 
-// A second launch hands its URLs to the running copy, in order, before it sets up Qt: even where Qt could not
-// start (no such platform), the hand-over works and the log names what was handed.
+// A second launch hands its URLs to the running copy, in order, from the front before anything of Qt is
+// loaded: even where Qt could not start (no such platform), the hand-over works and the log names what was
+// handed and the front that quit. The running copy, the program the front ran, names the same front as itself.
 TEST_F(CommandLineX11Test, ASecondLaunchHandsItsURLsOverBeforeQtStarts) {
     const pid_t second = ProgramRun::spawn({"nokto://pin", "nokto://blackout"}, {{"QT_QPA_PLATFORM", "no-such-platform"}});
     ASSERT_EQ(ProgramRun::exitStatus(second, 10), 0) << ProgramRun::logText(folder.path());
     EXPECT_TRUE(logged("another copy runs (pid " + std::to_string(running) +
-                       "); handed it nokto://pin nokto://blackout, this one ("))
+                       "); handed it nokto://pin nokto://blackout, this one (" + ProgramRun::programPath() + ") quits"))
+        << ProgramRun::logText(folder.path());
+    EXPECT_TRUE(test::waitUntil([&] { return logged("url automation: blackout"); }, 5))
+        << ProgramRun::logText(folder.path());
+}
+
+// The program's own start-up gate, which a launch meets when the running copy does not hold its bus name yet
+// (run here as the program itself, past the front): it hands the URL over too, and names both copies by the
+// front users start, not by the program the front ran.
+TEST_F(CommandLineX11Test, TheStartupGateNamesBothCopiesByTheirFront) {
+    const pid_t second = ProgramRun::spawn({"nokto://blackout"}, {}, -1, ProgramRun::programItselfPath());
+    ASSERT_EQ(ProgramRun::exitStatus(second, 20), 0) << ProgramRun::logText(folder.path());
+    const std::string front = ProgramRun::programPath();
+    EXPECT_TRUE(logged("another copy runs (" + front + "); handed it nokto://blackout, this one (" + front + ") quits"))
         << ProgramRun::logText(folder.path());
     EXPECT_TRUE(test::waitUntil([&] { return logged("url automation: blackout"); }, 5))
         << ProgramRun::logText(folder.path());

@@ -54,7 +54,7 @@ public:
     // A release's own tree holding the built program, signed as the release build signs it.
     static void writeReleaseTree(const std::string& tree) {
         testing::writeFixtureTree(tree, {"1.0.0", "10"});
-        ASSERT_EQ(test::run({"strip", "--strip-debug", "-o", tree + "/bin/nokto", ProgramRun::programPath()}), 0);
+        ASSERT_TRUE(ProgramRun::installInto(tree));
         testing::signTree(tree, testing::testMakerKeyPath());
     }
 
@@ -149,7 +149,7 @@ TEST_F(MoveToApplicationsX11Test, MoveHandsOverToTheCopyInTheApplicationsFolder)
     EXPECT_TRUE(fs::exists(opt + "/Nokto/bin/nokto"));
     char exe[4096] = {};
     ASSERT_GT(readlink(("/proc/" + std::to_string(moved) + "/exe").c_str(), exe, sizeof exe - 1), 0);
-    EXPECT_EQ(std::string(exe), "/opt/Nokto/bin/nokto") << "the moved copy runs from the applications folder";
+    EXPECT_EQ(std::string(exe), "/opt/Nokto/libexec/nokto/nokto") << "the moved copy runs from the applications folder";
 
     EXPECT_TRUE(logged("staged Move to /opt/Nokto; waiting for the destination's explicit handoff acknowledgment",
                        sourcePid));
@@ -203,7 +203,7 @@ TEST_F(MoveToApplicationsX11Test, AUserFolderOfTheSameNameAtTheDestinationIsKept
     test::keepScreenshot("move-beside-user-folder.png");
     char exe[4096] = {};
     ASSERT_GT(readlink(("/proc/" + std::to_string(moved) + "/exe").c_str(), exe, sizeof exe - 1), 0);
-    EXPECT_EQ(std::string(exe), "/opt/Nokto 2/bin/nokto");
+    EXPECT_EQ(std::string(exe), "/opt/Nokto 2/libexec/nokto/nokto");
     EXPECT_EQ(testing::snapshotOf(opt + "/Nokto"), before) << "the user's folder is untouched";
     EXPECT_EQ(testing::namesIn(opt), (std::vector<std::string>{"Nokto", "Nokto 2"}));
     kill(moved, SIGTERM);

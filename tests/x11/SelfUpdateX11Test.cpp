@@ -21,11 +21,13 @@ using testing::ScratchFolder;
 
 const std::string host = UpdateBuildSettings::updateHost();
 
-// A release tree holding `program`, the built program without its debug sections as a release ships it.
-void writeReleaseTree(const std::string& tree, const FixtureRelease& release, const std::string& program) {
+// A release tree holding the built front and program as a release ships them: `built` holds both without
+// their debug sections (ProgramRun::installInto).
+void writeReleaseTree(const std::string& tree, const FixtureRelease& release, const std::string& built) {
     testing::writeFixtureTree(tree, release);
-    fs::copy_file(program, tree + "/bin/nokto", fs::copy_options::overwrite_existing);
-    chmod((tree + "/bin/nokto").c_str(), 0755);
+    fs::copy(built, tree, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const char* executable : {"/bin/nokto", "/libexec/nokto/nokto"})
+        chmod((tree + executable).c_str(), 0755);
     testing::signTree(tree, testing::testMakerKeyPath());
 }
 
@@ -60,12 +62,12 @@ TEST(SelfUpdateX11Test, TheLaunchCheckInstallsTheNewVersionInPlaceAndRelaunchesI
     ScratchFolder scratch;
     const std::string apps = scratch / "apps";
     const std::string tree = apps + "/Nokto";
-    const std::string program = scratch / "nokto";
-    ASSERT_EQ(test::run({"strip", "--strip-debug", "-o", program, test::ProgramRun::programPath()}), 0);
-    writeReleaseTree(tree, {"1.0.0", "10"}, program);
+    const std::string built = scratch / "built";
+    ASSERT_TRUE(test::ProgramRun::installInto(built));
+    writeReleaseTree(tree, {"1.0.0", "10"}, built);
     fs::create_directories(apps + "/.nokto-update-stage-LEFT-BY-A-CRASH/Nokto");
 
-    writeReleaseTree(scratch / "release/Nokto", {"2.0.0", "50"}, program);
+    writeReleaseTree(scratch / "release/Nokto", {"2.0.0", "50"}, built);
     const std::string archive = server.filesFolder() + "/Nokto-2.0.0.tar.gz";
     testing::writeTreeArchive(archive, scratch / "release/Nokto");
     const std::string bytes = testing::readFile(archive);
@@ -105,7 +107,7 @@ TEST(SelfUpdateX11Test, TheLaunchCheckInstallsTheNewVersionInPlaceAndRelaunchesI
     ASSERT_TRUE(test::waitUntil([&] { return (relaunched = otherLoggingPid(state, old)) != 0; }, 10));
     char exe[4096] = {};
     ASSERT_GT(readlink(("/proc/" + std::to_string(relaunched) + "/exe").c_str(), exe, sizeof exe - 1), 0);
-    EXPECT_EQ(std::string(exe), tree + "/bin/nokto");
+    EXPECT_EQ(std::string(exe), tree + "/libexec/nokto/nokto");
     EXPECT_NE(testing::readFile(tree + "/app-info.json").find("\"2.0.0\""), std::string::npos);
 
     const std::string shots = std::string(std::getenv("NOKTO_BINARY_DIR")) + "/screenshots";

@@ -26,10 +26,13 @@ const std::string host = UpdateBuildSettings::updateHost();
 // Where trayer sits: a strip at the top right of the 1280-wide test screen.
 constexpr int trayLeft = 1280 - test::TrayHost::width, trayRight = 1280, trayBottom = test::TrayHost::height;
 
-void writeReleaseTree(const std::string& tree, const FixtureRelease& release, const std::string& program) {
+// A release tree holding the built front and program as a release ships them: `built` holds both without
+// their debug sections (ProgramRun::installInto).
+void writeReleaseTree(const std::string& tree, const FixtureRelease& release, const std::string& built) {
     testing::writeFixtureTree(tree, release);
-    fs::copy_file(program, tree + "/bin/nokto", fs::copy_options::overwrite_existing);
-    chmod((tree + "/bin/nokto").c_str(), 0755);
+    fs::copy(built, tree, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const char* executable : {"/bin/nokto", "/libexec/nokto/nokto"})
+        chmod((tree + executable).c_str(), 0755);
     testing::signTree(tree, testing::testMakerKeyPath());
 }
 
@@ -76,10 +79,10 @@ TEST(UpdateMenuX11Test, TheMenusUpdateItemInstallsTheOfferedUpdateAndRelaunches)
 
     ScratchFolder scratch;
     const std::string tree = scratch / "apps/Nokto";
-    const std::string program = scratch / "nokto";
-    ASSERT_EQ(test::run({"strip", "--strip-debug", "-o", program, ProgramRun::programPath()}), 0);
-    writeReleaseTree(tree, {"1.0.0", "10"}, program);
-    writeReleaseTree(scratch / "release/Nokto", {"2.0.0", "50"}, program);
+    const std::string built = scratch / "built";
+    ASSERT_TRUE(ProgramRun::installInto(built));
+    writeReleaseTree(tree, {"1.0.0", "10"}, built);
+    writeReleaseTree(scratch / "release/Nokto", {"2.0.0", "50"}, built);
     const std::string archive = server.filesFolder() + "/Nokto-2.0.0.tar.gz";
     testing::writeTreeArchive(archive, scratch / "release/Nokto");
     const std::string bytes = testing::readFile(archive);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <memory>
 #include <spawn.h>
@@ -200,6 +201,92 @@ TEST_F(XPanelsTest, PanelsStackInLevelOrderAndShowInTheWindowList) {
     const Value& b = record[WindowKeys::bounds];
     EXPECT_EQ((WindowRect{*b["x"].asDouble(), *b["y"].asDouble(), *b["width"].asDouble(), *b["height"].asDouble()}),
               toWindowServer(config.frame, screenHeight));
+}
+
+// Another program's window of the normal layer, made, restacked and mapped on its own connection: unmapped,
+// its restacks are passed over; mapped, it goes under our panels.
+TEST_F(XPanelsTest, ForeignWindowsMappedOrRaisedStayUnderThePanelsInTheirOrder) {
+    PanelConfig config;
+    config.frame = {0, 0, 1280, 800};
+    config.level = 100;
+    const PanelId black = panels->create(config);
+    config.frame = {300, 300, 200, 100};
+    config.level = 102;
+    const PanelId above = panels->create(config);
+    panels->orderFront(black);
+    panels->orderFront(above);
+
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    const auto raise = [&](xcb_window_t w) {
+        const std::uint32_t top = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(other, w, XCB_CONFIG_WINDOW_STACK_MODE, &top);
+        xcb_flush(other);
+    };
+    const auto make = [&](int i) {
+        const xcb_window_t w = xcb_generate_id(other);
+        const std::uint32_t values[] = {0x00AA00, 1};
+        xcb_create_window(other, XCB_COPY_FROM_PARENT, w, x->root(), std::int16_t(100 + 20 * i), 100, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        const xcb_atom_t normal = x->atom("_NET_WM_WINDOW_TYPE_NORMAL");
+        xcb_change_property(other, XCB_PROP_MODE_REPLACE, w, x->atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                            &normal);
+        return w;
+    };
+    const xcb_window_t blackWindow = panels->windowNumber(black);
+    const xcb_window_t aboveWindow = panels->windowNumber(above);
+    const auto inOrderOver = [&](const std::vector<xcb_window_t>& windows) {
+        return test::waitUntil([&] {
+            std::ptrdiff_t highest = -1;
+            for (xcb_window_t w : windows)
+                highest = std::max(highest, indexOf(w));
+            return highest < indexOf(blackWindow) && indexOf(blackWindow) < indexOf(aboveWindow);
+        });
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void(xcb_window_t)> act;
+    };
+    const std::vector<Step> steps = {
+        {"raised while unmapped, then mapped",
+         [&](xcb_window_t w) {
+             raise(w);
+             xcb_map_window(other, w);
+             xcb_flush(other);
+         }},
+        {"unmapped, raised, mapped again",
+         [&](xcb_window_t w) {
+             xcb_unmap_window(other, w);
+             raise(w);
+             xcb_map_window(other, w);
+             xcb_flush(other);
+         }},
+        {"raised while mapped", [&](xcb_window_t w) { raise(w); }},
+    };
+    const xcb_window_t foreign = make(0);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(foreign);
+        EXPECT_TRUE(inOrderOver({foreign}));
+    }
+
+    // Windows made, mapped and destroyed in quick turns: the panels stay over those left, in their order.
+    std::vector<xcb_window_t> made;
+    for (int i = 1; i <= 40; ++i) {
+        made.push_back(make(i));
+        xcb_map_window(other, made.back());
+        if (made.size() > 3) {
+            xcb_destroy_window(other, made.front());
+            made.erase(made.begin());
+        }
+        xcb_flush(other);
+    }
+    made.push_back(foreign);
+    EXPECT_TRUE(inOrderOver(made));
+    EXPECT_EQ(panels->visiblePanels(), (std::vector<PanelId>{above, black}));
+    xcb_disconnect(other);
 }
 
 TEST_F(XPanelsTest, WindowListShowsOurPanelChangesAtOnce) {

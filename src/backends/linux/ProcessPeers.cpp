@@ -1,6 +1,7 @@
 #include "backends/linux/ProcessPeers.h"
 
 #include "backends/linux/ProcStat.h"
+#include "backends/linux/ProgramLayout.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -144,7 +145,7 @@ std::optional<RunningPeerDescriptor> ProcessPeers::describe(pid_t pid) const {
     peer.isTerminated = stat && stat->state == 'Z';
     peer.launchDate = processStartTime(pid);
     if (!linkError)
-        peer.bundlePath = exe;
+        peer.bundlePath = ProgramLayout::frontOf(exe);
     return peer;
 }
 

@@ -15,8 +15,9 @@ namespace nokto {
 // The running copies of this program on the real system, for one user and one X display. A process counts
 // only when it holds the instance lock (the lock file or, when that cannot be used, the abstract socket) or
 // owns the program's name on the session bus, and when its DISPLAY, read from /proc, is ours; a process
-// merely named like us does not count. Each is reported under `bundleIdentifier` with its executable as the
-// path and its start time as the launch date; this process is included when it qualifies.
+// merely named like us does not count. Each is reported under `bundleIdentifier` with its executable (the
+// front that runs it, see ProgramLayout) as the path and its start time as the launch date; this process is
+// included when it qualifies.
 class ProcessPeers {
 public:
     struct Lock {

@@ -1,13 +1,11 @@
 #include "backends/linux/XPanels.h"
 
 #include "backends/linux/OwnWindowMoves.h"
+#include "backends/linux/PanelPainting.h"
 #include "backends/linux/XReply.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyleHints>
 
 #include <xcb/shape.h>
@@ -54,7 +52,6 @@ std::optional<std::uint32_t> wholePanelColour(const Drawing& drawing, int width,
     return pixel;
 }
 
-QColor qColorOf(Color color) { return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.alpha)); }
 
 // Panel-local rectangle (bottom-left origin) to window pixels (top-left origin), edges rounded so that
 // neighbouring rectangles meet without gaps.
@@ -136,32 +133,6 @@ std::vector<xcb_rectangle_t> opaqueRuns(const QImage& image) {
         previous = std::move(runs);
     }
     return result;
-}
-
-Qt::Alignment alignmentOf(TextAlignment alignment) {
-    switch (alignment) {
-    case TextAlignment::center:
-        return Qt::AlignHCenter | Qt::AlignVCenter;
-    case TextAlignment::trailing:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case TextAlignment::leading:
-        break;
-    }
-    return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
-QFont::Weight qWeightOf(FontWeight weight) {
-    switch (weight) {
-    case FontWeight::medium:
-        return QFont::Medium;
-    case FontWeight::semibold:
-        return QFont::DemiBold;
-    case FontWeight::bold:
-        return QFont::Bold;
-    case FontWeight::regular:
-        break;
-    }
-    return QFont::Normal;
 }
 
 int buttonOf(xcb_button_t button) {
@@ -484,58 +455,7 @@ void XPanels::render(Panel& panel) {
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        for (const DrawItem& item : panel.drawing->items) {
-            if (!item.rect.isFinite())
-                continue;
-            // Items are laid out from the bottom-left corner; the image grows downwards.
-            const QRectF r(item.rect.x, height - item.rect.maxY(), item.rect.width, item.rect.height);
-            if (item.clip.empty()) {
-                painter.setClipping(false);
-            } else {
-                QRegion region;
-                for (const Rect& c : item.clip)
-                    if (c.isFinite() && !c.isEmpty())
-                        region += QRect(int(std::floor(c.x)), int(std::floor(height - c.maxY())), int(std::ceil(c.width)),
-                                        int(std::ceil(c.height)));
-                painter.setClipRegion(region);
-            }
-            switch (item.kind) {
-            case DrawItem::Kind::fillRect: {
-                QPainterPath path;
-                path.addRoundedRect(r, item.cornerRadius, item.cornerRadius);
-                painter.fillPath(path, qColorOf(item.color));
-                break;
-            }
-            case DrawItem::Kind::strokeRect: {
-                QPen pen(qColorOf(item.color));
-                pen.setWidthF(item.lineWidth);
-                painter.setPen(pen);
-                painter.setBrush(Qt::NoBrush);
-                const double inset = item.lineWidth / 2;
-                painter.drawRoundedRect(r.adjusted(inset, inset, -inset, -inset), item.cornerRadius, item.cornerRadius);
-                break;
-            }
-            case DrawItem::Kind::text: {
-                QFont font;
-                font.setPixelSize(std::max(1, int(std::lround(item.fontSize))));
-                font.setWeight(qWeightOf(item.weight));
-                painter.setFont(font);
-                painter.setPen(qColorOf(item.color));
-                painter.drawText(r, int(alignmentOf(item.alignment)), QString::fromStdString(item.text));
-                break;
-            }
-            case DrawItem::Kind::image: {
-                if (item.image.width <= 0 || item.image.height <= 0 ||
-                    item.image.pixels.size() != std::size_t(item.image.width) * std::size_t(item.image.height))
-                    break;
-                const QImage source(reinterpret_cast<const uchar*>(item.image.pixels.data()), item.image.width,
-                                    item.image.height, item.image.width * 4, QImage::Format_ARGB32_Premultiplied);
-                painter.drawImage(r, source);
-                break;
-            }
-            }
-        }
+        panelpainting::paint(painter, *panel.drawing, height);
     }
     // Clicks land on the drawn pixels. A window without an alpha channel also has what stays clear cut out
     // of its shape; one with alpha takes the premultiplied pixels as they are.
@@ -1048,10 +968,41 @@ bool XPanels::restoreOrder() {
     return true;
 }
 
+void XPanels::followRootChildMapping(const xcb_generic_event_t& event) {
+    // A window is made unmapped; one that comes to the root by a reparent keeps a state not told here, and
+    // counts as mapped until it says otherwise.
+    const xcb_window_t root = m_connection.root();
+    switch (event.response_type & 0x7F) {
+    case XCB_CREATE_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event); e.parent == root)
+            m_unmappedRootChildren.insert(e.window);
+        break;
+    case XCB_MAP_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event); e.event == root)
+            m_unmappedRootChildren.erase(e.window);
+        break;
+    case XCB_UNMAP_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event); e.event == root)
+            m_unmappedRootChildren.insert(e.window);
+        break;
+    case XCB_DESTROY_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event); e.event == root)
+            m_unmappedRootChildren.erase(e.window);
+        break;
+    case XCB_REPARENT_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event); e.event == root)
+            m_unmappedRootChildren.erase(e.window);
+        break;
+    default:
+        break;
+    }
+}
+
 void XPanels::handleEvent(const xcb_generic_event_t& event) {
     const std::uint8_t type = event.response_type & 0x7F;
     if (const auto child = restackedRootChild(event, m_connection.root()); child && panelOf(*child))
         m_rootChildrenKnown = false;
+    followRootChildMapping(event);
     if (m_xfixesEventBase && type == *m_xfixesEventBase + XCB_XFIXES_SELECTION_NOTIFY) {
         // The compositing manager came or went: panels made from now on take the matching visual.
         const auto& e = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
@@ -1060,8 +1011,9 @@ void XPanels::handleEvent(const xcb_generic_event_t& event) {
     }
     switch (type) {
     case XCB_CONFIGURE_NOTIFY: {
+        // An unmapped window is in no one's way wherever it is stacked: its mapping is looked at when it comes.
         const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-        if (e.event == m_connection.root() && !panelOf(e.window))
+        if (e.event == m_connection.root() && !panelOf(e.window) && !m_unmappedRootChildren.count(e.window))
             scheduleRestore();
         break;
     }
@@ -1073,7 +1025,7 @@ void XPanels::handleEvent(const xcb_generic_event_t& event) {
     }
     case XCB_CIRCULATE_NOTIFY: {
         const auto& e = reinterpret_cast<const xcb_circulate_notify_event_t&>(event);
-        if (e.event == m_connection.root() && !panelOf(e.window))
+        if (e.event == m_connection.root() && !panelOf(e.window) && !m_unmappedRootChildren.count(e.window))
             scheduleRestore();
         break;
     }
@@ -1146,10 +1098,7 @@ double XPanels::textWidth(const std::string& text, double fontSize, FontWeight w
     // Fonts need the GUI application; without one the interface's estimate stands.
     if (!QGuiApplication::instance())
         return Panels::textWidth(text, fontSize, weight);
-    QFont font;
-    font.setPixelSize(std::max(1, int(std::lround(fontSize))));
-    font.setWeight(qWeightOf(weight));
-    return QFontMetricsF(font).horizontalAdvance(QString::fromStdString(text));
+    return panelpainting::textWidth(text, fontSize, weight);
 }
 
 } // namespace nokto

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_set>
 
 namespace nokto {
 
@@ -149,6 +150,8 @@ private:
     // Asks again for the windows shown anew; forgets the asking for the hidden ones.
     void keepOwnWindowsAbove(const Value& list);
     void handleEvent(const xcb_generic_event_t& event);
+    // Keeps which of the root's children are unmapped, from the server's notices.
+    void followRootChildMapping(const xcb_generic_event_t& event);
     void deliverMouse(xcb_window_t window, MouseEvent event);
     void mapPanel(Panel& panel);
     // The root's children bottom to top, read again only after one of our panels was made, destroyed or
@@ -176,6 +179,9 @@ private:
     std::optional<std::uint8_t> m_xfixesEventBase;
     mutable std::vector<xcb_window_t> m_rootChildren;
     mutable bool m_rootChildrenKnown = false;
+    // The root's children known to be unmapped: their restacks cannot put them over a panel. Children made
+    // before we watched count as mapped.
+    std::unordered_set<xcb_window_t> m_unmappedRootChildren;
     std::shared_ptr<bool> m_alive;
     ShownPanelWindows* m_shown = nullptr;
 };

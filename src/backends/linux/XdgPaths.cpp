@@ -1,5 +1,6 @@
 #include "backends/linux/XdgPaths.h"
 
+#include "backends/linux/ProgramLayout.h"
 #include "common/ProductInfo.h"
 #include "common/WebLinkHandlers.h"
 
@@ -38,9 +39,10 @@ XdgPaths::XdgPaths() {
     m_autostart = xdgFolder("XDG_CONFIG_HOME", m_home + "/.config") + "/autostart";
     m_temporary = xdgFolder("TMPDIR", "/tmp");
     m_applications = xdgFolder("XDG_DATA_HOME", m_home + "/.local/share") + "/applications";
+    // The program is known to the outside by the front that runs it.
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    m_executable = error ? std::string() : self.string();
+    m_executable = error ? std::string() : ProgramLayout::frontOf(self.string());
 }
 
 std::vector<std::string> XdgPaths::desktopEntryFolders() const {

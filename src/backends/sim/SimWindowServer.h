@@ -122,6 +122,13 @@ public:
     void makeKey(PanelId id) override;
     void setMouseHandler(PanelId id, std::function<void(const MouseEvent&)> handler) override;
     std::vector<PanelId> visiblePanels() const override;
+    // The interface's estimate, unless a test hands in a font's own measure (a view test, the desktop's).
+    double textWidth(const std::string& text, double fontSize, FontWeight weight) const override {
+        return m_textWidth ? m_textWidth(text, fontSize, weight) : Panels::textWidth(text, fontSize, weight);
+    }
+    void setTextWidth(std::function<double(const std::string&, double, FontWeight)> measure) {
+        m_textWidth = std::move(measure);
+    }
     // Our own window is a window of the sim (added with `addWindow`) whose layer becomes the level; the
     // stacking keeps it there. Forgetting it gives it back the layer it had.
     void placeOwnWindow(std::uint32_t windowNumber, int level) override;
@@ -263,6 +270,7 @@ private:
     std::size_t m_captures = 0;
     std::size_t m_recordReads = 0;
     std::size_t m_panelCalls = 0;
+    std::function<double(const std::string&, double, FontWeight)> m_textWidth;
     std::shared_ptr<bool> m_alive;
 };
 

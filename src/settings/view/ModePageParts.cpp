@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 namespace nokto {
 
@@ -198,19 +199,32 @@ const std::string& ModePageParts::entryOf(const std::vector<std::string>& app) {
     return app.front();
 }
 
-std::vector<std::string> ModePageParts::offeredApps(const std::vector<std::string>& exclude) {
+std::vector<ModePageParts::OfferedApp> ModePageParts::offeredApps(const std::vector<std::string>& exclude) {
     SettingsViewContext& context = m_pages.m_context;
     appLists::MenuSources sources;
     sources.running = context.workspace.runningApps();
     sources.ownPid = context.workspace.ownPid();
     sources.installed = services().catalog().installedIDs();
-    sources.shownName = [this](const std::string& id) { return appName(id); };
+    // A running app without a desktop entry goes by the name the desktop gives it, not by its raw id.
+    std::map<std::string, std::string> runningNames;
+    for (const RunningApp& app : sources.running)
+        runningNames.emplace(app.bundleId, app.name);
+    const auto shownName = [this, &runningNames](const std::string& id) {
+        const auto running = runningNames.find(id);
+        return services().appName(id, running == runningNames.end() ? std::string() : running->second);
+    };
+    sources.shownName = shownName;
     auto collator = std::make_shared<QCollator>();
     collator->setCaseSensitivity(Qt::CaseInsensitive);
     sources.nameBefore = [collator](const std::string& a, const std::string& b) {
         return collator->compare(q(a), q(b)) < 0;
     };
-    return appLists::addAppMenuIDs(exclude, sources);
+    std::vector<OfferedApp> offered;
+    for (std::string& id : appLists::addAppMenuIDs(exclude, sources)) {
+        std::string name = shownName(id);
+        offered.push_back({std::move(id), std::move(name)});
+    }
+    return offered;
 }
 
 QWidget* ModePageParts::addAppMenu(const std::vector<std::string>& exclude,
@@ -227,8 +241,8 @@ QWidget* ModePageParts::addAppMenu(const std::vector<std::string>& exclude,
 
 void ModePageParts::fillAddAppMenu(QMenu& menu, const std::vector<std::string>& exclude,
                                    const std::function<void(const std::vector<std::string>&)>& add, QWidget* owner) {
-    for (const std::string& id : offeredApps(exclude))
-        menu.addAction(q(appName(id)), [add, id] { add({id}); });
+    for (const OfferedApp& app : offeredApps(exclude))
+        menu.addAction(q(app.name), [add, id = app.id] { add({id}); });
     menu.addSeparator();
     menu.addAction(localizable("Choose from Applications…"), [add, owner] { add(chooseApplications(owner)); });
 }

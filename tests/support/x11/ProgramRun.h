@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <spawn.h>
@@ -24,10 +25,24 @@ public:
         const char* binaryDir = std::getenv("NOKTO_BINARY_DIR");
         return binaryDir ? std::string(binaryDir) + "/nokto" : std::string();
     }
+    // What that front runs when no copy takes the launch over, as the build lays it out.
+    static std::string programItselfPath() {
+        const char* binaryDir = std::getenv("NOKTO_BINARY_DIR");
+        return binaryDir ? std::string(binaryDir) + "/libexec/nokto/nokto" : std::string();
+    }
+    // Puts the built front and program into the install tree `tree` as a release ships them, without their
+    // debug sections: bin/nokto and libexec/nokto/nokto. Whether both went in.
+    static bool installInto(const std::string& tree) {
+        std::filesystem::create_directories(tree + "/bin");
+        std::filesystem::create_directories(tree + "/libexec/nokto");
+        return run({"strip", "--strip-debug", "-o", tree + "/bin/nokto", programPath()}) == 0 &&
+               run({"strip", "--strip-debug", "-o", tree + "/libexec/nokto/nokto", programItselfPath()}) == 0;
+    }
 
-    // Starts the program; its pid, -1 when it could not start.
+    // Starts the program (through its front, unless `program` names another executable); its pid, -1 when it
+    // could not start.
     static pid_t spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& overrides = {},
-                       int stderrFd = -1) {
+                       int stderrFd = -1, const std::string& program = programPath()) {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
             const std::string text = *entry;
@@ -42,7 +57,6 @@ public:
         for (std::string& entry : environment)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
-        const std::string program = programPath();
         std::vector<std::string> all = {program};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;

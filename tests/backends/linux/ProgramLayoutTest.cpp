@@ -1,0 +1,83 @@
+#include "backends/linux/ProgramLayout.h"
+
+#include "support/install/UpdateFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+
+namespace nokto {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a command printed on its standard output, and its exit status.
+std::pair<std::string, int> output(const std::string& command) {
+    std::string text;
+    int status = -1;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        const int raw = pclose(pipe);
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    return {text, status};
+}
+
+// The front finds the program in an installed prefix and in a build folder, and the program names its front
+// back; a lone executable, or a program whose front is missing, stands for itself.
+TEST(ProgramLayoutTest, TheFrontAndTheProgramFindEachOtherInAPrefixAndInABuildFolder) {
+    const testing::ScratchFolder scratch;
+    const auto executable = [&](const std::string& path) { testing::writeFile(scratch / path, "#!/bin/sh\n", 0755); };
+    executable("prefix/bin/nokto");
+    executable("prefix/libexec/nokto/nokto");
+    executable("build/nokto");
+    executable("build/libexec/nokto/nokto");
+    executable("bin/libexec/nokto/nokto"); // a build folder named "bin"
+    executable("bin/nokto");
+    executable("alone/libexec/nokto/nokto");
+    executable("lone/bin/nokto");
+    testing::writeFile(scratch / "plain/libexec/nokto/nokto", "not executable", 0644);
+    executable("plain/bin/nokto");
+
+    struct Case {
+        std::string front;
+        std::optional<std::string> program;
+    };
+    for (const Case& c : std::vector<Case>{{"prefix/bin/nokto", "prefix/libexec/nokto/nokto"},
+                                           {"build/nokto", "build/libexec/nokto/nokto"},
+                                           {"bin/nokto", "bin/libexec/nokto/nokto"},
+                                           {"lone/bin/nokto", std::nullopt},
+                                           {"plain/bin/nokto", std::nullopt}}) {
+        const std::optional<std::string> program = ProgramLayout::programOf(scratch / c.front);
+        EXPECT_EQ(program, c.program ? std::optional(scratch / *c.program) : std::nullopt) << c.front;
+        if (program) {
+            EXPECT_EQ(ProgramLayout::frontOf(*program), scratch / c.front) << c.front;
+        }
+    }
+    for (const char* itself : {"alone/libexec/nokto/nokto", "build/nokto", "prefix/bin/nokto", "lone/bin/other"})
+        EXPECT_EQ(ProgramLayout::frontOf(scratch / itself), scratch / itself) << itself;
+    EXPECT_EQ(ProgramLayout::frontOf(""), "");
+}
+
+// The built front loads neither Qt nor X, and runs the program with the arguments it was given.
+TEST(ProgramLayoutTest, TheBuiltFrontLinksNoToolkitAndRunsTheProgramWithItsArguments) {
+    const auto [needed, readStatus] = output("readelf -d '" NOKTO_FRONT_PATH "'");
+    ASSERT_EQ(readStatus, 0) << needed;
+    EXPECT_NE(needed.find("libdbus-1"), std::string::npos) << needed;
+    for (const char* toolkit : {"libQt", "libxcb", "libX11", "libGL", "libEGL", "libpulse"})
+        EXPECT_EQ(needed.find(toolkit), std::string::npos) << toolkit << "\n" << needed;
+
+    EXPECT_EQ(ProgramLayout::programOf(NOKTO_FRONT_PATH), fs::path(NOKTO_PROGRAM_PATH).string());
+    const auto [version, versionStatus] = output("'" NOKTO_FRONT_PATH "' --version");
+    EXPECT_EQ(versionStatus, 0);
+    EXPECT_EQ(version.rfind("nokto ", 0), 0u) << version;
+}
+
+} // namespace
+} // namespace nokto
