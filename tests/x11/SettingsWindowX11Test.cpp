@@ -375,15 +375,20 @@ TEST_F(SettingsWindowX11Test, TheSpanishAlertsPageFitsTheWindowAtItsSmallestSize
     XConnection onSmall;
     ASSERT_TRUE(onSmall.isConnected());
 
-    // Bright pixels (text, card rims) in the 12 pixels inside the window's right edge, below the title band.
+    // The tallest run of rows with a bright pixel (text, a card's rim) in the 12 pixels inside the window's right
+    // edge, below the title band; the sky's stars there are a few pixels tall.
     const auto brightAtTheRight = [&](const Image& shot) {
-        int bright = 0;
-        for (int y = g.y + 60; y < g.y + g.height - 8; ++y)
+        int run = 0, tallest = 0;
+        for (int y = g.y + 60; y < g.y + g.height - 8; ++y) {
+            bool bright = false;
             for (int x = g.x + g.width - 15; x < g.x + g.width - 3; ++x) {
                 const std::uint32_t c = test::rgbAt(shot, x, y);
-                bright += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 70;
+                bright = bright || ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 70;
             }
-        return bright;
+            run = bright ? run + 1 : 0;
+            tallest = std::max(tallest, run);
+        }
+        return tallest;
     };
     std::optional<Image> shot;
     EXPECT_TRUE(test::waitUntil([&] {
@@ -392,7 +397,7 @@ TEST_F(SettingsWindowX11Test, TheSpanishAlertsPageFitsTheWindowAtItsSmallestSize
     }, 3));
     test::run({"import", "-window", "root", shots + "/settings-spanish-alerts-smallest.png"});
     ASSERT_TRUE(shot && shot->width == 640);
-    EXPECT_LE(brightAtTheRight(*shot), 12) << "the page reaches past the window's right edge";
+    EXPECT_LE(brightAtTheRight(*shot), 4) << "the page reaches past the window's right edge";
 
     // The page's elements, once the window's accessibility tree shows them: a title of the page among them.
     AtSpiAccessibility ax(onSmall);
