@@ -8,10 +8,10 @@ the program or of its session bus) and of the X server, in phases of 60 s each m
 the lowest and highest), among them the black still, with a client moving and with a window made and destroyed
 50 times a second; the first minute after launch as a phase of its own; resident memory at rest, after that
 window churn, with the settings window and with the quick panel open, and over 50 black-out and wake cycles;
-wake and black-out
-latency with the default wake effect. The peer, xscreensaver in blank-only mode, runs at the same time on a
-desktop of its own with the same clients, and each figure of the program is also given as a ratio to the
-peer's. CPU comes from the scheduler's per-thread counters (/proc/PID/task/*/schedstat, nanoseconds), memory
+wake and black-out latency with the default wake effect; and, where Xorg's dummy driver is installed, two
+screens of 1920x1080 side by side (Xvfb has one RandR output): the black still over both and the wake. The
+peer, xscreensaver in blank-only mode, runs at the same time on a desktop of its own with the same clients, and
+each figure of the program is also given as a ratio to the peer's. CPU comes from the scheduler's per-thread counters (/proc/PID/task/*/schedstat, nanoseconds), memory
 from /proc/PID/status. Every X server is started on a display number of a private range (5300 and up, checked
 free, held by the server's own lock), never one the server picks itself, which could be one another desktop
 session on the machine is about to take.
@@ -22,6 +22,7 @@ come or go). A peer that cannot be driven is reported, not failed.
     python3 bench/run_bench.py                      # the whole run: 20, 100 and 500 clients, 1920x1080 (about an hour)
     python3 bench/run_bench.py --short              # a quick run (the test command runs this; under 3 minutes)
     python3 bench/run_bench.py --program before=/tmp/nokto-old/bin/nokto --program after=build-test/nokto
+    python3 bench/run_bench.py --clients two-screens   # two screens only (needs xserver-xorg-video-dummy)
 
 A program is given by its `nokto` front, in a build folder or an install prefix (as `cmake --install build
 --prefix /tmp/nokto-old` lays it out): the front runs the program it finds beside it.
@@ -104,6 +105,73 @@ def descendants(roots):
 
 def start_xvfb(spawn, screen):
     """An Xvfb on a free display of the harness's range; its process and display number."""
+    return start_server(spawn, lambda number, fd: [
+        "Xvfb", f":{number}", "-displayfd", str(fd), "-screen", "0", f"{screen[0]}x{screen[1]}x24", "-nolisten",
+        "tcp", "-maxclients", "2048", "+extension", "RANDR", "+extension", "XInputExtension"])
+
+
+# Xorg with the dummy driver: one RandR output per screen (Xvfb has only one), no input devices of its own (the
+# harness drives the pointer through XTest), no virtual terminal switching.
+XORG_DUMMY_CONF = """Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoAddGPU" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+    Modeline "{w}x{h}" 148.50 {w} 2008 2052 2200 {h} 1084 1089 1125 +hsync +vsync
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Modes "{w}x{h}"
+        Virtual {vw} {h}
+    EndSubSection
+EndSection
+"""
+
+
+def xorg_dummy_available():
+    return shutil.which("Xorg") and shutil.which("xrandr") and Path("/usr/lib/xorg/modules/drivers/dummy_drv.so").exists()
+
+
+def start_xorg_dummy(spawn, folder, screen, outputs):
+    """Xorg with the dummy driver on a free display of the harness's range, its outputs side by side, each
+    showing `screen`; its process and display number."""
+    w, h = screen
+    conf = folder / "xorg.conf"
+    conf.write_text(XORG_DUMMY_CONF.format(w=w, h=h, vw=w * outputs))
+    server, number = start_server(spawn, lambda number, fd: [
+        "Xorg", f":{number}", "-displayfd", str(fd), "-config", str(conf), "-configdir", str(folder / "xorg.conf.d"),
+        "-logfile", str(folder / "Xorg.log"), "-nolisten", "tcp", "-noreset", "-sharevts", "-novtswitch",
+        "-maxclients", "2048"])
+    # The first output is connected; the others take the mode and go to the right of the one before.
+    env = {**os.environ, "DISPLAY": f":{number}"}
+    for i in range(1, outputs):
+        subprocess.run(["xrandr", "--addmode", f"DUMMY{i}", f"{w}x{h}"], env=env, capture_output=True)
+        subprocess.run(["xrandr", "--output", f"DUMMY{i}", "--mode", f"{w}x{h}", "--right-of", f"DUMMY{i - 1}"],
+                       env=env, capture_output=True)
+    listed = subprocess.run(["xrandr", "--listmonitors"], env=env, capture_output=True, text=True).stdout
+    if not listed.startswith(f"Monitors: {outputs}"):
+        server.terminate()
+        server.wait()
+        raise HarnessError(f"Xorg's dummy driver did not give {outputs} outputs: {listed.strip()}")
+    return server, number
+
+
+def start_server(spawn, command):
+    """An X server started with `command(number, displayfd)` on a free display of the harness's range."""
     for _ in range(len(DISPLAYS)):
         with _display_lock:
             number = _next_display[0]
@@ -113,9 +181,7 @@ def start_xvfb(spawn, screen):
         read_fd, write_fd = os.pipe()
         # With a display named, -displayfd only tells when the server accepts clients; a number taken since
         # the check makes the server refuse, and the next one is tried.
-        xvfb = spawn(["Xvfb", f":{number}", "-displayfd", str(write_fd), "-screen", "0",
-                      f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp", "-maxclients", "2048", "+extension", "RANDR",
-                      "+extension", "XInputExtension"], pass_fds=(write_fd,))
+        xvfb = spawn(command(number, write_fd), pass_fds=(write_fd,))
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             ready = f.readline().strip()
@@ -150,7 +216,7 @@ class Session:
     """One private desktop with the program (or the peer) running on it."""
 
     def __init__(self, label, nokto, probe, client, clients, workdir, wake_effect=None, compositor=False,
-                 gpu=True):
+                 gpu=True, screens=1):
         self.label = label
         self.peer = label == PEER
         self.nokto = str(nokto)
@@ -167,6 +233,7 @@ class Session:
         self.wake_effect = wake_effect
         self.compositor = compositor
         self.gpu = gpu
+        self.screens = screens
 
     # --- start and stop
 
@@ -200,7 +267,10 @@ class Session:
             "splash:\tFalse\ndpmsEnabled:\tFalse\ngrabDesktopImages:\tFalse\n")
         self.log = self.dir / "state" / "local.umbrafold" / "Umbrafold.log"
 
-        self.xvfb, display = start_xvfb(self.spawn, SCREEN)
+        if self.screens > 1:
+            self.xvfb, display = start_xorg_dummy(self.spawn, self.dir, SCREEN, self.screens)
+        else:
+            self.xvfb, display = start_xvfb(self.spawn, SCREEN)
         self.env["DISPLAY"] = f":{display}"
         if self.compositor:
             # Opacity, and so a fade, shows only under a compositing manager.
@@ -499,9 +569,34 @@ def measure_fade(session, args):
     for key, name in (("wake_first_ms", "wake_first_ms"), ("wake_gone_ms", "wake_gone_ms")):
         values = [c[key] for c in cycles]
         r[name] = {"count": len(values), "median": statistics.median(values), "worst": max(values)}
-    drawn = first_gpu_frames(session.log.read_text(errors="replace")) if not session.peer else []
+    log = session.log.read_text(errors="replace") if not session.peer else ""
+    r["watchdog_lines"] = log.count("watchdog cleared")
+    drawn = first_gpu_frames(log)
     if drawn:
         r["wake_first_gpu_ms"] = {"count": len(drawn), "median": statistics.median(drawn), "worst": max(drawn)}
+    return r
+
+
+def measure_two_screens(session, args):
+    """Two screens side by side (Xorg's dummy driver): the black still over both, and the wake."""
+    session.start()
+    time.sleep(args.settle)
+    r = {"rss_start": rss(session)}
+    if not session.peer:
+        started = re.search(r"started; monitors: ([^;]*);", session.log.read_text(errors="replace"))
+        r["monitors"] = started.group(1) if started else "?"
+    session.black_out()
+    time.sleep(args.settle)
+    r["phases"] = {"black_still": repeated([measure_phase(session, args.phase_seconds) for _ in range(args.repeats)])}
+    session.wake()
+    time.sleep(args.settle)
+    cycles = session.cycles(args.cycles, 2.3)
+    session.app_alive()
+    r["cycles"] = len(cycles)
+    last = cycles[-args.wakes:]
+    for key, name in (("wake_gone_ms", "wake_ms"), ("wake_first_ms", "wake_first_ms"), ("blackout_ms", "blackout_ms")):
+        values = [c[key] for c in last]
+        r[name] = {"count": len(values), "median": statistics.median(values), "worst": max(values)}
     return r
 
 
@@ -540,7 +635,8 @@ ROWS += [
 ]
 
 # The fading wake drawn by the GPU renderer's effect panels, and the panels' own fade where no renderer starts.
-FADES = {"fade": "drawn by the GPU renderer", "fade-plain": "the panels' own fade (no GPU renderer)"}
+FADES = {"fade": "drawn by the GPU renderer where it starts (on a graphics card; elsewhere the panels' own fade)",
+         "fade-plain": "the panels' own fade (no GPU renderer)"}
 
 FADE_ROWS = [
     ("Fading wake: first step, median", lambda r: r["wake_first_ms"]["median"], "ms"),
@@ -551,6 +647,20 @@ FADE_ROWS = [
     ("Fading wake: first GPU frame, worst", lambda r: r.get("wake_first_gpu_ms", {}).get("worst"), "ms"),
     ("RSS after start", lambda r: r["rss_start"]["program"], "MiB"),
     ("RSS after start, anonymous pages", lambda r: r["rss_start"]["program_anon"], "MiB"),
+    ("Effects ended by the watchdog (no end from the display)", lambda r: r.get("watchdog_lines"), "lines"),
+]
+
+# Two screens side by side: only where Xorg's dummy driver is installed (the full run; the short one has none).
+TWO_SCREENS = "two-screens"
+
+TWO_SCREEN_ROWS = [
+    *(phase_row("black still", "black_still", group) for group in ("program", "helpers", "xserver", "all")),
+    ("Wake: pointer move to black gone, median", lambda r: r["wake_ms"]["median"], "ms"),
+    ("Wake: pointer move to black gone, worst", lambda r: r["wake_ms"]["worst"], "ms"),
+    ("Wake: first visible step, median", lambda r: r["wake_first_ms"]["median"], "ms"),
+    ("Black-out command to black mapped, median", lambda r: r["blackout_ms"]["median"], "ms"),
+    ("Black-out command to black mapped, worst", lambda r: r["blackout_ms"]["worst"], "ms"),
+    ("RSS after start", lambda r: r["rss_start"]["program"], "MiB"),
 ]
 
 
@@ -561,6 +671,8 @@ def formatted(value, unit):
         if len(value["runs"]) == 1:
             return f"{value['median']:.3f} %"
         return f"{value['median']:.3f} % ({value['low']:.3f}-{value['high']:.3f})"
+    if unit == "lines":
+        return f"{value}"
     if unit == "MiB+":
         return f"{value:+.2f} MiB"
     return f"{value:.1f} {unit}"
@@ -593,6 +705,12 @@ def table(results, args):
         if clients in FADES:
             lines.append(f"Wake effect \"fade\" under a compositing manager (xcompmgr), {FADES[clients]}, "
                          f"20 client windows, {args.wakes} wakes")
+        elif clients == TWO_SCREENS:
+            monitors = first.get("monitors", "?") if first else "?"
+            lines.append(f"Two screens of {SCREEN[0]}x{SCREEN[1]} side by side (Xorg, dummy driver; the program saw: "
+                         f"{monitors}), 20 client windows; the black still in phases of {args.phase_seconds:g} s "
+                         f"measured {args.repeats} times; {cycles} black-out and wake cycles with the default wake "
+                         f"effect, latencies over the last {args.wakes}")
         else:
             lines.append(f"{clients} client windows on {SCREEN[0]}x{SCREEN[1]}; phases of {args.phase_seconds:g} s "
                          f"measured {args.repeats} times (median, lowest-highest); the first minute after each of "
@@ -600,7 +718,8 @@ def table(results, args):
                          f"latencies over the last {args.wakes}; CPU as % of one core; \"helpers\": processes "
                          f"started on the program's behalf; \"all\": the program, its helpers and the X server")
         body = []
-        for name, get, unit in (FADE_ROWS if clients in FADES else ROWS):
+        rows = FADE_ROWS if clients in FADES else TWO_SCREEN_ROWS if clients == TWO_SCREENS else ROWS
+        for name, get, unit in rows:
             row = [name]
             values = {}
             for label in labels:
@@ -635,7 +754,8 @@ def main():
                         help="a program to measure (default: the build tree's nokto); several run side by side")
     parser.add_argument("--clients",
                         help="client window counts, comma separated (default 20,100,500); \"fade\" or "
-                             "\"fade-plain\" among them selects only those fading-wake runs")
+                             "\"fade-plain\" among them selects only those fading-wake runs, \"two-screens\" the "
+                             "run on two screens (Xorg's dummy driver; part of the whole run where installed)")
     parser.add_argument("--phase-seconds", type=float, default=60.0, help="length of each CPU phase (default 60)")
     parser.add_argument("--repeats", type=int, default=3, help="times each phase is measured (default 3)")
     parser.add_argument("--first-minute", type=float, default=60.0,
@@ -653,6 +773,8 @@ def main():
                         help="skip the wakes with the fading effect under a compositing manager")
     parser.add_argument("--out", help="output folder (default BUILD/bench-run)")
     args = parser.parse_args()
+    # The two-screen run comes with the whole run, or when named.
+    two_screens = not args.short and not args.clients
     if args.short:
         args.clients = args.clients or "20"
         args.phase_seconds, args.cycles, args.wakes, args.settle = 2.0, 3, 3, 1.0
@@ -660,7 +782,8 @@ def main():
     args.clients = args.clients or "20,100,500"
     names = args.clients.split(",")
     fades = [n for n in names if n in FADES]
-    args.clients = [int(n) for n in names if n not in FADES]
+    two_screens = two_screens or TWO_SCREENS in names
+    args.clients = [int(n) for n in names if n not in FADES and n != TWO_SCREENS]
     build = Path(args.build).resolve()
     probe = build / "bench" / "nokto_run_probe"
     client = build / "tests" / "nokto_x11_client"
@@ -692,22 +815,30 @@ def main():
     load_at_start = os.getloadavg()
     # Only the fading wakes named in --clients run; where none is named, both follow the client counts.
     if args.fade and shutil.which("xcompmgr"):
-        fades = fades or list(FADES)
+        fades = fades or ([] if names == [TWO_SCREENS] else list(FADES))
     else:
         fades = []
-    runs = args.runs = [*args.clients, *fades]
+    if two_screens and not xorg_dummy_available():
+        print("run_bench: Xorg with the dummy driver (xserver-xorg-video-dummy) or xrandr is missing; "
+              "no two-screen run")
+        two_screens = False
+    runs = args.runs = [*args.clients, *fades, *([TWO_SCREENS] if two_screens else [])]
     for clients in runs:
         # The fading wakes are the program's own: the peer has none to compare.
         if clients in FADES:
             sessions = {label: Session(label, path, probe, client, 20, workdir, "fade", True, clients == "fade")
                         for label, path in programs.items()}
+        elif clients == TWO_SCREENS:
+            sessions = {label: Session(label, path, probe, client, 20, workdir, screens=2)
+                        for label, path in labels.items()}
         else:
             sessions = {label: Session(label, path, probe, client, clients, workdir)
                         for label, path in labels.items()}
 
         def measure(label):
             try:
-                run = measure_fade if clients in FADES else measure_session
+                run = (measure_fade if clients in FADES else measure_two_screens if clients == TWO_SCREENS
+                       else measure_session)
                 results[label][clients] = run(sessions[label], args)
             except (HarnessError, subprocess.TimeoutExpired, OSError) as error:
                 results[label][clients] = {"error": str(error)}

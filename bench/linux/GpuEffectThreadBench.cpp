@@ -93,7 +93,10 @@ void BM_GpuEffectMainThreadPerFrame(benchmark::State& state) {
     BenchLoop loop(qtLoop, state.range(0) == 1);
     EglGpuDevice device(qtLoop);
     device.acceptSoftwareRenderer();
-    ProgramGpuEffects gpu(device, qtLoop);
+    ProgramGpuEffects gpu(device, qtLoop, qtLoop);
+    gpu.startAhead();
+    while (gpu.isStarting())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!gpu.shared()) {
         state.SkipWithError("no OpenGL device");
         return;

@@ -17,8 +17,9 @@
 //   statusItem     ProgramStatusItem       the tray icon, its menu and the global shortcuts
 //   quickPanel     StatusPopoverController the quick panel; its window is the platform's
 //   updates        Updater                 the self-updater and the move to the applications folder
-//   gpu            ProgramGpuEffects       the GPU effect renderer; where the platform's drawing device cannot
-//                                          start, every effect takes the plain drawing
+//   gpu            ProgramGpuEffects       the GPU effect renderer, started on a thread of its own and let go
+//                                          of after a quiet minute; where the platform's drawing device cannot
+//                                          start, and while it starts, every effect takes the plain drawing
 //   host           NoProgramHost           the only null one: main passes the real process
 //
 // The appearance preferences are the platform's own (the desktop's settings, or the sim's scripted flags).
@@ -136,7 +137,7 @@ struct ProgramProviders {
             given.updates = updater.get();
         }
         if (!given.gpu) {
-            gpu = std::make_unique<ProgramGpuEffects>(platform.gpu, platform.clock);
+            gpu = std::make_unique<ProgramGpuEffects>(platform.gpu, platform.runLoop, platform.clock);
             gpu->framesShown = [&panels = platform.panels] { return panels.compositing(); };
             given.gpu = gpu.get();
         }
@@ -338,6 +339,11 @@ public:
                 panels->overlay().forgetEffectWindow = [gpu](std::uint32_t window) {
                     FXView::forgetPanelWindow(gpu, window);
                 };
+                // The black up, a wake's effect may come at any moment: the renderer stays, and one that
+                // becomes ready meanwhile makes the resting black's wake panels ready for it.
+                Overlay& overlay = panels->overlay();
+                gpu->effectsExpected = [&overlay] { return overlay.isShown; };
+                gpu->becameReady = [&overlay] { overlay.effectRendererReady(); };
             }
             m_controller.overlay = &panels->overlay();
             m_controller.customCovers = &panels->customCovers();

@@ -109,6 +109,8 @@ public:
     // use it.
     std::function<void(std::uint32_t)> prepareEffectWindow = [](std::uint32_t) {};
     std::function<void(std::uint32_t)> forgetEffectWindow = [](std::uint32_t) {};
+    // The GPU renderer has become ready: a resting black's wake panels are made ready for its frames.
+    void effectRendererReady() { prepareWakePanels(); }
 
     // --- Panels and clicks ------------------------------------------------------------------------------
     // Ends every window transition at once: cancelled ones never complete, finished ones complete on the

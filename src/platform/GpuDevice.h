@@ -67,15 +67,26 @@ struct GpuProgramSource {
 
 // A drawing device: programs compiled at run time, textures, render targets, frames submitted without
 // waiting, fences whose completion is reported on the submitting thread's run loop, and read-back. It is
-// started, and its programs and textures made, on the main thread; worker threads that attach themselves
-// may then submit, wait, read back and show frames at the same time as the main thread, each through a
-// context of its own that shares the programs, textures and targets.
+// started, and its programs and textures made, on one thread: the main one, or a thread of its own that then
+// hands it over to the main one (loading a driver and compiling programs can take a second). Worker threads
+// that attach themselves may then submit, wait, read back and show frames at the same time as the main
+// thread, each through a context of its own that shares the programs, textures and targets.
 class GpuDevice {
 public:
     virtual ~GpuDevice() = default;
 
-    // Opens the device; an error text when it cannot be had. Called once, before anything else.
+    // Opens the device; an error text when it cannot be had. Called before anything else, and again only
+    // after `stop`.
     virtual std::optional<std::string> start() = 0;
+    // On the thread that called `start`, once it is done with the device: what it drew with is current
+    // there no more, ready for the thread that calls `takeOver`.
+    virtual void handOver() {}
+    // On the thread that uses the device from now on (the main one): takes what `handOver` let go of.
+    virtual void takeOver() {}
+    // Lets go of everything the device holds (contexts, programs, textures, targets, what it holds for
+    // windows, the driver) and returns to how it was before `start`. Called on the main thread with no
+    // worker thread attached.
+    virtual void stop() {}
     // The device's name as its driver gives it.
     virtual std::string name() const = 0;
 

@@ -33,7 +33,9 @@ protected:
         LogFile::configure(desktop.paths().logs());
         desktop.setScreens({screen});
         device.setAvailable(true);
-        gpu = std::make_unique<ProgramGpuEffects>(device, loop);
+        gpu = std::make_unique<ProgramGpuEffects>(device, loop, loop);
+        gpu->startAhead();
+        loop.runUntilIdle();
     }
     void TearDown() override { LogFile::configure(""); }
 
@@ -271,7 +273,9 @@ TEST_F(FXViewGpuTest, FramesGoStraightIntoTheWindowWhereTheDeviceCanElseTheyAreR
 TEST_F(FXViewGpuTest, NoRendererOrNoGpuKindDrawsOnTheCpu) {
     EXPECT_FALSE(make(request(WakeEffect::instant, Phase::dark, 0.4))->drawsOnGpu());
     device.setAvailable(false);
-    gpu = std::make_unique<ProgramGpuEffects>(device, loop);
+    gpu = std::make_unique<ProgramGpuEffects>(device, loop, loop);
+    gpu->startAhead();
+    loop.runUntilIdle();
     auto view = make(request(WakeEffect::snap, Phase::dark, 0.4));
     EXPECT_FALSE(view->drawsOnGpu());
     EXPECT_FALSE(view->surfacePixelSize());

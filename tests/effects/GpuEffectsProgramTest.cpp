@@ -1,4 +1,5 @@
 #include "app/ShellFixture.h"
+#include "effects/ProgramGpuEffects.h"
 #include "overlay/Overlay.h"
 
 #include <set>
@@ -42,6 +43,7 @@ TEST_F(GpuEffectsProgramTest, ADeviceThatNeverFinishesAFrameHoldsTheLaunchAFrame
     desk.gpu().setAvailable(true);
     set("wakeEffect", Value("snap"));
     program->launch();
+    loop().runUntilIdle();
     EXPECT_GT(desk.gpu().longestFruitlessWait(), 0.0);
     EXPECT_LE(desk.gpu().longestFruitlessWait(), 1.0 / 60 + 1e-9);
     EXPECT_EQ(desk.gpu().waitsWithoutEnd(), 0);
@@ -156,12 +158,78 @@ TEST_F(GpuEffectsProgramTest, WithoutACompositorTheRendererWaitsForAnEffectThatC
     loop().advanceBy(3);
     ASSERT_FALSE(c().isBlackShown());
 
+    // The first black-out that can use the renderer starts it; its going-dark effect, asked before the
+    // renderer is ready, is drawn plainly, and the wake on the renderer.
     desk.windows().setCompositing(true);
+    const long drawnPlainly = logCount("effect snap dark 1000x800: ");
     blackOut();
     loop().advanceBy(3);
     EXPECT_EQ(desk.gpu().starts(), 1);
     EXPECT_EQ(logCount("FXGPU: ready on Simulated GPU in "), 1);
+    EXPECT_EQ(logCount("effect snap dark 1000x800: "), drawnPlainly + 2) << "on each screen";
+    EXPECT_EQ(framesOfKind(0), 0);
+    c().wakeNowFromSettings();
+    loop().advanceBy(3);
     EXPECT_GT(framesOfKind(0), 3);
+}
+
+// The renderer starts on a thread of its own, asked at launch: the launch returns before it is made, an
+// effect asked for meanwhile takes the plain drawing, and the first effect after it is ready draws on it.
+TEST_F(GpuEffectsProgramTest, TheRendererStartsOffTheMainThreadAheadOfTheFirstEffect) {
+    desk.gpu().setAvailable(true);
+    set("wakeEffect", Value("snap"));
+    program->launch();
+    EXPECT_EQ(desk.gpu().starts(), 0) << "asked, not made on the launch's turn";
+    EXPECT_FALSE(c().overlay->gpuRendererAvailable());
+    loop().runUntilIdle();
+    EXPECT_EQ(desk.gpu().starts(), 1) << "asked once";
+    EXPECT_EQ(desk.gpu().startsOnMainThread(), 0);
+    EXPECT_EQ(logCount("FXGPU: ready on Simulated GPU in "), 1);
+    EXPECT_GE(framesOfKind(7), 1) << "the screen's surfaces prewarmed once it was ready";
+    blackOut();
+    loop().advanceBy(3);
+    EXPECT_EQ(logCount("effect snap dark 1000x800 (drawn at "), 1);
+}
+
+// A quiet minute after the last effect, the renderer and what the device holds for it go; the black at rest
+// keeps them, as its wake may come at any moment. The next black-out starts it again off the main thread: its
+// going-dark effect is drawn plainly, and by the time the black rests the wake panel is ready for the
+// renderer's frames.
+TEST_F(GpuEffectsProgramTest, TheRendererGoesAfterAQuietMinuteAndComesBackForTheNextBlack) {
+    desk.gpu().setDrawsIntoWindows(true);
+    start(true);
+    SimGpuDevice& gpu = desk.gpu();
+    blackOut();
+    loop().advanceBy(3);
+    loop().advanceBy(3 * ProgramGpuEffects::quietTime);
+    EXPECT_EQ(gpu.stops(), 0) << "kept while the black rests";
+    c().wakeNowFromSettings();
+    loop().advanceBy(3);
+    ASSERT_FALSE(c().isBlackShown());
+    loop().advanceBy(ProgramGpuEffects::quietTime - 10);
+    EXPECT_EQ(gpu.stops(), 0);
+    loop().advanceBy(15);
+    EXPECT_EQ(gpu.stops(), 1);
+    EXPECT_FALSE(gpu.isStarted());
+    EXPECT_EQ(gpu.liveTargets(), 0u);
+    EXPECT_EQ(logCount("FXGPU: let go after a quiet minute"), 1);
+    desk.addScreen({1000, 0, 1000, 800}, "Side", "uuid-side");
+    loop().advanceBy(10);
+    EXPECT_EQ(gpu.starts(), 1) << "nothing starts it while no black needs it, not even new screens";
+
+    const long darkDrawnPlainly = logCount("effect snap dark 1000x800: ");
+    const std::size_t shownBefore = gpu.shownInWindows().size();
+    blackOut();
+    loop().advanceBy(3);
+    EXPECT_EQ(gpu.starts(), 2);
+    EXPECT_EQ(gpu.startsOnMainThread(), 0);
+    EXPECT_EQ(logCount("effect snap dark 1000x800: "), darkDrawnPlainly + 2) << "on each screen";
+    ASSERT_EQ(c().overlay->preparedWakePanels.size(), 2u);
+    EXPECT_EQ(gpu.heldWindows().size(), 2u);
+    c().wakeNowFromSettings();
+    loop().advanceBy(3);
+    ASSERT_FALSE(c().isBlackShown());
+    EXPECT_GT(gpu.shownInWindows().size(), shownBefore + 3) << "the wake drawn on the restarted renderer";
 }
 
 } // namespace

@@ -30,6 +30,8 @@ protected:
     static void SetUpTestSuite() { ensureApplication(); }
     void SetUp() override {
         desk.gpu().setAvailable(true);
+        gpu.startAhead();
+        desk.runLoop().runUntilIdle();
         view.resize(320, 200);
     }
 
@@ -40,7 +42,7 @@ protected:
     }
 
     SimDesktop desk;
-    ProgramGpuEffects gpu{desk.gpu(), desk.runLoop()};
+    ProgramGpuEffects gpu{desk.gpu(), desk.runLoop(), desk.runLoop()};
     GpuEffectSampleView view{gpu};
 };
 

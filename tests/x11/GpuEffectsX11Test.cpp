@@ -170,6 +170,11 @@ TEST_P(GpuEffectsX11Test, GoingDarkKeepsTheLitHoleAndEndsBlack) {
     // A pinned window stays lit through the black.
     controller->keep.pins->toggle(client.window());
     ASSERT_TRUE(controller->keep.pins->ids().count(client.window()));
+    if (GetParam()) {
+        // Asked once, the renderer starts on a thread of its own; the black-out comes once it is ready, as it
+        // does after a launch under a compositing manager.
+        ASSERT_TRUE(test::waitUntil([&] { return controller->overlay->gpuRendererAvailable(); }, 10.0));
+    }
     controller->performBlackOutNow();
     ASSERT_TRUE(controller->isBlackShown());
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <vector>
 
 namespace nokto {
@@ -175,10 +176,20 @@ EglGpuDevice::EglGpuDevice(RunLoop& runLoop, xcb_connection_t* connection, int s
 
 EglGpuDevice::~EglGpuDevice() {
     *m_alive = false;
+    stop();
+}
+
+void EglGpuDevice::stop() {
     if (m_display->display == EGL_NO_DISPLAY)
         return;
-    for (auto& [number, window] : m_windowSurfaces)
-        destroyWindowSurface(window);
+    {
+        std::lock_guard windows(m_windowMutex);
+        for (auto& [number, window] : m_windowSurfaces)
+            destroyWindowSurface(window);
+        m_windowSurfaces.clear();
+    }
+    // A device stopped before anyone took it over lets go of its first context here.
+    takeOver();
     // Worker contexts left attached go with the device; their objects go with the share group.
     const auto self = m_contexts.find(std::this_thread::get_id());
     if (self != m_contexts.end() && eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE,
@@ -197,7 +208,38 @@ EglGpuDevice::~EglGpuDevice() {
         eglDestroyContext(m_display->display, context->context);
     for (const std::unique_ptr<ThreadContext>& spare : m_spareContexts)
         eglDestroyContext(m_display->display, spare->context);
-    eglTerminate(m_display->display);
+    std::lock_guard lock(m_mutex);
+    m_contexts.clear();
+    m_spareContexts.clear();
+    m_preparedWindows.clear();
+    m_targets.clear();
+    stopDisplay();
+    m_name.clear();
+#ifdef __GLIBC__
+    // The driver's memory goes back to the allocator; this hands its free pages back to the system.
+    malloc_trim(0);
+#endif
+}
+
+void EglGpuDevice::handOver() {
+    std::lock_guard lock(m_mutex);
+    const auto own = m_contexts.find(std::this_thread::get_id());
+    if (own != m_contexts.end()) {
+        // A context is current on one thread at a time: this one lets go of it before another takes it.
+        eglMakeCurrent(m_display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        m_handedOver = std::move(own->second);
+        m_contexts.erase(own);
+    }
+    eglReleaseThread();
+}
+
+void EglGpuDevice::takeOver() {
+    std::lock_guard lock(m_mutex);
+    if (!m_handedOver)
+        return;
+    // Made current here on first use (see `current`).
+    m_contexts[std::this_thread::get_id()] = std::move(m_handedOver);
+    m_mainThread = std::this_thread::get_id();
 }
 
 EglGpuDevice::ThreadContext* EglGpuDevice::current() {

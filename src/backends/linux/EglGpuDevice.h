@@ -40,7 +40,12 @@ public:
     EglGpuDevice(const EglGpuDevice&) = delete;
     EglGpuDevice& operator=(const EglGpuDevice&) = delete;
 
+    // May run on a thread of its own: EGL's display and the first context are made there, current on that
+    // thread until `handOver`.
     std::optional<std::string> start() override;
+    void handOver() override;
+    void takeOver() override;
+    void stop() override;
     std::string name() const override { return m_name; }
     std::variant<GpuProgramId, std::string> compileProgram(const GpuProgramSource& source) override;
     std::optional<GpuTextureId> makeTexture(int width, int height, const std::vector<std::uint8_t>& rgba) override;
@@ -142,6 +147,8 @@ private:
     // Windows made ready ahead and not yet forgotten, and the contexts kept ready for their threads.
     std::set<std::uint32_t> m_preparedWindows;
     std::vector<std::unique_ptr<ThreadContext>> m_spareContexts;
+    // The first context, let go of by the thread that started the device and not yet taken over.
+    std::unique_ptr<ThreadContext> m_handedOver;
     std::thread::id m_mainThread;
 
     std::mutex m_windowMutex; // held while a window's surface is used or let go

@@ -1,5 +1,6 @@
 #include "backends/sim/SimGpuDevice.h"
 
+#include "backends/sim/SimWorkerThread.h"
 #include "platform/WorkerThread.h"
 
 #include <algorithm>
@@ -8,9 +9,24 @@ namespace nokto {
 
 std::optional<std::string> SimGpuDevice::start() {
     ++m_starts;
+    if (!SimWorkerThread::anyRunning())
+        ++m_startsOnMainThread;
     if (!m_available)
         return std::string("no drawing device in the simulated desktop");
+    m_started = true;
     return std::nullopt;
+}
+
+void SimGpuDevice::stop() {
+    if (!m_started)
+        return;
+    m_started = false;
+    ++m_stops;
+    m_targets.clear();
+    m_pending.clear();
+    m_heldWindows.clear();
+    m_preparedWindows.clear();
+    m_spareContexts = 0;
 }
 
 std::variant<GpuProgramId, std::string> SimGpuDevice::compileProgram(const GpuProgramSource& source) {

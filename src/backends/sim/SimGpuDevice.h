@@ -49,6 +49,11 @@ public:
     std::vector<GpuFrameId> pending() const;
     std::size_t liveTargets() const { return m_targets.size(); }
     int starts() const { return m_starts; }
+    // Starts made on the main thread rather than on a worker thread; starts let go of again.
+    int startsOnMainThread() const { return m_startsOnMainThread; }
+    int stops() const { return m_stops; }
+    // Started and not stopped since.
+    bool isStarted() const { return m_started; }
     const std::vector<Shown>& shownInWindows() const { return m_shownInWindows; }
     // Worker threads attached now.
     std::size_t attachedThreads() const { return m_attached.size(); }
@@ -61,6 +66,9 @@ public:
     std::size_t spareContexts() const { return m_spareContexts; }
 
     std::optional<std::string> start() override;
+    // Stopping lets go of every target, every frame still pending (its completion never runs) and every
+    // window held.
+    void stop() override;
     std::string name() const override { return "Simulated GPU"; }
     std::variant<GpuProgramId, std::string> compileProgram(const GpuProgramSource& source) override;
     std::optional<GpuTextureId> makeTexture(int width, int height, const std::vector<std::uint8_t>& rgba) override;
@@ -100,6 +108,9 @@ private:
     bool m_hold = false;
     int m_failSubmits = 0;
     int m_starts = 0;
+    int m_startsOnMainThread = 0;
+    int m_stops = 0;
+    bool m_started = false;
     std::uint32_t m_nextId = 1;
     GpuFrameId m_nextFrame = 1;
     std::map<GpuTargetId, Target> m_targets;

@@ -4,6 +4,15 @@
 
 namespace nokto {
 
+namespace {
+
+// Items of any simulated worker running now (the simulated desktop runs them all on the test's thread).
+int workItemsRunning = 0;
+
+} // namespace
+
+bool SimWorkerThread::anyRunning() { return workItemsRunning > 0; }
+
 SimWorkerThread::SimWorkerThread(SimRunLoop& loop, std::string label) : m_loop(loop), m_label(std::move(label)) {}
 
 SimWorkerThread::~SimWorkerThread() { stop(); }
@@ -14,8 +23,10 @@ std::function<void()> SimWorkerThread::guarded(std::function<void()> work) const
         if (!state->accepting)
             return;
         ++state->running;
+        ++workItemsRunning;
         work();
         --state->running;
+        --workItemsRunning;
     };
 }
 
@@ -40,8 +51,10 @@ std::unique_ptr<FrameSource> SimWorkerThread::makeFrameSource(double maxFramesPe
                 if (!state->accepting)
                     return;
                 ++state->running;
+                ++workItemsRunning;
                 onFrame(time);
                 --state->running;
+                --workItemsRunning;
             });
         }
         void stop() override { m_source->stop(); }
@@ -65,8 +78,10 @@ void SimWorkerThread::stop(std::function<void()> last) {
     // simulated desktop runs one thing at a time) and ends at once.
     auto final = [state = m_state, last = std::move(last)] {
         ++state->running;
+        ++workItemsRunning;
         last();
         --state->running;
+        --workItemsRunning;
     };
     if (isCurrent())
         m_loop.post(std::move(final));

@@ -23,6 +23,8 @@ public:
     std::unique_ptr<FrameSource> makeFrameSource(double maxFramesPerSecond) override;
     void stop(std::function<void()> last = {}) override;
     bool isCurrent() const override { return m_state->running > 0; }
+    // Whether an item of any simulated worker thread is running now: a step then runs off the main thread.
+    static bool anyRunning();
 
 private:
     struct State {

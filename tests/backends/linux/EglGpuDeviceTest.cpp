@@ -20,6 +20,7 @@
 #include <future>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -271,6 +272,45 @@ TEST_F(EglGpuDeviceTest, LettingGoFinishesTheThreadsFramesInFlight) {
     gpu->returnSurfaces(ring, false);
 }
 
+// Started on a thread of its own and handed over, the device draws on this thread with what that thread made
+// (the programs, the noise texture); stopped, it lets go of every context and starts again as new.
+TEST(EglGpuDeviceHandOverTest, StartedOnAnotherThreadItDrawsHereAndStartsAgainOnceStopped) {
+    ensureCoreApplication();
+    QtRunLoop loop;
+    EglGpuDevice device(loop);
+    device.acceptSoftwareRenderer();
+    FXGPUFrameParams p;
+    p.kind = FXGPUKind::fade;
+    p.dark = true;
+    p.progress = 0.5;
+    p.duration = 1;
+    p.wake = {40, 30};
+    std::optional<Image> first;
+    for (int round = 0; round < 2; ++round) {
+        std::unique_ptr<FXGPU> gpu;
+        std::thread starter([&] {
+            gpu = FXGPU::create(device, loop);
+            device.handOver();
+        });
+        starter.join();
+        ASSERT_TRUE(gpu) << "round " << round;
+        EXPECT_EQ(device.contextCount(), 0u) << "handed over, its context belongs to no thread";
+        device.takeOver();
+        const std::optional<Image> image = gpu->renderImage(p, 80, 60);
+        ASSERT_TRUE(image) << "round " << round;
+        EXPECT_NE(image->pixels.front(), 0u) << "half dark";
+        if (first)
+            EXPECT_EQ(image->pixels, first->pixels);
+        else
+            first = image;
+        EXPECT_EQ(device.contextCount(), 1u);
+        gpu.reset();
+        device.stop();
+        EXPECT_EQ(device.contextCount(), 0u);
+        EXPECT_TRUE(device.name().empty());
+    }
+}
+
 // Run in a child process of its own, whose EGL finds no vendor library: the device cannot start, and the
 // renderer logs why once.
 TEST(EglGpuDeviceUnavailableTest, AnEmptyVendorListLogsTheUnavailableLine) {
@@ -337,9 +377,15 @@ TEST(EglGpuDeviceSoftwareTest, ASoftwareRendererIsRefusedOnceWithItsReasonAndEff
     LogFile::configure(folder.string());
     {
         EglGpuDevice device(loop);
-        ProgramGpuEffects effects(device, loop);
+        ProgramGpuEffects effects(device, loop, loop);
         EXPECT_FALSE(effects.runs());
-        EXPECT_FALSE(effects.runs()) << "asked again, it is not tried again";
+        EXPECT_FALSE(effects.runs()) << "asked again while it starts, it is not tried again";
+        QElapsedTimer waited;
+        waited.start();
+        while (effects.isStarting() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_FALSE(effects.isStarting());
+        EXPECT_FALSE(effects.runs()) << "refused, it is not tried again";
     }
     const std::string log = readAll(LogFile::logPath());
     LogFile::configure("");

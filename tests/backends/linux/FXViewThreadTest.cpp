@@ -49,6 +49,9 @@ protected:
 
     void SetUp() override {
         device.acceptSoftwareRenderer();
+        // The renderer starts on a thread of its own and is handed to this one.
+        gpu.startAhead();
+        ASSERT_TRUE(waitUntil([this] { return !gpu.isStarting(); }));
         ASSERT_TRUE(gpu.shared());
     }
 
@@ -85,7 +88,7 @@ protected:
 
     QtRunLoop loop;
     EglGpuDevice device{loop};
-    ProgramGpuEffects gpu{device, loop};
+    ProgramGpuEffects gpu{device, loop, loop};
     OneScreen screens;
     NoDefaults defaults;
     int pictures = 0;
