@@ -11,8 +11,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-# The compiler launcher (ccache where it is installed) is set in fuzz/CMakeLists.txt.
-cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+# The compiler launcher (ccache where it is installed) is set in fuzz/CMakeLists.txt. Line tables (-g1) are all a
+# finding's report needs.
+cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+  >/dev/null
 cmake --build "$build" --parallel "$jobs"
 if [ "${1:-}" = "--build-only" ]; then
   exit 0

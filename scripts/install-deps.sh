@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git lld
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libegl-dev
   libxcb1-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-xinput-dev
   libxcb-screensaver0-dev libxcb-xfixes0-dev libxcb-ewmh-dev libxcb-icccm4-dev

@@ -1,0 +1,19 @@
+# How the test and benchmark programs are built. They are built to run, rarely to step through, and they are
+# most of what the test command compiles and links:
+# - their own sources carry line tables only (-g1): a failure's backtrace, a sanitizer's report and a crash
+#   under gdb still name file and line, at a fraction of the compile time, link time and disk of full debug
+#   information. The libraries they link (the program's own objects) keep theirs.
+# - they link with lld where it is installed: a test program links the whole core with its debug information
+#   (over 500 MB), which lld does about four times faster than the default linker. The program keeps the default
+#   linker, which packs its relocations (LinuxBackend.cmake).
+# Called at the top of a folder's CMakeLists.txt, it applies to every target that folder adds.
+include_guard(GLOBAL)
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" NOKTO_LINKER_LLD)
+
+macro(nokto_build_as_test_programs)
+  add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+  if(NOKTO_LINKER_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endmacro()
