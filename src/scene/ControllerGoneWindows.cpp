@@ -63,7 +63,8 @@ void Controller::forgetWindow(std::uint32_t id) {
     forget(L.checkedHUDWindowIDs, id);
     forget(L.lastSpotRaiseAt, id);
     forget(L.spotGraceUntil, id);
-    forget(L.seenSceneWindowIDs, id);
+    if (L.seenSceneWindowIDs.erase(id))
+        L.rememberedSceneWindows.reset();
     forget(L.utilityGraceGranted, id);
     forget(L.suppressedWindowIDs, id);
     forget(L.dismissedPillWindowIDs, id);
@@ -96,7 +97,8 @@ void Controller::forgetProcess(std::int32_t pid) {
     LightingState& L = lighting;
     L.newsActivatingPIDs.erase(pid);
     L.preferredMediaWindowByPID.erase(pid);
-    L.seenSceneWindowPIDs.erase(pid);
+    if (L.seenSceneWindowPIDs.erase(pid))
+        L.rememberedSceneWindows.reset();
     L.suppressedMediaPIDs.erase(pid);
     L.pillCursorLeavePIDs.erase(pid);
     keep.prepared.erase(pid);

@@ -79,10 +79,19 @@ TEST_F(LinuxWorkspaceTest, TheKeptAppsAreReadAgainWhenAWindowRenamesItsClass) {
         return std::string();
     };
     ASSERT_EQ(nameOf(), "TestClient");
+    // Another app's window coming leaves the first described as it was; the new one is described.
+    TestClient other(0x505050, {200, 40, 100, 100}, "other", "normal", "OtherClient");
+    const auto listed = [&](pid_t pid, const std::string& name) {
+        const auto apps = workspace->runningApps();
+        return std::any_of(apps.begin(), apps.end(), [&](const RunningApp& a) { return a.pid == pid && a.name == name; });
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return listed(other.pid(), "OtherClient"); }));
+    EXPECT_EQ(nameOf(), "TestClient");
     ASSERT_EQ(test::run({"xprop", "-id", std::to_string(client.window()), "-f", "WM_CLASS", "8s", "-set", "WM_CLASS",
                          "Renamed"}),
               0);
     EXPECT_TRUE(test::waitUntil([&] { return nameOf() == "Renamed"; }));
+    EXPECT_TRUE(listed(other.pid(), "OtherClient"));
 }
 
 TEST_F(LinuxWorkspaceTest, ActivationMakesAnAppFrontmostAndIsAnnounced) {

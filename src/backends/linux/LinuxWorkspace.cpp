@@ -170,8 +170,24 @@ bool LinuxWorkspace::appsStillCurrent() const {
     // windows stay: a program that runs another one loses its connection and its windows, and a window names
     // its class and process before it maps and changes them only while withdrawn, which takes it off the
     // list. A window seen to rename them anyway counts as a change too.
-    // A change the server sent since the event loop last ran counts as well.
-    return !m_connection.anyUndispatched([this](const xcb_generic_event_t& event) { return changesTheApps(event); });
+    // A change the server sent since the event loop last ran counts as well; a window renaming its class or
+    // process there already makes every app be described anew.
+    bool current = true;
+    m_connection.anyUndispatched([this, &current](const xcb_generic_event_t& event) {
+        if (!changesTheApps(event))
+            return false;
+        current = false;
+        if (!renamesAWindow(event))
+            return false;
+        m_described.clear();
+        return true;
+    });
+    return current;
+}
+
+bool LinuxWorkspace::renamesAWindow(const xcb_generic_event_t& event) const {
+    return changesTheApps(event) &&
+           reinterpret_cast<const xcb_property_notify_event_t&>(event).window != m_connection.root();
 }
 
 std::vector<RunningApp> LinuxWorkspace::runningApps() const {
@@ -180,14 +196,24 @@ std::vector<RunningApp> LinuxWorkspace::runningApps() const {
     std::vector<RunningApp> apps;
     bool ownListed = false;
     const auto clients = clientsByPid();
-    std::vector<xcb_window_t> firstWindows;
+    const auto describedBefore = [this](pid_t pid, xcb_window_t first) {
+        const auto it = m_described.find(pid);
+        return it != m_described.end() && it->second.firstWindow == first;
+    };
+    std::vector<xcb_window_t> firstWindows; // of the apps to describe anew
     for (const auto& [pid, windows] : clients)
-        firstWindows.push_back(windows.front());
+        if (!describedBefore(pid, windows.front()))
+            firstWindows.push_back(windows.front());
     const std::vector<std::string> classes = windowClassesOf(firstWindows);
     std::size_t index = 0;
+    std::map<pid_t, DescribedApp> described;
     for (const auto& [pid, windows] : clients) {
         const ActivationPolicy policy = pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::regular;
-        if (auto app = describe(pid, policy, classes[index++])) {
+        const std::optional<RunningApp> app = describedBefore(pid, windows.front())
+                                                  ? m_described[pid].app
+                                                  : describe(pid, policy, classes[index++]);
+        described[pid] = {windows.front(), app};
+        if (app) {
             ownListed = ownListed || pid == m_ownPid;
             apps.push_back(*app);
         }
@@ -195,8 +221,10 @@ std::vector<RunningApp> LinuxWorkspace::runningApps() const {
     if (!ownListed)
         if (auto self = describe(m_ownPid, ActivationPolicy::accessory, {}))
             apps.push_back(*self);
-    if (m_connection.isConnected())
+    if (m_connection.isConnected()) {
         m_appsAnswer = apps;
+        m_described = std::move(described);
+    }
     return apps;
 }
 
@@ -255,6 +283,8 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
         m_appsAnswer.reset();
     }
     const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    if (renamesAWindow(event))
+        m_described.clear();
     if (property.window != m_connection.root()) {
         if (property.atom == m_connection.atom("_NET_WM_PID"))
             m_pidOfClient.erase(property.window);

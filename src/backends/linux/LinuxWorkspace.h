@@ -75,8 +75,18 @@ private:
     // the media reading): kept until the client list changes or a window names another class or process, as
     // reading it costs a few round trips and a handful of /proc files per app.
     mutable std::optional<std::vector<RunningApp>> m_appsAnswer;
+    // Each app of that list as described, with the window its class was read from. What describes an app does
+    // not change while its windows stay: a new list describes anew only the apps whose first window changed,
+    // and none once a window names another class or process.
+    struct DescribedApp {
+        xcb_window_t firstWindow = 0;
+        std::optional<RunningApp> app;
+    };
+    mutable std::map<pid_t, DescribedApp> m_described;
     bool appsStillCurrent() const;
     bool changesTheApps(const xcb_generic_event_t& event) const;
+    // A window naming another class or process (not the client list changing).
+    bool renamesAWindow(const xcb_generic_event_t& event) const;
     std::unique_ptr<SessionSignals> m_sessionSignals;
 };
 
