@@ -48,7 +48,10 @@ fi
 [ "$x11_status" -eq 0 ] || exit "$x11_status"
 
 echo "== logic tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# intercept_tls_get_addr=0: this compiler's sanitizer runtime can take a thread-local block of a library that
+# was opened and closed again (the network library is) for an old C library's header, and its leak checker then
+# crashes at exit after every test passed. The leak check itself stays on.
+ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" -LE x11
 
 echo "== benchmarks, once each"

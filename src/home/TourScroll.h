@@ -18,7 +18,8 @@ std::string tourScrollKey(const SettingsModel& model, double contentWidth);
 // point of the visible area, but never so far that the spotlight's top (its badge) goes under the top
 // `coveredTop` pixels of the visible area, where the window's title band lies over the page. Jumps under
 // Reduce Motion, else eases there. `done` runs once the place is settled (nothing to scroll to counts); a
-// page built again before then tries again.
+// page built again before then tries again. A spotlight that the page's late layout moves afterwards is
+// followed until the user scrolls.
 void scrollToTourStep(QScrollArea* scroller, const SettingsModel& model, bool reduceMotion, int coveredTop,
                       std::function<void()> done);
 

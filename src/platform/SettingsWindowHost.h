@@ -50,6 +50,8 @@ public:
     virtual void setKeyHandler(std::function<bool(const SettingsKeyPress&)> handler) = 0;
     // The desktop asks to close the window (its window manager's close); the handler decides.
     virtual void setCloseRequestHandler(std::function<void()> handler) = 0;
+    // The window now stands on another screen (the user moved it there), or the size of its screen changed.
+    virtual void setScreenChangeHandler(std::function<void()> handler) = 0;
 };
 
 // No desktop window: nothing is ever shown.
@@ -69,6 +71,7 @@ public:
     bool editingText() const override { return false; }
     void setKeyHandler(std::function<bool(const SettingsKeyPress&)>) override {}
     void setCloseRequestHandler(std::function<void()>) override {}
+    void setScreenChangeHandler(std::function<void()>) override {}
 };
 
 } // namespace nokto

@@ -48,6 +48,8 @@ SettingsWindow::SettingsWindow(Services services, SettingsModel::Services model)
 SettingsWindow::~SettingsWindow() {
     *m_alive = false;
     m_services.defaults.unsubscribe(m_defaultsSubscription);
+    if (m_screensSubscription)
+        m_services.screens.unsubscribe(m_screensSubscription);
 }
 
 void SettingsWindow::open(SettingsViewContext& context, std::optional<Page> page) {
@@ -64,6 +66,7 @@ void SettingsWindow::open(SettingsViewContext& context, std::optional<Page> page
         host.create(context, frame);
         host.setKeyHandler([this](const SettingsKeyPress& key) { return handleKey(key); });
         host.setCloseRequestHandler([this] { close(); });
+        watchScreens();
         m_zoom = zoom;
         applyLayout(settingsLayoutWidth(size.width, zoom));
         if (m_level > 0)
@@ -79,6 +82,13 @@ void SettingsWindow::open(SettingsViewContext& context, std::optional<Page> page
     host.orderFront();
     m_model.recordActivity();
     m_model.windowOpened();
+}
+
+// A screen that changes its size, or the move to another screen, fits the window to the screen it then stands
+// on, keeping its top-left corner: a window left at the size of a larger screen would run past the edges.
+void SettingsWindow::watchScreens() {
+    m_screensSubscription = m_services.screens.onScreensChanged([this] { fitToScreen(false); });
+    m_services.host.setScreenChangeHandler([this] { fitToScreen(false); });
 }
 
 std::optional<ScreenInfo> SettingsWindow::screenOfWindow() const {

@@ -77,6 +77,7 @@ private:
         Rect frame;
         double contentWidth = 0;
     };
+    void watchScreens();
     std::optional<ScreenInfo> screenOfWindow() const;
     Fit fitFor(const ScreenInfo& screen, bool advanced) const;
     static Rect clampedInto(Rect frame, const Rect& visible);
@@ -91,6 +92,7 @@ private:
     double m_zoom = 1;
     bool m_advanced = false;
     SubscriptionId m_defaultsSubscription = 0;
+    SubscriptionId m_screensSubscription = 0;
     bool m_layoutCheckPending = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -163,6 +163,36 @@ TEST_F(SettingsWindowInProgramTest, ZoomKeysResizeTheWindowAndCtrlWClosesIt) {
     EXPECT_FALSE(window().isVisible());
 }
 
+// The window follows the screen it stands on: a screen that shrinks under it fits it to the smaller screen, down
+// to the narrowest layout at the smallest zoom, and a window the user drags onto another screen takes that
+// screen's size, keeping its top-left corner inside that screen.
+TEST_F(SettingsWindowInProgramTest, TheWindowRefitsWhenItsScreenChangesOrItMovesToAnother) {
+    open("alerts");
+    ASSERT_DOUBLE_EQ(window().frame().width, 900) << "the Advanced layout on the 1000 x 800 screen";
+
+    ScreenInfo small = *desk.screens().screen(mainDisplay);
+    small.frame = small.visibleFrame = {0, 0, 640, 470};
+    ASSERT_TRUE(desk.screens().updateScreen(small));
+    loop().advanceBy(0.1);
+    EXPECT_EQ(window().frame(), (Rect{50, 22, 321, 428})) << "the portrait size, kept inside the smaller screen";
+    EXPECT_DOUBLE_EQ(window().contentWidth(), 321);
+
+    set("settingsZoom", Value(0.85));
+    loop().advanceBy(0.1);
+    EXPECT_DOUBLE_EQ(window().frame().width, 272);
+    EXPECT_DOUBLE_EQ(window().contentWidth(), 320) << "the narrowest layout the window takes";
+
+    desk.screens().addScreen({640, 0, 1920, 1080}, "Large", "uuid-large");
+    loop().advanceBy(0.1);
+    EXPECT_DOUBLE_EQ(window().frame().width, 272) << "a screen added beside it changes nothing";
+    window().moveByUser({700, 400, 272, 363});
+    loop().advanceBy(0.1);
+    EXPECT_EQ(window().frame().size(), (Size{765, 646})) << "the Advanced layout on the larger screen, zoomed out";
+    EXPECT_DOUBLE_EQ(window().frame().minX(), 700);
+    EXPECT_DOUBLE_EQ(window().frame().maxY(), 763) << "the top edge stays";
+    EXPECT_DOUBLE_EQ(window().contentWidth(), 900);
+}
+
 // In a focus mode, where input does not lift the black, the window stands above it.
 TEST_F(SettingsWindowInProgramTest, TheWindowStandsAboveTheBlackAndComesDownAfterIt) {
     set("spotlight", Value(true));

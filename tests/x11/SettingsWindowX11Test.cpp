@@ -1,3 +1,4 @@
+#include "backends/linux/AtSpiAccessibility.h"
 #include "support/CommandOutput.h"
 #include "support/x11/ProgramRun.h"
 #include "support/x11/X11FolderFixture.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -270,14 +272,58 @@ TEST_F(SettingsWindowX11Test, TheGoingDarkPageShowsTheEffectSampleOnTheSharedRen
     test::run({"import", "-window", "root", shots + "/settings-going-dark.png"});
 }
 
-// The Spanish Alerts page, whose texts run longest, in the window at its smallest (zoomed out to 85 %): the
-// page keeps inside the window, so the strip inside its right edge (within the page's margin) shows only the
+// An element of a window's accessibility tree where the screen shows it.
+struct ShownElement {
+    std::string role;
+    std::string title;
+    Geometry at;
+};
+
+// Every element of the process' window of `width` pixels that the window shows (a hidden one has no size),
+// read over the accessibility bus.
+std::vector<ShownElement> shownElements(Accessibility& ax, pid_t pid, int width) {
+    std::vector<ShownElement> shown;
+    const AXRead app = ax.readAttributes(ax.applicationElement(pid), {"AXWindows"}, 1);
+    const auto* windows = app.values.empty() ? nullptr : std::get_if<std::vector<AXElement>>(&app.values[0]);
+    if (!windows)
+        return shown;
+    std::vector<AXElement> pending;
+    for (const AXElement& window : *windows) {
+        const AXRead read = ax.readAttributes(window, {"AXSize"}, 1);
+        const auto* size = read.values.empty() ? nullptr : std::get_if<Size>(&read.values[0]);
+        if (size && int(size->width) == width)
+            pending.push_back(window);
+    }
+    while (!pending.empty()) {
+        const AXElement element = pending.back();
+        pending.pop_back();
+        const AXRead read = ax.readAttributes(element, {"AXRole", "AXTitle", "AXPosition", "AXSize", "AXChildren"}, 1);
+        if (read.status != AXStatus::ok || read.values.size() != 5)
+            continue;
+        const auto* role = std::get_if<std::string>(&read.values[0]);
+        const auto* title = std::get_if<std::string>(&read.values[1]);
+        const auto* position = std::get_if<WindowPoint>(&read.values[2]);
+        const auto* size = std::get_if<Size>(&read.values[3]);
+        if (position && size && size->width > 0 && size->height > 0)
+            shown.push_back({role ? *role : "", title ? *title : "",
+                             {int(position->x), int(position->y), int(size->width), int(size->height)}});
+        if (const auto* children = std::get_if<std::vector<AXElement>>(&read.values[4]))
+            pending.insert(pending.end(), children->begin(), children->end());
+    }
+    return shown;
+}
+
+// The Spanish Alerts page, whose texts run longest, in the window at its smallest: open on a 1280 × 800 screen
+// and zoomed out to 85 %, the window stays while the screen shrinks under it to 640 × 470, where it takes its
+// narrowest layout (320 points, 272 pixels at that zoom). Every element of the page the window shows lies
+// within the window's width, and the strip inside its right edge (within the page's margin) shows only the
 // night sky, no text and no card.
 TEST_F(SettingsWindowX11Test, TheSpanishAlertsPageFitsTheWindowAtItsSmallestSize) {
     std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
         << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant", "settingsAdvanced": true,)"
         << R"( "wakeForMessages": true, "wakeForAgents": true})";
-    pid = test::ProgramRun::spawn({}, {{"LANGUAGE", "es"}, {"LC_ALL", "es_ES.UTF-8"}, {"LANG", "es_ES.UTF-8"}});
+    pid = test::ProgramRun::spawn({}, {{"LANGUAGE", "es"}, {"LC_ALL", "es_ES.UTF-8"}, {"LANG", "es_ES.UTF-8"},
+                                       {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}});
     ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
     ASSERT_EQ(open("nokto://settings"), 0);
     std::optional<std::pair<std::string, Geometry>> window;
@@ -296,26 +342,66 @@ TEST_F(SettingsWindowX11Test, TheSpanishAlertsPageFitsTheWindowAtItsSmallestSize
         window = settingsWindow();
         return window && window->second.width == 765;
     }, 3)) << (window ? window->second.width : 0);
-    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "5", "795"}), 0);
+
+    // The screen shrinks under the window; the display's own mode comes back for the tests that follow.
+    struct PutBack {
+        ~PutBack() { test::run({"xrandr", "--output", "screen", "--mode", "1280x800"}); }
+    } putBack;
+    ASSERT_EQ(test::run({"xrandr", "--newmode", "nokto640x470", "24.00", "640", "656", "720", "800", "470", "473",
+                         "477", "500", "-hsync", "+vsync"}),
+              0);
+    ASSERT_EQ(test::run({"xrandr", "--addmode", "screen", "nokto640x470"}), 0);
+    ASSERT_EQ(test::run({"xrandr", "--output", "screen", "--mode", "nokto640x470"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] {
+        window = settingsWindow();
+        return window && window->second.width == 272 && window->second.height == 363;
+    }, 5)) << "the window at " << (window ? window->second.width : 0) << " x " << (window ? window->second.height : 0)
+           << " on the 640 x 470 screen";
+    ASSERT_TRUE(window.has_value());
     const Geometry g = window->second;
-    // Bright pixels (text, card rims) in the 12 pixels inside the window's right edge, below the title band.
+    EXPECT_GE(g.x, 0);
+    EXPECT_LE(g.x + g.width, 640) << "the window stays on the screen";
+    EXPECT_LE(g.y + g.height, 470) << "the window stays on the screen";
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "5", "465"}), 0);
+    // A connection opened now learns the screen's new size.
+    XConnection onSmall;
+    ASSERT_TRUE(onSmall.isConnected());
+
+    // The tallest run of rows with a bright pixel (text, a card's rim) in the 12 pixels inside the window's right
+    // edge, below the title band; the sky's stars there are a few pixels tall.
     const auto brightAtTheRight = [&](const Image& shot) {
-        int bright = 0;
-        for (int y = g.y + 60; y < g.y + g.height - 8; ++y)
+        int run = 0, tallest = 0;
+        for (int y = g.y + 60; y < g.y + g.height - 8; ++y) {
+            bool bright = false;
             for (int x = g.x + g.width - 15; x < g.x + g.width - 3; ++x) {
                 const std::uint32_t c = test::rgbAt(shot, x, y);
-                bright += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 70;
+                bright = bright || ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 70;
             }
-        return bright;
+            run = bright ? run + 1 : 0;
+            tallest = std::max(tallest, run);
+        }
+        return tallest;
     };
     std::optional<Image> shot;
     EXPECT_TRUE(test::waitUntil([&] {
-        shot = test::screenshot(*connection);
-        return drawnPixelsInside(*shot, g) > 200;
+        shot = test::screenshot(onSmall);
+        return shot->width == 640 && drawnPixelsInside(*shot, g) > 200;
     }, 3));
     test::run({"import", "-window", "root", shots + "/settings-spanish-alerts-smallest.png"});
-    ASSERT_TRUE(shot.has_value());
-    EXPECT_LE(brightAtTheRight(*shot), 12) << "the page reaches past the window's right edge";
+    ASSERT_TRUE(shot && shot->width == 640);
+    EXPECT_LE(brightAtTheRight(*shot), 4) << "the page reaches past the window's right edge";
+
+    // The page's elements, once the window's accessibility tree shows them: a title of the page among them.
+    AtSpiAccessibility ax(onSmall);
+    std::vector<ShownElement> shown;
+    ASSERT_TRUE(test::waitUntil([&] {
+        shown = shownElements(ax, pid, g.width);
+        return std::any_of(shown.begin(), shown.end(), [](const ShownElement& e) { return e.title == "Avisos"; });
+    }, 10)) << shown.size() << " elements read";
+    for (const ShownElement& e : shown)
+        EXPECT_TRUE(e.at.x >= g.x && e.at.x + e.at.width <= g.x + g.width)
+            << e.role << " \"" << e.title << "\" at x " << e.at.x << ", " << e.at.width << " wide, in the window from x "
+            << g.x << ", " << g.width << " wide";
 }
 
 } // namespace

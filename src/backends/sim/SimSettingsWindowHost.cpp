@@ -33,6 +33,21 @@ void SimSettingsWindowHost::setFrame(const Rect& frame, bool animate) {
         place();
 }
 
+// The screen holding the frame's centre, as the window manager tells which screen a window stands on.
+std::optional<std::uint32_t> SimSettingsWindowHost::screenUnder(const Rect& frame) const {
+    for (const ScreenInfo& screen : m_screens.screens())
+        if (screen.frame.contains(Point{frame.midX(), frame.midY()}))
+            return screen.displayNumber;
+    return std::nullopt;
+}
+
+void SimSettingsWindowHost::moveByUser(const Rect& frame) {
+    const std::optional<std::uint32_t> before = screenUnder(m_frame);
+    setFrame(frame, false);
+    if (screenUnder(frame) != before && m_screenChange)
+        m_screenChange();
+}
+
 void SimSettingsWindowHost::orderFront() {
     if (!m_number)
         return;

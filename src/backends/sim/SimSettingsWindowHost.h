@@ -32,6 +32,7 @@ public:
     bool editingText() const override { return false; }
     void setKeyHandler(std::function<bool(const SettingsKeyPress&)> handler) override { m_keys = std::move(handler); }
     void setCloseRequestHandler(std::function<void()> handler) override { m_closeRequest = std::move(handler); }
+    void setScreenChangeHandler(std::function<void()> handler) override { m_screenChange = std::move(handler); }
 
     // --- For tests -------------------------------------------------------------------------------------
     // A key typed in the window: true when the window took it.
@@ -40,6 +41,8 @@ public:
         if (m_closeRequest)
             m_closeRequest();
     }
+    // The user drags the window to `frame`; the window tells when that puts it on another screen.
+    void moveByUser(const Rect& frame);
     SettingsViewContext* context() const { return m_context; }
     double contentWidth() const { return m_contentWidth; }
     double zoom() const { return m_zoom; }
@@ -49,6 +52,7 @@ public:
 
 private:
     void place();
+    std::optional<std::uint32_t> screenUnder(const Rect& frame) const;
 
     SimWindowServer& m_windows;
     const SimScreens& m_screens;
@@ -64,6 +68,7 @@ private:
     int m_fronts = 0;
     std::function<bool(const SettingsKeyPress&)> m_keys;
     std::function<void()> m_closeRequest;
+    std::function<void()> m_screenChange;
 };
 
 } // namespace nokto

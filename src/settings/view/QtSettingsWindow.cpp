@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTextEdit>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -102,6 +103,27 @@ void QtSettingsWindow::create(SettingsViewContext& context, const Rect& frame) {
     m_window->installEventFilter(this);
     qApp->installEventFilter(this);
     setFrame(frame, false);
+    watchScreens();
+}
+
+// Qt learns of a screen's new size on its own connection, maybe after the program's screen list did: each
+// change is told again once Qt has it, so the window's place is worked out on the screens both agree on.
+void QtSettingsWindow::watchScreens() {
+    const auto watch = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, &QtSettingsWindow::screenChanged, Qt::QueuedConnection);
+        connect(screen, &QScreen::availableGeometryChanged, this, &QtSettingsWindow::screenChanged,
+                Qt::QueuedConnection);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, watch);
+    if (QWindow* handle = m_window->windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &QtSettingsWindow::screenChanged, Qt::QueuedConnection);
+}
+
+void QtSettingsWindow::screenChanged() {
+    if (m_window && m_screenChange)
+        m_screenChange();
 }
 
 void QtSettingsWindow::setButtonLayout(const WindowButtonLayout& buttons) {

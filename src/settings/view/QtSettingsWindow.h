@@ -36,6 +36,7 @@ public:
     bool editingText() const override;
     void setKeyHandler(std::function<bool(const SettingsKeyPress&)> handler) override { m_keys = std::move(handler); }
     void setCloseRequestHandler(std::function<void()> handler) override { m_closeRequest = std::move(handler); }
+    void setScreenChangeHandler(std::function<void()> handler) override { m_screenChange = std::move(handler); }
 
     // Where the title band puts its window buttons; the standard layout until told.
     void setButtonLayout(const WindowButtonLayout& buttons);
@@ -50,11 +51,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void watchScreens();
+    void screenChanged();
+
     std::unique_ptr<QWidget> m_window;
     WindowButtonLayout m_buttons = WindowButtonLayout::standard();
     SettingsRootView* m_root = nullptr;
     std::function<bool(const SettingsKeyPress&)> m_keys;
     std::function<void()> m_closeRequest;
+    std::function<void()> m_screenChange;
 };
 
 } // namespace nokto

@@ -278,9 +278,17 @@ QWidget* SettingsPages::headerBar(bool showBack, QWidget* parent) {
         return bar;
     }
     first->setSpacing(px(narrow ? (showBack ? 8 : 10) : 12));
-    first->addWidget(showBack ? backButton(bar) : brandLockup(bar));
+    QWidget* toggle = modeToggle(bar);
+    if (showBack) {
+        const int margins = 2 * px(28);
+        QWidget* back = backButton(bar, px(pageColumnWidth()) - margins - first->spacing() - toggle->sizeHint().width());
+        first->addWidget(back);
+        QWidget::setTabOrder(back, toggle);
+    } else {
+        first->addWidget(brandLockup(bar));
+    }
     first->addStretch(1);
-    first->addWidget(modeToggle(bar));
+    first->addWidget(toggle);
     if (!narrow && !advanced)
         first->addWidget(tourButton(tourHighlight(), bar));
     if (showBack)
@@ -302,7 +310,7 @@ QWidget* SettingsPages::tourLinks(QWidget* parent) {
     return new TourLinkStrip(m_context.model, tourHighlight(), parent);
 }
 
-QWidget* SettingsPages::backButton(QWidget* parent) {
+QWidget* SettingsPages::backButton(QWidget* parent, int room) {
     SettingsModel& model = m_context.model;
     auto* button = new SettingsButton([&model] { model.back(); }, parent);
     auto* label = new QWidget(button);
@@ -312,8 +320,10 @@ QWidget* SettingsPages::backButton(QWidget* parent) {
     const QString title = pageTitleText(model.page());
     auto* chevron = new KitText(QStringLiteral("‹"), 15, QFont::DemiBold, NightPalette::textSecondary(), label);
     line->addWidget(chevron);
-    line->addWidget(new KitText("Nokto", 13, QFont::Normal, NightPalette::textSecondary(), label));
-    line->addWidget(new KitText(QStringLiteral("›"), 13, QFont::Normal, NightPalette::textTertiary(), label));
+    auto* nokto = new KitText("Nokto", 13, QFont::Normal, NightPalette::textSecondary(), label);
+    line->addWidget(nokto);
+    auto* separator = new KitText(QStringLiteral("›"), 13, QFont::Normal, NightPalette::textTertiary(), label);
+    line->addWidget(separator);
     // In a narrow window the toggle beside it keeps its size: the page's title gives way first (the page
     // header below repeats it).
     auto* titleText = new KitText(title, 13, QFont::Normal, NightPalette::text(), label);
@@ -322,6 +332,10 @@ QWidget* SettingsPages::backButton(QWidget* parent) {
     titleText->setMinimumWidth(titleText->sizeHint().height());
     line->addWidget(titleText, 1);
     button->setLabel(label);
+    // In the narrowest window, where the Spanish toggle takes most of the row, "Nokto ›" gives way too.
+    if (static_cast<QWidget*>(button)->minimumSizeHint().width() > room)
+        for (QWidget* crumb : {nokto, separator})
+            crumb->hide();
     button->setAccessibleName(QString::fromStdString(localized("Back", uiLanguageCode())));
     button->setObjectName("settings.back");
     button->setCursor(Qt::PointingHandCursor);

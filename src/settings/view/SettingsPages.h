@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 class QBoxLayout;
@@ -104,7 +105,8 @@ private:
     QWidget* card(double padding, QWidget* content, QWidget* parent) const;
     QWidget* text(const QString& text, double size, bool wrap, const QColor& colour, QWidget* parent) const;
     QWidget* headerBar(bool showBack, QWidget* parent);
-    QWidget* backButton(QWidget* parent);
+    // The way back, "‹ Nokto › <page>"; where its least width exceeds `room` pixels, "‹ <page>".
+    QWidget* backButton(QWidget* parent, int room = std::numeric_limits<int>::max());
     QWidget* brandLockup(QWidget* parent);
     QWidget* modeToggle(QWidget* parent);
     QWidget* stubPage(Page page, QWidget* parent);
