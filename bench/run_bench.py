@@ -12,7 +12,7 @@ wake and black-out latency with the default wake effect; and, where Xorg's dummy
 screens of 1920x1080 side by side (Xvfb has one RandR output): the black still over both and the wake. The
 peer, xscreensaver in blank-only mode, runs at the same time on a desktop of its own with the same clients, and
 each figure of the program is also given as a ratio to the peer's. CPU comes from the scheduler's per-thread counters (/proc/PID/task/*/schedstat, nanoseconds), memory
-from /proc/PID/status. Every X server is started on a display number of a private range (5300 and up, checked
+from /proc/PID/status, the program's wake-ups a second from its threads' voluntary context switches there. Every X server is started on a display number of a private range (5300 and up, checked
 free, held by the server's own lock), never one the server picks itself, which could be one another desktop
 session on the machine is about to take.
 
@@ -74,6 +74,25 @@ def cpu_seconds(pid):
         except (OSError, ValueError, IndexError):
             pass
     return total / 1e9
+
+
+def voluntary_switches(pid):
+    """The times the threads of a process now running gave up the CPU to wait (0 for a process gone): each
+    such wait ends in a wake-up, whatever the load on the machine."""
+    total = 0
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return 0
+    for task in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        total += int(line.split()[1])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
 
 
 def process_parents():
@@ -392,9 +411,11 @@ def measure_phase(session, seconds, during=None, from_launch=False):
     helpers = session.helpers()
     groups = {"program": [session.app.pid], "helpers": sorted(helpers), "xserver": [session.xvfb.pid]}
     start = {pid: cpu_seconds(pid) for pids in groups.values() for pid in pids}
+    switches = voluntary_switches(session.app.pid)
     began = time.monotonic()
     if from_launch:
         start[session.app.pid] = 0.0
+        switches = 0
         began = session.launched
     stop = threading.Event()
     worker = threading.Thread(target=during, args=(stop,)) if during else None
@@ -411,6 +432,7 @@ def measure_phase(session, seconds, during=None, from_launch=False):
     result = {name: 100.0 * sum(max(0.0, cpu_seconds(pid) - start.get(pid, 0.0)) for pid in pids) / elapsed
               for name, pids in groups.items()}
     result["all"] = result["program"] + result["helpers"] + result["xserver"]
+    result["wakeups"] = (voluntary_switches(session.app.pid) - switches) / elapsed
     result["helper_count"] = len(groups["helpers"])
     return result
 
@@ -615,9 +637,13 @@ PHASES = [("first minute", "first_minute"), ("waiting", "waiting"), ("black stil
           ("black, a window made and destroyed 50 times a second", "black_churn"), ("black, pinned lit", "black_pinned"),
           ("settings window open", "settings_open")]
 
+def wakeups_row(name, phase):
+    return (f"Wake-ups a second {name}, program", lambda r: r["phases"].get(phase, {}).get("wakeups"), "/s")
+
+
 ROWS = [row for name, phase in PHASES for row in
         (phase_row(name, phase, "program"), phase_row(name, phase, "helpers"), phase_row(name, phase, "xserver"),
-         phase_row(name, phase, "all"))]
+         phase_row(name, phase, "all"), wakeups_row(name, phase))]
 ROWS += [
     ("RSS after start", lambda r: r["rss_start"]["program"], "MiB"),
     ("RSS after start, anonymous pages", lambda r: r["rss_start"]["program_anon"], "MiB"),
@@ -667,6 +693,10 @@ TWO_SCREEN_ROWS = [
 def formatted(value, unit):
     if value is None:
         return "n/a"
+    if isinstance(value, dict) and unit == "/s":  # wake-ups of a repeated phase
+        if len(value["runs"]) == 1:
+            return f"{value['median']:.1f} /s"
+        return f"{value['median']:.1f} /s ({value['low']:.1f}-{value['high']:.1f})"
     if isinstance(value, dict):  # a repeated phase: median (lowest to highest)
         if len(value["runs"]) == 1:
             return f"{value['median']:.3f} %"

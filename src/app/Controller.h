@@ -337,8 +337,18 @@ private:
     // The still black (ControllerStillBlack.cpp): a step where nothing can have changed since the last full
     // one returns at once.
     bool blackStillSinceLastPass(WallTime now, long tick);
+    bool nothingChangedSinceStillMark(WallTime now);
     bool blackCanRestStill(WallTime now);
     void markStillBlack(WallTime now, std::optional<std::uint64_t> changesBefore);
+    // The tick asleep over a still black (ControllerTickSleep.cpp): no step runs until one has work due or
+    // something the still steps watch for changes.
+    void observeWindowListForTheTick();
+    void sleepTickWhileStill();
+    bool tickMaySleep(WallTime now);
+    int stepsToNextDueStep(WallTime now) const;
+    void armSleepingTick(int steps);
+    void wakeSleepingTick();
+    void resumeTickFromSleep();
     void showCursorOffTheBlack(Point pointer);
     void runQuickSceneScans(long tick);
     void followScreenshotTool();

@@ -133,6 +133,7 @@ void Controller::applicationDidFinishLaunching() {
     reconcileKeyWatch();
     modes().installClickMonitor();
     activity().activateAudio();
+    observeWindowListForTheTick();
     scheduleTick(false);
 
     // 37: delayed start-up work and the hourly housekeeping.

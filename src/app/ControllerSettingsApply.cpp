@@ -40,6 +40,7 @@ void Controller::takeAppliedSettings() {
 void Controller::defaultsChanged() {
     // A changed setting is followed at the very next step.
     scene.stillMark.valid = false;
+    wakeSleepingTick();
     std::weak_ptr<bool> alive = lifetime();
     auto live = [&alive] {
         auto a = alive.lock();

@@ -33,6 +33,8 @@ std::string modeName(VelmMode mode) {
 
 void Controller::dismiss(const std::string& reason, SavedWorkFocus saved, WakeStyle style,
                          std::function<void()> completion) {
+    // The tick follows the black going at its next step.
+    wakeSleepingTick();
     if (blackout.tutorialDemoSession && *blackout.tutorialDemoSession == blackout.session) {
         blackout.tutorialDemoID.reset();
         blackout.tutorialDemoSession.reset();

@@ -38,6 +38,7 @@ void Controller::followWakeWatch() {
 }
 
 void Controller::queueWakeCheck() {
+    wakeSleepingTick();
     if (blackout.wakeCheckQueued)
         return;
     blackout.wakeCheckQueued = true;

@@ -23,8 +23,16 @@ constexpr double sameInputTolerance = 0.1;
 } // namespace
 
 bool Controller::blackStillSinceLastPass(WallTime now, long tick) {
+    if (tick % 5 == 0 || !nothingChangedSinceStillMark(now))
+        return false;
+    if (tick % 4 == 0)
+        blackout.mcSeen = 0;
+    return true;
+}
+
+bool Controller::nothingChangedSinceStillMark(WallTime now) {
     const StillBlackMark& mark = scene.stillMark;
-    if (!mark.valid || mark.session != blackout.session || tick % 5 == 0 || !blackSettled())
+    if (!mark.valid || mark.session != blackout.session || !blackSettled())
         return false;
     if (now >= mark.wallDeadline)
         return false;
@@ -32,11 +40,7 @@ bool Controller::blackStillSinceLastPass(WallTime now, long tick) {
     if (!changes || *changes != mark.windowChanges)
         return false;
     // Any input since (news included) ends the stillness.
-    if (std::fabs((now - secondsSinceInput()) - mark.lastInputAt) >= sameInputTolerance)
-        return false;
-    if (tick % 4 == 0)
-        blackout.mcSeen = 0;
-    return true;
+    return std::fabs((now - secondsSinceInput()) - mark.lastInputAt) < sameInputTolerance;
 }
 
 bool Controller::blackCanRestStill(WallTime now) {

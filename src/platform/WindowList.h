@@ -5,6 +5,7 @@
 #include "platform/Value.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -56,6 +57,10 @@ public:
     // mapped, moved, restacked or retitled, one of our own windows changed); none when the desktop cannot
     // tell, and each read must then be taken as new. Equal counts mean a read now gives the last read's list.
     virtual std::optional<std::uint64_t> changeCount() { return std::nullopt; }
+
+    // Called on the main thread each time the change count grows, also from inside a call into the list, so
+    // it should only note that a read is due. One observer: a later one takes the place of the earlier.
+    virtual void observeChanges(std::function<void()> observer) { (void)observer; }
 
     // The list restricted to one window: an empty array when the system knows no such window.
     virtual Value windowRecord(std::uint32_t windowNumber) = 0;

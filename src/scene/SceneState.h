@@ -89,6 +89,7 @@ struct SceneState {
     std::unique_ptr<Timer> timer;
     bool fastTick = true;
     long tick = 0;
+    TickSleep tickSleep;
 
     // Maintenance pass. The motion deadlines are uptime: they only ever look 0.2 s ahead, and a clock set
     // back must not keep the pulses running.

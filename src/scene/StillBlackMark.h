@@ -18,4 +18,13 @@ struct StillBlackMark {
     WallTime wallDeadline = -std::numeric_limits<double>::infinity();
 };
 
+// The main tick asleep over a still black: the step it last ran (its count and uptime), and the step after
+// it, counted from there, its timer is set for.
+struct TickSleep {
+    bool asleep = false;
+    long fromTick = 0;
+    Seconds fromUptime = 0;
+    int wakeStep = 0;
+};
+
 } // namespace nokto

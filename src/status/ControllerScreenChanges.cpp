@@ -18,6 +18,7 @@ namespace nokto {
 void Controller::screensChanged() {
     const Platform& p = m_platform;
     scene.stillMark.valid = false;
+    wakeSleepingTick();
     geometryMotion().stop();
     reconcileScreenChoices(p.defaults, p.screens.screens());
     gpuEffects().prewarmEffectSurfaces(uniqueEffectSizes(effectSurfaceSizes(p.screens.screens(), p.defaults)));

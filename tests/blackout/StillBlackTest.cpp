@@ -89,6 +89,39 @@ INSTANTIATE_TEST_SUITE_P(
                     [](StillBlackTest& t) { EXPECT_FALSE(t.c().isBlackShown()); }}),
     [](const ::testing::TestParamInfo<StillChange>& info) { return std::string(info.param.name); });
 
+// Asleep, the tick wakes the program only for the steps with work due: the quarter seconds and the step after
+// each whole second, five a second where it ran twenty; the steps slept through still count.
+TEST_F(StillBlackTest, AStillBlackSleepsBetweenTheStepsWithWorkDue) {
+    blackOutAndRest();
+    while (c().scene.tick % 20 != 0)
+        advance(0.05);
+    const long tick = c().scene.tick;
+    const std::uint64_t before = desk.runLoop().wakeUps();
+    advance(2.0);
+    EXPECT_LE(desk.runLoop().wakeUps() - before, 12u);
+    EXPECT_EQ(c().scene.tick, tick + 40) << "the step on the second ran, with every step slept through counted";
+    EXPECT_EQ(desk.colorAt({700, 200}), red);
+    EXPECT_TRUE(desk.isBlackAt({100, 550}));
+}
+
+// A change wakes it for the very next step, and once the black is still again it sleeps again.
+TEST_F(StillBlackTest, AChangeWakesTheTickForTheNextStepAndItSleepsAgain) {
+    blackOutAndRest();
+    while (c().scene.tick % 5 != 1)
+        advance(0.05);
+    ASSERT_TRUE(c().scene.tickSleep.asleep);
+    advance(0.02);
+    desk.windows().moveWindow(notes, toWindowServer({100, 100, 300, 300}, 800));
+    advance(0.03);
+    EXPECT_EQ(desk.colorAt({200, 200}), red) << "the window followed at the step after the move";
+    EXPECT_TRUE(desk.isBlackAt({850, 350}));
+    advance(1.0);
+    const std::uint64_t before = desk.runLoop().wakeUps();
+    advance(1.0);
+    EXPECT_LE(desk.runLoop().wakeUps() - before, 6u);
+    EXPECT_EQ(desk.colorAt({200, 200}), red);
+}
+
 TEST_F(StillBlackTest, TheLitWindowTimeLimitComesAtItsStep) {
     set("mediaAwakeMinutes", 1);
     c().performBlackOutNow();

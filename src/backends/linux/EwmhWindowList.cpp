@@ -366,6 +366,8 @@ std::optional<std::uint64_t> EwmhWindowList::changeCount() {
 void EwmhWindowList::ownWindowsChanged() {
     // Our panels are override-redirect windows; our other windows carry our pid.
     ++m_changes;
+    if (m_changesObserver)
+        m_changesObserver();
     m_structureStale = true;
     const std::int64_t self = getpid();
     for (const auto& [client, kept] : m_kept)
@@ -374,6 +376,13 @@ void EwmhWindowList::ownWindowsChanged() {
 }
 
 void EwmhWindowList::noteChange(const xcb_generic_event_t& event) {
+    const std::uint64_t before = m_changes;
+    noteListChange(event);
+    if (m_changes != before && m_changesObserver)
+        m_changesObserver();
+}
+
+void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
     // Every notify event below carries the window it is about in the same place as a configure notify.
     const auto about = [&] { return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window; };
     switch (event.response_type & 0x7F) {

@@ -46,6 +46,7 @@ public:
     Value windowRecord(std::uint32_t windowNumber) override;
     // Counts the changes the server's events told of; none while a part of the kept list awaits a new read.
     std::optional<std::uint64_t> changeCount() override;
+    void observeChanges(std::function<void()> observer) override { m_changesObserver = std::move(observer); }
     // The client window's own pixels, covered parts included, with or without a compositing manager
     // (`CompositeWindowCapture`). X11 has no capture permission and no HDR: always allowed, never HDR.
     std::optional<WindowImage> windowImage(std::uint32_t windowNumber, const WindowRect& area) override;
@@ -73,7 +74,9 @@ private:
         std::optional<Value> record;
     };
 
+    // Notes what an event changed in the list and tells the observer when it did.
     void noteChange(const xcb_generic_event_t& event);
+    void noteListChange(const xcb_generic_event_t& event);
     void markStale(xcb_window_t window);
     bool keepsItsPlace(const xcb_configure_notify_event_t& configure) const;
     bool readStructure();
@@ -110,6 +113,7 @@ private:
     };
     std::unordered_map<xcb_window_t, Ancestry> m_ancestry; // by client
     std::uint64_t m_changes = 0;                // raised with every change noted
+    std::function<void()> m_changesObserver;    // told each time m_changes grows
 };
 
 } // namespace nokto

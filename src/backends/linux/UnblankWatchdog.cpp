@@ -1,5 +1,6 @@
 #include "backends/linux/UnblankWatchdog.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 
 #include <xcb/xcb.h>
@@ -276,6 +277,14 @@ void UnblankWatchdog::attach(std::function<void()> onQuitRequested,
         if (m_heartbeat && !m_heartbeat->isActive())
             m_heartbeat->start();
     });
+    // Any turn of the event loop is a beat, and puts the timer's off again: while other work wakes the loop
+    // at least every half second (the main tick over a still black), the heartbeat costs no wake-up of its own.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, m_heartbeat, [this] {
+            beat();
+            if (m_heartbeat->isActive())
+                m_heartbeat->start();
+        });
     beat();
     if (!m_shown.empty())
         m_heartbeat->start();

@@ -152,6 +152,10 @@ bool SimRunLoop::runOneDue(Seconds limit) {
     m_dueBySequence.erase(it->first.sequence);
     if (it->first.due > m_uptime)
         m_uptime = it->first.due;
+    if (m_uptime != m_lastWakeUp) {
+        ++m_wakeUps;
+        m_lastWakeUp = m_uptime;
+    }
     m_items.erase(it);
     item();
     return true;

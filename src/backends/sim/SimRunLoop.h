@@ -48,6 +48,8 @@ public:
     bool runNext();
 
     std::size_t pendingCount() const { return m_items.size(); }
+    // The times the loop woke up to run something: the distinct instants at which items ran.
+    std::uint64_t wakeUps() const { return m_wakeUps; }
 
 private:
     struct Key {
@@ -69,6 +71,8 @@ private:
     std::uint64_t m_nextSequence = 1;
     std::map<Key, Item> m_items;
     std::map<std::uint64_t, Seconds> m_dueBySequence;
+    std::uint64_t m_wakeUps = 0;
+    Seconds m_lastWakeUp = -1;
     std::shared_ptr<bool> m_alive;
 };
 

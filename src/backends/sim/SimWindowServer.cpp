@@ -197,12 +197,12 @@ int SimWindowServer::levelOf(std::uint32_t number) const {
 }
 
 void SimWindowServer::unstack(std::uint32_t number) {
-    ++m_changes;
+    noteChanged();
     std::erase(m_stack, number);
 }
 
 void SimWindowServer::stackAt(std::size_t index, std::uint32_t number) {
-    ++m_changes;
+    noteChanged();
     m_stack.insert(m_stack.begin() + std::ptrdiff_t(std::min(index, m_stack.size())), number);
 }
 
@@ -278,6 +278,12 @@ Value SimWindowServer::onScreenWindows() {
         list.push_back(recordOf(*it));
     }
     return Value(std::move(list));
+}
+
+void SimWindowServer::noteChanged() {
+    ++m_changes;
+    if (m_changesObserver)
+        m_changesObserver();
 }
 
 std::optional<std::uint64_t> SimWindowServer::changeCount() {
@@ -373,7 +379,7 @@ const SimWindowSpec* SimWindowServer::window(std::uint32_t number) const {
 }
 
 void SimWindowServer::moveWindow(std::uint32_t number, const WindowRect& bounds) {
-    ++m_changes;
+    noteChanged();
     const auto it = m_windows.find(number);
     if (it == m_windows.end())
         return;
@@ -389,7 +395,7 @@ void SimWindowServer::moveWindow(std::uint32_t number, const WindowRect& bounds)
 }
 
 void SimWindowServer::setWindowAlpha(std::uint32_t number, double alpha) {
-    ++m_changes;
+    noteChanged();
     if (auto it = m_windows.find(number); it != m_windows.end())
         it->second.spec.alpha = alpha;
 }
@@ -400,19 +406,19 @@ void SimWindowServer::setWindowColor(std::uint32_t number, Color color) {
 }
 
 void SimWindowServer::setWindowTitle(std::uint32_t number, const std::string& title) {
-    ++m_changes;
+    noteChanged();
     if (auto it = m_windows.find(number); it != m_windows.end())
         it->second.spec.title = title;
 }
 
 void SimWindowServer::setWindowOnScreen(std::uint32_t number, bool onScreen) {
-    ++m_changes;
+    noteChanged();
     if (auto it = m_windows.find(number); it != m_windows.end())
         it->second.spec.onScreen = onScreen;
 }
 
 void SimWindowServer::setWindowPassesClicks(std::uint32_t number, bool passes) {
-    ++m_changes;
+    noteChanged();
     if (auto it = m_windows.find(number); it != m_windows.end())
         it->second.spec.passesClicks = passes;
 }
@@ -470,7 +476,7 @@ void SimWindowServer::closeWindowsOf(pid_t pid) {
 }
 
 void SimWindowServer::setWindowField(std::uint32_t number, const std::string& key, const Value& value) {
-    ++m_changes;
+    noteChanged();
     auto it = m_windows.find(number);
     if (it == m_windows.end())
         return;
@@ -479,7 +485,7 @@ void SimWindowServer::setWindowField(std::uint32_t number, const std::string& ke
 }
 
 void SimWindowServer::eraseWindowField(std::uint32_t number, const std::string& key) {
-    ++m_changes;
+    noteChanged();
     auto it = m_windows.find(number);
     if (it == m_windows.end())
         return;
@@ -509,7 +515,7 @@ const SimPanel* SimWindowServer::panel(PanelId id) const {
 SimPanel* SimWindowServer::counted(PanelId id) {
     SimPanel* panel = panelFor(id);
     if (panel) {
-        ++m_changes;
+        noteChanged();
         ++m_panelCalls;
         ++panel->calls;
     }
