@@ -5,6 +5,7 @@
 
 namespace nokto {
 namespace {
+namespace screen_edges_program_test {
 
 constexpr std::uint32_t black = packArgb(255, 0, 0, 0);
 
@@ -230,10 +231,12 @@ TEST_F(ScreenEdgesProgramTest, PrintKeepsAClickFromLiftingAnAwayBlack) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace screen_edges_program_test {
 
 TEST_F(ScreenEdgesProgramTest, AScreenshotPanelOpenedInAnAwayBlackShowsThrough) {
     c().performBlackOutNow();
@@ -256,10 +259,12 @@ TEST_F(ScreenEdgesProgramTest, AScreenshotPanelOpenedInAnAwayBlackShowsThrough) 
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace screen_edges_program_test {
 
 TEST_F(ScreenEdgesProgramTest, ScopedTypingCountsOnlyForAFrontWindowOnACoveredScreen) {
     state().scoped = true;
@@ -329,4 +334,5 @@ TEST_F(ScreenEdgesProgramTest, AWorkspaceSwitchMakesTheNextLookReadTheSystemWind
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -28,6 +28,7 @@
 
 namespace nokto {
 namespace {
+namespace pages_read_whole_test {
 
 using viewtest::CutFault;
 using viewtest::TreeLook;
@@ -496,4 +497,5 @@ TEST_F(PagesReadWholeTest, CustomPickerControls) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
