@@ -139,7 +139,9 @@ QWidget* effectsStrip(SettingsViewContext& context, const Metrics& m, SelectionM
     auto* label = home::text(home::tr("Going dark").toUpper(), 11, QFont::Medium, NightPalette::textTertiary(), header);
     label->setLetterSpacing(1);
     label->setHeading(true);
-    headerLayout->addWidget(label);
+    // In the narrowest window the caption takes a second line rather than push the buttons past the edge.
+    label->setFit(KitText::Fit::wrap);
+    headerLayout->addWidget(label, 0, Qt::AlignVCenter);
     headerLayout->addStretch(1);
     headerLayout->addSpacing(m.px(4));
     headerLayout->addWidget(new TryButton(model.plain, [&model] { model.actions().preview(); }, header));

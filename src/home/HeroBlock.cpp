@@ -3,6 +3,7 @@
 #include "common/CoveredScreens.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
+#include "home/TourSpot.h"
 #include "settings/GuidedTour.h"
 #include "settings/HeroActions.h"
 #include "settings/HeroTexts.h"
@@ -20,6 +21,8 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace nokto {
 
@@ -156,7 +159,12 @@ QWidget* fullHero(SettingsViewContext& context, const Metrics& m, double content
     auto* hero = new QWidget(parent);
     hero->setObjectName("hero.full");
     auto* layout = home::vstack(hero, m, 14);
-    layout->addWidget(orb(context, contentWidth < 520 ? 136 : 160, hero), 0, Qt::AlignHCenter);
+    // Inside the tour's spotlight at the narrowest widths the orb shrinks so its glow stays within the column.
+    const double spotInset =
+        tourStandsOn(model, GuidedTourStep::blackout) ? tourSpotInset(TourSpotStyle::wide, model.plain) : 0;
+    const double orbSize =
+        std::min(contentWidth < 520 ? 136.0 : 160.0, OrbButton::largestFitting(m.columnWidth - 2 * spotInset));
+    layout->addWidget(orb(context, orbSize, hero), 0, Qt::AlignHCenter);
     auto* texts = new QWidget(hero);
     auto* column = home::vstack(texts, m, 8);
     auto* row = new QWidget(texts);

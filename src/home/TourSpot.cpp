@@ -13,6 +13,9 @@ namespace nokto {
 
 namespace {
 
+// The glow's room outside the ring (none in the plain look, which has no glow).
+constexpr double glowRoom = 6;
+
 struct StyleShape {
     double padding;
     double radius;
@@ -43,7 +46,7 @@ QWidget* controlBlock(const home::Metrics& m, GuidedTourStep step, const StyleSh
         if (!plain) {
             look.glow = NightPalette::withOpacity(NightPalette::accent(), 0.42);
             look.glowRadius = 18;
-            look.outset = room = 6;
+            look.outset = room = glowRoom;
         }
     }
     auto* block = new home::FrameBox(look, m, parent);
@@ -57,6 +60,8 @@ QWidget* controlBlock(const home::Metrics& m, GuidedTourStep step, const StyleSh
 }
 
 } // namespace
+
+double tourSpotInset(TourSpotStyle style, bool plain) { return shapeOf(style).padding + (plain ? 0 : glowRoom); }
 
 QWidget* tourSpot(SettingsViewContext& context, const home::Metrics& m, GuidedTourStep step, TourSpotStyle style,
                   QWidget* control, QWidget* parent) {

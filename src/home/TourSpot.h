@@ -20,4 +20,8 @@ enum class TourSpotStyle { outline, card, snug, wide };
 QWidget* tourSpot(SettingsViewContext& context, const home::Metrics& m, GuidedTourStep step, TourSpotStyle style,
                   QWidget* control, QWidget* parent);
 
+// The room, in points on each side, that the spotlight of `style` takes around its control while its step is
+// current: the control narrows by twice this.
+double tourSpotInset(TourSpotStyle style, bool plain);
+
 } // namespace nokto

@@ -49,12 +49,6 @@ bool holdsExactly(const std::set<std::uint32_t>& ids, const std::vector<WindowIn
     return std::equal(numbers.begin(), numbers.end(), ids.begin(), ids.end());
 }
 
-bool sameWindows(const std::vector<std::pair<std::uint32_t, std::int32_t>>& remembered,
-                 const std::vector<WindowInfo>& windows) {
-    return std::equal(remembered.begin(), remembered.end(), windows.begin(), windows.end(),
-                      [](const auto& r, const WindowInfo& w) { return r.first == w.id && r.second == w.pid; });
-}
-
 std::set<std::int32_t> pidsOf(const std::vector<WindowInfo>& windows) {
     std::set<std::int32_t> pids;
     for (const WindowInfo& w : windows)
@@ -97,7 +91,6 @@ void Controller::resetSceneState() {
     L.seenSceneSession = -1;
     L.seenSceneWindowIDs.clear();
     L.seenSceneWindowPIDs.clear();
-    L.rememberedSceneWindows.reset();
     L.spotGraceUntil.clear();
     L.utilityGraceGranted.clear();
     L.darkMediaWindows.clear();
@@ -182,7 +175,6 @@ void Controller::startSeenWindows(const std::vector<WindowInfo>& selectable, con
     L.seenSceneWindowIDs = idsOf(selectable);
     L.seenSceneWindowIDs.insert(sent.begin(), sent.end());
     L.seenSceneWindowPIDs = pidsOf(selectable);
-    L.rememberedSceneWindows.reset();
     L.spotGraceUntil.clear();
     L.utilityGraceGranted.clear();
     L.browserNavTitles.clear();
@@ -195,20 +187,11 @@ void Controller::startSeenWindows(const std::vector<WindowInfo>& selectable, con
 }
 
 void Controller::rememberSceneWindows(const std::vector<WindowInfo>& selectable) {
-    // The windows seldom change between steps: a step over the same windows as the last leaves both sets as
-    // they are, and the set of numbers is built again only when the numbers changed.
-    LightingState& L = lighting;
-    if (L.rememberedSceneWindows && sameWindows(*L.rememberedSceneWindows, selectable))
-        return;
-    if (!holdsExactly(L.seenSceneWindowIDs, selectable))
-        L.seenSceneWindowIDs = idsOf(selectable);
-    std::vector<std::pair<std::uint32_t, std::int32_t>> remembered;
-    remembered.reserve(selectable.size());
-    for (const WindowInfo& w : selectable) {
-        L.seenSceneWindowPIDs.insert(w.pid);
-        remembered.emplace_back(w.id, w.pid);
-    }
-    L.rememberedSceneWindows = std::move(remembered);
+    // The windows seldom change between steps: the set is built again only when they did.
+    if (!holdsExactly(lighting.seenSceneWindowIDs, selectable))
+        lighting.seenSceneWindowIDs = idsOf(selectable);
+    for (const WindowInfo& w : selectable)
+        lighting.seenSceneWindowPIDs.insert(w.pid);
 }
 
 void Controller::lightNewWindows(WallTime now, const std::vector<WindowInfo>& selectable,

@@ -90,9 +90,6 @@ struct LightingState {
     int seenSceneSession = -1;
     std::set<std::uint32_t> seenSceneWindowIDs;
     std::set<std::int32_t> seenSceneWindowPIDs;
-    // The windows (number, process) both sets were last brought up to date with, in the scene's order; none
-    // once either set was changed otherwise.
-    std::optional<std::vector<std::pair<std::uint32_t, std::int32_t>>> rememberedSceneWindows;
     std::set<std::uint32_t> utilityGraceGranted;
     std::set<std::uint32_t> suppressedWindowIDs;
     std::set<std::int32_t> suppressedMediaPIDs;

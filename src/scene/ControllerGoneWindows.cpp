@@ -63,8 +63,7 @@ void Controller::forgetWindow(std::uint32_t id) {
     forget(L.checkedHUDWindowIDs, id);
     forget(L.lastSpotRaiseAt, id);
     forget(L.spotGraceUntil, id);
-    if (L.seenSceneWindowIDs.erase(id))
-        L.rememberedSceneWindows.reset();
+    forget(L.seenSceneWindowIDs, id);
     forget(L.utilityGraceGranted, id);
     forget(L.suppressedWindowIDs, id);
     forget(L.dismissedPillWindowIDs, id);
@@ -97,8 +96,7 @@ void Controller::forgetProcess(std::int32_t pid) {
     LightingState& L = lighting;
     L.newsActivatingPIDs.erase(pid);
     L.preferredMediaWindowByPID.erase(pid);
-    if (L.seenSceneWindowPIDs.erase(pid))
-        L.rememberedSceneWindows.reset();
+    L.seenSceneWindowPIDs.erase(pid);
     L.suppressedMediaPIDs.erase(pid);
     L.pillCursorLeavePIDs.erase(pid);
     keep.prepared.erase(pid);

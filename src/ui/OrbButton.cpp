@@ -75,6 +75,8 @@ QSizeF OrbButton::idealSize() const {
     return {side, side};
 }
 
+double OrbButton::largestFitting(double width) { return width / (orbMetrics(1, false).side + 2 * bleed); }
+
 QRectF OrbButton::buttonRect() const {
     const QSizeF s = logicalSize();
     const double side = orbMetrics(m_size, false).side;

@@ -36,6 +36,8 @@ public:
     // The button's own square (1.32 × size) inside the view, in logical points: the view reaches a quarter
     // of the size beyond it on every side so the orb's glow and halo are not cut off.
     QRectF buttonRect() const;
+    // The largest orb size whose view, glow room included, fits `width` points across.
+    static double largestFitting(double width);
 
     AccessibleKind accessibleKind() const override { return AccessibleKind::button; }
 

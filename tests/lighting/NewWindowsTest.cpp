@@ -60,36 +60,6 @@ TEST_F(NewWindowsTest, WindowsTheUserOpensAreLit) {
     }
 }
 
-TEST_F(NewWindowsTest, TheWindowsSeenFollowOpeningClosingAndForgetting) {
-    typed = false; // nothing opens lit: only what the passes remember is looked at
-    const auto seenIDs = [&] { return L().seenSceneWindowIDs; };
-    const auto seenPID = [&](std::int32_t pid) { return L().seenSceneWindowPIDs.count(pid) > 0; };
-    const WindowInfo mail = addWindow(30, "Mail", {1000, 100, 300, 200});
-    pass();
-    pass(); // the same windows again
-    EXPECT_EQ(seenIDs().size(), 2u);
-    EXPECT_TRUE(seenIDs().count(mail.id));
-    EXPECT_TRUE(seenPID(30));
-
-    desk.windows().closeWindow(mail.id);
-    pass();
-    EXPECT_FALSE(seenIDs().count(mail.id));
-    EXPECT_TRUE(seenPID(30)) << "a process once seen stays seen for the black-out";
-
-    const WindowInfo notes = addWindow(31, "Notes", {1000, 400, 300, 200});
-    pass();
-    EXPECT_TRUE(seenIDs().count(notes.id));
-    // Forgotten while its window is still there, a window or process is seen again at the next pass over
-    // the very same windows.
-    c().forgetWindow(notes.id);
-    c().forgetProcess(31);
-    EXPECT_FALSE(seenPID(31));
-    pass();
-    EXPECT_TRUE(seenIDs().count(notes.id));
-    EXPECT_TRUE(seenPID(31));
-    EXPECT_EQ(seenIDs().size(), 2u);
-}
-
 TEST_F(NewWindowsTest, AgentModeLeavesAgentWindowsDark) {
     desk.defaults().set("agentMode", Value(true));
     activity.agents = {40};

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -247,6 +248,37 @@ TEST_F(PagesReadWholeTest, HomeOnEveryTourStep) {
             keep(name);
         }
         skipTour(model(), desk.defaults());
+    }
+}
+
+// The zoom's badge, shown a moment after a zoom step, covers none of the window's controls (the Essentials /
+// Advanced switch among them) in either language, in the narrowest and the default layouts.
+TEST_F(PagesReadWholeTest, TheZoomBadgeCoversNoControl) {
+    desk.appearance().setFlags({.reduceMotion = true});
+    for (const Form& form : {forms[0], forms[4], forms[5]}) {
+        for (const double zoom : {0.85, 1.5}) {
+            const QString name = QStringLiteral("%1-zoom-badge-%2").arg(form.name).arg(int(zoom * 100));
+            SCOPED_TRACE(name.toStdString());
+            lookAt(form, Page::home, name, std::nullopt, windowHeight(form));
+            root->setLayoutFor(form.width, zoom);
+            root->resize(int(std::lround(form.width * zoom)), int(std::lround(windowHeight(form) * zoom)));
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(root->zoomBadge() && root->zoomBadge()->isVisible());
+            const QRect badge = placeIn(*root->zoomBadge(), *root);
+            EXPECT_TRUE(root->rect().contains(badge)) << "the badge leaves the window";
+            for (const QWidget* widget : root->findChildren<QWidget*>()) {
+                // The page's scroll area takes focus for its keys; it holds the controls, it is none itself.
+                const bool control = !qobject_cast<const QAbstractScrollArea*>(widget) &&
+                                     (widget->cursor().shape() == Qt::PointingHandCursor ||
+                                      (widget->focusPolicy() & Qt::TabFocus));
+                if (control && widget->isVisibleTo(root.get()) && placeIn(*widget, *root).intersects(badge))
+                    ADD_FAILURE() << name.toStdString() << ": the badge covers "
+                                  << (widget->accessibleName().isEmpty() ? widget->objectName()
+                                                                          : widget->accessibleName()).toStdString()
+                                  << " (" << typeid(*widget).name() << ")";
+            }
+            keep(name);
+        }
     }
 }
 

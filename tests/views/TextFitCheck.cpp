@@ -199,6 +199,23 @@ void lookAtText(const QWidget& widget, const QWidget& root, const std::vector<No
     }
 }
 
+// A view reaching past the window's sides, or past the sides of a view that holds it, shows cut at its edge;
+// the text check alone misses a row of controls pushed out by a few pixels.
+void lookAtWidth(const QWidget& widget, const QWidget& root, std::vector<CutFault>& faults) {
+    const QRectF own(QPointF(0, 0), QSizeF(widget.size()));
+    const QRectF shown = shownPart(widget, root);
+    // Wholly outside, it is not seen at all: a carousel's cards beside the one in front.
+    if ((own.left() >= shown.left() - slack && own.right() <= shown.right() + slack) || shown.width() <= 0)
+        return;
+    QStringList cut;
+    if (own.left() < shown.left() - slack)
+        cut << QStringLiteral("left by %1 px").arg(shown.left() - own.left(), 0, 'f', 1);
+    if (own.right() > shown.right() + slack)
+        cut << QStringLiteral("right by %1 px").arg(own.right() - shown.right(), 0, 'f', 1);
+    faults.push_back({chainOf(widget, root), QStringLiteral("view %1 px wide").arg(widget.width()),
+                      QStringLiteral("past the window at the ") + cut.join(", ")});
+}
+
 } // namespace
 
 TreeLook lookOver(QWidget& root, const std::function<bool(const QWidget&)>& isFilm) {
@@ -210,6 +227,8 @@ TreeLook lookOver(QWidget& root, const std::function<bool(const QWidget&)>& isFi
             continue;
         if (widget->width() <= 0 || widget->height() <= 0 || underFilm(*widget, root, isFilm))
             continue;
+        if (widget != &root)
+            lookAtWidth(*widget, root, look.faults);
         NotingDevice device(widget->size());
         widget->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
         const NotingEngine& engine = device.engine();

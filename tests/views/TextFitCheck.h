@@ -35,7 +35,9 @@ struct TreeLook {
 // drawn instead of drawing it, and measures every text line with its font's metrics against the box it was
 // drawn in (the painter's clip, as a wrapping or aligned text sets it), the widget's own rectangle and, across,
 // each ancestor's rectangle up to the root; vertically the ancestors count up to the first scrolling viewport,
-// which may hide what lies below its fold. A widget `isFilm` names is measured by everything it draws instead:
+// which may hide what lies below its fold. Every widget shown (in part) must lie across within the window and
+// each view that holds it: a row pushed a few pixels past the edge is a fault even with all its texts whole.
+// A widget `isFilm` names is measured by everything it draws instead:
 // its picture must lie within what is shown of it. The films' own inner texts are theirs to crop.
 TreeLook lookOver(QWidget& root, const std::function<bool(const QWidget&)>& isFilm);
 

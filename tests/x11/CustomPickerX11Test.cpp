@@ -1,5 +1,6 @@
 #include "app/Controller.h"
 #include "backends/linux/LinuxDesktop.h"
+#include "common/Localization.h"
 #include "settings/ProgramAppWindows.h"
 #include "support/x11/X11DesktopFixture.h"
 #include "support/x11/X11Session.h"
@@ -77,8 +78,18 @@ protected:
         return false;
     }
 
+    void chooseFromTheTrayMenuThenBlackOut(const std::string& language);
+
     CustomPickerWindow* picker = nullptr;
     pid_t compositor = -1;
+};
+
+// The program's language is read from the environment as each text is shown: Spanish while this lives.
+struct SpanishSession {
+    SpanishSession() { setenv("LANGUAGE", "es", 1); }
+    ~SpanishSession() { unsetenv("LANGUAGE"); }
+    SpanishSession(const SpanishSession&) = delete;
+    SpanishSession& operator=(const SpanishSession&) = delete;
 };
 
 TEST_P(CustomPickerX11Test, ThePickerOutlinesBothClientsAndAVanishedOneGoesBlackAfterDone) {
@@ -119,17 +130,19 @@ TEST_P(CustomPickerX11Test, ThePickerOutlinesBothClientsAndAVanishedOneGoesBlack
     shot("custom-after-done");
 }
 
-// The tray menu's "Choose what vanishes…" from Away: Custom is chosen and the picker opens; the client marked
-// Vanish there is black at once, and again when the menu's "Black out now" blacks out after a wake.
-TEST_P(CustomPickerX11Test, ChoosingFromTheTrayMenuMarksAClientThatTheBlackOutThenVanishes) {
+// The tray menu's "Choose what vanishes…" from Away, in the menu's language: Custom is chosen and the picker
+// opens; the client marked Vanish there is black at once, and again when the menu's "Black out now" blacks out
+// after a wake. The screenshots are named after the language.
+void CustomPickerX11Test::chooseFromTheTrayMenuThenBlackOut(const std::string& language) {
     TestClient left(red, {100, 150, 400, 300}, "left");
     TestClient right(green, {600, 150, 400, 300}, "right");
     ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 330) == red && pixel(800, 330) == green; }));
     ASSERT_NE(desktop->platform().defaults.value("focusMode"), Value(true)) << "Away, the first mode";
 
-    ASSERT_TRUE(chooseFromMenu("Choose what vanishes…"));
+    ASSERT_TRUE(chooseFromMenu(localized("Choose what vanishes…", language)));
     ASSERT_TRUE(test::waitUntil([&] { return picker->isShown() && picker->items().size() == 2; }));
     EXPECT_EQ(desktop->platform().defaults.value("focusMode"), Value(true));
+    shot("custom-from-tray-menu-picker-" + language);
     while (picker->selectedID() != left.window())
         ASSERT_TRUE(picker->handleKey(KeyCode::tab, 0));
     ASSERT_TRUE(picker->handleKey(1, 0)); // S: this window only
@@ -137,15 +150,27 @@ TEST_P(CustomPickerX11Test, ChoosingFromTheTrayMenuMarksAClientThatTheBlackOutTh
     ASSERT_TRUE(picker->handleKey(KeyCode::returnKey, 0));
     EXPECT_TRUE(test::waitUntil([&] { return pixel(300, 330) == black && pixel(800, 330) == green; }))
         << "the marked client vanishes at once";
-    shot("custom-from-tray-menu");
+    shot("custom-from-tray-menu-" + language);
 
     controller->dismiss("test");
     ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 330) == red; }));
     test::waitUntil([] { return false; }, 1.1); // "Black out now" waits a second after a wake
-    ASSERT_TRUE(chooseFromMenu("Black out now"));
+    ASSERT_TRUE(chooseFromMenu(localized("Black out now", language)));
     EXPECT_TRUE(test::waitUntil([&] { return pixel(300, 330) == black && pixel(800, 330) == green; }))
         << "the black-out vanishes the marked client and keeps the other lit";
-    shot("custom-from-tray-menu-black-out");
+    shot("custom-from-tray-menu-black-out-" + language);
+}
+
+TEST_P(CustomPickerX11Test, ChoosingFromTheTrayMenuMarksAClientThatTheBlackOutThenVanishes) {
+    chooseFromTheTrayMenuThenBlackOut("en");
+}
+
+// The same in a Spanish session: the menu's items and the picker's texts come from the Spanish table.
+TEST_P(CustomPickerX11Test, ChoosingFromTheSpanishTrayMenuMarksAClientThatTheBlackOutThenVanishes) {
+    const SpanishSession spanish;
+    ASSERT_EQ(uiLanguageCode(), "es");
+    ASSERT_NE(localized("Choose what vanishes…", "es"), "Choose what vanishes…") << "the table has the item";
+    chooseFromTheTrayMenuThenBlackOut("es");
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, CustomPickerX11Test, ::testing::Values(false, true),

@@ -258,6 +258,48 @@ TEST_F(EwmhWindowListTest, AWindowIsItsClientWithTheFrameAndWithoutAClientDrawnS
     EXPECT_EQ(list->windowNumberAt({230, 300}, 0), client.window());
 }
 
+TEST_F(EwmhWindowListTest, ANewWindowIsReadWithoutAskingAgainAboutTheOthersWhoseMappingIsFollowed) {
+    // Another program's windows outside the window manager, made on a connection of its own.
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    const auto make = [&](int i) {
+        const xcb_window_t window = xcb_generate_id(other);
+        const std::uint32_t overrideRedirect = 1;
+        xcb_create_window(other, XCB_COPY_FROM_PARENT, window, root, std::int16_t(10 + i * 3), 10, 50, 40, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                          &overrideRedirect);
+        xcb_map_window(other, window);
+        xcb_flush(other);
+        return std::uint32_t(window);
+    };
+    std::vector<std::uint32_t> made;
+    for (int i = 0; i < 80; ++i)
+        made.push_back(make(i));
+    ASSERT_TRUE(test::waitUntil([&] { return recordsOf(made).size() == made.size(); }));
+
+    // The notices of their making, all come by now, are handed out first.
+    x->dispatchPending();
+    list->onScreenWindows();
+
+    // One more window: the list is read again asking the server about it, not about every window again.
+    const unsigned before = xcb_no_operation(x->raw()).sequence;
+    made.push_back(make(80));
+    ASSERT_TRUE(test::waitUntil([&] { return recordsOf({made.back()}).size() == 1; }));
+    const unsigned requests = xcb_no_operation(x->raw()).sequence - before - 1;
+    EXPECT_LT(requests, 40u);
+
+    // The others' mapping, kept from then on, follows the server's notices.
+    xcb_unmap_window(other, made.front());
+    xcb_flush(other);
+    EXPECT_TRUE(test::waitUntil([&] { return recordsOf({made.front()}).empty(); }));
+    xcb_map_window(other, made.front());
+    xcb_flush(other);
+    EXPECT_TRUE(test::waitUntil([&] { return recordsOf({made.front()}).size() == 1; }));
+    EXPECT_EQ(recordsOf(made).size(), made.size());
+    xcb_disconnect(other);
+}
+
 TEST_F(EwmhWindowListTest, VanishedWindowsReadAsAbsent) {
     auto client = std::make_unique<TestClient>(0x00FF00, RootRect{50, 50, 120, 90}, "green");
     const std::uint32_t window = client->window();

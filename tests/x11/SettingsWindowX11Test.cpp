@@ -180,6 +180,40 @@ TEST_F(SettingsWindowX11Test, SettingsOpenedWhileBlackInAwayShowDrawnAboveTheBla
     test::run({"import", "-window", "root", shots + "/settings-opened-while-black.png"});
 }
 
+// Asked by the window manager to make the settings window smaller than its layout (as a drag on its edge does),
+// the window stays at least as wide as its layout and as tall as the shortest window the program makes: the
+// window tells the window manager its smallest size in its size hints.
+TEST_F(SettingsWindowX11Test, TheWindowManagerCannotMakeTheWindowSmallerThanItsLayout) {
+    pid = test::ProgramRun::spawn({});
+    ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+    ASSERT_EQ(open("nokto://settings"), 0);
+    std::optional<std::pair<std::string, Geometry>> window;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = settingsWindow()).has_value(); }, 5));
+    const std::string id = window->first;
+    const Geometry before = window->second;
+    ASSERT_EQ(before.width, 570) << "the Essentials layout on a 1280 x 800 screen";
+    const std::string hints = output("xprop -id " + id + " WM_NORMAL_HINTS");
+    EXPECT_NE(hints.find("minimum size: 570 by 420"), std::string::npos) << hints;
+
+    ASSERT_EQ(test::run({"xdotool", "windowsize", id, "200", "150"}), 0);
+    const auto smallerThanTheLayout = [&] {
+        window = settingsWindow();
+        return !window || window->second.width < 570 || window->second.height < 420;
+    };
+    EXPECT_FALSE(test::waitUntil(smallerThanTheLayout, 1.5))
+        << "the window at " << (window ? window->second.width : 0) << " x " << (window ? window->second.height : 0);
+    // Asked for a size between the two, it takes the smallest it allows.
+    ASSERT_EQ(test::run({"xdotool", "windowsize", id, "570", "300"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] {
+        window = settingsWindow();
+        return window && window->second.width == 570 && window->second.height == 420;
+    }, 3)) << "the window at " << (window ? window->second.width : 0) << " x " << (window ? window->second.height : 0);
+    ASSERT_TRUE(window.has_value());
+    const Geometry g = window->second;
+    EXPECT_TRUE(test::waitUntil([&] { return drawnPixelsInside(test::screenshot(*connection), g) > 200; }, 3));
+    test::run({"import", "-window", "root", shots + "/settings-at-its-smallest-after-a-resize.png"});
+}
+
 TEST_F(SettingsWindowX11Test, CtrlPlusGrowsTheWindowOneStepAndCtrlWClosesIt) {
     pid = test::ProgramRun::spawn({});
     ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));

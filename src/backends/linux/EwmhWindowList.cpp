@@ -70,15 +70,25 @@ std::optional<std::string> text(const xcb_get_property_reply_t* reply) {
                        std::size_t(xcb_get_property_value_length(reply)));
 }
 
+std::optional<std::vector<std::uint32_t>> windows(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_WINDOW)
+        return std::nullopt;
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(reply) / 4);
+}
+
 bool contains(const std::vector<xcb_atom_t>& list, xcb_atom_t atom) {
     return atom != XCB_ATOM_NONE && std::find(list.begin(), list.end(), atom) != list.end();
 }
 
 // Each client's top-level window (its window manager frame, or itself) mapped to the client; and, where asked,
 // the windows a frame holds its client in (a window manager may nest it more than one deep).
+// A parent among `rootChildren` (the root's children as just read) is taken for a top-level window without
+// asking for its own parent.
 std::unordered_map<xcb_window_t, xcb_window_t> clientsByTopLevel(
     XConnection& connection, const std::optional<std::vector<std::uint32_t>>& clients,
-    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>>* between = nullptr) {
+    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>>* between = nullptr,
+    const std::unordered_set<xcb_window_t>* rootChildren = nullptr) {
     std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel;
     if (!clients)
         return clientOfTopLevel;
@@ -102,6 +112,10 @@ std::unordered_map<xcb_window_t, xcb_window_t> clientsByTopLevel(
             }
             if (between && walking[i].second != walking[i].first)
                 (*between)[walking[i].first].push_back(walking[i].second);
+            if (rootChildren && rootChildren->count(reply->parent)) {
+                clientOfTopLevel[reply->parent] = walking[i].first;
+                continue;
+            }
             next.emplace_back(walking[i].first, reply->parent);
         }
         walking = std::move(next);
@@ -373,9 +387,23 @@ void EwmhWindowList::ownWindowsChanged() {
             m_staleRecords.insert(client);
 }
 
+void EwmhWindowList::ownWindowsRestacked() {
+    ++m_changes;
+    m_structureStale = true;
+}
+
+std::optional<std::uint32_t> EwmhWindowList::listedTopLevelOf(std::uint32_t client) const {
+    const auto it = std::find_if(m_structure.begin(), m_structure.end(),
+                                 [&](const ListedWindow& listed) { return listed.client == client; });
+    if (it == m_structure.end())
+        return std::nullopt;
+    return it->frame;
+}
+
 void EwmhWindowList::noteChange(const xcb_generic_event_t& event) {
     // Every notify event below carries the window it is about in the same place as a configure notify.
     const auto about = [&] { return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window; };
+    followRootChild(event);
     switch (event.response_type & 0x7F) {
     case XCB_CREATE_NOTIFY:
         ++m_changes;
@@ -383,6 +411,9 @@ void EwmhWindowList::noteChange(const xcb_generic_event_t& event) {
         markStale(reinterpret_cast<const xcb_create_notify_event_t&>(event).window);
         break;
     case XCB_DESTROY_NOTIFY:
+        if (about() == m_checkWindow)
+            m_windowManagerRuns.reset();
+        [[fallthrough]];
     case XCB_REPARENT_NOTIFY:
         forgetAncestry(about());
         [[fallthrough]];
@@ -409,6 +440,8 @@ void EwmhWindowList::noteChange(const xcb_generic_event_t& event) {
         const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         if (!m_readProperties.count(property.atom))
             break;
+        if (property.atom == m_connection.atom("_NET_SUPPORTING_WM_CHECK"))
+            m_windowManagerRuns.reset();
         if (property.window == m_connection.root()) {
             ++m_changes;
             m_structureStale = true;
@@ -419,6 +452,65 @@ void EwmhWindowList::noteChange(const xcb_generic_event_t& event) {
     default:
         break;
     }
+}
+
+void EwmhWindowList::followRootChild(const xcb_generic_event_t& event) {
+    // A window comes to the root unmapped when made; one reparented there is asked for its state.
+    const xcb_window_t root = m_connection.root();
+    switch (event.response_type & 0x7F) {
+    case XCB_CREATE_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event); e.parent == root)
+            m_rootChildState.erase(e.window);
+        break;
+    case XCB_MAP_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event); e.event == root)
+            if (auto it = m_rootChildState.find(e.window); it != m_rootChildState.end()) {
+                it->second.mapped = true;
+                it->second.overrideRedirect = e.override_redirect;
+            }
+        break;
+    case XCB_UNMAP_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event); e.event == root)
+            if (auto it = m_rootChildState.find(e.window); it != m_rootChildState.end())
+                it->second.mapped = false;
+        break;
+    case XCB_CONFIGURE_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event); e.event == root)
+            if (auto it = m_rootChildState.find(e.window); it != m_rootChildState.end())
+                it->second.overrideRedirect = e.override_redirect;
+        break;
+    case XCB_DESTROY_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event); e.event == root)
+            m_rootChildState.erase(e.window);
+        break;
+    case XCB_REPARENT_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event); e.event == root)
+            m_rootChildState.erase(e.window);
+        break;
+    default:
+        break;
+    }
+}
+
+bool EwmhWindowList::windowManagerRunning() {
+    // A window manager runs when the root names its check window and that window exists and names itself. One
+    // that died leaves the root's property naming a window that is gone, and its client list goes stale.
+    if (m_windowManagerRuns)
+        return *m_windowManagerRuns;
+    xcb_connection_t* c = m_connection.raw();
+    const xcb_atom_t check = m_connection.atom("_NET_SUPPORTING_WM_CHECK");
+    const auto named = m_connection.cardinals(m_connection.root(), check, XCB_ATOM_WINDOW);
+    m_checkWindow = named && !named->empty() ? named->front() : xcb_window_t(XCB_WINDOW_NONE);
+    m_windowManagerRuns = false;
+    if (m_checkWindow == XCB_WINDOW_NONE)
+        return false;
+    // Its destruction, or its naming another window, is told from now on; a window already gone answers
+    // with an error that is not waited for.
+    const std::uint32_t mask = watchedEvents;
+    xcb_discard_reply(c, xcb_change_window_attributes_checked(c, m_checkWindow, XCB_CW_EVENT_MASK, &mask).sequence);
+    const auto namesItself = m_connection.cardinals(m_checkWindow, check, XCB_ATOM_WINDOW);
+    m_windowManagerRuns = namesItself && !namesItself->empty() && namesItself->front() == m_checkWindow;
+    return *m_windowManagerRuns;
 }
 
 bool EwmhWindowList::keepsItsPlace(const xcb_configure_notify_event_t& configure) const {
@@ -448,24 +540,44 @@ void EwmhWindowList::watch(xcb_window_t window, std::uint32_t currentMask) {
 bool EwmhWindowList::readStructure() {
     xcb_connection_t* c = m_connection.raw();
     const xcb_window_t root = m_connection.root();
-    auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    // The tree and the clients bottom to top as the running window manager stacks them go out together; no
+    // clients without a window manager, when the root's children are the windows.
+    const bool managed = windowManagerRunning();
+    const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(c, root);
+    xcb_get_property_cookie_t clientsCookie{};
+    if (managed)
+        clientsCookie = m_connection.requestProperty(root, m_connection.atom("_NET_CLIENT_LIST_STACKING"),
+                                                     XCB_ATOM_WINDOW);
+    auto tree = own(xcb_query_tree_reply(c, treeCookie, nullptr));
+    const std::optional<std::vector<std::uint32_t>> clients =
+        managed ? windows(propertyReply(c, clientsCookie).get()) : std::nullopt;
     if (!tree)
         return false;
     m_structureStale = false;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int childCount = xcb_query_tree_children_length(tree.get());
     m_rootChildren.assign(children, children + childCount);
+    const std::unordered_set<xcb_window_t> rootChildren(children, children + childCount);
+    std::erase_if(m_rootChildState, [&](const auto& entry) { return !rootChildren.count(entry.first); });
 
-    const std::optional<std::vector<std::uint32_t>> clients = managedClients(m_connection);
+    // Only children new to us are asked what they are. The walk up from new clients goes out behind these.
+    std::vector<std::pair<xcb_window_t, xcb_get_window_attributes_cookie_t>> asked;
+    for (int i = 0; i < childCount; ++i)
+        if (!m_rootChildState.count(children[i]))
+            asked.emplace_back(children[i], xcb_get_window_attributes(c, children[i]));
 
     // Each client's top-level window: its frame under a window manager, itself otherwise.
     std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> holders;
-    const std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel = topLevelsOf(clients, holders);
+    const std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel = topLevelsOf(clients, holders, rootChildren);
 
-    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
-    attributeCookies.reserve(std::size_t(childCount));
-    for (int i = 0; i < childCount; ++i)
-        attributeCookies.push_back(xcb_get_window_attributes(c, children[i]));
+    for (const auto& [child, cookie] : asked) {
+        auto attributes = own(xcb_get_window_attributes_reply(c, cookie, nullptr));
+        if (!attributes) // gone meanwhile
+            continue;
+        m_rootChildState[child] =
+            RootChild{attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT, bool(attributes->override_redirect),
+                      attributes->map_state == XCB_MAP_STATE_VIEWABLE, attributes->your_event_mask};
+    }
 
     m_structure.clear();
     m_clientOf.clear();
@@ -474,21 +586,20 @@ bool EwmhWindowList::readStructure() {
         watch(window, currentMask);
     };
     for (int i = childCount - 1; i >= 0; --i) { // top of the stack first
-        auto attributes = own(xcb_get_window_attributes_reply(c, attributeCookies[std::size_t(i)], nullptr));
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
-            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+        const auto state = m_rootChildState.find(children[i]);
+        if (state == m_rootChildState.end() || !state->second.mapped || !state->second.inputOutput)
             continue;
         ListedWindow listed;
         listed.frame = children[i];
-        listed.overrideRedirect = attributes->override_redirect;
+        listed.overrideRedirect = state->second.overrideRedirect;
         if (auto it = clientOfTopLevel.find(children[i]); it != clientOfTopLevel.end())
             listed.client = it->second;
-        else if (!clients || attributes->override_redirect)
+        else if (!clients || listed.overrideRedirect)
             listed.client = children[i];
         else
             continue; // a window manager's own window: frames of withdrawn clients, its menus' holders
         // Changes are watched before the reads go out, so none made after them goes unnoticed.
-        note(listed.frame, listed.client, attributes->your_event_mask);
+        note(listed.frame, listed.client, state->second.ourEventMask);
         if (listed.client != listed.frame) {
             note(listed.client, listed.client, 0);
             // A window between the two that moves moves the client on the screen too.
@@ -505,14 +616,14 @@ bool EwmhWindowList::readStructure() {
 
 std::unordered_map<xcb_window_t, xcb_window_t> EwmhWindowList::topLevelsOf(
     const std::optional<std::vector<std::uint32_t>>& clients,
-    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>>& holders) {
+    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>>& holders,
+    const std::unordered_set<xcb_window_t>& rootChildren) {
     std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel;
     if (!clients)
         return clientOfTopLevel;
     // A client keeps its place in the tree until it or a window holding it is reparented or destroyed, which
     // the server tells of; only clients new to the list, or whose top-level is no longer the root's, are
     // walked up again.
-    const std::unordered_set<xcb_window_t> rootChildren(m_rootChildren.begin(), m_rootChildren.end());
     std::vector<std::uint32_t> walked;
     for (std::uint32_t client : *clients) {
         const auto it = m_ancestry.find(client);
@@ -521,7 +632,7 @@ std::unordered_map<xcb_window_t, xcb_window_t> EwmhWindowList::topLevelsOf(
     }
     if (!walked.empty()) {
         std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> between;
-        for (const auto& [topLevel, client] : clientsByTopLevel(m_connection, walked, &between))
+        for (const auto& [topLevel, client] : clientsByTopLevel(m_connection, walked, &between, &rootChildren))
             m_ancestry[client] = Ancestry{topLevel, std::move(between[client])};
     }
     for (std::uint32_t client : *clients) {

@@ -37,6 +37,9 @@ inline constexpr const char* panelLevelProperty = "_NOKTO_PANEL_LEVEL";
 // again: the stacking after windows were created, mapped, restacked, reparented or destroyed below the
 // root, or a property of the root the list reads changed; a window's record after its client, its frame or
 // a window between the two changed (moved, resized, mapped, reparented, a property the record reads).
+// Reading the stacking again asks only the root's children new to it for their kind (the server tells of
+// every later mapping), only new clients for their place in the tree, and the window manager's check only
+// after it changed: two round trips, however many windows there are.
 class EwmhWindowList final : public WindowList {
 public:
     explicit EwmhWindowList(XConnection& connection);
@@ -58,6 +61,10 @@ public:
     // Our own panels changed (mapped, moved, restacked, a property set): the kept list is read again, as the
     // server's report of the change may still be on its way.
     void ownWindowsChanged();
+    // Our panels were only restacked: their records stand, the stacking is read again.
+    void ownWindowsRestacked();
+    // The top-level window of a client of the last list read (its frame, or itself); none for another window.
+    std::optional<std::uint32_t> listedTopLevelOf(std::uint32_t client) const;
 
 private:
     // One window of the list as the stacking shows it: the client, the top-level window that holds it.
@@ -73,14 +80,27 @@ private:
         std::optional<Value> record;
     };
 
+    // What the stacking needs of a child of the root: kept from its first read, then followed from the
+    // server's notices of its mapping. Its class never changes, and this connection's event mask on it
+    // only where this list watches it (our panels set theirs when made).
+    struct RootChild {
+        bool inputOutput = false;
+        bool overrideRedirect = false;
+        bool mapped = false;
+        std::uint32_t ourEventMask = 0;
+    };
+
     void noteChange(const xcb_generic_event_t& event);
+    void followRootChild(const xcb_generic_event_t& event);
+    bool windowManagerRunning();
     void markStale(xcb_window_t window);
     bool keepsItsPlace(const xcb_configure_notify_event_t& configure) const;
     bool readStructure();
     // Each client's top-level window (and the windows between the two), walked up only where not known.
     std::unordered_map<xcb_window_t, xcb_window_t> topLevelsOf(
         const std::optional<std::vector<std::uint32_t>>& clients,
-        std::unordered_map<xcb_window_t, std::vector<xcb_window_t>>& holders);
+        std::unordered_map<xcb_window_t, std::vector<xcb_window_t>>& holders,
+        const std::unordered_set<xcb_window_t>& rootChildren);
     void forgetAncestry(xcb_window_t window);
     Value assembleList();
     int restack(std::uint32_t windowNumber, std::uint32_t stackMode);
@@ -110,6 +130,11 @@ private:
     };
     std::unordered_map<xcb_window_t, Ancestry> m_ancestry; // by client
     std::uint64_t m_changes = 0;                // raised with every change noted
+    std::unordered_map<xcb_window_t, RootChild> m_rootChildState;
+    // Whether a window manager runs, as last read; read again when the root names another check window or
+    // the named one is destroyed.
+    std::optional<bool> m_windowManagerRuns;
+    xcb_window_t m_checkWindow = XCB_WINDOW_NONE;
 };
 
 } // namespace nokto

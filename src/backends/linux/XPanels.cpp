@@ -937,7 +937,11 @@ bool XPanels::restoreOrder() {
         }
         auto topLevel = [&](std::size_t k) -> std::optional<xcb_window_t> {
             if (placed[k].second == XCB_WINDOW_NONE) {
-                if (auto window = m_connection.topLevelOf(placed[k].first.number))
+                // The list just read knows its windows' top-level windows; only others are looked up.
+                std::optional<xcb_window_t> window = m_windowList.listedTopLevelOf(placed[k].first.number);
+                if (!window)
+                    window = m_connection.topLevelOf(placed[k].first.number);
+                if (window)
                     placed[k].second = *window;
                 else
                     return std::nullopt;
@@ -960,7 +964,7 @@ bool XPanels::restoreOrder() {
             xcb_configure_window(c, panel.window, XCB_CONFIG_WINDOW_STACK_MODE, values);
         }
         m_rootChildrenKnown = false;
-        m_windowList.ownWindowsChanged();
+        m_windowList.ownWindowsRestacked();
         placed.insert(placed.begin() + std::ptrdiff_t(index), {Entry{panel.window, panel.config.level, id}, panel.window});
         floor = index + 1;
     }

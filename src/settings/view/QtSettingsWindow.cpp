@@ -144,7 +144,21 @@ void QtSettingsWindow::setFrame(const Rect& frame, bool) {
         return;
     const int x = int(std::lround(frame.x));
     const int y = int(std::lround(firstScreenHeight() - frame.maxY()));
-    m_window->setGeometry(x, y, int(std::lround(frame.width)), int(std::lround(frame.height)));
+    const QSize size(int(std::lround(frame.width)), int(std::lround(frame.height)));
+    keepLayoutWhole(size);
+    m_window->setGeometry(QRect(QPoint(x, y), size));
+}
+
+// The view lays its pages out for the width the program gave it; a window the window manager makes narrower
+// (a drag on its edge) would cut them at the right, and one much shorter leaves no room for a page. The window's
+// smallest size (sent to the window manager with its size hints) is therefore the layout's width and the
+// shortest window the program itself makes, never more than the frame the program sets.
+void QtSettingsWindow::keepLayoutWhole(QSize frame) {
+    if (!m_window || m_contentWidth <= 0)
+        return;
+    constexpr double shortestHeight = 420;
+    const QSize layout(int(std::lround(m_contentWidth * m_zoom)), int(std::lround(shortestHeight * m_zoom)));
+    m_window->setMinimumSize(layout.boundedTo(frame));
 }
 
 void QtSettingsWindow::orderFront() {
@@ -172,6 +186,10 @@ bool QtSettingsWindow::isKey() const { return m_window && m_window->isActiveWind
 std::uint32_t QtSettingsWindow::windowNumber() const { return m_window ? std::uint32_t(m_window->winId()) : 0; }
 
 void QtSettingsWindow::setLayout(double contentWidth, double zoom) {
+    m_contentWidth = contentWidth;
+    m_zoom = zoom;
+    if (m_window)
+        keepLayoutWhole(m_window->size());
     if (m_root)
         m_root->setLayoutFor(contentWidth, zoom);
 }

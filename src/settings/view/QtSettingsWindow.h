@@ -54,9 +54,14 @@ private:
     void watchScreens();
     void screenChanged();
 
+    void keepLayoutWhole(QSize frame);
+
     std::unique_ptr<QWidget> m_window;
     WindowButtonLayout m_buttons = WindowButtonLayout::standard();
     SettingsRootView* m_root = nullptr;
+    // The layout the view was last given: the window keeps at least its width (see keepLayoutWhole).
+    double m_contentWidth = 0;
+    double m_zoom = 1;
     std::function<bool(const SettingsKeyPress&)> m_keys;
     std::function<void()> m_closeRequest;
     std::function<void()> m_screenChange;

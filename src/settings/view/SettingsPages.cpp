@@ -127,6 +127,37 @@ private:
     bool m_highlighted;
 };
 
+// The mark and the name "Nokto" on the home page's header row. Where the row has no room for both beside the
+// Essentials / Advanced switch (the narrowest window in Spanish, or inside the tour's frame) the name gives way
+// and the mark stays.
+class BrandLockup final : public QWidget {
+public:
+    BrandLockup(int spacing, QWidget* parent) : QWidget(parent), m_spacing(spacing) {
+        m_mark = new NoktoMark(17, this);
+        m_name = new KitText("Nokto", 13.5, QFont::DemiBold, NightPalette::text(), this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QSize mark = m_mark->sizeHint(), name = m_name->sizeHint();
+        return {mark.width() + m_spacing + name.width(), std::max(mark.height(), name.height())};
+    }
+    QSize minimumSizeHint() const override { return {m_mark->sizeHint().width(), sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const int height = sizeHint().height();
+        const QSize mark = m_mark->sizeHint(), name = m_name->sizeHint();
+        m_mark->setGeometry(0, (height - mark.height()) / 2, mark.width(), mark.height());
+        m_name->setGeometry(mark.width() + m_spacing, (height - name.height()) / 2, name.width(), name.height());
+        m_name->setVisible(width() >= sizeHint().width());
+    }
+
+private:
+    int m_spacing;
+    NoktoMark* m_mark;
+    KitText* m_name;
+};
+
 } // namespace
 
 SettingsPages::SettingsPages(SettingsViewContext& context, Layout layout) : m_context(context), m_layout(layout) {}
@@ -343,13 +374,7 @@ QWidget* SettingsPages::backButton(QWidget* parent, int room) {
 }
 
 QWidget* SettingsPages::brandLockup(QWidget* parent) {
-    auto* lockup = new QWidget(parent);
-    auto* line = new QHBoxLayout(lockup);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(px(8));
-    line->addWidget(new NoktoMark(17, lockup));
-    line->addWidget(new KitText("Nokto", 13.5, QFont::DemiBold, NightPalette::text(), lockup));
-    return lockup;
+    return new BrandLockup(px(8), parent);
 }
 
 QWidget* SettingsPages::modeToggle(QWidget* parent) {

@@ -690,8 +690,10 @@ void SettingsRootView::placeOverlays() {
     }
     if (m_badge) {
         const QSize hint = m_badge->sizeHint();
-        m_badge->setGeometry((width() - hint.width()) / 2, int(std::lround(14 * zoom)) + m_band->height(), hint.width(),
-                             hint.height());
+        // Centred on the title band, over its title and clear of its window buttons at the sides: below the band
+        // it would cover the page's header row (the Essentials / Advanced switch of a narrow window).
+        m_badge->setGeometry((width() - hint.width()) / 2, std::max(0, (m_band->height() - hint.height()) / 2),
+                             hint.width(), hint.height());
         m_badge->raise();
     }
 }

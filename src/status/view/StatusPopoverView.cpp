@@ -55,6 +55,22 @@ std::optional<std::string> hoverRowId(Kind kind) {
     }
 }
 
+// A scroll bar that moves with `hidden` (the scroll area's own, kept out of its layout) and shows while there
+// is anything to scroll.
+QScrollBar* overlaidScrollBar(QScrollBar& hidden, QWidget* parent) {
+    auto* bar = new QScrollBar(Qt::Vertical, parent);
+    bar->setFocusPolicy(Qt::NoFocus);
+    bar->hide();
+    QObject::connect(&hidden, &QScrollBar::rangeChanged, bar, [bar, &hidden](int min, int max) {
+        bar->setRange(min, max);
+        bar->setPageStep(hidden.pageStep());
+        bar->setVisible(max > min);
+    });
+    QObject::connect(&hidden, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+    QObject::connect(bar, &QScrollBar::valueChanged, &hidden, &QScrollBar::setValue);
+    return bar;
+}
+
 } // namespace
 
 StatusPopoverView::StatusPopoverView(StatusPopoverModel& model, StatusPopoverViewActions actions, Sources sources,
@@ -65,7 +81,9 @@ StatusPopoverView::StatusPopoverView(StatusPopoverModel& model, StatusPopoverVie
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A scroll bar beside the content would narrow the viewport below the content's fixed width and cut its
+    // right edge; the bar lies over the content's right margin instead.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -75,6 +93,7 @@ StatusPopoverView::StatusPopoverView(StatusPopoverModel& model, StatusPopoverVie
     m_content->setPerformer([this](const PanelControl& control) { perform(control); });
     m_content->installEventFilter(this);
     m_scroll->setWidget(m_content);
+    m_bar = overlaidScrollBar(*m_scroll->verticalScrollBar(), this);
     m_border = new PanelBorder(*this, this);
     m_focus = PanelControl::of(Kind::primary);
     m_focusToken = m_model.focusToken();
@@ -336,6 +355,8 @@ void StatusPopoverView::paintEvent(QPaintEvent*) {
 
 void StatusPopoverView::resizeEvent(QResizeEvent*) {
     m_scroll->setGeometry(rect());
+    const int barWidth = int(StatusPopoverContent::inset) - 4;
+    m_bar->setGeometry(width() - barWidth - 2, 0, barWidth, height());
     m_border->setGeometry(rect());
     m_border->raise();
     scrollToFocus();

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QScrollArea;
+class QScrollBar;
 
 namespace nokto {
 
@@ -70,6 +71,8 @@ private:
     Sources m_sources;
     SubscriptionId m_observer = 0;
     QScrollArea* m_scroll = nullptr;
+    // The panel's scroll bar, laid over the content's right margin rather than beside it.
+    QScrollBar* m_bar = nullptr;
     StatusPopoverContent* m_content = nullptr;
     QWidget* m_border = nullptr;
     std::optional<PanelControl> m_focus;
