@@ -183,6 +183,14 @@ QWidget* fullHero(SettingsViewContext& context, const Metrics& m, double content
     titleLayout->addWidget(title);
     rowLayout->addWidget(titleGroup);
     QWidget* actions = actionRow(context, m, false, row);
+    // Buttons that together are wider than the column stand one above the other, each with its whole title.
+    if (auto* buttons = qobject_cast<QBoxLayout*>(actions->layout());
+        buttons && actions->sizeHint().width() > m.px(m.columnWidth)) {
+        buttons->setDirection(QBoxLayout::TopToBottom);
+        for (int i = 0; i < buttons->count(); ++i)
+            if (QWidget* button = buttons->itemAt(i)->widget())
+                buttons->setAlignment(button, Qt::AlignHCenter);
+    }
     rowLayout->addWidget(actions);
     // Where the title and the buttons together are wider than the column (a narrow window, longer words), the
     // buttons take a line of their own under the title.

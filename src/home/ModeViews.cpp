@@ -15,6 +15,7 @@
 #include "ui/Symbols.h"
 #include "ui/ToolbarLink.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -322,25 +323,38 @@ QWidget* modePicker(SettingsViewContext& context, const Metrics& m, SelectionMem
     SettingsModel& model = context.model;
     const ShownMode shown = modeOfFacts(context);
     const bool blackStage = model.hero == HeroState::black && !model.plain;
+    const std::pair<const char*, ShownMode> segments[] = {{"Away", ShownMode::away},
+                                                          {"Work Focus", ShownMode::work},
+                                                          {"Follow", ShownMode::follow},
+                                                          {"Custom", ShownMode::custom}};
+    // Where the four titles do not fit one row whole (a narrow window, longer words), the bar takes two rows
+    // of two rather than cut them short.
+    int oneRow = m.px(4 + 4) + m.px(4) * 3;
+    for (const auto& segment : segments)
+        oneRow += int(std::ceil(
+            m.zoom * (QFontMetricsF(nightFont(12.5, QFont::DemiBold)).horizontalAdvance(home::tr(segment.first)) + 20)));
+    const bool twoRows = oneRow > m.px(m.columnWidth);
     home::FrameLook look;
-    look.capsule = true;
+    look.capsule = !twoRows;
+    look.radius = 19;
     look.fill = model.plain || blackStage ? QColor(Qt::black) : NightPalette::ink();
     look.stroke = model.plain ? QColor(Qt::white) : blackStage ? NightPalette::fill() : NightPalette::stroke();
     look.strokeWidth = model.plain ? 1.5 : 1;
     auto* bar = new home::FrameBox(look, m, parent);
     bar->setObjectName("home.modePicker");
-    auto* layout = home::hstack(bar, m, 4);
+    auto* layout = new QGridLayout(bar);
+    layout->setSpacing(m.px(4));
     layout->setContentsMargins(m.px(4), m.px(4), m.px(4), m.px(4));
-    const std::pair<const char*, ShownMode> segments[] = {{"Away", ShownMode::away},
-                                                          {"Work Focus", ShownMode::work},
-                                                          {"Follow", ShownMode::follow},
-                                                          {"Custom", ShownMode::custom}};
+    int index = 0;
     for (const auto& [title, mode] : segments) {
         const std::string key = std::string("home.picker.") + title;
         auto* segment = new PickerSegment(home::tr(title), shown == mode, selections, key, selection(model, mode), bar);
         segment->setObjectName(QStringLiteral("home.picker.%1").arg(title));
-        layout->addWidget(segment, 1);
+        layout->addWidget(segment, twoRows ? index / 2 : 0, twoRows ? index % 2 : index);
+        ++index;
     }
+    for (int column = 0; column < layout->columnCount(); ++column)
+        layout->setColumnStretch(column, 1);
     return bar;
 }
 

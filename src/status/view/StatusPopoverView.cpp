@@ -60,6 +60,12 @@ std::optional<std::string> hoverRowId(Kind kind) {
 QScrollBar* overlaidScrollBar(QScrollBar& hidden, QWidget* parent) {
     auto* bar = new QScrollBar(Qt::Vertical, parent);
     bar->setFocusPolicy(Qt::NoFocus);
+    // A slim pale thumb on the panel's dark glass, without arrows.
+    bar->setStyleSheet("QScrollBar:vertical { background: transparent; width: 6px; margin: 12px 0; }"
+                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64); border-radius: 3px;"
+                       " min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
     bar->hide();
     QObject::connect(&hidden, &QScrollBar::rangeChanged, bar, [bar, &hidden](int min, int max) {
         bar->setRange(min, max);
@@ -355,8 +361,8 @@ void StatusPopoverView::paintEvent(QPaintEvent*) {
 
 void StatusPopoverView::resizeEvent(QResizeEvent*) {
     m_scroll->setGeometry(rect());
-    const int barWidth = int(StatusPopoverContent::inset) - 4;
-    m_bar->setGeometry(width() - barWidth - 2, 0, barWidth, height());
+    const int barWidth = 6;
+    m_bar->setGeometry(width() - barWidth - 4, 0, barWidth, height());
     m_border->setGeometry(rect());
     m_border->raise();
     scrollToFocus();
