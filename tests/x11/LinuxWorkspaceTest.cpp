@@ -94,6 +94,28 @@ TEST_F(LinuxWorkspaceTest, TheKeptAppsAreReadAgainWhenAWindowRenamesItsClass) {
     EXPECT_TRUE(listed(other.pid(), "OtherClient"));
 }
 
+TEST_F(LinuxWorkspaceTest, AWindowListedWithoutAProcessIsAskedAgainOnceItNamesOne) {
+    TestClient client(0x808080, {40, 40, 100, 100}, "anonymous", "nopid");
+    const auto listed = [&] {
+        const auto apps = workspace->runningApps();
+        return std::any_of(apps.begin(), apps.end(), [&](const RunningApp& app) { return app.pid == client.pid(); });
+    };
+    // Listed, it names no process: no app, and it is not asked again on each read.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto clients = x->cardinals(x->root(), x->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        return clients && std::count(clients->begin(), clients->end(), client.window()) == 1;
+    }));
+    EXPECT_FALSE(listed());
+    // The program's window list watches the properties of the windows it lists; this connection does the same.
+    const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(x->raw(), client.window(), XCB_CW_EVENT_MASK, &propertyChanges);
+    x->flush();
+    ASSERT_EQ(test::run({"xprop", "-id", std::to_string(client.window()), "-f", "_NET_WM_PID", "32c", "-set",
+                         "_NET_WM_PID", std::to_string(client.pid())}),
+              0);
+    EXPECT_TRUE(test::waitUntil(listed));
+}
+
 TEST_F(LinuxWorkspaceTest, ActivationMakesAnAppFrontmostAndIsAnnounced) {
     TestClient first(0x404040, {40, 40, 100, 100}, "first");
     TestClient second(0x606060, {200, 40, 100, 100}, "second");

@@ -32,6 +32,11 @@ std::string readLine(const std::string& path) {
     return line;
 }
 
+bool processRuns(pid_t pid) {
+    std::error_code error;
+    return pid > 0 && std::filesystem::exists("/proc/" + std::to_string(pid), error);
+}
+
 // The process's start as wall time; 0 when it cannot be read.
 WallTime launchDateOf(pid_t pid) { return processStartTime(pid).value_or(0); }
 
@@ -69,26 +74,71 @@ LinuxWorkspace::~LinuxWorkspace() {
 std::map<pid_t, std::vector<xcb_window_t>> LinuxWorkspace::clientsByPid() const {
     std::map<pid_t, std::vector<xcb_window_t>> result;
     const XConnection& x = m_connection;
-    const auto clients = x.cardinals(x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    const std::optional<std::vector<std::uint32_t>>& clients = clientList();
     if (!clients)
         return result;
-    // Only windows new to the list are asked for their process, all in one round trip.
+    // Only windows new to the list are asked for their process, all in one round trip; one that names none
+    // is not asked again while listed.
     const xcb_atom_t pidAtom = x.atom("_NET_WM_PID");
     std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> asked;
     for (std::uint32_t window : *clients)
-        if (!m_pidOfClient.count(window))
+        if (!m_pidOfClient.count(window) && !m_clientsWithoutProcess.count(window))
             asked.emplace_back(window, x.requestProperty(window, pidAtom, XCB_ATOM_CARDINAL, 1));
     for (const auto& [window, cookie] : asked) {
         auto reply = own(xcb_get_property_reply(x.raw(), cookie, nullptr));
         if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
             m_pidOfClient[window] = pid_t(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())));
+        else
+            m_clientsWithoutProcess.insert(window);
     }
     const std::unordered_set<xcb_window_t> listed(clients->begin(), clients->end());
     std::erase_if(m_pidOfClient, [&](const auto& entry) { return !listed.count(entry.first); });
+    std::erase_if(m_clientsWithoutProcess, [&](xcb_window_t window) { return !listed.count(window); });
     for (std::uint32_t window : *clients)
         if (const auto it = m_pidOfClient.find(window); it != m_pidOfClient.end())
             result[it->second].push_back(window);
     return result;
+}
+
+const std::optional<std::vector<std::uint32_t>>& LinuxWorkspace::clientList() const {
+    // Kept until the root tells of a change, one the server sent since the event loop last ran included.
+    const xcb_atom_t listAtom = m_connection.atom("_NET_CLIENT_LIST");
+    if (m_clientListKnown)
+        m_connection.anyUndispatched([&](const xcb_generic_event_t& event) {
+            if (!isRootPropertyChange(event, listAtom))
+                return false;
+            m_clientListKnown = false;
+            return true;
+        });
+    if (!m_clientListKnown) {
+        m_clientList = m_connection.cardinals(m_connection.root(), listAtom, XCB_ATOM_WINDOW);
+        m_clientListKnown = m_connection.isConnected();
+    }
+    return m_clientList;
+}
+
+bool LinuxWorkspace::isRootPropertyChange(const xcb_generic_event_t& event, xcb_atom_t atom) const {
+    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    return property.window == m_connection.root() && property.atom == atom;
+}
+
+std::optional<std::pair<xcb_window_t, pid_t>> LinuxWorkspace::activeWindowProcess() const {
+    const XConnection& x = m_connection;
+    const auto active = x.cardinals(x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (!active || active->empty() || (*active)[0] == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const xcb_window_t window = (*active)[0];
+    // A listed client's process is known already.
+    if (const auto known = m_pidOfClient.find(window); known != m_pidOfClient.end())
+        return std::make_pair(window, known->second);
+    if (m_clientsWithoutProcess.count(window))
+        return std::nullopt;
+    const auto pid = x.cardinals(window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (!pid || pid->empty())
+        return std::nullopt;
+    return std::make_pair(window, pid_t((*pid)[0]));
 }
 
 std::string LinuxWorkspace::windowClassOf(xcb_window_t window) const { return windowClassesOf({window}).front(); }
@@ -171,18 +221,22 @@ bool LinuxWorkspace::appsStillCurrent() const {
     // its class and process before it maps and changes them only while withdrawn, which takes it off the
     // list. A window seen to rename them anyway counts as a change too.
     // A change the server sent since the event loop last ran counts as well; a window renaming its class or
-    // process there already makes every app be described anew.
+    // process there already makes its app be described anew.
     bool current = true;
     m_connection.anyUndispatched([this, &current](const xcb_generic_event_t& event) {
         if (!changesTheApps(event))
             return false;
         current = false;
-        if (!renamesAWindow(event))
-            return false;
-        m_described.clear();
-        return true;
+        if (renamesAWindow(event))
+            forgetDescriptionsBy(reinterpret_cast<const xcb_property_notify_event_t&>(event).window);
+        return false;
     });
     return current;
+}
+
+void LinuxWorkspace::forgetDescriptionsBy(xcb_window_t window) const {
+    // An app is described from its first window alone: only the app whose first window it is changes.
+    std::erase_if(m_described, [&](const auto& entry) { return entry.second.firstWindow == window; });
 }
 
 bool LinuxWorkspace::renamesAWindow(const xcb_generic_event_t& event) const {
@@ -256,15 +310,14 @@ std::optional<RunningApp> LinuxWorkspace::app(pid_t pid) const {
 }
 
 std::optional<RunningApp> LinuxWorkspace::frontmostApp() const {
-    const XConnection& x = m_connection;
-    const auto active = x.cardinals(x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-    if (!active || active->empty() || (*active)[0] == XCB_WINDOW_NONE)
-        return std::nullopt;
-    const auto pid = x.cardinals((*active)[0], x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-    if (!pid || pid->empty())
-        return std::nullopt;
-    return describe(pid_t((*pid)[0]), pid_t((*pid)[0]) == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::regular,
-                    windowClassOf((*active)[0]));
+    const auto active = activeWindowProcess();
+    return active ? describeActive(*active) : std::nullopt;
+}
+
+std::optional<RunningApp> LinuxWorkspace::describeActive(const std::pair<xcb_window_t, pid_t>& active) const {
+    const auto [window, pid] = active;
+    return describe(pid, pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::regular,
+                    windowClassOf(window));
 }
 
 SubscriptionId LinuxWorkspace::onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)> handler) {
@@ -282,12 +335,16 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
         m_appAnswers.clear();
         m_appsAnswer.reset();
     }
+    if (isRootPropertyChange(event, m_connection.atom("_NET_CLIENT_LIST")))
+        m_clientListKnown = false;
     const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (renamesAWindow(event))
-        m_described.clear();
+        forgetDescriptionsBy(property.window);
     if (property.window != m_connection.root()) {
-        if (property.atom == m_connection.atom("_NET_WM_PID"))
+        if (property.atom == m_connection.atom("_NET_WM_PID")) {
             m_pidOfClient.erase(property.window);
+            m_clientsWithoutProcess.erase(property.window);
+        }
         return;
     }
     if (property.atom == m_connection.atom("_NET_CLIENT_LIST")) {
@@ -313,7 +370,11 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
         m_currentDesktop = desktop;
         tell(WorkspaceEvent::activeSpaceChanged, std::nullopt);
     } else if (property.atom == m_connection.atom("_NET_ACTIVE_WINDOW")) {
-        const std::optional<RunningApp> front = frontmostApp();
+        // Another window of the app in front is no change: the app is not described again while it runs.
+        const auto active = activeWindowProcess();
+        if (active && active->second == m_frontmost && processRuns(m_frontmost))
+            return;
+        const std::optional<RunningApp> front = active ? describeActive(*active) : std::nullopt;
         const pid_t pid = front ? front->pid : 0;
         if (pid == m_frontmost)
             return;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace nokto {
 
@@ -45,6 +46,11 @@ public:
 private:
     // Client windows by owner pid, from the client list.
     std::map<pid_t, std::vector<xcb_window_t>> clientsByPid() const;
+    const std::optional<std::vector<std::uint32_t>>& clientList() const;
+    bool isRootPropertyChange(const xcb_generic_event_t& event, xcb_atom_t atom) const;
+    // The active window and the process it names; none without one, or when it names none.
+    std::optional<std::pair<xcb_window_t, pid_t>> activeWindowProcess() const;
+    std::optional<RunningApp> describeActive(const std::pair<xcb_window_t, pid_t>& active) const;
     std::optional<RunningApp> describe(pid_t pid, ActivationPolicy policy, const std::string& windowClass) const;
     std::string windowClassOf(xcb_window_t window) const;
     std::vector<std::string> windowClassesOf(const std::vector<xcb_window_t>& windows) const;
@@ -61,6 +67,10 @@ private:
     // Each listed client's process as read: a window names it before it maps and keeps it while listed; one
     // seen to rename it is read again.
     mutable std::unordered_map<xcb_window_t, pid_t> m_pidOfClient;
+    mutable std::unordered_set<xcb_window_t> m_clientsWithoutProcess; // listed, naming none when read
+    // The client list as last read, kept until the root tells of its change.
+    mutable std::optional<std::vector<std::uint32_t>> m_clientList;
+    mutable bool m_clientListKnown = false;
     Subscribers<WorkspaceEvent, const std::optional<RunningApp>&> m_handlers;
     SubscriptionId m_listener = 0;
     mutable std::optional<std::map<std::string, DesktopEntry>> m_entries; // by lower-case class or executable
@@ -77,7 +87,7 @@ private:
     mutable std::optional<std::vector<RunningApp>> m_appsAnswer;
     // Each app of that list as described, with the window its class was read from. What describes an app does
     // not change while its windows stay: a new list describes anew only the apps whose first window changed,
-    // and none once a window names another class or process.
+    // and the app whose first window names another class or process.
     struct DescribedApp {
         xcb_window_t firstWindow = 0;
         std::optional<RunningApp> app;
@@ -87,6 +97,7 @@ private:
     bool changesTheApps(const xcb_generic_event_t& event) const;
     // A window naming another class or process (not the client list changing).
     bool renamesAWindow(const xcb_generic_event_t& event) const;
+    void forgetDescriptionsBy(xcb_window_t window) const;
     std::unique_ptr<SessionSignals> m_sessionSignals;
 };
 
