@@ -182,6 +182,20 @@ TEST_F(ScreenEdgesProgramTest, AToolKeptOpenHoldsTheBlackAtMostThirtySeconds) {
     EXPECT_FALSE(c().capturingKeys(start + 30.1));
 }
 
+TEST_F(ScreenEdgesProgramTest, AClickInAnOpenToolAfterTheLoopStalledKeepsTheBlack) {
+    c().performBlackOutNow();
+    advance(1);
+    desk.addApp(RunningApp{55, "flameshot", "flameshot"});
+    advance(0.5);
+    ASSERT_EQ(logCount("screenshot tool open: the black stays"), 1);
+    // Longer than the hold lasts between two renewals.
+    loop().block(1.5);
+    desk.click({500, 400});
+    advance(0.2);
+    EXPECT_TRUE(c().isBlackShown());
+    EXPECT_EQ(logCount("dismissed ("), 0);
+}
+
 TEST_F(ScreenEdgesProgramTest, ScreenshotToolsAreKnownByNameOrAppIdInAnyCase) {
     struct Case {
         pid_t pid;
