@@ -14,6 +14,7 @@
 
 namespace nokto {
 namespace {
+namespace activity_bench {
 
 // Activity monitoring's two regular costs: one sampler pass over this machine's process table, as a
 // fraction of the sampler's 1-s period ("periodFraction"), with and without the scan of the whole table;
@@ -92,4 +93,5 @@ void BM_ReadMediaNow(benchmark::State& state) {
 BENCHMARK(BM_ReadMediaNow)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

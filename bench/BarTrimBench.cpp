@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace bar_trim_bench {
 
 // The black-bar trimmer's work on a 1920 x 1080 capture: sampling it down to its 512 x 512 luma sample, and
 // the bar detection on that sample, each reported as a fraction of a 16.7 ms frame ("frameFraction").
@@ -56,4 +57,5 @@ void BM_DetectBars(benchmark::State& state) {
 BENCHMARK(BM_DetectBars)->Arg(135)->Arg(0);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace custom_bench {
 
 // Custom mode's two hot paths, each reported as a fraction of the 16.7 ms frame of 60 Hz ("frameFraction"):
 // `CustomStore.actionsFor` over 200 windows of 40 apps with 50 marks (whole-app and window marks, some bound
@@ -85,4 +86,5 @@ void BM_CustomPickerRefresh200WindowsThreeScreens(benchmark::State& state) {
 BENCHMARK(BM_CustomPickerRefresh200WindowsThreeScreens);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

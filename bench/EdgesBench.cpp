@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace edges_bench {
 
 // The screen edges' per-pointer-move work with 200 window records on 3 displays, each reported as a fraction
 // of the 16.7 ms frame of 60 Hz ("frameFraction"): the pointer step far from the edges (fast path) and at
@@ -108,4 +109,5 @@ void BM_ControllerUpdateLoweredBands(benchmark::State& state) {
 BENCHMARK(BM_ControllerUpdateLoweredBands);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -7,6 +7,7 @@
 
 namespace nokto {
 namespace {
+namespace effect_draw_bench {
 
 // One frame of an effect as the effect view draws it: clear the bitmap, draw at mid-progress. The
 // "ofFrame60Hz" counter is the share of a 60 Hz frame (16.7 ms) one frame takes; above 1 it misses it.
@@ -45,4 +46,5 @@ void frameSizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_EffectFrame)->Apply(frameSizes)->Unit(benchmark::kMillisecond);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

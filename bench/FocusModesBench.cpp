@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace focus_modes_bench {
 
 // The focus modes' hot paths: the companion closure over 50 and 200 windows, one Follow pass and one Work
 // Focus pass over 200 windows, each as a fraction of the 16.7 ms frame of 60 Hz ("frameFraction"), and the
@@ -131,4 +132,5 @@ void pointerPulse(benchmark::State& state) {
 BENCHMARK(pointerPulse)->Name("BM_PointerMotionTickWithWindowDrag");
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

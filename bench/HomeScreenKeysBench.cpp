@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace home_screen_keys_bench {
 
 constexpr double tickSeconds = 0.05;
 
@@ -51,4 +52,5 @@ void BM_ScreenKeysPerTick(benchmark::State& state) {
 BENCHMARK(BM_ScreenKeysPerTick);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace lighting_bench {
 
 // The lighting of one scene with 200 windows on two screens and 20 lit parts (a kept player with its video,
 // always-lit windows, news windows and Follow spots), reported as a fraction of the 50 ms fast tick
@@ -114,4 +115,5 @@ void BM_LightingLitPartsAndCuts(benchmark::State& state) {
 BENCHMARK(BM_LightingLitPartsAndCuts);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+namespace localized_bench {
 
 // A text of the table: one hash look-up.
 void BM_LocalizedDictionaryHit(benchmark::State& state) {
@@ -36,3 +37,4 @@ void BM_LocalizedEnglish(benchmark::State& state) {
 BENCHMARK(BM_LocalizedEnglish);
 
 } // namespace
+} // anonymous namespace

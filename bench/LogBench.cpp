@@ -6,6 +6,7 @@
 
 namespace nokto {
 namespace {
+namespace log_bench {
 
 void BM_LogLine(benchmark::State& state) {
     SimPaths paths;
@@ -36,4 +37,5 @@ void BM_LogLineFromFourThreads(benchmark::State& state) {
 BENCHMARK(BM_LogLineFromFourThreads)->Threads(4)->UseRealTime();
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace main_tick_bench {
 
 // One pass of the main tick while the black is shown, on a simulated desktop with 200 windows of 30 apps
 // and 300 processes, 20 of them playing or recording: an ordinary step, and the step of every 2 s that also
@@ -104,4 +105,5 @@ BENCHMARK(BM_MainTickOrdinaryStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MainTickMediaStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

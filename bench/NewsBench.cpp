@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace news_bench {
 
 // The news side's two recurring passes on the simulated desktop, as fractions of the 50 ms fast tick
 // ("tickFraction"): one comparison of a badge read with 50 watched apps, and one peek pass over 20 windows
@@ -94,4 +95,5 @@ void BM_NewsPeekPass(benchmark::State& state) {
 BENCHMARK(BM_NewsPeekPass);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -7,6 +7,7 @@
 
 namespace nokto {
 namespace {
+namespace overlay_bench {
 
 // Overlay.update for 3 displays and 20 lit holes on the simulated desktop, reported as a fraction of the
 // 50 ms fast tick ("tickFraction").
@@ -79,4 +80,5 @@ void BM_OverlayUpdateOneWindowMoving(benchmark::State& state) {
 BENCHMARK(BM_OverlayUpdateOneWindowMoving);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace resting_bars_bench {
 
 using json = nlohmann::json;
 
@@ -75,4 +76,5 @@ void BM_RestBrowserBarsPass(benchmark::State& state) {
 BENCHMARK(BM_RestBrowserBarsPass);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

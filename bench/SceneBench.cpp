@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace scene_bench {
 
 // The black is up; what it draws is not measured here.
 struct ShownBlack : NoBlackOverlay {
@@ -49,4 +50,5 @@ void BM_SceneTransaction200Windows3Displays(benchmark::State& state) {
 BENCHMARK(BM_SceneTransaction200Windows3Displays);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace status_menu_bench {
 
 void BM_StatusMenuOpening200Windows(benchmark::State& state) {
     SimDesktop desk;
@@ -43,4 +44,5 @@ void BM_StatusMenuOpening200Windows(benchmark::State& state) {
 BENCHMARK(BM_StatusMenuOpening200Windows);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -24,6 +24,7 @@ extern char** environ;
 
 namespace nokto {
 namespace {
+namespace update_verify_bench {
 
 // A signed tree whose program is 49 MiB of random bytes (incompressible), archived once for the run.
 struct ReleaseAtTheCap {
@@ -118,4 +119,5 @@ void BM_Sha256sumOfTheSameArchive(benchmark::State& state) {
 BENCHMARK(BM_Sha256sumOfTheSameArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

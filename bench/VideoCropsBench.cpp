@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace video_crops_bench {
 
 // The lit video parts the pointer's hit test reads, with a kept player and 20 always-lit windows that each
 // hold a found video, reported as a fraction of a 60 Hz frame ("frameFraction").
@@ -46,4 +47,5 @@ void BM_KeptWindowStaysLit(benchmark::State& state) {
 BENCHMARK(BM_KeptWindowStaysLit);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

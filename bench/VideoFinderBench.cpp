@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace video_finder_bench {
 
 // The video search's work, each reported as a fraction of the walk's 1.5 s budget ("walkFraction"): a
 // whole walk over 8000 simulated elements that answer at once, the union area of 1000 rectangles, and the
@@ -79,4 +80,5 @@ void BM_AudioAreaOver2000Nodes(benchmark::State& state) {
 BENCHMARK(BM_AudioAreaOver2000Nodes);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -9,7 +9,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 echo "== build (warnings are errors)"
-"$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOKTO_WERROR=ON
+# Line tables only (-g1), as the test programs have anyway: backtraces and reports still give file and line, and
+# the program's own sources compile about a quarter faster than with full debug information (which the
+# program's ordinary build keeps).
+"$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOKTO_WERROR=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 
 # The sanitizer and fuzz builds compile while the tests of the first build run: the real-desktop ones mostly
 # wait on their X server, and the others leave cores idle between processes. The builds run at the lowest

@@ -15,6 +15,7 @@
 
 namespace nokto {
 namespace {
+namespace gpu_effect_thread_bench {
 
 // A worker that is no thread: its work runs on the main run loop, as the effect view's GPU frames did before
 // they had a thread of their own.
@@ -137,4 +138,5 @@ void BM_GpuEffectMainThreadPerFrame(benchmark::State& state) {
 BENCHMARK(BM_GpuEffectMainThreadPerFrame)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

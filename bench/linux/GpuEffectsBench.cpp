@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace gpu_effects_bench {
 
 // The GPU renderer on this machine's OpenGL (llvmpipe without a GPU), made once for every benchmark.
 struct BenchGpu {
@@ -112,4 +113,5 @@ void BM_EffectSampleFrame(benchmark::State& state) {
 BENCHMARK(BM_EffectSampleFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

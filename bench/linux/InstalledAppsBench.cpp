@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace installed_apps_bench {
 
 constexpr double frameOf60Hz = 1.0 / 60;
 
@@ -47,4 +48,5 @@ void BM_InstalledAppsScanOf500Entries(benchmark::State& state) {
 BENCHMARK(BM_InstalledAppsScanOf500Entries)->Unit(benchmark::kMillisecond);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

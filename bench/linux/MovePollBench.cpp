@@ -19,6 +19,7 @@
 
 namespace nokto {
 namespace {
+namespace move_poll_bench {
 
 namespace fs = std::filesystem;
 constexpr int sleepers = 300;
@@ -102,4 +103,5 @@ void BM_MovedCopyWaitTick(benchmark::State& state) {
 BENCHMARK(BM_MovedCopyWaitTick)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

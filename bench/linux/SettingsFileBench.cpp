@@ -15,6 +15,7 @@
 
 namespace nokto {
 namespace {
+namespace settings_file_bench {
 
 namespace fs = std::filesystem;
 
@@ -94,4 +95,5 @@ BENCHMARK(BM_SettingsFileStart)->Arg(200)->Arg(7 << 20)->Arg(50 << 20)->Unit(ben
 BENCHMARK(BM_SettingsWriteBurstOnTheMainThread)->Arg(200)->Arg(7 << 20)->Arg(50 << 20)->Unit(benchmark::kMicrosecond)->Iterations(20)->UseManualTime();
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -17,6 +17,7 @@
 
 namespace nokto {
 namespace {
+namespace add_app_menu_bench {
 
 constexpr int appCount = 500;
 
@@ -48,4 +49,5 @@ void BM_AddAppMenuFor500Apps(benchmark::State& state) {
 BENCHMARK(BM_AddAppMenuFor500Apps)->Unit(benchmark::kMillisecond);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

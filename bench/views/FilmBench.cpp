@@ -14,6 +14,7 @@
 
 namespace nokto {
 namespace {
+namespace film_bench {
 
 void filmFrame(benchmark::State& state, ModeFilmKind kind) {
     bench::offscreenApplication();
@@ -58,4 +59,5 @@ const bool registered = [] {
 }();
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

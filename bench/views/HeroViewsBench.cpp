@@ -19,6 +19,7 @@
 
 namespace nokto {
 namespace {
+namespace hero_views_bench {
 
 constexpr double scale = 2;
 const QSize frameSize(900, 760);
@@ -86,4 +87,5 @@ void BM_OrbButtonFrame(benchmark::State& state) {
 BENCHMARK(BM_OrbButtonFrame);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -16,6 +16,7 @@
 
 namespace nokto {
 namespace {
+namespace home_page_bench {
 
 void BM_HomePageRepaintAtScale2(benchmark::State& state) {
     bench::offscreenApplication();
@@ -49,4 +50,5 @@ void BM_HomePageRepaintAtScale2(benchmark::State& state) {
 BENCHMARK(BM_HomePageRepaintAtScale2)->Unit(benchmark::kMillisecond);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

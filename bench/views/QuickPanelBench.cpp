@@ -17,6 +17,7 @@
 
 namespace nokto {
 namespace {
+namespace quick_panel_bench {
 
 void BM_QuickPanelRefresh(benchmark::State& state) {
     bench::offscreenApplication();
@@ -56,4 +57,5 @@ void BM_QuickPanelRefresh(benchmark::State& state) {
 BENCHMARK(BM_QuickPanelRefresh)->Unit(benchmark::kMillisecond);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -21,6 +21,7 @@
 
 namespace nokto {
 namespace {
+namespace settings_window_bench {
 
 constexpr double budgetBytes = 40.0 * 1024 * 1024;
 
@@ -136,4 +137,5 @@ void BM_SettingsWindowMemory(benchmark::State& state) {
 BENCHMARK(BM_SettingsWindowMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -17,6 +17,7 @@
 
 namespace nokto {
 namespace {
+namespace view_kit_bench {
 
 constexpr double scale = 2;
 
@@ -83,4 +84,5 @@ void BM_BlurredShadowCached(benchmark::State& state) {
 BENCHMARK(BM_BlurredShadowCached);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace gpu_panel_present_bench {
 
 // A 1920 x 1080 window of the ARGB visual (the effect panels' visual under a compositing manager; the
 // root's visual without one) and the GPU renderer on the same connection.
@@ -123,4 +124,5 @@ void BM_GpuFrameOntoPanel(benchmark::State& state) {
 BENCHMARK(BM_GpuFrameOntoPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace window_capture_bench {
 
 // One capture of a 1280 x 720 rectangle of another client's window through XComposite, as the black-bar
 // trimmer takes it, reported as a fraction of the 0.18 s between two scans of an unsettled trim
@@ -60,4 +61,5 @@ void BM_CaptureOf1280x720Rectangle(benchmark::State& state) {
 BENCHMARK(BM_CaptureOf1280x720Rectangle)->Unit(benchmark::kMillisecond);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -39,6 +39,10 @@ bool Controller::capturingKeys(WallTime now) {
 }
 
 WakeJudgement Controller::inputCountsAsWake(WallTime now) {
+    // The hold of an open screenshot tool is renewed a few times a second; a step that comes late (a stalled
+    // loop) renews it before the input is judged, so a click in the tool never wakes.
+    if (screenEdges().captureToolOpen() && now >= blackout.captureUntil)
+        followScreenshotTool();
     const bool capturing = capturingKeys(now);
     if (capturing)
         blackout.captureEndedAt = now;

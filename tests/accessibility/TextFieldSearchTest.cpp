@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace text_field_search_test {
 
 using nlohmann::json;
 
@@ -56,4 +57,5 @@ TEST(TextFieldSearchTest, FindsTheControlTheClickMeant) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

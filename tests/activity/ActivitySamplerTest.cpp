@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace activity_sampler_test {
 
 class ActivitySamplerTest : public ActivityFixture {
 protected:
@@ -129,4 +130,5 @@ TEST_F(ActivitySamplerTest, UnitsWithoutSamplesGiveNoVerdictAndUnreadableProcess
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace audio_activity_test {
 
 class AudioActivityTest : public ActivityFixture {
 protected:
@@ -98,4 +99,5 @@ TEST_F(AudioActivityTest, TheTimerReadsWhatNoNoticeToldAndAServerRestartIsSurviv
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -15,6 +15,7 @@
 
 namespace nokto {
 namespace {
+namespace dictation_test {
 
 class DictationInProgram : public ::testing::Test {
 public:
@@ -244,4 +245,5 @@ TEST_F(DictationInProgram, DictationMovingToAnotherWindow) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

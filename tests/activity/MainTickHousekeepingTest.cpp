@@ -16,6 +16,7 @@
 
 namespace nokto {
 namespace {
+namespace main_tick_housekeeping_test {
 
 // The status item, counting the quick panel's closes and whether the black was up at the quick panel's close.
 struct HousekeepingStatusItem : NoStatusItem {
@@ -102,4 +103,5 @@ TEST_F(MainTickHousekeeping, ActiveWindowAndQuickPanelAroundTheAutomaticBlackOut
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace media_detection_test {
 
 class MediaDetectionTest : public ActivityFixture {
 protected:
@@ -119,10 +120,12 @@ TEST_F(MediaDetectionTest, TheCallAnswerIsKeptForAQuarterSecond) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace media_detection_test {
 
 class MediaNowInTheHubTest : public ActivityFixture {};
 
@@ -141,4 +144,5 @@ TEST_F(MediaNowInTheHubTest, TheLaunchedProgramStoresAFreshReadingWhenTheKeepSet
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

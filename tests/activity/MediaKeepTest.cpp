@@ -7,6 +7,7 @@
 
 namespace nokto {
 namespace {
+namespace media_keep_test {
 
 // Activity that also answers which apps were busy lately and how busy, for keeping the last used window.
 struct MediaKeepActivity : FakeActivity {
@@ -291,4 +292,5 @@ TEST_F(MediaKeepTest, TheKeptVideoIsRaisedAboveWindowsCoveringIt) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -18,6 +18,7 @@
 
 namespace nokto {
 namespace {
+namespace stay_awake_test {
 
 // The settings window and modal alerts, as a test sets them.
 struct TickTestWindows : NoAppWindows {
@@ -190,4 +191,5 @@ TEST_F(MainTickInProgram, BrowserSoundAloneUnwatchedForAMinuteReleasesTheScreen)
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

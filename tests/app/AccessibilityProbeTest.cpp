@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace accessibility_probe_test {
 
 class AccessibilityProbeTest : public ::testing::Test {
 protected:
@@ -82,4 +83,5 @@ TEST_F(AccessibilityProbeTest, AloneItAnswersTrueOnTheMainThreadAndLogsNothing) 
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

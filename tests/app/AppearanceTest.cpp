@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace appearance_test {
 
 // Which of the desktop's preferences ask for plain surfaces, read through the composed program.
 TEST(ProgramAppearanceTest, PlainSurfacesFollowTheDesktopsPreferences) {
@@ -48,4 +49,5 @@ TEST(ProgramAppearanceTest, ChangesAreAnnouncedOnceAndReduceMotionReachesTheMoti
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace command_line_test {
 
 using Request = CommandLine::Request;
 
@@ -38,4 +39,5 @@ TEST(CommandLineTest, HelpAndVersionAnswerOnTheTerminalAndURLsAreHandedInOrder) 
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

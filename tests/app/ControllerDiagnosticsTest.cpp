@@ -17,6 +17,7 @@
 
 namespace nokto {
 namespace {
+namespace controller_diagnostics_test {
 
 using test::readFile;
 
@@ -118,4 +119,5 @@ TEST_F(ControllerDiagnosticsTest, StatusLineNamesMediaAndTheFoundVideo) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

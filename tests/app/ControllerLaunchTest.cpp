@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace controller_launch_test {
 
 class ControllerLaunchTest : public ShellFixture {
 protected:
@@ -313,4 +314,5 @@ TEST_F(ControllerLaunchTest, StatusMessagesOfTheToolWriteTheDiagnostics) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

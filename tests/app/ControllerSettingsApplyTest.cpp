@@ -5,6 +5,7 @@
 
 namespace nokto {
 namespace {
+namespace controller_settings_apply_test {
 
 class ControllerSettingsApplyTest : public ShellFixture {
 protected:
@@ -199,4 +200,5 @@ TEST_F(ControllerSettingsApplyTest, StayAwakeIsReappliedOnlyWhenItChanges) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

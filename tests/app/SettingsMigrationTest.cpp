@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace settings_migration_test {
 
 std::string lines(const std::vector<std::string>& items) {
     std::string out;
@@ -89,4 +90,5 @@ TEST(SettingsMigrationTest, TheOldCoveredScreenSaysWhatItChose) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace settings_window_size_test {
 
 TEST(SettingsWindowSizeTest, FittedSizeIsThreeByFourUnits) {
     struct Case {
@@ -54,4 +55,5 @@ TEST(SettingsWindowSizeTest, StoredZoomIsReadWithItsLimits) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

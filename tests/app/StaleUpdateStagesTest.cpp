@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace stale_update_stages_test {
 
 namespace fs = std::filesystem;
 
@@ -40,4 +41,5 @@ TEST(StaleUpdateStagesTest, RemovesOnlyStagesBesideTheProgramAndNeverFollowsLink
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -21,6 +21,7 @@
 
 namespace nokto {
 namespace {
+namespace startup_gate_test {
 
 constexpr const char* bundle = "local.umbrafold";
 constexpr const char* display = ":5";
@@ -261,4 +262,5 @@ TEST_F(StartupGateTest, NoBundleStartsAtOnceAndAMoveHandoffThatCannotCompleteQui
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace state_snapshot_test {
 
 using json = nlohmann::json;
 
@@ -239,4 +240,5 @@ TEST(StateSnapshotTest, RectanglesRoundHalvesAwayFromZero) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

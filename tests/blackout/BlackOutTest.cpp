@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace black_out_test {
 
 using BlackOutTest = BlackoutFixture;
 
@@ -205,4 +206,5 @@ TEST_F(BlackOutTest, BlackOutNowKeepsTheSavedWorkFocusWhenTheBlackFails) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -5,6 +5,7 @@
 
 namespace nokto {
 namespace {
+namespace clicks_test {
 
 class ClicksTest : public BlackoutFixture {};
 
@@ -147,4 +148,5 @@ TEST_F(ClicksTest, CustomCoversAreReLaidOnlyWhenSomethingChanged) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace clock_set_back_test {
 
 // Someone sets the system clock back an hour just after a key and a wake: the waits the black keeps are
 // measured on the uptime, so neither "Black out now" nor the automatic black-out waits for the hour.
@@ -53,4 +54,5 @@ TEST_F(ClockSetBackTest, TheAutomaticBlackOutComesAfterTheIdleDelayNotAnHourLate
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace demos_test {
 
 class DemosTest : public BlackoutFixture {
 protected:
@@ -115,4 +116,5 @@ TEST_F(DemosTest, WakeNowFromSettingsClearsAPendingRestoration) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace dismiss_test {
 
 using DismissTest = BlackoutFixture;
 
@@ -100,4 +101,5 @@ TEST_F(DismissTest, LockedScreenMakesTheWakeInstant) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -5,6 +5,7 @@
 
 namespace nokto {
 namespace {
+namespace focus_exits_test {
 
 using FocusExitsTest = BlackoutFixture;
 
@@ -85,4 +86,5 @@ TEST_F(FocusExitsTest, DictationHUD) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace input_while_black_test {
 
 using InputWhileBlackTest = BlackoutFixture;
 
@@ -207,4 +208,5 @@ TEST_F(InputWhileBlackTest, VolumeKeysNeverCountAsInput) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace key_watch_test {
 
 using KeyWatchTest = BlackoutFixture;
 
@@ -156,4 +157,5 @@ TEST_F(KeyWatchTest, TypedKeysNeverReachTheLog) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace lit_window_limit_test {
 
 // The lit-window time limit on the launched program: what stays lit for media goes dark once the user has
 // been away for the limit, and the black says so once.
@@ -53,4 +54,5 @@ TEST_F(LitWindowLimitTest, KeptAndAlwaysLitWindowsGoDarkOnceAtTheLimit) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace main_tick_media_step_test {
 
 using MainTickMediaStepTest = BlackoutFixture;
 
@@ -44,4 +45,5 @@ TEST_F(MainTickMediaStepTest, AChangedReadingOfTheKeptAppResetsTheVideoSearch) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

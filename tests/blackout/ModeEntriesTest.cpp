@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace mode_entries_test {
 
 using ModeEntriesTest = BlackoutFixture;
 
@@ -100,4 +101,5 @@ TEST_F(ModeEntriesTest, CustomStartedAwayCountsAsSteppedAwayOnlyWithThePickerClo
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -3,6 +3,7 @@
 
 namespace nokto {
 namespace {
+namespace scene_entry_test {
 
 using SceneEntryTest = BlackoutFixture;
 
@@ -160,4 +161,5 @@ TEST_F(SceneEntryTest, AnIdleDelayBeyondSevenDaysHoldsSevenDaysAfterAWake) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

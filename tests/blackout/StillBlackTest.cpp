@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace still_black_test {
 
 // The black at rest on the launched program: between the quarter seconds a step over a still black reads
 // no window scene, and what changes (a window, input, a setting, the lit-window time limit) is still
@@ -104,4 +105,5 @@ TEST_F(StillBlackTest, TheLitWindowTimeLimitComesAtItsStep) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace built_in_tables_test {
 
 TEST(BuiltInTablesTest, AppNamesForLogLines) {
     SimRunLoop runLoop;
@@ -53,4 +54,5 @@ TEST(DisplayAwakeTest, ReleasesItsAssertionOnlyWhenHeld) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

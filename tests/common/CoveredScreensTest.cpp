@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace covered_screens_test {
 
 // A fixed screen list; the tests change it between calls as a reconnect would.
 class ListedScreens final : public Screens {
@@ -171,4 +172,5 @@ TEST(DisplayRefreshProfilesTest, CacheIsEmptiedPastSixteenEntriesAndAnswersFromI
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

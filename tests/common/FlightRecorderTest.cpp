@@ -6,6 +6,7 @@
 
 namespace nokto {
 namespace {
+namespace flight_recorder_test {
 
 constexpr WallTime kStart = 1738310709.0; // 2025-01-31T08:05:09Z
 
@@ -62,4 +63,5 @@ TEST(FlightRecorderTest, DumpDoesNotConsumeAndHasItsFileForm) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace host_app_lookup_test {
 
 namespace fs = std::filesystem;
 
@@ -191,4 +192,5 @@ TEST(HostAppLookupTest, GivesUpAfterSixteenProcesses) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

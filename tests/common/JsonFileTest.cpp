@@ -19,6 +19,7 @@
 
 namespace nokto {
 namespace {
+namespace json_file_test {
 
 namespace fs = std::filesystem;
 
@@ -144,4 +145,5 @@ TEST_F(JsonFileTest, FailedWriteLeavesThePreviousFileWhole) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace known_browsers_test {
 
 class KnownBrowsersTest : public ::testing::Test {
 protected:
@@ -103,4 +104,5 @@ TEST_F(KnownBrowsersTest, ARefreshReplacesTheSetAndKeepsOutNeverLitApps) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

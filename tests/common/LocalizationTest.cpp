@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace localization_test {
 
 const char* const spanishCodes[] = {"es", "es-MX", "ES_es", "Es", "es_419"};
 const char* const englishCodes[] = {"en", "fr", "", "e", "pt_BR", "en-ES"};
@@ -365,4 +366,5 @@ TEST(LocalizationTest, LanguageComesFromTheEnvironment) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

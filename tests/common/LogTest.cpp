@@ -19,6 +19,7 @@
 
 namespace nokto {
 namespace {
+namespace log_test {
 
 namespace fs = std::filesystem;
 
@@ -325,4 +326,5 @@ TEST_F(LogTest, FailedFlightDumpIsLogged) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

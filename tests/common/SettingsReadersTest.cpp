@@ -15,6 +15,7 @@
 
 namespace nokto {
 namespace {
+namespace settings_readers_test {
 
 class SettingsReadersTest : public ::testing::Test {
 protected:
@@ -191,4 +192,5 @@ TEST(DurationTextTest, ShortAndCompactForms) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

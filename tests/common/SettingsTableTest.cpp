@@ -15,6 +15,7 @@
 
 namespace nokto {
 namespace {
+namespace settings_table_test {
 
 template <typename Setting, typename T>
 concept WritableWith = requires(const Setting& setting, Defaults& d, T value) { setting.write(d, value); };
@@ -218,10 +219,10 @@ std::vector<Case> cases() {
         {"rested more than a day", entry(restedSeconds), Value(1e12), Value(0.0)},
         {"rested infinite", entry(restedSeconds), Value(inf), Value(0.0)},
         {"rested negative", entry(restedSeconds), Value(-3.0), Value(0.0)},
-        {"total absent", entry(restedTotalSeconds), none, Value(0.0)},
-        {"total figure", entry(restedTotalSeconds), Value(5000.0), Value(5000.0)},
-        {"total negative", entry(restedTotalSeconds), Value(-1.0), Value(0.0)},
-        {"total huge", entry(restedTotalSeconds), Value(1e300), Value(0.0)},
+        {"total absent", entry(settings::restedTotalSeconds), none, Value(0.0)},
+        {"total figure", entry(settings::restedTotalSeconds), Value(5000.0), Value(5000.0)},
+        {"total negative", entry(settings::restedTotalSeconds), Value(-1.0), Value(0.0)},
+        {"total huge", entry(settings::restedTotalSeconds), Value(1e300), Value(0.0)},
 
         // Extremes of every number reader: each reads in 64 bits or as a real and keeps to its range.
         {"idle INT_MAX+1 is 7 days", entry(idleSeconds), Value(intMaxPlusOne), Value(maxIdleSeconds)},
@@ -254,7 +255,7 @@ std::vector<Case> cases() {
         {"pausedUntil infinite text", entry(pausedUntil), Value("inf"), Value(0.0)},
         {"pausedUntil negative", entry(pausedUntil), Value(-5), Value(-5.0)},
         {"rested NaN text", entry(restedSeconds), Value("NaN"), Value(0.0)},
-        {"total 2^63", entry(restedTotalSeconds), Value(twoTo63), Value(0.0)},
+        {"total 2^63", entry(settings::restedTotalSeconds), Value(twoTo63), Value(0.0)},
 
         // The application.
         {"onboarded absent", entry(onboarded), none, Value(false)},
@@ -358,4 +359,5 @@ TEST_F(SettingsTableTest, WritesStoreWhatTheReadsExpect) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

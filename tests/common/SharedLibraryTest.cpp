@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace shared_library_test {
 
 TEST(SharedLibraryTest, OpensAndBindsOrSaysWhyNot) {
     using GetPid = pid_t();
@@ -84,4 +85,5 @@ TEST(SharedLibraryTest, TheNetworkLibraryLeavesWithItsLastHolder) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

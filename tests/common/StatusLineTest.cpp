@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace status_line_test {
 
 TEST(StatusLineTest, LineOverStates) {
     StatusLine quiet;
@@ -74,4 +75,5 @@ TEST(StatusLineTest, ShortestDecimal) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace text_format_test {
 
 TEST(TextFormatTest, RectangleForms) {
     struct Case {
@@ -28,4 +29,5 @@ TEST(TextFormatTest, RectangleForms) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace timestamps_test {
 
 // The three forms side by side: log lines round to the microsecond, dates cut the seconds off downwards,
 // and times the calendar cannot hold come out as the epoch.
@@ -37,4 +38,5 @@ TEST(TimestampsTest, FormsOfOneMoment) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace uncovered_pieces_test {
 
 struct Case {
     const char* name;
@@ -34,4 +35,5 @@ TEST(UncoveredPiecesTest, CutsSlabsBottomToTopAndLeftToRight) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

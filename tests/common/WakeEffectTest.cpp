@@ -7,6 +7,7 @@
 
 namespace nokto {
 namespace {
+namespace wake_effect_test {
 
 TEST(WakeEffectTest, CatalogueListsEveryEffectInOrder) {
     struct Row {
@@ -83,4 +84,5 @@ TEST(WakeEffectTest, GpuKindsFromRawValues) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

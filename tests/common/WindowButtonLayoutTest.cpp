@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace window_button_layout_test {
 
 using B = WindowButton;
 
@@ -28,4 +29,5 @@ TEST(WindowButtonLayoutTest, ReadsTheDesktopsButtonLayout) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -6,6 +6,7 @@
 
 namespace nokto {
 namespace {
+namespace edge_geometry_test {
 
 using namespace EdgeGeometry;
 
@@ -130,4 +131,5 @@ TEST(EdgeGeometryTest, LauncherWatchStaysActive125sAfterTheShortcutOrWhileVisibl
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

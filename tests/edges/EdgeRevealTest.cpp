@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace edge_reveal_test {
 
 const EdgeScreen mainScreen{"1", {0, 0, 1512, 982}, 33, 1};
 const EdgeScreen second{"2", {1512, 0, 1512, 982}, 33, 2};
@@ -110,4 +111,5 @@ TEST_F(EdgeRevealTest, APointerOnTheSecondScreenNeverRevealsTheFirstBand) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace edges_test {
 
 // Dock settings a test scripts.
 struct ScriptedDockSettings : DockSettings {
@@ -303,4 +304,5 @@ TEST_F(EdgesTest, ThePointerLineIsWrittenOnlyWhenItChanges) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace hud_window_program_test {
 
 using nlohmann::json;
 
@@ -80,4 +81,5 @@ TEST_F(HUDWindowProgramTest, HeadsUpPanelsAreReadWithinTheirBounds) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -5,6 +5,7 @@
 
 namespace nokto {
 namespace {
+namespace screen_edges_program_test {
 
 constexpr std::uint32_t black = packArgb(255, 0, 0, 0);
 
@@ -181,6 +182,20 @@ TEST_F(ScreenEdgesProgramTest, AToolKeptOpenHoldsTheBlackAtMostThirtySeconds) {
     EXPECT_FALSE(c().capturingKeys(start + 30.1));
 }
 
+TEST_F(ScreenEdgesProgramTest, AClickInAnOpenToolAfterTheLoopStalledKeepsTheBlack) {
+    c().performBlackOutNow();
+    advance(1);
+    desk.addApp(RunningApp{55, "flameshot", "flameshot"});
+    advance(0.5);
+    ASSERT_EQ(logCount("screenshot tool open: the black stays"), 1);
+    // Longer than the hold lasts between two renewals.
+    loop().block(1.5);
+    desk.click({500, 400});
+    advance(0.2);
+    EXPECT_TRUE(c().isBlackShown());
+    EXPECT_EQ(logCount("dismissed ("), 0);
+}
+
 TEST_F(ScreenEdgesProgramTest, ScreenshotToolsAreKnownByNameOrAppIdInAnyCase) {
     struct Case {
         pid_t pid;
@@ -230,10 +245,12 @@ TEST_F(ScreenEdgesProgramTest, PrintKeepsAClickFromLiftingAnAwayBlack) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace screen_edges_program_test {
 
 TEST_F(ScreenEdgesProgramTest, AScreenshotPanelOpenedInAnAwayBlackShowsThrough) {
     c().performBlackOutNow();
@@ -256,10 +273,12 @@ TEST_F(ScreenEdgesProgramTest, AScreenshotPanelOpenedInAnAwayBlackShowsThrough) 
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace screen_edges_program_test {
 
 TEST_F(ScreenEdgesProgramTest, ScopedTypingCountsOnlyForAFrontWindowOnACoveredScreen) {
     state().scoped = true;
@@ -329,4 +348,5 @@ TEST_F(ScreenEdgesProgramTest, AWorkspaceSwitchMakesTheNextLookReadTheSystemWind
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

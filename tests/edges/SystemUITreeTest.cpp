@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace system_ui_tree_test {
 
 using nlohmann::json;
 
@@ -125,4 +126,5 @@ TEST(SystemUITextInputRoles, TakeTypedText) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace effect_draw_test {
 
 using Phase = EffectDraw::Phase;
 
@@ -182,4 +183,5 @@ TEST(EffectDrawTest, SceneLaysCellsRowByRow) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace effect_sample_test {
 
 TEST(EffectSampleTest, StillTimesFollowTheScaledLength) {
     struct Case {
@@ -90,4 +91,5 @@ TEST(EffectSampleTest, LoopPhasesAndTheGpuFrameOfAMoment) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -6,6 +6,7 @@
 
 namespace nokto {
 namespace {
+namespace effect_surface_sizes_test {
 
 ScreenInfo screenOf(double width, double height, double scale) {
     ScreenInfo screen;
@@ -50,4 +51,5 @@ TEST(EffectSurfaceSizesTest, EachSizeIsKeptAtMostTwiceAndEmptyOnesGo) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

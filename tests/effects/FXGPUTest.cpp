@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace fxgpu_test {
 
 float floatAt(const std::array<std::uint8_t, 64>& block, std::size_t offset) {
     std::uint32_t word = 0;
@@ -216,4 +217,5 @@ TEST_F(FXGPUTest, RenderImageReusesItsTargetAndFailsWhenTheFrameDoes) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace fx_view_gpu_test {
 
 using Phase = EffectPhase;
 
@@ -284,4 +285,5 @@ TEST_F(FXViewGpuTest, NoRendererOrNoGpuKindDrawsOnTheCpu) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

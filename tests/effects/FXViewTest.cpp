@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace fx_view_test {
 
 using Phase = EffectPhase;
 
@@ -340,10 +341,12 @@ TEST_F(FXViewTest, MayBeDestroyedByItsOwnCompletion) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace fx_view_test {
 
 // The overlay of the simulated desktop playing its effects on real effect views.
 class FXViewOverlayTest : public OverlayFixture {
@@ -381,4 +384,5 @@ TEST_F(FXViewOverlayTest, GoingDarkAndWakingPlayAroundALitWindow) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -6,6 +6,7 @@
 
 namespace nokto {
 namespace {
+namespace gpu_effects_program_test {
 
 // The GPU effects in the composed program: made at launch from the platform's drawing device, prewarmed for
 // the screens, and used by the black's effects; without a device, one log line and the plain drawing.
@@ -233,4 +234,5 @@ TEST_F(GpuEffectsProgramTest, TheRendererGoesAfterAQuietMinuteAndComesBackForThe
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -6,6 +6,7 @@
 
 namespace nokto {
 namespace {
+namespace sample_drawing_test {
 
 constexpr double W = 320, H = 200;
 
@@ -87,4 +88,5 @@ TEST(SampleDrawingTest, FramesOfTheLoop) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -6,6 +6,7 @@
 
 namespace nokto {
 namespace {
+namespace effect_showcase_test {
 
 TEST(EffectShowcase, CaptionsFollowTheCycle) {
     struct Case {
@@ -70,4 +71,5 @@ TEST(EffectPreviewEpoch, AnAutomaticReplayNearTheCycleKeepsItAManualOneRestarts)
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace effect_slider_model_test {
 
 struct EffectSliderFixture : ::testing::Test {
     SimRunLoop runLoop;
@@ -107,4 +108,5 @@ TEST_F(EffectSliderFixture, RailGeometry) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

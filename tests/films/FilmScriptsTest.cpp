@@ -7,6 +7,7 @@
 
 namespace nokto {
 namespace {
+namespace film_scripts_test {
 
 constexpr double eps = 1e-6;
 
@@ -208,4 +209,5 @@ TEST(WorkFilms, WindowsSelectsTheChosenOnesThenTheBlackComes) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace film_timing_test {
 
 TEST(FilmTiming, EaseIsAnInOutCubicHeldWithinZeroAndOne) {
     const std::pair<double, double> cases[] = {{0.5, 0.5},  {0.25, 0.0625}, {0.75, 0.9375},
@@ -66,4 +67,5 @@ TEST(FilmAppReveal, AnswersAppearLineByLine) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

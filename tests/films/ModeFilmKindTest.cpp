@@ -7,6 +7,7 @@
 
 namespace nokto {
 namespace {
+namespace mode_film_kind_test {
 
 struct CaptionCase {
     ModeFilmKind kind;
@@ -79,4 +80,5 @@ TEST(FilmClock, TheLastFrameOfALoopShowsTheLastCaption) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace preview_playback_test {
 
 struct PreviewPlaybackFixture : ::testing::Test {
     SimRunLoop runLoop;
@@ -109,4 +110,5 @@ TEST_F(PreviewPlaybackFixture, EffectPreviewsLastTheScaledEffectAndTheRestOfTheC
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

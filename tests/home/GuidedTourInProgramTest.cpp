@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace guided_tour_in_program_test {
 
 // The guided tour and the hero's actions as the program composes them, on the simulated desktop in virtual
 // time: the bubble's moves, the ways the tour ends, the blackout demo and the Pause menu.
@@ -203,4 +204,5 @@ TEST_F(GuidedTourInProgramTest, TheHeroActsByItsState) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

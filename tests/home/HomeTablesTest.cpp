@@ -15,6 +15,7 @@
 
 namespace nokto {
 namespace {
+namespace home_tables_test {
 
 ScreenInfo screen(std::uint32_t number, const std::string& name, const std::string& uuid) {
     ScreenInfo s;
@@ -284,4 +285,5 @@ TEST(GuidedTourTextsTest, StepsTitlesAndLanguages) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

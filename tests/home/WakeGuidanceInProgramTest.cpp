@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace wake_guidance_in_program_test {
 
 // The hero's come-back guidance and focus-paused notice as the composed program answers them, on the
 // simulated desktop: each focus mode has its own way back, Away and an unwatched focus mode the plain one, and
@@ -84,4 +85,5 @@ TEST_F(WakeGuidanceInProgramTest, UnwatchedExitsFallBackAndSecureTypingComesFirs
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

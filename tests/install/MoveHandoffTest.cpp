@@ -15,6 +15,7 @@
 
 namespace nokto {
 namespace {
+namespace move_handoff_test {
 
 namespace fs = std::filesystem;
 constexpr const char* bundle = "local.umbrafold";
@@ -221,4 +222,5 @@ TEST_F(MoveHandoffTest, ReadyAndCommittedHoldExactlyWhatTheSourceReads) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace move_installation_test {
 
 namespace fs = std::filesystem;
 using Step = MoveInstallation::Step;
@@ -173,4 +174,5 @@ TEST_F(MoveInstallationTest, ARollbackLeavesAnUnknownFileAndItsFolder) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

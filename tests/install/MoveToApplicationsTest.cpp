@@ -26,6 +26,7 @@
 
 namespace nokto {
 namespace {
+namespace move_to_applications_test {
 
 namespace fs = std::filesystem;
 using test::logLinesStartingWith;
@@ -287,10 +288,12 @@ TEST_F(MoveToApplicationsTest, ARestoreThatFailsOffersRecoveryUntilItWorks) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace move_to_applications_test {
 
 // Where a move goes: the system place when it can be written and holds a copy or the user's place holds
 // none; else the user's place. A system place that holds a copy but cannot be written is never chosen,
@@ -332,10 +335,12 @@ TEST_F(MoveToApplicationsTest, TheDestinationIsAPlaceThatCanBeWritten) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace move_to_applications_test {
 
 TEST_F(MoveToApplicationsTest, TheOfferLiftsTheBlackFirst) {
     program = composeProgram(desk.platform(), {.host = &host});
@@ -349,10 +354,12 @@ TEST_F(MoveToApplicationsTest, TheOfferLiftsTheBlackFirst) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace move_to_applications_test {
 
 // What stands at a place decides whether it is taken: an earlier copy is replaced, anything else is left
 // as it is and the first free name beside it is taken.
@@ -494,4 +501,5 @@ TEST_F(MoveToApplicationsTest, AFolderThatIsNotTheReleasesOwnIsRefused) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

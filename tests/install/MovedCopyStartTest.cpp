@@ -18,6 +18,7 @@
 
 namespace nokto {
 namespace {
+namespace moved_copy_start_test {
 
 namespace fs = std::filesystem;
 constexpr const char* bundle = "local.umbrafold";
@@ -191,4 +192,5 @@ TEST_F(MovedCopyStartTest, ATamperedHandoffIsRefusedAndNothingIsTouched) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -15,6 +15,7 @@
 
 namespace nokto {
 namespace {
+namespace tree_install_test {
 
 namespace fs = std::filesystem;
 using testing::ArchiveEntry;
@@ -229,4 +230,5 @@ TEST(TreeSwapping, CleanUpKeepsTheStageWhenItHoldsTheOnlyPreviousTree) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -6,6 +6,7 @@
 
 namespace nokto {
 namespace {
+namespace update_rules_test {
 
 const std::set<std::string> hosts{"nokto.example", "www.nokto.example"};
 
@@ -100,4 +101,5 @@ TEST(UpdateAcceptance, TheAcceptedFormKeepsTheVersionTrimmed) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -7,6 +7,7 @@
 
 namespace nokto {
 namespace {
+namespace updater_check_test {
 
 using testing::UpdaterHarness;
 
@@ -198,4 +199,5 @@ TEST(UpdaterRefresh, WhileInstallingChecksAreIgnoredAndLateResultsDropped) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -16,6 +16,7 @@
 
 namespace nokto {
 namespace {
+namespace updater_composition_test {
 
 namespace fs = std::filesystem;
 
@@ -109,4 +110,5 @@ TEST_F(UpdaterComposition, TheStatusMenusUpdateItemInstallsTheOfferedUpdate) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

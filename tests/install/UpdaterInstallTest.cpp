@@ -14,6 +14,7 @@
 
 namespace nokto {
 namespace {
+namespace updater_install_test {
 
 namespace fs = std::filesystem;
 using testing::ArchiveEntry;
@@ -321,4 +322,5 @@ TEST(UpdaterInstall, ATreeOnAReadOnlyMountGetsTheVerifiedArchive) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace apply_lit_scene_test {
 
 class ApplyLitSceneTest : public LightingFixture {};
 
@@ -90,4 +91,5 @@ TEST_F(ApplyLitSceneTest, LayoutWaitsForTheEndOfABatchAndNeedsTheBlack) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace custom_lighting_test {
 
 // Custom mode running on two screens side by side.
 class CustomLightingTest : public LightingFixture {
@@ -118,4 +119,5 @@ TEST_F(CustomLightingTest, DragRevealsAVanishedWindowAfterADwell) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

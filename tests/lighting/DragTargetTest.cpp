@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace drag_target_test {
 
 class DragTargetTest : public LightingFixture {};
 
@@ -24,4 +25,5 @@ TEST_F(DragTargetTest, DragRestingOnADarkWindowLightsIt) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace hud_check_test {
 
 class HUDCheckTest : public LightingFixture {
 protected:
@@ -49,4 +50,5 @@ TEST_F(HUDCheckTest, SmallWindowsOfAppsWithAMainWindowAreInspectedOnce) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

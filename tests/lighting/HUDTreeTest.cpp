@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace hud_tree_test {
 
 HUDNode node(std::string role, Size size = {}, std::string subrole = "", std::string identifier = "",
              std::vector<HUDNode> children = {}) {
@@ -42,4 +43,5 @@ TEST(HUDTreeTest, ShapesOfHeadsUpWindows) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace keep_in_program_test {
 
 // Pins, always-lit apps and the kept-window pill in the launched program on the simulated desktop, as a
 // user sees them: what shows through the black, and the status line.
@@ -167,4 +168,5 @@ TEST_F(KeepInProgramTest, TheStatusLineListsThePinnedWindows) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace lighting_policy_test {
 
 using namespace LightingPolicy;
 using Kind = DragTargetDecision::Kind;
@@ -48,4 +49,5 @@ TEST(LightingPolicyTest, DragDwellLightsAfterARestOnOneWindow) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

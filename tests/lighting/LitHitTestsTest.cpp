@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace lit_hit_tests_test {
 
 // A kept player whose lit video is (200, 200, 600, 400) on the screen.
 class LitHitTestsTest : public LightingFixture {
@@ -75,4 +76,5 @@ TEST_F(LitHitTestsTest, RelayoutOnlyWhenTheCutsChange) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

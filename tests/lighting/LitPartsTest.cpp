@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace lit_parts_test {
 
 class LitPartsTest : public LightingFixture {};
 
@@ -180,4 +181,5 @@ TEST_F(LitPartsTest, CustomModePartsSkipVanishedCompanionsAndLightPanelsAlways) 
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace lit_scene_render_test {
 
 // Activity monitoring that finds one app playing media, whose window is kept lit at the black-out.
 struct KeepsOneWindow : NoActivityMonitor {
@@ -86,4 +87,5 @@ TEST_F(LitSceneRenderTest, AfterABlackOutOnlyTheLitWindowsShow) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace lit_set_test {
 
 class LitSetTest : public LightingFixture {};
 
@@ -141,4 +142,5 @@ TEST_F(LitSetTest, RaisingASpotOverTheWindowsThatHideIt) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace media_rules_test {
 
 class MediaRulesTest : public LightingFixture {
 protected:
@@ -111,4 +112,5 @@ TEST_F(MediaRulesTest, FloatingPlayers) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

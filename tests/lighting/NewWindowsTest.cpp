@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace new_windows_test {
 
 // Follow with live exits, after the first pass of a black-out; new windows are lit through the mode.
 class NewWindowsTest : public LightingFixture {
@@ -153,4 +154,5 @@ TEST_F(NewWindowsTest, RefusedKeeps) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace panel_rule_test {
 
 TEST(PanelRuleTest, OwnersOfSystemPanelsAndLaunchers) {
     struct Case {
@@ -58,4 +59,5 @@ TEST(PanelRuleTest, LitPanelsByLayerSizeAndScreen) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

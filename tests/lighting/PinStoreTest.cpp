@@ -12,6 +12,7 @@
 namespace nokto {
 
 namespace {
+namespace pin_store_test {
 
 // The desktop's window list, except that chosen windows answer "unknown" to a presence query.
 class UnsureWindowList final : public WindowList {
@@ -32,8 +33,6 @@ Value pick(const std::string& app, const std::string& title) {
     o.emplace("title", Value(title));
     return Value(std::move(o));
 }
-
-} // namespace
 
 class PinStoreTest : public ::testing::Test {
 protected:
@@ -236,4 +235,6 @@ TEST(PinStoreMatchTest, MatchRemembered) {
         EXPECT_EQ(PinStore::matchRemembered(c.remembered, c.taken, windows, c.limit), c.expected) << c.name;
 }
 
+} // namespace
+} // anonymous namespace
 } // namespace nokto

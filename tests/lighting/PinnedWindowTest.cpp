@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace pinned_window_test {
 
 // Pinning the front window, a restart, and a black-out, on the whole simulated chain.
 class PinnedWindowTest : public ::testing::Test {
@@ -121,4 +122,5 @@ TEST_F(PinnedWindowTest, NoFrontWindowBeepsWhileBlackAndAlertsOtherwise) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

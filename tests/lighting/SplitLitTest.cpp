@@ -5,6 +5,7 @@
 
 namespace nokto {
 namespace {
+namespace split_lit_test {
 
 constexpr double H = 1000;
 
@@ -94,4 +95,5 @@ TEST(SplitLitTest, CoversWholeScreenAllowsTwoPoints) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

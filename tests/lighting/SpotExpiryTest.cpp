@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace spot_expiry_test {
 
 // Follow is on with live exits; the user was at the keyboard a moment ago.
 class SpotExpiryTest : public LightingFixture {
@@ -110,4 +111,5 @@ TEST_F(SpotExpiryTest, HoldingLeavesClosingSpotsAlone) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

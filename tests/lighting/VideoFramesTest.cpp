@@ -7,6 +7,7 @@
 
 namespace nokto {
 namespace {
+namespace video_frames_test {
 
 TEST(VideoFramesTest, BarsCutOnlyWhenTheyMatterAndLeaveEnough) {
     const WindowRect r{0, 0, 800, 450};
@@ -136,4 +137,5 @@ TEST(ScaledFoundTest, FoundVideosFollowTheirWindow) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

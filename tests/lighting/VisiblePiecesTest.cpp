@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace visible_pieces_test {
 
 TEST(VisiblePiecesTest, CuttingLeavesStripsBelowAboveLeftAndRight) {
     const Rect p{0, 0, 100, 100};
@@ -25,4 +26,5 @@ TEST(VisiblePiecesTest, OnlyWindowsInFrontHideAWindow) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace companion_windows_test {
 
 WindowInfo window(std::uint32_t id, std::int32_t pid, const std::string& owner, WindowRect bounds, int layer = 0) {
     return WindowInfo{id, pid, owner, bounds, layer};
@@ -122,4 +123,5 @@ TEST(CompanionWindowsTest, WhenBothOfAPairAreLitThePassMovesOn) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

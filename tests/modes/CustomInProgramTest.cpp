@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace custom_in_program_test {
 
 // Custom mode in the launched program on the simulated desktop: marks made through the shared store, the
 // black with vanished windows covered, and the reveal of a vanished window under the pointer.
@@ -178,4 +179,5 @@ TEST_F(CustomInProgramTest, GoingIdleOrChangingScreensDropsEveryReveal) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -6,6 +6,7 @@
 
 namespace nokto {
 namespace {
+namespace custom_picker_layout_test {
 
 TEST(CustomPickerLayoutTest, VisiblePieces) {
     struct Case {
@@ -93,4 +94,5 @@ TEST(CustomPickerLayoutTest, Texts) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -14,6 +14,7 @@
 
 namespace nokto {
 namespace {
+namespace custom_picker_test {
 
 // The Custom picker in the launched program on the simulated desktop, opened by choosing Custom mode.
 class CustomPickerTest : public ::testing::Test {
@@ -299,4 +300,5 @@ TEST_F(CustomPickerTest, ANewScreenBuildsTheOpenPickerAgainOnceAndSaysSo) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace custom_store_test {
 
 using nlohmann::json;
 
@@ -295,4 +296,5 @@ TEST_F(CustomStoreTest, RestoreAppPutsMarksBackAtTheirPlacesAndRebinds) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace follow_in_program_test {
 
 using test::logLinesStartingWith;
 
@@ -220,4 +221,5 @@ TEST_F(FollowInProgramTest, PointerMotionKeepsThePulsesNearTheEdgesAndEarlyInAPr
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

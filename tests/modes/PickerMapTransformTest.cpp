@@ -6,6 +6,7 @@
 
 namespace nokto {
 namespace {
+namespace picker_map_transform_test {
 
 // The picker map's transform: screens scaled into the map area less 16 points of height, centred across, y
 // running downwards from the top of the screens' union.
@@ -50,4 +51,5 @@ TEST(PickerMapTransformTest, ATinyMapStillScalesAboveZero) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace pointer_panels_test {
 
 constexpr double H = 1000;
 const std::vector<Rect> covered{{0, 0, 1600, 1000}};
@@ -75,4 +76,5 @@ TEST(PointerPanelsTest, FrontWindowPointerAndUtilities) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

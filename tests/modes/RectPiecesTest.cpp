@@ -6,6 +6,7 @@
 
 namespace nokto {
 namespace {
+namespace rect_pieces_test {
 
 TEST(RectPiecesTest, CutsInTheOrderBelowAboveLeftRight) {
     struct Case {
@@ -32,4 +33,5 @@ TEST(RectPiecesTest, CutsInTheOrderBelowAboveLeftRight) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

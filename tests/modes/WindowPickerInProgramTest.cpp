@@ -7,6 +7,7 @@
 
 namespace nokto {
 namespace {
+namespace window_picker_in_program_test {
 
 // The window picker as the program composes it, on the simulated desktop: opened from the quick panel and
 // the menu, shown above the black while it stands, pins toggled in the program's pin store, and the hover
@@ -210,4 +211,5 @@ TEST_F(WindowPickerAwayTest, OpenedWhileAwayThePickerStaysAnOrdinaryWindow) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -7,6 +7,7 @@
 
 namespace nokto {
 namespace {
+namespace window_picker_model_test {
 
 // The window picker's model on the simulated desktop.
 class WindowPickerModelTest : public ::testing::Test {
@@ -96,4 +97,5 @@ TEST_F(WindowPickerModelTest, TextsInEnglishAndSpanish) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -5,6 +5,7 @@
 
 namespace nokto {
 namespace {
+namespace work_focus_in_program_test {
 
 using test::logLinesStartingWith;
 
@@ -163,4 +164,5 @@ TEST_F(WorkFocusInProgramTest, ADragRestingOnADarkWindowLightsIt) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

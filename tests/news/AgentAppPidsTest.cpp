@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace agent_app_pids_test {
 
 class AgentAppPidsTest : public NewsFixture {
 protected:
@@ -57,4 +58,5 @@ TEST_F(AgentAppPidsTest, AChatWaitEndsWhenTheUserWorksInItLaterThanHalfASecond) 
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

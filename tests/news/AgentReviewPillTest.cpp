@@ -5,6 +5,7 @@
 
 namespace nokto {
 namespace {
+namespace agent_review_pill_test {
 
 using AgentReviewPillTest = NewsFixture;
 
@@ -69,4 +70,5 @@ TEST_F(AgentReviewPillTest, TheCloseButtonHidesIt) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

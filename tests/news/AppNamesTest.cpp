@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace app_names_test {
 
 TEST(AppNamesTest, TableRowsAndTheIdentifierItselfForAnyOther) {
     AppNames names([](const std::string&) { return std::nullopt; });
@@ -80,4 +81,5 @@ TEST(AppIdentityTest, WatchedAppsMatchByIdAliasAndKnownNames) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

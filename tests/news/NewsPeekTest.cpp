@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace news_peek_test {
 
 // The peek over a window lit for news, pass by pass of the scene maintenance.
 class NewsPeekTest : public NewsFixture {
@@ -123,4 +124,5 @@ TEST_F(NewsPeekTest, AClosedWindowIsDroppedQuietlyAndAReusedNumberCountsAsGone) 
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

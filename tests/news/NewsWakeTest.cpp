@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace news_wake_test {
 
 // News through the program: badge rises lighting a window, the news wake's rules, the app-less wake and the
 // review pill in agent mode.
@@ -145,4 +146,5 @@ TEST_F(NewsWakeTest, AgentModeShowsTheReviewPillOnlyForAgentNews) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

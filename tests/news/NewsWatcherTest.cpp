@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace news_watcher_test {
 
 // The watcher alone, compared poll by poll on its own clock.
 class NewsWatcherTest : public NewsFixture {
@@ -144,4 +145,5 @@ TEST_F(NewsWatcherTest, WithWakeForMessagesOffNothingIsReadAndNothingIsWatched) 
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace covers_renderer_test {
 
 class CoversRendererTest : public OverlayFixture {
 protected:
@@ -134,4 +135,5 @@ TEST_F(CoversRendererTest, ClicksOnCoversReachTheHandlers) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

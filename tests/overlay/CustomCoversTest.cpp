@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace custom_covers_test {
 
 class CustomCoversTest : public OverlayFixture {
 protected:
@@ -82,4 +83,5 @@ TEST_F(CustomCoversTest, FadeAwayUsesLookAlikesOrTakesEverythingDown) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

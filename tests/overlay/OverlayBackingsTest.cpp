@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace overlay_backings_test {
 
 Lit part(std::uint32_t id, Rect screenRect, Rect windowScreenRect, int layer = 0, double h = 800) {
     return Lit{screenRect, WindowInfo{id, 50, "App", toWindowServer(windowScreenRect, h), layer}, true, 0, std::nullopt};
@@ -105,4 +106,5 @@ TEST_F(OverlayBackingsTest, AWindowOnTwoScreensIsAlwaysOrdered) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace overlay_corner_spandrel_test {
 
 using C = OverlayCornerSpandrel::Corner;
 
@@ -128,4 +129,5 @@ TEST(OverlayMaskTest, LargestOverlap) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

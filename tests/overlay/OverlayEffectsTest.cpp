@@ -3,6 +3,7 @@
 
 namespace nokto {
 namespace {
+namespace overlay_effects_test {
 
 class OverlayEffectsTest : public OverlayFixture {
 protected:
@@ -242,10 +243,12 @@ TEST_F(OverlayTransitionTest, ATransitionFollowsSmallMovesOfItsWindowAndEndsOnLa
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace overlay_effects_test {
 
 using OverlayEndingsTest = OverlayFixture;
 
@@ -306,4 +309,5 @@ TEST_F(OverlayEndingsTest, OwnWindowsAreRecognisedByNumber) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

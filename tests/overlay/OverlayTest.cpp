@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace overlay_test {
 
 using OverlayTest = OverlayFixture;
 
@@ -44,10 +45,12 @@ TEST_F(OverlayTest, UnchangedUpdateMakesNoPanelCalls) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace overlay_test {
 
 using OverlayShowTest = OverlayFixture;
 
@@ -250,4 +253,5 @@ TEST_F(OverlayShowTest, AScreenLeavingTheCoveredSetKeepsItsBandsForItsReturn) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

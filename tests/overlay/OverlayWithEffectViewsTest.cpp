@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace overlay_with_effect_views_test {
 
 // The overlay with the real effect views drawn on the CPU.
 class OverlayWithEffectViewsTest : public OverlayFixture {
@@ -36,4 +37,5 @@ TEST_F(OverlayWithEffectViewsTest, GoingDarkAndWakingPlayTheirEffectsAndSettle) 
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace coalesced_notice_test {
 
 TEST(CoalescedNoticeTest, ABurstOfAnnouncesIsOneDeliveryAfterTheCurrentEvent) {
     SimRunLoop loop;
@@ -71,4 +72,5 @@ TEST(CoalescedNoticeTest, PostsThroughTheGivenEventLoop) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

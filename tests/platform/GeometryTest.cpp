@@ -6,6 +6,7 @@
 
 namespace nokto {
 namespace {
+namespace geometry_test {
 
 // A rectangle or point of one convention never stands for one of the other, and what combines rectangles
 // takes one convention at a time: mixing them must not compile.
@@ -49,4 +50,5 @@ TEST(GeometryTest, ConversionsFlipAgainstTheFirstScreenAndUndoEachOther) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace subscribers_test {
 
 TEST(SubscribersTest, TellsHandlersInSubscriptionOrderWithTheArguments) {
     Subscribers<int, const std::string&> subscribers;
@@ -64,4 +65,5 @@ TEST(SubscribersTest, IdsAreNeverReused) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

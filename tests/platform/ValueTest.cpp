@@ -6,6 +6,7 @@
 
 namespace nokto {
 namespace {
+namespace value_test {
 
 TEST(ValueTest, TypedReadsNeverCrossTypes) {
     EXPECT_FALSE(Value(true).asInteger());
@@ -36,4 +37,5 @@ TEST(ValueTest, EqualityComparesContents) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

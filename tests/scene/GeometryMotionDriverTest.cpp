@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace geometry_motion_driver_test {
 
 // A link that only records what the driver asks of it; pulses are handed in by the test.
 struct FakeLink final : GeometryMotionLink {
@@ -164,4 +165,5 @@ TEST_F(GeometryTouchTest, OurOwnWindowMovedOnTheDesktopTouchesTheGeometry) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace gone_windows_test {
 
 // Windows and processes come and go for hours while the black is up: every table keyed by a window or a
 // process keeps only what runs now, and a window number handed out again is a new window.
@@ -117,4 +118,5 @@ TEST_F(GoneWindowsTest, AReusedWindowNumberIsCheckedAgain) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

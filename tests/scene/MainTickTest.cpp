@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace main_tick_test {
 
 using MainTickTest = SceneFixture;
 
@@ -66,4 +67,5 @@ TEST_F(MainTickTest, AReleasedControllerStopsTheTimer) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

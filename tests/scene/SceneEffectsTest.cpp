@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace scene_effects_test {
 
 // A controller with the black up and a window on the covered screen whose going-dark transitions the test
 // finishes by hand.
@@ -139,4 +140,5 @@ TEST_F(SceneEffectsTest, LeavingTheBlackDropsPendingWork) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace scene_maintenance_test {
 
 using SceneMaintenanceTest = SceneFixture;
 
@@ -221,4 +222,5 @@ TEST_F(SceneMaintenanceTest, ModeUpkeepFollowsTheRunningMode) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -5,6 +5,7 @@
 
 namespace nokto {
 namespace {
+namespace scene_queries_test {
 
 using SceneQueriesTest = SceneFixture;
 
@@ -164,4 +165,5 @@ TEST_F(SceneQueriesTest, WithoutScreensTheOverlayFilterDoesNothing) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace scene_relayout_test {
 
 using SceneRelayoutTest = SceneFixture;
 
@@ -159,4 +160,5 @@ TEST_F(SceneRelayoutTest, PointerOnVideoControlsWhileHeldOrJustAfterAControlClic
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace scene_transaction_test {
 
 using SceneTransactionTest = SceneFixture;
 
@@ -235,4 +236,5 @@ TEST_F(SceneTransactionTest, DelayedTransactionsRunOnlyWhileTheirBlackOutLasts) 
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace screen_names_test {
 
 ScreenInfo display(std::uint32_t number, std::optional<std::string> uuid, std::string name) {
     ScreenInfo s;
@@ -98,4 +99,5 @@ TEST(ScreenNamesTest, StoredNamesAreReadOnceAndOnlyAsAMapOfTexts) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace windows_read_memo_test {
 
 Value record(std::uint32_t number, double x) {
     return Value::Object{{WindowKeys::number, number},
@@ -88,4 +89,5 @@ TEST_F(WindowsReadMemoTest, AScreenSizedWindowIsJudgedAgainWhenItsAppChanges) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace windows_test {
 
 constexpr pid_t ownPid = 4242;
 
@@ -217,4 +218,5 @@ TEST(WindowsTest, PresenceAnswersUnknownWheneverTheReadIsAmbiguous) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

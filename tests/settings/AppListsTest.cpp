@@ -7,6 +7,7 @@
 
 namespace nokto {
 namespace {
+namespace app_lists_test {
 
 using Ids = std::vector<std::string>;
 
@@ -114,4 +115,5 @@ TEST(AppListsSameAppTest, IdsOfOneAppGatherInOneEntry) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

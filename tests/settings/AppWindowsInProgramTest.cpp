@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace app_windows_in_program_test {
 
 // The program's own windows as main composes them: asking to pin with no front window shows the alert (or,
 // while black, only rings the bell), an alert waiting for its answer holds back the automatic black-out, and
@@ -91,4 +92,5 @@ TEST_F(AppWindowsInProgramTest, SettingsAskedForWhileBlackInAwayStandAboveTheBla
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

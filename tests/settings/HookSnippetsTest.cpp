@@ -17,6 +17,7 @@ extern char** environ;
 
 namespace nokto {
 namespace {
+namespace hook_snippets_test {
 
 namespace fs = std::filesystem;
 
@@ -178,4 +179,5 @@ TEST(HookCopyStateTest, AResetAfterTheStateIsGoneDoesNothing) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

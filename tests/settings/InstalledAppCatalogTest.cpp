@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace installed_app_catalog_test {
 
 class InstalledAppCatalogTest : public ::testing::Test {
 protected:
@@ -59,4 +60,5 @@ TEST_F(InstalledAppCatalogTest, AScanThatEndsAfterTheCatalogueIsGonePublishesNot
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace login_item_test {
 
 TEST(LoginItemTest, TheProgramPathIsOneQuotedArgumentWhateverItHolds) {
     const std::pair<std::string, std::string> cases[] = {
@@ -51,4 +52,5 @@ TEST(LoginItemTest, TheEntryIsReplacedNotWrittenThroughALinkAndHiddenCountsAsOff
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace mode_pages_in_program_test {
 
 // What the mode pages read, as the program composes it, on the simulated desktop in virtual time.
 class ModePagesInProgramTest : public ProgramWindowsFixture {
@@ -147,4 +148,5 @@ TEST(ChosenDesktopEntriesTest, OnlyApplicationEntriesWithAnAppIdCountAndNothingI
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace rested_stats_test {
 
 TEST(RestedTextsTest, ShortAndLongFormsFollowTheirUnits) {
     struct Case {
@@ -122,4 +123,5 @@ TEST(StatsModelTest, ObserversHearOnlyChangesAndTheRingOnlyMovesOfMoreThanAThous
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace settings_shell_tables_test {
 
 TEST(SettingsShellTablesTest, ContentSizeFollowsTheScreenTheLayoutAndTheZoom) {
     struct Case {
@@ -126,4 +127,5 @@ TEST(SettingsShellTablesTest, MotionChips) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

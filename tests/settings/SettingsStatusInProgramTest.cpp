@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace settings_status_in_program_test {
 
 // The program as main composes it: its status refresh feeds the rested-time statistics from the store and
 // the hub's countdown to the next automatic black-out.
@@ -53,4 +54,5 @@ TEST_F(SettingsStatusInProgramTest, TheStatusRefreshWritesTheStoredRestAndTheCou
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace settings_window_in_program_test {
 
 // The settings window as the program composes it, on the simulated desktop in virtual time: its window is
 // the sim's settings window, its model the program's.
@@ -244,4 +245,5 @@ TEST_F(SettingsWindowInProgramTest, OpenAtLoginWritesAndRemovesTheAutostartEntry
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace sky_tuning_test {
 
 // The stored drift rate is taken only within 1 to 240 a second: anything else would give the sky's frames
 // an interval of zero, a negative one or none, so it reads as absent and the caller's rate (at least 24)
@@ -53,4 +54,5 @@ TEST(SkyTuningTest, MoreThanOneTwinkleGroupMeansTwo) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

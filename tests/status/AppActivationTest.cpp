@@ -2,6 +2,7 @@
 
 namespace nokto {
 namespace {
+namespace app_activation_test {
 
 // Apps coming forward while the black is shown (the fixture's black is up): the follow-up's four admit
 // attempts run in virtual time, and an admitted window is lit through the mode as an "activated app" (or a
@@ -137,4 +138,5 @@ TEST_F(AppActivationTest, ALaunchWhileBlackGetsTheSameFollowUp) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

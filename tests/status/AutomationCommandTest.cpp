@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace automation_command_test {
 
 TEST(AutomationCommandTest, ParsesOnlyTheStrictForm) {
     struct Case {
@@ -63,4 +64,5 @@ TEST(AutomationCommandTest, OnlySettingsAndPanelPassWithoutPermission) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

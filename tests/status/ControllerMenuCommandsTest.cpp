@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace controller_menu_commands_test {
 
 class ControllerMenuCommandsTest : public ShellFixture {
 protected:
@@ -116,10 +117,12 @@ TEST_F(ControllerMenuCommandsTest, PinTogglesTheFrontAppsWindowOrHandsOver) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace controller_menu_commands_test {
 
 TEST_F(ControllerMenuCommandsTest, APinnedWindowStaysLitThroughTheBlack) {
     SimWindowSpec spec;
@@ -137,4 +140,5 @@ TEST_F(ControllerMenuCommandsTest, APinnedWindowStaysLitThroughTheBlack) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace hook_payload_test {
 
 TEST(HookPayloadTest, SplitsTheHookFormAndCleansItsFields) {
     const std::string prefix = "__nokto_hook__\t";
@@ -71,4 +72,5 @@ TEST(HookPayloadTest, AnAppIsMatchedByIdentifierOrNameElseByItsDots) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

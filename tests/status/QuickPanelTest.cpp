@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace quick_panel_test {
 
 using Kind = StatusPopoverAction::Kind;
 
@@ -388,4 +389,5 @@ TEST_F(QuickPanelTest, ARestRecordedAtTheWakeCountsInTheStore) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

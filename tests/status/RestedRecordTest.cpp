@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace rested_record_test {
 
 // The rested-time record in a chosen time zone: local times are written as the user's clock shows them.
 class RestedRecordTest : public ::testing::Test {
@@ -150,4 +151,5 @@ TEST_F(RestedRecordTest, BadStoredValuesGiveNoSinceTextAndReadAsAbsent) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

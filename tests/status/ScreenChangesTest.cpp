@@ -5,6 +5,7 @@
 
 namespace nokto {
 namespace {
+namespace screen_changes_test {
 
 // The launched program with a second screen "Side" beside the main one; the surface sizes handed to the
 // GPU renderer are recorded.
@@ -182,4 +183,5 @@ TEST(ScreenChoicesTest, OnlyChangedChoicesAreWritten) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace shortcut_preferences_test {
 
 constexpr std::uint32_t cmd = ChordModifier::command;
 constexpr std::uint32_t opt = ChordModifier::option;
@@ -306,4 +307,5 @@ TEST_F(ShortcutProgramTest, TheProgramsShortcutsRunTheirActions) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace status_menu_test {
 
 // The time zone for one test; the previous one comes back after it.
 class TimeZone {
@@ -362,4 +363,5 @@ TEST_F(StatusMenuTest, WithoutATrayHostThePanelOpensStandalone) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

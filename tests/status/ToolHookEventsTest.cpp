@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace tool_hook_events_test {
 
 // The launched program receiving the tool's status words and agent events; what the agent handler asks of
 // activity monitoring is recorded.
@@ -235,4 +236,5 @@ TEST(AgentAppsTest, OnlyTheIdentifierCountsIgnoringCase) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto {
 namespace {
+namespace dusk_arguments_test {
 
 // Which app an event is sent for: the one named, else the app around the tool, else, for an agent's event
 // only, the program that ran the tool.
@@ -30,4 +31,5 @@ TEST(DuskArgumentsTest, AnAgentsEventWithNoAppAroundItNamesTheProgramThatRanTheT
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -20,6 +20,7 @@ extern char** environ;
 
 namespace nokto {
 namespace {
+namespace duskcmd_bus_test {
 
 namespace fs = std::filesystem;
 
@@ -316,4 +317,5 @@ TEST_F(DuskcmdBusTest, WithoutABusNothingWaitsAndTheExitIsZero) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace bar_detection_test {
 
 // A generated luma sample: a textured picture everywhere, with bars painted over it.
 struct Sample {
@@ -155,4 +156,5 @@ TEST(TrimSettlingTest, BarsApplyOnlyWhenTwoScansAgree) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace bar_geometry_test {
 
 struct ShrinkCase {
     const char* name;
@@ -64,4 +65,5 @@ TEST(BarGeometryTest, PlacedBarsFollowTheWindowsPlace) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

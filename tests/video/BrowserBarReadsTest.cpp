@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace browser_bar_reads_test {
 
 using json = nlohmann::json;
 
@@ -177,4 +178,5 @@ TEST(BrowserBarReadsTest, TheStripAboveThePage) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -16,6 +16,7 @@
 
 namespace nokto {
 namespace {
+namespace browser_focus_test {
 
 using json = nlohmann::json;
 
@@ -277,4 +278,5 @@ TEST_F(BrowserFocusTest, APlayerKeyKeepsTheBlackOnlyWhileTheBrowsersFocusIsOnNoT
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

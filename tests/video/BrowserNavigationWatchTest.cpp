@@ -16,6 +16,7 @@
 
 namespace nokto {
 namespace {
+namespace browser_navigation_watch_test {
 
 using json = nlohmann::json;
 
@@ -148,4 +149,5 @@ TEST_F(BrowserNavigationWatchTest, OwnWindowsOverTheVideoGoBehindIt) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

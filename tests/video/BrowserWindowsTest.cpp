@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace browser_windows_test {
 
 TEST(BrowserTitlesTest, NonVideoPageTitles) {
     struct Case {
@@ -117,4 +118,5 @@ TEST(BrowserIdentityTest, BrowsersAndTheirWebApps) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace chat_column_finder_test {
 
 using json = nlohmann::json;
 
@@ -81,4 +82,5 @@ TEST(ChatColumnFinderTest, TheColumnBesideTheVideoHasItsLimits) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

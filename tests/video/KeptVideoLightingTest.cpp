@@ -17,6 +17,7 @@
 
 namespace nokto {
 namespace {
+namespace kept_video_lighting_test {
 
 using json = nlohmann::json;
 using Step = VideoFinder::Step;
@@ -313,4 +314,5 @@ TEST(BlankPageTitleTest, NamesNewTabsStartPagesAndBlankPages) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

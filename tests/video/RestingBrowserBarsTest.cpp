@@ -15,6 +15,7 @@
 
 namespace nokto {
 namespace {
+namespace resting_browser_bars_test {
 
 using json = nlohmann::json;
 using test::logLinesStartingWith;
@@ -288,4 +289,5 @@ TEST_F(RestingBrowserBarsTest, AClickLowerInADarkWindowOnlyGrantsItsSpotEightSec
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -16,6 +16,7 @@
 
 namespace nokto {
 namespace {
+namespace trimmed_video_hole_test {
 
 // Activity monitoring that keeps the player lit for media at the black-out.
 struct KeepsThePlayer : NoActivityMonitor {
@@ -74,4 +75,5 @@ TEST(TrimmedVideoHoleTest, ConfirmedBarsOfTheKeptVideoGoDark) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -16,6 +16,7 @@
 
 namespace nokto {
 namespace {
+namespace video_bar_trimmer_test {
 
 // The program's own trimmer on a simulated desktop, in virtual time, over scripted window captures.
 class VideoBarTrimmerTest : public ::testing::Test {
@@ -220,4 +221,5 @@ TEST_F(VideoBarTrimmerTest, TheCacheKeepsTheNewest64) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

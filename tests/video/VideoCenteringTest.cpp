@@ -19,6 +19,7 @@
 
 namespace nokto {
 namespace {
+namespace video_centering_test {
 
 using json = nlohmann::json;
 
@@ -322,4 +323,5 @@ TEST(EasedPosition, EasesInAndOutAndLandsOnTheTarget) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -16,6 +16,7 @@
 
 namespace nokto {
 namespace {
+namespace video_crops_test {
 
 using json = nlohmann::json;
 
@@ -113,4 +114,5 @@ TEST_F(VideoCropsTest, TheKeptVideoIsThePlayerPartUntilTheWholeWindowIsAsked) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace video_finder_test {
 
 using json = nlohmann::json;
 using Step = VideoFinder::Step;
@@ -319,4 +320,5 @@ TEST(ElementReadsTest, BadAnswersGiveEmptyFields) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

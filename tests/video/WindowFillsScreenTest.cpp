@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace window_fills_screen_test {
 
 WindowInfo windowAt(std::uint32_t id, const WindowRect& bounds) {
     WindowInfo w;
@@ -58,4 +59,5 @@ TEST(WindowFillsScreenTest, FullScreenAndTiledWindows) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace appearance_in_program_test {
 
 using namespace viewtest;
 
@@ -50,4 +51,5 @@ TEST(AppearanceInProgramTest, ScriptedFlagsReachThePlainTestAndAShownView) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -22,6 +22,7 @@
 
 namespace nokto {
 namespace {
+namespace buttons_and_rows_test {
 
 using namespace viewtest;
 
@@ -187,4 +188,5 @@ TEST_F(ButtonsFixture, TheEarlyBadgeOfSoonLooksLikeTheSettingsBadgeWithTheSameTe
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

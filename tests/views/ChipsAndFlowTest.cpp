@@ -14,6 +14,7 @@
 
 namespace nokto {
 namespace {
+namespace chips_and_flow_test {
 
 using namespace viewtest;
 
@@ -148,4 +149,5 @@ TEST_F(ChipsFixture, ChipsWrapWhenNarrow) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -16,6 +16,7 @@
 
 namespace nokto {
 namespace {
+namespace effect_preview_test {
 
 using namespace viewtest;
 
@@ -128,4 +129,5 @@ TEST_F(EffectPreviewFixture, TheDetailPanelSpeaksSpanish) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

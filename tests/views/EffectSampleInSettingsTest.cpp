@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace effect_sample_in_settings_test {
 
 // The Going dark page of the composed program: its effect cards show the effect sample, drawn by the shared
 // GPU renderer where the drawing device gives one and by the plain drawing where it does not.
@@ -74,4 +75,5 @@ INSTANTIATE_TEST_SUITE_P(RendererOrNot, EffectSampleInSettingsTest, ::testing::B
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "gpu" : "plain"; });
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

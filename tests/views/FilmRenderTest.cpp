@@ -16,6 +16,7 @@
 
 namespace nokto {
 namespace {
+namespace film_render_test {
 
 using namespace viewtest;
 
@@ -195,4 +196,5 @@ TEST_F(DeskCacheFixture, AKeyThatWouldPassFourMegapixelsEmptiesItAndHugeSizesAre
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

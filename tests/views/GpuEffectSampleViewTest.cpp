@@ -14,6 +14,7 @@
 
 namespace nokto {
 namespace {
+namespace gpu_effect_sample_view_test {
 
 void ensureApplication() {
     if (QApplication::instance())
@@ -109,10 +110,12 @@ TEST_F(GpuEffectSampleViewTest, EqualValuesRequestNothingAndARemovedViewShowsNoM
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace gpu_effect_sample_view_test {
 
 // The host: a still, the GPU view or the timeline canvas, as the sample's values say.
 class EffectSampleViewTest : public GpuEffectSampleViewTest {
@@ -180,4 +183,5 @@ TEST_F(EffectSampleViewTest, TheLitWindowIsTheSameOnTheCanvasAndTheGpuViewInTheB
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace hero_tables_test {
 
 constexpr double pi = std::numbers::pi;
 
@@ -277,4 +278,5 @@ TEST(SkyFieldTest, DepthsShiftAgainstThePointerAndTheWindow) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

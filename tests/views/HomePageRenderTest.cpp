@@ -30,6 +30,7 @@
 
 namespace nokto {
 namespace {
+namespace home_page_render_test {
 
 // The home page as the program shows it, drawn offscreen for a form, a width, a hero state and a look; the
 // pictures are kept under the build folder ("home-renders").
@@ -469,4 +470,5 @@ TEST_F(HomePageRenderTest, SpanishHome) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

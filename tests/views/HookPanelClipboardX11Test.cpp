@@ -21,6 +21,7 @@
 
 namespace nokto {
 namespace {
+namespace hook_panel_clipboard_x11_test {
 
 // The Alerts page as the program composes it, shown as a real window on the X display: the hook panel is
 // opened and "Copy CLI command" pressed with the pointer, then xclip reads the X clipboard back. Qt serves
@@ -127,4 +128,5 @@ TEST_F(HookPanelClipboardX11Test, CopyCliCommandPutsTheExactSnippetOnTheClipboar
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

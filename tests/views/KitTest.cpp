@@ -19,6 +19,7 @@
 
 namespace nokto {
 namespace {
+namespace kit_test {
 
 using namespace viewtest;
 
@@ -144,4 +145,5 @@ TEST(SoftHoverTest, ACardGlowsUnderThePointerUnlessCalmOrPlain) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace mode_film_view_test {
 
 using namespace viewtest;
 
@@ -110,4 +111,5 @@ TEST_F(ModeFilmViewFixture, ItsPictureIsTheFrameAndItsCaptionIsUnderIt) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -30,6 +30,7 @@
 
 namespace nokto {
 namespace {
+namespace mode_pages_render_test {
 
 // The mode pages as the program shows them, built offscreen through the program's wiring; the pictures are
 // kept under the build folder ("settings-renders").
@@ -395,4 +396,5 @@ TEST_F(ModePagesRenderTest, SpanishModePages) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -19,6 +19,7 @@
 
 namespace nokto {
 namespace {
+namespace orb_button_test {
 
 using namespace viewtest;
 
@@ -205,4 +206,5 @@ TEST(OrbTest, PlainShowsOnlyTheBodyAndRimAndPermissionTurnsAmber) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

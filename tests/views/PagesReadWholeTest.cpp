@@ -29,6 +29,7 @@
 
 namespace nokto {
 namespace {
+namespace pages_read_whole_test {
 
 using viewtest::CutFault;
 using viewtest::TreeLook;
@@ -165,16 +166,21 @@ protected:
         viewtest::renderOver(*root).save(folder + "/" + languageName() + "-" + name + ".png");
     }
 
-    // Every cut text and film a fault; the orb's texts, which may take two lines, ending in "…" too; in Spanish,
-    // every shown text the table left in English too.
+    // Every cut text and film a fault; the orb's texts, which may take two lines, the hero's buttons and the mode
+    // picker's segments ending in "…" too; in Spanish, every shown text the table left in English too.
     void judge(const QString& name, const TreeLook& look) {
         for (const CutFault& fault : look.faults)
             ADD_FAILURE() << name.toStdString() << ": " << viewtest::describe(fault).toStdString();
+        // The orb, the hero's buttons and the mode picker's segments have room to give their titles whole.
+        const auto keepsItsTitleWhole = [](const QWidget& widget) {
+            const QString name = widget.objectName();
+            return name == QLatin1String("tour.blackout.action") || name.startsWith(QLatin1String("hero.action.")) ||
+                   name.startsWith(QLatin1String("home.picker."));
+        };
         for (const viewtest::DrawnText& drawn : look.texts)
-            if (drawn.widget->objectName() == QLatin1String("tour.blackout.action") &&
-                drawn.lines.join(' ').contains(QChar(0x2026)))
-                ADD_FAILURE() << name.toStdString() << ": the orb's text cut short: \""
-                              << drawn.lines.join(" / ").toStdString() << "\"";
+            if (keepsItsTitleWhole(*drawn.widget) && drawn.lines.join(' ').contains(QChar(0x2026)))
+                ADD_FAILURE() << name.toStdString() << ": " << drawn.widget->objectName().toStdString()
+                              << " cut short: \"" << drawn.lines.join(" / ").toStdString() << "\"";
         if (!isSpanish(uiLanguageCode()))
             return;
         for (const viewtest::DrawnText& drawn : look.texts)
@@ -528,4 +534,5 @@ TEST_F(PagesReadWholeTest, CustomPickerControls) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace rested_views_test {
 
 using namespace viewtest;
 
@@ -63,4 +64,5 @@ TEST_F(RestedViewsFixture, TheStatusLineFollowsTheModel) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

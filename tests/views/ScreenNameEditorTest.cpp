@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace screen_name_editor_test {
 
 QApplication& app() {
     static int argc = 1;
@@ -67,4 +68,5 @@ TEST(SettingsEarlyBadgeTest, DrawsATintedCapsuleSeventeenPointsTall) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -22,6 +22,7 @@
 
 namespace nokto {
 namespace {
+namespace settings_page_switch_test {
 
 // The settings window's root view as the composed program shows it, on the simulated desktop.
 class SettingsPageSwitchTest : public viewtest::SettingsWindowFixture {
@@ -200,4 +201,5 @@ TEST_F(SettingsPageSwitchTest, TheSidebarAndTheZoomBadgeMoveInUnlessReduceMotion
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -21,6 +21,7 @@
 
 namespace nokto {
 namespace {
+namespace settings_pages_render_test {
 
 // The settings window's content as the program shows it, drawn offscreen for a page and a look; the pictures
 // are kept under the build folder ("settings-renders").
@@ -184,4 +185,5 @@ TEST_F(SettingsPagesRenderTest, SpanishPages) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace settings_window_at_rest_test {
 
 using namespace viewtest;
 
@@ -132,4 +133,5 @@ INSTANTIATE_TEST_SUITE_P(Hero, SettingsWindowAtRestTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "ready" : "paused"; });
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -14,6 +14,7 @@
 
 namespace nokto {
 namespace {
+namespace shortcut_recorder_test {
 
 constexpr std::uint32_t hyper = ChordModifier::control | ChordModifier::option | ChordModifier::command;
 constexpr Qt::KeyboardModifiers hyperHeld = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -182,4 +183,5 @@ TEST_F(ShortcutRecorderTest, NarrowWidthsStackTheTitleThenTheButtons) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

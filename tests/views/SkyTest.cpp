@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace sky_test {
 
 using namespace viewtest;
 
@@ -171,4 +172,5 @@ TEST_F(SkyFixture, PlainIsPureBlackAndTheHazeCacheStaysSmall) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

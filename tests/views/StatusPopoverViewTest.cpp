@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace status_popover_view_test {
 
 using namespace viewtest;
 using Kind = PanelControl::Kind;
@@ -311,10 +312,12 @@ TEST_F(StatusPopoverViewTest, HoverFollowsThePointerAndTheFocusTokenPutsFocusBac
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace status_popover_view_test {
 
 // What a screen reader reads of the panel: one element per drawn text and control, in reading order.
 TEST_F(StatusPopoverViewTest, ScreenReadersReadEachDrawnControlWithItsNameRoleAndState) {
@@ -381,10 +384,12 @@ TEST_F(StatusPopoverViewTest, ScreenReadersReadEachDrawnControlWithItsNameRoleAn
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace status_popover_view_test {
 
 TEST_F(StatusPopoverViewTest, ModeCardHighlightsAndThePressedPrimaryButtonMoveOnTheirCurves) {
     SimRunLoop clock;
@@ -444,4 +449,5 @@ TEST_F(StatusPopoverViewTest, ARefreshThatChangesNothingShownDrawsNothing) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

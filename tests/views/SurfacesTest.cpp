@@ -21,6 +21,7 @@
 
 namespace nokto {
 namespace {
+namespace surfaces_test {
 
 using namespace viewtest;
 
@@ -173,4 +174,5 @@ TEST(TourDimmingTest, DimmedContentDrawsFadedAndTakesNoClick) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

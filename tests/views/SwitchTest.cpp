@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace switch_test {
 
 using namespace viewtest;
 
@@ -157,4 +158,5 @@ TEST_F(SwitchFixture, AssistiveTechnologiesSeeOneToggleNamedByItsTitle) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -14,6 +14,7 @@
 
 namespace nokto {
 namespace {
+namespace tick_ruler_test {
 
 using namespace viewtest;
 
@@ -203,4 +204,5 @@ TEST(MicroRulerTest, LightsTicksFromTheLeadingEdge) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

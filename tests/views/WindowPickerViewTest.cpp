@@ -16,6 +16,7 @@
 
 namespace nokto {
 namespace {
+namespace window_picker_view_test {
 
 // The window picker's view over the program's picker on the simulated desktop, rendered offscreen: the
 // rows, the map's tiles and the footer follow the pins and the search; the images are kept for a person.
@@ -170,4 +171,5 @@ TEST_F(WindowPickerViewTest, AClickOnAMapTilePinsItsWindow) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace accessibility_status_watch_test {
 
 const QString busService = QStringLiteral("org.a11y.Bus");
 const QString busPath = QStringLiteral("/org/a11y/bus");
@@ -74,4 +75,5 @@ TEST(AccessibilityStatusWatchTest, FollowsTheBusAndNobodyElse) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

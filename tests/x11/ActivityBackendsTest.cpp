@@ -25,6 +25,7 @@ extern char** environ;
 
 namespace nokto {
 namespace {
+namespace activity_backends_test {
 
 std::string besideTests(const std::string& name) {
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
@@ -342,4 +343,5 @@ TEST_F(ActivityDesktopTest, APlayingAppWithAnIdleLockStaysLitThroughTheIdleBlack
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -21,6 +21,7 @@
 
 namespace nokto {
 namespace {
+namespace blackout_x11_test {
 
 using test::TestClient;
 
@@ -127,4 +128,5 @@ TEST_F(BlackoutX11Test, ScreenSaverResetsAndSessionSignalsLeaveTheBlackButAWarpL
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace command_line_x11_test {
 
 using test::ProgramRun;
 
@@ -86,4 +87,5 @@ TEST_F(CommandLineX11Test, TheStartupGateNamesBothCopiesByTheirFront) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

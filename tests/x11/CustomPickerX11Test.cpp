@@ -16,6 +16,7 @@
 
 namespace nokto {
 namespace {
+namespace custom_picker_x11_test {
 
 using test::TestClient;
 
@@ -176,4 +177,5 @@ INSTANTIATE_TEST_SUITE_P(Compositing, CustomPickerX11Test, ::testing::Values(fal
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "composited" : "plain"; });
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -9,6 +9,7 @@
 
 namespace nokto::test {
 namespace {
+namespace d_bus_notifications_test {
 
 struct QtApplication {
     QtApplication() { ensureApplication(); }
@@ -92,4 +93,5 @@ TEST(DBusNotificationsTest, SignalsOfOtherInterfacesOrPathsAreNotOurs) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto::test

@@ -16,6 +16,7 @@ extern char** environ;
 
 namespace nokto {
 namespace {
+namespace dead_window_manager_x11_test {
 
 using test::TestClient;
 
@@ -106,4 +107,5 @@ TEST_F(DeadWindowManagerX11Test, AWindowMappedAfterTheWindowManagerDiedStaysUnde
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace duskcmd_x11_test {
 
 namespace fs = std::filesystem;
 
@@ -70,4 +71,5 @@ TEST_F(DuskcmdX11Test, AnAgentEventNamesItsAppInTheLog) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace ewmh_window_list_test {
 
 using test::TestClient;
 
@@ -401,4 +402,5 @@ TEST_F(EwmhWindowListTest, VanishedWindowsReadAsAbsent) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -22,6 +22,7 @@ extern char** environ;
 
 namespace nokto {
 namespace {
+namespace focus_modes_x11_test {
 
 constexpr std::uint32_t red = 0xFF0000;
 constexpr std::uint32_t green = 0x00FF00;
@@ -194,4 +195,5 @@ TEST_F(FocusModesX11Test, CustomAndWorkFocusStartWithTheAccessibilitySwitchOff) 
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -15,6 +15,7 @@
 
 namespace nokto {
 namespace {
+namespace focused_element_x11_test {
 
 class FocusedElementX11Test : public test::X11DesktopFixture {
 protected:
@@ -101,4 +102,5 @@ TEST_F(FocusedElementX11Test, TheFocusedElementFollowsTheFocusFromTheEditToTheBu
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace gallery_x11_test {
 
 // The gallery's live window on the display, clicked and typed at through xdotool, as a user would.
 class GalleryX11Test : public test::GalleryWindowFixture {
@@ -64,4 +65,5 @@ TEST_F(GalleryX11Test, ClicksFlipTheSwitchAndPickAChipAndSpaceFlipsTheFocusedSwi
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

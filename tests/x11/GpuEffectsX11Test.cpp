@@ -21,6 +21,7 @@ extern char** environ;
 
 namespace nokto {
 namespace {
+namespace gpu_effects_x11_test {
 
 using test::TestClient;
 
@@ -289,4 +290,5 @@ TEST_P(GpuEffectsX11Test, AnEffectThreadDrawsIntoAWindowMadeReadyAheadWithTheCon
 INSTANTIATE_TEST_SUITE_P(Compositing, GpuEffectsX11Test, ::testing::Bool());
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -14,6 +14,7 @@
 
 namespace nokto {
 namespace {
+namespace guided_tour_x11_test {
 
 using test::TestClient;
 
@@ -163,4 +164,5 @@ TEST_F(GuidedTourX11Test, AFirstLaunchOpensHomeWithTheTourAndTheOrbRunsTheDemo) 
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -15,6 +15,7 @@
 
 namespace nokto {
 namespace {
+namespace hot_keys_x11_test {
 
 using test::TestClient;
 
@@ -92,4 +93,5 @@ TEST_F(HotKeysX11Test, AnotherLayoutRenamesTheKeyButTheChordStaysOnItsKey) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

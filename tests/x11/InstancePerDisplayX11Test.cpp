@@ -18,6 +18,7 @@
 
 namespace nokto {
 namespace {
+namespace instance_per_display_x11_test {
 
 using test::ProgramRun;
 namespace fs = std::filesystem;
@@ -265,4 +266,5 @@ TEST_F(InstancePerDisplayX11Test, NoDisplayOrARefusingOneGivesOneLineAndStatusOn
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -13,6 +13,7 @@
 
 namespace nokto::test {
 namespace {
+namespace json_file_defaults_test {
 
 namespace fs = std::filesystem;
 
@@ -216,4 +217,5 @@ TEST_F(JsonFileDefaultsTest, ASymbolicLinkInPlaceOfTheFileIsNeverWrittenThrough)
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto::test

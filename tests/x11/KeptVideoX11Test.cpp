@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace kept_video_x11_test {
 
 using test::videoColour;
 constexpr std::uint32_t black = 0x000000;
@@ -90,4 +91,5 @@ TEST_F(KeptVideoX11Test, OnlyThePictureOfTheKeptChromiumWindowStaysLit) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace linux_appearance_test {
 
 // A settings portal and a power-profiles service on the test's private session bus, answering from a table.
 class FakeDesktopSettings final : public QDBusVirtualObject {
@@ -90,4 +91,5 @@ TEST_F(LinuxAppearanceTest, ReadsTheDesktopsSettingsAndFollowsTheirChanges) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

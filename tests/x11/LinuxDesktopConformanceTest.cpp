@@ -16,6 +16,7 @@
 
 namespace nokto::test {
 namespace {
+namespace linux_desktop_conformance_test {
 
 struct QtApplication {
     QtApplication() { ensureApplication(); }
@@ -92,4 +93,5 @@ INSTANTIATE_TYPED_TEST_SUITE_P(X11, InputConformance, LinuxDesktopBackend);
 INSTANTIATE_TYPED_TEST_SUITE_P(X11, WorkspaceConformance, LinuxDesktopBackend);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto::test

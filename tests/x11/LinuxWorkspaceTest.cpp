@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace linux_workspace_test {
 
 using test::TestClient;
 
@@ -138,4 +139,5 @@ TEST_F(LinuxWorkspaceTest, UrlsThatWouldReadAsOptionsAreRefused) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

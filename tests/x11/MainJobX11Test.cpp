@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace main_job_x11_test {
 
 using test::TestClient;
 
@@ -105,4 +106,5 @@ TEST_F(MainJobX11Test, ASecondPlainLaunchReopensTheFirst) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace media_players_x11_test {
 
 constexpr std::uint32_t red = 0xFF0000;
 constexpr std::uint32_t green = 0x00FF00;
@@ -69,4 +70,5 @@ TEST_F(MediaPlayersX11Test, APlayingPlayerIsTheMediaAndStaysLitInAwayAndPausedIt
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -15,6 +15,7 @@
 
 namespace nokto {
 namespace {
+namespace move_to_applications_x11_test {
 
 namespace fs = std::filesystem;
 using test::ProgramRun;
@@ -251,4 +252,5 @@ TEST_F(MoveToApplicationsX11Test, AFolderThatIsNotTheReleasesOwnIsNotMoved) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -22,6 +22,7 @@ extern char** environ;
 
 namespace nokto {
 namespace {
+namespace news_x11_test {
 
 constexpr std::uint32_t red = 0xFF0000;
 constexpr std::uint32_t green = 0x00FF00;
@@ -195,4 +196,5 @@ TEST_F(NewsX11Test, InAgentModeTheReviewPillShowsOverTheAgentWindow) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace orb_button_x11_test {
 
 // The orb button of the gallery on the display: the pointer moved over it with xdotool, as a user would.
 class OrbButtonX11Test : public test::GalleryWindowFixture {
@@ -57,4 +58,5 @@ TEST_F(OrbButtonX11Test, HoveringShowsTheActionAndLengthensTheTicksNearThePointe
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -10,6 +10,7 @@
 
 namespace nokto {
 namespace {
+namespace overlay_x11_test {
 
 using test::TestClient;
 
@@ -103,4 +104,5 @@ TEST_F(OverlayX11Test, BlackWithOneHoleLeavesTheClientVisibleAndGoesCompletely) 
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

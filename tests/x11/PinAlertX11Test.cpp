@@ -18,6 +18,7 @@
 
 namespace nokto {
 namespace {
+namespace pin_alert_x11_test {
 
 // The running program asked to pin the front window when there is none: its alert "No window to pin"
 // shows on the display, and Return closes it.
@@ -110,4 +111,5 @@ TEST_F(PinAlertX11Test, PinningWithNoFrontWindowShowsTheAlert) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

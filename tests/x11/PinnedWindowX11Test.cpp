@@ -16,6 +16,7 @@
 
 namespace nokto {
 namespace {
+namespace pinned_window_x11_test {
 
 using test::TestClient;
 
@@ -50,4 +51,5 @@ TEST_F(PinnedWindowX11Test, APinnedWindowStaysLitThroughABlackOut) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

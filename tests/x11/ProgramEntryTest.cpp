@@ -12,6 +12,7 @@ extern char** environ;
 
 namespace nokto {
 namespace {
+namespace program_entry_test {
 
 // The program stays up on an X display until a quit signal, then leaves with status 0.
 TEST(ProgramEntryTest, RunsUntilQuitSignalThenExitsCleanly) {
@@ -41,4 +42,5 @@ TEST(ProgramEntryTest, RunsUntilQuitSignalThenExitsCleanly) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

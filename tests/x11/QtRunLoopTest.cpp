@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace qt_run_loop_test {
 
 class QtRunLoopTest : public ::testing::Test {
 protected:
@@ -134,4 +135,5 @@ TEST_F(QtRunLoopTest, FramesArePacedAtTheDisplayRateCappedAsAsked) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

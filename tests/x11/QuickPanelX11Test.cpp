@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace quick_panel_x11_test {
 
 using test::ProgramRun;
 
@@ -292,4 +293,5 @@ TEST_F(QuickPanelScreenReaderX11Test, AScreenReaderReadsThePanelsDrawnControlsBy
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace restack_above_x11_test {
 
 // The window that has the keyboard focus, as xdotool tells it.
 std::string focusedWindow() { return test::outputOf("xdotool getwindowfocus"); }
@@ -48,4 +49,5 @@ TEST_F(RestackAboveX11Test, AWindowSentBehindShowsTheOneItCovered) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace resting_browser_bars_x11_test {
 
 constexpr std::uint32_t pageColour = 0x2E8B57;
 constexpr std::uint32_t black = 0x000000;
@@ -107,4 +108,5 @@ TEST_F(RestingBrowserBarsX11Test, APinnedChromiumWindowShowsItsPageWithoutItsBar
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

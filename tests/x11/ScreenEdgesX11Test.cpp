@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace screen_edges_x11_test {
 
 using test::TestClient;
 
@@ -106,4 +107,5 @@ TEST_F(ScreenEdgesX11Test, AScreenshotProgramOpenedWhileBlackShowsItsPanelAndHol
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

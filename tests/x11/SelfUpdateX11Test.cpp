@@ -14,6 +14,7 @@
 
 namespace nokto {
 namespace {
+namespace self_update_x11_test {
 
 namespace fs = std::filesystem;
 using testing::FixtureRelease;
@@ -129,4 +130,5 @@ TEST(SelfUpdateX11Test, TheLaunchCheckInstallsTheNewVersionInPlaceAndRelaunchesI
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -19,6 +19,7 @@
 
 namespace nokto::test {
 namespace {
+namespace session_bus_service_test {
 
 class SessionBusServiceTest : public ::testing::Test {
 protected:
@@ -194,4 +195,5 @@ TEST_F(SessionBusServiceTest, TwoDisplaysOnOneBusEachTakeTheirOwnURLs) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto::test

@@ -20,6 +20,7 @@
 
 namespace nokto {
 namespace {
+namespace session_notices_x11_test {
 
 using test::TestClient;
 
@@ -185,4 +186,5 @@ TEST_F(SessionNoticesX11Test, NewsMessagesWithoutTextOrNamingAnApp) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace session_signals_test {
 
 const QString logindService = QStringLiteral("org.freedesktop.login1");
 const QString managerPath = QStringLiteral("/org/freedesktop/login1");
@@ -126,4 +127,5 @@ TEST(SessionSignalsTest, LogindTellsTheLockAndSleepOfThisSession) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

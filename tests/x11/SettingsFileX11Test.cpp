@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace settings_file_x11_test {
 
 using test::ProgramRun;
 namespace fs = std::filesystem;
@@ -136,4 +137,5 @@ TEST_F(SettingsFileX11Test, WithTheBlackUpALockedLogStillLetsMotionLiftItAndKeep
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

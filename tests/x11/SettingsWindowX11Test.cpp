@@ -22,6 +22,7 @@ extern char** environ;
 
 namespace nokto {
 namespace {
+namespace settings_window_x11_test {
 
 using test::TestClient;
 
@@ -439,4 +440,5 @@ TEST_F(SettingsWindowX11Test, TheSpanishAlertsPageFitsTheWindowAtItsSmallestSize
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

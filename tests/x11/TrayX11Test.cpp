@@ -18,6 +18,7 @@
 
 namespace nokto {
 namespace {
+namespace tray_x11_test {
 
 using test::ProgramRun;
 
@@ -255,4 +256,5 @@ TEST_F(TrayAccessibilityX11Test, AllowFromTheMenuTurnsTheSwitchOnAndFollowsClick
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

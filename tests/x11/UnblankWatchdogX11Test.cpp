@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace unblank_watchdog_x11_test {
 
 using test::TestClient;
 using SteadyClock = std::chrono::steady_clock;
@@ -178,4 +179,5 @@ TEST_F(UnblankWatchdogX11Test, APointerWarpLiftsTheBlackWhileTheMainThreadIsStuc
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -16,6 +16,7 @@
 
 namespace nokto {
 namespace {
+namespace update_menu_x11_test {
 
 namespace fs = std::filesystem;
 using test::ProgramRun;
@@ -144,4 +145,5 @@ TEST(UpdateMenuX11Test, TheMenusUpdateItemInstallsTheOfferedUpdateAndRelaunches)
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -13,6 +13,7 @@ extern char** environ;
 
 namespace nokto {
 namespace {
+namespace video_bar_trimmer_x11_test {
 
 using test::TestClient;
 
@@ -120,4 +121,5 @@ INSTANTIATE_TEST_SUITE_P(Compositing, VideoBarTrimmerX11Test, ::testing::Values(
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithXcompmgr" : "Bare"; });
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

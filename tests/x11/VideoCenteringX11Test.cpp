@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace video_centering_x11_test {
 
 constexpr std::uint32_t orange = 0xE07020;
 
@@ -81,4 +82,5 @@ TEST_F(VideoCenteringX11Test, TheKeptClientGlidesToTheMiddleAndBackOnWake) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

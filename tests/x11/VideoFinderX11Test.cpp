@@ -18,6 +18,7 @@
 
 namespace nokto {
 namespace {
+namespace video_finder_x11_test {
 
 using test::BrowserProcess;
 using test::colourBox;
@@ -131,4 +132,5 @@ TEST_F(VideoFinderX11Test, FindsTheVideoInFirefoxEsr) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

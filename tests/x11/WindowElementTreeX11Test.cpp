@@ -15,6 +15,7 @@
 
 namespace nokto {
 namespace {
+namespace window_element_tree_x11_test {
 
 class WindowElementTreeX11Test : public test::X11DesktopFixture {
 protected:
@@ -77,4 +78,5 @@ TEST_F(WindowElementTreeX11Test, ASmallQtWindowIsReadWithinItsBounds) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -17,6 +17,7 @@ extern char** environ;
 
 namespace nokto {
 namespace {
+namespace window_frames_x11_test {
 
 using test::TestClient;
 
@@ -136,4 +137,5 @@ TEST_F(WindowFramesX11Test, AClientDrawnShadowIsNotLit) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

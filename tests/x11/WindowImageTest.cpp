@@ -12,6 +12,7 @@ extern char** environ;
 
 namespace nokto {
 namespace {
+namespace window_image_test {
 
 using test::TestClient;
 
@@ -48,4 +49,5 @@ TEST(WindowImageTest, PictureOfAWindowIsItsOwnContent) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

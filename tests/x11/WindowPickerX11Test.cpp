@@ -23,6 +23,7 @@
 
 namespace nokto {
 namespace {
+namespace window_picker_x11_test {
 
 using test::TestClient;
 
@@ -184,4 +185,5 @@ TEST_F(WindowPickerX11Test, OverTheBlackARowOutlinesItsClientAndItsSwitchKeepsTh
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

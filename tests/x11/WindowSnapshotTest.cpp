@@ -11,6 +11,7 @@
 
 namespace nokto {
 namespace {
+namespace window_snapshot_test {
 
 using test::TestClient;
 
@@ -100,4 +101,5 @@ TEST_F(WindowSnapshotTest, HitTestPassesThroughWindowsThatLetInputThrough) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

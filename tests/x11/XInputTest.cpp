@@ -14,6 +14,7 @@
 
 namespace nokto {
 namespace {
+namespace x_input_test {
 
 // The real clock moved on by a chosen amount, so "not seen for a long time" needs no waiting.
 class ShiftedClock final : public Clock {
@@ -216,4 +217,5 @@ TEST(XKeyCodesTest, KeySymbolsMapToTheProgramsNumbering) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

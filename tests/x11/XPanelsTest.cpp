@@ -17,6 +17,7 @@ extern char** environ;
 
 namespace nokto {
 namespace {
+namespace x_panels_test {
 
 using test::TestClient;
 
@@ -508,4 +509,5 @@ TEST_F(XPanelsTest, ShadesAreTranslucentOnlyUnderACompositor) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace xrandr_screens_test {
 
 // A minimal EDID block: the fixed header, a serial number and, when given, a monitor-name descriptor.
 std::vector<std::uint8_t> edid(std::uint32_t serial, const char* name) {
@@ -91,4 +92,5 @@ TEST(XrandrScreensTest, AResolutionChangeIsToldAndReadAgain) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -14,6 +14,7 @@
 
 namespace nokto {
 namespace {
+namespace curl_http_loopback_test {
 
 const std::string host = UpdateBuildSettings::updateHost();
 
@@ -188,4 +189,5 @@ TEST_F(CurlHttpLoopback, ASixtyMegabyteDownloadStopsAtTheCapAndLeavesNoFile) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

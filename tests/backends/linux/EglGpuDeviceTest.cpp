@@ -26,6 +26,7 @@ extern char** environ;
 
 namespace nokto {
 namespace {
+namespace egl_gpu_device_test {
 
 void ensureCoreApplication() {
     if (QCoreApplication::instance())
@@ -351,10 +352,12 @@ TEST(EglGpuDeviceUnavailableTest, AnEmptyVendorListLogsTheUnavailableLine) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
 
 namespace nokto {
 namespace {
+namespace egl_gpu_device_test {
 
 // Where the renderer draws with the processor (Mesa's llvmpipe on a machine without a graphics card), the
 // program's GPU effects do not run: the device refuses to start, the renderer logs why once, and every
@@ -403,4 +406,5 @@ TEST(EglGpuDeviceSoftwareTest, ASoftwareRendererIsRefusedOnceWithItsReasonAndEff
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -14,6 +14,7 @@
 
 namespace nokto {
 namespace {
+namespace fx_view_thread_test {
 
 class OneScreen final : public Screens {
 public:
@@ -134,4 +135,5 @@ TEST_F(FXViewThreadTest, AStopFromTheMainThreadWhileTheThreadEncodesShowsNothing
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -7,6 +7,7 @@
 
 namespace nokto {
 namespace {
+namespace installed_apps_test {
 
 namespace fs = std::filesystem;
 
@@ -47,4 +48,5 @@ TEST(InstalledAppsTest, ReadsTheLauncherEntriesOfEachFolderWithTheirNamesAndIcon
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -19,6 +19,7 @@
 
 namespace nokto {
 namespace {
+namespace json_file_defaults_files_test {
 
 namespace fs = std::filesystem;
 
@@ -254,4 +255,5 @@ TEST_F(JsonFileDefaultsFilesTest, AFifoOrAHugeFileWhileRunningIsRefusedWithoutBl
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

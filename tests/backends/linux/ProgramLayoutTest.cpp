@@ -13,6 +13,7 @@
 
 namespace nokto {
 namespace {
+namespace program_layout_test {
 
 namespace fs = std::filesystem;
 
@@ -73,4 +74,5 @@ TEST(ProgramLayoutTest, TheBuiltFrontLinksNoToolkitAndRunsTheProgramWithItsArgum
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -9,6 +9,7 @@
 
 namespace nokto {
 namespace {
+namespace std_worker_thread_test {
 
 class SteadyClock final : public Clock {
 public:
@@ -72,4 +73,5 @@ TEST(StdWorkerThreadTest, RunsWorkAndFramesOnItsThreadAndStopsWithItsFinalWork) 
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -21,6 +21,7 @@
 
 namespace nokto {
 namespace {
+namespace updater_loopback_test {
 
 namespace fs = std::filesystem;
 using testing::ArchiveEntry;
@@ -231,4 +232,5 @@ TEST_F(UpdaterLoopback, ArchivesPastEachUnpackCapAreRefused) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto::test {
 namespace {
+namespace sim_defaults_conformance_test {
 
 struct SimDefaultsBackend {
     SimRunLoop loop;
@@ -21,4 +22,5 @@ struct SimDefaultsBackend {
 INSTANTIATE_TYPED_TEST_SUITE_P(Sim, DefaultsConformance, SimDefaultsBackend);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto::test

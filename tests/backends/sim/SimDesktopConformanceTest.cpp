@@ -8,6 +8,7 @@
 
 namespace nokto::test {
 namespace {
+namespace sim_desktop_conformance_test {
 
 // The simulated desktop behind the shared window, panel, input and workspace tests: one 800 x 600 screen, each client
 // window owned by a process of its own. Waiting moves virtual time in small steps, for at most a minute.
@@ -59,4 +60,5 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Sim, InputConformance, SimDesktopBackend);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sim, WorkspaceConformance, SimDesktopBackend);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto::test

@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace sim_desktop_test {
 
 constexpr Color red{1, 0, 0, 1};
 constexpr Color blue{0, 0, 1, 1};
@@ -195,4 +196,5 @@ TEST_F(SimDesktopTest, PlatformHandsOutTheDesktopsServices) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

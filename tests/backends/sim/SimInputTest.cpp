@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace sim_input_test {
 
 class SimInputTest : public ::testing::Test {
 protected:
@@ -117,4 +118,5 @@ TEST_F(SimInputTest, CursorStaysHiddenWhileHidesOutnumberShows) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -4,6 +4,7 @@
 
 namespace nokto::test {
 namespace {
+namespace sim_notifications_conformance_test {
 
 struct SimNotificationsBackend {
     static constexpr uid_t user = 1000;
@@ -25,4 +26,5 @@ struct SimNotificationsBackend {
 INSTANTIATE_TYPED_TEST_SUITE_P(Sim, NotificationsConformance, SimNotificationsBackend);
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto::test

@@ -8,6 +8,7 @@
 
 namespace nokto {
 namespace {
+namespace sim_run_loop_test {
 
 TEST(SimRunLoopTest, RunsDueWorkInTimeOrderAndMovesTheClock) {
     SimRunLoop loop;
@@ -96,4 +97,5 @@ TEST(SimRunLoopTest, WorkerThreadRunsInVirtualTimeAndStopsWithItsFinalWork) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -12,6 +12,7 @@
 
 namespace nokto {
 namespace {
+namespace sim_services_test {
 
 TEST(SimScreensTest, ChangesAreAnnouncedOncePerBurstOnTheRunLoop) {
     SimRunLoop loop;
@@ -123,4 +124,5 @@ TEST(SimNotificationsTest, MessagesFromAnotherUserAreDropped) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto

@@ -7,6 +7,7 @@
 
 namespace nokto {
 namespace {
+namespace sim_window_server_test {
 
 constexpr Color red{1, 0, 0, 1};
 constexpr Color green{0, 1, 0, 1};
@@ -461,4 +462,5 @@ TEST_F(SimWindowServerTest, PanelCallsAreCountedPerPanel) {
 }
 
 } // namespace
+} // anonymous namespace
 } // namespace nokto
