@@ -296,6 +296,22 @@ TEST_F(StatusPopoverViewTest, TheMeasuredHeightReachesTheModelAndTheViewScrollsI
     EXPECT_LT(shown.y(), 300);
 }
 
+TEST_F(StatusPopoverViewTest, OpenedOnAShortScreenThePanelShowsItsHeaderAboveTheFocusedPrimary) {
+    show(busy());
+    model.setAvailableHeight(300);
+    // The window is small until the desktop gives it its height; the focus goes to the primary meanwhile.
+    view->resize(340, 40);
+    model.renewFocusToken();
+    view->resize(340, view->preferredHeight());
+    ASSERT_EQ(view->focus(), PanelControl::of(Kind::primary));
+    EXPECT_EQ(view->content().mapTo(view.get(), QPoint(0, 0)).y(), 0);
+    // Further down, the focus still scrolls the panel as far as it needs.
+    view->setFocusedControl(PanelControl::of(Kind::quit));
+    EXPECT_LT(view->content().mapTo(view.get(), QPoint(0, 0)).y(), 0);
+    view->setFocusedControl(PanelControl::of(Kind::primary));
+    EXPECT_EQ(view->content().mapTo(view.get(), QPoint(0, 0)).y(), 0);
+}
+
 TEST_F(StatusPopoverViewTest, HoverFollowsThePointerAndTheFocusTokenPutsFocusBackOnPrimary) {
     show(busy());
     view->pointerOver(PanelControl::modeCard(StatusPopoverMode::work));

@@ -14,6 +14,41 @@ namespace ewmh_window_list_test {
 
 using test::TestClient;
 
+// Another program's override-redirect windows (outside the window manager), made on a connection of its own
+// and destroyed, with the server done with them, before the next test.
+class OtherProgram {
+public:
+    OtherProgram() : m_c(xcb_connect(nullptr, nullptr)) {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+    }
+    ~OtherProgram() {
+        for (xcb_window_t window : m_windows)
+            xcb_destroy_window(m_c, window);
+        sync();
+        xcb_disconnect(m_c);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    xcb_connection_t* raw() const { return m_c; }
+    std::uint32_t make(std::int16_t x, std::int16_t y) {
+        const xcb_window_t window = xcb_generate_id(m_c);
+        const std::uint32_t overrideRedirect = 1;
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, m_root, x, y, 120, 90, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        xcb_map_window(m_c, window);
+        xcb_flush(m_c);
+        m_windows.push_back(window);
+        return window;
+    }
+    void sync() { free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+
+private:
+    xcb_connection_t* m_c;
+    xcb_window_t m_root = 0;
+    std::vector<xcb_window_t> m_windows;
+};
+
 class EwmhWindowListTest : public test::X11BackendFixture {
 protected:
     EwmhWindowListTest() : X11BackendFixture(Upto::windowList) {}
@@ -259,24 +294,12 @@ TEST_F(EwmhWindowListTest, AWindowIsItsClientWithTheFrameAndWithoutAClientDrawnS
 }
 
 TEST_F(EwmhWindowListTest, ANewWindowIsReadWithoutAskingAgainAboutTheOthersWhoseMappingIsFollowed) {
-    // Another program's windows outside the window manager, made on a connection of its own.
-    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(other));
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
-    const auto make = [&](int i) {
-        const xcb_window_t window = xcb_generate_id(other);
-        const std::uint32_t overrideRedirect = 1;
-        xcb_create_window(other, XCB_COPY_FROM_PARENT, window, root, std::int16_t(10 + i * 3), 10, 50, 40, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
-                          &overrideRedirect);
-        xcb_map_window(other, window);
-        xcb_flush(other);
-        return std::uint32_t(window);
-    };
+    OtherProgram other;
     std::vector<std::uint32_t> made;
     for (int i = 0; i < 80; ++i)
-        made.push_back(make(i));
-    ASSERT_TRUE(test::waitUntil([&] { return recordsOf(made).size() == made.size(); }));
+        made.push_back(other.make(std::int16_t(10 + i * 3), 10));
+    ASSERT_TRUE(test::waitUntil([&] { return recordsOf(made).size() == made.size(); }))
+        << recordsOf(made).size() << " of " << made.size() << " listed";
 
     // The notices of their making, all come by now, are handed out first.
     x->dispatchPending();
@@ -284,20 +307,80 @@ TEST_F(EwmhWindowListTest, ANewWindowIsReadWithoutAskingAgainAboutTheOthersWhose
 
     // One more window: the list is read again asking the server about it, not about every window again.
     const unsigned before = xcb_no_operation(x->raw()).sequence;
-    made.push_back(make(80));
+    made.push_back(other.make(250, 10));
     ASSERT_TRUE(test::waitUntil([&] { return recordsOf({made.back()}).size() == 1; }));
     const unsigned requests = xcb_no_operation(x->raw()).sequence - before - 1;
     EXPECT_LT(requests, 40u);
 
     // The others' mapping, kept from then on, follows the server's notices.
-    xcb_unmap_window(other, made.front());
-    xcb_flush(other);
+    xcb_unmap_window(other.raw(), made.front());
+    xcb_flush(other.raw());
     EXPECT_TRUE(test::waitUntil([&] { return recordsOf({made.front()}).empty(); }));
-    xcb_map_window(other, made.front());
-    xcb_flush(other);
+    xcb_map_window(other.raw(), made.front());
+    xcb_flush(other.raw());
     EXPECT_TRUE(test::waitUntil([&] { return recordsOf({made.front()}).size() == 1; }));
     EXPECT_EQ(recordsOf(made).size(), made.size());
-    xcb_disconnect(other);
+}
+
+TEST_F(EwmhWindowListTest, RestacksReadNoRecordAgainAndOurOwnNeedNoReadAtAll) {
+    OtherProgram other;
+    const std::vector<std::uint32_t> both = {other.make(100, 100), other.make(250, 100)};
+    const auto order = [&] {
+        std::vector<std::uint32_t> numbers;
+        for (const Value& record : recordsOf(both))
+            numbers.push_back(std::uint32_t(record[WindowKeys::number].asInteger().value_or(0)));
+        return numbers;
+    };
+    const std::vector<std::uint32_t> lowerFirst = {both[1], both[0]}; // front to back
+    ASSERT_TRUE(test::waitUntil([&] { return order() == lowerFirst; }));
+    // Where each one is comes with its first move.
+    for (std::uint32_t window : both) {
+        const std::uint32_t down[] = {200};
+        xcb_configure_window(other.raw(), window, XCB_CONFIG_WINDOW_Y, down);
+    }
+    xcb_flush(other.raw());
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto records = recordsOf(both);
+        return records.size() == 2 && records[0][WindowKeys::bounds]["y"].asDouble() == 200.0 &&
+               records[1][WindowKeys::bounds]["y"].asDouble() == 200.0;
+    }));
+    x->dispatchPending();
+    list->onScreenWindows();
+    const auto requestsSince = [&](unsigned before) { return xcb_no_operation(x->raw()).sequence - before - 1; };
+
+    // Another program raises one where it is: the stacking is read again, no record.
+    unsigned before = xcb_no_operation(x->raw()).sequence;
+    const std::uint32_t raise[] = {XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(other.raw(), both[0], XCB_CONFIG_WINDOW_STACK_MODE, raise);
+    xcb_flush(other.raw());
+    ASSERT_TRUE(test::waitUntil([&] { return order() == std::vector<std::uint32_t>{both[0], both[1]}; }));
+    EXPECT_LT(requestsSince(before), 6u);
+
+    // Our own restack is in the list at once, and the server's notice of it, once come, changes nothing.
+    const std::uint32_t below[] = {both[0], XCB_STACK_MODE_BELOW};
+    xcb_configure_window(x->raw(), both[1], XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, below);
+    x->flush();
+    list->ownWindowRestacked(both[1], both[0], false);
+    EXPECT_EQ(order(), (std::vector<std::uint32_t>{both[0], both[1]}));
+    const std::uint32_t lower[] = {XCB_STACK_MODE_BELOW};
+    before = xcb_no_operation(x->raw()).sequence;
+    xcb_configure_window(x->raw(), both[0], XCB_CONFIG_WINDOW_STACK_MODE, lower);
+    x->flush();
+    list->ownWindowRestacked(both[0], std::nullopt, false);
+    EXPECT_EQ(order(), lowerFirst);
+    free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr)); // the notice has come
+    x->dispatchPending();
+    EXPECT_EQ(order(), lowerFirst);
+    EXPECT_LT(requestsSince(before), 3u) << "neither the stacking nor a record was read again";
+
+    // A move is no restack: the record is read again.
+    const std::uint32_t to[] = {300, 300};
+    xcb_configure_window(other.raw(), both[0], XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
+    xcb_flush(other.raw());
+    EXPECT_TRUE(test::waitUntil([&] {
+        const auto records = recordsOf({both[0]});
+        return records.size() == 1 && records[0][WindowKeys::bounds]["x"].asDouble() == 300.0;
+    }));
 }
 
 TEST_F(EwmhWindowListTest, VanishedWindowsReadAsAbsent) {

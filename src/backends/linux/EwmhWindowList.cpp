@@ -357,11 +357,12 @@ Value EwmhWindowList::onScreenWindows() {
         noteChange(event);
         return false;
     });
-    if (m_list && !m_structureStale && m_staleRecords.empty())
+    if (m_list && !m_structureStale && m_staleRecords.empty() && !m_orderChanged)
         return *m_list;
     if (m_structureStale && !readStructure())
         return Value();
     m_list = assembleList();
+    m_orderChanged = false;
     return *m_list;
 }
 
@@ -372,7 +373,7 @@ std::optional<std::uint64_t> EwmhWindowList::changeCount() {
         noteChange(event);
         return false;
     });
-    if (!m_list || m_structureStale || !m_staleRecords.empty())
+    if (!m_list || m_structureStale || !m_staleRecords.empty() || m_orderChanged)
         return std::nullopt;
     return m_changes;
 }
@@ -389,11 +390,38 @@ void EwmhWindowList::ownWindowsChanged() {
             m_staleRecords.insert(client);
 }
 
-void EwmhWindowList::ownWindowsRestacked() {
+void EwmhWindowList::ownWindowRestacked(xcb_window_t window, std::optional<xcb_window_t> sibling, bool above) {
     ++m_changes;
     if (m_changesObserver)
         m_changesObserver();
-    m_structureStale = true;
+    if (m_structureStale)
+        return;
+    // The stacking as the server makes it: the window taken out and put back beside its sibling, or at the
+    // top or the bottom without one. The server's notice of it then finds the window in its place.
+    const auto from = std::find(m_rootChildren.begin(), m_rootChildren.end(), window);
+    if (from == m_rootChildren.end()) {
+        m_structureStale = true;
+        return;
+    }
+    m_rootChildren.erase(from);
+    auto to = above ? m_rootChildren.end() : m_rootChildren.begin();
+    if (sibling) {
+        to = std::find(m_rootChildren.begin(), m_rootChildren.end(), *sibling);
+        if (to == m_rootChildren.end()) {
+            m_structureStale = true;
+            return;
+        }
+        if (above)
+            ++to;
+    }
+    m_rootChildren.insert(to, window);
+    // The listed windows, top first, take the same order.
+    std::unordered_map<xcb_window_t, std::size_t> place;
+    for (std::size_t i = 0; i < m_rootChildren.size(); ++i)
+        place[m_rootChildren[i]] = i;
+    std::stable_sort(m_structure.begin(), m_structure.end(),
+                     [&](const ListedWindow& a, const ListedWindow& b) { return place[a.frame] > place[b.frame]; });
+    m_orderChanged = true;
 }
 
 std::optional<std::uint32_t> EwmhWindowList::listedTopLevelOf(std::uint32_t client) const {
@@ -444,7 +472,9 @@ void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
             ++m_changes;
             m_structureStale = true;
         }
-        markStale(configure.window);
+        // A top-level window restacked where it was on the screen leaves its record as it is.
+        if (!keepsItsGeometry(configure))
+            markStale(configure.window);
         break;
     }
     case XCB_PROPERTY_NOTIFY: {
@@ -530,6 +560,17 @@ bool EwmhWindowList::keepsItsPlace(const xcb_configure_notify_event_t& configure
         return false;
     const xcb_window_t below = it == m_rootChildren.begin() ? xcb_window_t(XCB_WINDOW_NONE) : *std::prev(it);
     return configure.above_sibling == below;
+}
+
+bool EwmhWindowList::keepsItsGeometry(const xcb_configure_notify_event_t& configure) {
+    // Told both as the root's child and as a watched window itself; the first of the two notes the change.
+    const auto child = m_rootChildState.find(configure.window);
+    if (child == m_rootChildState.end())
+        return false;
+    const Geometry now{configure.x, configure.y, configure.width, configure.height, configure.border_width};
+    const bool kept = child->second.geometry == now;
+    child->second.geometry = now;
+    return kept;
 }
 
 void EwmhWindowList::markStale(xcb_window_t window) {

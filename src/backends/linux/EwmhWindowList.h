@@ -62,8 +62,9 @@ public:
     // Our own panels changed (mapped, moved, restacked, a property set): the kept list is read again, as the
     // server's report of the change may still be on its way.
     void ownWindowsChanged();
-    // Our panels were only restacked: their records stand, the stacking is read again.
-    void ownWindowsRestacked();
+    // One of our panels was restacked above or below a sibling, or to the top or the bottom without one:
+    // the records stand, and the kept stacking takes the move.
+    void ownWindowRestacked(xcb_window_t window, std::optional<xcb_window_t> sibling, bool above);
     // The top-level window of a client of the last list read (its frame, or itself); none for another window.
     std::optional<std::uint32_t> listedTopLevelOf(std::uint32_t client) const;
 
@@ -84,11 +85,17 @@ private:
     // What the stacking needs of a child of the root: kept from its first read, then followed from the
     // server's notices of its mapping. Its class never changes, and this connection's event mask on it
     // only where this list watches it (our panels set theirs when made).
+    struct Geometry {
+        std::int16_t x = 0, y = 0;
+        std::uint16_t width = 0, height = 0, border = 0;
+        bool operator==(const Geometry&) const = default;
+    };
     struct RootChild {
         bool inputOutput = false;
         bool overrideRedirect = false;
         bool mapped = false;
         std::uint32_t ourEventMask = 0;
+        std::optional<Geometry> geometry; // as the last configure notice told it
     };
 
     // Notes what an event changed in the list and tells the observer when it did.
@@ -98,6 +105,7 @@ private:
     bool windowManagerRunning();
     void markStale(xcb_window_t window);
     bool keepsItsPlace(const xcb_configure_notify_event_t& configure) const;
+    bool keepsItsGeometry(const xcb_configure_notify_event_t& configure);
     bool readStructure();
     // Each client's top-level window (and the windows between the two), walked up only where not known.
     std::unordered_map<xcb_window_t, xcb_window_t> topLevelsOf(
@@ -122,6 +130,7 @@ private:
     std::vector<ListedWindow> m_structure;
     std::vector<xcb_window_t> m_rootChildren; // bottom to top, as last read
     bool m_structureStale = true;
+    bool m_orderChanged = false; // the kept stacking took one of our own restacks: the list is put together again
     std::unordered_map<xcb_window_t, KeptRecord> m_kept;           // by client
     std::unordered_map<xcb_window_t, xcb_window_t> m_clientOf;     // listed clients, their frames and holders
     std::unordered_set<xcb_window_t> m_staleRecords;               // clients

@@ -964,7 +964,7 @@ bool XPanels::restoreOrder() {
             xcb_configure_window(c, panel.window, XCB_CONFIG_WINDOW_STACK_MODE, values);
         }
         m_rootChildrenKnown = false;
-        m_windowList.ownWindowsRestacked();
+        m_windowList.ownWindowRestacked(panel.window, sibling, mode == XCB_STACK_MODE_ABOVE);
         placed.insert(placed.begin() + std::ptrdiff_t(index), {Entry{panel.window, panel.config.level, id}, panel.window});
         floor = index + 1;
     }

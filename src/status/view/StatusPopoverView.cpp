@@ -214,6 +214,12 @@ void StatusPopoverView::moveFocus(int step) { setFocusedControl(movedFocus(focus
 void StatusPopoverView::scrollToFocus() {
     if (!m_focus)
         return;
+    // The first control shows with the panel's header above it. The panel opens with the focus there while the
+    // window is still small: scrolling only as far as it needs would keep the header hidden once it has grown.
+    if (const std::vector<PanelControl> order = focusOrder(); !order.empty() && order.front() == *m_focus) {
+        m_scroll->verticalScrollBar()->setValue(0);
+        return;
+    }
     if (const std::optional<QRectF> r = m_content->controlRect(*m_focus))
         m_scroll->ensureVisible(int(r->center().x()), int(r->center().y()), int(r->width() / 2) + 3,
                                 int(r->height() / 2) + 3);
