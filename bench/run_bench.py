@@ -57,28 +57,9 @@ class HarnessError(Exception):
     pass
 
 
-def cpu_seconds(pid):
-    """Time the threads of a process now running have spent on a CPU, in seconds (0 for a process gone).
-
-    The scheduler's counters are in nanoseconds, where /proc/PID/stat counts ticks of 10 ms: a phase of 60 s
-    at the peer's 0.02 % of a core is a tick or two."""
-    total = 0
-    try:
-        tasks = os.listdir(f"/proc/{pid}/task")
-    except OSError:
-        return 0.0
-    for task in tasks:
-        try:
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0])
-        except (OSError, ValueError, IndexError):
-            pass
-    return total / 1e9
-
-
-def voluntary_switches(pid):
-    """The times the threads of a process now running gave up the CPU to wait (0 for a process gone): each
-    such wait ends in a wake-up, whatever the load on the machine."""
+def per_thread_sum(pid, file, value):
+    """`value` of /proc/PID/task/*/`file` (its text) summed over the threads of a process now running (0 for a
+    process gone, and for a thread gone meanwhile)."""
     total = 0
     try:
         tasks = os.listdir(f"/proc/{pid}/task")
@@ -86,13 +67,27 @@ def voluntary_switches(pid):
         return 0
     for task in tasks:
         try:
-            with open(f"/proc/{pid}/task/{task}/status") as f:
-                for line in f:
-                    if line.startswith("voluntary_ctxt_switches:"):
-                        total += int(line.split()[1])
+            with open(f"/proc/{pid}/task/{task}/{file}") as f:
+                total += value(f.read())
         except (OSError, ValueError, IndexError):
             pass
     return total
+
+
+def cpu_seconds(pid):
+    """Time the threads of a process now running have spent on a CPU, in seconds (0 for a process gone).
+
+    The scheduler's counters are in nanoseconds, where /proc/PID/stat counts ticks of 10 ms: a phase of 60 s
+    at the peer's 0.02 % of a core is a tick or two."""
+    return per_thread_sum(pid, "schedstat", lambda text: int(text.split()[0])) / 1e9
+
+
+def voluntary_switches(pid):
+    """The times the threads of a process now running gave up the CPU to wait (0 for a process gone): each
+    such wait ends in a wake-up, whatever the load on the machine."""
+    def switches(text):
+        return sum(int(line.split()[1]) for line in text.splitlines() if line.startswith("voluntary_ctxt_switches:"))
+    return per_thread_sum(pid, "status", switches)
 
 
 def process_parents():
@@ -567,7 +562,7 @@ def measure_session(session, args):
     last = cycles[-args.wakes:]
     for key, name in (("wake_gone_ms", "wake_ms"), ("wake_first_ms", "wake_first_ms"), ("blackout_ms", "blackout_ms")):
         values = [c[key] for c in last]
-        r[name] = {"count": len(values), "median": statistics.median(values), "worst": max(values)}
+        r[name] = latency(values)
 
     if not session.peer:
         # The settings window open and untouched, then the quick panel open beside it.
@@ -590,12 +585,12 @@ def measure_fade(session, args):
     cycles = session.cycles(args.wakes, 2.3)
     for key, name in (("wake_first_ms", "wake_first_ms"), ("wake_gone_ms", "wake_gone_ms")):
         values = [c[key] for c in cycles]
-        r[name] = {"count": len(values), "median": statistics.median(values), "worst": max(values)}
+        r[name] = latency(values)
     log = session.log.read_text(errors="replace") if not session.peer else ""
     r["watchdog_lines"] = log.count("watchdog cleared")
     drawn = first_gpu_frames(log)
     if drawn:
-        r["wake_first_gpu_ms"] = {"count": len(drawn), "median": statistics.median(drawn), "worst": max(drawn)}
+        r["wake_first_gpu_ms"] = latency(drawn)
     return r
 
 
@@ -618,8 +613,13 @@ def measure_two_screens(session, args):
     last = cycles[-args.wakes:]
     for key, name in (("wake_gone_ms", "wake_ms"), ("wake_first_ms", "wake_first_ms"), ("blackout_ms", "blackout_ms")):
         values = [c[key] for c in last]
-        r[name] = {"count": len(values), "median": statistics.median(values), "worst": max(values)}
+        r[name] = latency(values)
     return r
+
+
+def latency(values):
+    """How many, their median and the worst of a list of latencies."""
+    return {"count": len(values), "median": statistics.median(values), "worst": max(values)}
 
 
 def first_gpu_frames(log):
