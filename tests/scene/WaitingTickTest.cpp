@@ -92,10 +92,10 @@ TEST_F(WaitingTickTest, AMicrophoneIsFollowedWhileTheTickSleeps) {
     desk.audio().setStream(300, false, true);
     advance(2.6); // the watcher's next reading, then the next microphone step
     ASSERT_TRUE(c().activity().micInUse());
-    const WallTime first = c().activity().micAccount().lastMicUse;
     const std::uint64_t before = wakeUps();
     advance(2);
-    EXPECT_GE(c().activity().micAccount().lastMicUse - first, 1.5) << "polled every half second";
+    // Polled on every half second: the last poll lies less than a step past the last half second.
+    EXPECT_LT(desk.runLoop().now() - c().activity().micAccount().lastMicUse, 0.8);
     EXPECT_GE(wakeUps() - before, 4u);
 
     desk.audio().setStream(300, false, false);
