@@ -184,8 +184,11 @@ public:
     // Main tick.
     void scheduleTick(bool fast);
     void periodicTick();
-    // Brings a waiting tick asleep back for its next step: something may have brought work sooner.
+    // Brings a waiting tick asleep back for its next step: something may have brought work sooner. Unsettled,
+    // the mode settings and the whole seconds' housekeeping are due again too: a setting, a mode, a screen,
+    // the clock or the trust changed.
     void wakeWaitingTick();
+    void unsettleWaitingTick();
     // The steps of one pass of the main tick, in the order it takes them.
     void chooseTickSpeedAndCount();
     void mediaStep(WallTime now, double quiet);
@@ -354,6 +357,8 @@ private:
     // The tick asleep while nothing is black (ControllerWaitingTick.cpp): no step runs until one has work due,
     // the idle delay is about to run out, or something that can bring work sooner wakes it.
     void observeAudioReadingsForTheTick();
+    void observeTrustForTheTick();
+    bool wholeSecondSettles();
     void sleepWaitingTick();
     bool waitingTickMaySleep();
     int waitingStepsToNextDueStep();
@@ -596,6 +601,7 @@ public:
     // Work Focus lighting, the active window and a window the user takes into use.
     void applyWorkFocusLighting();
     void trackActiveWindow();
+    bool activeWindowTrackDue();
     std::vector<WindowInfo> workFocusLitWindows(const std::vector<WindowInfo>& windows,
                                                 const std::vector<ScreenInfo>& screens);
     void lightWindowInUse(const WindowInfo& window, WallTime at, const std::string& who, double hold);

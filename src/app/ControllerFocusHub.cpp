@@ -40,6 +40,7 @@ void ControllerFocusHub::updateDragHoverTarget(WallTime now) { m_controller.upda
 void ControllerFocusHub::applyWorkFocusLighting() { m_controller.applyWorkFocusLighting(); }
 void ControllerFocusHub::resumePendingMode() { m_controller.resumePendingMode(); }
 void ControllerFocusHub::trackActiveWindow() { m_controller.trackActiveWindow(); }
+bool ControllerFocusHub::activeWindowTrackDue() { return m_controller.activeWindowTrackDue(); }
 std::optional<std::uint32_t> ControllerFocusHub::lastActiveWindow() const { return m_controller.keep.lastActiveWindow; }
 
 std::vector<WindowInfo> ControllerFocusHub::workFocusLitWindows(const std::vector<WindowInfo>& windows,

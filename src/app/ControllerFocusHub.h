@@ -31,6 +31,7 @@ public:
     void applyWorkFocusLighting() override;
     void resumePendingMode() override;
     void trackActiveWindow() override;
+    bool activeWindowTrackDue() override;
     std::optional<std::uint32_t> lastActiveWindow() const override;
     std::vector<WindowInfo> workFocusLitWindows(const std::vector<WindowInfo>& windows,
                                                 const std::vector<ScreenInfo>& screens) override;

@@ -135,6 +135,7 @@ void Controller::applicationDidFinishLaunching() {
     activity().activateAudio();
     observeWindowListForTheTick();
     observeAudioReadingsForTheTick();
+    observeTrustForTheTick();
     scheduleTick(false);
 
     // 37: delayed start-up work and the hourly housekeeping.

@@ -173,7 +173,7 @@ void Controller::clockChangedNotice() {
         *seen = std::min(*seen, now);
     logLine("clock set: now " + dateDescription(now));
     // The idle time is measured against the clock: the automatic black-out may be due sooner.
-    wakeWaitingTick();
+    unsettleWaitingTick();
     if (endPauseIfDue()) {
         statusItem().refreshStatusIcon();
         modes().applyWorkFocusState();

@@ -147,6 +147,7 @@ void Controller::trackActiveWindow() {
         withWindowScene([this] { trackActiveWindow(); });
         return;
     }
+    scene.waitingTick.tracked = ActiveWindowTrack{m_platform.windowList.changeCount(), status.lastFrontApp};
     const auto pid = status.lastFrontApp;
     if (!pid)
         return;

@@ -46,6 +46,7 @@ public:
     virtual void applyWorkFocusLighting() = 0;
     virtual void resumePendingMode() = 0;
     virtual void trackActiveWindow() = 0;
+    virtual bool activeWindowTrackDue() = 0;
     virtual std::optional<std::uint32_t> lastActiveWindow() const = 0;
     virtual std::vector<WindowInfo> workFocusLitWindows(const std::vector<WindowInfo>& windows,
                                                         const std::vector<ScreenInfo>& screens) = 0;

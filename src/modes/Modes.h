@@ -55,6 +55,9 @@ public:
 
     // --- Work Focus ---------------------------------------------------------------------------------------
     virtual void trackActiveWindow() = 0;
+    // Whether tracking could find anything new: the window list or the app in front changed since it last
+    // ran. The tick sleeps over the whole seconds where it could not.
+    virtual bool activeWindowTrackDue() = 0;
     virtual std::optional<std::uint32_t> lastActiveWindow() = 0;
     virtual std::vector<WindowInfo> workFocusLitWindows(const std::vector<WindowInfo>& windows,
                                                         const std::vector<ScreenInfo>& screens) = 0;
@@ -114,6 +117,7 @@ public:
     bool customEffectClosing(std::uint32_t) override { return false; }
     void finishCustomEffect(std::uint32_t) override {}
     void trackActiveWindow() override {}
+    bool activeWindowTrackDue() override { return true; }
     std::optional<std::uint32_t> lastActiveWindow() override { return std::nullopt; }
     std::vector<WindowInfo> workFocusLitWindows(const std::vector<WindowInfo>&, const std::vector<ScreenInfo>&) override {
         return {};

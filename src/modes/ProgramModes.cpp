@@ -142,6 +142,8 @@ void ProgramModes::trackActiveWindow() {
         m_focus->trackActiveWindow();
 }
 
+bool ProgramModes::activeWindowTrackDue() { return m_focus && m_focus->activeWindowTrackDue(); }
+
 std::optional<std::uint32_t> ProgramModes::lastActiveWindow() {
     return m_focus ? m_focus->lastActiveWindow() : std::nullopt;
 }

@@ -40,6 +40,7 @@ public:
 
     void applyWorkFocusState() override;
     void trackActiveWindow() override;
+    bool activeWindowTrackDue() override;
     std::optional<std::uint32_t> lastActiveWindow() override;
     std::vector<WindowInfo> workFocusLitWindows(const std::vector<WindowInfo>& windows,
                                                 const std::vector<ScreenInfo>& screens) override;

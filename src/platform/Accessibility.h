@@ -78,6 +78,12 @@ public:
     // Whether the desktop has its accessibility switched on, as the service last announced it. Asks
     // nothing, so it may be read as often as needed, from any thread.
     virtual bool isEnabled() const = 0;
+    // Tells of each change of `isEnabled` on the main thread. False where changes are not told: then only
+    // asking again finds one.
+    virtual bool observeEnabled(std::function<void()> observer) {
+        (void)observer;
+        return false;
+    }
 
     // Turns the desktop's accessibility on, as the person asked ("Allow…"): the service is started where it
     // does not run, switched on and read again. `done` is told once, on the main thread.

@@ -147,6 +147,12 @@ public:
     virtual bool isSecureInputEnabled() const = 0;
     // Whether the program may watch keys and read other apps' windows.
     virtual bool isTrusted() const = 0;
+    // Tells of each change of `isTrusted` on the main thread. False where changes are not told: then only
+    // asking again finds one.
+    virtual bool observeTrust(std::function<void()> observer) {
+        (void)observer;
+        return false;
+    }
     // Whether the left mouse button is held down now, as the pointer's button state says (not as events
     // told it: one release missed would leave it down for good).
     virtual bool isLeftButtonDown() const = 0;

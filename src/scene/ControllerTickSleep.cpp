@@ -25,8 +25,10 @@ bool stepHasWorkDue(long tick) { return tick % 5 == 0 || tick % 20 == 1; }
 void Controller::observeWindowListForTheTick() {
     std::weak_ptr<bool> alive = lifetime();
     m_platform.windowList.observeChanges([alive, this] {
-        if (auto a = alive.lock(); a && *a)
+        if (auto a = alive.lock(); a && *a) {
             wakeSleepingTick();
+            wakeWaitingTick();
+        }
     });
 }
 

@@ -1,16 +1,19 @@
 // The main tick asleep while nothing is black. Most of the slow tick's quarter-second steps find nothing to
 // do: the idle test can only pass once the idle delay runs out, the agent check has work only while an agent's
-// chat is waited for, the microphone step only while a microphone is in use or a new audio reading came, and
-// the mode settings change only with a setting or a mode. After a step, the tick's timer is set for the next
-// step with work due (every whole second keeps the active window, the housekeeping and, every other one, the
-// media pass) or for the step before the idle delay runs out; the idle time is read again then, so input in
-// between only puts the black-out off, as it would have. What can bring work sooner (a setting, a screen, the
-// clock, an agent's hook, an audio reading, a mode to restore) brings back the next step. On waking, the step
-// count moves over the steps slept through, so every cadence counted in steps keeps its phase.
+// chat is waited for, the microphone step only while a microphone is in use or a new audio reading came, the
+// mode settings and the whole seconds' housekeeping change only with a setting, a mode, the trust or the
+// desktop's accessibility switch, and the active window only with the window list or the app in front. After
+// a step, the tick's timer is set for the next step with work due (every other whole second keeps the media
+// pass) or for the step before the idle delay runs out; the idle time is read again then, so input in between
+// only puts the black-out off, as it would have. What can bring work sooner (a setting, a screen, the clock,
+// the trust, an agent's hook, an audio reading, a window or an app in front, a mode to restore) brings back
+// the next step. On waking, the step count moves over the steps slept through, so every cadence counted in
+// steps keeps its phase.
 #include "app/Controller.h"
 
 #include "activity/ActivityMonitor.h"
 #include "common/SettingsTable.h"
+#include "modes/Modes.h"
 #include "lighting/KeptWindowPill.h"
 #include "overlay/BlackOverlay.h"
 #include "settings/AppWindows.h"
@@ -37,15 +40,47 @@ void Controller::observeAudioReadingsForTheTick() {
     });
 }
 
+void Controller::observeTrustForTheTick() {
+    std::weak_ptr<bool> alive = lifetime();
+    auto changed = [alive, this] {
+        if (auto a = alive.lock(); a && *a)
+            unsettleWaitingTick();
+    };
+    const bool trust = m_platform.input.observeTrust(changed);
+    const bool accessibility = m_platform.accessibility.observeEnabled(changed);
+    scene.waitingTick.trustTold = trust && accessibility;
+}
+
+bool Controller::activeWindowTrackDue() {
+    const std::optional<ActiveWindowTrack>& tracked = scene.waitingTick.tracked;
+    const std::optional<std::uint64_t> changes = m_platform.windowList.changeCount();
+    return !tracked || !changes || tracked->windowChanges != changes || tracked->frontApp != status.lastFrontApp;
+}
+
+bool Controller::wholeSecondSettles() {
+    // The housekeeping would find the same again while the desktop tells of trust and accessibility changes,
+    // no pause is set to run out and no CPU samples are wanted.
+    const Defaults& d = m_platform.defaults;
+    if (!scene.waitingTick.trustTold)
+        return false;
+    if (!settings::enabled.read(d) && settings::pausedUntil.read(d) > 0)
+        return false;
+    return !(settings::stayAwake.read(d) && settings::mediaAwakeMinutes.read(d) >= 1);
+}
+
 void Controller::sleepWaitingTick() {
     WaitingTick& waiting = scene.waitingTick;
     if (scene.fastTick || blackOverlay().isShown()) {
         waiting.modeSettingsSettled = false;
+        waiting.wholeSecondSettled = false;
         return;
     }
-    // The step that just ran began on a whole second: it applied the mode settings.
+    // The step that just ran began on a whole second: it applied the mode settings. One that ended on a whole
+    // second did the housekeeping.
     if (onMultiple(scene.tick - slowStepCount, 20))
         waiting.modeSettingsSettled = !blackout.customRunning && !blackout.workFocus.on;
+    if (onMultiple(scene.tick, 20))
+        waiting.wholeSecondSettled = wholeSecondSettles();
     if (waiting.sleep.asleep || !waitingTickMaySleep())
         return;
     const int steps = waitingStepsToNextDueStep();
@@ -68,10 +103,11 @@ bool Controller::waitingTickMaySleep() {
 int Controller::waitingStepsToNextDueStep() {
     const bool microphone = activity().microphoneStepDue();
     const bool modeSettings = !scene.waitingTick.modeSettingsSettled;
+    const bool wholeSeconds = !scene.waitingTick.wholeSecondSettled || modes().activeWindowTrackDue();
     int steps = 1;
     for (;; ++steps) {
         const long tick = scene.tick + steps * slowStepCount;
-        if (onMultiple(tick, 20) || (microphone && onMultiple(tick, 10)) ||
+        if (onMultiple(tick, 40) || (wholeSeconds && onMultiple(tick, 20)) || (microphone && onMultiple(tick, 10)) ||
             (modeSettings && onMultiple(tick - slowStepCount, 20)))
             break;
     }
@@ -100,10 +136,14 @@ void Controller::armWaitingTick(int steps) {
     });
 }
 
+void Controller::unsettleWaitingTick() {
+    scene.waitingTick.modeSettingsSettled = false;
+    scene.waitingTick.wholeSecondSettled = false;
+    wakeWaitingTick();
+}
+
 void Controller::wakeWaitingTick() {
-    WaitingTick& waiting = scene.waitingTick;
-    waiting.modeSettingsSettled = false;
-    TickSleep& sleep = waiting.sleep;
+    TickSleep& sleep = scene.waitingTick.sleep;
     if (!sleep.asleep)
         return;
     // The first step after now, unless the timer is already set for it.

@@ -30,6 +30,7 @@ void Controller::frontAppChanged(std::int32_t pid) {
         return;
     activity().frontAppChanged(pid);
     status.lastFrontApp = pid;
+    wakeWaitingTick(); // the active window is tracked again at the next whole second
     blackout.frontOnCovered = {distantPast, true};
     invalidateBrowserFocus();
     if (!isBlackShown())

@@ -19,7 +19,7 @@ void Controller::screensChanged() {
     const Platform& p = m_platform;
     scene.stillMark.valid = false;
     wakeSleepingTick();
-    wakeWaitingTick();
+    unsettleWaitingTick();
     geometryMotion().stop();
     reconcileScreenChoices(p.defaults, p.screens.screens());
     gpuEffects().prewarmEffectSurfaces(uniqueEffectSizes(effectSurfaceSizes(p.screens.screens(), p.defaults)));

@@ -1,6 +1,7 @@
 // The main tick while nothing is black, in the program composed on the simulated desktop, in virtual time:
 // it sleeps over the quarter-second steps with nothing due, and still starts the automatic black-out at its
-// step, puts it off for input, follows a microphone and watches an agent's chat every step.
+// step, puts it off for input, follows a microphone, the active window and the accessibility switch, and
+// watches an agent's chat every step.
 #include "app/Composition.h"
 #include "app/Controller.h"
 #include "backends/sim/SimDesktop.h"
@@ -52,14 +53,14 @@ public:
     std::unique_ptr<Program> program;
 };
 
-// Four steps a second where nothing is due but the whole second's: the tick wakes the program about once a
-// second, and every step slept through still counts.
+// Four steps a second where nothing is due but the media pass of every other whole second: the tick wakes the
+// program about once in two seconds, and every step slept through still counts.
 TEST_F(WaitingTickTest, TheWaitingTickSleepsBetweenTheStepsWithWorkDue) {
     toWholeSecond();
     const long tick = c().scene.tick;
     const std::uint64_t before = wakeUps();
     advance(10);
-    EXPECT_LE(wakeUps() - before, 16u);
+    EXPECT_LE(wakeUps() - before, 8u);
     EXPECT_EQ(c().scene.tick, tick + 200) << "the steps slept through are counted";
     EXPECT_FALSE(c().isBlackShown());
 }
@@ -101,6 +102,30 @@ TEST_F(WaitingTickTest, AMicrophoneIsFollowedWhileTheTickSleeps) {
     desk.audio().setStream(300, false, false);
     advance(3);
     EXPECT_FALSE(c().activity().micInUse());
+}
+
+// The whole seconds' work comes back with what it follows: an app brought forward has its window tracked, and
+// the accessibility switched off shows on the status icon, at the next whole second.
+TEST_F(WaitingTickTest, TheWholeSecondsFollowTheAppInFrontAndTheAccessibilitySwitch) {
+    set("spotlight", Value(true)); // reads other apps' elements: the status icon shows the switch
+    desk.processes().start({310, 1, "/usr/bin/editor", "", 1000, 0});
+    desk.addApp(RunningApp{310, "org.example.editor", "Editor", "/usr/bin/editor", 0, ActivationPolicy::regular});
+    SimWindowSpec spec;
+    spec.pid = 310;
+    spec.owner = "Editor";
+    spec.bounds = toWindowServer({100, 100, 400, 300}, 800);
+    const std::uint32_t window = desk.addWindow(spec);
+    advance(3);
+    toWholeSecond();
+    advance(0.3);
+    desk.activateApp(310);
+    advance(1);
+    EXPECT_EQ(c().keep.lastActiveWindow, window);
+
+    const std::string icon = desk.statusBarItem().imageDescription();
+    desk.accessibility().setEnabled(false);
+    advance(1);
+    EXPECT_NE(desk.statusBarItem().imageDescription(), icon);
 }
 
 // While an agent's chat is waited for, the check runs every step: working in the agent app ends the wait at

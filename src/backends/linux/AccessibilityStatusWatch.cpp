@@ -102,7 +102,7 @@ void AccessibilityStatusWatch::switchOn(std::function<void(AccessibilitySwitchOu
                     done({false, failureOf("the switch could not be read again", read)});
                     return;
                 }
-                m_enabled = read.arguments().first().value<QDBusVariant>().variant().toBool();
+                store(read.arguments().first().value<QDBusVariant>().variant().toBool());
                 done({m_enabled.load(), m_enabled ? keyProblem : "the switch still reads off after being set"});
             });
         });
@@ -112,7 +112,7 @@ void AccessibilityStatusWatch::switchOn(std::function<void(AccessibilitySwitchOu
 // A new accessibility bus starts with its own switch; a bus that went away leaves nothing to read.
 void AccessibilityStatusWatch::onBusOwnerChanged(const QString&, const QString&, const QString& newOwner) {
     if (newOwner.isEmpty())
-        m_enabled = false;
+        store(false);
     else
         readEnabled();
 }
@@ -121,7 +121,12 @@ void AccessibilityStatusWatch::onEnabledRead(QDBusPendingCallWatcher* call) {
     const QDBusPendingReply<QDBusVariant> reply = *call;
     call->deleteLater();
     if (reply.isValid())
-        m_enabled = reply.value().variant().toBool();
+        store(reply.value().variant().toBool());
+}
+
+void AccessibilityStatusWatch::store(bool enabled) {
+    if (m_enabled.exchange(enabled) != enabled && m_changed)
+        m_changed();
 }
 
 void AccessibilityStatusWatch::onPropertiesChanged(const QString& interface, const QVariantMap& changed,
@@ -129,7 +134,7 @@ void AccessibilityStatusWatch::onPropertiesChanged(const QString& interface, con
     if (interface != statusInterface)
         return;
     if (const auto it = changed.find(enabledProperty); it != changed.end())
-        m_enabled = it->toBool();
+        store(it->toBool());
     else if (invalidated.contains(enabledProperty))
         readEnabled();
 }

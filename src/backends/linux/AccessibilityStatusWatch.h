@@ -26,6 +26,8 @@ public:
     explicit AccessibilityStatusWatch(QDBusConnection sessionBus = QDBusConnection::sessionBus());
 
     bool isEnabled() const { return m_enabled.load(); }
+    // Told on this object's thread each time the switch changes. One observer.
+    void observeChanges(std::function<void()> observer) { m_changed = std::move(observer); }
 
     // Starts the accessibility bus through its activation, sets its switch (and GNOME's toolkit key where
     // that schema is installed), then reads the switch again; `done` is told on this object's thread.
@@ -38,11 +40,13 @@ private slots:
 
 private:
     void readEnabled();
+    void store(bool enabled);
     // Sends `message` and hands its reply (or error) to `then` on this object's thread.
     void callThen(const QDBusMessage& message, std::function<void(const QDBusMessage& reply)> then);
 
     QDBusConnection m_bus;
     std::atomic<bool> m_enabled{false};
+    std::function<void()> m_changed;
 };
 
 } // namespace nokto

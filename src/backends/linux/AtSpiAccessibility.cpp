@@ -824,6 +824,11 @@ bool AtSpiAccessibility::isTrusted() {
 
 bool AtSpiAccessibility::isEnabled() const { return m_status->isEnabled(); }
 
+bool AtSpiAccessibility::observeEnabled(std::function<void()> observer) {
+    m_status->observeChanges(std::move(observer));
+    return true;
+}
+
 void AtSpiAccessibility::switchOn(std::function<void(AccessibilitySwitchOutcome)> done) {
     m_status->switchOn(std::move(done));
 }

@@ -19,6 +19,7 @@ public:
 
     bool isTrusted() override;
     bool isEnabled() const override;
+    bool observeEnabled(std::function<void()> observer) override;
     void switchOn(std::function<void(AccessibilitySwitchOutcome)> done) override;
     AXElement applicationElement(pid_t pid) override;
     AXRead readAttributes(AXElement element, const std::vector<std::string>& names, Seconds timeout) override;

@@ -62,6 +62,8 @@ public:
 
     bool isSecureInputEnabled() const override { return false; }
     bool isTrusted() const override { return true; }
+    // Trust never changes here: there is nothing to tell.
+    bool observeTrust(std::function<void()>) override { return true; }
     bool isLeftButtonDown() const override;
 
     // Whether raw events are being received (XInput 2.1 or later answered).

@@ -209,7 +209,7 @@ void SimAccessibility::switchOn(std::function<void(AccessibilitySwitchOutcome)> 
     ++m_switchRequests;
     m_runLoop.post([this, done = std::move(done)] {
         if (m_switchable)
-            m_enabled = true;
+            setEnabled(true);
         done({m_enabled, m_enabled ? "" : "the accessibility bus did not answer"});
     });
 }

@@ -50,7 +50,10 @@ public:
     void setHung(pid_t pid, bool hung);
     void setTrusted(bool trusted) { m_trusted = trusted; }
     // The desktop switching its accessibility on or off.
-    void setEnabled(bool enabled) { m_enabled = enabled; }
+    void setEnabled(bool enabled) {
+        if (std::exchange(m_enabled, enabled) != enabled && m_enabledObserver)
+            m_enabledObserver();
+    }
     // Whether a request to switch accessibility on is granted (it is, a step later, as the desktop's service
     // answers over the bus); refused, the switch stays off and the answer says why.
     void setSwitchable(bool switchable) { m_switchable = switchable; }
@@ -69,6 +72,10 @@ public:
 
     bool isTrusted() override { return m_trusted; }
     bool isEnabled() const override { return m_enabled; }
+    bool observeEnabled(std::function<void()> observer) override {
+        m_enabledObserver = std::move(observer);
+        return true;
+    }
     void switchOn(std::function<void(AccessibilitySwitchOutcome)> done) override;
     AXElement applicationElement(pid_t pid) override;
     AXRead readAttributes(AXElement element, const std::vector<std::string>& names, Seconds timeout) override;
@@ -121,6 +128,7 @@ private:
     std::function<void(AXElement, WindowPoint)> m_positionObserver;
     bool m_trusted = true;
     bool m_enabled = true;
+    std::function<void()> m_enabledObserver;
     bool m_switchable = true;
     int m_switchRequests = 0;
     int m_reads = 0;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <functional>
 #include <utility>
 
 namespace nokto {
@@ -44,6 +45,10 @@ public:
     void showCursor() override { --m_cursorBalance; }
     bool isSecureInputEnabled() const override { return m_secureInput; }
     bool isTrusted() const override { return m_trusted; }
+    bool observeTrust(std::function<void()> observer) override {
+        m_trustObserver = std::move(observer);
+        return true;
+    }
     bool isLeftButtonDown() const override { return m_leftButtonDown; }
 
     // Moves the pointer and sends a mouse-moved event to other apps.
@@ -61,7 +66,10 @@ public:
     int cursorHideBalance() const { return m_cursorBalance; }
 
     void setSecureInput(bool on) { m_secureInput = on; }
-    void setTrusted(bool trusted) { m_trusted = trusted; }
+    void setTrusted(bool trusted) {
+        if (std::exchange(m_trusted, trusted) != trusted && m_trustObserver)
+            m_trustObserver();
+    }
     // The left button's state without an event, as when a release reaches no monitor.
     void setLeftButtonDown(bool down) { m_leftButtonDown = down; }
     // When off, no monitor or key tap can be added (they answer none); existing ones keep working.
@@ -108,6 +116,7 @@ private:
     int m_cursorBalance = 0;
     bool m_secureInput = false;
     bool m_trusted = true;
+    std::function<void()> m_trustObserver;
     bool m_leftButtonDown = false;
     bool m_monitorsAvailable = true;
     bool m_idleReadable = true;
