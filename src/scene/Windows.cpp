@@ -9,6 +9,7 @@
 #include "platform/Workspace.h"
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -195,7 +196,7 @@ std::optional<WindowInfo> occluder(const Context& context, const Value& record, 
 std::optional<WindowStackSnapshot> stackSnapshot(const Value::Array& records) {
     WindowStackSnapshot stack;
     stack.entries.reserve(records.size());
-    std::unordered_set<std::uint32_t> seen;
+    std::vector<std::uint32_t> seen;
     seen.reserve(records.size());
     for (const Value& record : records) {
         const auto number = boundedInteger(record[WindowKeys::number], 1, uint32Max);
@@ -205,32 +206,39 @@ std::optional<WindowStackSnapshot> stackSnapshot(const Value::Array& records) {
         if (!number || !pid || !layer || !onscreen)
             return std::nullopt;
         const auto id = static_cast<std::uint32_t>(*number);
-        if (!seen.insert(id).second)
-            return std::nullopt;
+        seen.push_back(id);
         stack.entries.push_back({id, static_cast<std::int32_t>(*pid), static_cast<int>(*layer), *onscreen});
     }
+    // A window listed twice makes the stack unreadable.
+    std::sort(seen.begin(), seen.end());
+    if (std::adjacent_find(seen.begin(), seen.end()) != seen.end())
+        return std::nullopt;
     return stack;
 }
 
-Snapshot readSnapshot(const Context& context, const Value::Array& records,
-                      const std::optional<std::vector<WindowRect>>& given) {
-    // The screens are converted once for the whole read.
-    const std::optional<std::vector<WindowRect>> screens = screenFrames(context, given);
-    Snapshot s;
-    s.occluders.reserve(records.size());
-    for (const Value& record : records)
-        if (auto w = windowInfo(context, record, screens, 1, 1))
-            s.occluders.push_back(std::move(*w));
+RecordReading readRecord(const Context& context, const Value& record,
+                         const std::optional<std::vector<WindowRect>>& screens) {
+    RecordReading reading;
+    reading.window = windowInfo(context, record, screens, 1, 1);
+    if (alphaHidesWindow(record))
+        return reading;
+    const auto onscreen = record[WindowKeys::isOnscreen].asBool();
+    if (onscreen && !*onscreen)
+        return reading;
+    if (isDockCanvas(context, record, screens))
+        reading.canvasFrame = recordBounds(record);
+    return reading;
+}
 
-    for (const Value& record : records) {
-        if (alphaHidesWindow(record))
-            continue;
-        const auto onscreen = record[WindowKeys::isOnscreen].asBool();
-        if (onscreen && !*onscreen)
-            continue;
-        if (isDockCanvas(context, record, screens))
-            if (auto b = recordBounds(record))
-                s.systemCanvasFrames.push_back(*b);
+Snapshot assembleSnapshot(std::vector<RecordReading> readings, const Value::Array& records,
+                          const std::vector<WindowRect>& screens) {
+    Snapshot s;
+    s.occluders.reserve(readings.size());
+    for (RecordReading& reading : readings) {
+        if (reading.window)
+            s.occluders.push_back(std::move(*reading.window));
+        if (reading.canvasFrame)
+            s.systemCanvasFrames.push_back(*reading.canvasFrame);
     }
 
     for (const WindowInfo& w : s.occluders) {
@@ -238,7 +246,7 @@ Snapshot readSnapshot(const Context& context, const Value::Array& records,
             s.windows.push_back(w);
         if (w.layer >= 1 && w.bounds.width >= 160 && w.bounds.height >= 90 && !isPanelOwner(w.owner)) {
             bool screenSized = false;
-            for (const WindowRect& screen : *screens)
+            for (const WindowRect& screen : screens)
                 if (std::fabs(w.bounds.width - screen.width) < 2 && std::fabs(w.bounds.height - screen.height) < 2)
                     screenSized = true;
             if (!screenSized)
@@ -250,6 +258,17 @@ Snapshot readSnapshot(const Context& context, const Value::Array& records,
     s.systemRecords = records;
     s.acquisition = Snapshot::Acquisition::success;
     return s;
+}
+
+Snapshot readSnapshot(const Context& context, const Value::Array& records,
+                      const std::optional<std::vector<WindowRect>>& given) {
+    // The screens are converted once for the whole read.
+    const std::optional<std::vector<WindowRect>> screens = screenFrames(context, given);
+    std::vector<RecordReading> readings;
+    readings.reserve(records.size());
+    for (const Value& record : records)
+        readings.push_back(readRecord(context, record, screens));
+    return assembleSnapshot(std::move(readings), records, *screens);
 }
 
 Presence presence(WindowList& windowList, std::uint32_t windowNumber) {

@@ -69,6 +69,17 @@ std::vector<WindowRect> screenFrames(const Context& context, const std::optional
 
 Snapshot readSnapshot(const Context& context, const Value::Array& records,
                       const std::optional<std::vector<WindowRect>>& screens);
+// What one record of a snapshot reads as: the window it describes, where it describes one, and the frame of
+// the dock's canvas, where it is one. A record reads alike for as long as the context does.
+struct RecordReading {
+    std::optional<WindowInfo> window;
+    std::optional<WindowRect> canvasFrame;
+};
+RecordReading readRecord(const Context& context, const Value& record,
+                         const std::optional<std::vector<WindowRect>>& screens);
+// The snapshot of records read one by one: `readings` in the records' order, against `screens`.
+Snapshot assembleSnapshot(std::vector<RecordReading> readings, const Value::Array& records,
+                          const std::vector<WindowRect>& screens);
 std::optional<WindowInfo> windowInfo(const Context& context, const Value& record,
                                      const std::optional<std::vector<WindowRect>>& screens, double minWidth,
                                      double minHeight);

@@ -15,13 +15,25 @@ namespace nokto {
 // window's app is a system agent; only those apps are asked again). The black reads its scene twenty times
 // a second and the list mostly stays as it was, so most reads cost a comparison instead of a walk over every
 // record. The snapshot is handed out shared and never changed afterwards, so a reuse copies nothing.
+// When the list changed but nothing else did, the records it kept (the desktop hands out a record it kept
+// as the same record) read as they did, and only the others are looked into: with many windows and one
+// coming or going, a read costs the changed records and a walk over the others.
 class WindowsReadMemo {
 public:
     std::shared_ptr<const Windows::Snapshot> read(const Windows::Context& context, const Value& list);
+    // How many records the last read that was not a reuse looked into.
+    std::size_t recordsLookedInto() const { return m_recordsLookedInto; }
 
 private:
-    bool holds(const Windows::Context& context, const Value& list, const std::vector<WindowRect>& screens) const;
+    // One record's reading, with the answers of the running apps it took.
+    struct KeptReading {
+        const Value::Object* record = nullptr;
+        Windows::RecordReading reading;
+        std::vector<std::pair<pid_t, bool>> appAnswers;
+    };
+    bool readsAlike(const Windows::Context& context, const std::vector<WindowRect>& screens) const;
     bool appsAnswerAlike(const Windows::Context& context) const;
+    const KeptReading* keptReading(const Value& record) const;
 
     Value m_list; // kept so its records stay alive and their identity stays theirs
     pid_t m_ownPid = 0;
@@ -30,6 +42,8 @@ private:
     const Workspace* m_workspace = nullptr;
     std::vector<std::pair<pid_t, bool>> m_appAnswers;
     std::shared_ptr<const Windows::Snapshot> m_snapshot;
+    std::vector<KeptReading> m_readings; // of m_list's records, by record
+    std::size_t m_recordsLookedInto = 0;
 };
 
 } // namespace nokto

@@ -88,6 +88,31 @@ TEST_F(WindowsReadMemoTest, AScreenSizedWindowIsJudgedAgainWhenItsAppChanges) {
     EXPECT_EQ(memo.read(context, list)->occluders.size(), 1u);
 }
 
+TEST_F(WindowsReadMemoTest, AListThatKeptMostRecordsLooksIntoTheOthersOnly) {
+    const Value first = record(1, 10);
+    const Value second = record(2, 700);
+    ASSERT_EQ(memo.read(context, Value::Array{first, second, record(3, 300)})->windows.size(), 3u);
+    EXPECT_EQ(memo.recordsLookedInto(), 3u);
+
+    // The desktop's next list keeps two records as they were and holds the third read again, now moved and
+    // stacked between them.
+    const auto read = memo.read(context, Value::Array{first, record(3, 900), second});
+    EXPECT_EQ(memo.recordsLookedInto(), 1u);
+    ASSERT_EQ(read->windows.size(), 3u);
+    EXPECT_EQ(read->windows[0].id, 1u);
+    EXPECT_EQ(read->windows[1].bounds.x, 900);
+    EXPECT_EQ(read->windows[2].id, 2u);
+    ASSERT_TRUE(read->stack);
+    EXPECT_EQ(read->stack->entries.size(), 3u);
+
+    // Our own window among the records: every record is looked into again, and ours is left out.
+    context.ownWindowNumbers.insert(2);
+    const auto withOurs = memo.read(context, Value::Array{first, record(3, 900), second});
+    EXPECT_EQ(memo.recordsLookedInto(), 3u);
+    ASSERT_EQ(withOurs->windows.size(), 2u);
+    EXPECT_EQ(withOurs->windows[1].id, 3u);
+}
+
 } // namespace
 } // anonymous namespace
 } // namespace nokto
