@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace nokto {
@@ -115,6 +116,60 @@ TEST_F(LinuxWorkspaceTest, AWindowListedWithoutAProcessIsAskedAgainOnceItNamesOn
                          "_NET_WM_PID", std::to_string(client.pid())}),
               0);
     EXPECT_TRUE(test::waitUntil(listed));
+}
+
+TEST_F(LinuxWorkspaceTest, ABurstOfClientListChangesIsReadOnceWhenItHasBeenSeen) {
+    const auto changes = std::make_shared<int>(0);
+    const xcb_atom_t clientList = x->atom("_NET_CLIENT_LIST");
+    const SubscriptionId counting = x->addListener([changes, clientList, root = x->root()](const xcb_generic_event_t& event) {
+        const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if ((event.response_type & 0x7F) == XCB_PROPERTY_NOTIFY && property.window == root &&
+            property.atom == clientList)
+            ++*changes;
+    });
+    const int& listChanges = *changes;
+    // Windows of this process made on a connection of their own, all taken on by the window manager while
+    // the workspace's connection hands out nothing: their notices wait there as one burst.
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> owner(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    xcb_connection_t* other = owner.get();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    const std::uint32_t pid = std::uint32_t(getpid());
+    std::vector<xcb_window_t> made;
+    for (int i = 0; i < 12; ++i) {
+        const xcb_window_t window = xcb_generate_id(other);
+        xcb_create_window(other, XCB_COPY_FROM_PARENT, window, root, std::int16_t(20 + i * 30), 40, 100, 80, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_change_property(other, XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                            &pid);
+        xcb_map_window(other, window);
+        made.push_back(window);
+    }
+    xcb_flush(other);
+    const auto allListed = [&] {
+        const auto listed = x->cardinals(x->root(), x->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        return listed && std::all_of(made.begin(), made.end(), [&](xcb_window_t window) {
+                   return std::count(listed->begin(), listed->end(), window) == 1;
+               });
+    };
+    // Asked without handing out events; the window manager takes them on within moments.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!allListed() && std::chrono::steady_clock::now() < deadline)
+        free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    ASSERT_TRUE(allListed());
+    ASSERT_EQ(listChanges, 0);
+
+    const unsigned before = xcb_no_operation(x->raw()).sequence;
+    x->dispatchPending();
+    const unsigned requests = xcb_no_operation(x->raw()).sequence - before - 1;
+    ASSERT_GE(listChanges, 2) << "the window manager set the list more than once";
+    // The list once, each new window's process, the new app's class, and the window in front with its class;
+    // not the list again for every change of it.
+    EXPECT_LE(requests, made.size() + 4) << listChanges << " changes of the client list";
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::make_pair(WorkspaceEvent::appLaunched, getpid())), 1);
+
+    owner.reset(); // its windows go with it
+    EXPECT_TRUE(test::waitUntil([&] { return sawEvent(WorkspaceEvent::appTerminated, getpid()); }));
+    x->removeListener(counting);
 }
 
 TEST_F(LinuxWorkspaceTest, ActivationMakesAnAppFrontmostAndIsAnnounced) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -88,7 +89,7 @@ bool contains(const std::vector<xcb_atom_t>& list, xcb_atom_t atom) {
 std::unordered_map<xcb_window_t, xcb_window_t> clientsByTopLevel(
     XConnection& connection, const std::optional<std::vector<std::uint32_t>>& clients,
     std::unordered_map<xcb_window_t, std::vector<xcb_window_t>>* between = nullptr,
-    const std::unordered_set<xcb_window_t>* rootChildren = nullptr) {
+    const std::function<bool(xcb_window_t)>& isRootChild = {}) {
     std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel;
     if (!clients)
         return clientOfTopLevel;
@@ -112,7 +113,7 @@ std::unordered_map<xcb_window_t, xcb_window_t> clientsByTopLevel(
             }
             if (between && walking[i].second != walking[i].first)
                 (*between)[walking[i].first].push_back(walking[i].second);
-            if (rootChildren && rootChildren->count(reply->parent)) {
+            if (isRootChild && isRootChild(reply->parent)) {
                 clientOfTopLevel[reply->parent] = walking[i].first;
                 continue;
             }
@@ -416,11 +417,15 @@ void EwmhWindowList::ownWindowRestacked(xcb_window_t window, std::optional<xcb_w
     }
     m_rootChildren.insert(to, window);
     // The listed windows, top first, take the same order.
-    std::unordered_map<xcb_window_t, std::size_t> place;
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> places;
+    places.reserve(m_rootChildren.size());
     for (std::size_t i = 0; i < m_rootChildren.size(); ++i)
-        place[m_rootChildren[i]] = i;
+        places.emplace_back(m_rootChildren[i], xcb_window_t(i));
+    WindowTable place;
+    place.assign(std::move(places));
+    const auto placeOf = [&](xcb_window_t frame) { return place.find(frame).value_or(0); };
     std::stable_sort(m_structure.begin(), m_structure.end(),
-                     [&](const ListedWindow& a, const ListedWindow& b) { return place[a.frame] > place[b.frame]; });
+                     [&](const ListedWindow& a, const ListedWindow& b) { return placeOf(a.frame) > placeOf(b.frame); });
     m_orderChanged = true;
 }
 
@@ -574,9 +579,9 @@ bool EwmhWindowList::keepsItsGeometry(const xcb_configure_notify_event_t& config
 }
 
 void EwmhWindowList::markStale(xcb_window_t window) {
-    if (auto it = m_clientOf.find(window); it != m_clientOf.end()) {
+    if (const std::optional<xcb_window_t> client = m_clientOf.find(window)) {
         ++m_changes;
-        m_staleRecords.insert(it->second);
+        m_staleRecords.insert(*client);
     }
 }
 
@@ -609,8 +614,15 @@ bool EwmhWindowList::readStructure() {
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int childCount = xcb_query_tree_children_length(tree.get());
     m_rootChildren.assign(children, children + childCount);
-    const std::unordered_set<xcb_window_t> rootChildren(children, children + childCount);
-    std::erase_if(m_rootChildState, [&](const auto& entry) { return !rootChildren.count(entry.first); });
+    WindowTable rootChildren;
+    {
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> entries;
+        entries.reserve(std::size_t(childCount));
+        for (int i = 0; i < childCount; ++i)
+            entries.emplace_back(children[i], children[i]);
+        rootChildren.assign(std::move(entries));
+    }
+    std::erase_if(m_rootChildState, [&](const auto& entry) { return !rootChildren.contains(entry.first); });
 
     // Only children new to us are asked what they are. The walk up from new clients goes out behind these.
     std::vector<std::pair<xcb_window_t, xcb_get_window_attributes_cookie_t>> asked;
@@ -619,8 +631,7 @@ bool EwmhWindowList::readStructure() {
             asked.emplace_back(children[i], xcb_get_window_attributes(c, children[i]));
 
     // Each client's top-level window: its frame under a window manager, itself otherwise.
-    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> holders;
-    const std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel = topLevelsOf(clients, holders, rootChildren);
+    const WindowTable clientOfTopLevel = topLevelsOf(clients, rootChildren);
 
     for (const auto& [child, cookie] : asked) {
         auto attributes = own(xcb_get_window_attributes_reply(c, cookie, nullptr));
@@ -632,9 +643,9 @@ bool EwmhWindowList::readStructure() {
     }
 
     m_structure.clear();
-    m_clientOf.clear();
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> clientOf;
     const auto note = [&](xcb_window_t window, xcb_window_t client, std::uint32_t currentMask) {
-        m_clientOf[window] = client;
+        clientOf.emplace_back(window, client);
         watch(window, currentMask);
     };
     for (int i = childCount - 1; i >= 0; --i) { // top of the stack first
@@ -644,8 +655,8 @@ bool EwmhWindowList::readStructure() {
         ListedWindow listed;
         listed.frame = children[i];
         listed.overrideRedirect = state->second.overrideRedirect;
-        if (auto it = clientOfTopLevel.find(children[i]); it != clientOfTopLevel.end())
-            listed.client = it->second;
+        if (const std::optional<xcb_window_t> client = clientOfTopLevel.find(children[i]))
+            listed.client = *client;
         else if (!clients || listed.overrideRedirect)
             listed.client = children[i];
         else
@@ -655,22 +666,22 @@ bool EwmhWindowList::readStructure() {
         if (listed.client != listed.frame) {
             note(listed.client, listed.client, 0);
             // A window between the two that moves moves the client on the screen too.
-            for (xcb_window_t holder : holders[listed.client])
-                note(holder, listed.client, 0);
+            if (const auto ancestry = m_ancestry.find(listed.client); ancestry != m_ancestry.end())
+                for (xcb_window_t holder : ancestry->second.holders)
+                    note(holder, listed.client, 0);
         }
         m_structure.push_back(listed);
     }
+    m_clientOf.assign(std::move(clientOf));
     // Windows no longer listed are forgotten (a window that comes back is watched anew).
-    std::erase_if(m_watched, [&](xcb_window_t window) { return !m_clientOf.count(window); });
-    std::erase_if(m_ancestry, [&](const auto& entry) { return !m_clientOf.count(entry.first); });
+    std::erase_if(m_watched, [&](xcb_window_t window) { return !m_clientOf.contains(window); });
+    std::erase_if(m_ancestry, [&](const auto& entry) { return !m_clientOf.contains(entry.first); });
     return true;
 }
 
-std::unordered_map<xcb_window_t, xcb_window_t> EwmhWindowList::topLevelsOf(
-    const std::optional<std::vector<std::uint32_t>>& clients,
-    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>>& holders,
-    const std::unordered_set<xcb_window_t>& rootChildren) {
-    std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel;
+EwmhWindowList::WindowTable EwmhWindowList::topLevelsOf(const std::optional<std::vector<std::uint32_t>>& clients,
+                                                        const WindowTable& rootChildren) {
+    WindowTable clientOfTopLevel;
     if (!clients)
         return clientOfTopLevel;
     // A client keeps its place in the tree until it or a window holding it is reparented or destroyed, which
@@ -679,21 +690,21 @@ std::unordered_map<xcb_window_t, xcb_window_t> EwmhWindowList::topLevelsOf(
     std::vector<std::uint32_t> walked;
     for (std::uint32_t client : *clients) {
         const auto it = m_ancestry.find(client);
-        if (it == m_ancestry.end() || !rootChildren.count(it->second.topLevel))
+        if (it == m_ancestry.end() || !rootChildren.contains(it->second.topLevel))
             walked.push_back(client);
     }
     if (!walked.empty()) {
         std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> between;
-        for (const auto& [topLevel, client] : clientsByTopLevel(m_connection, walked, &between, &rootChildren))
+        const auto isRootChild = [&](xcb_window_t window) { return rootChildren.contains(window); };
+        for (const auto& [topLevel, client] : clientsByTopLevel(m_connection, walked, &between, isRootChild))
             m_ancestry[client] = Ancestry{topLevel, std::move(between[client])};
     }
-    for (std::uint32_t client : *clients) {
-        if (const auto it = m_ancestry.find(client); it != m_ancestry.end()) {
-            clientOfTopLevel[it->second.topLevel] = client;
-            if (!it->second.holders.empty())
-                holders[client] = it->second.holders;
-        }
-    }
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> entries;
+    entries.reserve(clients->size());
+    for (std::uint32_t client : *clients)
+        if (const auto it = m_ancestry.find(client); it != m_ancestry.end())
+            entries.emplace_back(it->second.topLevel, client);
+    clientOfTopLevel.assign(std::move(entries));
     return clientOfTopLevel;
 }
 
@@ -724,14 +735,26 @@ Value EwmhWindowList::assembleList() {
     RecordReader reader(m_connection);
     for (PendingRecord& record : pending)
         reader.request(record);
-    for (PendingRecord& record : pending)
-        m_kept[record.client] = KeptRecord{record.frame, record.overrideRedirect, reader.collect(record)};
+    for (PendingRecord& record : pending) {
+        KeptRecord kept{record.frame, record.overrideRedirect, reader.collect(record), std::nullopt};
+        if (kept.record)
+            if (const auto number = (*kept.record)[WindowKeys::number].asInteger())
+                kept.layered = LayeredWindow{std::uint32_t(*number),
+                                             int((*kept.record)[WindowKeys::layer].asInteger().value_or(0))};
+        m_kept[record.client] = std::move(kept);
+    }
 
-    std::erase_if(m_kept, [&](const auto& entry) { return !m_clientOf.count(entry.first); });
+    std::erase_if(m_kept, [&](const auto& entry) { return !m_clientOf.contains(entry.first); });
     Value::Array list;
-    for (const ListedWindow& listed : m_structure)
-        if (const std::optional<Value>& record = m_kept[listed.client].record)
-            list.push_back(*record);
+    list.reserve(m_structure.size());
+    m_layered.clear();
+    for (const ListedWindow& listed : m_structure) {
+        const KeptRecord& kept = m_kept[listed.client];
+        if (kept.record)
+            list.push_back(*kept.record);
+        if (kept.layered)
+            m_layered.push_back(*kept.layered);
+    }
     return Value(std::move(list));
 }
 

@@ -4,6 +4,7 @@
 #include "backends/linux/XConnection.h"
 #include "platform/WindowList.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -65,10 +66,44 @@ public:
     // One of our panels was restacked above or below a sibling, or to the top or the bottom without one:
     // the records stand, and the kept stacking takes the move.
     void ownWindowRestacked(xcb_window_t window, std::optional<xcb_window_t> sibling, bool above);
+    // The windows of the last list read, front to back, with their layers: what keeping our panels in order
+    // needs, without looking into every record each time.
+    struct LayeredWindow {
+        std::uint32_t number = 0;
+        int layer = 0;
+    };
+    const std::vector<LayeredWindow>& layeredWindows() const { return m_layered; }
     // The top-level window of a client of the last list read (its frame, or itself); none for another window.
     std::optional<std::uint32_t> listedTopLevelOf(std::uint32_t client) const;
 
 private:
+    // Windows looked up by window, built whole at each read of the stacking and kept sorted: one allocation
+    // where a hash table takes one per window, and a look-up in a few comparisons.
+    class WindowTable {
+    public:
+        // A window given twice keeps its last entry, as a map written in that order would.
+        void assign(std::vector<std::pair<xcb_window_t, xcb_window_t>> entries) {
+            std::reverse(entries.begin(), entries.end());
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            entries.erase(std::unique(entries.begin(), entries.end(),
+                                      [](const auto& a, const auto& b) { return a.first == b.first; }),
+                          entries.end());
+            m_entries = std::move(entries);
+        }
+        std::optional<xcb_window_t> find(xcb_window_t window) const {
+            const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), window,
+                                             [](const auto& entry, xcb_window_t w) { return entry.first < w; });
+            if (it == m_entries.end() || it->first != window)
+                return std::nullopt;
+            return it->second;
+        }
+        bool contains(xcb_window_t window) const { return find(window).has_value(); }
+
+    private:
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> m_entries;
+    };
+
     // One window of the list as the stacking shows it: the client, the top-level window that holds it.
     struct ListedWindow {
         xcb_window_t client = 0;
@@ -80,6 +115,7 @@ private:
         xcb_window_t frame = 0;
         bool overrideRedirect = false;
         std::optional<Value> record;
+        std::optional<LayeredWindow> layered; // the record's number and layer, where it has a number
     };
 
     // What the stacking needs of a child of the root: kept from its first read, then followed from the
@@ -107,11 +143,9 @@ private:
     bool keepsItsPlace(const xcb_configure_notify_event_t& configure) const;
     bool keepsItsGeometry(const xcb_configure_notify_event_t& configure);
     bool readStructure();
-    // Each client's top-level window (and the windows between the two), walked up only where not known.
-    std::unordered_map<xcb_window_t, xcb_window_t> topLevelsOf(
-        const std::optional<std::vector<std::uint32_t>>& clients,
-        std::unordered_map<xcb_window_t, std::vector<xcb_window_t>>& holders,
-        const std::unordered_set<xcb_window_t>& rootChildren);
+    // Each client's top-level window, walked up only where not known (the windows between the two are kept
+    // in the client's ancestry); the table goes from top-level window to client.
+    WindowTable topLevelsOf(const std::optional<std::vector<std::uint32_t>>& clients, const WindowTable& rootChildren);
     void forgetAncestry(xcb_window_t window);
     Value assembleList();
     int restack(std::uint32_t windowNumber, std::uint32_t stackMode);
@@ -124,6 +158,7 @@ private:
     CompositeWindowCapture m_capture{m_connection};
     SubscriptionId m_listener = 0;
     std::optional<Value> m_list;
+    std::vector<LayeredWindow> m_layered; // as m_list
     std::unordered_set<xcb_atom_t> m_readProperties; // the properties the list is read from
     // The stacking, read again after windows were created, mapped, restacked, reparented or destroyed;
     // each record, read again after its own window (client, frame or one between) changed.
@@ -132,7 +167,7 @@ private:
     bool m_structureStale = true;
     bool m_orderChanged = false; // the kept stacking took one of our own restacks: the list is put together again
     std::unordered_map<xcb_window_t, KeptRecord> m_kept;           // by client
-    std::unordered_map<xcb_window_t, xcb_window_t> m_clientOf;     // listed clients, their frames and holders
+    WindowTable m_clientOf;                                        // listed clients, their frames and holders
     std::unordered_set<xcb_window_t> m_staleRecords;               // clients
     std::unordered_set<xcb_window_t> m_watched; // windows whose changes we are told of
     // Where each listed client hangs in the tree: its top-level window and the windows between the two.

@@ -48,8 +48,14 @@ LinuxWorkspace::LinuxWorkspace(XConnection& connection) : m_connection(connectio
         QDBusConnection::systemBus(), [this](const std::string& line) { m_connection.log(line); });
     if (!m_connection.isConnected())
         return;
+    // Every property notice is looked at: the atoms it is compared with are interned once.
+    m_clientListAtom = m_connection.atom("_NET_CLIENT_LIST");
+    m_pidAtom = m_connection.atom("_NET_WM_PID");
+    m_activeWindowAtom = m_connection.atom("_NET_ACTIVE_WINDOW");
+    m_currentDesktopAtom = m_connection.atom("_NET_CURRENT_DESKTOP");
     m_connection.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
     m_listener = m_connection.addListener([this](const xcb_generic_event_t& event) { handleEvent(event); });
+    m_burstListener = m_connection.addBurstEndListener([this] { followBurst(); });
     for (const auto& [pid, windows] : clientsByPid())
         if (auto app = describe(pid, ActivationPolicy::regular, windowClassOf(windows.front())))
             m_known[pid] = *app;
@@ -59,7 +65,7 @@ LinuxWorkspace::LinuxWorkspace(XConnection& connection) : m_connection(connectio
 }
 
 std::optional<std::uint32_t> LinuxWorkspace::currentDesktop() const {
-    const auto desktop = m_connection.cardinals(m_connection.root(), m_connection.atom("_NET_CURRENT_DESKTOP"),
+    const auto desktop = m_connection.cardinals(m_connection.root(), m_currentDesktopAtom,
                                                 XCB_ATOM_CARDINAL);
     if (!desktop || desktop->empty())
         return std::nullopt;
@@ -69,6 +75,8 @@ std::optional<std::uint32_t> LinuxWorkspace::currentDesktop() const {
 LinuxWorkspace::~LinuxWorkspace() {
     if (m_listener)
         m_connection.removeListener(m_listener);
+    if (m_burstListener)
+        m_connection.removeBurstEndListener(m_burstListener);
 }
 
 std::map<pid_t, std::vector<xcb_window_t>> LinuxWorkspace::clientsByPid() const {
@@ -91,9 +99,11 @@ std::map<pid_t, std::vector<xcb_window_t>> LinuxWorkspace::clientsByPid() const 
         else
             m_clientsWithoutProcess.insert(window);
     }
-    const std::unordered_set<xcb_window_t> listed(clients->begin(), clients->end());
-    std::erase_if(m_pidOfClient, [&](const auto& entry) { return !listed.count(entry.first); });
-    std::erase_if(m_clientsWithoutProcess, [&](xcb_window_t window) { return !listed.count(window); });
+    std::vector<xcb_window_t> listed(clients->begin(), clients->end());
+    std::sort(listed.begin(), listed.end());
+    const auto isListed = [&](xcb_window_t window) { return std::binary_search(listed.begin(), listed.end(), window); };
+    std::erase_if(m_pidOfClient, [&](const auto& entry) { return !isListed(entry.first); });
+    std::erase_if(m_clientsWithoutProcess, [&](xcb_window_t window) { return !isListed(window); });
     for (std::uint32_t window : *clients)
         if (const auto it = m_pidOfClient.find(window); it != m_pidOfClient.end())
             result[it->second].push_back(window);
@@ -102,7 +112,7 @@ std::map<pid_t, std::vector<xcb_window_t>> LinuxWorkspace::clientsByPid() const 
 
 const std::optional<std::vector<std::uint32_t>>& LinuxWorkspace::clientList() const {
     // Kept until the root tells of a change, one the server sent since the event loop last ran included.
-    const xcb_atom_t listAtom = m_connection.atom("_NET_CLIENT_LIST");
+    const xcb_atom_t listAtom = m_clientListAtom;
     if (m_clientListKnown)
         m_connection.anyUndispatched([&](const xcb_generic_event_t& event) {
             if (!isRootPropertyChange(event, listAtom))
@@ -211,8 +221,8 @@ bool LinuxWorkspace::changesTheApps(const xcb_generic_event_t& event) const {
         return false;
     const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (property.window == m_connection.root())
-        return property.atom == m_connection.atom("_NET_CLIENT_LIST");
-    return property.atom == XCB_ATOM_WM_CLASS || property.atom == m_connection.atom("_NET_WM_PID");
+        return property.atom == m_clientListAtom;
+    return property.atom == XCB_ATOM_WM_CLASS || property.atom == m_pidAtom;
 }
 
 bool LinuxWorkspace::appsStillCurrent() const {
@@ -335,53 +345,80 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
         m_appAnswers.clear();
         m_appsAnswer.reset();
     }
-    if (isRootPropertyChange(event, m_connection.atom("_NET_CLIENT_LIST")))
+    if (isRootPropertyChange(event, m_clientListAtom))
         m_clientListKnown = false;
     const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (renamesAWindow(event))
         forgetDescriptionsBy(property.window);
     if (property.window != m_connection.root()) {
-        if (property.atom == m_connection.atom("_NET_WM_PID")) {
+        if (property.atom == m_pidAtom) {
             m_pidOfClient.erase(property.window);
             m_clientsWithoutProcess.erase(property.window);
         }
         return;
     }
-    if (property.atom == m_connection.atom("_NET_CLIENT_LIST")) {
-        std::map<pid_t, RunningApp> now;
-        for (const auto& [pid, windows] : clientsByPid()) {
-            if (auto it = m_known.find(pid); it != m_known.end())
-                now[pid] = it->second;
-            else if (auto app = describe(pid, ActivationPolicy::regular, windowClassOf(windows.front())))
-                now[pid] = *app;
-        }
-        const auto previous = std::exchange(m_known, now);
-        for (const auto& [pid, app] : now)
-            if (!previous.count(pid))
-                tell(WorkspaceEvent::appLaunched, app);
-        for (const auto& [pid, app] : previous)
-            if (!now.count(pid))
-                tell(WorkspaceEvent::appTerminated, app);
-    } else if (property.atom == m_connection.atom("_NET_CURRENT_DESKTOP")) {
+    // The client list and the active window may change many times in one burst (a window manager taking
+    // on a new window sets both); each is read once when the burst has been seen.
+    if (property.atom == m_clientListAtom) {
+        m_clientListChanged = true;
+    } else if (property.atom == m_currentDesktopAtom) {
         // Window managers may write the same desktop again; only a switch is a change of space.
         const std::optional<std::uint32_t> desktop = currentDesktop();
         if (desktop == m_currentDesktop)
             return;
         m_currentDesktop = desktop;
         tell(WorkspaceEvent::activeSpaceChanged, std::nullopt);
-    } else if (property.atom == m_connection.atom("_NET_ACTIVE_WINDOW")) {
-        // Another window of the app in front is no change: the app is not described again while it runs.
-        const auto active = activeWindowProcess();
-        if (active && active->second == m_frontmost && processRuns(m_frontmost))
-            return;
-        const std::optional<RunningApp> front = active ? describeActive(*active) : std::nullopt;
-        const pid_t pid = front ? front->pid : 0;
-        if (pid == m_frontmost)
-            return;
-        m_frontmost = pid;
-        if (front)
-            tell(WorkspaceEvent::appActivated, front);
+    } else if (property.atom == m_activeWindowAtom) {
+        m_activeWindowChanged = true;
     }
+}
+
+void LinuxWorkspace::followBurst() {
+    if (std::exchange(m_clientListChanged, false))
+        tellLaunchesAndQuits();
+    if (std::exchange(m_activeWindowChanged, false))
+        tellActivation();
+}
+
+void LinuxWorkspace::tellLaunchesAndQuits() {
+    // The apps known before are kept as they were described; only processes new to the list are described.
+    const auto clients = clientsByPid();
+    std::vector<RunningApp> quit;
+    for (auto it = m_known.begin(); it != m_known.end();) {
+        if (clients.count(it->first)) {
+            ++it;
+            continue;
+        }
+        quit.push_back(std::move(it->second));
+        it = m_known.erase(it);
+    }
+    std::vector<RunningApp> launched;
+    for (const auto& [pid, windows] : clients) {
+        if (m_known.count(pid))
+            continue;
+        if (auto app = describe(pid, ActivationPolicy::regular, windowClassOf(windows.front()))) {
+            m_known[pid] = *app;
+            launched.push_back(std::move(*app));
+        }
+    }
+    for (const RunningApp& app : launched)
+        tell(WorkspaceEvent::appLaunched, app);
+    for (const RunningApp& app : quit)
+        tell(WorkspaceEvent::appTerminated, app);
+}
+
+void LinuxWorkspace::tellActivation() {
+    // Another window of the app in front is no change: the app is not described again while it runs.
+    const auto active = activeWindowProcess();
+    if (active && active->second == m_frontmost && processRuns(m_frontmost))
+        return;
+    const std::optional<RunningApp> front = active ? describeActive(*active) : std::nullopt;
+    const pid_t pid = front ? front->pid : 0;
+    if (pid == m_frontmost)
+        return;
+    m_frontmost = pid;
+    if (front)
+        tell(WorkspaceEvent::appActivated, front);
 }
 
 bool LinuxWorkspace::openURL(const std::string& url) {
@@ -404,7 +441,7 @@ bool LinuxWorkspace::activate(pid_t pid) {
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = it->second.back();
-    message.type = m_connection.atom("_NET_ACTIVE_WINDOW");
+    message.type = m_activeWindowAtom;
     message.data.data32[0] = 2;
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(m_connection.raw(), 0, m_connection.root(),

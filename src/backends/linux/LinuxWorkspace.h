@@ -57,11 +57,18 @@ private:
     const std::map<std::string, DesktopEntry>& desktopEntries() const;
     std::optional<std::uint32_t> currentDesktop() const;
     void handleEvent(const xcb_generic_event_t& event);
+    // After a burst of events: the launches and quits since the client list was last read, and the app in
+    // front, each read once however many times the burst changed them.
+    void followBurst();
+    void tellLaunchesAndQuits();
+    void tellActivation();
     void tell(WorkspaceEvent event, const std::optional<RunningApp>& app);
 
     XConnection& m_connection;
     pid_t m_ownPid;
     pid_t m_frontmost = 0;
+    xcb_atom_t m_clientListAtom = XCB_ATOM_NONE, m_pidAtom = XCB_ATOM_NONE, m_activeWindowAtom = XCB_ATOM_NONE,
+               m_currentDesktopAtom = XCB_ATOM_NONE;
     std::optional<std::uint32_t> m_currentDesktop;
     std::map<pid_t, RunningApp> m_known; // apps with windows, as last seen, so a quit can still name its app
     // Each listed client's process as read: a window names it before it maps and keeps it while listed; one
@@ -73,6 +80,9 @@ private:
     mutable bool m_clientListKnown = false;
     Subscribers<WorkspaceEvent, const std::optional<RunningApp>&> m_handlers;
     SubscriptionId m_listener = 0;
+    SubscriptionId m_burstListener = 0;
+    bool m_clientListChanged = false;   // since the launches and quits were last told
+    bool m_activeWindowChanged = false; // since the app in front was last read
     mutable std::optional<std::map<std::string, DesktopEntry>> m_entries; // by lower-case class or executable
     // Answers of `app` for the black's many asks per second: kept until the client list changes, a second
     // at most (a window's class or a process's name may change unannounced).

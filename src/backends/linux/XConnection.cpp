@@ -131,6 +131,12 @@ SubscriptionId XConnection::addListener(std::function<void(const xcb_generic_eve
 
 void XConnection::removeListener(SubscriptionId id) { m_listeners.unsubscribe(id); }
 
+SubscriptionId XConnection::addBurstEndListener(std::function<void()> listener) {
+    return m_burstEndListeners.subscribe(std::move(listener));
+}
+
+void XConnection::removeBurstEndListener(SubscriptionId id) { m_burstEndListeners.unsubscribe(id); }
+
 void XConnection::dispatchPending() { dispatch(true); }
 
 void XConnection::dispatch(bool readSocket) {
@@ -145,6 +151,7 @@ void XConnection::dispatch(bool readSocket) {
     }
     m_dispatching = true;
     auto alive = m_alive;
+    const bool handedOutReadAhead = !m_readAhead.empty();
     while (!m_readAhead.empty()) {
         xcb_generic_event_t* event = m_readAhead.front();
         m_readAhead.pop_front();
@@ -154,13 +161,17 @@ void XConnection::dispatch(bool readSocket) {
             return;
     }
     auto next = [&] { return readSocket ? xcb_poll_for_event(m_connection) : xcb_poll_for_queued_event(m_connection); };
+    bool any = false;
     while (xcb_generic_event_t* event = next()) {
+        any = true;
         handle(event);
         std::free(event);
         if (!*alive)
             return;
     }
     m_dispatching = false;
+    if (any || handedOutReadAhead)
+        m_burstEndListeners.notify();
 }
 
 bool XConnection::anyUndispatched(const std::function<bool(const xcb_generic_event_t&)>& test) {

@@ -69,6 +69,10 @@ public:
     // Listeners see every event in arrival order (the response type masked of its "sent" bit).
     SubscriptionId addListener(std::function<void(const xcb_generic_event_t&)> listener);
     void removeListener(SubscriptionId id);
+    // Told once the events handed out together have all been seen: a part that only needs the latest state
+    // after a burst of changes reads it once there, not once per event.
+    SubscriptionId addBurstEndListener(std::function<void()> listener);
+    void removeBurstEndListener(SubscriptionId id);
 
     // Reads and dispatches every event already queued. The event loop calls this; callers that wait on a
     // reply may call it too.
@@ -133,6 +137,7 @@ private:
     bool m_hasScreenSaver = false;
     bool m_hasComposite = false;
     Subscribers<const xcb_generic_event_t&> m_listeners;
+    Subscribers<> m_burstEndListeners;
     bool m_dispatching = false;
     std::deque<xcb_generic_event_t*> m_readAhead; // read by anyUndispatched, not yet dispatched
     std::function<void(const std::string&)> m_logSink;

@@ -746,11 +746,11 @@ void XPanels::requestAbove(xcb_window_t window, bool above) {
 void XPanels::keepOwnWindowsAbove(const Value& list) {
     if (m_ownWindows.empty() || !list.asArray())
         return;
+    const std::vector<EwmhWindowList::LayeredWindow>& listed = m_windowList.layeredWindows();
     for (auto& [window, own] : m_ownWindows) {
-        bool shown = false;
-        for (const Value& record : *list.asArray())
-            if (record[WindowKeys::number].asInteger() == std::int64_t(window))
-                shown = true;
+        const bool shown = std::any_of(listed.begin(), listed.end(), [&](const EwmhWindowList::LayeredWindow& w) {
+            return w.number == window;
+        });
         // A window shown again may have lost the state: its toolkit writes the states it knows on showing.
         if (shown && !own.aboveAsked)
             requestAbove(window, true);
@@ -882,12 +882,10 @@ bool XPanels::restoreOrder() {
     if (!list.asArray())
         return false;
     std::vector<Entry> stack;
-    for (auto it = list.asArray()->rbegin(); it != list.asArray()->rend(); ++it) {
-        const auto number = (*it)[WindowKeys::number].asInteger();
-        const auto layer = (*it)[WindowKeys::layer].asInteger();
-        if (!number)
-            continue;
-        Entry entry{std::uint32_t(*number), int(layer.value_or(0)), 0};
+    const std::vector<EwmhWindowList::LayeredWindow>& listed = m_windowList.layeredWindows();
+    stack.reserve(listed.size());
+    for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
+        Entry entry{it->number, it->layer, 0};
         const PanelId id = panelOf(entry.number);
         if (id && std::find(m_levelOrder.begin(), m_levelOrder.end(), id) != m_levelOrder.end())
             entry.ours = id;
