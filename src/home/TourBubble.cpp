@@ -25,7 +25,9 @@ namespace {
 using home::Metrics;
 
 bool spanishNow() { return isSpanish(uiLanguageCode()); }
-QString pickLanguage(const char* english, const char* spanish) { return QString::fromUtf8(spanishNow() ? spanish : english); }
+QString pickLanguage(const char* english, const char* spanish) {
+    return QString::fromUtf8(spanishNow() ? spanish : english);
+}
 int stepNumber(GuidedTourStep step) { return int(step) + 1; }
 
 // Ten dots of progress: the current one long, the done ones blue, the rest faint.
@@ -94,11 +96,12 @@ QWidget* permissionCard(SettingsViewContext& context, const Metrics& m, double w
     auto* card = new QWidget(parent);
     auto* layout = home::vstack(card, m, 10);
     layout->setContentsMargins(0, m.px(8), 0, 0);
-    layout->addWidget(home::wrapped(pickLanguage("Away, Custom and Work Focus work without permission. Allow Accessibility to "
-                                         "follow windows and find videos.",
-                                         "Ausente, Custom y Work Focus funcionan sin permisos. Permite Accesibilidad "
-                                         "para seguir ventanas y encontrar videos."),
-                                    12, QFont::Normal, NightPalette::textSecondary(), width, m, card));
+    layout->addWidget(
+        home::wrapped(pickLanguage("Away, Custom and Work Focus work without permission. Allow Accessibility to "
+                                   "follow windows and find videos.",
+                                   "Ausente, Custom y Work Focus funcionan sin permisos. Permite Accesibilidad "
+                                   "para seguir ventanas y encontrar videos."),
+                      12, QFont::Normal, NightPalette::textSecondary(), width, m, card));
     if (model.trusted) {
         layout->addWidget(home::text(pickLanguage("Accessibility is allowed", "Accesibilidad está permitida"), 12, QFont::Normal,
                                      NightPalette::accent(), card));

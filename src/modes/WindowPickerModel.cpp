@@ -101,7 +101,8 @@ std::vector<PickerItem> filteredItems(const std::vector<PickerItem>& items, cons
         return items;
     std::vector<PickerItem> out;
     for (const PickerItem& item : items)
-        if (asciiLowercase(item.app).find(wanted) != std::string::npos || asciiLowercase(item.title).find(wanted) != std::string::npos)
+        if (asciiLowercase(item.app).find(wanted) != std::string::npos ||
+            asciiLowercase(item.title).find(wanted) != std::string::npos)
             out.push_back(item);
     return out;
 }

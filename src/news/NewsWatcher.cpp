@@ -146,7 +146,9 @@ void NewsWatcher::poll(OnNews onNews) {
     });
 }
 
-void NewsWatcher::bumpCooldown(const std::string& appKey) { cooldownUntil[appKey] = nowSource() + watchCooldownSeconds; }
+void NewsWatcher::bumpCooldown(const std::string& appKey) {
+    cooldownUntil[appKey] = nowSource() + watchCooldownSeconds;
+}
 
 void NewsWatcher::requestRead(bool force, std::function<void(const Read&)> completion) {
     if (!force && inFlightReads != 0)

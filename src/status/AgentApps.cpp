@@ -27,7 +27,8 @@ bool isAgentAppPID(std::int32_t pid, const Workspace& workspace, const Defaults&
         return false;
     const std::string id = asciiLowercase(app->bundleId);
     const std::set<std::string> entries = agentAppEntries(defaults);
-    return std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) { return asciiLowercase(entry) == id; });
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const std::string& entry) { return asciiLowercase(entry) == id; });
 }
 
 } // namespace nokto

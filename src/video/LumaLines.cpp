@@ -122,7 +122,9 @@ RowLevel LumaLines::twoLevelRow(int row, int start, int count, int end, bool squ
         return {single, std::nullopt};
     const LineStats first = rowWindow(row, start, count, 10, 42);
     const LineStats second = rowWindow(row, start, count, 58, 90);
-    const auto level = [](const LineStats& w) { return isGreyLumaLevel(w.mean) && w.spread <= 0.25 && w.motion <= 0.25; };
+    const auto level = [](const LineStats& w) {
+        return isGreyLumaLevel(w.mean) && w.spread <= 0.25 && w.motion <= 0.25;
+    };
     const double apart = std::fabs(first.mean - second.mean);
     if (level(first) && level(second) && apart > 1 && apart <= 64)
         return {LineStats::combined(first, second), std::pair{first.mean, second.mean}};

@@ -66,7 +66,8 @@ bool VideoCrops::isPlayerWindow(const WindowInfo& w) const {
         return false;
     Controller& c = *m_controller;
     const LightingState& L = c.lighting;
-    if (L.kept && L.kept->id == w.id && !(L.keptDark && L.keptDark->id == w.id) && L.keptReason.ends_with("floating player"))
+    if (L.kept && L.kept->id == w.id && !(L.keptDark && L.keptDark->id == w.id) &&
+        L.keptReason.ends_with("floating player"))
         return true;
     return videoCropRect(w).has_value() || listed(c.floatingPlayerWindows(), w.id);
 }

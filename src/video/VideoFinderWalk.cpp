@@ -160,7 +160,8 @@ private:
         if (nestedPage || player)
             m_candidates.emplace_back(index, Candidate{frame, nestedPage, player});
         if (frame.width >= 60 && frame.height >= 60)
-            traceLine(e, attrs, firstClasses(attrs.classes) + " " + describedRect(frame) + (video ? "  <== VIDEO" : ""));
+            traceLine(e, attrs,
+                      firstClasses(attrs.classes) + " " + describedRect(frame) + (video ? "  <== VIDEO" : ""));
         if (video) {
             accept(e, attrs, index);
             if (attrs.role != "AXVideo" && attrs.subrole != "AXVideo")

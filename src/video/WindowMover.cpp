@@ -90,8 +90,8 @@ void WindowMover::stepOnce() {
     const Move& move = *m_move;
     const double t = std::clamp((m_services.clock.uptime() - move.startedAt) / move.duration, 0.0, 1.0);
     const WindowPoint point = easedPosition(move.from, move.to, t);
-    const bool written = m_services.accessibility.writeAttribute(move.window, "AXPosition", point, moverMessagingTimeout) ==
-                         AXStatus::ok;
+    const bool written = m_services.accessibility.writeAttribute(move.window, "AXPosition", point,
+                                                                 moverMessagingTimeout) == AXStatus::ok;
     const std::uint64_t generation = m_generation;
     // A copy: the handler may stop the move, which drops the move's own.
     const StepHandler onStep = move.onStep;

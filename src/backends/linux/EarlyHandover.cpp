@@ -67,8 +67,8 @@ std::optional<pid_t> nameOwnerPid(DBusConnection* bus) {
 
 // Only a copy that already runs may answer: the bus must not start one.
 bool sendOpen(DBusConnection* bus, const std::string& url) {
-    Message call(dbus_message_new_method_call(ProductInfo::bundleIdentifier, handoverObjectPath, ProductInfo::bundleIdentifier,
-                                              "Open"));
+    Message call(dbus_message_new_method_call(ProductInfo::bundleIdentifier, handoverObjectPath,
+                                              ProductInfo::bundleIdentifier, "Open"));
     const char* text = url.c_str();
     if (!call || !dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
         return false;

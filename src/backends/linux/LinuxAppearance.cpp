@@ -69,7 +69,8 @@ void LinuxAppearance::readPortalSetting(const QString& group, const QString& key
 }
 
 void LinuxAppearance::readPowerProfile() {
-    QDBusMessage call = QDBusMessage::createMethodCall(powerService, powerPath, appearanceProperties, QStringLiteral("Get"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(powerService, powerPath, appearanceProperties, QStringLiteral("Get"));
     call << powerService << QStringLiteral("ActiveProfile");
     ++m_pendingReads;
     auto* watcher = new QDBusPendingCallWatcher(m_powerBus.asyncCall(call, 3000), this);

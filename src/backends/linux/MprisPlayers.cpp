@@ -44,7 +44,8 @@ std::set<pid_t> MprisPlayers::playingProcesses() const {
 }
 
 void MprisPlayers::readNames() {
-    QDBusMessage list = QDBusMessage::createMethodCall(busDaemonService, busDaemonPath, busDaemonService, QStringLiteral("ListNames"));
+    QDBusMessage list =
+        QDBusMessage::createMethodCall(busDaemonService, busDaemonPath, busDaemonService, QStringLiteral("ListNames"));
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(list, playerCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
@@ -72,8 +73,8 @@ void MprisPlayers::readOwner(const QString& name) {
 
 void MprisPlayers::readPlayer(const QString& name, const QString& owner) {
     m_players[name] = Player{owner, 0, false};
-    QDBusMessage ask =
-        QDBusMessage::createMethodCall(busDaemonService, busDaemonPath, busDaemonService, QStringLiteral("GetConnectionUnixProcessID"));
+    QDBusMessage ask = QDBusMessage::createMethodCall(busDaemonService, busDaemonPath, busDaemonService,
+                                                      QStringLiteral("GetConnectionUnixProcessID"));
     ask << owner;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, playerCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, name, owner](QDBusPendingCallWatcher* call) {

@@ -296,7 +296,8 @@ void FilmPainter::dictationPill(QPainter& p, const FilmDictationPill& pill, doub
     for (int i = 0; i < 9; ++i) {
         const double J = 0.58 * ph *
                          (0.35 + 0.65 * std::abs(std::sin(7 * t + 0.9 * i)) * (0.6 + 0.4 * std::sin(2.3 * t + i)));
-        FilmKit::roundRect(p, hexColor("#eaf2ff"), QRectF(shape.left() + 1.08 * ph + 0.24 * ph * i, cy - J / 2, 0.11 * ph, J),
+        FilmKit::roundRect(p, hexColor("#eaf2ff"),
+                           QRectF(shape.left() + 1.08 * ph + 0.24 * ph * i, cy - J / 2, 0.11 * ph, J),
                            std::min(0.055 * ph, J / 2));
     }
     p.restore();

@@ -96,8 +96,9 @@ QWidget* HookSetupPanel::header(QWidget* parent) {
     line->setSpacing(m_parts.px(8));
     line->addWidget(new KitText(QStringLiteral("∞"), 11, QFont::DemiBold,
                                 active ? NightPalette::accent() : NightPalette::textTertiary(), label));
-    auto* title = new KitText(qtText(localized("Setup required · Connect AI apps or CLI (0 tokens)", m_parts.language())), 12,
-                              QFont::Medium, active ? NightPalette::text() : NightPalette::textSecondary(), label);
+    auto* title =
+        new KitText(qtText(localized("Setup required · Connect AI apps or CLI (0 tokens)", m_parts.language())), 12,
+                    QFont::Medium, active ? NightPalette::text() : NightPalette::textSecondary(), label);
     title->setFit(KitText::Fit::wrap);
     line->addWidget(title, 1);
     line->addSpacing(m_parts.px(8));

@@ -290,13 +290,16 @@ QWidget* ModePageParts::appChipsEditor(const LineListSetting& list, const std::v
     for (const std::vector<std::string>& app : appLists::appsOf(ids)) {
         const std::string& shown = entryOf(app);
         const std::optional<std::string> icon = services().iconPath(shown);
-        auto* chip = new AppChip(qtText(appName(shown)), icon ? qtText(*icon) : QString(), [&defaults, &list, ids, app] {
-            std::vector<std::string> kept;
-            for (const std::string& other : ids)
-                if (std::find(app.begin(), app.end(), other) == app.end())
-                    kept.push_back(other);
-            appLists::save(defaults, list, kept);
-        }, chips);
+        auto* chip = new AppChip(
+            qtText(appName(shown)), icon ? qtText(*icon) : QString(),
+            [&defaults, &list, ids, app] {
+                std::vector<std::string> kept;
+                for (const std::string& other : ids)
+                    if (std::find(app.begin(), app.end(), other) == app.end())
+                        kept.push_back(other);
+                appLists::save(defaults, list, kept);
+            },
+            chips);
         chip->setObjectName(QStringLiteral("settings.appChip"));
         flow->addWidget(chip);
     }
