@@ -622,13 +622,15 @@ bool EwmhWindowList::readStructure() {
             entries.emplace_back(children[i], children[i]);
         rootChildren.assign(std::move(entries));
     }
-    std::erase_if(m_rootChildState, [&](const auto& entry) { return !rootChildren.contains(entry.first); });
 
     // Only children new to us are asked what they are. The walk up from new clients goes out behind these.
     std::vector<std::pair<xcb_window_t, xcb_get_window_attributes_cookie_t>> asked;
     for (int i = 0; i < childCount; ++i)
         if (!m_rootChildState.count(children[i]))
             asked.emplace_back(children[i], xcb_get_window_attributes(c, children[i]));
+    // Children gone since are forgotten; when every child kept is still there, none is.
+    if (m_rootChildState.size() > std::size_t(childCount) - asked.size())
+        std::erase_if(m_rootChildState, [&](const auto& entry) { return !rootChildren.contains(entry.first); });
 
     // Each client's top-level window: its frame under a window manager, itself otherwise.
     const WindowTable clientOfTopLevel = topLevelsOf(clients, rootChildren);
@@ -674,7 +676,9 @@ bool EwmhWindowList::readStructure() {
     }
     m_clientOf.assign(std::move(clientOf));
     // Windows no longer listed are forgotten (a window that comes back is watched anew).
-    std::erase_if(m_watched, [&](xcb_window_t window) { return !m_clientOf.contains(window); });
+    // Every window noted is watched: with as many watched, no other is.
+    if (m_watched.size() > m_clientOf.size())
+        std::erase_if(m_watched, [&](xcb_window_t window) { return !m_clientOf.contains(window); });
     std::erase_if(m_ancestry, [&](const auto& entry) { return !m_clientOf.contains(entry.first); });
     return true;
 }
@@ -744,7 +748,9 @@ Value EwmhWindowList::assembleList() {
         m_kept[record.client] = std::move(kept);
     }
 
-    std::erase_if(m_kept, [&](const auto& entry) { return !m_clientOf.contains(entry.first); });
+    // Every listed client has its record kept now: with as many kept, none is of a window gone.
+    if (m_kept.size() > m_structure.size())
+        std::erase_if(m_kept, [&](const auto& entry) { return !m_clientOf.contains(entry.first); });
     Value::Array list;
     list.reserve(m_structure.size());
     m_layered.clear();

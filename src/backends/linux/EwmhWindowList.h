@@ -99,6 +99,7 @@ private:
             return it->second;
         }
         bool contains(xcb_window_t window) const { return find(window).has_value(); }
+        std::size_t size() const { return m_entries.size(); }
 
     private:
         std::vector<std::pair<xcb_window_t, xcb_window_t>> m_entries;

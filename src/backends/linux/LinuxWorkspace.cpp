@@ -81,17 +81,42 @@ LinuxWorkspace::~LinuxWorkspace() {
 
 std::map<pid_t, std::vector<xcb_window_t>> LinuxWorkspace::clientsByPid() const {
     std::map<pid_t, std::vector<xcb_window_t>> result;
+    const std::optional<std::vector<std::uint32_t>>& clients = readProcessesOfClients();
+    if (!clients)
+        return result;
+    for (std::uint32_t window : *clients)
+        if (const auto it = m_pidOfClient.find(window); it != m_pidOfClient.end())
+            result[it->second].push_back(window);
+    return result;
+}
+
+std::vector<std::pair<pid_t, xcb_window_t>> LinuxWorkspace::firstWindowsByPid() const {
+    std::vector<std::pair<pid_t, xcb_window_t>> result;
+    const std::optional<std::vector<std::uint32_t>>& clients = readProcessesOfClients();
+    if (!clients)
+        return result;
+    result.reserve(clients->size());
+    for (std::uint32_t window : *clients)
+        if (const auto it = m_pidOfClient.find(window); it != m_pidOfClient.end())
+            result.emplace_back(it->second, window);
+    // Sorted by process, each process's windows in the list's order: its first window leads.
+    std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    result.erase(std::unique(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 result.end());
+    return result;
+}
+
+const std::optional<std::vector<std::uint32_t>>& LinuxWorkspace::readProcessesOfClients() const {
     const XConnection& x = m_connection;
     const std::optional<std::vector<std::uint32_t>>& clients = clientList();
     if (!clients)
-        return result;
+        return clients;
     // Only windows new to the list are asked for their process, all in one round trip; one that names none
     // is not asked again while listed.
-    const xcb_atom_t pidAtom = x.atom("_NET_WM_PID");
     std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> asked;
     for (std::uint32_t window : *clients)
         if (!m_pidOfClient.count(window) && !m_clientsWithoutProcess.count(window))
-            asked.emplace_back(window, x.requestProperty(window, pidAtom, XCB_ATOM_CARDINAL, 1));
+            asked.emplace_back(window, x.requestProperty(window, m_pidAtom, XCB_ATOM_CARDINAL, 1));
     for (const auto& [window, cookie] : asked) {
         auto reply = own(xcb_get_property_reply(x.raw(), cookie, nullptr));
         if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
@@ -99,15 +124,15 @@ std::map<pid_t, std::vector<xcb_window_t>> LinuxWorkspace::clientsByPid() const 
         else
             m_clientsWithoutProcess.insert(window);
     }
+    // Windows that left the list are forgotten; with none new, the list held every window known.
+    if (asked.empty() && m_pidOfClient.size() + m_clientsWithoutProcess.size() == clients->size())
+        return clients;
     std::vector<xcb_window_t> listed(clients->begin(), clients->end());
     std::sort(listed.begin(), listed.end());
     const auto isListed = [&](xcb_window_t window) { return std::binary_search(listed.begin(), listed.end(), window); };
     std::erase_if(m_pidOfClient, [&](const auto& entry) { return !isListed(entry.first); });
     std::erase_if(m_clientsWithoutProcess, [&](xcb_window_t window) { return !isListed(window); });
-    for (std::uint32_t window : *clients)
-        if (const auto it = m_pidOfClient.find(window); it != m_pidOfClient.end())
-            result[it->second].push_back(window);
-    return result;
+    return clients;
 }
 
 const std::optional<std::vector<std::uint32_t>>& LinuxWorkspace::clientList() const {
@@ -382,25 +407,28 @@ void LinuxWorkspace::followBurst() {
 
 void LinuxWorkspace::tellLaunchesAndQuits() {
     // The apps known before are kept as they were described; only processes new to the list are described.
-    const auto clients = clientsByPid();
-    std::vector<RunningApp> quit;
-    for (auto it = m_known.begin(); it != m_known.end();) {
-        if (clients.count(it->first)) {
-            ++it;
+    // Both go by process, so one walk over the two finds the launches and the quits.
+    const std::vector<std::pair<pid_t, xcb_window_t>> processes = firstWindowsByPid();
+    std::vector<RunningApp> launched, quit;
+    auto known = m_known.begin();
+    const auto quitUpTo = [&](std::optional<pid_t> end) {
+        while (known != m_known.end() && (!end || known->first < *end)) {
+            quit.push_back(std::move(known->second));
+            known = m_known.erase(known);
+        }
+    };
+    for (const auto& [pid, firstWindow] : processes) {
+        quitUpTo(pid);
+        if (known != m_known.end() && known->first == pid) {
+            ++known;
             continue;
         }
-        quit.push_back(std::move(it->second));
-        it = m_known.erase(it);
-    }
-    std::vector<RunningApp> launched;
-    for (const auto& [pid, windows] : clients) {
-        if (m_known.count(pid))
-            continue;
-        if (auto app = describe(pid, ActivationPolicy::regular, windowClassOf(windows.front()))) {
-            m_known[pid] = *app;
+        if (auto app = describe(pid, ActivationPolicy::regular, windowClassOf(firstWindow))) {
+            known = std::next(m_known.emplace_hint(known, pid, *app));
             launched.push_back(std::move(*app));
         }
     }
+    quitUpTo(std::nullopt);
     for (const RunningApp& app : launched)
         tell(WorkspaceEvent::appLaunched, app);
     for (const RunningApp& app : quit)

@@ -46,6 +46,10 @@ public:
 private:
     // Client windows by owner pid, from the client list.
     std::map<pid_t, std::vector<xcb_window_t>> clientsByPid() const;
+    // Each process with client windows and its first window, by process.
+    std::vector<std::pair<pid_t, xcb_window_t>> firstWindowsByPid() const;
+    // The client list, each listed window's process read where it is not known yet.
+    const std::optional<std::vector<std::uint32_t>>& readProcessesOfClients() const;
     const std::optional<std::vector<std::uint32_t>>& clientList() const;
     bool isRootPropertyChange(const xcb_generic_event_t& event, xcb_atom_t atom) const;
     // The active window and the process it names; none without one, or when it names none.
