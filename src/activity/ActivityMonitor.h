@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -45,6 +46,11 @@ public:
     // --- Dictation --------------------------------------------------------------------------------------
     // The microphone step of the main tick; true when it found the microphone taken after nobody used it.
     virtual bool pollMicrophone() = 0;
+    // Whether the microphone step can find anything new: a microphone in use or held open, or an audio reading
+    // with other recorders than the last step took. The main tick sleeps over the steps where it cannot.
+    virtual bool microphoneStepDue() = 0;
+    // Called on the main thread whenever a new audio reading has been taken in.
+    virtual void observeAudioReadings(std::function<void()> observer) = 0;
     virtual MicAccount micAccount() = 0;
     // A microphone in use now or within the last 3.5 s.
     virtual bool micInputRecently() = 0;
@@ -67,6 +73,8 @@ public:
     // While the black is not shown: ends a desktop agent chat's wait once the user works in it. `quiet` is the
     // tick's seconds since the last keyboard activity or news.
     virtual void checkClaudeSeen(double quiet) = 0;
+    // Whether that check has work: a desktop agent chat is waited for.
+    virtual bool agentCheckDue() = 0;
     virtual void pollNews() = 0;
     // Forgets the news pulses and visits of the ended black-out.
     virtual void clearNews() = 0;
@@ -110,6 +118,9 @@ public:
     std::set<std::int32_t> recordingApps() override { return {}; }
     std::set<std::int32_t> playingApps() override { return {}; }
     bool pollMicrophone() override { return false; }
+    // Nothing here tells what the steps would find: each is taken as due.
+    bool microphoneStepDue() override { return true; }
+    void observeAudioReadings(std::function<void()>) override {}
     MicAccount micAccount() override { return {}; }
     bool micInputRecently() override { return false; }
     AudioStatusMetrics audioStatusMetrics() override { return {}; }
@@ -122,6 +133,7 @@ public:
     void startNewsWatch() override {}
     void checkClaudeWaiting() override {}
     void checkClaudeSeen(double) override {}
+    bool agentCheckDue() override { return true; }
     void pollNews() override {}
     void clearNews() override {}
     WallTime lastNews() override { return distantPast; }

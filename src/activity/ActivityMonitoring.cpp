@@ -101,6 +101,12 @@ bool ActivityMonitoring::pollMicrophone() {
     return wasUnused && !m_state.micNow.empty();
 }
 
+bool ActivityMonitoring::microphoneStepDue() {
+    // With nobody recording, none held open and the latest reading as the last step took it, a step would
+    // leave every record as it is.
+    return !m_state.micNow.empty() || m_state.micHeldOpen || m_audio.current().micNames != m_state.micNow;
+}
+
 void ActivityMonitoring::keepScreenOn(double away, bool watched) {
     m_stayAwake.keepScreenOn(away, m_mediaNow ? *m_mediaNow : noMedia(), watched);
 }

@@ -39,6 +39,8 @@ public:
     std::set<std::int32_t> playingApps() override { return m_media.owningApps(AudioDirection::output); }
 
     bool pollMicrophone() override;
+    bool microphoneStepDue() override;
+    void observeAudioReadings(std::function<void()> observer) override { m_audio.observeReadings(std::move(observer)); }
     MicAccount micAccount() override { return {m_state.micHeldOpen, m_state.lastMicUse}; }
     bool micInputRecently() override { return m_audio.inputRecently(3.5); }
     AudioStatusMetrics audioStatusMetrics() override { return m_audio.statusMetrics(); }
@@ -74,6 +76,7 @@ public:
     void filterNewsWake(const std::string& text) override { m_news.filterNewsWake(text); }
     void checkClaudeWaiting() override { m_news.checkClaudeWaiting(); }
     void checkClaudeSeen(double quiet) override { m_news.checkClaudeSeen(quiet); }
+    bool agentCheckDue() override { return m_news.state().claudeWaitingSince.has_value(); }
     void hideAgentReviewPill() override { m_news.reviewPill().hide(); }
     void frontAppChanged(std::int32_t pid) override { m_news.appCameForward(pid); }
 

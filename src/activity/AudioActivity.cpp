@@ -223,8 +223,11 @@ void AudioActivity::deliver(Reading reading) {
             m_recentInputs.clear();
         }
     }
-    if (!(snapshot == m_current))
-        m_current = std::move(snapshot);
+    if (snapshot == m_current)
+        return;
+    m_current = std::move(snapshot);
+    if (m_readingObserver)
+        m_readingObserver();
 }
 
 bool AudioActivity::inputRecently(Seconds seconds) const {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,6 +46,8 @@ public:
     bool started() const { return m_started; }
     // The latest snapshot (main thread).
     const Snapshot& current() const { return m_current; }
+    // Called on the main thread each time the latest snapshot changes. One observer.
+    void observeReadings(std::function<void()> observer) { m_readingObserver = std::move(observer); }
 
     // Whether a microphone is in use now, or was within `seconds` (any thread).
     bool inputRecently(Seconds seconds) const;
@@ -77,6 +80,7 @@ private:
 
     // Main thread.
     Snapshot m_current;
+    std::function<void()> m_readingObserver;
     bool m_started = false;
 
     // The queue's own.

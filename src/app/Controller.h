@@ -184,6 +184,8 @@ public:
     // Main tick.
     void scheduleTick(bool fast);
     void periodicTick();
+    // Brings a waiting tick asleep back for its next step: something may have brought work sooner.
+    void wakeWaitingTick();
     // The steps of one pass of the main tick, in the order it takes them.
     void chooseTickSpeedAndCount();
     void mediaStep(WallTime now, double quiet);
@@ -349,6 +351,14 @@ private:
     void armSleepingTick(int steps);
     void wakeSleepingTick();
     void resumeTickFromSleep();
+    // The tick asleep while nothing is black (ControllerWaitingTick.cpp): no step runs until one has work due,
+    // the idle delay is about to run out, or something that can bring work sooner wakes it.
+    void observeAudioReadingsForTheTick();
+    void sleepWaitingTick();
+    bool waitingTickMaySleep();
+    int waitingStepsToNextDueStep();
+    void armWaitingTick(int steps);
+    void resumeWaitingTick();
     void showCursorOffTheBlack(Point pointer);
     void runQuickSceneScans(long tick);
     void followScreenshotTool();

@@ -134,6 +134,7 @@ void Controller::applicationDidFinishLaunching() {
     modes().installClickMonitor();
     activity().activateAudio();
     observeWindowListForTheTick();
+    observeAudioReadingsForTheTick();
     scheduleTick(false);
 
     // 37: delayed start-up work and the hourly housekeeping.

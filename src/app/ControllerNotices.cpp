@@ -172,6 +172,8 @@ void Controller::clockChangedNotice() {
                            &blackout.scopedActivity.hiddenKeys.fallbackAt, &blackout.scopedActivity.explicitWakeAt})
         *seen = std::min(*seen, now);
     logLine("clock set: now " + dateDescription(now));
+    // The idle time is measured against the clock: the automatic black-out may be due sooner.
+    wakeWaitingTick();
     if (endPauseIfDue()) {
         statusItem().refreshStatusIcon();
         modes().applyWorkFocusState();

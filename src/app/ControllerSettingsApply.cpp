@@ -41,6 +41,7 @@ void Controller::defaultsChanged() {
     // A changed setting is followed at the very next step.
     scene.stillMark.valid = false;
     wakeSleepingTick();
+    wakeWaitingTick();
     std::weak_ptr<bool> alive = lifetime();
     auto live = [&alive] {
         auto a = alive.lock();

@@ -30,6 +30,7 @@ void Controller::resumePendingMode() {
         return;
     }
     blackout.pendingModeRestoration = true;
+    wakeWaitingTick(); // tried again on every step until it is restored
 
     if (blackout.screenLocked || blackout.displaysAsleep || blackOverlay().seeThrough() ||
         sceneCoveredScreens().empty())

@@ -1,7 +1,8 @@
 // The main tick: a repeating timer, fast (20 Hz) while the black is shown and settled, slow (4 Hz)
 // otherwise, that counts its steps and runs the periodic work of the subsystems. The step counter paces
 // everything: 5 steps are 0.25 s, 10 are 0.5 s, 20 are 1 s, 40 are 2 s and 200 are 10 s. Over a still black
-// the steps with nothing due are slept through (ControllerTickSleep.cpp).
+// the steps with nothing due are slept through (ControllerTickSleep.cpp), and so are they while nothing is
+// black (ControllerWaitingTick.cpp).
 #include "app/Controller.h"
 
 #include "activity/ActivityMonitor.h"
@@ -35,6 +36,7 @@ struct KeptReading {
 void Controller::scheduleTick(bool fast) {
     scene.fastTick = fast;
     scene.tickSleep.asleep = false;
+    scene.waitingTick.sleep.asleep = false;
     if (!fast)
         scene.tick = (scene.tick / 5) * 5; // slow steps of 5 keep landing on the multiples the body tests
     if (scene.timer)
@@ -85,6 +87,7 @@ void Controller::periodicTick() {
     // Input while black is also judged as it arrives; the watch for it follows the black's state.
     followWakeWatch();
     sleepTickWhileStill();
+    sleepWaitingTick();
 }
 
 void Controller::chooseTickSpeedAndCount() {

@@ -11,6 +11,7 @@
 #include "scene/SceneEffect.h"
 #include "scene/SceneWindowsMemo.h"
 #include "scene/StillBlackMark.h"
+#include "scene/WaitingTick.h"
 #include "scene/WindowGeometryRevision.h"
 #include "scene/Windows.h"
 #include "scene/WindowsReadMemo.h"
@@ -90,6 +91,7 @@ struct SceneState {
     bool fastTick = true;
     long tick = 0;
     TickSleep tickSleep;
+    WaitingTick waitingTick;
 
     // Maintenance pass. The motion deadlines are uptime: they only ever look 0.2 s ahead, and a clock set
     // back must not keep the pulses running.

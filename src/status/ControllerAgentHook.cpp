@@ -28,10 +28,12 @@ void Controller::agentHookReceived(const std::optional<std::string>& text) {
     const std::string appID = resolveHookAppID(hook.app, hook.app, m_platform.workspace).value_or(desktopAgentApp);
     // Read again: the wait is kept only while agent mode is on, and then the news wake skips its cooldown.
     const bool agentMode = settings::agentMode.read(d);
-    if (agentMode)
+    if (agentMode) {
         activity().setClaudeWaiting(m_platform.clock.now(), appID);
-    else
+        wakeWaitingTick(); // the chat is watched from the next step
+    } else {
         activity().setClaudeWaiting(std::nullopt, std::nullopt);
+    }
     logLine("Claude needs you (" + hook.event + ") [" + appID + "]");
     activity().newsWake("Claude chat: " + hook.event, appID, agentMode);
 }

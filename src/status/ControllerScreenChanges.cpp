@@ -19,6 +19,7 @@ void Controller::screensChanged() {
     const Platform& p = m_platform;
     scene.stillMark.valid = false;
     wakeSleepingTick();
+    wakeWaitingTick();
     geometryMotion().stop();
     reconcileScreenChoices(p.defaults, p.screens.screens());
     gpuEffects().prewarmEffectSurfaces(uniqueEffectSizes(effectSurfaceSizes(p.screens.screens(), p.defaults)));

@@ -1,0 +1,128 @@
+// The main tick asleep while nothing is black. Most of the slow tick's quarter-second steps find nothing to
+// do: the idle test can only pass once the idle delay runs out, the agent check has work only while an agent's
+// chat is waited for, the microphone step only while a microphone is in use or a new audio reading came, and
+// the mode settings change only with a setting or a mode. After a step, the tick's timer is set for the next
+// step with work due (every whole second keeps the active window, the housekeeping and, every other one, the
+// media pass) or for the step before the idle delay runs out; the idle time is read again then, so input in
+// between only puts the black-out off, as it would have. What can bring work sooner (a setting, a screen, the
+// clock, an agent's hook, an audio reading, a mode to restore) brings back the next step. On waking, the step
+// count moves over the steps slept through, so every cadence counted in steps keeps its phase.
+#include "app/Controller.h"
+
+#include "activity/ActivityMonitor.h"
+#include "common/SettingsTable.h"
+#include "lighting/KeptWindowPill.h"
+#include "overlay/BlackOverlay.h"
+#include "settings/AppWindows.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nokto {
+
+namespace {
+
+constexpr Seconds slowStepSeconds = 0.25;
+constexpr long slowStepCount = 5;
+
+bool onMultiple(long tick, long steps) { return tick % steps == 0; }
+
+} // namespace
+
+void Controller::observeAudioReadingsForTheTick() {
+    std::weak_ptr<bool> alive = lifetime();
+    activity().observeAudioReadings([alive, this] {
+        if (auto a = alive.lock(); a && *a)
+            wakeWaitingTick();
+    });
+}
+
+void Controller::sleepWaitingTick() {
+    WaitingTick& waiting = scene.waitingTick;
+    if (scene.fastTick || blackOverlay().isShown()) {
+        waiting.modeSettingsSettled = false;
+        return;
+    }
+    // The step that just ran began on a whole second: it applied the mode settings.
+    if (onMultiple(scene.tick - slowStepCount, 20))
+        waiting.modeSettingsSettled = !blackout.customRunning && !blackout.workFocus.on;
+    if (waiting.sleep.asleep || !waitingTickMaySleep())
+        return;
+    const int steps = waitingStepsToNextDueStep();
+    if (steps < 2)
+        return;
+    waiting.sleep = {true, scene.tick, m_platform.clock.uptime(), 0};
+    armWaitingTick(steps);
+}
+
+bool Controller::waitingTickMaySleep() {
+    // Work for every step: a mode to restore, a pill still to hide, an agent's chat to watch. The settings
+    // window and our alerts hold the black-out off until they close, which no notice here tells of.
+    if (blackout.pendingModeRestoration || (keep.pill && keep.pill->isVisible()))
+        return false;
+    if (activity().agentCheckDue())
+        return false;
+    return !appWindows().settingsVisible() && !appWindows().modalWindowShown();
+}
+
+int Controller::waitingStepsToNextDueStep() {
+    const bool microphone = activity().microphoneStepDue();
+    const bool modeSettings = !scene.waitingTick.modeSettingsSettled;
+    int steps = 1;
+    for (;; ++steps) {
+        const long tick = scene.tick + steps * slowStepCount;
+        if (onMultiple(tick, 20) || (microphone && onMultiple(tick, 10)) ||
+            (modeSettings && onMultiple(tick - slowStepCount, 20)))
+            break;
+    }
+    // The step before the idle delay runs out, so the step that meets it runs as it would have.
+    if (settings::enabled.read(m_platform.defaults)) {
+        const double remaining = automaticBlackOutGate().remaining;
+        steps = std::min(steps, std::max(1, static_cast<int>(std::floor(remaining / slowStepSeconds))));
+    }
+    return steps;
+}
+
+void Controller::armWaitingTick(int steps) {
+    TickSleep& sleep = scene.waitingTick.sleep;
+    sleep.wakeStep = steps;
+    // Added up step by step, as the repeating timer adds its interval, so the step lands where it would have.
+    Seconds due = sleep.fromUptime;
+    for (int i = 0; i < steps; ++i)
+        due += slowStepSeconds;
+    const Seconds wait = std::max(0.0, due - m_platform.clock.uptime());
+    std::weak_ptr<bool> alive = lifetime();
+    if (scene.timer)
+        scene.timer->invalidate();
+    scene.timer = m_platform.runLoop.makeTimer(wait, TimerRepeat::once, slowStepSeconds * 0.1, [alive, this] {
+        if (auto a = alive.lock(); a && *a)
+            resumeWaitingTick();
+    });
+}
+
+void Controller::wakeWaitingTick() {
+    WaitingTick& waiting = scene.waitingTick;
+    waiting.modeSettingsSettled = false;
+    TickSleep& sleep = waiting.sleep;
+    if (!sleep.asleep)
+        return;
+    // The first step after now, unless the timer is already set for it.
+    const Seconds now = m_platform.clock.uptime();
+    int step = 1;
+    for (Seconds due = sleep.fromUptime + slowStepSeconds; due <= now && step < sleep.wakeStep;
+         due += slowStepSeconds)
+        ++step;
+    if (step < sleep.wakeStep)
+        armWaitingTick(step);
+}
+
+void Controller::resumeWaitingTick() {
+    TickSleep& sleep = scene.waitingTick.sleep;
+    sleep.asleep = false;
+    // The steps slept through only counted.
+    scene.tick = sleep.fromTick + (sleep.wakeStep - 1) * slowStepCount;
+    scheduleTick(false);
+    periodicTick();
+}
+
+} // namespace nokto
