@@ -25,7 +25,7 @@ namespace {
 constexpr Seconds slowStepSeconds = 0.25;
 constexpr long slowStepCount = 5;
 
-bool onMultiple(long tick, long steps) { return tick % steps == 0; }
+bool onStepMultiple(long tick, long steps) { return tick % steps == 0; }
 
 } // namespace
 
@@ -44,7 +44,7 @@ void Controller::sleepWaitingTick() {
         return;
     }
     // The step that just ran began on a whole second: it applied the mode settings.
-    if (onMultiple(scene.tick - slowStepCount, 20))
+    if (onStepMultiple(scene.tick - slowStepCount, 20))
         waiting.modeSettingsSettled = !blackout.customRunning && !blackout.workFocus.on;
     if (waiting.sleep.asleep || !waitingTickMaySleep())
         return;
@@ -71,8 +71,8 @@ int Controller::waitingStepsToNextDueStep() {
     int steps = 1;
     for (;; ++steps) {
         const long tick = scene.tick + steps * slowStepCount;
-        if (onMultiple(tick, 20) || (microphone && onMultiple(tick, 10)) ||
-            (modeSettings && onMultiple(tick - slowStepCount, 20)))
+        if (onStepMultiple(tick, 20) || (microphone && onStepMultiple(tick, 10)) ||
+            (modeSettings && onStepMultiple(tick - slowStepCount, 20)))
             break;
     }
     // The step before the idle delay runs out, so the step that meets it runs as it would have.
