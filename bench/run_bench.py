@@ -6,8 +6,9 @@ bus, drives it through its automation URLs and an X client of its own (nokto_run
 the CPU of the program, of the processes started on its behalf (the accessibility bus and the like: children of
 the program or of its session bus) and of the X server, in phases of 60 s each measured three times (median, with
 the lowest and highest), among them the black still, with a client moving and with a window made and destroyed
-50 times a second; the first minute after launch as a phase of its own; resident memory at rest, after that
-window churn, with the settings window and with the quick panel open, and over 50 black-out and wake cycles;
+50 times a second; the first minute after launch as a phase of its own; the settings window open and untouched,
+once its sky has stilled; resident memory at rest, after that window churn, with the settings window and with the
+quick panel open, and over 50 black-out and wake cycles;
 wake and black-out latency with the default wake effect; and, where Xorg's dummy driver is installed, two
 screens of 1920x1080 side by side (Xvfb has one RandR output): the black still over both and the wake. The
 peer, xscreensaver in blank-only mode, runs at the same time on a desktop of its own with the same clients, and
@@ -566,14 +567,25 @@ def measure_session(session, args):
 
     if not session.peer:
         # The settings window open and untouched, then the quick panel open beside it.
+        stilled = session.log.read_text(errors="replace").count(SKY_STILL)
         session.url("settings")
         time.sleep(args.window_settle)
+        # Its sky moves until 20 s after the last input, as it should; the window is measured once that ends.
+        try:
+            wait_until(60, lambda: session.log.read_text(errors="replace").count(SKY_STILL) > stilled,
+                       f"{session.label}: the settings sky to still")
+            time.sleep(args.settle)
+        except HarnessError as e:
+            print(f"note: {e}; measured as it is", file=sys.stderr)
         r["rss_settings"] = rss(session)
         phases["settings_open"] = repeated([measure_phase(session, args.phase_seconds)])
         session.url("panel")
         time.sleep(args.window_settle)
         r["rss_panel"] = rss(session)
     return r
+
+
+SKY_STILL = "settings sky: still"
 
 
 def measure_fade(session, args):

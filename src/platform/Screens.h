@@ -36,6 +36,9 @@ public:
     // told as the workspace's screensDidSleep or screensDidWake. The logic calls it on its ticks while the
     // black is shown.
     virtual void checkDisplaysPower() {}
+    // Whether `checkDisplaysPower` has anything to read: false where notices tell every change, or where
+    // the power cannot be read at all.
+    virtual bool displaysPowerNeedsReading() const { return false; }
     // Told on the main thread after the screen list or a screen's parameters changed.
     virtual SubscriptionId onScreensChanged(std::function<void()> handler) = 0;
     virtual void unsubscribe(SubscriptionId id) = 0;

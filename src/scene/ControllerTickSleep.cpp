@@ -1,6 +1,7 @@
 // The main tick asleep. Over a still black most steps would only find again what the last full one found, and
 // each costs the process a wake-up: after such a step the tick's timer is set for the next step that has work
-// due (the quarter seconds and the step after each whole second) or that meets the lit-window time limit, and
+// due (the half seconds, the quarter seconds between them while they have a reading of their own to take, and
+// the step after each whole second) or that meets the lit-window time limit, and
 // what the still steps watch for (the window list, input, a setting or a screen) brings the next step back at
 // the tick's own pace. On waking, the step count moves over the steps slept through, so every cadence counted
 // in steps keeps its phase.
@@ -16,9 +17,13 @@ namespace {
 
 constexpr Seconds fastStepSeconds = 0.05;
 
-// The steps that do more than a still step: the quarter seconds, and the step after each whole second, which
-// applies the mode settings.
-bool stepHasWorkDue(long tick) { return tick % 5 == 0 || tick % 20 == 1; }
+// The steps that do more than a still step: the half seconds (every slower cadence lands on one), the step
+// after each whole second, which applies the mode settings, and the quarter seconds between the half seconds
+// when they have a reading of their own due. Without one, such a step's full pass over an unchanged scene
+// would only find again what the last one found.
+bool stepHasWorkDue(long tick, bool quarterReadingsDue) {
+    return tick % 10 == 0 || tick % 20 == 1 || (quarterReadingsDue && tick % 5 == 0);
+}
 
 } // namespace
 
@@ -52,8 +57,11 @@ bool Controller::tickMaySleep(WallTime now) {
 }
 
 int Controller::stepsToNextDueStep(WallTime now) const {
+    // The quarter seconds read the displays' power where no notice tells its changes, and renew an open
+    // screenshot tool's hold.
+    const bool quarterReadingsDue = m_platform.screens.displaysPowerNeedsReading() || !blackout.captureToolPIDs.empty();
     int steps = 1;
-    while (!stepHasWorkDue(scene.tick + steps))
+    while (!stepHasWorkDue(scene.tick + steps, quarterReadingsDue))
         ++steps;
     // The step before the lit-window time limit, so the step that meets it runs as it would have.
     const WallTime deadline = scene.stillMark.wallDeadline;
@@ -96,8 +104,8 @@ void Controller::wakeSleepingTick() {
 void Controller::resumeTickFromSleep() {
     TickSleep& sleep = scene.tickSleep;
     sleep.asleep = false;
-    // The steps slept through were still steps: each only counted, and cleared `mcSeen` on the multiples of
-    // four.
+    // The steps slept through were still steps, or quarter seconds with nothing to read: each only counted,
+    // and cleared `mcSeen` on the multiples of four.
     for (long t = sleep.fromTick + 1; t < sleep.fromTick + sleep.wakeStep; ++t)
         if (t % 4 == 0)
             blackout.mcSeen = 0;

@@ -6,6 +6,7 @@
 #include "ui/UnitHash.h"
 
 #include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -141,22 +142,72 @@ void Sky::paintStillStars(QPainter& p, int count, double cw, double ch, double t
     }
 }
 
+// The haze image stretched into a frame of 1.2 vw × 0.8 vh centred just above the top edge, scaled once for
+// the view's size and pixel scale and then copied pixel for pixel.
+void Sky::paintHaze(QPainter& p, double vw, double vh) {
+    const double dpr = devicePixelRatioF();
+    const double pixels = scale() * dpr;
+    const QSizeF frame(1.2 * vw, 0.8 * vh);
+    const QPointF origin = QPointF(0.5 * vw, -0.04 * vh) - QPointF(frame.width() / 2, frame.height() / 2);
+    if (m_hazeView != QSizeF(vw, vh) || m_hazePixels != pixels || m_haze.isNull()) {
+        QImage haze = hazeImage(vw, vh);
+        const QSize wanted = (frame * pixels).toSize();
+        const QSize gap = haze.size() - wanted;
+        // Within a pixel of its frame the image is used as it is.
+        if (!haze.isNull() && (std::abs(gap.width()) > 1 || std::abs(gap.height()) > 1))
+            haze = haze.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (haze.isNull()) {
+            m_haze = {};
+            return; // no haze this time; tried again at the next redraw
+        }
+        haze.setDevicePixelRatio(dpr);
+        m_haze = haze;
+        m_hazeView = QSizeF(vw, vh);
+        m_hazePixels = pixels;
+    }
+    p.save();
+    p.setOpacity(m_opacity * (m_options.immersed ? 0.22 : 1));
+    p.resetTransform();
+    // On whole device pixels, so the copy needs no resampling.
+    const QPointF at(std::round(origin.x() * pixels) / dpr, std::round(origin.y() * pixels) / dpr);
+    p.drawImage(at, m_haze);
+    p.restore();
+}
+
+void Sky::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double points = scale();
+    paintInBands(p, event->region(), devicePixelRatioF(), [&](const QRegion&) {
+        p.scale(points, points);
+        paint(p, logicalSize());
+    });
+}
+
 void Sky::paint(QPainter& p, const QSizeF& size) {
     p.fillRect(QRectF(QPointF(0, 0), size), Qt::black);
     if (environment().plain)
         return;
     const double vw = size.width(), vh = size.height();
-    const QImage haze = hazeImage(vw, vh);
-    if (!haze.isNull()) {
-        p.save();
-        p.setOpacity(m_opacity * (m_options.immersed ? 0.22 : 1));
-        const QSizeF frame(1.2 * vw, 0.8 * vh);
-        p.drawImage(QRectF(QPointF(0.5 * vw, -0.04 * vh) - QPointF(frame.width() / 2, frame.height() / 2), frame), haze);
-        p.restore();
-    }
+    paintHaze(p, vw, vh);
     if (!m_options.live) {
         p.setOpacity(m_opacity);
         paintStillStars(p, m_options.count, vw, vh, 0);
+    }
+}
+
+void paintInBands(QPainter& p, const QRegion& region, double devicePixelRatio,
+                  const std::function<void(const QRegion& band)>& draw) {
+    const int rows = std::max(1, int(64 / std::max(devicePixelRatio, 1.0)));
+    const QRect bounds = region.boundingRect();
+    for (int y = bounds.top(); y <= bounds.bottom(); y += rows) {
+        const QRegion band = region & QRect(bounds.left(), y, bounds.width(), rows);
+        if (band.isEmpty())
+            continue;
+        p.save();
+        p.setClipRegion(band);
+        draw(band);
+        p.restore();
     }
 }
 

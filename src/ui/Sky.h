@@ -5,6 +5,10 @@
 
 #include <QImage>
 
+#include <functional>
+
+class QRegion;
+
 namespace nokto {
 
 class SkyStarsView;
@@ -42,17 +46,30 @@ public:
     static void paintStillStars(QPainter& p, int count, double cw, double ch, double t);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void paint(QPainter& p, const QSizeF& size) override;
     void resizeEvent(QResizeEvent* event) override;
     void environmentChanged() override;
 
 private:
     void refreshStars();
+    void paintHaze(QPainter& p, double vw, double vh);
 
     Options m_options;
     SkyTuning m_tuning;
     double m_opacity = 1;
     SkyStarsView* m_stars;
+    // The haze at the pixel size it is drawn at, and the view size and pixels per point it was made for: a
+    // redraw copies it to the screen without scaling it again.
+    QImage m_haze;
+    QSizeF m_hazeView;
+    double m_hazePixels = 0;
 };
+
+// Runs `draw` for each band of at most 64 device rows of `region`, clipped to it. Qt's raster engine hands any
+// fill or image copy taller than about a hundred rows to its thread pool and waits for it: for a sky drawn
+// every frame, that hand-over costs more than the drawing.
+void paintInBands(QPainter& p, const QRegion& region, double devicePixelRatio,
+                  const std::function<void(const QRegion& band)>& draw);
 
 } // namespace nokto

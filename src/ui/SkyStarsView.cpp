@@ -3,9 +3,11 @@
 #include "ui/BlurCache.h"
 #include "ui/NightPalette.h"
 #include "ui/Shapes.h"
+#include "ui/Sky.h"
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QScreen>
@@ -37,6 +39,14 @@ constexpr double starPointerEase = 1.1;
 constexpr double sparkEase = 0.7;
 constexpr double windowEase = 0.5;
 constexpr double sparkLinger = 0.8;
+constexpr std::size_t heroCount = 8;
+
+// How far a star's drawing reaches beyond its centre, in points: a hero's blurred glow (a blur reaches three
+// sigmas, 1.5 times its radius), a spark's glow at its size.
+double heroReach(const SkyStar& s) { return s.r + 1.5 * 2.4 * s.r + 2; }
+double sparkReach(const SkyStar& s, double amount) {
+    return (1 + 1.4 * amount) * (s.r + 1.5 * std::max(3 * s.r, 2.5) + 2);
+}
 
 } // namespace
 
@@ -117,6 +127,7 @@ void SkyStarsView::build() {
     m_stars = makeSkyStars(m_wantCount, size.width() + 20, size.height());
     bake(size, wanted.scale);
     setPaused(!m_moving, true);
+    rememberShown(now());
     QWidget::update();
 }
 
@@ -275,9 +286,111 @@ void SkyStarsView::scheduleFrames() {
 
 void SkyStarsView::frame() {
     ++m_frames;
-    settleSparks(now());
-    QWidget::update();
+    const Seconds t = now();
+    settleSparks(t);
+    m_lastFrameArea = changedArea(t);
+    QWidget::update(m_lastFrameArea);
     scheduleFrames();
+}
+
+// --- What a frame redraws ------------------------------------------------------------------------------------
+
+std::array<QPointF, 3> SkyStarsView::shiftsAt(Seconds t) const {
+    std::array<QPointF, 3> shifts;
+    for (int d = 0; d < 3; ++d)
+        shifts[std::size_t(d)] = {m_planeX[d].value(t) + m_fieldX[d].value(t),
+                                  m_planeY[d].value(t) + m_fieldY[d].value(t)};
+    return shifts;
+}
+
+void SkyStarsView::rememberShown(Seconds t) {
+    const double twinkle = twinkleTime();
+    for (int d = 0; d < 3; ++d)
+        for (int k = 0; k < 2; ++k)
+            m_shown.groups[d][k] = groupTwinkle(d, k).opacityAt(twinkle);
+    for (std::size_t i = 0; i < std::min(heroCount, m_stars.size()); ++i)
+        m_shown.heroes[i] = heroTwinkle(m_stars[i], int(i)).opacityAt(twinkle);
+    m_shown.shifts = shiftsAt(t);
+    m_shown.glow = m_glow.value(t);
+    m_shown.sparks.clear();
+    for (const auto& [star, spark] : m_sparks)
+        m_shown.sparks[star] = spark.amount.value(t);
+}
+
+// While the depths slide, or the baked stars' twinkle moved by a visible step, the whole view. Otherwise the hero
+// stars whose twinkle moved by a visible step since they were last redrawn, the glow while it fades, and each
+// spark while it grows, shrinks or goes.
+QRegion SkyStarsView::changedArea(Seconds t) {
+    if (shiftsAt(t) != m_shown.shifts) {
+        rememberShown(t);
+        return rect();
+    }
+    const double twinkle = twinkleTime();
+    const double step = 1 / (255 * std::max(m_opacity, 1e-3));
+    auto changed = [step](double& shown, double current) {
+        if (std::abs(current - shown) < step)
+            return false;
+        shown = current;
+        return true;
+    };
+    // A baked group's stars lie all over the view: its twinkle redraws the whole of it.
+    bool groupChanged = false;
+    for (int d = 0; d < 3; ++d)
+        for (int k = 0; k < m_groups; ++k)
+            groupChanged = changed(m_shown.groups[d][k], groupTwinkle(d, k).opacityAt(twinkle)) || groupChanged;
+    if (groupChanged) {
+        rememberShown(t);
+        return rect();
+    }
+    QRegion area;
+    for (std::size_t i = 0; i < std::min(heroCount, m_stars.size()); ++i)
+        if (changed(m_shown.heroes[i], heroTwinkle(m_stars[i], int(i)).opacityAt(twinkle)))
+            area += heroArea(m_stars[i]);
+    if (changed(m_shown.glow, m_glow.value(t)))
+        area += glowArea();
+    std::map<int, double> sparks;
+    for (const auto& [star, spark] : m_sparks)
+        sparks[star] = spark.amount.value(t);
+    for (const auto& [star, amount] : m_shown.sparks) {
+        const auto current = sparks.find(star);
+        if (current == sparks.end() || current->second != amount)
+            area += sparkArea(star);
+    }
+    for (const auto& [star, amount] : sparks) {
+        const auto before = m_shown.sparks.find(star);
+        if (before == m_shown.sparks.end() || before->second != amount)
+            area += sparkArea(star);
+    }
+    m_shown.sparks = std::move(sparks);
+    return area;
+}
+
+QRect SkyStarsView::starArea(int depth, double x, double y, double reach) const {
+    const double sc = scale();
+    const QPointF at = QPointF(x, y) + m_shown.shifts[std::size_t(depth)];
+    const QRectF points(at - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+    return QRectF(points.topLeft() * sc, points.size() * sc).toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
+}
+
+QRect SkyStarsView::heroArea(const SkyStar& s) const {
+    const double W = m_built.size.width() + 20;
+    return starArea(s.depth, s.x0 - 10, s.y, heroReach(s)) | starArea(s.depth, s.x0 - 10 + W, s.y, heroReach(s));
+}
+
+// At its full size, which covers it at every size it passes through.
+QRect SkyStarsView::sparkArea(int star) const {
+    const SkyStar& s = m_stars[std::size_t(star)];
+    return starArea(s.depth, s.x0 - 10, s.y, sparkReach(s, 1));
+}
+
+QRect SkyStarsView::glowArea() const {
+    const double sc = scale();
+    const QRectF pixels((m_glowAt - QPointF(80, 80)) * sc, QSizeF(160, 160) * sc);
+    return pixels.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
+}
+
+bool SkyStarsView::painting(const QPainter& p, const QRectF& area) const {
+    return m_painting.intersects(p.worldTransform().mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 // --- Events --------------------------------------------------------------------------------------------------
@@ -336,6 +449,17 @@ bool SkyStarsView::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Drawing -------------------------------------------------------------------------------------------------
 
+void SkyStarsView::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double points = scale();
+    paintInBands(p, event->region(), devicePixelRatioF(), [&](const QRegion& band) {
+        m_painting = band;
+        p.scale(points, points);
+        paint(p, logicalSize());
+    });
+}
+
 void SkyStarsView::paint(QPainter& p, const QSizeF& size) {
     const Seconds t = now();
     const double twinkle = twinkleTime();
@@ -377,7 +501,10 @@ void SkyStarsView::paintStrip(QPainter& p, int depth, double t, double W) {
         if (s.depth != depth || !s.hero)
             continue;
         const double opacity = heroTwinkle(s, *s.hero).opacityAt(t);
+        const double reach = heroReach(s);
         for (double x : {s.x0 - 10, s.x0 - 10 + W}) {
+            if (!painting(p, QRectF(x - reach, s.y - reach, 2 * reach, 2 * reach)))
+                continue;
             const QPainterPath dot = Shapes::circle({x, s.y}, s.r);
             p.save();
             p.setOpacity(m_opacity * opacity);
@@ -392,7 +519,8 @@ void SkyStarsView::paintStrip(QPainter& p, int depth, double t, double W) {
         if (s.depth != depth)
             continue;
         const double a = spark.amount.value(now_);
-        if (a <= 0.001)
+        const double reach = sparkReach(s, a);
+        if (a <= 0.001 || !painting(p, QRectF(s.x0 - 10 - reach, s.y - reach, 2 * reach, 2 * reach)))
             continue;
         // Scaled as a whole, glow included, so the blurred glow is made once per star.
         const double grow = 1 + 1.4 * a;

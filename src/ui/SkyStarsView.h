@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 
 #include <array>
 #include <map>
@@ -22,8 +23,10 @@ namespace nokto {
 // depths, one or two twinkle groups), eight hero stars drawn one by one, and sparks that swell near the
 // pointer. The twinkles are opacity functions of time, so freezing and resuming keep their phase; the depths
 // slide against the pointer (1.1 s) and the window's place on its screen (0.5 s), and sparks ease in and out
-// (0.7 s). Frames are drawn at the rate F only while something moves: a standing sky costs nothing. Clicks,
-// scrolls and drags pass through to the views behind.
+// (0.7 s). Frames are drawn at the rate F only while something moves: a standing sky costs nothing. A frame
+// redraws only what changed by a visible step: the whole view while the baked stars twinkle or the depths
+// slide, else just the hero stars, sparks and glow that changed. Clicks, scrolls and drags pass through to the
+// views behind.
 class SkyStarsView : public KitView {
 public:
     explicit SkyStarsView(QWidget* parent = nullptr);
@@ -58,10 +61,14 @@ public:
     void pointerReaction(std::optional<QPointF> at);
     // The window moved on its screen: the depths shift against its offset from the centre.
     void windowMoved();
-    // One frame: settles finished sparks and asks for the next frame while something moves.
+    // One frame: settles finished sparks, asks to redraw what changed and asks for the next frame while
+    // something moves.
     void frame();
+    // What the last frame asked to redraw, in the view's coordinates.
+    const QRegion& lastFrameArea() const { return m_lastFrameArea; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void paint(QPainter& p, const QSizeF& size) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -87,6 +94,18 @@ private:
     void watchWindow();
     void unwatchWindow();
     void paintStrip(QPainter& p, int depth, double t, double W);
+
+    // --- What a frame redraws -----------------------------------------------------------------------------
+    std::array<QPointF, 3> shiftsAt(Seconds t) const;
+    void rememberShown(Seconds t);
+    QRegion changedArea(Seconds t);
+    // The area of a star drawn at (x, y) in strip coordinates of its depth, reaching `reach` points around it.
+    QRect starArea(int depth, double x, double y, double reach) const;
+    QRect heroArea(const SkyStar& s) const;
+    QRect sparkArea(int star) const;
+    QRect glowArea() const;
+    // Whether the paint under way covers any of `area` (strip coordinates at the painter's transform).
+    bool painting(const QPainter& p, const QRectF& area) const;
 
     // Asked for, and what the current bitmaps were built for.
     int m_wantCount = 0;
@@ -121,6 +140,18 @@ private:
     std::map<int, Spark> m_sparks;
     int m_nextSerial = 1;
     Seconds m_lastPointer = 0;
+
+    // What was last asked to be redrawn: each baked group's and hero's twinkle, the depths' shifts, the glow and
+    // each spark's size. A change below one step of 8-bit colour does not show and waits for the next frame.
+    struct Shown {
+        std::array<std::array<double, 2>, 3> groups{};
+        std::array<double, 8> heroes{};
+        std::array<QPointF, 3> shifts;
+        double glow = 0;
+        std::map<int, double> sparks;
+    } m_shown;
+    QRegion m_lastFrameArea;
+    QRegion m_painting;
 
     double m_opacity = 1;
     QTimer* m_frameTimer;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QHash>
 #include <QWidget>
 
 #include <ctime>
@@ -11,17 +12,31 @@ namespace nokto {
 
 namespace {
 
+class EnvironmentHolder;
+
+// The holder of each widget that sets values: every view reads its environment on each redraw, walking up to
+// the window, so a holder is found without searching the widget's children.
+QHash<const QObject*, const EnvironmentHolder*>& holders() {
+    static QHash<const QObject*, const EnvironmentHolder*> byOwner;
+    return byOwner;
+}
+
 // The overrides a widget sets live in a hidden child object of that widget.
 class EnvironmentHolder final : public QObject {
 public:
-    explicit EnvironmentHolder(QObject* owner) : QObject(owner) { setObjectName(name()); }
+    explicit EnvironmentHolder(QObject* owner) : QObject(owner), m_owner(owner) {
+        setObjectName(name());
+        holders().insert(owner, this);
+    }
+    ~EnvironmentHolder() override { holders().remove(m_owner); }
     static QString name() { return QStringLiteral("nokto.environment"); }
     EnvironmentOverrides overrides;
+
+private:
+    const QObject* m_owner;
 };
 
-const EnvironmentHolder* holderOf(const QWidget* w) {
-    return w->findChild<const EnvironmentHolder*>(EnvironmentHolder::name(), Qt::FindDirectChildrenOnly);
-}
+const EnvironmentHolder* holderOf(const QWidget* w) { return holders().value(w, nullptr); }
 
 template <class T>
 void inherit(T& value, bool& set, const std::optional<T>& given) {

@@ -105,6 +105,37 @@ TEST_F(StillBlackTest, AStillBlackSleepsBetweenTheStepsWithWorkDue) {
     EXPECT_TRUE(desk.isBlackAt({100, 550}));
 }
 
+// Where nothing needs reading on the quarter seconds between the half seconds (the displays' power is told
+// by notices, or cannot be read), those steps are slept through too; where the power must be read, they come
+// back and read it four times a second.
+TEST_F(StillBlackTest, TheQuarterSecondsBetweenTheHalfSecondsWakeOnlyToReadTheDisplaysPower) {
+    blackOutAndRest();
+    while (c().scene.tick % 20 != 0)
+        advance(0.05);
+    const long tick = c().scene.tick;
+    std::uint64_t before = desk.runLoop().wakeUps();
+    advance(2.0);
+    EXPECT_LE(desk.runLoop().wakeUps() - before, 6u) << "the half seconds and the steps after the seconds";
+    EXPECT_EQ(c().scene.tick, tick + 40);
+    EXPECT_EQ(desk.colorAt({700, 200}), red);
+    EXPECT_TRUE(desk.isBlackAt({100, 550}));
+
+    desk.screens().setPowerNeedsReading(true);
+    advance(0.5); // the step already set comes first
+    const std::size_t reads = desk.screens().powerReads();
+    before = desk.runLoop().wakeUps();
+    advance(2.0);
+    EXPECT_EQ(desk.screens().powerReads() - reads, 8u);
+    EXPECT_LE(desk.runLoop().wakeUps() - before, 10u);
+    EXPECT_EQ(c().scene.tick, tick + 90);
+
+    // Displays that go to sleep while the tick sleeps still slow it at its next step.
+    desk.setDisplaysAsleep(true);
+    advance(0.5);
+    EXPECT_TRUE(c().blackout.displaysAsleep);
+    EXPECT_FALSE(c().scene.fastTick);
+}
+
 // A change wakes it for the very next step, and once the black is still again it sleeps again.
 TEST_F(StillBlackTest, AChangeWakesTheTickForTheNextStepAndItSleepsAgain) {
     blackOutAndRest();

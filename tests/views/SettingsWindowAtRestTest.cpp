@@ -1,5 +1,6 @@
 #include "ui/KitView.h"
 #include "ui/OrbButton.h"
+#include "ui/Sky.h"
 #include "ui/SkyStarsView.h"
 #include "views/SettingsWindowFixture.h"
 
@@ -127,6 +128,40 @@ TEST_P(SettingsWindowAtRestTest, SettledAndUntouchedItRunsNoTimerAndRedrawsOnlyT
             EXPECT_TRUE(repaints.area.isEmpty()) << "nothing shown changes";
         }
     }
+}
+
+// Just after input the stars twinkle at the screen's rate, and most frames redraw the whole sky. The page's
+// views over it are copied from a picture of them, taken again now and then, not drawn on each frame.
+TEST_P(SettingsWindowAtRestTest, FramesOfTheTwinklingSkyRarelyDrawTheViewsOverIt) {
+    open(GetParam());
+    desk.movePointer({5, 5});
+    runFor(1);
+    ASSERT_TRUE(model().skyMoving());
+    ASSERT_EQ(all<SkyStarsView>().size(), 1u);
+    SkyStarsView* sky = all<SkyStarsView>().front();
+    ASSERT_TRUE(sky->isTicking());
+    auto frame = [&] {
+        desk.runLoop().advanceBy(1.0 / 60);
+        sky->frame();
+        QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 30; ++i)
+        frame();
+    RepaintCounter repaints(*root);
+    const int frames = 60;
+    int whole = 0;
+    for (int i = 0; i < frames; ++i) {
+        frame();
+        whole += sky->lastFrameArea() == QRegion(sky->rect()) ? 1 : 0;
+    }
+    ASSERT_GT(whole, frames / 3) << "the baked stars' twinkle redraws the whole sky on most frames";
+    EXPECT_GE(repaints.counts[sky], whole);
+    std::vector<std::string> drawnOften;
+    for (const auto& [widget, count] : repaints.counts)
+        if (count > frames / 3 && !dynamic_cast<SkyStarsView*>(widget) && !dynamic_cast<Sky*>(widget) &&
+            widget != root.get() && !widget->isAncestorOf(sky))
+            drawnOften.push_back(typeid(*widget).name() + std::string(" ") + std::to_string(count));
+    EXPECT_EQ(drawnOften, std::vector<std::string>{}) << "views over the sky drawn with its frames";
 }
 
 INSTANTIATE_TEST_SUITE_P(Hero, SettingsWindowAtRestTest, ::testing::Bool(),

@@ -4,6 +4,7 @@
 #include "ui/Sky.h"
 #include "ui/SkyStarsView.h"
 
+#include <QPainter>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -106,6 +107,42 @@ TEST_F(SkyFixture, FreezingKeepsTheTwinklePhaseAndAStillSkyDrawsNoFrames) {
     }
     EXPECT_FALSE(stars->isTicking());
     EXPECT_EQ(stars->framesDrawn(), drawn) << "a standing sky costs no frame over 10 s";
+}
+
+// What a frame asks to redraw is all that changed: a screen that takes only those areas from each frame never
+// strays from the whole drawing by more than a step of 8-bit colour, while most frames redraw less than all.
+TEST_F(SkyFixture, AFrameRedrawsOnlyWhatChangedByAVisibleStep) {
+    Sky* sky = make({.count = 320, .moving = true, .fps = 60});
+    SkyStarsView* stars = sky->liveStars();
+    clock.advanceBy(2); // the window's shift has landed
+    stars->frame();
+    stars->frame();
+    EXPECT_TRUE(stars->lastFrameArea().isEmpty()) << "a second frame at the same instant redraws nothing";
+
+    QImage screen = renderOver(*sky);
+    int partial = 0;
+    const int frames = 120;
+    for (int i = 0; i < frames; ++i) {
+        clock.advanceBy(1.0 / 60);
+        stars->frame();
+        const QRegion area = stars->lastFrameArea();
+        if (area != QRegion(stars->rect()))
+            ++partial;
+        const QImage truth = renderOver(*sky);
+        {
+            QPainter p(&screen);
+            p.setClipRegion(area);
+            p.drawImage(0, 0, truth);
+        }
+        for (int y = 0; y < truth.height(); ++y) {
+            const auto* shown = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+            const auto* drawn = reinterpret_cast<const QRgb*>(truth.constScanLine(y));
+            for (int x = 0; x < truth.width(); ++x)
+                ASSERT_TRUE(near(QColor(shown[x]), qRed(drawn[x]), qGreen(drawn[x]), qBlue(drawn[x]), 2))
+                    << "frame " << i << " left a stale pixel at " << x << "," << y;
+        }
+    }
+    EXPECT_GT(partial, frames / 10) << "frames where only hero stars changed redraw just those";
 }
 
 TEST_F(SkyFixture, SparksSwellNearThePointerAndLingerBeforeTheyGo) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <xcb/dpms.h>
 #include <regex>
 
 namespace nokto {
@@ -59,6 +61,42 @@ TEST(XrandrScreensTest, EdidGivesAStableUuidAndTheModelName) {
 
 // A mode change of the screen, as a display being switched to another resolution, is told to the program
 // and read again. The display's own mode is put back afterwards for the tests that follow.
+// DPMS 1.2's notice, as the server lays it out: a generic event of the extension, then the time, the power
+// level and whether DPMS is on.
+TEST(XrandrScreensTest, ADpmsNoticeTellsThePowerAndOnlyANewEnoughServerSendsOne) {
+    constexpr std::uint8_t dpms = 150;
+    struct Case {
+        const char* name;
+        std::uint8_t type, extension;
+        std::uint16_t eventType, level;
+        std::uint8_t enabled;
+        std::optional<bool> asleep;
+    };
+    const Case cases[] = {
+        {"on", XCB_GE_GENERIC, dpms, 0, XCB_DPMS_DPMS_MODE_ON, 1, false},
+        {"off", XCB_GE_GENERIC, dpms, 0, XCB_DPMS_DPMS_MODE_OFF, 1, true},
+        {"standby", XCB_GE_GENERIC | 0x80, dpms, 0, XCB_DPMS_DPMS_MODE_STANDBY, 1, true},
+        {"dpms turned off keeps the displays on", XCB_GE_GENERIC, dpms, 0, XCB_DPMS_DPMS_MODE_OFF, 0, false},
+        {"another extension's", XCB_GE_GENERIC, dpms + 1, 0, XCB_DPMS_DPMS_MODE_OFF, 1, std::nullopt},
+        {"another event of DPMS", XCB_GE_GENERIC, dpms, 1, XCB_DPMS_DPMS_MODE_OFF, 1, std::nullopt},
+        {"not a generic event", XCB_PROPERTY_NOTIFY, dpms, 0, XCB_DPMS_DPMS_MODE_OFF, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t wire[36] = {};
+        wire[0] = c.type;
+        wire[1] = c.extension;
+        std::memcpy(wire + 8, &c.eventType, 2);
+        std::memcpy(wire + 16, &c.level, 2);
+        wire[18] = c.enabled;
+        xcb_generic_event_t event;
+        std::memcpy(&event, wire, sizeof event);
+        EXPECT_EQ(XrandrScreens::powerInNotice(event, dpms), c.asleep) << c.name;
+    }
+    EXPECT_FALSE(XrandrScreens::powerNoticesOffered(1, 1));
+    EXPECT_TRUE(XrandrScreens::powerNoticesOffered(1, 2));
+    EXPECT_TRUE(XrandrScreens::powerNoticesOffered(2, 0));
+}
+
 TEST(XrandrScreensTest, AResolutionChangeIsToldAndReadAgain) {
     if (!test::hasDisplay())
         GTEST_SKIP() << "no X display";

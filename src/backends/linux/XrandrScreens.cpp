@@ -5,16 +5,23 @@
 
 #include <QCryptographicHash>
 
+#include <X11/extensions/dpmsconst.h>
+#include <sys/uio.h>
 #include <xcb/dpms.h>
 #include <xcb/randr.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace nokto {
 
 namespace {
+
+// DPMS 1.2's request for its notices (SelectInput), by its number.
+constexpr std::uint8_t dpmsSelectInput = 8;
 
 struct OutputReading {
     xcb_randr_output_t output = 0;
@@ -97,8 +104,13 @@ XrandrScreens::XrandrScreens(XConnection& connection, RunLoop& runLoop)
     m_screens = read();
     // A request of an extension the server lacks would close the connection: its presence is asked first.
     xcb_connection_t* c = m_connection.raw();
-    if (const xcb_query_extension_reply_t* dpms = xcb_get_extension_data(c, &xcb_dpms_id); dpms && dpms->present)
-        m_hasDpms = own(xcb_dpms_get_version_reply(c, xcb_dpms_get_version(c, 1, 1), nullptr)) != nullptr;
+    const xcb_query_extension_reply_t* dpms = xcb_get_extension_data(c, &xcb_dpms_id);
+    if (dpms && dpms->present) {
+        auto version = own(xcb_dpms_get_version_reply(c, xcb_dpms_get_version(c, 1, 2), nullptr));
+        m_hasDpms = version != nullptr;
+        if (version && powerNoticesOffered(version->server_major_version, version->server_minor_version))
+            followPowerNotices(dpms->major_opcode);
+    }
     if (m_hasDpms) {
         m_asleep = readPowerAsleep().value_or(false);
     } else {
@@ -121,20 +133,70 @@ std::optional<bool> XrandrScreens::readPowerAsleep() const {
 }
 
 void XrandrScreens::checkDisplaysPower() {
-    if (!m_hasDpms)
+    // Without DPMS nothing can change it; with its notices they tell every change.
+    if (!displaysPowerNeedsReading())
         return;
-    const std::optional<bool> asleep = readPowerAsleep();
-    if (!asleep || *asleep == m_asleep)
+    if (const std::optional<bool> asleep = readPowerAsleep())
+        notePower(*asleep);
+}
+
+void XrandrScreens::notePower(bool asleep) {
+    if (asleep == m_asleep)
         return;
-    m_asleep = *asleep;
+    m_asleep = asleep;
     if (m_powerNotice)
         m_powerNotice(m_asleep);
+}
+
+bool XrandrScreens::powerNoticesOffered(int serverMajor, int serverMinor) {
+    return serverMajor > 1 || (serverMajor == 1 && serverMinor >= 2);
+}
+
+void XrandrScreens::followPowerNotices(std::uint8_t dpmsOpcode) {
+    // DPMS 1.2 tells a client that asks of every change of the power level, as a generic event. The
+    // request is sent by hand: the protocol library at hand may predate it.
+    xcb_connection_t* c = m_connection.raw();
+    struct {
+        std::uint8_t majorOpcode = 0; // the head is filled in as the request goes
+        std::uint8_t minorOpcode = 0;
+        std::uint16_t length = 0;
+        std::uint32_t mask = DPMSInfoNotifyMask;
+    } body;
+    iovec parts[3];
+    parts[2].iov_base = &body;
+    parts[2].iov_len = sizeof body;
+    const xcb_protocol_request_t request{1, &xcb_dpms_id, dpmsSelectInput, 0};
+    const xcb_void_cookie_t sent = {xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &request)};
+    if (own(xcb_request_check(c, sent)))
+        return;
+    m_powerEvents = true;
+    m_powerListener = m_connection.addListener([this, dpmsOpcode](const xcb_generic_event_t& event) {
+        if (const std::optional<bool> asleep = powerInNotice(event, dpmsOpcode))
+            notePower(*asleep);
+    });
+}
+
+std::optional<bool> XrandrScreens::powerInNotice(const xcb_generic_event_t& event, std::uint8_t dpmsOpcode) {
+    if ((event.response_type & 0x7F) != XCB_GE_GENERIC)
+        return std::nullopt;
+    // Laid out as on the wire: the generic event's head, then the time, the power level and DPMS's state.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&event);
+    std::uint16_t type = 0;
+    std::memcpy(&type, bytes + 8, sizeof type);
+    if (bytes[1] != dpmsOpcode || type != DPMSInfoNotify)
+        return std::nullopt;
+    std::uint16_t level = 0;
+    std::memcpy(&level, bytes + 16, sizeof level);
+    const bool enabled = bytes[18] != 0;
+    return enabled && level != XCB_DPMS_DPMS_MODE_ON;
 }
 
 XrandrScreens::~XrandrScreens() {
     *m_alive = false;
     if (m_listener)
         m_connection.removeListener(m_listener);
+    if (m_powerListener)
+        m_connection.removeListener(m_powerListener);
 }
 
 void XrandrScreens::scheduleRefresh() {

@@ -36,6 +36,11 @@ public:
     void setScreens(std::vector<ScreenInfo> screens);
     // Unknown (none), awake or asleep. Sleep is no change of the screen list and posts no notice here.
     void setDisplaysAsleep(std::optional<bool> asleep) { m_asleep = asleep; }
+    // A system that tells no change of the displays' power: the logic reads it, and the reads are counted.
+    void setPowerNeedsReading(bool needs) { m_powerNeedsReading = needs; }
+    bool displaysPowerNeedsReading() const override { return m_powerNeedsReading; }
+    void checkDisplaysPower() override { m_powerReads += m_powerNeedsReading ? 1 : 0; }
+    std::size_t powerReads() const { return m_powerReads; }
 
     std::optional<ScreenInfo> screen(std::uint32_t displayNumber) const;
     // The smallest rectangle holding every display's frame; empty without displays.
@@ -48,6 +53,8 @@ private:
     std::vector<ScreenInfo> m_screens;
     std::optional<bool> m_asleep = false;
     std::uint32_t m_nextDisplay = 1;
+    bool m_powerNeedsReading = false;
+    std::size_t m_powerReads = 0;
     CoalescedNotice m_changes;
 };
 

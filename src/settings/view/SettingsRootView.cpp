@@ -9,6 +9,7 @@
 #include "settings/Smoothness.h"
 #include "settings/view/SettingsSidebar.h"
 #include "settings/view/WidgetFade.h"
+#include "ui/CachedLayer.h"
 #include "ui/KitView.h"
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
@@ -579,6 +580,22 @@ void SettingsRootView::updateSky() {
         now.live != sky.live || now.immersed != sky.immersed)
         view->setOptions(sky);
     view->setOpacity(model.tutorialActive ? 0.22 : 0.62);
+    drawOverSkyFromPictures();
+}
+
+// While the stars twinkle, the page and the band over them are drawn from pictures of them, so a frame of the
+// sky does not draw every view over it again. A fade's own layer goes first; the picture comes back after it.
+void SettingsRootView::drawOverSkyFromPictures() {
+    const auto* sky = static_cast<const Sky*>(m_sky);
+    const bool twinkling = sky && sky->options().moving && !sky->options().minimal && sky->liveStars();
+    for (QWidget* over : {static_cast<QWidget*>(m_scroll), m_band}) {
+        if (!over)
+            continue;
+        if (!over->graphicsEffect() && twinkling)
+            over->setGraphicsEffect(new CachedLayer(over));
+        if (auto* layer = dynamic_cast<CachedLayer*>(over->graphicsEffect()))
+            layer->setEnabled(twinkling);
+    }
 }
 
 // Shows `page`: the body built before when nothing changed since, else a new one. The scroll position stays
@@ -662,6 +679,7 @@ void SettingsRootView::showChrome(bool band, bool rim) {
     m_bandShown = band;
     m_rimShown = rim;
     m_chromeKnown = true;
+    drawOverSkyFromPictures();
 }
 
 void SettingsRootView::followPointer() {

@@ -97,6 +97,7 @@ private:
     void buildSidebar();
     void animateShellChange(const ShellKey& before, const ShellKey& now);
     void updateSky();
+    void drawOverSkyFromPictures();
     int highestConnectedFPS() const;
     void showPage(Page page);
     void fadeIn(QWidget* body);
