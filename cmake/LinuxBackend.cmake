@@ -17,6 +17,16 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 
 nokto_collect(LINUX_SOURCES backends/linux)
 add_library(nokto_linux STATIC ${LINUX_SOURCES})
+nokto_batch_by_folder(nokto_linux)
+set_source_files_properties(
+  # GIO's headers name a field `signals`, which Qt's keyword macro of that name turns into `public`.
+  ${CMAKE_SOURCE_DIR}/src/backends/linux/DesktopSettings.cpp
+  ${CMAKE_SOURCE_DIR}/src/backends/linux/GioLibrary.cpp
+  ${CMAKE_SOURCE_DIR}/src/backends/linux/LinuxProgramCopies.cpp
+  # Its private state holds types of its anonymous namespace, which GCC reports (-Wsubobject-linkage)
+  # once the file is included by another.
+  ${CMAKE_SOURCE_DIR}/src/backends/linux/AtSpiAccessibility.cpp
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_include_directories(nokto_linux PUBLIC ${NOKTO_INCLUDE_ROOT})
 target_link_libraries(nokto_linux PUBLIC nokto_platform nokto_host_app nlohmann_json::nlohmann_json Qt6::Core Qt6::Gui Qt6::DBus PkgConfig::XCB PkgConfig::DBUS)
 target_link_libraries(nokto_linux PRIVATE PkgConfig::PULSE OpenGL::OpenGL OpenGL::EGL)
@@ -33,6 +43,7 @@ set_target_properties(nokto_linux PROPERTIES AUTOMOC ON)
 nokto_collect(VIEW_SOURCES ui films/view home settings/view status/view effects/view install/view modes/view)
 if(VIEW_SOURCES)
   add_library(nokto_views STATIC ${VIEW_SOURCES})
+  nokto_batch_by_folder(nokto_views)
   target_link_libraries(nokto_views PUBLIC nokto_core Qt6::Widgets)
 else()
   add_library(nokto_views INTERFACE)

@@ -20,10 +20,12 @@ echo "== build (warnings are errors)"
 # priority, so the tests' programs never wait for a core; their output goes to a log, shown when they fail.
 echo "== sanitizer and fuzz builds, in the background while the tests of the first build run"
 builds_log="$root/build-test/background-builds.log"
-# A session of their own, so that leaving early (a failure, Ctrl-C) stops the compilers too.
+# A session of their own, so that leaving early (a failure, Ctrl-C) stops the compilers too. The sanitizer build
+# compiles each folder of the program as one unit, so two files of a folder that share a private name fail here
+# even when the first build's batches keep them apart.
 setsid bash -c 'set -e
   nice -n 19 "$1/scripts/build.sh" "$1/build-asan" -DCMAKE_BUILD_TYPE=Debug -DNOKTO_WERROR=ON \
-    -DNOKTO_SANITIZE=ON -DNOKTO_BUILD_LINUX=OFF -DNOKTO_BUILD_BENCH=OFF
+    -DNOKTO_SANITIZE=ON -DNOKTO_BUILD_LINUX=OFF -DNOKTO_BUILD_BENCH=OFF -DNOKTO_SOURCE_BATCH_SIZE=0
   nice -n 19 "$1/scripts/fuzz.sh" --build-only' background-builds "$root" >"$builds_log" 2>&1 &
 builds=$!
 trap 'kill -- "-$builds" 2>/dev/null || true' EXIT

@@ -10,7 +10,7 @@ namespace nokto {
 
 namespace {
 
-constexpr Seconds elementTimeout = 0.25;
+constexpr Seconds searchElementTimeout = 0.25;
 constexpr int ancestorsWalked = 8;
 constexpr int groupSearchLimit = 24;
 constexpr int windowSearchLimit = 200;
@@ -18,7 +18,7 @@ constexpr int windowSearchLimit = 200;
 bool isTextEntryRole(const std::string& role) { return textInputRoles().count(role) > 0; }
 
 std::string roleOf(Accessibility& ax, AXElement e) {
-    const AXRead read = ax.readAttributes(e, {"AXRole"}, elementTimeout);
+    const AXRead read = ax.readAttributes(e, {"AXRole"}, searchElementTimeout);
     if (read.status != AXStatus::ok || read.values.empty())
         return {};
     const std::string* role = axText(read.values[0]);
@@ -26,7 +26,7 @@ std::string roleOf(Accessibility& ax, AXElement e) {
 }
 
 std::vector<AXElement> childrenOf(Accessibility& ax, AXElement e) {
-    const AXRead read = ax.readAttributes(e, {"AXChildren"}, elementTimeout);
+    const AXRead read = ax.readAttributes(e, {"AXChildren"}, searchElementTimeout);
     if (read.status != AXStatus::ok || read.values.empty())
         return {};
     if (const auto* list = std::get_if<std::vector<AXElement>>(&read.values[0]))
@@ -35,7 +35,7 @@ std::vector<AXElement> childrenOf(Accessibility& ax, AXElement e) {
 }
 
 std::optional<AXElement> parentOf(Accessibility& ax, AXElement e) {
-    const AXRead read = ax.readAttributes(e, {"AXParent"}, elementTimeout);
+    const AXRead read = ax.readAttributes(e, {"AXParent"}, searchElementTimeout);
     if (read.status != AXStatus::ok || read.values.empty())
         return std::nullopt;
     if (const auto* parent = std::get_if<AXElement>(&read.values[0]); parent && *parent)
@@ -63,7 +63,7 @@ std::optional<AXElement> firstTextEntryBelow(Accessibility& ax, AXElement root) 
 }
 
 std::optional<AXElement> fromHit(Accessibility& ax, AXElement app, WindowPoint point) {
-    const AXHit hit = ax.elementAtPoint(app, point, elementTimeout);
+    const AXHit hit = ax.elementAtPoint(app, point, searchElementTimeout);
     if (hit.status != AXStatus::ok || !hit.element)
         return std::nullopt;
     std::optional<AXElement> e = hit.element;

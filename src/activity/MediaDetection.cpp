@@ -13,7 +13,7 @@ namespace nokto {
 
 namespace {
 
-constexpr int ancestorsWalked = 16;
+constexpr int mediaAncestorsWalked = 16;
 constexpr Seconds callCacheAge = 0.25;
 
 std::string trimmedLowered(const std::string& text) {
@@ -59,7 +59,7 @@ std::optional<std::int32_t> MediaDetection::owner(AppIndex& apps, std::int32_t p
         return known->second;
     std::optional<std::int32_t> found;
     std::optional<std::int32_t> at = pid;
-    for (int step = 0; at && *at >= 1 && step <= ancestorsWalked; ++step) {
+    for (int step = 0; at && *at >= 1 && step <= mediaAncestorsWalked; ++step) {
         if (apps.regular.count(*at)) {
             found = *at;
             break;

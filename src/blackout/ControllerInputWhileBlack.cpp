@@ -29,7 +29,7 @@ namespace {
 
 const char* boolText(bool b) { return b ? "true" : "false"; }
 
-std::string whole(double v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
+std::string wholeText(double v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
 
 } // namespace
 
@@ -204,8 +204,8 @@ void Controller::logScreenshotToolWindows() {
             continue;
         ids += (ids.empty() ? "" : ",") + std::to_string(w.id);
         described += (described.empty() ? "" : "; ") + std::to_string(w.id) + " layer " + std::to_string(w.layer) +
-                     " " + whole(w.bounds.x) + "," + whole(w.bounds.y) + " " + whole(w.bounds.width) + "x" +
-                     whole(w.bounds.height);
+                     " " + wholeText(w.bounds.x) + "," + wholeText(w.bounds.y) + " " + wholeText(w.bounds.width) + "x" +
+                     wholeText(w.bounds.height);
     }
     // Logged once per change of the set, so a tool left open does not fill the log.
     if (ids == blackout.captureToolSeen)

@@ -16,10 +16,8 @@ using namespace EdgeGeometry;
 
 namespace {
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
 bool anyKeyStartsWith(const LitRegions& lit, const std::string& prefix) {
-    return std::any_of(lit.begin(), lit.end(), [&](const auto& entry) { return startsWith(entry.first, prefix); });
+    return std::any_of(lit.begin(), lit.end(), [&](const auto& entry) { return entry.first.starts_with(prefix); });
 }
 
 // Whether the point lies within `distance` of the screen's side on the dock edge.

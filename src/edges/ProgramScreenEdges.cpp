@@ -14,11 +14,9 @@ namespace {
 
 constexpr double captureLimit = 30;
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
 bool anyKeyStartsWith(const LitRegions& lit, std::initializer_list<const char*> prefixes) {
     return std::any_of(lit.begin(), lit.end(), [&](const auto& entry) {
-        return std::any_of(prefixes.begin(), prefixes.end(), [&](const char* p) { return startsWith(entry.first, p); });
+        return std::any_of(prefixes.begin(), prefixes.end(), [&](const char* p) { return entry.first.starts_with(p); });
     });
 }
 

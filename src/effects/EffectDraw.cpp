@@ -5,16 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 namespace nokto {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 double fract(double x) { return x - std::floor(x); }
-double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
+double unitClamped(double x) { return std::clamp(x, 0.0, 1.0); }
 
 constexpr Color black(double alpha = 1) { return {0, 0, 0, alpha}; }
 constexpr Color rgb(double r, double g, double b, double alpha) { return {r, g, b, alpha}; }
@@ -71,7 +72,7 @@ EffectDraw::Scene::Scene(double width, double height)
 
 void EffectDraw::draw(Canvas& canvas, WakeEffect effect, Phase phase, double W, double H, const Scene& scene,
                       double progress, Point wake, double time) {
-    const double t = std::isnan(progress) ? 0.0 : clamp01(progress);
+    const double t = std::isnan(progress) ? 0.0 : unitClamped(progress);
     switch (effect) {
     case WakeEffect::instant:
         if (phase == Phase::dark)
@@ -255,7 +256,7 @@ void EffectDraw::ink(Canvas& canvas, Phase phase, double W, double H, double t, 
         if (phase == Phase::dark) {
             radius = R * (0.85 + 0.3 * rnd(k + 2)) * easeInOutCubic(q);
         } else {
-            const double m = 1 - clamp01(q);
+            const double m = 1 - unitClamped(q);
             radius = 1.15 * R * m * m * m;
         }
         if (radius <= 0.5)
@@ -272,7 +273,7 @@ void EffectDraw::ink(Canvas& canvas, Phase phase, double W, double H, double t, 
         rims.addPolygon(rim);
     }
     // The glow dies over the last stretch in both phases.
-    const double g = clamp01(1 - std::max(t - 0.82, 0.0) / 0.18);
+    const double g = unitClamped(1 - std::max(t - 0.82, 0.0) / 0.18);
     if (g > 0.01)
         canvas.fill(rims, rgb(0.36, 0.16, 0.04, 0.42 * g), FillRule::nonZero);
     canvas.fill(holes, black(), FillRule::nonZero);
@@ -303,7 +304,7 @@ void EffectDraw::eclipse(Canvas& canvas, Phase phase, double W, double H, double
         CanvasPath disc;
         disc.addCircle(centre, r);
         canvas.fill(disc, black(), FillRule::nonZero);
-        const double c = clamp01(1 - std::max(t - 0.88, 0.0) / 0.12) * (1 - 0.4 * t);
+        const double c = unitClamped(1 - std::max(t - 0.88, 0.0) / 0.12) * (1 - 0.4 * t);
         if (r >= 1 && c > 0)
             corona(centre, r, c);
         return;
@@ -326,7 +327,7 @@ void EffectDraw::blackhole(Canvas& canvas, Phase phase, double W, double H, doub
         return;
     }
     const double p = phase == Phase::dark ? t : 1 - t;
-    const double q = clamp01((p - 0.02) / 0.16);
+    const double q = unitClamped((p - 0.02) / 0.16);
     const Point centre{wakeX, wakeY};
     const double Dmax = std::max({std::hypot(wakeX, wakeY), std::hypot(W - wakeX, wakeY),
                                   std::hypot(wakeX, H - wakeY), std::hypot(W - wakeX, H - wakeY)});
@@ -337,9 +338,9 @@ void EffectDraw::blackhole(Canvas& canvas, Phase phase, double W, double H, doub
     const double a = std::max(late, 0.6 * s1 + 0.25 * s2);
     const double R2 = 0.2 * H * s2 + 3 * r;
     if (a > 0.002 && r < R2)
-        canvas.fillRadialGradient(centre, r, black(std::min(a, 1.0)), R2, black(clamp01(late)));
+        canvas.fillRadialGradient(centre, r, black(std::min(a, 1.0)), R2, black(unitClamped(late)));
 
-    const double f = (1 - clamp01((p - 0.7) * 4)) * s2;
+    const double f = (1 - unitClamped((p - 0.7) * 4)) * s2;
     if (f > 0.002 && r > 0.5) {
         canvas.setShadow(0.04 * H, rgb(1.0, 0.62, 0.25, 0.9 * f));
         CanvasPath ring;

@@ -8,12 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <numbers>
 
 namespace nokto {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // The outline of a rectangle with rounded corners, as a polygon fine enough for a bitmap.
 CanvasPath roundedRect(double w, double h, double radius) {

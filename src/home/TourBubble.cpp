@@ -25,7 +25,9 @@ namespace {
 using home::Metrics;
 
 bool spanishNow() { return isSpanish(uiLanguageCode()); }
-QString pick(const char* english, const char* spanish) { return QString::fromUtf8(spanishNow() ? spanish : english); }
+QString pickLanguage(const char* english, const char* spanish) {
+    return QString::fromUtf8(spanishNow() ? spanish : english);
+}
 int stepNumber(GuidedTourStep step) { return int(step) + 1; }
 
 // Ten dots of progress: the current one long, the done ones blue, the rest faint.
@@ -66,13 +68,13 @@ QWidget* progressRow(const Metrics& m, GuidedTourStep step, QWidget* parent) {
     labelLayout->setContentsMargins(m.px(8), m.px(3), m.px(8), m.px(3));
     labelLayout->addWidget(home::text(QStringLiteral("↑"), 12, QFont::Bold, NightPalette::accentPale(), label));
     const QString number = QString::number(stepNumber(step));
-    auto* stepText = home::text(pick("Step ", "Paso ") + number + pick(" of ", " de ") + "10", 11, QFont::DemiBold,
+    auto* stepText = home::text(pickLanguage("Step ", "Paso ") + number + pickLanguage(" of ", " de ") + "10", 11, QFont::DemiBold,
                                 NightPalette::accentPale(), label);
     stepText->setObjectName("tour.step");
     labelLayout->addWidget(stepText);
     layout->addWidget(label);
     if (isOptional(step))
-        layout->addWidget(home::text(pick("Optional", "Opcional"), 11, QFont::Medium, NightPalette::textSecondary(), row));
+        layout->addWidget(home::text(pickLanguage("Optional", "Opcional"), 11, QFont::Medium, NightPalette::textSecondary(), row));
     layout->addStretch(1);
     auto* dots = new TourDots(stepNumber(step), row);
     if (row->sizeHint().width() + m.px(8) + dots->sizeHint().width() <= m.px(m.columnWidth - 2 * 14 - 4)) {
@@ -94,22 +96,23 @@ QWidget* permissionCard(SettingsViewContext& context, const Metrics& m, double w
     auto* card = new QWidget(parent);
     auto* layout = home::vstack(card, m, 10);
     layout->setContentsMargins(0, m.px(8), 0, 0);
-    layout->addWidget(home::wrapped(pick("Away, Custom and Work Focus work without permission. Allow Accessibility to "
-                                         "follow windows and find videos.",
-                                         "Ausente, Custom y Work Focus funcionan sin permisos. Permite Accesibilidad "
-                                         "para seguir ventanas y encontrar videos."),
-                                    12, QFont::Normal, NightPalette::textSecondary(), width, m, card));
+    layout->addWidget(
+        home::wrapped(pickLanguage("Away, Custom and Work Focus work without permission. Allow Accessibility to "
+                                   "follow windows and find videos.",
+                                   "Ausente, Custom y Work Focus funcionan sin permisos. Permite Accesibilidad "
+                                   "para seguir ventanas y encontrar videos."),
+                      12, QFont::Normal, NightPalette::textSecondary(), width, m, card));
     if (model.trusted) {
-        layout->addWidget(home::text(pick("Accessibility is allowed", "Accesibilidad está permitida"), 12, QFont::Normal,
+        layout->addWidget(home::text(pickLanguage("Accessibility is allowed", "Accesibilidad está permitida"), 12, QFont::Normal,
                                      NightPalette::accent(), card));
     } else {
-        auto* allow = new PillButton(pick("Allow Accessibility…", "Permitir Accesibilidad…"), false, true,
+        auto* allow = new PillButton(pickLanguage("Allow Accessibility…", "Permitir Accesibilidad…"), false, true,
                                      [&model] { model.actions().grantAccessibility(); }, card);
         allow->setObjectName("tour.allowAccessibility");
         layout->addWidget(allow, 0, Qt::AlignLeft);
     }
     if (model.probeFailed)
-        layout->addWidget(home::wrapped(pick("Accessibility is on, but the desktop is not responding. Check its "
+        layout->addWidget(home::wrapped(pickLanguage("Accessibility is on, but the desktop is not responding. Check its "
                                              "accessibility switch in the desktop's settings, then reopen Nokto.",
                                              "Accesibilidad está activada, pero el escritorio no responde. Revisa su "
                                              "interruptor de accesibilidad en los ajustes del escritorio y vuelve a "
@@ -123,11 +126,11 @@ QWidget* demoExtras(SettingsViewContext& context, const Metrics& m, double width
     auto* extras = new QWidget(parent);
     auto* layout = home::vstack(extras, m, 9);
     if (model.tutorialKeysAvailable)
-        layout->addWidget(home::wrapped(pick("Esc three times also restores your screens.",
+        layout->addWidget(home::wrapped(pickLanguage("Esc three times also restores your screens.",
                                              "Pulsar Esc tres veces también restaura tus pantallas."),
                                         11.5, QFont::Normal, NightPalette::textSecondary(), width, m, extras));
     if (model.tutorialDemoRunning) {
-        auto* wake = new PillButton(pick("Wake now", "Despertar ahora"), false, true,
+        auto* wake = new PillButton(pickLanguage("Wake now", "Despertar ahora"), false, true,
                                     [&model] { model.actions().endTutorialPreview(); }, extras);
         wake->setObjectName("tour.wake");
         layout->addWidget(wake, 0, Qt::AlignLeft);
@@ -148,14 +151,14 @@ QWidget* navigation(SettingsViewContext& context, const Metrics& m, GuidedTourSt
     row->setObjectName("tour.navigation");
     auto* flow = new Flow(8, row);
     flow->setContentsMargins(0, m.px(2), 0, 0);
-    auto* back = new PillButton(pick("Back", "Atrás"), false, true, [&model] { tourBack(model); }, row);
+    auto* back = new PillButton(pickLanguage("Back", "Atrás"), false, true, [&model] { tourBack(model); }, row);
     back->setObjectName("tour.back");
     back->setEnabled(step != GuidedTourStep::screens);
     const bool last = step == GuidedTourStep::finish;
-    auto* next = new PillButton(last ? pick("Done", "Listo") : pick("Next", "Siguiente"), true, true,
+    auto* next = new PillButton(last ? pickLanguage("Done", "Listo") : pickLanguage("Next", "Siguiente"), true, true,
                                 [&model, &defaults] { tourNext(model, defaults); }, row);
     next->setObjectName("tour.next");
-    auto* skip = new PillButton(pick("Skip tour", "Saltar guía"), false, true,
+    auto* skip = new PillButton(pickLanguage("Skip tour", "Saltar guía"), false, true,
                                 [&model, &defaults] { skipTour(model, defaults); }, row);
     skip->setObjectName("tour.skip");
     flow->addWidget(back);
@@ -181,13 +184,13 @@ QWidget* tourSpotBadge(const Metrics& m, GuidedTourStep step, bool plain, QWidge
     dot->setFixedSize(m.px(6), m.px(6));
     layout->addWidget(dot);
     const QString n = QString::number(stepNumber(step));
-    auto* title = home::text(pick("SPOTLIGHT · STEP ", "EN FOCO · PASO ") + n + pick(" OF ", " DE ") + "10", 10.5,
+    auto* title = home::text(pickLanguage("SPOTLIGHT · STEP ", "EN FOCO · PASO ") + n + pickLanguage(" OF ", " DE ") + "10", 10.5,
                              QFont::Bold, NightPalette::accentPale(), badge);
     title->setLetterSpacing(0.7);
     layout->addWidget(title);
     if (!isOptional(step))
         return badge;
-    auto* optional = home::text(QStringLiteral("· ") + pick("OPTIONAL", "OPCIONAL"), 10, QFont::DemiBold,
+    auto* optional = home::text(QStringLiteral("· ") + pickLanguage("OPTIONAL", "OPCIONAL"), 10, QFont::DemiBold,
                                 NightPalette::textSecondary(), badge);
     optional->setLetterSpacing(0.6);
     layout->addWidget(optional);
@@ -230,7 +233,7 @@ QWidget* tourBubble(SettingsViewContext& context, const Metrics& m, GuidedTourSt
     layout->addWidget(home::wrapped(home::fromStd(tourBody(step, language)), 13, QFont::Normal, NightPalette::white(0.88),
                                     width, m, bubble));
     if (step == GuidedTourStep::screens) {
-        auto* permissions = new Disclosure(pick("Accessibility permission", "Permiso de Accesibilidad"), 12,
+        auto* permissions = new Disclosure(pickLanguage("Accessibility permission", "Permiso de Accesibilidad"), 12,
                                            NightPalette::accent(), permissionCard(context, m, width, bubble), m, bubble);
         permissions->setObjectName("tour.permissions");
         layout->addWidget(permissions);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int maxNumberedPlaces = 99;
 
-bool isInside(const std::string& path, const std::string& folder) {
+bool liesInside(const std::string& path, const std::string& folder) {
     return folder == "/" ? path != "/" : path.rfind(folder + "/", 0) == 0;
 }
 
@@ -60,7 +60,7 @@ std::optional<MoveError> releaseTreeRefusal(const std::string& tree, const std::
     if (resolved == resolvedHome)
         return refusal("homeFolder", "Nokto can't be moved from %@: it is your home folder, not a folder of its own.",
                        {resolved});
-    if (resolved == "/" || isInside(resolvedHome, resolved))
+    if (resolved == "/" || liesInside(resolvedHome, resolved))
         return refusal("holdsHomeFolder", "Nokto can't be moved from %@: that folder holds your home folder.",
                        {resolved});
     const auto info = readAppInfo(resolved);

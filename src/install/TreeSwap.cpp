@@ -41,7 +41,7 @@ struct OpenFolder {
 
 bool isUsableName(const std::string& name) { return !name.empty() && name != "." && name != ".."; }
 
-bool writable(const std::string& path) { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+bool effectivelyWritable(const std::string& path) { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
 } // namespace
 
@@ -57,9 +57,9 @@ bool canReplaceTree(const std::string& installed) {
     if (!isDedicatedTree(installed))
         return false;
     const std::string parent = fs::path(installed).parent_path().string();
-    if (!writable(parent))
+    if (!effectivelyWritable(parent))
         return false;
-    return !somethingAt(installed) || writable(installed);
+    return !somethingAt(installed) || effectivelyWritable(installed);
 }
 
 void copyTree(const std::string& source, const std::string& destination) {

@@ -20,15 +20,6 @@ Seconds videoWalkInterval(std::optional<VideoFinder::Step> step, int walks) {
     return walks >= 0 && walks < 4 ? backOff[walks] : 30;
 }
 
-namespace {
-
-bool startsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-} // namespace
-
 void Controller::findKeptVideo() {
     LightingState& L = lighting;
     const bool shown = blackOverlay().isShown();
@@ -43,7 +34,7 @@ void Controller::findKeptVideo() {
     const WindowInfo kept = *L.kept;
     if (!L.mediaNow.appPIDs.count(kept.pid)) {
         const bool reasonFits =
-            startsWith(L.keptReason, "media") || endsWith(L.keptReason, "the window with the video");
+            L.keptReason.starts_with("media") || L.keptReason.ends_with("the window with the video");
         if (!((L.video || keep.videoNotFound) && reasonFits))
             return;
     }

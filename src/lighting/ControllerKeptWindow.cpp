@@ -17,10 +17,6 @@ namespace {
 
 std::string whole(double v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::optional<WindowRect> chatOf(const LightingState& L, std::uint32_t id) {
     const auto it = L.chats.find(id);
     return it == L.chats.end() ? std::nullopt : std::optional<WindowRect>(it->second);
@@ -152,7 +148,7 @@ void Controller::checkKeptWindow() {
         const WindowInfo& W = *replacement;
         L.kept = W;
         dropStaleVideo(old);
-        if (endsWith(L.keptReason, ", floating player"))
+        if (L.keptReason.ends_with(", floating player"))
             L.keptReason.resize(L.keptReason.size() - std::string(", floating player").size());
         L.chats.erase(old.id);
         scene.geometryRevision.stamp(W.id, W.pid, W.bounds);

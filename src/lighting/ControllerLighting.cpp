@@ -30,17 +30,11 @@ namespace {
 // The window of parts that stand for a screen or an edge region: nothing cuts them.
 WindowInfo placeholderWindow() { return WindowInfo{0, 0, "menu bar or Dock", WindowRect{}, 0}; }
 
-bool endsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
 // The dock and launcher regions keep a backing below them; the menu strip and a hidden dock do not. Nor do
 // the screenshot regions: a screenshot program's panels are ordinary windows, and its drag box must show the
 // windows being captured, which a backing just below the dock would hide.
 bool edgeRegionBacked(const std::string& key) {
-    return (startsWith(key, "dock:") && !endsWith(key, ":hidden")) || startsWith(key, "launcher:");
+    return (key.starts_with("dock:") && !key.ends_with(":hidden")) || key.starts_with("launcher:");
 }
 
 std::vector<Rect> framesOf(const std::vector<ScreenInfo>& screens) {
@@ -117,7 +111,7 @@ std::vector<LitPart> Controller::companionAnchors(const std::vector<LitPart>& pa
         if (scene.closing.count(p.lit.window.id))
             continue;
         const bool keep = p.by == LitBy::kept
-                              ? live && !endsWith(lighting.keptReason, "floating player")
+                              ? live && !lighting.keptReason.ends_with("floating player")
                               : p.lit.hole == toScreen(p.lit.window.bounds, H) && (live || p.by != LitBy::pinned);
         if (keep)
             out.push_back(p);
@@ -683,7 +677,7 @@ std::vector<LitPart> Controller::customLitParts() {
         for (const WindowInfo& w : custom.windows)
             if (actionOf(w.id) == CustomAction::keep)
                 parts.push_back({LitBy::pinned, plain(toScreen(w.bounds, H), w, false)});
-        if (L.kept && !vanishes(L.kept->id) && startsWith(L.keptReason, "media"))
+        if (L.kept && !vanishes(L.kept->id) && L.keptReason.starts_with("media"))
             for (const WindowRect& r :
                  streamLitParts(*L.kept, L.video ? std::optional<WindowRect>(L.video->frame) : std::nullopt))
                 parts.push_back({LitBy::kept, plain(toScreen(r, H), *L.kept, false)});

@@ -20,8 +20,6 @@ bool sameEntry(const WindowInfo& a, const WindowInfo& b) {
     return a.id == b.id && a.pid == b.pid && a.bounds == b.bounds && a.layer == b.layer;
 }
 
-bool startsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
-
 std::optional<WindowRect> movedBy(const std::optional<WindowRect>& r, const WindowRect& from, const WindowRect& to) {
     if (!r)
         return std::nullopt;
@@ -184,7 +182,7 @@ void Controller::scanExtraVideos() {
         const std::string bundle = app ? app->bundleId : std::string();
         for (const char* prefix : {"com.apple.Safari.WebApp.", "com.google.Chrome.app.", "com.brave.Browser.app.",
                                    "com.microsoft.edgemac.app."})
-            if (startsWith(bundle, prefix))
+            if (bundle.starts_with(prefix))
                 return true;
         return false;
     };

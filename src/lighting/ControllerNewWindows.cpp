@@ -25,7 +25,7 @@ namespace nokto {
 
 namespace {
 
-bool listed(const std::vector<WindowInfo>& windows, std::uint32_t id) {
+bool listsWindow(const std::vector<WindowInfo>& windows, std::uint32_t id) {
     return std::any_of(windows.begin(), windows.end(), [&](const WindowInfo& w) { return w.id == id; });
 }
 
@@ -203,7 +203,7 @@ void Controller::lightNewWindows(WallTime now, const std::vector<WindowInfo>& se
     for (const WindowInfo& w : selectable) {
         if (!isUnseenUserWindow(w, cues, now) || !openedByUser(w, cues))
             continue;
-        if (cues.openSpots.count(w.id) || listed(cues.companions, w.id))
+        if (cues.openSpots.count(w.id) || listsWindow(cues.companions, w.id))
             continue;
         lightNewWindow(now, w, cues.openSpots);
     }

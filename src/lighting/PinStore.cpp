@@ -16,7 +16,7 @@ namespace nokto {
 
 namespace {
 
-std::optional<std::string> bundleOf(const Workspace& workspace, std::int32_t pid) {
+std::optional<std::string> pinnedBundleOf(const Workspace& workspace, std::int32_t pid) {
     const auto app = workspace.app(pid);
     if (!app || app->bundleId.empty())
         return std::nullopt;
@@ -101,7 +101,7 @@ void PinStore::toggle(std::uint32_t id) {
     const auto window = pinnableWindow(id);
     if (!window)
         return;
-    const auto app = bundleOf(m_services.workspace, window->pid);
+    const auto app = pinnedBundleOf(m_services.workspace, window->pid);
     if (!app)
         return;
     const auto title = windowTitle(window->pid, window->bounds);
@@ -174,7 +174,7 @@ void PinStore::rematch() {
     for (const WindowInfo& w : snapshot.windows) {
         if (m_ids.count(w.id))
             continue;
-        const auto app = bundleOf(m_services.workspace, w.pid);
+        const auto app = pinnedBundleOf(m_services.workspace, w.pid);
         if (!app || !apps.count(*app))
             continue;
         candidates.push_back({w.id, w.pid, w.bounds, *app, listTitles[w.id]});

@@ -1,5 +1,6 @@
 #include "modes/PickerOffer.h"
 
+#include "common/AsciiCase.h"
 #include "platform/WindowList.h"
 
 #include <algorithm>
@@ -13,18 +14,12 @@ namespace {
 
 constexpr const char* ownBundleID = "local.umbrafold";
 
-std::string lowered(std::string text) {
-    for (char& ch : text)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return text;
-}
-
 } // namespace
 
 bool isTrayHost(const std::string& name) {
     static constexpr std::array<std::string_view, 5> hosts{"trayer", "stalonetray", "docker", "peksystray",
                                                            "trayer-srg"};
-    const std::string key = lowered(name);
+    const std::string key = asciiLowercase(name);
     return std::find(hosts.begin(), hosts.end(), key) != hosts.end();
 }
 

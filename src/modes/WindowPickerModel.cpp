@@ -1,6 +1,7 @@
 // The "Pick your windows" picker's data: the windows offered, their order, the search and the pin texts.
 #include "modes/WindowPickerModel.h"
 
+#include "common/AsciiCase.h"
 #include "common/Localization.h"
 #include "modes/PickerOffer.h"
 
@@ -11,12 +12,6 @@
 namespace nokto {
 
 namespace {
-
-std::string lowered(std::string text) {
-    for (char& ch : text)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return text;
-}
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\n\r\f\v");
@@ -101,12 +96,13 @@ bool fillPickerIcons(std::vector<PickerItem>& items, const AppIconLookup& iconFo
 }
 
 std::vector<PickerItem> filteredItems(const std::vector<PickerItem>& items, const std::string& search) {
-    const std::string wanted = lowered(trimmed(search));
+    const std::string wanted = asciiLowercase(trimmed(search));
     if (wanted.empty())
         return items;
     std::vector<PickerItem> out;
     for (const PickerItem& item : items)
-        if (lowered(item.app).find(wanted) != std::string::npos || lowered(item.title).find(wanted) != std::string::npos)
+        if (asciiLowercase(item.app).find(wanted) != std::string::npos ||
+            asciiLowercase(item.title).find(wanted) != std::string::npos)
             out.push_back(item);
     return out;
 }

@@ -1,6 +1,7 @@
 // App identity: alias groups, known names and the matching of apps against watched lists.
 #include "news/AppIdentity.h"
 
+#include "common/AsciiCase.h"
 #include "common/BuiltInTables.h"
 
 #include <algorithm>
@@ -10,12 +11,7 @@ namespace nokto {
 
 namespace {
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-bool sameName(const std::string& a, const std::string& b) { return lowered(a) == lowered(b); }
+bool sameName(const std::string& a, const std::string& b) { return asciiLowercase(a) == asciiLowercase(b); }
 
 } // namespace
 
@@ -86,14 +82,14 @@ std::vector<RunningApp> appMatchKeys(const std::string& appKey, const std::vecto
     std::vector<std::string> normalized;
     for (const std::string& n : known)
         if (std::string k = normalizedAppName(n); !k.empty())
-            normalized.push_back(lowered(k));
+            normalized.push_back(asciiLowercase(k));
     std::vector<RunningApp> out;
     for (const RunningApp& app : running) {
         if (ids.count(app.bundleId)) {
             out.push_back(app);
             continue;
         }
-        const std::string mine = lowered(normalizedAppName(app.name));
+        const std::string mine = asciiLowercase(normalizedAppName(app.name));
         if (!mine.empty() && std::find(normalized.begin(), normalized.end(), mine) != normalized.end())
             out.push_back(app);
     }

@@ -2,6 +2,7 @@
 // pill in agent mode, the app-less wake and the waiting agent chat.
 #include "news/NewsLighting.h"
 
+#include "common/AsciiCase.h"
 #include "common/BuiltInTables.h"
 #include "common/Log.h"
 #include "common/SettingsTable.h"
@@ -21,11 +22,6 @@ constexpr double applessWakeSeconds = 10;
 constexpr double chatWaitSeconds = 900;
 constexpr Seconds pillSeconds = 8;
 const std::string desktopAgentApp = "com.anthropic.claudefordesktop";
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::string number(double v) {
     const double r = std::round(v);
@@ -165,7 +161,7 @@ bool NewsLighting::showsReviewPill(const std::string& message, const std::string
     const auto& builtIn = defaultAgentApps();
     const bool listed = settings::agentApps.storedText(d) ? settings::agentApps.read(d).count(appKey) > 0
                                                           : std::count(builtIn.begin(), builtIn.end(), appKey) > 0;
-    const std::string text = lowered(message);
+    const std::string text = asciiLowercase(message);
     return listed || std::count(builtIn.begin(), builtIn.end(), appKey) > 0 ||
            text.find("finished") != std::string::npos || text.find("claude") != std::string::npos;
 }

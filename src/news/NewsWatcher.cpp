@@ -2,6 +2,7 @@
 // stable rises and the per-app cooldowns; and the agent-process cache.
 #include "news/NewsWatcher.h"
 
+#include "common/AsciiCase.h"
 #include "common/BuiltInTables.h"
 #include "common/Log.h"
 #include "common/SettingsTable.h"
@@ -15,7 +16,7 @@ namespace nokto {
 
 namespace {
 
-constexpr double cooldownSeconds = 15;
+constexpr double watchCooldownSeconds = 15;
 constexpr double agentCacheSeconds = 10;
 
 // Decodes one UTF-8 code point at `at` (advancing it); a broken sequence reads as one unknown character.
@@ -59,16 +60,11 @@ std::string cleanedTitle(std::string title) {
     return title.substr(first, title.find_last_not_of(" \t\r\n\v\f") - first + 1);
 }
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 // The identifier of the first running app named like a badge's title.
 std::optional<std::string> bundleIDForTitle(const std::string& title, const std::vector<RunningApp>& running) {
-    const std::string wanted = lowered(cleanedTitle(title));
+    const std::string wanted = asciiLowercase(cleanedTitle(title));
     for (const RunningApp& app : running)
-        if (lowered(cleanedTitle(app.name)) == wanted)
+        if (asciiLowercase(cleanedTitle(app.name)) == wanted)
             return app.bundleId.empty() ? std::nullopt : std::optional<std::string>(app.bundleId);
     return std::nullopt;
 }
@@ -150,7 +146,9 @@ void NewsWatcher::poll(OnNews onNews) {
     });
 }
 
-void NewsWatcher::bumpCooldown(const std::string& appKey) { cooldownUntil[appKey] = nowSource() + cooldownSeconds; }
+void NewsWatcher::bumpCooldown(const std::string& appKey) {
+    cooldownUntil[appKey] = nowSource() + watchCooldownSeconds;
+}
 
 void NewsWatcher::requestRead(bool force, std::function<void(const Read&)> completion) {
     if (!force && inFlightReads != 0)

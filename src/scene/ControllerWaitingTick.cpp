@@ -28,7 +28,7 @@ namespace {
 constexpr Seconds slowStepSeconds = 0.25;
 constexpr long slowStepCount = 5;
 
-bool onMultiple(long tick, long steps) { return tick % steps == 0; }
+bool onStepMultiple(long tick, long steps) { return tick % steps == 0; }
 
 } // namespace
 
@@ -77,9 +77,9 @@ void Controller::sleepWaitingTick() {
     }
     // The step that just ran began on a whole second: it applied the mode settings. One that ended on a whole
     // second did the housekeeping.
-    if (onMultiple(scene.tick - slowStepCount, 20))
+    if (onStepMultiple(scene.tick - slowStepCount, 20))
         waiting.modeSettingsSettled = !blackout.customRunning && !blackout.workFocus.on;
-    if (onMultiple(scene.tick, 20))
+    if (onStepMultiple(scene.tick, 20))
         waiting.wholeSecondSettled = wholeSecondSettles();
     if (waiting.sleep.asleep || !waitingTickMaySleep())
         return;
@@ -107,8 +107,8 @@ int Controller::waitingStepsToNextDueStep() {
     int steps = 1;
     for (;; ++steps) {
         const long tick = scene.tick + steps * slowStepCount;
-        if (onMultiple(tick, 40) || (wholeSeconds && onMultiple(tick, 20)) || (microphone && onMultiple(tick, 10)) ||
-            (modeSettings && onMultiple(tick - slowStepCount, 20)))
+        if (onStepMultiple(tick, 40) || (wholeSeconds && onStepMultiple(tick, 20)) ||
+            (microphone && onStepMultiple(tick, 10)) || (modeSettings && onStepMultiple(tick - slowStepCount, 20)))
             break;
     }
     // The step before the idle delay runs out, so the step that meets it runs as it would have.

@@ -1,5 +1,6 @@
 #include "status/AgentApps.h"
 
+#include "common/AsciiCase.h"
 #include "common/BuiltInTables.h"
 #include "common/SettingsTable.h"
 
@@ -11,12 +12,6 @@
 namespace nokto {
 
 namespace {
-
-std::string lowered(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::set<std::string> agentAppEntries(const Defaults& defaults) {
     if (!settings::agentApps.storedText(defaults))
@@ -30,9 +25,10 @@ bool isAgentAppPID(std::int32_t pid, const Workspace& workspace, const Defaults&
     const std::optional<RunningApp> app = workspace.app(pid);
     if (!app || app->bundleId.empty())
         return false;
-    const std::string id = lowered(app->bundleId);
+    const std::string id = asciiLowercase(app->bundleId);
     const std::set<std::string> entries = agentAppEntries(defaults);
-    return std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) { return lowered(entry) == id; });
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const std::string& entry) { return asciiLowercase(entry) == id; });
 }
 
 } // namespace nokto

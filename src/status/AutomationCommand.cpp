@@ -1,4 +1,5 @@
 #include "status/AutomationCommand.h"
+#include "common/AsciiCase.h"
 
 #include <array>
 #include <cctype>
@@ -19,12 +20,6 @@ constexpr std::array<std::pair<AutomationCommand, const char*>, 9> commandNames{
     {AutomationCommand::settings, "settings"},
     {AutomationCommand::panel, "panel"},
 }};
-
-std::string lowered(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool isSchemeCharacter(char c, bool first) {
     const auto u = static_cast<unsigned char>(c);
@@ -68,7 +63,7 @@ std::optional<AutomationCommand> parseAutomationURL(const std::string& url) {
     for (std::size_t i = 0; i < colon; ++i)
         if (!isSchemeCharacter(url[i], i == 0))
             return std::nullopt;
-    if (lowered(url.substr(0, colon)) != "nokto")
+    if (asciiLowercase(url.substr(0, colon)) != "nokto")
         return std::nullopt;
     // Without "//" there is no host: "nokto:blackout" names nothing.
     if (url.compare(colon + 1, 2, "//") != 0)
@@ -87,7 +82,7 @@ std::optional<AutomationCommand> parseAutomationURL(const std::string& url) {
         if (rest != "/")
             return std::nullopt; // a further path, a query or a fragment, even an empty one
     }
-    const std::string name = lowered(host);
+    const std::string name = asciiLowercase(host);
     for (const auto& [command, commandName] : commandNames)
         if (name == commandName)
             return command;

@@ -1,4 +1,5 @@
 #include "status/HookPayload.h"
+#include "common/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -87,11 +88,6 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first);
 }
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 void eraseAll(std::string& text, const std::string& piece) {
     for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at))
         text.erase(at, piece.size());
@@ -102,7 +98,7 @@ std::string normalisedName(std::string name) {
     eraseAll(name, "\u200E");
     eraseAll(name, "\u200F");
     eraseAll(name, ".app");
-    return lowered(trimmed(name));
+    return asciiLowercase(trimmed(name));
 }
 
 } // namespace
@@ -153,7 +149,7 @@ std::optional<std::string> matchRunningApp(const std::optional<std::string>& can
     if (text.empty())
         return std::nullopt;
     for (const HookAppCandidate& app : apps)
-        if (app.bundleId && lowered(*app.bundleId) == lowered(text))
+        if (app.bundleId && asciiLowercase(*app.bundleId) == asciiLowercase(text))
             return app.bundleId;
     const std::string name = normalisedName(text);
     for (const HookAppCandidate& app : apps)

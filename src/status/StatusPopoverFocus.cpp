@@ -4,7 +4,7 @@
 
 namespace nokto {
 
-using Kind = PanelControl::Kind;
+using ControlKind = PanelControl::Kind;
 
 PanelSections PanelSections::of(const StatusPopoverSnapshot& snapshot, bool updateKnown) {
     PanelSections s;
@@ -16,24 +16,24 @@ PanelSections PanelSections::of(const StatusPopoverSnapshot& snapshot, bool upda
 }
 
 std::vector<PanelControl> panelFocusOrder(const PanelSections& sections) {
-    std::vector<PanelControl> order{PanelControl::of(Kind::primary)};
+    std::vector<PanelControl> order{PanelControl::of(ControlKind::primary)};
     if (sections.update)
-        order.push_back(PanelControl::of(Kind::updateInstall));
+        order.push_back(PanelControl::of(ControlKind::updateInstall));
     if (sections.keptCard) {
-        order.push_back(PanelControl::of(Kind::keptOnce));
-        order.push_back(PanelControl::of(Kind::keptAlways));
+        order.push_back(PanelControl::of(ControlKind::keptOnce));
+        order.push_back(PanelControl::of(ControlKind::keptAlways));
     }
     for (StatusPopoverMode mode : allStatusPopoverModes)
         order.push_back(PanelControl::modeCard(mode));
-    for (Kind row : {Kind::windows, Kind::stayAwake, Kind::agentMode})
+    for (ControlKind row : {ControlKind::windows, ControlKind::stayAwake, ControlKind::agentMode})
         order.push_back(PanelControl::of(row));
     if (sections.pause)
         for (int minutes : panelPauseMinutes)
             order.push_back(PanelControl::pauseChip(minutes));
     if (sections.notice)
-        order.push_back(PanelControl::of(Kind::notice));
-    order.push_back(PanelControl::of(Kind::settings));
-    order.push_back(PanelControl::of(Kind::quit));
+        order.push_back(PanelControl::of(ControlKind::notice));
+    order.push_back(PanelControl::of(ControlKind::settings));
+    order.push_back(PanelControl::of(ControlKind::quit));
     return order;
 }
 

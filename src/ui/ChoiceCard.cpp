@@ -11,7 +11,7 @@
 namespace nokto {
 
 namespace {
-QColor blendColour(const QColor& a, const QColor& b, double t) {
+QColor mixedColour(const QColor& a, const QColor& b, double t) {
     auto lerp = [t](float x, float y) { return x + (y - x) * float(t); };
     return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
                             lerp(a.alphaF(), b.alphaF()));
@@ -58,11 +58,11 @@ void ChoiceCard::paintFace(QPainter& p, const QSizeF& size) {
     const QRectF r(QPointF(0, 0), size);
     const QColor idleFill = env.plain ? QColor(Qt::black) : inkVeil();
     const QColor onFill = withOpacity(accent(), env.plain ? 0.22 : 0.08);
-    p.fillPath(Shapes::continuousRect(r, 14), blendColour(idleFill, onFill, s));
+    p.fillPath(Shapes::continuousRect(r, 14), mixedColour(idleFill, onFill, s));
     const QColor idleEdge = env.plain ? QColor(Qt::white) : fill();
     const double idleWidth = env.plain ? 1.25 : 1;
     Shapes::strokeInside(p, r, 14, idleWidth + (1.25 - idleWidth) * s,
-                         blendColour(idleEdge, withOpacity(accent(), env.plain ? 1 : 0.65), s));
+                         mixedColour(idleEdge, withOpacity(accent(), env.plain ? 1 : 0.65), s));
     paintHoverLight(p, size);
     if (m_selection.isAnimating(now()))
         requestFrame();

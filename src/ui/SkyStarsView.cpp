@@ -21,13 +21,13 @@ namespace nokto {
 
 namespace {
 
-const QColor& warmWhite() {
+const QColor& starWarmWhite() {
     static const QColor colour = QColor::fromRgbF(1, 0.85f, 0.7f);
     return colour;
 }
 
 QColor starColour(const SkyStar& s, double opacity) {
-    QColor c = s.warm ? warmWhite() : QColor(Qt::white);
+    QColor c = s.warm ? starWarmWhite() : QColor(Qt::white);
     c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
     return c;
 }
@@ -35,7 +35,7 @@ QColor starColour(const SkyStar& s, double opacity) {
 // The eased moves of the sky: a fast start and a long landing.
 TimingCurve skyEase(double seconds) { return NightMotion::snapLasting(seconds); }
 
-constexpr double pointerEase = 1.1;
+constexpr double starPointerEase = 1.1;
 constexpr double sparkEase = 0.7;
 constexpr double windowEase = 0.5;
 constexpr double sparkLinger = 0.8;
@@ -194,12 +194,12 @@ void SkyStarsView::pointerReaction(std::optional<QPointF> at) {
     const QSizeF size = logicalSize();
     for (int d = 0; d < 3; ++d) {
         const Shift s = at ? planeShift(d, at->x(), at->y(), size.width(), size.height()) : Shift{};
-        m_planeX[d].set(s.dx, skyEase(pointerEase), t, reduce);
-        m_planeY[d].set(s.dy, skyEase(pointerEase), t, reduce);
+        m_planeX[d].set(s.dx, skyEase(starPointerEase), t, reduce);
+        m_planeY[d].set(s.dy, skyEase(starPointerEase), t, reduce);
     }
     if (at)
         m_glowAt = *at;
-    m_glow.set(at ? 1 : 0, skyEase(pointerEase), t, reduce);
+    m_glow.set(at ? 1 : 0, skyEase(starPointerEase), t, reduce);
 
     const std::map<int, double> next = at ? swellAmounts(m_stars, at->x(), at->y()) : std::map<int, double>{};
     for (const auto& [star, amount] : next) {

@@ -21,8 +21,6 @@ QColor mix(const QColor& a, const QColor& b, double t) {
                             lerp(a.alphaF(), b.alphaF()));
 }
 
-QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
-
 // One column of the switch's colour table.
 struct SwitchLook {
     QColor track, rim;
@@ -41,9 +39,9 @@ SwitchLook lookOf(bool on, bool plain, double lit) {
                 QColor(0, 0, 0, 115), on ? 5.0 : 1.5, on ? 0.0 : 0.5, Qt::transparent};
     }
     if (!on)
-        return {rgb(11, 12, 15), white(0.11 + 0.07 * lit), 1, rgb(58, 62, 72), rgb(36, 39, 47), white(0.14), 0,
+        return {QColor(11, 12, 15), white(0.11 + 0.07 * lit), 1, QColor(58, 62, 72), QColor(36, 39, 47), white(0.14), 0,
                 QColor(0, 0, 0, 115), 1.5, 0.5, Qt::transparent};
-    return {rgb(18, 21, 28), withOpacity(accent(), 0.36 + 0.19 * lit), 1, paper(), paper(), white(0.7), 1,
+    return {QColor(18, 21, 28), withOpacity(accent(), 0.36 + 0.19 * lit), 1, paper(), paper(), white(0.7), 1,
             withOpacity(accentPale(), 0.48 + 0.24 * lit), 5, 0, withOpacity(accent(), 0.18 + 0.14 * lit)};
 }
 
@@ -122,7 +120,7 @@ void Switch::paint(QPainter& p, const QSizeF& size) {
     p.fillPath(knob, fill);
     Shapes::strokeCircleInside(p, centre, r, 0.75, look.knobRim);
     if (look.dot > 0)
-        p.fillPath(Shapes::circle(centre, 2.25), withOpacity(rgb(11, 12, 15), look.dot));
+        p.fillPath(Shapes::circle(centre, 2.25), withOpacity(QColor(11, 12, 15), look.dot));
 
     if (m_knob.isAnimating(t) || m_lit.isAnimating(t))
         requestFrame();

@@ -17,7 +17,7 @@ constexpr Seconds readTimeout = 0.3;
 constexpr Seconds walkBudget = 0.5;
 constexpr std::size_t maximumEntries = 3000;
 constexpr int unansweredInARow = 3;
-constexpr double thinnestBars = 8;
+constexpr double thinnestBrowserBars = 8;
 
 struct Entry {
     AXElement element;
@@ -117,7 +117,7 @@ std::optional<WindowRect> barsFromWebArea(const std::optional<WindowRect>& web, 
     if (!web || !(web->width > 0) || !(web->height > 0) || !web->intersects(bounds))
         return std::nullopt;
     const double top = web->minY() - bounds.minY();
-    if (top < thinnestBars || top > 0.5 * bounds.height)
+    if (top < thinnestBrowserBars || top > 0.5 * bounds.height)
         return std::nullopt;
     return WindowRect{bounds.minX(), bounds.minY(), bounds.width, top};
 }

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int maxEntries = 8000;
 constexpr int maxDepth = 40;
-constexpr Seconds walkBudget = 1.0;
+constexpr Seconds chatWalkBudget = 1.0;
 
 std::vector<std::string> settingWords(const Defaults& defaults, const StructuredSetting& setting,
                                       std::vector<std::string> fallback) {
@@ -44,7 +44,7 @@ bool containsRun(const std::vector<std::string>& tokens, const std::vector<std::
 
 bool isLarge(const std::optional<WindowRect>& r) { return atLeast(r, 150, 150); }
 
-struct Entry {
+struct ChatWalkEntry {
     AXElement element;
     int depth = 0;
     bool insideWeb = false;
@@ -133,7 +133,7 @@ std::optional<WindowRect> findChatColumn(const VideoFinder::Services& services, 
                                              {"chat-room", "live-chat", "chat-container", "chat"}))
         words.push_back(textTokens(w));
     static const std::vector<std::vector<std::string>> strongRuns = {{"live", "chat"}, {"chat", "room"}, {"chat", "container"}};
-    const Seconds deadline = services.clock.uptime() + walkBudget;
+    const Seconds deadline = services.clock.uptime() + chatWalkBudget;
     const double videoArea = std::max(video.width, 0.0) * std::max(video.height, 0.0);
     const double quarter = 0.25 * videoArea;
 
@@ -142,11 +142,11 @@ std::optional<WindowRect> findChatColumn(const VideoFinder::Services& services, 
     std::vector<WindowRect> candidates;
     std::optional<WindowRect> chat;
     std::unordered_set<AXElement> visited;
-    std::deque<Entry> queue{{*root, 0, false, std::nullopt, std::nullopt}};
+    std::deque<ChatWalkEntry> queue{{*root, 0, false, std::nullopt, std::nullopt}};
     int taken = 0;
     bool lastTimedOut = false;
     while (taken < maxEntries && !queue.empty() && services.clock.uptime() < deadline) {
-        Entry e = queue.front();
+        ChatWalkEntry e = queue.front();
         queue.pop_front();
         ++taken;
         if (e.depth >= maxDepth || visited.count(e.element))
@@ -160,7 +160,7 @@ std::optional<WindowRect> findChatColumn(const VideoFinder::Services& services, 
             continue;
         }
         lastTimedOut = false;
-        const auto queueChildren = [&](const Entry& from) {
+        const auto queueChildren = [&](const ChatWalkEntry& from) {
             for (AXElement c : a.children)
                 queue.push_back({c, from.depth + 1, from.insideWeb, from.webClip, from.scrollClip});
         };

@@ -27,7 +27,7 @@ struct TitleRead {
     WindowRect bounds;
 };
 
-std::string trimmed(const std::string& text) {
+std::string trimmedTitle(const std::string& text) {
     const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     auto first = std::find_if_not(text.begin(), text.end(), isSpace);
     auto last = std::find_if_not(text.rbegin(), text.rend(), isSpace).base();
@@ -103,7 +103,7 @@ void Controller::readBrowserNavTitles() {
         for (const TitleRead& r : reads) {
             if (!ax->isEnabled())
                 continue;
-            const std::string title = trimmed(video->windowTitle(r.pid, r.bounds));
+            const std::string title = trimmedTitle(video->windowTitle(r.pid, r.bounds));
             if (!title.empty())
                 titles[r.window] = title;
         }

@@ -23,11 +23,7 @@ constexpr const char* soundOnlyReason = "it only plays sound";
 constexpr const char* leftAloneReason = "its video is on a screen left alone";
 constexpr const char* silentReason = "no video is visible and no audio is playing";
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string wholeSize(const WindowRect& r) {
+std::string keptWholeSize(const WindowRect& r) {
     return std::to_string(static_cast<long long>(r.width)) + "x" + std::to_string(static_cast<long long>(r.height));
 }
 
@@ -115,7 +111,7 @@ void Controller::lightKeptVideo(const KeptVideoRequest& request, const KeptVideo
 
 std::optional<std::string> Controller::keptDarkReason(const WindowInfo& w, const KeptVideoOutcome& result) {
     const LightingState& L = lighting;
-    if (!isPageOrNone(result.video) || endsWith(L.keptReason, "floating player"))
+    if (!isPageOrNone(result.video) || L.keptReason.ends_with("floating player"))
         return std::nullopt;
     const auto r = L.mediaNow.reasons.find(w.pid);
     const bool hasReason = r != L.mediaNow.reasons.end();
@@ -137,7 +133,7 @@ std::optional<std::string> Controller::keptDarkReason(const WindowInfo& w, const
 void Controller::moveKeptToVideoWindow(const WindowInfo& w, const WindowInfo& o, const VideoFinder::Found& video,
                                        bool videoLeftAlone) {
     LightingState& L = lighting;
-    logLine(w.owner + ": no video in the window used last; it is in another " + wholeSize(o.bounds) +
+    logLine(w.owner + ": no video in the window used last; it is in another " + keptWholeSize(o.bounds) +
             ", which is lit instead");
     videoDetection().moveCenteredBack();
     L.keptPendingVideoID.reset();

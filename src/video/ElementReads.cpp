@@ -10,7 +10,7 @@ constexpr Seconds elementReadTimeout = 0.3;
 constexpr Seconds windowReadTimeout = 0.25;
 constexpr Seconds applicationReadTimeout = 0.5;
 
-std::optional<WindowRect> frameOf(const AXValue& position, const AXValue& size) {
+std::optional<WindowRect> elementFrameOf(const AXValue& position, const AXValue& size) {
     const auto* p = std::get_if<WindowPoint>(&position);
     const auto* s = std::get_if<Size>(&size);
     if (!p || !s)
@@ -41,7 +41,7 @@ VideoFinder::Attrs VideoFinder::readAttrs(Accessibility& ax, AXElement element) 
     attrs.role = text(0);
     attrs.subrole = text(1);
     attrs.roleDescription = text(2);
-    attrs.frame = frameOf(read.values[3], read.values[4]);
+    attrs.frame = elementFrameOf(read.values[3], read.values[4]);
     if (const auto* children = std::get_if<std::vector<AXElement>>(&read.values[5]))
         attrs.children = *children;
     if (const auto* classes = std::get_if<std::vector<std::string>>(&read.values[6]))
@@ -57,14 +57,14 @@ std::optional<WindowRect> axFrame(Accessibility& ax, AXElement element) {
     const AXRead size = ax.readAttributes(element, {"AXSize"}, windowReadTimeout);
     if (size.status != AXStatus::ok || size.values.size() != 1)
         return std::nullopt;
-    return frameOf(position.values[0], size.values[0]);
+    return elementFrameOf(position.values[0], size.values[0]);
 }
 
 std::optional<WindowRect> axWindowFrame(Accessibility& ax, AXElement window) {
     const AXRead read = ax.readAttributes(window, {"AXPosition", "AXSize"}, windowReadTimeout);
     if (read.status != AXStatus::ok || read.values.size() != 2)
         return std::nullopt;
-    const auto frame = frameOf(read.values[0], read.values[1]);
+    const auto frame = elementFrameOf(read.values[0], read.values[1]);
     if (!frame || !frame->isFinite())
         return std::nullopt;
     return frame;

@@ -15,12 +15,8 @@ using Found = VideoFinder::Found;
 using Step = VideoFinder::Step;
 
 // A walk that missed a video is forgiven this many times in a row, or for this long after the first miss.
-constexpr int toleratedMisses = 3;
-constexpr Seconds toleratedMissSeconds = 6;
-
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
+constexpr int toleratedSearchMisses = 3;
+constexpr Seconds toleratedSearchMissSeconds = 6;
 
 std::string trimmedLower(const std::string& text) {
     const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
@@ -39,7 +35,7 @@ bool innerFits(const Found& inner, const Found& outer, const WindowRect& window)
     const WindowRect grown{outer.frame.x - 4, outer.frame.y - 4, outer.frame.width + 8, outer.frame.height + 8};
     if (!grown.contains(inner.frame))
         return false;
-    if (endsWith(inner.label, " inner"))
+    if (inner.label.ends_with(" inner"))
         return true;
     return window.width > 0 && window.height > 0 && outer.frame.width >= 0.96 * window.width &&
            outer.frame.height >= 0.9 * window.height;
@@ -121,8 +117,8 @@ private:
             return;
         }
         const int k = m_r.videoMissing ? m_r.videoMissing->walks : 0;
-        const bool stays = k + 1 < toleratedMisses ||
-                           (m_r.videoMissing && m_r.startedAt - m_r.videoMissing->since < toleratedMissSeconds);
+        const bool stays = k + 1 < toleratedSearchMisses ||
+                           (m_r.videoMissing && m_r.startedAt - m_r.videoMissing->since < toleratedSearchMissSeconds);
         if (!stays)
             return;
         m_current = refreshed ? refreshed : m_r.video;

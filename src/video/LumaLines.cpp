@@ -9,7 +9,7 @@ namespace nokto {
 
 namespace {
 
-bool isGreyLevel(double mean) { return mean >= 14 && mean <= 124; }
+bool isGreyLumaLevel(double mean) { return mean >= 14 && mean <= 124; }
 
 // The runs kept by a matching rule, least spread first (ties keep their order), combined when two or more.
 std::optional<LineStats> firstTwoBySpread(std::vector<LineStats> kept) {
@@ -122,7 +122,9 @@ RowLevel LumaLines::twoLevelRow(int row, int start, int count, int end, bool squ
         return {single, std::nullopt};
     const LineStats first = rowWindow(row, start, count, 10, 42);
     const LineStats second = rowWindow(row, start, count, 58, 90);
-    const auto level = [](const LineStats& w) { return isGreyLevel(w.mean) && w.spread <= 0.25 && w.motion <= 0.25; };
+    const auto level = [](const LineStats& w) {
+        return isGreyLumaLevel(w.mean) && w.spread <= 0.25 && w.motion <= 0.25;
+    };
     const double apart = std::fabs(first.mean - second.mean);
     if (level(first) && level(second) && apart > 1 && apart <= 64)
         return {LineStats::combined(first, second), std::pair{first.mean, second.mean}};
@@ -132,7 +134,7 @@ RowLevel LumaLines::twoLevelRow(int row, int start, int count, int end, bool squ
 std::optional<LineStats> LumaLines::matchesTwoLevel(int row, double level1, double level2, int start, int count) const {
     if (count < 40)
         return std::nullopt;
-    const auto barLike = [](const LineStats& w) { return isGreyLevel(w.mean) && w.spread <= 0.35 && w.motion <= 0.25; };
+    const auto barLike = [](const LineStats& w) { return isGreyLumaLevel(w.mean) && w.spread <= 0.35 && w.motion <= 0.25; };
     const auto matches = [&](const LineStats& w, double level) { return barLike(w) && std::fabs(w.mean - level) <= 1.2; };
     // The first window of a list that matches the level.
     const auto firstMatching = [&](std::initializer_list<std::pair<int, int>> windows, double level) -> std::optional<LineStats> {

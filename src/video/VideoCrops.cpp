@@ -12,10 +12,6 @@ namespace nokto {
 
 namespace {
 
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 bool listed(const std::vector<WindowInfo>& windows, std::uint32_t id) {
     return std::any_of(windows.begin(), windows.end(), [id](const WindowInfo& w) { return w.id == id; });
 }
@@ -70,7 +66,8 @@ bool VideoCrops::isPlayerWindow(const WindowInfo& w) const {
         return false;
     Controller& c = *m_controller;
     const LightingState& L = c.lighting;
-    if (L.kept && L.kept->id == w.id && !(L.keptDark && L.keptDark->id == w.id) && endsWith(L.keptReason, "floating player"))
+    if (L.kept && L.kept->id == w.id && !(L.keptDark && L.keptDark->id == w.id) &&
+        L.keptReason.ends_with("floating player"))
         return true;
     return videoCropRect(w).has_value() || listed(c.floatingPlayerWindows(), w.id);
 }
@@ -132,7 +129,7 @@ std::vector<std::pair<WindowInfo, Rect>> VideoCrops::keptWindowStaysLit() const 
         return toScreen(lit.front(), H);
     };
     if (L.kept && keptStaysLit(*L.kept)) {
-        if (endsWith(L.keptReason, "floating player"))
+        if (L.keptReason.ends_with("floating player"))
             parts.emplace_back(*L.kept, toScreen(L.kept->bounds, H));
         else if (auto part = firstStreamPart(*L.kept))
             parts.emplace_back(*L.kept, *part);

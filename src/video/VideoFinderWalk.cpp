@@ -31,7 +31,7 @@ struct QueueEntry {
     std::optional<int> parent;
 };
 
-std::string describe(const WindowRect& r) {
+std::string describedRect(const WindowRect& r) {
     std::ostringstream out;
     out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
     return out.str();
@@ -160,7 +160,8 @@ private:
         if (nestedPage || player)
             m_candidates.emplace_back(index, Candidate{frame, nestedPage, player});
         if (frame.width >= 60 && frame.height >= 60)
-            traceLine(e, attrs, firstClasses(attrs.classes) + " " + describe(frame) + (video ? "  <== VIDEO" : ""));
+            traceLine(e, attrs,
+                      firstClasses(attrs.classes) + " " + describedRect(frame) + (video ? "  <== VIDEO" : ""));
         if (video) {
             accept(e, attrs, index);
             if (attrs.role != "AXVideo" && attrs.subrole != "AXVideo")
@@ -358,7 +359,7 @@ Result find(const Services& services, pid_t pid, const WindowRect& frame,
     const auto window = axWindowForFrame(services.accessibility, pid, frame);
     if (!window) {
         if (trace)
-            trace("no AX window matches " + describe(frame));
+            trace("no AX window matches " + describedRect(frame));
         return {};
     }
     return Walk(services, frame, trace).run(*window);

@@ -9,7 +9,7 @@ namespace nokto {
 
 namespace {
 
-constexpr Seconds messagingTimeout = 0.25;
+constexpr Seconds moverMessagingTimeout = 0.25;
 
 double maximumRate(const ScreenInfo& screen) {
     double rate = screen.refreshRate;
@@ -90,8 +90,8 @@ void WindowMover::stepOnce() {
     const Move& move = *m_move;
     const double t = std::clamp((m_services.clock.uptime() - move.startedAt) / move.duration, 0.0, 1.0);
     const WindowPoint point = easedPosition(move.from, move.to, t);
-    const bool written = m_services.accessibility.writeAttribute(move.window, "AXPosition", point, messagingTimeout) ==
-                         AXStatus::ok;
+    const bool written = m_services.accessibility.writeAttribute(move.window, "AXPosition", point,
+                                                                 moverMessagingTimeout) == AXStatus::ok;
     const std::uint64_t generation = m_generation;
     // A copy: the handler may stop the move, which drops the move's own.
     const StepHandler onStep = move.onStep;
@@ -113,26 +113,26 @@ void WindowMover::finish(bool success) {
 // Apps with an enhanced interface animate their own windows, which fights the steps: it is off for the move.
 void WindowMover::switchOffEnhancedInterface(AXElement window) {
     Accessibility& ax = m_services.accessibility;
-    const AXRead parent = ax.readAttributes(window, {"AXParent"}, messagingTimeout);
+    const AXRead parent = ax.readAttributes(window, {"AXParent"}, moverMessagingTimeout);
     if (parent.status != AXStatus::ok || parent.values.empty())
         return;
     const auto* app = std::get_if<AXElement>(&parent.values[0]);
     if (!app || !*app)
         return;
-    const AXRead enhanced = ax.readAttributes(*app, {"AXEnhancedUserInterface"}, messagingTimeout);
+    const AXRead enhanced = ax.readAttributes(*app, {"AXEnhancedUserInterface"}, moverMessagingTimeout);
     if (enhanced.status != AXStatus::ok || enhanced.values.empty())
         return;
     const auto* on = std::get_if<bool>(&enhanced.values[0]);
     if (!on || !*on)
         return;
-    ax.writeAttribute(*app, "AXEnhancedUserInterface", false, messagingTimeout);
+    ax.writeAttribute(*app, "AXEnhancedUserInterface", false, moverMessagingTimeout);
     m_enhancedApp = *app;
 }
 
 void WindowMover::restoreEnhancedInterface() {
     if (!m_enhancedApp)
         return;
-    m_services.accessibility.writeAttribute(m_enhancedApp, "AXEnhancedUserInterface", true, messagingTimeout);
+    m_services.accessibility.writeAttribute(m_enhancedApp, "AXEnhancedUserInterface", true, moverMessagingTimeout);
     m_enhancedApp = {};
 }
 

@@ -12,8 +12,8 @@ namespace nokto {
 
 namespace {
 
-constexpr int callTimeoutMs = 3000;
-constexpr const char* objectPath = "/local/umbrafold";
+constexpr int handoverTimeoutMs = 3000;
+constexpr const char* handoverObjectPath = "/local/umbrafold";
 
 struct ConnectionCloser {
     void operator()(DBusConnection* connection) const {
@@ -44,10 +44,10 @@ Connection openSessionBus() {
 }
 
 // Sends `call` and answers its reply; null when it failed or timed out.
-Message callBlocking(DBusConnection* bus, DBusMessage* call) {
+Message handoverCall(DBusConnection* bus, DBusMessage* call) {
     DBusError error;
     dbus_error_init(&error);
-    Message reply(dbus_connection_send_with_reply_and_block(bus, call, callTimeoutMs, &error));
+    Message reply(dbus_connection_send_with_reply_and_block(bus, call, handoverTimeoutMs, &error));
     dbus_error_free(&error);
     return reply;
 }
@@ -58,7 +58,7 @@ std::optional<pid_t> nameOwnerPid(DBusConnection* bus) {
     const char* name = ProductInfo::bundleIdentifier;
     if (!call || !dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
         return std::nullopt;
-    const Message reply = callBlocking(bus, call.get());
+    const Message reply = handoverCall(bus, call.get());
     dbus_uint32_t pid = 0;
     if (!reply || !dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_UINT32, &pid, DBUS_TYPE_INVALID) || pid == 0)
         return std::nullopt;
@@ -67,13 +67,13 @@ std::optional<pid_t> nameOwnerPid(DBusConnection* bus) {
 
 // Only a copy that already runs may answer: the bus must not start one.
 bool sendOpen(DBusConnection* bus, const std::string& url) {
-    Message call(dbus_message_new_method_call(ProductInfo::bundleIdentifier, objectPath, ProductInfo::bundleIdentifier,
-                                              "Open"));
+    Message call(dbus_message_new_method_call(ProductInfo::bundleIdentifier, handoverObjectPath,
+                                              ProductInfo::bundleIdentifier, "Open"));
     const char* text = url.c_str();
     if (!call || !dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
         return false;
     dbus_message_set_auto_start(call.get(), false);
-    const Message reply = callBlocking(bus, call.get());
+    const Message reply = handoverCall(bus, call.get());
     return reply && dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
 }
 

@@ -17,7 +17,7 @@ const QString interfaceGroup = QStringLiteral("org.gnome.desktop.interface");
 const QString a11yGroup = QStringLiteral("org.gnome.desktop.a11y.interface");
 const QString powerService = QStringLiteral("net.hadess.PowerProfiles");
 const QString powerPath = QStringLiteral("/net/hadess/PowerProfiles");
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString appearanceProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // The portal wraps a setting's value in one variant, older portals in two.
 QVariant unwrapped(QVariant value) {
@@ -46,7 +46,7 @@ LinuxAppearance::LinuxAppearance(QDBusConnection portalBus, QDBusConnection powe
         readPortalSetting(a11yGroup, QStringLiteral("high-contrast"));
     }
     if (m_powerBus.isConnected()) {
-        m_powerBus.connect(powerService, powerPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+        m_powerBus.connect(powerService, powerPath, appearanceProperties, QStringLiteral("PropertiesChanged"), this,
                            SLOT(powerPropertiesChanged(QDBusMessage)));
         readPowerProfile();
     }
@@ -69,7 +69,8 @@ void LinuxAppearance::readPortalSetting(const QString& group, const QString& key
 }
 
 void LinuxAppearance::readPowerProfile() {
-    QDBusMessage call = QDBusMessage::createMethodCall(powerService, powerPath, propertiesInterface, QStringLiteral("Get"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(powerService, powerPath, appearanceProperties, QStringLiteral("Get"));
     call << powerService << QStringLiteral("ActiveProfile");
     ++m_pendingReads;
     auto* watcher = new QDBusPendingCallWatcher(m_powerBus.asyncCall(call, 3000), this);

@@ -8,16 +8,16 @@ namespace nokto {
 
 namespace {
 
-const QString busService = QStringLiteral("org.freedesktop.DBus");
-const QString busPath = QStringLiteral("/org/freedesktop/DBus");
+const QString busDaemonService = QStringLiteral("org.freedesktop.DBus");
+const QString busDaemonPath = QStringLiteral("/org/freedesktop/DBus");
 const QString playerPrefix = QStringLiteral("org.mpris.MediaPlayer2.");
 const QString playerPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString playerProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString playbackStatus = QStringLiteral("PlaybackStatus");
 
 // A player that hangs must not keep its answer pending for long; it is asked again when it next changes.
-constexpr int callTimeoutMs = 2000;
+constexpr int playerCallTimeoutMs = 2000;
 
 bool isPlayerName(const QString& name) { return name.startsWith(playerPrefix); }
 
@@ -28,10 +28,10 @@ bool isPlaying(const QVariant& status) { return status.toString() == QStringLite
 MprisPlayers::MprisPlayers(QDBusConnection bus) : m_bus(std::move(bus)) {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(busService, busPath, busService, QStringLiteral("NameOwnerChanged"), this,
+    m_bus.connect(busDaemonService, busDaemonPath, busDaemonService, QStringLiteral("NameOwnerChanged"), this,
                   SLOT(onNameOwnerChanged(QString, QString, QString)));
     // Any sender: the players' unique names are matched against what the bus said of their owners.
-    m_bus.connect(QString(), playerPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+    m_bus.connect(QString(), playerPath, playerProperties, QStringLiteral("PropertiesChanged"), this,
                   SLOT(onPropertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
     readNames();
 }
@@ -44,8 +44,9 @@ std::set<pid_t> MprisPlayers::playingProcesses() const {
 }
 
 void MprisPlayers::readNames() {
-    QDBusMessage list = QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("ListNames"));
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(list, callTimeoutMs), this);
+    QDBusMessage list =
+        QDBusMessage::createMethodCall(busDaemonService, busDaemonPath, busDaemonService, QStringLiteral("ListNames"));
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(list, playerCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         const QDBusPendingReply<QStringList> reply = *call;
@@ -58,9 +59,9 @@ void MprisPlayers::readNames() {
 }
 
 void MprisPlayers::readOwner(const QString& name) {
-    QDBusMessage ask = QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("GetNameOwner"));
+    QDBusMessage ask = QDBusMessage::createMethodCall(busDaemonService, busDaemonPath, busDaemonService, QStringLiteral("GetNameOwner"));
     ask << name;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, callTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, playerCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, name](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         const QDBusPendingReply<QString> reply = *call;
@@ -72,10 +73,10 @@ void MprisPlayers::readOwner(const QString& name) {
 
 void MprisPlayers::readPlayer(const QString& name, const QString& owner) {
     m_players[name] = Player{owner, 0, false};
-    QDBusMessage ask =
-        QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("GetConnectionUnixProcessID"));
+    QDBusMessage ask = QDBusMessage::createMethodCall(busDaemonService, busDaemonPath, busDaemonService,
+                                                      QStringLiteral("GetConnectionUnixProcessID"));
     ask << owner;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, callTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, playerCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, name, owner](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         const QDBusPendingReply<quint32> reply = *call;
@@ -89,9 +90,9 @@ void MprisPlayers::readPlayer(const QString& name, const QString& owner) {
 }
 
 void MprisPlayers::readStatus(const QString& name, const QString& owner) {
-    QDBusMessage ask = QDBusMessage::createMethodCall(owner, playerPath, propertiesInterface, QStringLiteral("Get"));
+    QDBusMessage ask = QDBusMessage::createMethodCall(owner, playerPath, playerProperties, QStringLiteral("Get"));
     ask << playerInterface << playbackStatus;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, callTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, playerCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, name, owner](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *call;

@@ -9,7 +9,7 @@ namespace nokto {
 namespace {
 
 // The daemon answers at once; a bus that does not within this time is treated as unable to tell.
-constexpr int daemonTimeoutMilliseconds = 5000;
+constexpr int uidLookupTimeoutMilliseconds = 5000;
 
 // Asks the bus daemon for the unix user of a bus name; `done` gets the reply on this thread.
 void askUnixUser(const QDBusConnection& bus, const QString& busName, std::function<void(const QDBusMessage&)> done) {
@@ -17,7 +17,7 @@ void askUnixUser(const QDBusConnection& bus, const QString& busName, std::functi
                                                        QStringLiteral("org.freedesktop.DBus"),
                                                        QStringLiteral("GetConnectionUnixUser"));
     call << busName;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, daemonTimeoutMilliseconds));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, uidLookupTimeoutMilliseconds));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, done = std::move(done)] {
         done(watcher->reply());
         watcher->deleteLater();

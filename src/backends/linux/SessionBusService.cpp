@@ -21,7 +21,7 @@ namespace nokto {
 namespace {
 
 const QString serviceName = QString::fromLatin1(ProductInfo::bundleIdentifier);
-const QString objectPath = QStringLiteral("/local/umbrafold");
+const QString serviceObjectPath = QStringLiteral("/local/umbrafold");
 const QString interfaceName = QString::fromLatin1(ProductInfo::bundleIdentifier);
 const QString openMethod = QStringLiteral("Open");
 const QString introspectableInterface = QStringLiteral("org.freedesktop.DBus.Introspectable");
@@ -130,7 +130,7 @@ SessionBusService::~SessionBusService() {
         m_bus.unregisterService(serviceName);
     if (!m_displayName.isEmpty())
         m_bus.unregisterService(m_displayName);
-    m_bus.unregisterObject(objectPath);
+    m_bus.unregisterObject(serviceObjectPath);
 }
 
 bool SessionBusService::claim(const std::string& display) {
@@ -141,13 +141,13 @@ bool SessionBusService::claim(const std::string& display) {
         return false;
     }
     // The object is served before the name is taken, so no call finds the name without it.
-    if (!m_bus.registerVirtualObject(objectPath, m_endpoint.get(), QDBusConnection::SingleNode)) {
-        logProblem("cannot serve " + objectPath.toStdString());
+    if (!m_bus.registerVirtualObject(serviceObjectPath, m_endpoint.get(), QDBusConnection::SingleNode)) {
+        logProblem("cannot serve " + serviceObjectPath.toStdString());
         return false;
     }
     if (display.empty()) {
         if (!m_bus.registerService(serviceName)) {
-            m_bus.unregisterObject(objectPath);
+            m_bus.unregisterObject(serviceObjectPath);
             return false;
         }
         m_plainName = true;
@@ -156,7 +156,7 @@ bool SessionBusService::claim(const std::string& display) {
     }
     const QString own = QString::fromStdString(displayBusName(display));
     if (!m_bus.registerService(own)) {
-        m_bus.unregisterObject(objectPath);
+        m_bus.unregisterObject(serviceObjectPath);
         return false;
     }
     m_displayName = own;
@@ -170,7 +170,7 @@ bool SessionBusService::sendOpen(const std::string& url, Seconds timeout, QDBusC
                                  const std::string& name) {
     if (!bus.isConnected())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(busName(name), objectPath, interfaceName, openMethod);
+    QDBusMessage call = QDBusMessage::createMethodCall(busName(name), serviceObjectPath, interfaceName, openMethod);
     call << QString::fromStdString(url);
     // Only a copy that already runs may answer; the bus must not start one.
     call.setAutoStartService(false);

@@ -22,12 +22,12 @@ const QString logindService = QStringLiteral("org.freedesktop.login1");
 const QString logindPath = QStringLiteral("/org/freedesktop/login1");
 const QString logindManager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString logindSession = QStringLiteral("org.freedesktop.login1.Session");
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString sessionProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString screenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString screenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
 // Calls to the buses at launch must not hold the start up for long when a service hangs.
-constexpr int callTimeoutMs = 500;
+constexpr int sessionCallTimeoutMs = 500;
 
 } // namespace
 
@@ -72,7 +72,7 @@ std::optional<QString> SessionSignals::findOwnSession() const {
     if (!m_systemBus.isConnected())
         return std::nullopt;
     QDBusInterface manager(logindService, logindPath, logindManager, m_systemBus);
-    manager.setTimeout(callTimeoutMs);
+    manager.setTimeout(sessionCallTimeoutMs);
     const QDBusReply<QDBusObjectPath> byPid = manager.call(QStringLiteral("GetSessionByPID"), std::uint32_t(getpid()));
     if (byPid.isValid())
         return byPid.value().path();
@@ -91,7 +91,7 @@ bool SessionSignals::watchLogindSession(const QString& sessionPath) {
     const bool unlock = m_systemBus.connect(logindService, sessionPath, logindSession, QStringLiteral("Unlock"), this,
                                             SLOT(onSessionUnlock()));
     const bool properties =
-        m_systemBus.connect(logindService, sessionPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+        m_systemBus.connect(logindService, sessionPath, sessionProperties, QStringLiteral("PropertiesChanged"), this,
                             SLOT(onSessionProperties(QString, QVariantMap, QStringList)));
     if (!lock || !unlock || !properties)
         return false;
@@ -102,10 +102,10 @@ bool SessionSignals::watchLogindSession(const QString& sessionPath) {
 }
 
 std::optional<bool> SessionSignals::readLockedHint() const {
-    QDBusMessage get = QDBusMessage::createMethodCall(logindService, m_sessionPath, propertiesInterface,
+    QDBusMessage get = QDBusMessage::createMethodCall(logindService, m_sessionPath, sessionProperties,
                                                       QStringLiteral("Get"));
     get << logindSession << QStringLiteral("LockedHint");
-    const QDBusReply<QVariant> reply = m_systemBus.call(get, QDBus::Block, callTimeoutMs);
+    const QDBusReply<QVariant> reply = m_systemBus.call(get, QDBus::Block, sessionCallTimeoutMs);
     if (!reply.isValid() || reply.value().metaType().id() != QMetaType::Bool)
         return std::nullopt;
     return reply.value().toBool();
@@ -119,7 +119,7 @@ void SessionSignals::watchScreenSaver() {
     m_lockSource = LockSource::screenSaver;
     if (m_sessionBus.interface() && m_sessionBus.interface()->isServiceRegistered(screenSaverService)) {
         QDBusInterface screenSaver(screenSaverService, screenSaverPath, screenSaverService, m_sessionBus);
-        screenSaver.setTimeout(callTimeoutMs);
+        screenSaver.setTimeout(sessionCallTimeoutMs);
         const QDBusReply<bool> active = screenSaver.call(QStringLiteral("GetActive"));
         if (active.isValid())
             m_locked = active.value();

@@ -10,15 +10,15 @@
 #include <QRadialGradient>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace nokto {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 double degrees(double radians) { return radians * 180 / pi; }
 

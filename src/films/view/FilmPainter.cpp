@@ -21,9 +21,9 @@ namespace nokto {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
-QColor hex(std::string_view text, double alpha = 1) { return FilmKit::color(text, alpha); }
+QColor hexColor(std::string_view text, double alpha = 1) { return FilmKit::color(text, alpha); }
 
 QString shown(std::string_view text, std::string_view language) {
     return QString::fromStdString(localized(text, language));
@@ -59,18 +59,18 @@ void selection(QPainter& p, const QRectF& rect, double r, double sel, double H) 
     p.setOpacity(p.opacity() * std::min(sel, 1.0));
     const QRectF ring = grown(rect, 3);
     FilmKit::strokeWithShadow(p, FilmKit::roundedPath(ring, std::min({r + 3, ring.width() / 2, ring.height() / 2})),
-                              QPen(hex("#9ec5ff"), 1.8), FilmKit::accent(0.55), 10);
+                              QPen(hexColor("#9ec5ff"), 1.8), FilmKit::accent(0.55), 10);
     const QPointF c(rect.right() - 2, rect.top() - 2);
     const double L = std::max(0.03 * H, 5.5) * filmPop(sel);
-    FilmKit::disc(p, hex("#12151d"), c, L);
-    p.setPen(QPen(hex("#9ec5ff"), 1.2));
+    FilmKit::disc(p, hexColor("#12151d"), c, L);
+    p.setPen(QPen(hexColor("#9ec5ff"), 1.2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(c, L, L);
     QPainterPath check;
     check.moveTo(c + QPointF(-0.4 * L, 0.02 * L));
     check.lineTo(c + QPointF(-0.1 * L, 0.32 * L));
     check.lineTo(c + QPointF(0.42 * L, -0.28 * L));
-    p.strokePath(check, QPen(hex("#eaf2ff"), std::max(0.22 * L, 1.3), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.strokePath(check, QPen(hexColor("#eaf2ff"), std::max(0.22 * L, 1.3), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.restore();
 }
 
@@ -102,13 +102,13 @@ void keyCaps(QPainter& p, const FilmScene& scene, double W, double H, std::strin
     for (int i = 0; i < B; ++i) {
         const bool pressed = i < scene.keys->pressed;
         const double x = x0 + i * (g + D);
-        FilmKit::roundRect(p, hex("#050608"), QRectF(x, faceTop + std::max(0.14 * C, 2.2), D, C), radius);
+        FilmKit::roundRect(p, hexColor("#050608"), QRectF(x, faceTop + std::max(0.14 * C, 2.2), D, C), radius);
         const QRectF face(x, faceTop + (pressed ? 1.8 : 0), D, C);
         const QPainterPath faceShape = FilmKit::roundedPath(face, radius);
-        p.fillPath(faceShape, hex(pressed ? "#181d29" : "#121318"));
-        p.strokePath(faceShape, pressed ? QPen(FilmKit::accent(0.85), 1.25) : QPen(hex("#ffffff", 0.14), 0.9));
+        p.fillPath(faceShape, hexColor(pressed ? "#181d29" : "#121318"));
+        p.strokePath(faceShape, pressed ? QPen(FilmKit::accent(0.85), 1.25) : QPen(hexColor("#ffffff", 0.14), 0.9));
         if (pressed)
-            FilmKit::disc(p, hex("#eaf2ff"), QPointF(face.right() - 0.19 * C, face.top() + 0.19 * C),
+            FilmKit::disc(p, hexColor("#eaf2ff"), QPointF(face.right() - 0.19 * C, face.top() + 0.19 * C),
                           std::max(0.07 * C, 1.2));
         // This desktop's key names ("Super") are longer than glyphs: a label narrows to fit its cap.
         const QString label = shown(labels[std::size_t(i)], language);
@@ -116,7 +116,7 @@ void keyCaps(QPainter& p, const FilmScene& scene, double W, double H, std::strin
         const double room = 0.84 * D, width = QFontMetricsF(font).horizontalAdvance(label);
         if (width > room)
             fitted.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * room / width))));
-        centredText(p, label, fitted, pressed ? hex("#eaf2ff") : FilmKit::paper(0.78), face.center().x(),
+        centredText(p, label, fitted, pressed ? hexColor("#eaf2ff") : FilmKit::paper(0.78), face.center().x(),
                     face.top() + C / 2 + 0.35 * fitted.pixelSize());
     }
     p.restore();
@@ -136,8 +136,8 @@ void pointer(QPainter& p, FilmPoint at, double W, double H) {
     p.translate(tip);
     BlurCache::shared().drawShadow(p, arrow, QColor::fromRgbF(0, 0, 0, 0.45f), 2.5 * c, QPointF(0, 0.8 * c),
                                    FilmKit::pixelScale(p));
-    p.fillPath(arrow, hex("#000000"));
-    p.strokePath(arrow, QPen(hex("#ffffff"), 1.1 * c, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    p.fillPath(arrow, hexColor("#000000"));
+    p.strokePath(arrow, QPen(hexColor("#ffffff"), 1.1 * c, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
     p.restore();
 }
 
@@ -229,7 +229,7 @@ std::optional<QRectF> FilmPainter::window(QPainter& p, const FilmWin& win, const
                      QPen(QColor::fromRgbF(0, 0, 0, float(0.3 * (1 - (i - 1) / 7.0))), l));
     }
     const QPainterPath body = FilmKit::roundedPath(rect, std::min({r, w / 2, h / 2}));
-    p.fillPath(body, hex("#000000"));
+    p.fillPath(body, hexColor("#000000"));
     p.save();
     p.setClipPath(body, Qt::IntersectClip);
     const std::optional<QRectF> videoArea =
@@ -237,7 +237,7 @@ std::optional<QRectF> FilmPainter::window(QPainter& p, const FilmWin& win, const
     p.restore();
     const QRectF border = rect.adjusted(0.5, 0.5, -0.5, -0.5);
     p.strokePath(FilmKit::roundedPath(border, std::min({r, border.width() / 2, border.height() / 2})),
-                 QPen(hex("#ffffff", 0.12), 1));
+                 QPen(hexColor("#ffffff", 0.12), 1));
     return videoArea;
 }
 
@@ -258,9 +258,9 @@ void FilmPainter::graceRing(QPainter& p, const QRectF& rect, double H, double gr
         const QPointF direction(std::cos(theta), std::sin(theta));
         QPen pen;
         if (i < lit)
-            pen = QPen(i == lit - 1 ? hex("#eaf2ff") : FilmKit::accent(0.88), std::max(0.17 * g, 1.0));
+            pen = QPen(i == lit - 1 ? hexColor("#eaf2ff") : FilmKit::accent(0.88), std::max(0.17 * g, 1.0));
         else
-            pen = QPen(hex("#ffffff", 0.16), std::max(0.11 * g, 0.7));
+            pen = QPen(hexColor("#ffffff", 0.16), std::max(0.11 * g, 0.7));
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
         p.drawLine(c + direction * 0.52 * g, c + direction * 0.96 * g);
@@ -273,14 +273,14 @@ void FilmPainter::markTag(QPainter& p, const FilmMarkTag& tag, double W, double 
     const double th = 1.9 * s, tw = 5.6 * s;
     const QRectF shape(cx - 2.8 * s, cy - 0.95 * s, tw, th);
     const QPainterPath capsule = FilmKit::roundedPath(shape, 0.95 * s);
-    p.fillPath(capsule, hex(tag.keepStyle ? "#12151d" : "#1a1014"));
+    p.fillPath(capsule, hexColor(tag.keepStyle ? "#12151d" : "#1a1014"));
     p.strokePath(capsule, QPen(tag.keepStyle ? FilmKit::accent(0.72)
                                              : QColor::fromRgbF(1, 91 / 255.0f, 107 / 255.0f, 0.72f),
                                1));
-    FilmKit::disc(p, hex(tag.keepStyle ? "#eaf2ff" : "#ff5b6b"), QPointF(shape.left() + 0.45 * th, cy),
+    FilmKit::disc(p, hexColor(tag.keepStyle ? "#eaf2ff" : "#ff5b6b"), QPointF(shape.left() + 0.45 * th, cy),
                   std::max(0.14 * th, 1.5));
     centredText(p, shown(tag.text, language), nightFont(s, QFont::DemiBold),
-                hex(tag.keepStyle ? "#eaf2ff" : "#ffd4d8"), cx + 0.16 * th, cy + 0.41 * s);
+                hexColor(tag.keepStyle ? "#eaf2ff" : "#ffd4d8"), cx + 0.16 * th, cy + 0.41 * s);
 }
 
 void FilmPainter::dictationPill(QPainter& p, const FilmDictationPill& pill, double W, double H, double t) {
@@ -292,11 +292,12 @@ void FilmPainter::dictationPill(QPainter& p, const FilmDictationPill& pill, doub
     const QPainterPath capsule = FilmKit::roundedPath(shape, ph / 2);
     p.fillPath(capsule, QColor::fromRgbF(14 / 255.0f, 16 / 255.0f, 22 / 255.0f, 0.96f));
     p.strokePath(capsule, QPen(FilmKit::accent(0.32), 1));
-    FilmKit::disc(p, hex("#5be3a1"), QPointF(shape.left() + 0.56 * ph, cy), 0.17 * ph);
+    FilmKit::disc(p, hexColor("#5be3a1"), QPointF(shape.left() + 0.56 * ph, cy), 0.17 * ph);
     for (int i = 0; i < 9; ++i) {
         const double J = 0.58 * ph *
                          (0.35 + 0.65 * std::abs(std::sin(7 * t + 0.9 * i)) * (0.6 + 0.4 * std::sin(2.3 * t + i)));
-        FilmKit::roundRect(p, hex("#eaf2ff"), QRectF(shape.left() + 1.08 * ph + 0.24 * ph * i, cy - J / 2, 0.11 * ph, J),
+        FilmKit::roundRect(p, hexColor("#eaf2ff"),
+                           QRectF(shape.left() + 1.08 * ph + 0.24 * ph * i, cy - J / 2, 0.11 * ph, J),
                            std::min(0.055 * ph, J / 2));
     }
     p.restore();
@@ -313,11 +314,11 @@ void FilmPainter::pinnedBadge(QPainter& p, const FilmPinnedBadge& badge, double 
     const double width = 3.85 * c;
     const double left = badge.x * W - 0.88 * width, top = badge.y * H + 0.25 * c;
     const QPainterPath capsule = FilmKit::roundedPath(QRectF(left, top, width, c), c / 2);
-    p.fillPath(capsule, hex("#12151d"));
+    p.fillPath(capsule, hexColor("#12151d"));
     p.strokePath(capsule, QPen(FilmKit::accent(0.72), 1));
-    FilmKit::disc(p, hex("#eaf2ff"), QPointF(left + 0.46 * c, top + 0.5 * c), std::max(0.15 * c, 1.4));
+    FilmKit::disc(p, hexColor("#eaf2ff"), QPointF(left + 0.46 * c, top + 0.5 * c), std::max(0.15 * c, 1.4));
     const double size = std::max(std::round(0.46 * c), 6.5);
-    centredText(p, shown("PINNED", language), nightFont(size, QFont::DemiBold), hex("#eaf2ff"), left + 0.59 * width,
+    centredText(p, shown("PINNED", language), nightFont(size, QFont::DemiBold), hexColor("#eaf2ff"), left + 0.59 * width,
                 top + 0.52 * c + 0.35 * size);
     p.restore();
 }
@@ -327,7 +328,7 @@ void FilmPainter::levelLabel(QPainter& p, const FilmLevelLabel& label, double W,
     if (!(label.opacity > 0))
         return;
     const double size = std::max(0.045 * H, 9.0);
-    centredText(p, shown(label.text, language), nightFont(size, QFont::DemiBold), hex("#eaf2ff", label.opacity),
+    centredText(p, shown(label.text, language), nightFont(size, QFont::DemiBold), hexColor("#eaf2ff", label.opacity),
                 0.26 * W, 0.87 * H + 0.35 * size);
 }
 
@@ -337,8 +338,8 @@ void FilmPainter::screensFilm(QPainter& p, const FilmFrame& frame, double W, dou
     p.save();
     p.setClipRect(QRectF(0, 0, W, H), Qt::IntersectClip);
     QRadialGradient backdrop(QPointF(0.5 * W, 0.36 * H), std::max(0.72 * W, 0.01));
-    backdrop.setColorAt(0, hex("#10131c"));
-    backdrop.setColorAt(1, hex("#040507"));
+    backdrop.setColorAt(0, hexColor("#10131c"));
+    backdrop.setColorAt(1, hexColor("#040507"));
     p.fillRect(QRectF(0, 0, W, H), backdrop);
     p.restore();
 
@@ -347,15 +348,15 @@ void FilmPainter::screensFilm(QPainter& p, const FilmFrame& frame, double W, dou
         const FilmMonitor& monitor = frame.monitors[i];
         const FilmScreenRect screen = screensMonitorRect(int(i), W, H);
         const double x = screen.x, y = screen.y, w = screen.w, h = screen.h, bottom = y + h;
-        FilmKit::roundRect(p, hex("#181b23"), QRectF(x + 0.44 * w, bottom, 0.12 * w, 0.07 * H),
+        FilmKit::roundRect(p, hexColor("#181b23"), QRectF(x + 0.44 * w, bottom, 0.12 * w, 0.07 * H),
                            std::min({0.035 * H, 0.06 * w, 2.0}));
-        FilmKit::roundRect(p, hex("#222631"), QRectF(x + 0.32 * w, bottom + 0.065 * H, 0.36 * w, 0.012 * H),
+        FilmKit::roundRect(p, hexColor("#222631"), QRectF(x + 0.32 * w, bottom + 0.065 * H, 0.36 * w, 0.012 * H),
                            std::min({0.006 * H, 0.18 * w, 3.0}));
         const double e = std::max(0.035 * h, 3.0);
         const QRectF bezel(x - e, y - e, w + 2 * e, h + 2 * e);
         const QPainterPath bezelShape =
             FilmKit::roundedPath(bezel, std::min({bezel.height() / 2, bezel.width() / 2, 2 * e}));
-        p.fillPath(bezelShape, hex("#111319"));
+        p.fillPath(bezelShape, hexColor("#111319"));
         p.strokePath(bezelShape, QPen(FilmKit::accent(monitor.leftAlone ? 0.1 : 0.2), 1));
 
         p.save();
@@ -365,10 +366,10 @@ void FilmPainter::screensFilm(QPainter& p, const FilmFrame& frame, double W, dou
         p.restore();
 
         const double middle = x + w / 2;
-        centredText(p, shown(monitor.name, language), nightFont(s, QFont::DemiBold), hex("#c5cbd8"), middle,
+        centredText(p, shown(monitor.name, language), nightFont(s, QFont::DemiBold), hexColor("#c5cbd8"), middle,
                     bottom + 0.13 * H + 0.35 * s);
         centredText(p, shown(monitor.leftAlone ? "Left alone" : "Covered", language),
-                    nightFont(0.85 * s, QFont::DemiBold), hex(monitor.leftAlone ? "#7a8191" : "#9ec5ff"), middle,
+                    nightFont(0.85 * s, QFont::DemiBold), hexColor(monitor.leftAlone ? "#7a8191" : "#9ec5ff"), middle,
                     bottom + 0.13 * H + 1.55 * s + 0.35 * 0.85 * s);
     }
 }

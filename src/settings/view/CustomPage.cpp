@@ -32,8 +32,6 @@ namespace nokto {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 // The stored trigger reads as "click" only when it is exactly that.
 bool revealsOnClick(const Defaults& defaults) { return settings::customTrigger.read(defaults) == "click"; }
 
@@ -45,12 +43,12 @@ QCache<QString, QPixmap>& iconCache() {
 }
 
 std::optional<QPixmap> customAppIcon(ModePageServices& services, const std::string& id) {
-    const QString key = q(id);
+    const QString key = qtText(id);
     if (const QPixmap* cached = iconCache().object(key))
         return cached->isNull() ? std::nullopt : std::optional<QPixmap>(*cached);
     QPixmap icon;
     if (const std::optional<std::string> path = services.iconPath(id))
-        icon.load(q(*path));
+        icon.load(qtText(*path));
     iconCache().insert(key, new QPixmap(icon));
     return icon.isNull() ? std::nullopt : std::optional<QPixmap>(icon);
 }
@@ -139,7 +137,7 @@ QWidget* CustomPage::unmarkedRow(QWidget* parent) {
                                            lang) +
                                  localized(" Vanish covers video in that app or window too.", lang);
     SettingsModel& model = parts.context().model;
-    return m_pages.chipBlock("Windows I haven't marked", q(coverage), {{0, "Stay lit"}, {1, "Go dark"}},
+    return m_pages.chipBlock("Windows I haven't marked", qtText(coverage), {{0, "Stay lit"}, {1, "Go dark"}},
                              restDark ? 1 : 0,
                              [store, &model](double value) {
                                  model.recordActivity();
@@ -194,7 +192,7 @@ QWidget* CustomPage::choiceRow(const CustomMark& mark, bool running, bool last, 
         scope += localized(" · App isn’t open", lang);
 
     auto* row = new QWidget(parent);
-    row->setObjectName(q("custom.choice." + mark.id));
+    row->setObjectName(qtText("custom.choice." + mark.id));
     auto* outer = parts.column(row, 0);
     auto* body = new QWidget(row);
     auto* layout = parts.column(body, 10);
@@ -204,8 +202,8 @@ QWidget* CustomPage::choiceRow(const CustomMark& mark, bool running, bool last, 
     label->addWidget(iconView(customAppIcon(parts.services(), mark.bundleID), parts.pages().layout().zoom, body));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(parts.px(3));
-    texts->addWidget(new KitText(q(shown), 13, QFont::Medium, NightPalette::text(), body));
-    texts->addWidget(new KitText(q(scope), 11, QFont::Normal, NightPalette::textSecondary(), body));
+    texts->addWidget(new KitText(qtText(shown), 13, QFont::Medium, NightPalette::text(), body));
+    texts->addWidget(new KitText(qtText(scope), 11, QFont::Normal, NightPalette::textSecondary(), body));
     label->addLayout(texts, 1);
     CustomStore* store = parts.services().customStore();
     SettingsModel& model = parts.context().model;
@@ -215,10 +213,10 @@ QWidget* CustomPage::choiceRow(const CustomMark& mark, bool running, bool last, 
             store->removeMark(id);
         model.changed();
     }, body);
-    remove->setAccessibleName(q(formatText(localized(removeFormat, lang), {named})));
+    remove->setAccessibleName(qtText(formatText(localized(removeFormat, lang), {named})));
     label->addWidget(remove);
     layout->addLayout(label);
-    auto* action = new Chips(q(formatText(localized(actionFormat, lang), {named})), {{0, "Keep"}, {1, "Vanish"}},
+    auto* action = new Chips(qtText(formatText(localized(actionFormat, lang), {named})), {{0, "Keep"}, {1, "Vanish"}},
                              mark.action == CustomAction::vanish ? 1 : 0,
                              [store, &model, id](double value) {
                                  model.recordActivity();

@@ -28,8 +28,6 @@ namespace nokto {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 // The panel's header: one button over the whole width of the card, so the full row is clickable.
 class PanelHeaderButton final : public SettingsButton {
 public:
@@ -98,8 +96,9 @@ QWidget* HookSetupPanel::header(QWidget* parent) {
     line->setSpacing(m_parts.px(8));
     line->addWidget(new KitText(QStringLiteral("∞"), 11, QFont::DemiBold,
                                 active ? NightPalette::accent() : NightPalette::textTertiary(), label));
-    auto* title = new KitText(q(localized("Setup required · Connect AI apps or CLI (0 tokens)", m_parts.language())), 12,
-                              QFont::Medium, active ? NightPalette::text() : NightPalette::textSecondary(), label);
+    auto* title =
+        new KitText(qtText(localized("Setup required · Connect AI apps or CLI (0 tokens)", m_parts.language())), 12,
+                    QFont::Medium, active ? NightPalette::text() : NightPalette::textSecondary(), label);
     title->setFit(KitText::Fit::wrap);
     line->addWidget(title, 1);
     line->addSpacing(m_parts.px(8));
@@ -107,7 +106,7 @@ QWidget* HookSetupPanel::header(QWidget* parent) {
                                 NightPalette::textTertiary(), label));
     button->holdLabel(label);
     button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(q(localized("Setup required · Connect AI apps or CLI (0 tokens)", m_parts.language())));
+    button->setAccessibleName(qtText(localized("Setup required · Connect AI apps or CLI (0 tokens)", m_parts.language())));
     return button;
 }
 
@@ -140,10 +139,10 @@ QWidget* HookSetupPanel::content(QWidget* parent) {
                     "shell, launcher or keyboard-shortcut tool."
                   : "Uses native local Stop/Notify hooks (0 tokens, 0 API calls). Paste once so your AI app wires its "
                     "own local hook file without ever calling the model on future turns.";
-    layout->addWidget(m_parts.text(q(localized(description, m_parts.language())), 11.5, true,
+    layout->addWidget(m_parts.text(qtText(localized(description, m_parts.language())), 11.5, true,
                                    NightPalette::textSecondary(), box));
 
-    auto* code = new QLabel(q(secondTab ? snippets.cliCommand : snippets.setupPrompt), box);
+    auto* code = new QLabel(qtText(secondTab ? snippets.cliCommand : snippets.setupPrompt), box);
     code->setObjectName("alerts.hookSetup.code");
     code->setWordWrap(true);
     code->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -29,14 +29,6 @@
 
 namespace nokto {
 
-namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-bool isSpanish(const std::string& language) { return QString::fromStdString(language).toLower().startsWith("es"); }
-
-} // namespace
-
 void LitPage::filmOnHover(QWidget* row, ModeFilmKind kind) {
     ModePageParts parts(m_pages);
     ModePageServices& services = parts.services();
@@ -147,12 +139,12 @@ QWidget* LitPage::pinnedRow(QWidget* parent) {
     const std::size_t pinned = parts.services().pinnedCount();
     QString detail;
     if (pinned >= 1) {
-        detail = QString::number(pinned) + q(localized(" pinned", lang));
+        detail = QString::number(pinned) + qtText(localized(" pinned", lang));
     } else {
         const ShortcutPreferences* shortcuts = parts.context().shortcuts;
         const std::string chord = shortcuts ? shortcuts->displayText(ShortcutAction::pin)
                                             : (isSpanish(lang) ? "Desactivado" : "Off");
-        detail = q((isSpanish(lang) ? "Las ventanas fijadas quedan visibles. Atajo para fijar: "
+        detail = qtText((isSpanish(lang) ? "Las ventanas fijadas quedan visibles. Atajo para fijar: "
                                     : "Pinned windows stay lit. Pin shortcut: ") +
                    chord + ".");
     }
@@ -172,7 +164,7 @@ QWidget* LitPage::keepLitCard(QWidget* parent) {
     const std::string endText = QLocale().toString(endTime, QLocale::ShortFormat).toStdString();
     auto* content = new QWidget(parent);
     auto* layout = parts.column(content, 0);
-    layout->addWidget(parts.text(q(keepLitText(minutes, endText, parts.language())), 12, true,
+    layout->addWidget(parts.text(qtText(keepLitText(minutes, endText, parts.language())), 12, true,
                                  NightPalette::textSecondary(), content));
     layout->addSpacing(parts.px(4));
     layout->addWidget(parts.text(localizable("A pointer resting on a window doesn't keep it lit."), 12, true,

@@ -40,8 +40,6 @@ namespace nokto {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 // The folder "Choose from Applications…" opens in: the user's own launcher entries when there are any.
 QString applicationsFolder() {
     const QString own = QDir::homePath() + "/.local/share/applications";
@@ -126,7 +124,7 @@ QWidget* ModePageParts::switchRow(const char* title, const QString& detail, bool
 }
 
 QString ModePageParts::needsAccessibility(const char* format) const {
-    return q(formatText(localized(format, language()), {localized(accessibilityPaneName(), language())}));
+    return qtText(formatText(localized(format, language()), {localized(accessibilityPaneName(), language())}));
 }
 
 QWidget* ModePageParts::permissionRow(const QString& message, QWidget* parent) {
@@ -217,7 +215,7 @@ std::vector<ModePageParts::OfferedApp> ModePageParts::offeredApps(const std::vec
     auto collator = std::make_shared<QCollator>();
     collator->setCaseSensitivity(Qt::CaseInsensitive);
     sources.nameBefore = [collator](const std::string& a, const std::string& b) {
-        return collator->compare(q(a), q(b)) < 0;
+        return collator->compare(qtText(a), qtText(b)) < 0;
     };
     std::vector<OfferedApp> offered;
     for (std::string& id : appLists::addAppMenuIDs(exclude, sources)) {
@@ -242,7 +240,7 @@ QWidget* ModePageParts::addAppMenu(const std::vector<std::string>& exclude,
 void ModePageParts::fillAddAppMenu(QMenu& menu, const std::vector<std::string>& exclude,
                                    const std::function<void(const std::vector<std::string>&)>& add, QWidget* owner) {
     for (const OfferedApp& app : offeredApps(exclude))
-        menu.addAction(q(app.name), [add, id = app.id] { add({id}); });
+        menu.addAction(qtText(app.name), [add, id = app.id] { add({id}); });
     menu.addSeparator();
     menu.addAction(localizable("Choose from Applications…"), [add, owner] { add(chooseApplications(owner)); });
 }
@@ -254,11 +252,11 @@ QWidget* ModePageParts::appListSection(const LineListSetting& list, bool alwaysL
     auto* section = new QWidget(parent);
     auto* layout = column(section, 0);
     for (const std::string& id : ids) {
-        const QString name = q(appName(id));
+        const QString name = qtText(appName(id));
         auto* remove = new SymbolButton(QStringLiteral("minus.circle"), QStringLiteral("⊖"), [&defaults, &list, id, store] {
             appLists::remove(defaults, list, id, store);
         });
-        remove->setAccessibleName(q(formatText(localized("Remove %@", language()), {appName(id)})));
+        remove->setAccessibleName(qtText(formatText(localized("Remove %@", language()), {appName(id)})));
         layout->addWidget(new Row(name, Row::Options{std::nullopt, true, false, std::nullopt, {}}, remove, section));
     }
     const char* description = alwaysLit
@@ -292,13 +290,16 @@ QWidget* ModePageParts::appChipsEditor(const LineListSetting& list, const std::v
     for (const std::vector<std::string>& app : appLists::appsOf(ids)) {
         const std::string& shown = entryOf(app);
         const std::optional<std::string> icon = services().iconPath(shown);
-        auto* chip = new AppChip(q(appName(shown)), icon ? q(*icon) : QString(), [&defaults, &list, ids, app] {
-            std::vector<std::string> kept;
-            for (const std::string& other : ids)
-                if (std::find(app.begin(), app.end(), other) == app.end())
-                    kept.push_back(other);
-            appLists::save(defaults, list, kept);
-        }, chips);
+        auto* chip = new AppChip(
+            qtText(appName(shown)), icon ? qtText(*icon) : QString(),
+            [&defaults, &list, ids, app] {
+                std::vector<std::string> kept;
+                for (const std::string& other : ids)
+                    if (std::find(app.begin(), app.end(), other) == app.end())
+                        kept.push_back(other);
+                appLists::save(defaults, list, kept);
+            },
+            chips);
         chip->setObjectName(QStringLiteral("settings.appChip"));
         flow->addWidget(chip);
     }

@@ -17,6 +17,9 @@ namespace nokto {
 
 class ModePageServices;
 
+// A text of the model (UTF-8) as Qt's string.
+inline QString qtText(const std::string& text) { return QString::fromStdString(text); }
+
 // What the mode pages (Custom, Follow the mouse, Work Focus, What stays lit, Alerts) share: the page's
 // layout helpers, the permission strip, the films, the two-way trigger choice, the app lists with their
 // "Add app" menu, and the settings they write. One per page build.

@@ -237,7 +237,7 @@ private:
 };
 
 // The first screen's height in Qt's pixels, which turns Qt's global coordinates into screen coordinates.
-double firstScreenHeight() {
+double qtFirstScreenHeight() {
     const QList<QScreen*> screens = QGuiApplication::screens();
     return screens.isEmpty() ? 0 : screens.front()->geometry().bottom() + 1;
 }
@@ -685,7 +685,7 @@ void SettingsRootView::showChrome(bool band, bool rim) {
 void SettingsRootView::followPointer() {
     if (!m_band)
         return;
-    const double height = firstScreenHeight();
+    const double height = qtFirstScreenHeight();
     const QPoint global = QCursor::pos();
     const Point pointer{double(global.x()), height - double(global.y())};
     const Rect frame = m_context.window.frame();

@@ -22,14 +22,6 @@
 
 namespace nokto {
 
-namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-bool isSpanish(const std::string& language) { return QString::fromStdString(language).toLower().startsWith("es"); }
-
-} // namespace
-
 std::string WorkFocusPage::shortcutSentence(const std::string& chord, const std::string& language) {
     const std::string leadIn = isSpanish(language) ? "Usa Iniciar o Detener. Atajo: " : "Use Start or Stop below. Shortcut: ";
     return leadIn + chord + ".";
@@ -73,7 +65,7 @@ QWidget* WorkFocusPage::startStopBlock(QWidget* parent) {
     const ShortcutPreferences* shortcuts = parts.context().shortcuts;
     const std::string chord = shortcuts ? shortcuts->displayText(ShortcutAction::workFocus)
                                         : (isSpanish(parts.language()) ? "Desactivado" : "Off");
-    const QString detail = q(shortcutSentence(chord, parts.language()));
+    const QString detail = qtText(shortcutSentence(chord, parts.language()));
     auto* block = new QWidget(parent);
     auto* layout = parts.column(block, parts.onStep(GuidedTourStep::work) ? 10 : 0);
     auto* button = new PillButton(localizable(on ? "Stop" : "Start"), !on, true,
@@ -124,7 +116,7 @@ QWidget* WorkFocusPage::pinnedRow(QWidget* parent) {
     ModePageParts parts(m_pages);
     SettingsModel& model = parts.context().model;
     const std::size_t pinned = parts.services().pinnedCount();
-    const QString detail = pinned >= 1 ? QString::number(pinned) + q(localized(" pinned", parts.language()))
+    const QString detail = pinned >= 1 ? QString::number(pinned) + qtText(localized(" pinned", parts.language()))
                                        : localizable("Windows that stay lit whichever one you're in.");
     auto* button = new PillButton(localizable("Choose windows…"), false, true,
                                   [&model] { model.actions().chooseWindows(); });
