@@ -351,7 +351,8 @@ private:
     void sleepTickWhileStill();
     bool tickMaySleep(WallTime now);
     int stepsToNextDueStep(WallTime now) const;
-    void armSleepingTick(int steps);
+    void armTickSleep(TickSleep& sleep, int steps, Seconds stepSeconds, void (Controller::*resume)());
+    void bringTickSleepForward(TickSleep& sleep, Seconds stepSeconds, void (Controller::*resume)());
     void wakeSleepingTick();
     void resumeTickFromSleep();
     // The tick asleep while nothing is black (ControllerWaitingTick.cpp): no step runs until one has work due,
@@ -362,7 +363,6 @@ private:
     void sleepWaitingTick();
     bool waitingTickMaySleep();
     int waitingStepsToNextDueStep();
-    void armWaitingTick(int steps);
     void resumeWaitingTick();
     void showCursorOffTheBlack(Point pointer);
     void runQuickSceneScans(long tick);

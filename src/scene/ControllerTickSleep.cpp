@@ -45,7 +45,7 @@ void Controller::sleepTickWhileStill() {
     if (steps < 2)
         return;
     scene.tickSleep = {true, scene.tick, m_platform.clock.uptime(), 0};
-    armSleepingTick(steps);
+    armTickSleep(scene.tickSleep, steps, fastStepSeconds, &Controller::resumeTickFromSleep);
 }
 
 bool Controller::tickMaySleep(WallTime now) {
@@ -72,35 +72,37 @@ int Controller::stepsToNextDueStep(WallTime now) const {
     return steps;
 }
 
-void Controller::armSleepingTick(int steps) {
-    TickSleep& sleep = scene.tickSleep;
+// Both ticks' sleeps: the timer is set for the step `steps` after the one that last ran.
+void Controller::armTickSleep(TickSleep& sleep, int steps, Seconds stepSeconds, void (Controller::*resume)()) {
     sleep.wakeStep = steps;
     // Added up step by step, as the repeating timer adds its interval, so the step lands where it would have.
     Seconds due = sleep.fromUptime;
     for (int i = 0; i < steps; ++i)
-        due += fastStepSeconds;
+        due += stepSeconds;
     const Seconds wait = std::max(0.0, due - m_platform.clock.uptime());
     std::weak_ptr<bool> alive = lifetime();
     if (scene.timer)
         scene.timer->invalidate();
-    scene.timer = m_platform.runLoop.makeTimer(wait, TimerRepeat::once, fastStepSeconds * 0.1, [alive, this] {
+    scene.timer = m_platform.runLoop.makeTimer(wait, TimerRepeat::once, stepSeconds * 0.1, [alive, this, resume] {
         if (auto a = alive.lock(); a && *a)
-            resumeTickFromSleep();
+            (this->*resume)();
     });
 }
 
 void Controller::wakeSleepingTick() {
-    TickSleep& sleep = scene.tickSleep;
+    bringTickSleepForward(scene.tickSleep, fastStepSeconds, &Controller::resumeTickFromSleep);
+}
+
+void Controller::bringTickSleepForward(TickSleep& sleep, Seconds stepSeconds, void (Controller::*resume)()) {
     if (!sleep.asleep)
         return;
     // The first step after now, unless the timer is already set for it.
     const Seconds now = m_platform.clock.uptime();
     int step = 1;
-    for (Seconds due = sleep.fromUptime + fastStepSeconds; due <= now && step < sleep.wakeStep;
-         due += fastStepSeconds)
+    for (Seconds due = sleep.fromUptime + stepSeconds; due <= now && step < sleep.wakeStep; due += stepSeconds)
         ++step;
     if (step < sleep.wakeStep)
-        armSleepingTick(step);
+        armTickSleep(sleep, step, stepSeconds, resume);
 }
 
 void Controller::resumeTickFromSleep() {

@@ -87,7 +87,7 @@ void Controller::sleepWaitingTick() {
     if (steps < 2)
         return;
     waiting.sleep = {true, scene.tick, m_platform.clock.uptime(), 0};
-    armWaitingTick(steps);
+    armTickSleep(scene.waitingTick.sleep, steps, slowStepSeconds, &Controller::resumeWaitingTick);
 }
 
 bool Controller::waitingTickMaySleep() {
@@ -119,23 +119,6 @@ int Controller::waitingStepsToNextDueStep() {
     return steps;
 }
 
-void Controller::armWaitingTick(int steps) {
-    TickSleep& sleep = scene.waitingTick.sleep;
-    sleep.wakeStep = steps;
-    // Added up step by step, as the repeating timer adds its interval, so the step lands where it would have.
-    Seconds due = sleep.fromUptime;
-    for (int i = 0; i < steps; ++i)
-        due += slowStepSeconds;
-    const Seconds wait = std::max(0.0, due - m_platform.clock.uptime());
-    std::weak_ptr<bool> alive = lifetime();
-    if (scene.timer)
-        scene.timer->invalidate();
-    scene.timer = m_platform.runLoop.makeTimer(wait, TimerRepeat::once, slowStepSeconds * 0.1, [alive, this] {
-        if (auto a = alive.lock(); a && *a)
-            resumeWaitingTick();
-    });
-}
-
 void Controller::unsettleWaitingTick() {
     scene.waitingTick.modeSettingsSettled = false;
     scene.waitingTick.wholeSecondSettled = false;
@@ -143,17 +126,7 @@ void Controller::unsettleWaitingTick() {
 }
 
 void Controller::wakeWaitingTick() {
-    TickSleep& sleep = scene.waitingTick.sleep;
-    if (!sleep.asleep)
-        return;
-    // The first step after now, unless the timer is already set for it.
-    const Seconds now = m_platform.clock.uptime();
-    int step = 1;
-    for (Seconds due = sleep.fromUptime + slowStepSeconds; due <= now && step < sleep.wakeStep;
-         due += slowStepSeconds)
-        ++step;
-    if (step < sleep.wakeStep)
-        armWaitingTick(step);
+    bringTickSleepForward(scene.waitingTick.sleep, slowStepSeconds, &Controller::resumeWaitingTick);
 }
 
 void Controller::resumeWaitingTick() {
