@@ -12,6 +12,7 @@
 #include "modes/Modes.h"
 #include "common/Log.h"
 #include "overlay/BlackOverlay.h"
+#include "scene/TickSteps.h"
 #include "settings/AppWindows.h"
 #include "status/StatusItem.h"
 
@@ -20,8 +21,6 @@
 namespace nokto {
 
 namespace {
-
-bool onMultiple(std::int64_t tick, std::int64_t steps) { return tick % steps == 0; }
 
 // What the kept window's app plays, as one media reading says.
 struct KeptReading {
@@ -38,10 +37,11 @@ void Controller::scheduleTick(bool fast) {
     scene.tickSleep.asleep = false;
     scene.waitingTick.sleep.asleep = false;
     if (!fast)
-        scene.tick = (scene.tick / 5) * 5; // slow steps of 5 keep landing on the multiples the body tests
+        // Slow steps keep landing on the multiples the body tests.
+        scene.tick = (scene.tick / slowStepCount) * slowStepCount;
     if (scene.timer)
         scene.timer->invalidate();
-    const Seconds interval = fast ? 0.05 : 0.25;
+    const Seconds interval = fast ? fastStepSeconds : slowStepSeconds;
     m_platform.input.setInputFollowing(fast ? InputFollowing::closely : InputFollowing::loosely);
     std::weak_ptr<bool> alive = lifetime();
     scene.timer = m_platform.runLoop.makeTimer(interval, TimerRepeat::repeating, interval * 0.1, [alive, this] {
@@ -52,22 +52,22 @@ void Controller::scheduleTick(bool fast) {
 
 void Controller::periodicTick() {
     // Mode settings are applied on the second, before the step is counted.
-    if (onMultiple(scene.tick, 20))
+    if (onStepMultiple(scene.tick, 20))
         applyModeSettings();
     if (blackout.pendingModeRestoration)
         modes().applyWorkFocusState();
     chooseTickSpeedAndCount();
     // The displays' power has no notice of its own on every desktop: it is read four times a second.
-    if (onMultiple(scene.tick, 5) && blackOverlay().isShown())
+    if (onStepMultiple(scene.tick, 5) && blackOverlay().isShown())
         m_platform.screens.checkDisplaysPower();
 
     // The microphone, every 0.5 s; taking it while black starts dictation, whose key press must not wake.
-    if (onMultiple(scene.tick, 10) && activity().pollMicrophone())
+    if (onStepMultiple(scene.tick, 10) && activity().pollMicrophone())
         startDictationGrace(m_platform.clock.now());
 
     const WallTime now = m_platform.clock.now();
     const double quiet = std::min(keyboardActivity().seconds, now - activity().lastNews());
-    if (onMultiple(scene.tick, 40))
+    if (onStepMultiple(scene.tick, 40))
         mediaStep(now, quiet);
 
     bool goOn = true;
@@ -98,7 +98,7 @@ void Controller::chooseTickSpeedAndCount() {
     } else if (scene.fastTick) {
         scheduleTick(false);
     }
-    scene.tick += scene.fastTick ? 1 : 5;
+    scene.tick += scene.fastTick ? 1 : slowStepCount;
 }
 
 void Controller::mediaStep(WallTime now, double quiet) {
@@ -137,11 +137,11 @@ void Controller::tickWhileBlackNotShown(WallTime, double quiet) {
     if (keep.pill && keep.pill->isVisible())
         keep.pill->hide();
     activity().hideAgentReviewPill();
-    if (onMultiple(scene.tick, 20))
+    if (onStepMultiple(scene.tick, 20))
         modes().trackActiveWindow();
-    if (keep.pins && onMultiple(scene.tick, 200))
+    if (keep.pins && onStepMultiple(scene.tick, 200))
         keep.pins->forgetGone();
-    if (onMultiple(scene.tick, 5))
+    if (onStepMultiple(scene.tick, 5))
         activity().checkClaudeSeen(quiet);
     startAutomaticBlackOutWhenDue();
 }
@@ -159,7 +159,7 @@ void Controller::startAutomaticBlackOutWhenDue() {
 }
 
 void Controller::housekeepingEverySecond() {
-    if (!onMultiple(scene.tick, 20))
+    if (!onStepMultiple(scene.tick, 20))
         return;
     if (endPauseIfDue()) {
         statusItem().refreshStatusIcon();

@@ -8,14 +8,13 @@
 #include "app/Controller.h"
 
 #include "overlay/BlackOverlay.h"
+#include "scene/TickSteps.h"
 
 #include <cmath>
 
 namespace nokto {
 
 namespace {
-
-constexpr Seconds fastStepSeconds = 0.05;
 
 // The steps that do more than a still step: the half seconds (every slower cadence lands on one), the step
 // after each whole second, which applies the mode settings, and the quarter seconds between the half seconds

@@ -16,21 +16,13 @@
 #include "modes/Modes.h"
 #include "lighting/KeptWindowPill.h"
 #include "overlay/BlackOverlay.h"
+#include "scene/TickSteps.h"
 #include "settings/AppWindows.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace nokto {
-
-namespace {
-
-constexpr Seconds slowStepSeconds = 0.25;
-constexpr long slowStepCount = 5;
-
-bool onStepMultiple(long tick, long steps) { return tick % steps == 0; }
-
-} // namespace
 
 void Controller::observeAudioReadingsForTheTick() {
     std::weak_ptr<bool> alive = lifetime();
