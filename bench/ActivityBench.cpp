@@ -1,7 +1,7 @@
 #include "activity/Activity.h"
 #include "activity/ActivityMonitoring.h"
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #ifdef NOKTO_BENCH_LINUX
 #include "backends/linux/LinuxProcesses.h"

@@ -1,6 +1,6 @@
 #include "activity/ActivityMonitoring.h"
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "overlay/BlackOverlay.h"
 

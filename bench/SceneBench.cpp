@@ -1,8 +1,8 @@
 // One window-scene transaction while the black is up: a window-list read of 200 windows on three displays,
 // the snapshot, the overlay filter and the maintenance pass. The figure that matters is "tick_fraction":
 // the share of the 50 ms fast tick one transaction takes.
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "overlay/BlackOverlay.h"
 

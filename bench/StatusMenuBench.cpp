@@ -1,8 +1,8 @@
 // Opening the status menu with 200 windows in the scene: the state is read afresh (the front window's pin
 // among them, which reads the window list) and the menu model is built. The figure that matters is
 // "frame_fraction": the share of a 16.7 ms frame one opening takes.
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "lighting/PinStore.h"
 

@@ -6,7 +6,7 @@
 # nokto_core; a list, or separated by commas when given on the command line).
 #
 # The rules:
-#   core (NOKTO_CORE_FOLDERS, without src/app/main.cpp): no Qt, xcb, X11, D-Bus or PulseAudio header, cairo only
+#   core (NOKTO_CORE_FOLDERS, without src/program/main.cpp): no Qt, xcb, X11, D-Bus or PulseAudio header, cairo only
 #       in src/effects, and nothing of the backends, the views or duskcmd;
 #   src/platform: only platform/ headers and system headers, none of the toolkits above;
 #   src/backends/sim: only platform/, backends/sim/ and common/ headers and system headers, no toolkit;
@@ -79,7 +79,7 @@ foreach(folder IN LISTS _nokto_core_folders)
     set(deny "${_nokto_toolkit}|${_nokto_above_core}")
   endif()
   set(skip "")
-  if(folder STREQUAL "app")
+  if(folder STREQUAL "program")
     set(skip main.cpp)
   endif()
   _nokto_check_folder(${folder} DENY "${deny}" SKIP ${skip}

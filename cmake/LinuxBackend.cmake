@@ -51,7 +51,7 @@ endif()
 
 # The program itself. It lies in libexec/nokto/ (of the build folder, and of the prefix once installed), where
 # the front below finds it (backends/linux/ProgramLayout).
-add_executable(nokto_program ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
+add_executable(nokto_program ${CMAKE_SOURCE_DIR}/src/program/main.cpp)
 set_target_properties(nokto_program PROPERTIES OUTPUT_NAME nokto
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/libexec/nokto)
 target_link_libraries(nokto_program PRIVATE nokto_core nokto_linux nokto_views Qt6::Widgets)

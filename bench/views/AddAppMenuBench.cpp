@@ -1,8 +1,8 @@
 // The "Add app" menu of the settings window's app lists for 500 installed apps, built on the main thread
 // (the offered apps found, sorted by shown name in the locale, and one menu item each), against the 16.7 ms
 // frame of a 60 Hz display. The names come from the name cache the scan filled, as in the program.
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "settings/ProgramAppWindows.h"
 #include "settings/view/ModePageParts.h"

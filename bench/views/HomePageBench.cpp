@@ -1,7 +1,7 @@
 // One repaint of the home page with the orb live, at 600 × 800 points and scale 2, against the 16.7 ms frame
 // of a 60 Hz display.
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "settings/AppWindows.h"
 #include "settings/view/SettingsRootView.h"

@@ -2,8 +2,8 @@
 // hub's snapshot, the model's update, the view's layout and an offscreen paint of the full panel (black with a
 // kept app, an update and a notice: all ten sections). The snapshot changes on every refresh, as a running
 // rest's seconds do.
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "status/StatusPopoverController.h"
 #include "status/view/StatusPopoverView.h"

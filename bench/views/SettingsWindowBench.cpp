@@ -3,8 +3,8 @@
 // switch between More and Going dark, drawn: warm (the page was built before and nothing changed since, as
 // when the user goes back and forth) and cold (a setting changed, so the page is built anew). The resident memory an open window adds, and what it keeps
 // after closing, are reported against the program's 40 MB budget.
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "settings/ProgramAppWindows.h"
 #include "settings/view/SettingsRootView.h"

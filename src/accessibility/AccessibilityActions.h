@@ -2,7 +2,7 @@
 
 #include "common/WindowInfo.h"
 // The element tree's record is the lighting's, which tells heads-up windows apart with it.
-#include "lighting/HUDTree.h"
+#include "edges/HUDTree.h"
 #include "platform/Accessibility.h"
 #include "platform/Geometry.h"
 

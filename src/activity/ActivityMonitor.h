@@ -3,7 +3,7 @@
 #include "activity/ActivityState.h"
 #include "activity/AudioStatusMetrics.h"
 #include "activity/KeptChoice.h"
-#include "activity/MediaResult.h"
+#include "video/MediaResult.h"
 #include "common/WindowInfo.h"
 #include "platform/Clock.h"
 

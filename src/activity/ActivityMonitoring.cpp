@@ -5,7 +5,7 @@
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
 #include "news/AppIdentity.h"
-#include "status/AgentApps.h"
+#include "activity/AgentApps.h"
 
 namespace nokto {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DisplayAwake.h"
+#include "activity/DisplayAwake.h"
 #include "platform/Clock.h"
 
 #include <optional>

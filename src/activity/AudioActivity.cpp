@@ -2,7 +2,7 @@
 // one ended; the 2-s timer, on the watcher's own queue, covers notices the server never sent.
 #include "activity/AudioActivity.h"
 
-#include "blackout/DictationHUD.h"
+#include "activity/DictationHUD.h"
 #include "common/Log.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "activity/AudioActivity.h"
-#include "activity/MediaResult.h"
+#include "video/MediaResult.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "activity/ActivityState.h"
-#include "activity/MediaResult.h"
+#include "video/MediaResult.h"
 #include "platform/Platform.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 // Launcher and system panels that take a click on the black for themselves.
 #include "blackout/LauncherPanel.h"
 
-#include "blackout/DictationHUD.h"
-#include "lighting/PanelRule.h"
+#include "activity/DictationHUD.h"
+#include "scene/PanelRule.h"
 #include "scene/Windows.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lighting/HUDTree.h"
+#include "edges/HUDTree.h"
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
 

@@ -2,7 +2,7 @@
 // on a display where a copy already runs hands its automation URLs (none: "show your settings") to that copy
 // over the session bus and exits, after a few bus round trips instead of a whole start-up. Every other launch
 // runs the program itself (see ProgramLayout) in this same process, with the same arguments and environment.
-#include "app/CommandLine.h"
+#include "program/CommandLine.h"
 #include "backends/linux/EarlyHandover.h"
 #include "backends/linux/ProcessPeers.h"
 #include "backends/linux/ProgramLayout.h"

@@ -1,6 +1,6 @@
 #include "home/ScreensSection.h"
 
-#include "app/DisplayRefreshProfiles.h"
+#include "settings/DisplayRefreshProfiles.h"
 #include "common/CoveredScreens.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"

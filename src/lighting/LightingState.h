@@ -1,8 +1,8 @@
 #pragma once
 
-#include "activity/MediaResult.h"
+#include "video/MediaResult.h"
 #include "lighting/LightingPolicy.h"
-#include "lighting/LitPart.h"
+#include "overlay/LitPart.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "common/WindowInfo.h"

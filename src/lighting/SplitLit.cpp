@@ -1,6 +1,6 @@
 #include "lighting/SplitLit.h"
 
-#include "lighting/ScreenCoverage.h"
+#include "scene/ScreenCoverage.h"
 #include "common/UncoveredPieces.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lighting/LitPart.h"
+#include "overlay/LitPart.h"
 
 #include <vector>
 

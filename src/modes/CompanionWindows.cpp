@@ -1,6 +1,6 @@
 #include "modes/CompanionWindows.h"
 
-#include "lighting/PanelRule.h"
+#include "scene/PanelRule.h"
 
 #include <algorithm>
 #include <array>

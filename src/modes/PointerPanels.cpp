@@ -1,8 +1,8 @@
 #include "modes/PointerPanels.h"
 
-#include "blackout/RectsContain.h"
-#include "lighting/PanelRule.h"
-#include "lighting/ScreenCoverage.h"
+#include "common/RectsContain.h"
+#include "scene/PanelRule.h"
+#include "scene/ScreenCoverage.h"
 
 #include <algorithm>
 #include <array>

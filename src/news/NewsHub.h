@@ -2,8 +2,8 @@
 
 #include "common/WakeEffect.h"
 #include "common/WindowInfo.h"
-#include "lighting/LitBy.h"
-#include "lighting/LitPart.h"
+#include "overlay/LitBy.h"
+#include "overlay/LitPart.h"
 #include "lighting/LightingState.h"
 #include "platform/Geometry.h"
 #include "platform/Screens.h"

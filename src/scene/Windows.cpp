@@ -2,7 +2,7 @@
 // and a malformed record is left out instead of guessed at.
 #include "scene/Windows.h"
 
-#include "lighting/PanelRule.h"
+#include "scene/PanelRule.h"
 
 #include "platform/Screens.h"
 #include "platform/WindowList.h"

@@ -1,7 +1,7 @@
 // The arithmetic of the settings window: its size on a screen, its zoom steps and its pointer bands.
 #include "settings/SettingsWindowGeometry.h"
 
-#include "app/SettingsWindowSize.h"
+#include "settings/SettingsWindowSize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DisplayRefreshProfiles.h"
+#include "settings/DisplayRefreshProfiles.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "status/ProgramStatusItem.h"
 
-#include "app/Controller.h"
+#include "hub/Controller.h"
 #include "common/Localization.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"

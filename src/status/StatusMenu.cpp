@@ -1,7 +1,7 @@
 // The status menu: its items in their fixed order for one state, and the pause line's "until" text.
 #include "status/StatusMenu.h"
 
-#include "app/Controller.h"
+#include "hub/Controller.h"
 #include "common/Localization.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // A click that reaches a dark window through the black in a focus mode: the window gets a short spot grace,
 // and a click on a browser's bars (the top 96 pt while they were never measured) counts as a use of them,
 // lights the window for a moment and, for the kept window, starts its video search over.
-#include "app/Controller.h"
+#include "hub/Controller.h"
 #include "blackout/LauncherPanel.h"
 #include "common/SettingsReaders.h"
 #include "edges/ScreenEdges.h"

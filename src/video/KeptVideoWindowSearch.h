@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lighting/KeptVideoSearch.h"
+#include "video/KeptVideoSearch.h"
 #include "video/VideoFinder.h"
 
 #include <functional>

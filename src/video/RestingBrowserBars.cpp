@@ -2,7 +2,7 @@
 // strip out of a lit browser window, and the completion of a measurement. The bar record is the hub's.
 #include "video/RestingBrowserBars.h"
 
-#include "app/Controller.h"
+#include "hub/Controller.h"
 #include "common/Log.h"
 #include "common/SettingsTable.h"
 #include "modes/Modes.h"

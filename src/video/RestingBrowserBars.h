@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/WindowInfo.h"
-#include "lighting/LitPart.h"
+#include "overlay/LitPart.h"
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
 

@@ -2,7 +2,7 @@
 // window, the black-out session and the scene are the hub's, read through the connected controller.
 #include "video/VideoCentering.h"
 
-#include "app/Controller.h"
+#include "hub/Controller.h"
 #include "common/CoveredScreens.h"
 #include "common/Log.h"
 #include "common/SettingsTable.h"

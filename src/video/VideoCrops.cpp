@@ -1,6 +1,6 @@
 #include "video/VideoCrops.h"
 
-#include "app/Controller.h"
+#include "hub/Controller.h"
 #include "common/SettingsReaders.h"
 #include "lighting/KeptWindowGeometry.h"
 #include "modes/PointerPanels.h"

@@ -3,8 +3,8 @@
 #include "common/WindowInfo.h"
 // The kept-window search's request and outcome records and the lit part are the lighting's value types;
 // the search itself is ours.
-#include "lighting/KeptVideoSearch.h"
-#include "lighting/LitPart.h"
+#include "video/KeptVideoSearch.h"
+#include "overlay/LitPart.h"
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "activity/ActivityMonitoring.h"
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Dictation while black, in the program composed on the simulated desktop, in virtual time: the microphone
 // account of the main tick, the start grace and the window microphone use keeps lit.
 #include "activity/ActivityMonitoring.h"
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 

@@ -1,8 +1,8 @@
 // The main tick's housekeeping in the program composed on the simulated desktop, in virtual time: the key
 // watch goes when the trust does, the active window is followed while nothing is black and the quick panel
 // closes before an automatic black-out. (The status icon following the trust is the status item's test.)
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "modes/Modes.h"

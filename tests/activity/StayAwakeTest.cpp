@@ -1,8 +1,8 @@
 // The main tick and the display locks, in the program composed on the simulated desktop, in virtual time.
 #include "activity/ActivityMonitoring.h"
 #include "activity/StayAwake.h"
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "common/ScreenKeys.h"

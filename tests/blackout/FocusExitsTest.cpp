@@ -1,6 +1,6 @@
 #include "BlackoutFixture.h"
 
-#include "blackout/DictationHUD.h"
+#include "activity/DictationHUD.h"
 #include "blackout/SecureTypingNotice.h"
 
 namespace nokto {

@@ -1,5 +1,5 @@
 #include "common/BuiltInTables.h"
-#include "app/DisplayAwake.h"
+#include "activity/DisplayAwake.h"
 
 #include "backends/sim/SimRunLoop.h"
 #include "backends/sim/SimWorkspace.h"

@@ -1,5 +1,5 @@
 #include "common/CoveredScreens.h"
-#include "app/DisplayRefreshProfiles.h"
+#include "settings/DisplayRefreshProfiles.h"
 #include "common/ScreenKeys.h"
 #include "common/SettingsReaders.h"
 

@@ -1,4 +1,4 @@
-#include "app/ShellFixture.h"
+#include "hub/ShellFixture.h"
 #include "effects/ProgramGpuEffects.h"
 #include "overlay/Overlay.h"
 

@@ -1,5 +1,5 @@
-#include "app/ProgramWindowsFixture.h"
-#include "app/WakeGuidance.h"
+#include "hub/ProgramWindowsFixture.h"
+#include "hub/WakeGuidance.h"
 #include "settings/ProgramAppWindows.h"
 
 namespace nokto {

@@ -1,9 +1,9 @@
 // The move into the applications folder as the program composes it, on the simulated desktop in virtual
 // time: when the offer is made, where the copy goes, the wait for the moved copy, and the failure and
 // recovery dialogues with their rollbacks.
-#include "app/Composition.h"
-#include "app/Controller.h"
-#include "app/ProgramHost.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
+#include "hub/ProgramHost.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "common/SettingsTable.h"

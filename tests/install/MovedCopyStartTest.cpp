@@ -2,7 +2,7 @@
 // handoff ends with the source in the Trash, the handoff folder gone and the desktop entries running the
 // moved copy; a tampered one is refused with its log line, and nothing is touched.
 #include "install/MovedCopyStart.h"
-#include "app/StartupGate.h"
+#include "common/StartupGate.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "common/SettingsTable.h"

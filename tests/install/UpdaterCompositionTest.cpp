@@ -1,8 +1,8 @@
 // The updater as the program composes it: the launch's check reaches the update host, and in a test
 // build that asks for it, goes on to install, relaunch and quit the normal way.
-#include "app/Composition.h"
-#include "app/Controller.h"
-#include "app/ProgramHost.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
+#include "hub/ProgramHost.h"
 #include "backends/sim/SimDesktop.h"
 #include "install/InstalledTree.h"
 #include "install/UpdateManifest.h"

@@ -1,4 +1,4 @@
-#include "lighting/HUDTree.h"
+#include "edges/HUDTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LightingFakes.h"
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "support/FakeBlackOverlay.h"

@@ -1,6 +1,6 @@
 #include "LightingFixture.h"
 
-#include "lighting/ScreenCoverage.h"
+#include "scene/ScreenCoverage.h"
 
 namespace nokto {
 namespace {

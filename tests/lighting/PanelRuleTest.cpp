@@ -1,4 +1,4 @@
-#include "lighting/PanelRule.h"
+#include "scene/PanelRule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "LightingFakes.h"
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "common/Log.h"
 #include "backends/sim/SimDesktop.h"
 #include "overlay/Overlay.h"

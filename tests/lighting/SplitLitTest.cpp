@@ -1,4 +1,4 @@
-#include "lighting/ScreenCoverage.h"
+#include "scene/ScreenCoverage.h"
 #include "lighting/SplitLit.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/Composition.h"
+#include "program/Composition.h"
 #include "SceneFixture.h"
 
 #include <functional>

@@ -2,8 +2,8 @@
 // it sleeps over the quarter-second steps with nothing due, and still starts the automatic black-out at its
 // step, puts it off for input, follows a microphone, the active window and the accessibility switch, and
 // watches an agent's chat every step.
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 

@@ -1,5 +1,5 @@
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "settings/ProgramAppWindows.h"

@@ -1,4 +1,4 @@
-#include "app/ProgramWindowsFixture.h"
+#include "hub/ProgramWindowsFixture.h"
 #include "common/SettingsTable.h"
 #include "settings/ChosenDesktopEntries.h"
 #include "settings/KeepLitText.h"

@@ -1,4 +1,4 @@
-#include "app/ShellFixture.h"
+#include "hub/ShellFixture.h"
 
 #include "common/SettingsReaders.h"
 #include "status/PauseSchedule.h"

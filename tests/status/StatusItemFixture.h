@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ShellFixture.h"
+#include "hub/ShellFixture.h"
 
 #include "status/ProgramStatusItem.h"
 #include "status/QuickPanel.h"

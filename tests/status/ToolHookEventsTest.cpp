@@ -1,7 +1,7 @@
-#include "app/ShellFixture.h"
+#include "hub/ShellFixture.h"
 
 #include "activity/ActivityMonitoring.h"
-#include "status/AgentApps.h"
+#include "activity/AgentApps.h"
 #include "support/LogLines.h"
 
 #include <nlohmann/json.hpp>

@@ -2,8 +2,8 @@
 // the simulated browser's tree, at most every half second, dropped when overtaken, and read by the typing
 // lighting so that the player keys of a kept video stay dark unless a text field has the focus.
 #include "activity/ActivityMonitor.h"
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "overlay/Overlay.h"

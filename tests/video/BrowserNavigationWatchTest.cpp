@@ -2,8 +2,8 @@
 // the kept browser window's title is read every tenth tick; the first reading is silent, a change of page
 // hands the window to the video page exit. And the program's own ordinary windows go behind the video.
 #include "activity/ActivityMonitor.h"
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "modes/Modes.h"

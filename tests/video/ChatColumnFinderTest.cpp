@@ -1,6 +1,6 @@
 // The chat column beside a found video, over simulated page trees, through the program as composed.
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "video/ChatColumnFinder.h"
 #include "video/VideoDetection.h"

@@ -2,8 +2,8 @@
 // the decision lights only the video, the video and its chat, the whole window or nothing, and the log
 // says why. Everything runs in virtual time.
 #include "activity/ActivityMonitor.h"
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "overlay/Overlay.h"

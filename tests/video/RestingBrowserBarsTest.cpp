@@ -3,8 +3,8 @@
 // location bar, and goes dark 1.5 s after; a shrunk window carries its bars scaled; the bars are measured
 // again on the intervals the reads follow; a window number handed to a new window inherits nothing; a click
 // on the top of a dark browser window lights it for a moment.
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "lighting/PinStore.h"

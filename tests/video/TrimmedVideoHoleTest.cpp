@@ -1,8 +1,8 @@
 #include "LetterboxedPicture.h"
 
 #include "activity/ActivityMonitor.h"
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "overlay/Overlay.h"

@@ -3,8 +3,8 @@
 // off and at quit; a window that left, or whose number another app now holds, is never moved. The window
 // mover's step rate and its handling of apps with an enhanced interface are checked on their own.
 #include "activity/ActivityMonitor.h"
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "overlay/Overlay.h"

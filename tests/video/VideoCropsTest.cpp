@@ -1,8 +1,8 @@
 // The lighting's questions about found videos: the clamp of a found rectangle to its window as a table, and,
 // through the program as composed, the kept browser window's crop, its player status and its lit video part.
 #include "activity/ActivityMonitor.h"
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "overlay/Overlay.h"

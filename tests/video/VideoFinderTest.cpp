@@ -1,7 +1,7 @@
 // The video finder over simulated accessibility trees, through the program as composed: each case is a
 // small page tree and what the search must answer.
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "video/ElementReads.h"
 #include "video/VideoDetection.h"

@@ -1,7 +1,7 @@
 // Full-screen and side-by-side windows, through the program as composed: such a window is neither backed
 // nor centred.
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "video/VideoDetection.h"
 

@@ -1,7 +1,7 @@
 #include "views/ViewTestSupport.h"
 
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "ui/AppearanceBinding.h"
 #include "ui/Switch.h"

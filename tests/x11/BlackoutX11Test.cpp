@@ -1,4 +1,4 @@
-#include "app/Controller.h"
+#include "hub/Controller.h"
 #include "backends/linux/LinuxDesktop.h"
 #include "overlay/Overlay.h"
 #include "common/Log.h"

@@ -1,5 +1,5 @@
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/linux/LinuxDesktop.h"
 #include "backends/linux/QtRunLoop.h"
 #include "backends/linux/XInput.h"

@@ -1,7 +1,7 @@
 // A media player of the session bus on the real desktop: a window whose process tells the bus it plays,
 // without any sound. While it plays it is the media the menu names and the window the black keeps lit;
 // paused, it is no longer media.
-#include "app/Controller.h"
+#include "hub/Controller.h"
 #include "common/Log.h"
 #include "support/LogLines.h"
 #include "support/ReadFile.h"

@@ -1,6 +1,6 @@
 // The video finder on the real desktop: a browser started with its accessibility on shows a local page
 // with a 640 x 360 video in a player box, and the program composed on this desktop finds it.
-#include "app/AccessibilityProbe.h"
+#include "hub/AccessibilityProbe.h"
 #include "support/x11/BrowserProcess.h"
 #include "support/x11/X11DesktopFixture.h"
 #include "video/ElementReads.h"

@@ -1,6 +1,6 @@
 // The program's bounded read of a small window's element tree, over AT-SPI from a real Qt client.
 #include "accessibility/AccessibilityActions.h"
-#include "app/Controller.h"
+#include "hub/Controller.h"
 #include "support/x11/QtLineClient.h"
 #include "support/x11/X11DesktopFixture.h"
 #include "video/ElementReads.h"

@@ -1,4 +1,4 @@
-#include "app/Controller.h"
+#include "hub/Controller.h"
 #include "backends/linux/LinuxDesktop.h"
 #include "support/x11/X11DesktopFixture.h"
 #include "support/x11/X11Session.h"

@@ -1,5 +1,5 @@
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/linux/LinuxDesktop.h"
 #include "modes/view/QtWindowPickerPanel.h"
 #include "modes/view/WindowPickerRow.h"

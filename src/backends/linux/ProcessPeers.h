@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StartupGate.h"
+#include "common/StartupGate.h"
 
 #include <functional>
 #include <optional>

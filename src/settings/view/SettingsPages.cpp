@@ -2,7 +2,7 @@
 // tour button), the page headers, and the small layout helpers the pages share.
 #include "settings/view/SettingsPages.h"
 
-#include "app/DisplayRefreshProfiles.h"
+#include "settings/DisplayRefreshProfiles.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
 #include "home/HomePage.h"

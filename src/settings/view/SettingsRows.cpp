@@ -1,6 +1,6 @@
 // The shared setting rows: the chip block, the darkness and browser-bar rows, the smoothness picker, the video
 // extras, the screen rows and the Esc ×3 switch.
-#include "app/DisplayRefreshProfiles.h"
+#include "settings/DisplayRefreshProfiles.h"
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
 #include "films/PreviewPlayback.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Composition.h"
-#include "app/Controller.h"
+#include "program/Composition.h"
+#include "hub/Controller.h"
 #include "backends/linux/LinuxDesktop.h"
 #include "overlay/Overlay.h"
 #include "support/x11/X11FolderFixture.h"

@@ -1,0 +1,84 @@
+// The still black: the black's step runs twenty times a second, and over a settled plain black where
+// nothing changed (the window list as it was, no input, none of the times the step waits on come) it would
+// only find again what it found. Such a step returns at once; one that sees a change, and every step on a
+// multiple of a quarter second, runs in full.
+#include "hub/Controller.h"
+
+#include "activity/ActivityMonitor.h"
+#include "common/SettingsTable.h"
+#include "edges/ScreenEdges.h"
+
+#include <cmath>
+#include <limits>
+
+namespace nokto {
+
+namespace {
+
+// Input ages the step compares against (the cursor's rest, typing, recent input) are all shorter than this.
+constexpr double inputSettledSeconds = 16;
+// A step's reading of the last input moves by less than this while no input comes.
+constexpr double sameInputTolerance = 0.1;
+
+} // namespace
+
+bool Controller::blackStillSinceLastPass(WallTime now, long tick) {
+    if (tick % 5 == 0 || !nothingChangedSinceStillMark(now))
+        return false;
+    if (tick % 4 == 0)
+        blackout.mcSeen = 0;
+    return true;
+}
+
+bool Controller::nothingChangedSinceStillMark(WallTime now) {
+    const StillBlackMark& mark = scene.stillMark;
+    if (!mark.valid || mark.session != blackout.session || !blackSettled())
+        return false;
+    if (now >= mark.wallDeadline)
+        return false;
+    const std::optional<std::uint64_t> changes = m_platform.windowList.changeCount();
+    if (!changes || *changes != mark.windowChanges)
+        return false;
+    // Any input since (news included) ends the stillness.
+    return std::fabs((now - secondsSinceInput()) - mark.lastInputAt) < sameInputTolerance;
+}
+
+bool Controller::blackCanRestStill(WallTime now) {
+    // Only the plain black rests: the focus modes follow the pointer and their own timers every step.
+    if (!blackSettled() || focusExitsLive() || blackout.customRunning || blackout.workFocus.on)
+        return false;
+    if (scene.sceneRecovering || scene.geometryNeedsLayout || !scene.spot.empty() || !scene.closing.empty())
+        return false;
+    if (lighting.video || keep.geometryNeedsVideoScan || keep.geometryNeedsExtraScan || blackout.pendingModeRestoration)
+        return false;
+    const Seconds uptime = m_platform.clock.uptime();
+    if (uptime < scene.geometryMovingUntil || uptime < scene.windowGeometryMovingUntil)
+        return false;
+    // Graces and captures end at times of their own.
+    if (blackout.captureStart || now <= blackout.graceUntil || now <= blackout.captureUntil ||
+        now <= blackout.awayVideoPointerGraceUntil || now <= blackout.videoControlGraceUntil)
+        return false;
+    if (secondsSinceInput() < inputSettledSeconds || dictationLitSeconds() || activity().micInputRecently())
+        return false;
+    return !screenEdges().systemUIInUse() && screenEdges().litRegions().empty();
+}
+
+void Controller::markStillBlack(WallTime now, std::optional<std::uint64_t> changesBefore) {
+    StillBlackMark& mark = scene.stillMark;
+    mark.valid = false;
+    // A step that changed the list itself (its own panels) is followed by a full one.
+    const std::optional<std::uint64_t> changes = m_platform.windowList.changeCount();
+    if (!changesBefore || changes != changesBefore || !blackCanRestStill(now))
+        return;
+    const double since = secondsSinceInput();
+    mark.valid = true;
+    mark.session = blackout.session;
+    mark.windowChanges = *changes;
+    mark.lastInputAt = now - since;
+    // The lit-window time limit comes at a time of its own.
+    const std::int64_t minutes = settings::mediaAwakeMinutes.read(m_platform.defaults);
+    mark.wallDeadline = minutes >= 1 && since < double(minutes) * 60 ? mark.lastInputAt + double(minutes) * 60
+                                                                     : std::numeric_limits<double>::infinity();
+}
+
+} // namespace nokto

@@ -1,0 +1,43 @@
+#include "program/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace nokto {
+namespace {
+namespace command_line_test {
+
+using Request = CommandLine::Request;
+
+TEST(CommandLineTest, HelpAndVersionAnswerOnTheTerminalAndURLsAreHandedInOrder) {
+    struct Case {
+        std::vector<std::string> arguments;
+        Request request;
+        std::vector<std::string> urls;
+        bool gateFlags;
+    };
+    const Case cases[] = {
+        {{"nokto"}, Request::run, {}, false},
+        {{"nokto", "--help"}, Request::help, {}, false},
+        {{"nokto", "-h"}, Request::help, {}, false},
+        {{"nokto", "nokto://blackout", "--version"}, Request::version, {"nokto://blackout"}, false},
+        {{"nokto", "nokto://pin", "nokto://blackout"}, Request::run, {"nokto://pin", "nokto://blackout"}, false},
+        {{"nokto", "--nokto-updated-relaunch"}, Request::run, {}, true},
+        {{"nokto", "--oled-move-handoff", "/tmp/h", "n0nce", "nokto://pin"}, Request::run, {"nokto://pin"}, true},
+        {{"nokto", "-psn_0_1", "--verbose", "nokto://dismiss"}, Request::run, {"nokto://dismiss"}, false},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line(c.arguments);
+        EXPECT_EQ(line.request(), c.request) << c.arguments.back();
+        EXPECT_EQ(line.urls(), c.urls) << c.arguments.back();
+        EXPECT_EQ(line.hasGateFlags(), c.gateFlags) << c.arguments.back();
+    }
+    const std::string usage = CommandLine::usage("/c/defaults.json", "/s/Umbrafold.log");
+    for (const char* part : {"nokto://blackout", "nokto://work-focus", "nokto://settings", "/c/defaults.json",
+                             "/s/Umbrafold.log", "allowURLAutomation"})
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+    EXPECT_EQ(CommandLine::versionLine().rfind("nokto 0.", 0), 0u);
+}
+
+} // namespace
+} // anonymous namespace
+} // namespace nokto
