@@ -12,6 +12,9 @@
 #   src/backends/sim: only platform/, backends/sim/ and common/ headers and system headers, no toolkit;
 #   src/tool (duskcmd, which links nothing of Nokto): only its own headers and common/HostAppLookup.h, whose
 #       source it compiles in; that source includes only its header and system headers.
+#   floors: the folders below src/ stand in the order of _nokto_floors, and a file includes only headers of its
+#       own folder or of folders below it (a folder stands for the folders under it unless they have a floor of
+#       their own). An exception names the file, the header and why, in _nokto_floor_exceptions.
 
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
@@ -102,6 +105,82 @@ foreach(_nokto_file IN LISTS _nokto_common_files)
 endforeach()
 _nokto_check_folder(common ALLOW "^(common/(HostAppLookup|DesktopEntryFile)\\.h$|nlohmann/)" SKIP ${_nokto_common_names}
   WHY "the host-app rule is compiled into duskcmd too and includes only itself")
+
+# The floors, bottom to top. The desktop's interfaces and the shared helpers; the two desktops that implement
+# them; the subsystems, each standing on the ones it uses; the hub that drives them all; the view kit and the
+# views; the composition that wires the program; the front, the gallery and duskcmd, each a program of its own.
+set(_nokto_floors
+  platform common backends/sim backends/linux
+  overlay effects scene edges video lighting accessibility news activity modes blackout status install films settings
+  hub
+  ui effects/view films/view install/view modes/view status/view home settings/view
+  program front gallery tool)
+# Includes that run up a floor, each "file|header|why".
+set(_nokto_floor_exceptions
+  "home/HomePage.cpp|settings/view/SettingsPages.h|the home page and the settings pages still stand on each other"
+  "home/ScreensSection.cpp|settings/view/ScreenNameEditor.h|the home page and the settings pages still stand on each other"
+  "status/ProgramStatusItem.cpp|hub/Controller.h|a status-menu type still takes the whole hub"
+  "status/StatusMenu.cpp|hub/Controller.h|a status-menu type still takes the whole hub"
+  "video/BrowserBarClick.cpp|hub/Controller.h|a video type that works for the hub still takes the whole hub and what it drives"
+  "video/BrowserBarClick.cpp|blackout/LauncherPanel.h|a video type that works for the hub still takes the whole hub and what it drives"
+  "video/BrowserBarClick.cpp|lighting/KeptWindowPill.h|a video type that works for the hub still takes the whole hub and what it drives"
+  "video/RestingBrowserBars.cpp|hub/Controller.h|a video type that works for the hub still takes the whole hub and what it drives"
+  "video/RestingBrowserBars.cpp|modes/Modes.h|a video type that works for the hub still takes the whole hub and what it drives"
+  "video/RestingBrowserBars.cpp|modes/PointerPanels.h|a video type that works for the hub still takes the whole hub and what it drives"
+  "video/VideoCentering.cpp|hub/Controller.h|a video type that works for the hub still takes the whole hub and what it drives"
+  "video/VideoCentering.cpp|modes/Modes.h|a video type that works for the hub still takes the whole hub and what it drives"
+  "video/VideoCrops.cpp|hub/Controller.h|a video type that works for the hub still takes the whole hub and what it drives"
+  "video/VideoCrops.cpp|lighting/KeptWindowGeometry.h|a video type that works for the hub still takes the whole hub and what it drives"
+  "video/VideoCrops.cpp|modes/PointerPanels.h|a video type that works for the hub still takes the whole hub and what it drives"
+)
+
+# The floor of a path below src/: the index of the longest floor folder that holds it; -1 for none.
+function(_nokto_floor_of path out)
+  set(best -1)
+  set(best_length 0)
+  set(index 0)
+  foreach(floor IN LISTS _nokto_floors)
+    string(LENGTH "${floor}" length)
+    if(path MATCHES "^${floor}/" AND length GREATER best_length)
+      set(best ${index})
+      set(best_length ${length})
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${out} ${best} PARENT_SCOPE)
+endfunction()
+
+function(_nokto_check_floors)
+  set(violations "${_nokto_include_violations}")
+  set(allowed "")
+  foreach(exception IN LISTS _nokto_floor_exceptions)
+    string(REPLACE "|" ";" parts "${exception}")
+    list(GET parts 0 file)
+    list(GET parts 1 header)
+    list(APPEND allowed "${file}>${header}")
+  endforeach()
+  file(GLOB_RECURSE files RELATIVE "${_nokto_src}" "${_nokto_src}/*.h" "${_nokto_src}/*.cpp")
+  foreach(file IN LISTS files)
+    _nokto_floor_of("${file}" floor)
+    file(STRINGS "${_nokto_src}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/")
+    foreach(line IN LISTS lines)
+      if(NOT line MATCHES "\"([^\"]+)\"")
+        continue()
+      endif()
+      set(header "${CMAKE_MATCH_1}")
+      if(NOT EXISTS "${_nokto_src}/${header}" OR "${file}>${header}" IN_LIST allowed)
+        continue()
+      endif()
+      _nokto_floor_of("${header}" header_floor)
+      if(header_floor GREATER floor)
+        _nokto_line_number("${_nokto_src}/${file}" "${line}" number)
+        string(APPEND violations "  src/${file}:${number}: ${line}  (an include runs up a floor: see _nokto_floors)\n")
+      endif()
+    endforeach()
+  endforeach()
+  set(_nokto_include_violations "${violations}" PARENT_SCOPE)
+endfunction()
+_nokto_check_floors()
 
 if(_nokto_include_violations)
   message(FATAL_ERROR "Includes that break the layering:\n${_nokto_include_violations}")
