@@ -106,19 +106,18 @@ endforeach()
 _nokto_check_folder(common ALLOW "^(common/(HostAppLookup|DesktopEntryFile)\\.h$|nlohmann/)" SKIP ${_nokto_common_names}
   WHY "the host-app rule is compiled into duskcmd too and includes only itself")
 
-# The floors, bottom to top. The desktop's interfaces and the shared helpers; the two desktops that implement
-# them; the subsystems, each standing on the ones it uses; the hub that drives them all; the view kit and the
-# views; the composition that wires the program; the front, the gallery and duskcmd, each a program of its own.
+# The floors, bottom to top. The desktop's interfaces and the shared helpers; the view kit, which takes values and
+# signals and knows no subsystem; the two desktops that implement the interfaces; the subsystems, each standing
+# on the ones it uses; the hub that drives them all; the views, the home page below the settings window that
+# shows it; the composition that wires the program; the front, the gallery and duskcmd, each a program of its own.
 set(_nokto_floors
-  platform common backends/sim backends/linux
+  platform common ui backends/sim backends/linux
   overlay effects scene edges video lighting accessibility news activity modes blackout status install films settings
   hub
-  ui effects/view films/view install/view modes/view status/view home settings/view
+  effects/view films/view install/view modes/view status/view home settings/view
   program front gallery tool)
 # Includes that run up a floor, each "file|header|why".
 set(_nokto_floor_exceptions
-  "home/HomePage.cpp|settings/view/SettingsPages.h|the home page and the settings pages still stand on each other"
-  "home/ScreensSection.cpp|settings/view/ScreenNameEditor.h|the home page and the settings pages still stand on each other"
   "status/ProgramStatusItem.cpp|hub/Controller.h|a status-menu type still takes the whole hub"
   "status/StatusMenu.cpp|hub/Controller.h|a status-menu type still takes the whole hub"
   "video/BrowserBarClick.cpp|hub/Controller.h|a video type that works for the hub still takes the whole hub and what it drives"

@@ -2,13 +2,13 @@
 // 8.3 ms frame of a 120 Hz display: one frame of the star-field sky with 320 stars twinkling and sparks
 // swollen near the pointer, and one frame of the orb button with its halo, bezel and progress ring while the
 // pointer turns its ticks. The first frame, which blurs the glows once for the view's life, is left out.
+#include "ViewBenchSupport.h"
 #include "backends/sim/SimRunLoop.h"
+#include "home/OrbButton.h"
 #include "settings/StatsModel.h"
-#include "ui/OrbButton.h"
 #include "ui/Sky.h"
 #include "ui/SkyStarsView.h"
 #include "ui/ViewEnvironment.h"
-#include "ViewBenchSupport.h"
 
 #include <QHoverEvent>
 #include <QImage>

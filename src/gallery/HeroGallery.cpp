@@ -1,16 +1,16 @@
 #include "gallery/HeroGallery.h"
 
+#include "home/EssentialsRestedPill.h"
+#include "home/OrbButton.h"
+#include "home/StatLine.h"
 #include "settings/StatsModel.h"
-#include "ui/EssentialsRestedPill.h"
+#include "settings/view/SidebarRestedCard.h"
 #include "ui/FerroRadialBezel.h"
 #include "ui/NightPalette.h"
 #include "ui/Orb.h"
-#include "ui/OrbButton.h"
 #include "ui/PillButton.h"
-#include "ui/SidebarRestedCard.h"
 #include "ui/Sky.h"
 #include "ui/SkyStarsView.h"
-#include "ui/StatLine.h"
 #include "ui/ViewEnvironment.h"
 
 #include <QApplication>

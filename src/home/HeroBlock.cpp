@@ -3,20 +3,20 @@
 #include "common/CoveredScreens.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
+#include "home/EssentialsRestedPill.h"
+#include "home/OrbButton.h"
+#include "home/StatLine.h"
 #include "home/TourSpot.h"
 #include "settings/GuidedTour.h"
 #include "settings/HeroActions.h"
 #include "settings/HeroTexts.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsViewContext.h"
-#include "ui/EssentialsRestedPill.h"
 #include "ui/Flow.h"
 #include "ui/KitText.h"
 #include "ui/NightPalette.h"
-#include "ui/OrbButton.h"
 #include "ui/PillButton.h"
 #include "ui/SettingsButton.h"
-#include "ui/StatLine.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

@@ -14,7 +14,6 @@
 #include "settings/GuidedTour.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsViewContext.h"
-#include "settings/view/SettingsPages.h"
 #include "status/ShortcutPreferences.h"
 #include "ui/KitText.h"
 #include "ui/NightPalette.h"
@@ -209,10 +208,10 @@ void advancedContent(SettingsViewContext& context, const Metrics& m, double cont
 
 } // namespace
 
-QWidget* homePage(SettingsViewContext& context, SettingsPages& pages, QWidget* parent) {
+QWidget* homePage(SettingsViewContext& context, const HomePageFrame& frame, QWidget* parent) {
     const SettingsModel& model = context.model;
-    const double contentWidth = pages.layout().contentWidth;
-    const Metrics m{pages.layout().zoom, pages.pageColumnWidth() - 60};
+    const double contentWidth = frame.contentWidth;
+    const Metrics m{frame.zoom, frame.pageColumnWidth - 60};
     const bool touring = model.tutorialActive;
     const bool stacked = contentWidth < 520 || tourStandsOn(model, GuidedTourStep::screens) ||
                          tourStandsOn(model, GuidedTourStep::away);
@@ -222,7 +221,7 @@ QWidget* homePage(SettingsViewContext& context, SettingsPages& pages, QWidget* p
     auto* layout = home::vstack(page, m, 0);
     if (model.protectionFailure)
         layout->addWidget(spaced(failureLine(*model.protectionFailure, m, page), m, 0, touring, page));
-    layout->addWidget(tourSpot(context, m, GuidedTourStep::finish, TourSpotStyle::wide, pages.sectionHeader(false, page),
+    layout->addWidget(tourSpot(context, m, GuidedTourStep::finish, TourSpotStyle::wide, frame.sectionHeader(page),
                                page));
     if (model.iconHidden)
         layout->addWidget(spaced(iconNotice(context, m, page), m, 12, touring, page));
@@ -233,7 +232,7 @@ QWidget* homePage(SettingsViewContext& context, SettingsPages& pages, QWidget* p
     if (settings::settingsAdvanced.read(context.defaults))
         advancedContent(context, m, contentWidth, stacked, layout, page);
     else
-        essentialsContent(context, m, contentWidth, stacked, pages.selections(), layout, page);
+        essentialsContent(context, m, contentWidth, stacked, frame.selections, layout, page);
     layout->addStretch(1);
     return page;
 }

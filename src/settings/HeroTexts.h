@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/HeroState.h"
 #include "platform/Clock.h"
-#include "settings/HeroState.h"
 
 #include <optional>
 #include <string>

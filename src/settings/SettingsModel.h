@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/HeroState.h"
 #include "films/ModeFilmKind.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
 #include "platform/Subscribers.h"
-#include "settings/HeroState.h"
 #include "settings/LoginItem.h"
 #include "settings/Page.h"
 #include "settings/SettingsActions.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "blackout/BlackoutDelay.h"
+#include "common/HeroState.h"
 #include "platform/Subscribers.h"
-#include "settings/HeroState.h"
 
 #include <optional>
 #include <string>

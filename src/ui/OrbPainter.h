@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/HeroState.h"
+#include "common/HeroState.h"
 #include "ui/BezelTicks.h"
 
 #include <QColor>

@@ -1,5 +1,6 @@
 #include "ui/Sky.h"
 
+#include "ui/PaintInBands.h"
 #include "ui/Shapes.h"
 #include "ui/SkyField.h"
 #include "ui/SkyStarsView.h"
@@ -193,21 +194,6 @@ void Sky::paint(QPainter& p, const QSizeF& size) {
     if (!m_options.live) {
         p.setOpacity(m_opacity);
         paintStillStars(p, m_options.count, vw, vh, 0);
-    }
-}
-
-void paintInBands(QPainter& p, const QRegion& region, double devicePixelRatio,
-                  const std::function<void(const QRegion& band)>& draw) {
-    const int rows = std::max(1, int(64 / std::max(devicePixelRatio, 1.0)));
-    const QRect bounds = region.boundingRect();
-    for (int y = bounds.top(); y <= bounds.bottom(); y += rows) {
-        const QRegion band = region & QRect(bounds.left(), y, bounds.width(), rows);
-        if (band.isEmpty())
-            continue;
-        p.save();
-        p.setClipRegion(band);
-        draw(band);
-        p.restore();
     }
 }
 

@@ -1,13 +1,9 @@
 #pragma once
 
-#include "settings/SkyTuning.h"
+#include "common/SkyTuning.h"
 #include "ui/KitView.h"
 
 #include <QImage>
-
-#include <functional>
-
-class QRegion;
 
 namespace nokto {
 
@@ -65,11 +61,5 @@ private:
     QSizeF m_hazeView;
     double m_hazePixels = 0;
 };
-
-// Runs `draw` for each band of at most 64 device rows of `region`, clipped to it. Qt's raster engine hands any
-// fill or image copy taller than about a hundred rows to its thread pool and waits for it: for a sky drawn
-// every frame, that hand-over costs more than the drawing.
-void paintInBands(QPainter& p, const QRegion& region, double devicePixelRatio,
-                  const std::function<void(const QRegion& band)>& draw);
 
 } // namespace nokto

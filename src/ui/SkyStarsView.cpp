@@ -2,8 +2,8 @@
 
 #include "ui/BlurCache.h"
 #include "ui/NightPalette.h"
+#include "ui/PaintInBands.h"
 #include "ui/Shapes.h"
-#include "ui/Sky.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SkyTuning.h"
+#include "common/SkyTuning.h"
 #include "ui/AnimatedValue.h"
 #include "ui/KitView.h"
 #include "ui/SkyField.h"

@@ -1,4 +1,4 @@
-#include "settings/HeroState.h"
+#include "common/HeroState.h"
 #include "settings/RestedTexts.h"
 #include "settings/StatsModel.h"
 

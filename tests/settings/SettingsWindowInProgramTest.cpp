@@ -1,9 +1,9 @@
 #include "hub/ProgramWindowsFixture.h"
+#include "common/HeroState.h"
 #include "common/SettingsTable.h"
 #include "films/PreviewPlayback.h"
 #include "platform/Input.h"
 #include "platform/StatusBarItem.h"
-#include "settings/HeroState.h"
 #include "settings/ProgramAppWindows.h"
 #include "support/AdvanceInStrides.h"
 

@@ -1,10 +1,10 @@
 #include "views/ViewTestSupport.h"
 
 #include "backends/sim/SimRunLoop.h"
+#include "home/OrbButton.h"
 #include "settings/StatsModel.h"
 #include "ui/NightPalette.h"
 #include "ui/Orb.h"
-#include "ui/OrbButton.h"
 #include "ui/Shapes.h"
 
 #include <QPainter>

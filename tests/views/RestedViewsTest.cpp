@@ -1,10 +1,10 @@
 #include "views/ViewTestSupport.h"
 
+#include "home/EssentialsRestedPill.h"
+#include "home/StatLine.h"
 #include "settings/StatsModel.h"
-#include "ui/EssentialsRestedPill.h"
+#include "settings/view/SidebarRestedCard.h"
 #include "ui/FerroMicroRuler.h"
-#include "ui/SidebarRestedCard.h"
-#include "ui/StatLine.h"
 
 #include <QPushButton>
 

@@ -1,4 +1,4 @@
-#include "settings/view/ScreenNameEditor.h"
+#include "home/ScreenNameEditor.h"
 #include "ui/SettingsEarlyBadge.h"
 
 #include "backends/sim/SimDefaults.h"

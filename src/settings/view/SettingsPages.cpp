@@ -1,20 +1,15 @@
-// The settings window's page switch, its header bar (Back or the brand, the Essentials / Advanced toggle, the
+// The settings window's header bar (Back or the brand, the Essentials / Advanced toggle, the
 // tour button), the page headers, and the small layout helpers the pages share.
 #include "settings/view/SettingsPages.h"
 
 #include "settings/DisplayRefreshProfiles.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
-#include "home/HomePage.h"
 #include "home/TourSpot.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsWindow.h"
-#include "settings/view/AlertsPage.h"
-#include "settings/view/CustomPage.h"
-#include "settings/view/FollowPage.h"
-#include "settings/view/LitPage.h"
+#include "settings/view/PageTitleText.h"
 #include "settings/view/TourLinkStrip.h"
-#include "settings/view/WorkFocusPage.h"
 #include "ui/KitText.h"
 #include "ui/Localizable.h"
 #include "ui/NightCard.h"
@@ -244,28 +239,6 @@ void SettingsPages::chooseEssentials() {
 
 void SettingsPages::chooseAdvanced() { settings::settingsAdvanced.write(m_context.defaults, true); }
 
-// --- Page switch ---------------------------------------------------------------------------------------------
-
-QWidget* SettingsPages::pageBody(Page page, QWidget* parent) {
-    switch (page) {
-    case Page::effects:
-        return goingDarkPage(parent);
-    case Page::more:
-        return morePage(parent);
-    case Page::custom: return CustomPage(*this).build(parent);
-    case Page::follow: return FollowPage(*this).build(parent);
-    case Page::work: return WorkFocusPage(*this).build(parent);
-    case Page::lit: return LitPage(*this).build(parent);
-    case Page::alerts: return AlertsPage(*this).build(parent);
-    case Page::home:
-    case Page::onboarding:
-        return homePage(m_context, *this, parent);
-    default:
-        break;
-    }
-    return stubPage(page, parent);
-}
-
 QWidget* SettingsPages::tourSpotlight(GuidedTourStep step, TourSpotStyle style, QWidget* control, QWidget* parent) {
     const home::Metrics metrics{m_layout.zoom, pageColumnWidth() - 60};
     return tourSpot(m_context, metrics, step, style, control, parent);
@@ -386,11 +359,6 @@ QWidget* SettingsPages::modeToggle(QWidget* parent) {
 QWidget* SettingsPages::tourButton(bool highlighted, QWidget* parent) {
     SettingsModel& model = m_context.model;
     return new CompassTourButton(highlighted, [&model] { model.startTour(GuidedTourStep::screens); }, parent);
-}
-
-QString SettingsPages::pageTitleText(Page page) {
-    const std::string_view title = pageTitle(page);
-    return localizable(QString::fromUtf8(title.data(), qsizetype(title.size())));
 }
 
 QWidget* SettingsPages::pageOpening(bool showBack, const QString& title, const QString& subtitle, QWidget* parent) {

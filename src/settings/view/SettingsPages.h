@@ -40,8 +40,7 @@ public:
     void setLayout(Layout layout) { m_layout = layout; }
     const Layout& layout() const { return m_layout; }
 
-    // The page switch: the body of `page`; pages built elsewhere show their header and title.
-    QWidget* pageBody(Page page, QWidget* parent);
+    SettingsViewContext& context() { return m_context; }
     // `control` inside the guided tour's spotlight of `step`: badge, ring and bubble while the tour stands on
     // the step, dimmed while it stands on another.
     QWidget* tourSpotlight(GuidedTourStep step, TourSpotStyle style, QWidget* control, QWidget* parent);
@@ -51,8 +50,6 @@ public:
     QWidget* pageHeader(const QString& title, const QString& subtitle, QWidget* parent);
     // How every page opens: the header section, then the page header in its margins.
     QWidget* pageOpening(bool showBack, const QString& title, const QString& subtitle, QWidget* parent);
-    // A page's title as the window shows it.
-    static QString pageTitleText(Page page);
     void openPage(Page page);
     void chooseEssentials();
     void chooseAdvanced();
@@ -64,6 +61,8 @@ public:
     // --- Pages ---------------------------------------------------------------------------------------
     QWidget* goingDarkPage(QWidget* parent);
     QWidget* morePage(QWidget* parent);
+    // A page built elsewhere: its header and title.
+    QWidget* stubPage(Page page, QWidget* parent);
 
     // --- Shared rows ---------------------------------------------------------------------------------
     QWidget* chipBlock(const QString& title, const QString& description, std::vector<ValueStop> stops, double value,
@@ -109,7 +108,6 @@ private:
     QWidget* backButton(QWidget* parent, int room = std::numeric_limits<int>::max());
     QWidget* brandLockup(QWidget* parent);
     QWidget* modeToggle(QWidget* parent);
-    QWidget* stubPage(Page page, QWidget* parent);
     QWidget* effectSlider(QWidget* parent);
     QWidget* speedCard(bool enabled, QWidget* parent);
     QWidget* trySavedEffect(QWidget* parent);

@@ -7,6 +7,7 @@
 #include "settings/SettingsWindow.h"
 #include "settings/SettingsWindowGeometry.h"
 #include "settings/Smoothness.h"
+#include "settings/view/PageSwitch.h"
 #include "settings/view/SettingsSidebar.h"
 #include "settings/view/WidgetFade.h"
 #include "ui/CachedLayer.h"
@@ -608,7 +609,7 @@ void SettingsRootView::showPage(Page page) {
     const int scrolled = samePage ? m_scroll->verticalScrollBar()->value() : 0;
     QWidget* body = cached;
     if (!body) {
-        body = m_pages.pageBody(page, m_holder->parentWidget());
+        body = nokto::pageBody(m_pages, page, m_holder->parentWidget());
         ++m_pagesBuilt;
         cached = body;
     }

@@ -5,13 +5,13 @@
 #include "common/SettingsTable.h"
 #include "settings/SettingsModel.h"
 #include "settings/view/SettingsPages.h"
+#include "settings/view/SidebarRestedCard.h"
 #include "ui/KitText.h"
 #include "ui/Localizable.h"
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
 #include "ui/NoktoMark.h"
 #include "ui/SettingsButton.h"
-#include "ui/SidebarRestedCard.h"
 #include "ui/Symbols.h"
 
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "settings/GuidedTour.h"
 #include "settings/Page.h"
 #include "settings/SettingsModel.h"
-#include "settings/view/SettingsPages.h"
+#include "settings/view/PageTitleText.h"
 #include "ui/Flow.h"
 #include "ui/NightPalette.h"
 #include "ui/ToolbarLink.h"
@@ -61,7 +61,7 @@ TourLinkStrip::TourLinkStrip(SettingsModel& model, bool tourHighlight, QWidget* 
     tour->setCursor(Qt::PointingHandCursor);
     flow->addWidget(tour);
     for (const Page page : {Page::effects, Page::alerts, Page::more}) {
-        auto* link = new StripLink(SettingsPages::pageTitleText(page), false, tourHighlight ? 0.45 : 1,
+        auto* link = new StripLink(pageTitleText(page), false, tourHighlight ? 0.45 : 1,
                                    [&model, page] { model.setPage(page); }, this);
         const std::string_view raw = rawValue(page);
         link->setObjectName(QStringLiteral("settings.") + QString::fromUtf8(raw.data(), qsizetype(raw.size())));

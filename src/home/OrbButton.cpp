@@ -1,4 +1,4 @@
-#include "ui/OrbButton.h"
+#include "home/OrbButton.h"
 
 #include "common/Localization.h"
 #include "ui/BlurCache.h"

@@ -6,7 +6,7 @@ namespace nokto {
 
 class Defaults;
 
-// The two stored knobs of the star-field sky.
+// The two stored knobs of the star-field sky, read from the store; the view kit's sky takes them as a value.
 struct SkyTuning {
     // The sky's animation rate when the store holds a usable one (1 to 240 frames a second).
     std::optional<double> driftFPS;

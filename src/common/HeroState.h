@@ -7,7 +7,7 @@
 namespace nokto {
 
 // What the settings window's hero tells at a glance: ready to black out, black now, paused, or waiting for a
-// permission.
+// permission. Here, below both, because the settings model decides it and the view kit's orb draws it.
 enum class HeroState { ready, black, paused, permission };
 
 // The tints of the hero, by name; the views turn them into colours of the night palette.

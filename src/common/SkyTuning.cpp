@@ -1,4 +1,4 @@
-#include "settings/SkyTuning.h"
+#include "common/SkyTuning.h"
 
 #include "common/SettingsTable.h"
 

@@ -1,4 +1,4 @@
-#include "ui/StatLine.h"
+#include "home/StatLine.h"
 
 #include "common/Localization.h"
 #include "settings/RestedTexts.h"

@@ -1,4 +1,4 @@
-#include "ui/EssentialsRestedPill.h"
+#include "home/EssentialsRestedPill.h"
 
 #include "common/Localization.h"
 #include "settings/RestedTexts.h"

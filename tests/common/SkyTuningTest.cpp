@@ -1,6 +1,6 @@
 #include "backends/sim/SimDefaults.h"
 #include "backends/sim/SimRunLoop.h"
-#include "settings/SkyTuning.h"
+#include "common/SkyTuning.h"
 
 #include <gtest/gtest.h>
 

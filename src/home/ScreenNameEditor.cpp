@@ -1,5 +1,5 @@
 // The screen-name editor row of the settings window.
-#include "settings/view/ScreenNameEditor.h"
+#include "home/ScreenNameEditor.h"
 
 #include "common/Localization.h"
 #include "scene/ScreenNames.h"
@@ -12,7 +12,7 @@
 namespace nokto {
 
 namespace {
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString editorText(const std::string& text) { return QString::fromStdString(text); }
 } // namespace
 
 ScreenNameEditor::ScreenNameEditor(DisplayIdentity screen, ScreenNames& names, const std::string& languageCode,
@@ -20,15 +20,15 @@ ScreenNameEditor::ScreenNameEditor(DisplayIdentity screen, ScreenNames& names, c
     : QWidget(parent), m_screen(std::move(screen)), m_names(names) {
     const std::string placeholder = localized("Name this screen", languageCode);
     m_field = new QLineEdit(this);
-    m_field->setPlaceholderText(qt(placeholder));
-    m_field->setAccessibleName(qt(placeholder + ": " + m_screen.name));
+    m_field->setPlaceholderText(editorText(placeholder));
+    m_field->setAccessibleName(editorText(placeholder + ": " + m_screen.name));
     // The kit's look: a dark rounded field with the night font, and small pill buttons.
     m_field->setFont(nightFont(12.5, QFont::Normal));
     m_field->setStyleSheet("QLineEdit { color: white; background: rgba(255,255,255,15); border: 1px solid "
                            "rgba(255,255,255,40); border-radius: 8px; padding: 3px 8px; selection-background-color: "
                            "rgb(158,197,255); selection-color: black; } QLineEdit:focus { border-color: rgb(158,197,255); }");
-    m_save = new PillButton(qt(localized("Save", languageCode)), true, true, [this] { save(); }, this);
-    m_reset = new PillButton(qt(localized("Reset", languageCode)), false, true, [this] { reset(); }, this);
+    m_save = new PillButton(editorText(localized("Save", languageCode)), true, true, [this] { save(); }, this);
+    m_reset = new PillButton(editorText(localized("Reset", languageCode)), false, true, [this] { reset(); }, this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_field, 1, Qt::AlignVCenter);
@@ -45,7 +45,7 @@ void ScreenNameEditor::showEvent(QShowEvent* event) {
 
 void ScreenNameEditor::fill() {
     const auto it = m_names.aliases().find(m_screen.id);
-    m_field->setText(it == m_names.aliases().end() ? QString() : qt(it->second));
+    m_field->setText(it == m_names.aliases().end() ? QString() : editorText(it->second));
 }
 
 void ScreenNameEditor::save() {

@@ -1,4 +1,4 @@
-#include "ui/SidebarRestedCard.h"
+#include "settings/view/SidebarRestedCard.h"
 
 #include "common/Localization.h"
 #include "settings/RestedTexts.h"
