@@ -22,9 +22,10 @@ protected:
         ASSERT_TRUE(x->isConnected());
         xcb_connection_t* c = x->raw();
         window = xcb_generate_id(c);
-        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        // Override-redirect: a window manager takes no part in its moves, so each is told at once.
+        const std::uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x->root(), 0, 0, 50, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          x->screen()->root_visual, XCB_CW_EVENT_MASK, &mask);
+                          x->screen()->root_visual, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
         x->flush();
     }
 
