@@ -109,13 +109,14 @@ _nokto_check_folder(common ALLOW "^(common/(HostAppLookup|DesktopEntryFile)\\.h$
 # The floors, bottom to top. The desktop's interfaces and the shared helpers; the view kit, which takes values and
 # signals and knows no subsystem; the two desktops that implement the interfaces; the subsystems, each standing
 # on the ones it uses; the hub that drives them all; the views, the home page below the settings window that
-# shows it; the composition that wires the program; the front, the gallery and duskcmd, each a program of its own.
+# shows it; the composition that wires the program; the front, the transfer helper, the gallery and duskcmd, each
+# a program of its own.
 set(_nokto_floors
   platform common ui backends/sim backends/linux
   overlay effects scene edges video lighting accessibility news activity modes blackout status install films settings
   hub
   effects/view films/view install/view modes/view status/view home settings/view
-  program front gallery tool)
+  program front hop gallery tool)
 # Includes that run up a floor, each "file|header|why".
 set(_nokto_floor_exceptions
   "status/ProgramStatusItem.cpp|hub/Controller.h|a status-menu type still takes the whole hub"
