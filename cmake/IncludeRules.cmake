@@ -119,19 +119,6 @@ set(_nokto_floors
   program front hop gallery tool)
 # Includes that run up a floor, each "file|header|why".
 set(_nokto_floor_exceptions
-  "status/ProgramStatusItem.cpp|hub/Controller.h|a status-menu type still takes the whole hub"
-  "status/StatusMenu.cpp|hub/Controller.h|a status-menu type still takes the whole hub"
-  "video/BrowserBarClick.cpp|hub/Controller.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/BrowserBarClick.cpp|blackout/LauncherPanel.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/BrowserBarClick.cpp|lighting/KeptWindowPill.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/RestingBrowserBars.cpp|hub/Controller.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/RestingBrowserBars.cpp|modes/Modes.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/RestingBrowserBars.cpp|modes/PointerPanels.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/VideoCentering.cpp|hub/Controller.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/VideoCentering.cpp|modes/Modes.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/VideoCrops.cpp|hub/Controller.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/VideoCrops.cpp|lighting/KeptWindowGeometry.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/VideoCrops.cpp|modes/PointerPanels.h|a video type that works for the hub still takes the whole hub and what it drives"
 )
 
 # The floor of a path below src/: the index of the longest floor folder that holds it; -1 for none.
