@@ -1,5 +1,9 @@
 #pragma once
 
+// Accessibility (src/accessibility/): raising windows and reading text fields through the desktop's
+// accessibility tree. `AccessibilityActions` is what the hub asks of it; the hub follows the desktop's
+// accessibility switch in src/hub/ControllerAccessibilitySwitch.cpp.
+
 #include "common/WindowInfo.h"
 // The element tree's record is the lighting's, which tells heads-up windows apart with it.
 #include "edges/HUDTree.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+// Activity (src/activity/): what the user is doing while the black waits or shows: media, sound and the
+// microphone, dictation, agents' apps, staying awake. `ActivityMonitor` is what the hub asks of it; the hub's
+// side (dictation, media kept lit, uncovering a video) is in src/hub/activity/.
+
 #include "activity/ActivityState.h"
 #include "activity/AudioStatusMetrics.h"
 #include "activity/KeptChoice.h"

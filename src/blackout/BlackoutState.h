@@ -1,5 +1,9 @@
 #pragma once
 
+// Black-out (src/blackout/): the black-out lifecycle's state and rules: the idle delay, what wakes the
+// black and what keeps it, secure input, the launcher panel. The hub runs the lifecycle in src/hub/blackout/
+// (entering, the still black, input while black, dismissing).
+
 #include "blackout/BlackoutDelay.h"
 #include "blackout/DismissOptions.h"
 #include "blackout/KeyboardActivity.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+// Screen edges and the desktop's own interface (src/edges/): the dock, the launcher, the menu strip and
+// screenshot tools lit at the edges of the black, and the tree of the system's own windows. `ScreenEdges` is what
+// the hub asks of it (through `EdgesHub` it asks the hub back); src/program/Composition.cpp composes it.
+
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// The wake and black-out effects (src/effects/): their frames drawn on the CPU (cairo) or the GPU, the
+// renderer and its surfaces. `GpuEffects` is what the hub asks of it; the views that show the effects are in
+// src/effects/view/, and src/program/Composition.cpp composes the renderer.
+
 #include "platform/Geometry.h"
 
 #include <vector>

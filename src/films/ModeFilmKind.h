@@ -1,5 +1,8 @@
 #pragma once
 
+// Films (src/films/): the short animated films of the settings pages and the tour, pure functions of
+// time. Their views are in src/films/view/.
+
 #include <array>
 #include <optional>
 #include <string>

@@ -1,5 +1,10 @@
 #pragma once
 
+// The hub (src/hub/): `Controller` drives the subsystems below it and holds their state structs; the
+// neighbours it asks are `Providers`, one narrow interface each, declared in the folder that answers it. Its
+// member functions are in src/hub/<subsystem>/, one file per topic; its own files (settings, notices, launch,
+// the hubs the subsystems ask back) are here. src/program/Composition.cpp composes it.
+
 #include "platform/Platform.h"
 #include "hub/AppState.h"
 #include "hub/Providers.h"

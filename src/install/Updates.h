@@ -1,5 +1,9 @@
 #pragma once
 
+// Install (src/install/): updates (checking, downloading, verifying and swapping the installed tree) and
+// the move into the applications folder. `Updates` is what the hub asks of it; its alerts are in
+// src/install/view/, and src/program/main.cpp starts a moved copy.
+
 #include "platform/Clock.h"
 
 #include <optional>

@@ -1,5 +1,9 @@
 #pragma once
 
+// Lighting (src/lighting/): what stays lit over the black and why: the lit set, pins, the kept window
+// and its pill, the unattended cap, pieces left visible. The hub decides the lit set in src/hub/lighting/, one
+// file per rule (pins, kept window, media, new windows, the limit).
+
 #include "video/MediaResult.h"
 #include "lighting/LightingPolicy.h"
 #include "overlay/LitPart.h"

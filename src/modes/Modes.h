@@ -1,5 +1,9 @@
 #pragma once
 
+// Modes (src/modes/): the lighting modes (focus modes, Work Focus, Custom mode and its picker, the window
+// picker, pointer panels, companion windows). `Modes` is what the hub asks of it; the hub's side (following the
+// pointer and clicks, typing, drags, resuming a mode) is in src/hub/modes/, and the views in src/modes/view/.
+
 #include "common/WindowInfo.h"
 #include "modes/CustomScene.h"
 #include "platform/Clock.h"

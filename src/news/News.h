@@ -1,5 +1,9 @@
 #pragma once
 
+// News (src/news/): new messages and agents waking a screen: app names and badges, the news state, the
+// review pill, the news lighting and the peek. It asks the hub through `NewsHub`, which the hub implements in
+// src/hub/ControllerNewsHub.cpp.
+
 #include "news/AgentReviewPill.h"
 #include "news/AppNames.h"
 #include "news/NewsLighting.h"

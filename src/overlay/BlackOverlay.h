@@ -1,5 +1,9 @@
 #pragma once
 
+// The black (src/overlay/): the covers over each chosen screen, their holes for what stays lit, their
+// transitions and the input they take. `BlackOverlay` is what the hub asks of it; the hub drives it from
+// src/hub/blackout/ and src/hub/lighting/, and src/program/Composition.cpp composes it.
+
 #include "common/WakeEffect.h"
 #include "common/WindowInfo.h"
 #include "overlay/Lit.h"

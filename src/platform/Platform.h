@@ -1,5 +1,9 @@
 #pragma once
 
+// The desktop's services as the logic sees them (src/platform/): one interface per service, value types,
+// no toolkit. The real desktop implements them in src/backends/linux/ (LinuxDesktop), the simulated one with
+// virtual time in src/backends/sim/ (SimDesktop); the program picks one in src/program/main.cpp.
+
 #include "platform/Accessibility.h"
 #include "platform/Appearance.h"
 #include "platform/Audio.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+// The roof (src/program/): `composeProgram` puts the program together from its providers, the one place
+// that knows each subsystem's concrete type; main.cpp makes the real desktop's providers and runs it, and every
+// test of the program calls `composeProgram` with the providers it fakes.
+
 #include "hub/Providers.h"
 #include "platform/Platform.h"
 

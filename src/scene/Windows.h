@@ -1,5 +1,9 @@
 #pragma once
 
+// The window scene (src/scene/): the windows, screens and geometry as read in one pass, the memos that
+// keep a pass cheap and the tick's step lengths. The hub's side of it (the tick, the scene transaction and its
+// upkeep) is in src/hub/scene/.
+
 #include "platform/Geometry.h"
 #include "platform/Value.h"
 #include "common/WindowInfo.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+// Settings (src/settings/): the settings window's model: its pages, the hero, the tour, the app lists and
+// the program's own windows (`AppWindows`). The views are in src/settings/view/ and src/home/; the hub applies
+// settings in src/hub/ControllerSettingsApply.cpp.
+
 #include "films/ModeFilmKind.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
