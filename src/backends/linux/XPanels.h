@@ -33,7 +33,10 @@ namespace nokto {
 // restacks of its frames by others. Such a window carries its level in the panel level property, so the
 // window list and the order above treat it as a window of that layer: panels of a lower level stay below it.
 // The window manager is asked to keep it above ordinary windows (the EWMH "above" state, asked again each
-// time the window is shown), so raising another app's window does not cover it.
+// time the window is shown), so raising another app's window does not cover it (OwnWindowLevels).
+//
+// XPanels.cpp makes, orders and fades the panels and keeps their stacking; XPanelsDrawing.cpp gives them their
+// looks (shape, background, drawing).
 class OwnWindowMoves;
 
 class XPanels final : public Panels {
