@@ -83,6 +83,17 @@ def cpu_seconds(pid):
     return per_thread_sum(pid, "schedstat", lambda text: int(text.split()[0])) / 1e9
 
 
+def reaped_children_seconds(pid):
+    """CPU time of the program's children that have ended and been waited for (a transfer's short-lived helper
+    and the like), in seconds; in ticks of 10 ms, since their threads are gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[13]) + int(fields[14])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, ValueError, IndexError):
+        return 0.0
+
+
 def voluntary_switches(pid):
     """The times the threads of a process now running gave up the CPU to wait (0 for a process gone): each
     such wait ends in a wake-up, whatever the load on the machine."""
@@ -408,10 +419,12 @@ def measure_phase(session, seconds, during=None, from_launch=False):
     groups = {"program": [session.app.pid], "helpers": sorted(helpers), "xserver": [session.xvfb.pid]}
     start = {pid: cpu_seconds(pid) for pids in groups.values() for pid in pids}
     switches = voluntary_switches(session.app.pid)
+    reaped = reaped_children_seconds(session.app.pid)
     began = time.monotonic()
     if from_launch:
         start[session.app.pid] = 0.0
         switches = 0
+        reaped = 0.0
         began = session.launched
     stop = threading.Event()
     worker = threading.Thread(target=during, args=(stop,)) if during else None
@@ -423,10 +436,12 @@ def measure_phase(session, seconds, during=None, from_launch=False):
         worker.join()
     elapsed = time.monotonic() - began
     session.app_alive()
-    # Helpers started during the phase count from their start; one that ended during it is lost with its time.
+    # Helpers started during the phase count from their start; a child of the program that ended during it
+    # counts through the time the program reaped (one of its session bus's that ended is lost with its time).
     groups["helpers"] = sorted(set(groups["helpers"]) | session.helpers())
     result = {name: 100.0 * sum(max(0.0, cpu_seconds(pid) - start.get(pid, 0.0)) for pid in pids) / elapsed
               for name, pids in groups.items()}
+    result["helpers"] += 100.0 * max(0.0, reaped_children_seconds(session.app.pid) - reaped) / elapsed
     result["all"] = result["program"] + result["helpers"] + result["xserver"]
     result["wakeups"] = (voluntary_switches(session.app.pid) - switches) / elapsed
     result["helper_count"] = len(groups["helpers"])

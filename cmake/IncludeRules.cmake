@@ -108,13 +108,14 @@ _nokto_check_folder(common ALLOW "^(common/(HostAppLookup|DesktopEntryFile)\\.h$
 
 # The floors, bottom to top. The desktop's interfaces and the shared helpers; the two desktops that implement
 # them; the subsystems, each standing on the ones it uses; the hub that drives them all; the view kit and the
-# views; the composition that wires the program; the front, the gallery and duskcmd, each a program of its own.
+# views; the composition that wires the program; the front, the transfer helper, the gallery and duskcmd, each a
+# program of its own.
 set(_nokto_floors
   platform common backends/sim backends/linux
   overlay effects scene edges video lighting accessibility news activity modes blackout status install films settings
   hub
   ui effects/view films/view install/view modes/view status/view home settings/view
-  program front gallery tool)
+  program front hop gallery tool)
 # Includes that run up a floor, each "file|header|why".
 set(_nokto_floor_exceptions
   "home/HomePage.cpp|settings/view/SettingsPages.h|the home page and the settings pages still stand on each other"

@@ -63,6 +63,18 @@ if(NOKTO_LINKER_PACKS_RELOCATIONS)
   target_link_options(nokto_program PRIVATE "-Wl,-z,pack-relative-relocs")
 endif()
 
+# `nokto-transfer`, beside the program: each hop of the program's network transfers runs in a child process of
+# it (backends/linux/TransferHop). It takes from the core only what a hop calls and opens libcurl itself, so the
+# child maps a handful of libraries instead of the program's Qt, X, sound and GL.
+add_executable(nokto_transfer ${CMAKE_SOURCE_DIR}/src/hop/main.cpp
+  ${CMAKE_SOURCE_DIR}/src/backends/linux/TransferHop.cpp)
+set_target_properties(nokto_transfer PROPERTIES OUTPUT_NAME nokto-transfer
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/libexec/nokto)
+target_link_libraries(nokto_transfer PRIVATE nokto_core)
+target_link_options(nokto_transfer PRIVATE "LINKER:--as-needed")
+# Building the program builds the helper it runs.
+add_dependencies(nokto_program nokto_transfer)
+
 # `nokto`, the front users and desktop entries start: a second launch hands its URLs to the running copy over
 # the session bus (libdbus) and exits, having loaded a handful of libraries instead of Qt and X; any other
 # launch runs the program. It takes from the core only what it calls, so no other library is loaded.
@@ -77,10 +89,10 @@ target_link_options(nokto PRIVATE "LINKER:--as-needed")
 # Building the front builds what it runs.
 add_dependencies(nokto nokto_program)
 
-# `cmake --install build --prefix ~/.local` puts the front under bin/, the program under libexec/nokto/ and the
-# desktop entry, which makes the front the handler of "nokto://" links, under share/applications.
+# `cmake --install build --prefix ~/.local` puts the front under bin/, the program and its transfer helper under
+# libexec/nokto/ and the desktop entry, which makes the front the handler of "nokto://" links, under share/applications.
 install(TARGETS nokto RUNTIME DESTINATION bin)
-install(TARGETS nokto_program RUNTIME DESTINATION libexec/nokto)
+install(TARGETS nokto_program nokto_transfer RUNTIME DESTINATION libexec/nokto)
 install(FILES ${CMAKE_SOURCE_DIR}/nokto.desktop DESTINATION share/applications)
 
 # The gallery of the view kit: every component in every state as images, and a live window.

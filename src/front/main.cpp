@@ -6,7 +6,6 @@
 #include "backends/linux/EarlyHandover.h"
 #include "backends/linux/ProcessPeers.h"
 #include "backends/linux/ProgramLayout.h"
-#include "backends/linux/TransferHop.h"
 #include "backends/linux/XdgPaths.h"
 #include "common/Log.h"
 #include "common/ProductInfo.h"
@@ -18,7 +17,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -32,12 +30,9 @@ std::string joined(const std::vector<std::string>& urls) {
     return text;
 }
 
-// Whether this launch only asks a running copy for something: not a hop of the program's transfers, not
-// --help or --version, not a flag of the start-up gate (a move handoff or an update relaunch), which the
-// program answers itself.
-bool mayHandOver(const nokto::CommandLine& commandLine, int argc, char** argv) {
-    if (argc == 2 && std::string_view(argv[1]) == nokto::transferHopFlag)
-        return false;
+// Whether this launch only asks a running copy for something: not --help or --version, not a flag of the
+// start-up gate (a move handoff or an update relaunch), which the program answers itself.
+bool mayHandOver(const nokto::CommandLine& commandLine) {
     return commandLine.request() == nokto::CommandLine::Request::run && !commandLine.hasGateFlags();
 }
 
@@ -93,7 +88,7 @@ int runProgram(char** argv) {
 
 int main(int argc, char** argv) {
     const nokto::CommandLine commandLine(std::vector<std::string>(argv, argv + argc));
-    if (mayHandOver(commandLine, argc, argv))
+    if (mayHandOver(commandLine))
         if (const auto status = handedOverEarly(commandLine))
             return *status;
     return runProgram(argv);

@@ -22,7 +22,7 @@
 #include "backends/linux/QtRunLoop.h"
 #include "backends/linux/DisplayBusName.h"
 #include "backends/linux/SessionBusService.h"
-#include "backends/linux/TransferHop.h"
+#include "backends/linux/ProgramLayout.h"
 #include "backends/linux/UnblankWatchdog.h"
 #include "backends/linux/XPanels.h"
 #include "backends/linux/XConnection.h"
@@ -42,10 +42,11 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -179,13 +180,25 @@ bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::string& displ
     return gate.shouldExit(bundle, paths.executable(), arguments);
 }
 
+// The helper beside this executable that runs the hops of the program's transfers. Without it no update check
+// or download can run: the log says so at start, and each transfer then fails with "could not start".
+std::string transferHelper() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        nokto::logLine("updater: this program's own place is unknown (" + error.message() + "); transfers cannot run");
+        return {};
+    }
+    const std::string helper = nokto::ProgramLayout::transferHelperOf(self.string());
+    if (::access(helper.c_str(), X_OK) != 0)
+        nokto::logLine("updater: the transfer helper " + helper + " is missing or cannot run (" +
+                       std::strerror(errno) + "); update checks and downloads will fail");
+    return helper;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // A child this program started to run one hop of a network transfer: it does only that.
-    if (argc == 2 && std::string_view(argv[1]) == nokto::transferHopFlag)
-        return nokto::serveTransferHop();
-
     const std::vector<std::string> arguments(argv, argv + argc);
     const nokto::CommandLine commandLine(arguments);
     if (commandLine.request() == nokto::CommandLine::Request::help) {
@@ -236,8 +249,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The running executable itself, even after an update replaced the file it started from.
-    desktop.useTransferHopProgram("/proc/self/exe");
+    desktop.useTransferHopProgram(transferHelper());
     nokto::TrayStatusItem tray;
     desktop.useStatusBarItem(tray);
     nokto::MessageBoxAlerts alerts(&desktop.panels());
@@ -248,8 +260,11 @@ int main(int argc, char** argv) {
     nokto::QuickPanelWindowView quickPanelWindow;
     desktop.useQuickPanelWindow(quickPanelWindow);
     nokto::QtSettingsWindow settingsWindow;
-    if (const auto layout = nokto::DesktopSettings::readSetText("org.gnome.desktop.wm.preferences", "button-layout"))
-        settingsWindow.setButtonLayout(nokto::WindowButtonLayout::parse(*layout));
+    settingsWindow.readButtonLayoutOnFirstOpen([]() -> std::optional<nokto::WindowButtonLayout> {
+        if (const auto layout = nokto::DesktopSettings::readSetText("org.gnome.desktop.wm.preferences", "button-layout"))
+            return nokto::WindowButtonLayout::parse(*layout);
+        return std::nullopt;
+    });
     desktop.useSettingsWindowHost(settingsWindow);
     nokto::QtWindowPickerPanel windowPicker;
     desktop.useWindowPickerPanel(windowPicker);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace nokto {
 
@@ -13,7 +14,9 @@ std::shared_ptr<const Windows::Snapshot> WindowsReadMemo::read(const Windows::Co
         return m_snapshot;
     const std::optional<std::vector<WindowRect>> given = screens;
     const Value::Array& records = *list.asArray();
-    std::vector<KeptReading> readings;
+    // The readings go into the buffer the last read but one left, so a read of many windows gives no block
+    // back to the system that the next one asks for again.
+    std::vector<KeptReading> readings = std::move(m_spareReadings);
     readings.reserve(records.size());
     std::vector<Windows::RecordReading> snapshotReadings;
     snapshotReadings.reserve(records.size());
@@ -39,7 +42,8 @@ std::shared_ptr<const Windows::Snapshot> WindowsReadMemo::read(const Windows::Co
         Windows::assembleSnapshot(std::move(snapshotReadings), records, screens));
     std::sort(readings.begin(), readings.end(),
               [](const KeptReading& a, const KeptReading& b) { return std::less<>()(a.record, b.record); });
-    m_readings = std::move(readings);
+    m_spareReadings = std::exchange(m_readings, std::move(readings));
+    m_spareReadings.clear();
     m_list = list;
     m_ownPid = context.ownPid;
     m_ownWindowNumbers = context.ownWindowNumbers;

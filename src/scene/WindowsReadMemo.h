@@ -43,6 +43,7 @@ private:
     std::vector<std::pair<pid_t, bool>> m_appAnswers;
     std::shared_ptr<const Windows::Snapshot> m_snapshot;
     std::vector<KeptReading> m_readings; // of m_list's records, by record
+    std::vector<KeptReading> m_spareReadings; // the readings before, their room used again by the next read
     std::size_t m_recordsLookedInto = 0;
 };
 

@@ -27,12 +27,12 @@ const std::string host = UpdateBuildSettings::updateHost();
 // Where trayer sits: a strip at the top right of the 1280-wide test screen.
 constexpr int trayLeft = 1280 - test::TrayHost::width, trayRight = 1280, trayBottom = test::TrayHost::height;
 
-// A release tree holding the built front and program as a release ships them: `built` holds both without
-// their debug sections (ProgramRun::installInto).
+// A release tree holding the built front, program and transfer helper as a release ships them: `built` holds
+// them without their debug sections (ProgramRun::installInto).
 void writeReleaseTree(const std::string& tree, const FixtureRelease& release, const std::string& built) {
     testing::writeFixtureTree(tree, release);
     fs::copy(built, tree, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    for (const char* executable : {"/bin/nokto", "/libexec/nokto/nokto"})
+    for (const char* executable : {"/bin/nokto", "/libexec/nokto/nokto", "/libexec/nokto/nokto-transfer"})
         chmod((tree + executable).c_str(), 0755);
     testing::signTree(tree, testing::testMakerKeyPath());
 }

@@ -14,7 +14,7 @@ namespace nokto {
 class RunLoop;
 
 // HTTPS on libcurl, one worker thread per transfer, answers on the main thread. Each hop of a transfer runs
-// in a child process of the program's own executable (TransferHop), so the network and TLS libraries are
+// in a child process, the small transfer helper (TransferHop), so the network and TLS libraries are
 // never loaded into the long-running program; redirects are still judged here, between hops.
 class CurlHttp final : public Http {
 public:
@@ -28,7 +28,7 @@ public:
     explicit CurlHttp(RunLoop& mainLoop, TestRouting routing = {});
     ~CurlHttp() override;
 
-    // The executable that serves hops (the program itself); until set, every transfer fails.
+    // The executable that serves hops (the transfer helper); until set, every transfer fails.
     void setHopProgram(std::string program);
 
     void get(HttpRequest request, std::function<void(HttpResult)> done) override;

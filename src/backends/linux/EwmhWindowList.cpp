@@ -100,7 +100,10 @@ EwmhWindowList::EwmhWindowList(XConnection& connection) : m_connection(connectio
     for (const char* name : readPropertyNames)
         m_readProperties.insert(m_connection.atom(name));
     m_connection.selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
-    m_listener = m_connection.addListener([this](const xcb_generic_event_t& event) { noteChange(event); });
+    m_listener = m_connection.addListener({XCB_CREATE_NOTIFY, XCB_DESTROY_NOTIFY, XCB_REPARENT_NOTIFY, XCB_UNMAP_NOTIFY,
+                                           XCB_MAP_NOTIFY, XCB_GRAVITY_NOTIFY, XCB_CIRCULATE_NOTIFY,
+                                           XCB_CONFIGURE_NOTIFY, XCB_PROPERTY_NOTIFY},
+                                          [this](const xcb_generic_event_t& event) { noteChange(event); });
 }
 
 EwmhWindowList::~EwmhWindowList() {

@@ -54,7 +54,8 @@ LinuxWorkspace::LinuxWorkspace(XConnection& connection) : m_connection(connectio
     m_activeWindowAtom = m_connection.atom("_NET_ACTIVE_WINDOW");
     m_currentDesktopAtom = m_connection.atom("_NET_CURRENT_DESKTOP");
     m_connection.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
-    m_listener = m_connection.addListener([this](const xcb_generic_event_t& event) { handleEvent(event); });
+    m_listener = m_connection.addListener({XCB_PROPERTY_NOTIFY},
+                                          [this](const xcb_generic_event_t& event) { handleEvent(event); });
     m_burstListener = m_connection.addBurstEndListener([this] { followBurst(); });
     for (const auto& [pid, windows] : clientsByPid())
         if (auto app = describe(pid, ActivationPolicy::regular, windowClassOf(windows.front())))

@@ -13,6 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* executableName = "nokto";
+constexpr const char* transferHelperName = "nokto-transfer";
 
 // The program's place below the folder that holds the front (a build folder) or its "bin" (a prefix).
 fs::path programBelow(const fs::path& root) { return root / "libexec" / "nokto" / executableName; }
@@ -43,6 +44,10 @@ std::string ProgramLayout::frontOf(const std::string& executable) {
         if (isExecutableFile(front))
             return front.string();
     return executable;
+}
+
+std::string ProgramLayout::transferHelperOf(const std::string& program) {
+    return (fs::path(program).parent_path() / transferHelperName).string();
 }
 
 } // namespace nokto

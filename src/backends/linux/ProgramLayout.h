@@ -17,6 +17,9 @@ public:
     // The front that runs the program at `executable`; an executable that is no such program (the front
     // itself, a test), or one without its front beside it, stands for itself.
     static std::string frontOf(const std::string& executable);
+    // The small executable beside the program at `program` that runs one hop of its network transfers
+    // (TransferHop), so a transfer's child loads the network library and nothing of the desktop's.
+    static std::string transferHelperOf(const std::string& program);
 };
 
 } // namespace nokto

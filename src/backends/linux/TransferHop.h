@@ -8,9 +8,10 @@
 
 namespace nokto {
 
-// One hop of an HTTPS transfer (one request, no redirect followed), as the program's own executable runs
-// it in a short-lived child process. The network library, its TLS set-up and the certificate store then
-// live only as long as the hop, never in the long-running program. The parent sends the request on the
+// One hop of an HTTPS transfer (one request, no redirect followed), as the transfer helper (nokto-transfer,
+// beside the program) runs it in a short-lived child process. The network library, its TLS set-up and the
+// certificate store then live only as long as the hop, never in the long-running program, and the child
+// loads none of the program's desktop libraries. The parent sends the request on the
 // child's standard input, the body arrives in the file open at descriptor 3, and the result comes back
 // on the child's standard output.
 struct TransferHopRequest {
@@ -35,7 +36,7 @@ struct TransferHopResult {
     std::int64_t received = 0;
 };
 
-// The program's command-line flag that makes it serve one hop and leave.
+// The helper's command-line flag that makes it serve one hop and leave.
 inline constexpr const char* transferHopFlag = "--transfer-hop";
 // The descriptor the child writes the body to.
 inline constexpr int transferHopBodyDescriptor = 3;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace nokto {
 
@@ -125,11 +126,35 @@ bool XConnection::compositorRunning() const {
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
-SubscriptionId XConnection::addListener(std::function<void(const xcb_generic_event_t&)> listener) {
-    return m_listeners.subscribe(std::move(listener));
+SubscriptionId XConnection::addListener(Listener listener) {
+    return addListener(XEventKinds::every(), std::move(listener));
 }
 
-void XConnection::removeListener(SubscriptionId id) { m_listeners.unsubscribe(id); }
+SubscriptionId XConnection::addListener(XEventKinds kinds, Listener listener) {
+    const SubscriptionId id = m_nextListenerId++;
+    m_listeners.push_back(std::make_unique<RegisteredListener>(RegisteredListener{id, kinds, std::move(listener)}));
+    return id;
+}
+
+void XConnection::removeListener(SubscriptionId id) {
+    const auto it = std::find_if(m_listeners.begin(), m_listeners.end(),
+                                 [&](const auto& registered) { return registered->id == id; });
+    if (it == m_listeners.end())
+        return;
+    // A listener that runs, perhaps the one removing itself, stays in place until its delivery ends.
+    if (m_deliveries > 0) {
+        (*it)->id = 0;
+        m_listenersRemoved = true;
+        return;
+    }
+    m_listeners.erase(it);
+}
+
+void XConnection::dropRemovedListeners() {
+    if (m_deliveries > 0 || !std::exchange(m_listenersRemoved, false))
+        return;
+    std::erase_if(m_listeners, [](const auto& registered) { return registered->id == 0; });
+}
 
 SubscriptionId XConnection::addBurstEndListener(std::function<void()> listener) {
     return m_burstEndListeners.subscribe(std::move(listener));
@@ -155,18 +180,18 @@ void XConnection::dispatch(bool readSocket) {
     while (!m_readAhead.empty()) {
         xcb_generic_event_t* event = m_readAhead.front();
         m_readAhead.pop_front();
-        handle(event);
+        const bool stillAlive = handle(event, *alive);
         std::free(event);
-        if (!*alive)
+        if (!stillAlive)
             return;
     }
     auto next = [&] { return readSocket ? xcb_poll_for_event(m_connection) : xcb_poll_for_queued_event(m_connection); };
     bool any = false;
     while (xcb_generic_event_t* event = next()) {
         any = true;
-        handle(event);
+        const bool stillAlive = handle(event, *alive);
         std::free(event);
-        if (!*alive)
+        if (!stillAlive)
             return;
     }
     m_dispatching = false;
@@ -184,14 +209,25 @@ bool XConnection::anyUndispatched(const std::function<bool(const xcb_generic_eve
     });
 }
 
-void XConnection::handle(xcb_generic_event_t* event) {
+bool XConnection::handle(xcb_generic_event_t* event, const bool& alive) {
     if (event->response_type == 0) {
         reportError(*reinterpret_cast<xcb_generic_error_t*>(event), "request");
-        return;
+        return true;
     }
-    // Listeners may add or remove listeners, or end the connection; each one still registered when its turn
-    // comes is told.
-    m_listeners.notify(*event);
+    // Listeners added meanwhile are not told; one removed meanwhile is passed over.
+    const std::size_t registered = m_listeners.size();
+    ++m_deliveries;
+    for (std::size_t i = 0; i < registered; ++i) {
+        RegisteredListener& entry = *m_listeners[i];
+        if (entry.id == 0 || !entry.kinds.includes(event->response_type))
+            continue;
+        entry.listener(*event);
+        if (!alive)
+            return false;
+    }
+    --m_deliveries;
+    dropRemovedListeners();
+    return true;
 }
 
 void XConnection::flush() {

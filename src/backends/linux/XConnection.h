@@ -6,9 +6,11 @@
 #include <QObject>
 #include <xcb/xcb.h>
 
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +35,30 @@ struct RootGeometry {
     double originX = 0;     // the first screen's top-left corner in root coordinates
     double originY = 0;
     double firstHeight = 0; // the first screen's height
+};
+
+// The kinds of event a listener of the connection is handed, by response type without its "sent" bit: core
+// events, and extension events by their code (the extension's first event code plus the event's number).
+class XEventKinds {
+public:
+    XEventKinds() = default;
+    XEventKinds(std::initializer_list<std::uint8_t> kinds) {
+        for (std::uint8_t kind : kinds)
+            add(kind);
+    }
+    static XEventKinds every() {
+        XEventKinds kinds;
+        kinds.m_kinds.set();
+        return kinds;
+    }
+    XEventKinds& add(std::uint8_t kind) {
+        m_kinds.set(kind & 0x7F);
+        return *this;
+    }
+    bool includes(std::uint8_t responseType) const { return m_kinds.test(responseType & 0x7F); }
+
+private:
+    std::bitset<128> m_kinds;
 };
 
 // One connection to the X server shared by every part of the real desktop. It reads events on the main
@@ -66,8 +92,12 @@ public:
     // Whether a compositing manager runs, so window opacity takes effect.
     bool compositorRunning() const;
 
-    // Listeners see every event in arrival order (the response type masked of its "sent" bit).
-    SubscriptionId addListener(std::function<void(const xcb_generic_event_t&)> listener);
+    // Listeners see the events of the kinds they ask for (every kind without a choice), in arrival order. A
+    // listener may add or remove listeners while it runs: an event goes to the listeners registered when its
+    // delivery began that are still registered when their turn comes.
+    using Listener = std::function<void(const xcb_generic_event_t&)>;
+    SubscriptionId addListener(Listener listener);
+    SubscriptionId addListener(XEventKinds kinds, Listener listener);
     void removeListener(SubscriptionId id);
     // Told once the events handed out together have all been seen: a part that only needs the latest state
     // after a burst of changes reads it once there, not once per event.
@@ -121,7 +151,14 @@ public:
                                               std::uint32_t maxLongs = 4096) const;
 
 private:
-    void handle(xcb_generic_event_t* event);
+    struct RegisteredListener {
+        SubscriptionId id = 0; // 0 once removed during a delivery; taken out when the delivery ends
+        XEventKinds kinds;
+        Listener listener;
+    };
+    // Hands one event to its listeners; false when a listener ended the connection meanwhile.
+    bool handle(xcb_generic_event_t* event, const bool& alive);
+    void dropRemovedListeners();
     // Hands out the events read so far; with `readSocket` also those the server sent since.
     void dispatch(bool readSocket);
 
@@ -136,7 +173,12 @@ private:
     bool m_hasXFixes = false;
     bool m_hasScreenSaver = false;
     bool m_hasComposite = false;
-    Subscribers<const xcb_generic_event_t&> m_listeners;
+    // Each event goes to a few listeners, of the many the server sends: handed over in place, without a copy
+    // of the listener or of the list. Held by pointer, so one added during a delivery moves none that runs.
+    std::vector<std::unique_ptr<RegisteredListener>> m_listeners;
+    SubscriptionId m_nextListenerId = 1;
+    int m_deliveries = 0;            // deliveries under way (a listener may start another)
+    bool m_listenersRemoved = false; // during one: entries to take out once it ends
     Subscribers<> m_burstEndListeners;
     bool m_dispatching = false;
     std::deque<xcb_generic_event_t*> m_readAhead; // read by anyUndispatched, not yet dispatched

@@ -35,9 +35,15 @@ XPanels::XPanels(XConnection& connection, RunLoop& runLoop, const Clock& clock, 
     if (!m_connection.isConnected())
         return;
     m_connection.selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
-    m_listener = m_connection.addListener([this](const xcb_generic_event_t& event) { handleEvent(event); });
     findArgbVisual();
     watchCompositor();
+    XEventKinds kinds{XCB_CREATE_NOTIFY,   XCB_DESTROY_NOTIFY, XCB_REPARENT_NOTIFY,  XCB_CONFIGURE_NOTIFY,
+                      XCB_CIRCULATE_NOTIFY, XCB_MAP_NOTIFY,     XCB_UNMAP_NOTIFY,     XCB_EXPOSE,
+                      XCB_BUTTON_PRESS,     XCB_BUTTON_RELEASE, XCB_MOTION_NOTIFY,    XCB_ENTER_NOTIFY,
+                      XCB_LEAVE_NOTIFY};
+    if (m_xfixesEventBase)
+        kinds.add(std::uint8_t(*m_xfixesEventBase + XCB_XFIXES_SELECTION_NOTIFY));
+    m_listener = m_connection.addListener(kinds, [this](const xcb_generic_event_t& event) { handleEvent(event); });
 }
 
 void XPanels::findArgbVisual() {

@@ -86,7 +86,10 @@ XrandrScreens::XrandrScreens(XConnection& connection, RunLoop& runLoop)
     }
     m_connection.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     const xcb_atom_t workArea = m_connection.atom("_NET_WORKAREA");
-    m_listener = m_connection.addListener([this, workArea](const xcb_generic_event_t& event) {
+    XEventKinds kinds{XCB_PROPERTY_NOTIFY, XCB_CONFIGURE_NOTIFY};
+    if (const auto base = m_connection.randrEventBase())
+        kinds.add(std::uint8_t(*base + XCB_RANDR_SCREEN_CHANGE_NOTIFY)).add(std::uint8_t(*base + XCB_RANDR_NOTIFY));
+    m_listener = m_connection.addListener(kinds, [this, workArea](const xcb_generic_event_t& event) {
         const std::uint8_t type = event.response_type & 0x7F;
         const auto base = m_connection.randrEventBase();
         if (base && (type == *base + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == *base + XCB_RANDR_NOTIFY)) {
@@ -170,7 +173,7 @@ void XrandrScreens::followPowerNotices(std::uint8_t dpmsOpcode) {
     if (own(xcb_request_check(c, sent)))
         return;
     m_powerEvents = true;
-    m_powerListener = m_connection.addListener([this, dpmsOpcode](const xcb_generic_event_t& event) {
+    m_powerListener = m_connection.addListener({XCB_GE_GENERIC}, [this, dpmsOpcode](const xcb_generic_event_t& event) {
         if (const std::optional<bool> asleep = powerInNotice(event, dpmsOpcode))
             notePower(*asleep);
     });

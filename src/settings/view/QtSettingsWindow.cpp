@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace nokto {
 
@@ -87,6 +88,9 @@ void QtSettingsWindow::destroyWindow() {
 void QtSettingsWindow::create(SettingsViewContext& context, const Rect& frame) {
     if (m_window)
         return;
+    if (const auto read = std::exchange(m_readButtons, nullptr))
+        if (const std::optional<WindowButtonLayout> buttons = read())
+            m_buttons = *buttons;
     m_window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
     m_window->setWindowTitle("Nokto");
     m_window->setObjectName("settings.window");

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -40,6 +41,11 @@ public:
 
     // Where the title band puts its window buttons; the standard layout until told.
     void setButtonLayout(const WindowButtonLayout& buttons);
+    // Reads the desktop's button layout when the window is first made, not before: reading it loads the
+    // desktop's settings library, which a program that never opens this window does without.
+    void readButtonLayoutOnFirstOpen(std::function<std::optional<WindowButtonLayout>()> read) {
+        m_readButtons = std::move(read);
+    }
 
     // Ends the Qt window; called before the program whose model the view observes goes.
     void destroyWindow();
@@ -58,6 +64,7 @@ private:
 
     std::unique_ptr<QWidget> m_window;
     WindowButtonLayout m_buttons = WindowButtonLayout::standard();
+    std::function<std::optional<WindowButtonLayout>()> m_readButtons;
     SettingsRootView* m_root = nullptr;
     // The layout the view was last given: the window keeps at least its width (see keepLayoutWhole).
     double m_contentWidth = 0;

@@ -38,7 +38,7 @@ protected:
         if (!request.allowRedirect)
             request.allowRedirect = [](const std::string& next) { return passesUpdateURLRule(next, allowedUpdateHosts()); };
         const std::atomic<bool> cancel{false};
-        return CurlHttp::perform(request, route, NOKTO_PROGRAM_PATH, cancel);
+        return CurlHttp::perform(request, route, NOKTO_TRANSFER_HELPER_PATH, cancel);
     }
     static HttpRequest request(const std::string& path, std::int64_t maxBytes = 65'536, Seconds timeout = 15) {
         HttpRequest r;
@@ -112,7 +112,7 @@ TEST_F(CurlHttpLoopback, AStalledTransferEndsAtTheTimeOut) {
     EXPECT_EQ(result.status, -1);
 }
 
-// Each hop runs in a child of the program: a cancel stops the child, and a child that cannot start or
+// Each hop runs in a child, the transfer helper: a cancel stops the child, and a child that cannot start or
 // answers nothing fails the transfer (no download file stays) rather than passing for an answer.
 TEST_F(CurlHttpLoopback, TheHopsChildIsStoppedOnACancelAndItsFailuresAreReported) {
     testing::ScratchFolder scratch;
@@ -122,8 +122,8 @@ TEST_F(CurlHttpLoopback, TheHopsChildIsStoppedOnACancelAndItsFailuresAreReported
         const char* error;
     };
     for (const Case& c : std::vector<Case>{
-             {NOKTO_PROGRAM_PATH, true, "The transfer was cancelled."},
-             {"/nonexistent/nokto", false, "The transfer could not start."},
+             {NOKTO_TRANSFER_HELPER_PATH, true, "The transfer was cancelled."},
+             {"/nonexistent/nokto-transfer", false, "The transfer could not start."},
              {"/bin/true", false, "The transfer ended unexpectedly."},
              {"", false, "The network library could not start."},
          }) {

@@ -73,6 +73,22 @@ TEST(ProgramLayoutTest, TheBuiltFrontLinksNoToolkitAndRunsTheProgramWithItsArgum
     EXPECT_EQ(version.rfind("nokto ", 0), 0u) << version;
 }
 
+// The transfer helper the program runs for each hop lies beside it, loads no desktop library (libcurl is
+// opened when a hop runs), and started without the hop's flag does nothing but say what it is for.
+TEST(ProgramLayoutTest, TheTransferHelperLiesBesideTheProgramAndLinksNoDesktopLibrary) {
+    EXPECT_EQ(ProgramLayout::transferHelperOf(NOKTO_PROGRAM_PATH), fs::path(NOKTO_TRANSFER_HELPER_PATH).string());
+    EXPECT_EQ(ProgramLayout::transferHelperOf("/usr/libexec/nokto/nokto"), "/usr/libexec/nokto/nokto-transfer");
+
+    const auto [needed, readStatus] = output("readelf -d '" NOKTO_TRANSFER_HELPER_PATH "'");
+    ASSERT_EQ(readStatus, 0) << needed;
+    for (const char* library : {"libQt", "libxcb", "libX11", "libGL", "libEGL", "libpulse", "libdbus", "libcairo"})
+        EXPECT_EQ(needed.find(library), std::string::npos) << library << "\n" << needed;
+
+    const auto [byHand, byHandStatus] = output("'" NOKTO_TRANSFER_HELPER_PATH "' </dev/null 2>&1");
+    EXPECT_EQ(byHandStatus, 2) << byHand;
+    EXPECT_NE(byHand.find("not run by hand"), std::string::npos) << byHand;
+}
+
 } // namespace
 } // anonymous namespace
 } // namespace nokto

@@ -89,7 +89,7 @@ public:
         fs::create_directories(scratch / "tmp");
         http = std::make_unique<CurlHttp>(
             loop, CurlHttp::TestRouting{{server->routeFor(host), server->routeFor("www." + host)}, server->caFile()});
-        http->setHopProgram(NOKTO_PROGRAM_PATH);
+        http->setHopProgram(NOKTO_TRANSFER_HELPER_PATH);
         updater = std::make_unique<Updater>(Updater::Services{
             *http, loop, loop, defaults, workspace, scratch / "tmp", tree() + "/bin/nokto",
             [this](const std::string& line) { log.push_back(line); }, [] { return std::string("en"); },

@@ -30,13 +30,16 @@ public:
         const char* binaryDir = std::getenv("NOKTO_BINARY_DIR");
         return binaryDir ? std::string(binaryDir) + "/libexec/nokto/nokto" : std::string();
     }
-    // Puts the built front and program into the install tree `tree` as a release ships them, without their
-    // debug sections: bin/nokto and libexec/nokto/nokto. Whether both went in.
+    // Puts the built front, program and transfer helper into the install tree `tree` as a release ships them,
+    // without their debug sections: bin/nokto, libexec/nokto/nokto and libexec/nokto/nokto-transfer. Whether
+    // all three went in.
     static bool installInto(const std::string& tree) {
         std::filesystem::create_directories(tree + "/bin");
         std::filesystem::create_directories(tree + "/libexec/nokto");
         return run({"strip", "--strip-debug", "-o", tree + "/bin/nokto", programPath()}) == 0 &&
-               run({"strip", "--strip-debug", "-o", tree + "/libexec/nokto/nokto", programItselfPath()}) == 0;
+               run({"strip", "--strip-debug", "-o", tree + "/libexec/nokto/nokto", programItselfPath()}) == 0 &&
+               run({"strip", "--strip-debug", "-o", tree + "/libexec/nokto/nokto-transfer",
+                    programItselfPath() + "-transfer"}) == 0;
     }
 
     // Starts the program (through its front, unless `program` names another executable); its pid, -1 when it

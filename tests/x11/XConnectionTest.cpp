@@ -1,0 +1,116 @@
+#include "backends/linux/XConnection.h"
+#include "support/x11/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nokto {
+namespace {
+namespace x_connection_test {
+
+// A window of the test's own whose property and structure changes the connection is told of.
+class XConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::hasDisplay())
+            GTEST_SKIP() << "no X display";
+        test::ensureApplication();
+        x = std::make_unique<XConnection>();
+        ASSERT_TRUE(x->isConnected());
+        xcb_connection_t* c = x->raw();
+        window = xcb_generate_id(c);
+        // Override-redirect: a window manager takes no part in its moves, so each is told at once.
+        const std::uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x->root(), 0, 0, 50, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          x->screen()->root_visual, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        x->flush();
+    }
+
+    void TearDown() override {
+        if (x && window)
+            xcb_destroy_window(x->raw(), window);
+        if (x)
+            x->flush();
+    }
+
+    // One property notice for the window, numbered by the value written.
+    void setProperty(std::uint32_t value) {
+        xcb_change_property(x->raw(), XCB_PROP_MODE_REPLACE, window, x->atom("_NOKTO_TEST_COUNT"), XCB_ATOM_CARDINAL,
+                            32, 1, &value);
+        x->flush();
+    }
+
+    void move(std::uint32_t left) {
+        const std::uint32_t values[] = {left};
+        xcb_configure_window(x->raw(), window, XCB_CONFIG_WINDOW_X, values);
+        x->flush();
+    }
+
+    bool isAbout(const xcb_generic_event_t& event) const {
+        const std::uint8_t type = event.response_type & 0x7F;
+        if (type == XCB_PROPERTY_NOTIFY)
+            return reinterpret_cast<const xcb_property_notify_event_t&>(event).window == window;
+        if (type == XCB_CONFIGURE_NOTIFY)
+            return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == window;
+        return false;
+    }
+
+    std::unique_ptr<XConnection> x;
+    xcb_window_t window = 0;
+};
+
+TEST_F(XConnectionTest, AListenerIsHandedOnlyTheKindsOfEventItAsksFor) {
+    std::vector<std::uint8_t> properties, every;
+    const SubscriptionId propertyListener = x->addListener({XCB_PROPERTY_NOTIFY}, [&](const xcb_generic_event_t& e) {
+        if (isAbout(e))
+            properties.push_back(e.response_type & 0x7F);
+    });
+    const SubscriptionId everyListener = x->addListener([&](const xcb_generic_event_t& e) {
+        if (isAbout(e))
+            every.push_back(e.response_type & 0x7F);
+    });
+    move(10);
+    setProperty(1);
+    ASSERT_TRUE(test::waitUntil([&] { return every.size() >= 2; }));
+    EXPECT_EQ(every, (std::vector<std::uint8_t>{XCB_CONFIGURE_NOTIFY, XCB_PROPERTY_NOTIFY}));
+    EXPECT_EQ(properties, (std::vector<std::uint8_t>{XCB_PROPERTY_NOTIFY}));
+    x->removeListener(propertyListener);
+    x->removeListener(everyListener);
+}
+
+TEST_F(XConnectionTest, ListenersAddedOrRemovedDuringADeliveryTakeEffectFromTheirTurnOn) {
+    // The first listener, at the first notice, removes itself and the second and adds a fourth: the second is
+    // not told of that notice, the third is, and the fourth is told only of the next one.
+    std::vector<std::string> told;
+    SubscriptionId first = 0, second = 0, fourth = 0;
+    const auto telling = [&](std::string name) {
+        return [&, name](const xcb_generic_event_t& e) {
+            if (isAbout(e))
+                told.push_back(name);
+        };
+    };
+    first = x->addListener({XCB_PROPERTY_NOTIFY}, [&](const xcb_generic_event_t& e) {
+        if (!isAbout(e))
+            return;
+        told.push_back("first");
+        x->removeListener(first);
+        x->removeListener(second);
+        fourth = x->addListener({XCB_PROPERTY_NOTIFY}, telling("fourth"));
+    });
+    second = x->addListener({XCB_PROPERTY_NOTIFY}, telling("second"));
+    const SubscriptionId third = x->addListener({XCB_PROPERTY_NOTIFY}, telling("third"));
+    setProperty(1);
+    ASSERT_TRUE(test::waitUntil([&] { return told.size() >= 2; }));
+    setProperty(2);
+    ASSERT_TRUE(test::waitUntil([&] { return told.size() >= 4; }));
+    EXPECT_EQ(told, (std::vector<std::string>{"first", "third", "third", "fourth"}));
+    x->removeListener(third);
+    x->removeListener(fourth);
+}
+
+} // namespace x_connection_test
+} // namespace
+} // namespace nokto
