@@ -122,8 +122,8 @@ public:
     std::set<std::int32_t> recordingApps() override { return {}; }
     std::set<std::int32_t> playingApps() override { return {}; }
     bool pollMicrophone() override { return false; }
-    // Nothing here tells what the steps would find: each is taken as due.
-    bool microphoneStepDue() override { return true; }
+    // No microphone is ever in use here, so its step never finds anything.
+    bool microphoneStepDue() override { return false; }
     void observeAudioReadings(std::function<void()>) override {}
     MicAccount micAccount() override { return {}; }
     bool micInputRecently() override { return false; }

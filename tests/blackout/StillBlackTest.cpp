@@ -136,6 +136,22 @@ TEST_F(StillBlackTest, TheQuarterSecondsBetweenTheHalfSecondsWakeOnlyToReadTheDi
     EXPECT_FALSE(c().scene.fastTick);
 }
 
+// With no microphone followed, no media playing and nothing for the quarter seconds to read, the half seconds
+// have nothing to do either: the tick wakes for the whole seconds and the step after each, and every step
+// slept through is still counted.
+TEST_F(StillBlackTest, AStillBlackWakesOnlyForTheWholeSecondsAndTheStepAfterEach) {
+    blackOutAndRest();
+    while (c().scene.tick % 20 != 0)
+        advance(0.05);
+    const long tick = c().scene.tick;
+    const std::uint64_t before = desk.runLoop().wakeUps();
+    advance(10.0);
+    EXPECT_LE(desk.runLoop().wakeUps() - before, 20u) << "two steps a second";
+    EXPECT_EQ(c().scene.tick, tick + 200);
+    EXPECT_EQ(desk.colorAt({700, 200}), red);
+    EXPECT_TRUE(desk.isBlackAt({100, 550}));
+}
+
 // A change wakes it for the very next step, and once the black is still again it sleeps again.
 TEST_F(StillBlackTest, AChangeWakesTheTickForTheNextStepAndItSleepsAgain) {
     blackOutAndRest();

@@ -24,6 +24,10 @@ namespace nokto {
 
 namespace {
 
+// Longer than the main tick's longest sleep over a still black, so that a loop turning for the tick never
+// also wakes for its heartbeat, and well within the watchdog's patience.
+constexpr std::chrono::milliseconds heartbeatInterval{1500};
+
 using SteadyClock = std::chrono::steady_clock;
 
 std::int64_t nowNanoseconds() {
@@ -131,8 +135,9 @@ private:
         }
     }
 
-    // While a panel is mapped the watch wakes when a beat would be late, and then every `pointerCheckMs` to
-    // look at the pointer; otherwise it sleeps until something comes.
+    // While a panel is mapped the watch sleeps until the last beat is late, and then looks at the pointer
+    // every `pointerCheckMs`; otherwise it sleeps until something comes. Beats only move the moment on: a
+    // main thread that keeps beating wakes the watch about once per `beatLate`, not once per beat.
     int pollTimeout() const {
         std::int64_t timeout = -1;
         if (!m_shown.empty()) {
@@ -225,10 +230,11 @@ private:
         ::_exit(0);
     }
 
-    // How often the pointer is looked at while a panel is mapped, and how late a beat must be before it is
-    // (the heartbeat beats every 500 ms).
+    // How often the pointer is looked at while a panel is mapped, and how late a beat must be before it is:
+    // its first place is taken one look before the main thread counts as stuck, so the first look past
+    // that already tells of a warp. Input before then never lifts the black, so nothing earlier is needed.
     static constexpr std::int64_t pointerCheckMs = 250;
-    static constexpr std::chrono::milliseconds beatLate{1000};
+    static constexpr std::chrono::milliseconds beatLate{stuckAfter.count() - pointerCheckMs};
 
     const ShownPanelWindows& m_shown;
     int m_signals = -1;
@@ -265,7 +271,7 @@ void UnblankWatchdog::attach(std::function<void()> onQuitRequested,
     // The heartbeat only matters while a panel is mapped: it beats from the moment the first one maps and
     // stops once none is left, so a program waiting with nothing shown is not woken for it.
     m_heartbeat = new QTimer(QCoreApplication::instance());
-    m_heartbeat->setInterval(500);
+    m_heartbeat->setInterval(heartbeatInterval);
     QObject::connect(m_heartbeat, &QTimer::timeout, m_heartbeat, [this] {
         beat();
         if (m_shown.empty())
@@ -278,7 +284,8 @@ void UnblankWatchdog::attach(std::function<void()> onQuitRequested,
             m_heartbeat->start();
     });
     // Any turn of the event loop is a beat, and puts the timer's off again: while other work wakes the loop
-    // at least every half second (the main tick over a still black), the heartbeat costs no wake-up of its own.
+    // more often than the heartbeat (the main tick over a still black, once a second), the heartbeat costs no
+    // wake-up of its own.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, m_heartbeat, [this] {
             beat();

@@ -1,12 +1,14 @@
 // The main tick asleep. Over a still black most steps would only find again what the last full one found, and
 // each costs the process a wake-up: after such a step the tick's timer is set for the next step that has work
-// due (the half seconds, the quarter seconds between them while they have a reading of their own to take, and
-// the step after each whole second) or that meets the lit-window time limit, and
-// what the still steps watch for (the window list, input, a setting or a screen) brings the next step back at
-// the tick's own pace. On waking, the step count moves over the steps slept through, so every cadence counted
-// in steps keeps its phase.
+// due (the whole seconds and the step after each, the half seconds while the microphone is followed, the
+// half second of the two-second scan for videos besides the kept one while media plays or such a video is
+// lit, and the quarter seconds while they have a reading of their own to take) or that meets the lit-window
+// time limit, and what the still steps watch for (the window list, input, a setting, a screen or a new audio
+// reading) brings the next step back at the tick's own pace. On waking, the step count moves over the steps
+// slept through, so every cadence counted in steps keeps its phase.
 #include "hub/Controller.h"
 
+#include "activity/ActivityMonitor.h"
 #include "overlay/BlackOverlay.h"
 #include "scene/TickSteps.h"
 
@@ -16,12 +18,25 @@ namespace nokto {
 
 namespace {
 
-// The steps that do more than a still step: the half seconds (every slower cadence lands on one), the step
-// after each whole second, which applies the mode settings, and the quarter seconds between the half seconds
-// when they have a reading of their own due. Without one, such a step's full pass over an unchanged scene
-// would only find again what the last one found.
-bool stepHasWorkDue(long tick, bool quarterReadingsDue) {
-    return tick % 10 == 0 || tick % 20 == 1 || (quarterReadingsDue && tick % 5 == 0);
+// What the still black's steps between the whole seconds have to do.
+struct StillWorkDue {
+    bool quarterReadings = false; // the displays' power where no notice tells it, an open screenshot tool
+    bool microphone = false;      // a microphone in use or held open, or a new audio reading
+    bool videoScan = false;       // media playing or a video besides the kept one lit
+};
+
+// The steps that do more than a still step: the whole seconds (the housekeeping, the pointer's look and every
+// slower cadence land on one) and the step after each, which applies the mode settings; the half seconds, the
+// two-second video scan and the quarter seconds only while they have work. Without any, such a step's full
+// pass over an unchanged scene would only find again what the last one found.
+bool stepHasWorkDue(long tick, const StillWorkDue& due) {
+    if (onStepMultiple(tick, 20) || tick % 20 == 1)
+        return true;
+    if (due.videoScan && tick % 40 == 10)
+        return true;
+    if (due.microphone && onStepMultiple(tick, 10))
+        return true;
+    return due.quarterReadings && onStepMultiple(tick, 5);
 }
 
 } // namespace
@@ -58,11 +73,14 @@ bool Controller::tickMaySleep(WallTime now) {
 }
 
 int Controller::stepsToNextDueStep(WallTime now) const {
+    StillWorkDue due;
     // The quarter seconds read the displays' power where no notice tells its changes, and renew an open
     // screenshot tool's hold.
-    const bool quarterReadingsDue = m_platform.screens.displaysPowerNeedsReading() || !blackout.captureToolPIDs.empty();
+    due.quarterReadings = m_platform.screens.displaysPowerNeedsReading() || !blackout.captureToolPIDs.empty();
+    due.microphone = activity().microphoneStepDue();
+    due.videoScan = !lighting.mediaNow.appPIDs.empty() || !lighting.extraVideos.empty();
     int steps = 1;
-    while (!stepHasWorkDue(scene.tick + steps, quarterReadingsDue))
+    while (!stepHasWorkDue(scene.tick + steps, due))
         ++steps;
     // The step before the lit-window time limit, so the step that meets it runs as it would have.
     const WallTime deadline = scene.stillMark.wallDeadline;

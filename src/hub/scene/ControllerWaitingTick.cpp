@@ -26,9 +26,12 @@ namespace nokto {
 
 void Controller::observeAudioReadingsForTheTick() {
     std::weak_ptr<bool> alive = lifetime();
+    // A new reading makes the microphone's next half second due, asleep over the black too.
     activity().observeAudioReadings([alive, this] {
-        if (auto a = alive.lock(); a && *a)
+        if (auto a = alive.lock(); a && *a) {
+            wakeSleepingTick();
             wakeWaitingTick();
+        }
     });
 }
 
