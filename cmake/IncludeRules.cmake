@@ -120,19 +120,6 @@ set(_nokto_floors
 set(_nokto_floor_exceptions
   "home/HomePage.cpp|settings/view/SettingsPages.h|the home page and the settings pages still stand on each other"
   "home/ScreensSection.cpp|settings/view/ScreenNameEditor.h|the home page and the settings pages still stand on each other"
-  "status/ProgramStatusItem.cpp|hub/Controller.h|a status-menu type still takes the whole hub"
-  "status/StatusMenu.cpp|hub/Controller.h|a status-menu type still takes the whole hub"
-  "video/BrowserBarClick.cpp|hub/Controller.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/BrowserBarClick.cpp|blackout/LauncherPanel.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/BrowserBarClick.cpp|lighting/KeptWindowPill.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/RestingBrowserBars.cpp|hub/Controller.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/RestingBrowserBars.cpp|modes/Modes.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/RestingBrowserBars.cpp|modes/PointerPanels.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/VideoCentering.cpp|hub/Controller.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/VideoCentering.cpp|modes/Modes.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/VideoCrops.cpp|hub/Controller.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/VideoCrops.cpp|lighting/KeptWindowGeometry.h|a video type that works for the hub still takes the whole hub and what it drives"
-  "video/VideoCrops.cpp|modes/PointerPanels.h|a video type that works for the hub still takes the whole hub and what it drives"
 )
 
 # The floor of a path below src/: the index of the longest floor folder that holds it; -1 for none.

@@ -1,6 +1,6 @@
 #include "lighting/VideoFrames.h"
 
-#include "lighting/KeptWindowGeometry.h"
+#include "video/KeptWindowGeometry.h"
 #include "video/TranslatedFound.h"
 
 #include <cmath>

@@ -34,6 +34,8 @@
 #include "hub/ControllerEdgesHub.h"
 #include "hub/ControllerFocusHub.h"
 #include "hub/ControllerSettingsActions.h"
+#include "hub/ControllerStatusItemHub.h"
+#include "hub/ControllerVideoHub.h"
 #include "hub/ControllerWindowPickerHub.h"
 #include "hub/ProgramHost.h"
 #include "common/SettingsReaders.h"
@@ -70,11 +72,15 @@ struct ProgramProviders {
     std::unique_ptr<ControllerCustomHub> customHub; // made with the controller, after the providers
     std::unique_ptr<ControllerFocusHub> focusHub;
     std::unique_ptr<ProgramModes> ownStore;          // the store's owner when a test fakes the modes
+    // Before the video side, so it never outlives what it asks; made with the controller, after the providers.
+    std::unique_ptr<ControllerVideoHub> videoHub;
     std::unique_ptr<ProgramVideoDetection> video;
     std::unique_ptr<ProgramScreenEdges> edges;
     std::unique_ptr<ControllerEdgesHub> edgesHub; // made with the controller, after the providers
     std::unique_ptr<ProgramAccessibilityActions> accessibility;
     std::unique_ptr<ProgramAppWindows> windows;
+    // Before the item, so the item never outlives what it asks; made with the controller, after the providers.
+    std::unique_ptr<ControllerStatusItemHub> statusItemHub;
     std::unique_ptr<ProgramStatusItem> statusItem;
     std::unique_ptr<StatusPopoverController> quickPanel;
     std::unique_ptr<Updater> updater;
@@ -378,10 +384,14 @@ public:
         }
         if (SettingsStatusWindows* windows = m_own.windows.get())
             connectSettingsStatus(m_controller, *windows);
-        if (ProgramStatusItem* statusItem = m_own.statusItem.get())
-            statusItem->connect(m_controller);
-        if (ProgramVideoDetection* video = m_own.video.get())
-            video->connect(m_controller);
+        if (ProgramStatusItem* statusItem = m_own.statusItem.get()) {
+            m_own.statusItemHub = std::make_unique<ControllerStatusItemHub>(m_controller);
+            statusItem->connect(*m_own.statusItemHub);
+        }
+        if (ProgramVideoDetection* video = m_own.video.get()) {
+            m_own.videoHub = std::make_unique<ControllerVideoHub>(m_controller);
+            video->connect(*m_own.videoHub);
+        }
         if (StatusPopoverController* quickPanel = m_own.quickPanel.get()) {
             connectQuickPanel(m_controller, *quickPanel);
             connectQuickPanelUpdates(*quickPanel, m_own.updater.get(), m_own.statusItem.get());

@@ -1,6 +1,5 @@
 #include "status/ProgramStatusItem.h"
 
-#include "hub/Controller.h"
 #include "common/Localization.h"
 #include "common/Log.h"
 #include "common/SettingsReaders.h"
@@ -21,14 +20,14 @@ ProgramStatusItem::~ProgramStatusItem() {
     m_platform.statusBarItem.setMenuSource(nullptr);
 }
 
-void ProgramStatusItem::connect(Controller& controller) {
-    m_controller = &controller;
-    m_hubAlive = controller.lifetime();
+void ProgramStatusItem::connect(StatusItemHub& hub) {
+    m_hub = &hub;
+    m_hubAlive = hub.lifetime();
 }
 
 bool ProgramStatusItem::hubAlive() const {
     auto alive = m_hubAlive.lock();
-    return m_controller && alive && *alive;
+    return m_hub && alive && *alive;
 }
 
 std::string ProgramStatusItem::accessibilityHelp(std::string_view language) {
@@ -45,7 +44,7 @@ void ProgramStatusItem::buildStatusMenu() {
     item.setMenuSource([this, alive]() -> Menu {
         if (!alive.lock() || !hubAlive())
             return {};
-        return m_controller->menuNeedsUpdate();
+        return m_hub->menu();
     });
     item.setClickHandler([this, alive](const StatusItemClick& click) {
         if (alive.lock())
@@ -59,19 +58,19 @@ void ProgramStatusItem::buildStatusMenu() {
 
 void ProgramStatusItem::installHotKeys() {
     std::weak_ptr<bool> alive = m_alive;
-    m_shortcuts->install(hubCommand([](Controller& c) { c.toggleFrontWindowPin(); }),
-                         hubCommand([](Controller& c) { c.workFocusToggle(); }),
+    m_shortcuts->install(hubCommand([](StatusItemHub& hub) { hub.togglePin(); }),
+                         hubCommand([](StatusItemHub& hub) { hub.toggleWorkFocus(); }),
                          [this, alive] {
                              if (alive.lock())
                                  toggleQuickPanel();
                          });
 }
 
-std::function<void()> ProgramStatusItem::hubCommand(std::function<void(Controller&)> command) {
+std::function<void()> ProgramStatusItem::hubCommand(std::function<void(StatusItemHub&)> command) {
     std::weak_ptr<bool> alive = m_alive;
     return [this, alive, command = std::move(command)] {
         if (alive.lock() && hubAlive())
-            command(*m_controller);
+            command(*m_hub);
     };
 }
 
@@ -82,7 +81,7 @@ bool ProgramStatusItem::accessibilityMet() const {
 
 void ProgramStatusItem::refreshStatusIcon() {
     m_iconTrusted = accessibilityMet();
-    const std::size_t pinned = hubAlive() && m_controller->keep.pins ? m_controller->keep.pins->ids().size() : 0;
+    const std::size_t pinned = hubAlive() ? m_hub->pinnedWindowCount() : 0;
     const StatusIconLook look =
         StatusIconLook::of(m_iconTrusted, settings::enabled.read(m_platform.defaults), pinned);
     m_platform.statusBarItem.setImage(look.face, look.description);
@@ -109,12 +108,10 @@ void ProgramStatusItem::showQuickPanel() {
 void ProgramStatusItem::recordRestedTime() {
     if (!hubAlive())
         return;
-    std::optional<WallTime>& restedFrom = m_controller->blackout.restedFrom;
-    if (!restedFrom)
+    const std::optional<WallTime> from = m_hub->takeRestedFrom();
+    if (!from)
         return;
-    const WallTime from = *restedFrom;
-    restedFrom.reset();
-    recordRest(m_platform.defaults, from, m_platform.clock.now());
+    recordRest(m_platform.defaults, *from, m_platform.clock.now());
 }
 
 void ProgramStatusItem::clicked(const StatusItemClick& click) {

@@ -4,13 +4,12 @@
 #include "status/QuickPanel.h"
 #include "status/ShortcutPreferences.h"
 #include "status/StatusItem.h"
+#include "status/StatusItemHub.h"
 
 #include <functional>
 #include <memory>
 
 namespace nokto {
-
-class Controller;
 
 // The program's status item: the desktop's item with its icon, tool tip and menu, the routing of its
 // clicks, the quick panel's opening from elsewhere, and the three global shortcuts.
@@ -20,7 +19,7 @@ public:
     ~ProgramStatusItem() override;
 
     // The hub whose menu the item shows and whose commands the shortcuts run; set once by the composition.
-    void connect(Controller& controller);
+    void connect(StatusItemHub& hub);
 
     void buildStatusMenu() override;
     void installHotKeys() override;
@@ -55,12 +54,12 @@ private:
     bool hubAlive() const;
     bool accessibilityMet() const;
     // A hub command for a shortcut: nothing once the item or the hub is gone.
-    std::function<void()> hubCommand(std::function<void(Controller&)> command);
+    std::function<void()> hubCommand(std::function<void(StatusItemHub&)> command);
 
     Platform m_platform;
     QuickPanel& m_quickPanel;
     std::unique_ptr<ShortcutPreferences> m_shortcuts;
-    Controller* m_controller = nullptr;
+    StatusItemHub* m_hub = nullptr;
     std::weak_ptr<bool> m_hubAlive;
     bool m_iconTrusted = true;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -1,7 +1,6 @@
 // The status menu: its items in their fixed order for one state, and the pause line's "until" text.
 #include "status/StatusMenu.h"
 
-#include "hub/Controller.h"
 #include "common/Localization.h"
 
 #include <cmath>
@@ -12,16 +11,15 @@ namespace nokto {
 namespace {
 
 // An item that runs one of the hub's commands; no command, no action.
-MenuItem item(const std::string& title, Controller* target, StatusMenuActions::Command command) {
+MenuItem item(const std::string& title, const StatusMenuActions::Command& command) {
     MenuItem entry;
     entry.title = title;
-    if (target && command)
-        entry.action = [target, command] { (target->*command)(); };
+    entry.action = command;
     return entry;
 }
 
-MenuItem checkedItem(const std::string& title, Controller* target, StatusMenuActions::Command command, bool checked) {
-    MenuItem entry = item(title, target, command);
+MenuItem checkedItem(const std::string& title, const StatusMenuActions::Command& command, bool checked) {
+    MenuItem entry = item(title, command);
     entry.checked = checked;
     return entry;
 }
@@ -30,26 +28,26 @@ MenuItem pauseItem(const std::string& title, int minutes, const StatusMenuAction
     MenuItem entry;
     entry.title = title;
     entry.tag = minutes;
-    if (actions.target && actions.pauseFor)
-        entry.action = [target = actions.target, command = actions.pauseFor, minutes] { (target->*command)(minutes); };
+    if (actions.pauseFor)
+        entry.action = [command = actions.pauseFor, minutes] { command(minutes); };
     return entry;
 }
 
-MenuItem keptItem(const std::string& title, const StatusMenuState& state, Controller* target,
-                  StatusMenuActions::WindowCommand command) {
+MenuItem keptItem(const std::string& title, const StatusMenuState& state,
+                  const StatusMenuActions::WindowCommand& command) {
     MenuItem entry;
     entry.title = title;
     entry.windowID = state.autoKeptWindowID;
-    if (target && command)
-        entry.action = [target, command, window = state.autoKeptWindowID] { (target->*command)(window); };
+    if (command)
+        entry.action = [command, window = state.autoKeptWindowID] { command(window); };
     return entry;
 }
 
 void addHeader(Menu& menu, const StatusMenuState& s, const StatusMenuActions& a, std::string_view lang) {
-    menu.push_back(item(localized(s.statusText, lang), nullptr, nullptr));
+    menu.push_back(item(localized(s.statusText, lang), {}));
     // Custom and Work Focus need no accessibility here: only Follow and the video finder read other apps.
     if (!s.trusted && (s.spotlight || s.videoOnly))
-        menu.push_back(item(localized("⚠︎ Needs accessibility – Allow…", lang), a.target, a.allowFromMenu));
+        menu.push_back(item(localized("⚠︎ Needs accessibility – Allow…", lang), a.allowFromMenu));
     if (s.enabled && (s.wakeForMessages || s.wakeForAgents)) {
         const bool light = s.focusMode || s.spotlight || s.newsRevealsApp;
         std::string line = localized(light ? "Alerts light: " : "Alerts: ", lang);
@@ -58,30 +56,30 @@ void addHeader(Menu& menu, const StatusMenuState& s, const StatusMenuActions& a,
             parts = localized("new messages", lang);
         if (s.wakeForAgents)
             parts += (parts.empty() ? "" : ", ") + localized("AI agents finishing", lang);
-        menu.push_back(item(line + parts, nullptr, nullptr));
+        menu.push_back(item(line + parts, {}));
     }
     menu.push_back(MenuItem::separatorItem());
 }
 
 void addBlackOutItems(Menu& menu, const StatusMenuState& s, const StatusMenuActions& a, std::string_view lang) {
     if (!s.enabled) {
-        menu.push_back(item(localized("Resume", lang), a.target, a.toggleEnabled));
+        menu.push_back(item(localized("Resume", lang), a.toggleEnabled));
     } else {
-        MenuItem pause = item(localized("Pause", lang), nullptr, nullptr);
+        MenuItem pause = item(localized("Pause", lang), {});
         pause.submenu = {pauseItem(localized("For 15 minutes", lang), 15, a),
                          pauseItem(localized("For 1 hour", lang), 60, a),
                          pauseItem(localized("Until tomorrow", lang), -1, a),
                          pauseItem(localized("Until I resume", lang), 0, a)};
         menu.push_back(pause);
     }
-    menu.push_back(item(localized("Black out now", lang), a.target, a.blackOutNow));
-    menu.push_back(checkedItem(localized("Stay awake", lang), a.target, a.toggleStayAwake, s.stayAwake));
+    menu.push_back(item(localized("Black out now", lang), a.blackOutNow));
+    menu.push_back(checkedItem(localized("Stay awake", lang), a.toggleStayAwake, s.stayAwake));
     if (a.toggleAgentMode)
-        menu.push_back(checkedItem(localized("Agent mode", lang), a.target, *a.toggleAgentMode, s.agentMode));
+        menu.push_back(checkedItem(localized("Agent mode", lang), *a.toggleAgentMode, s.agentMode));
     if (s.autoKeptAppName) {
-        menu.push_back(keptItem(localized("Black out this time", lang) + " (" + *s.autoKeptAppName + ")", s, a.target,
+        menu.push_back(keptItem(localized("Black out this time", lang) + " (" + *s.autoKeptAppName + ")", s,
                                 a.blackOutKeptOnce));
-        menu.push_back(keptItem(localized("Always for ", lang) + *s.autoKeptAppName, s, a.target, a.blackOutKeptAlways));
+        menu.push_back(keptItem(localized("Always for ", lang) + *s.autoKeptAppName, s, a.blackOutKeptAlways));
     }
 }
 
@@ -92,31 +90,31 @@ void addModeItems(Menu& menu, const StatusMenuState& s, const StatusMenuActions&
         if (s.workFocusMinutesLeft)
             workFocus += " (" + std::to_string(*s.workFocusMinutesLeft) + " min left)";
     }
-    menu.push_back(item(localized(workFocus, lang) + " (" + s.workFocusShortcut + ")", a.target, a.toggleWorkFocus));
-    menu.push_back(checkedItem(localized("Away", lang), a.target, a.chooseAway,
+    menu.push_back(item(localized(workFocus, lang) + " (" + s.workFocusShortcut + ")", a.toggleWorkFocus));
+    menu.push_back(checkedItem(localized("Away", lang), a.chooseAway,
                                !s.focusMode && !s.workFocusOn && !s.spotlight));
-    menu.push_back(checkedItem(localized("Custom", lang), a.target, a.toggleFocus, s.activeMode == VelmMode::custom));
-    menu.push_back(checkedItem(localized("Follow the mouse", lang), a.target, a.toggleSpotlight,
+    menu.push_back(checkedItem(localized("Custom", lang), a.toggleFocus, s.activeMode == VelmMode::custom));
+    menu.push_back(checkedItem(localized("Follow the mouse", lang), a.toggleSpotlight,
                                s.activeMode == VelmMode::follow));
-    menu.push_back(checkedItem(localized("Pin front window", lang) + " (" + s.pinShortcut + ")", a.target, a.togglePin,
+    menu.push_back(checkedItem(localized("Pin front window", lang) + " (" + s.pinShortcut + ")", a.togglePin,
                                s.frontWindowPinned));
-    menu.push_back(item(localized("Choose what vanishes…", lang), a.target, a.showCustomPicker));
-    menu.push_back(item(localized("Choose windows to keep lit…", lang), a.target, a.showPicker));
+    menu.push_back(item(localized("Choose what vanishes…", lang), a.showCustomPicker));
+    menu.push_back(item(localized("Choose windows to keep lit…", lang), a.showPicker));
     if (s.hasPins)
-        menu.push_back(item(localized("Unpin all", lang), a.target, a.unpinAll));
+        menu.push_back(item(localized("Unpin all", lang), a.unpinAll));
     menu.push_back(MenuItem::separatorItem());
 }
 
 void addApplicationItems(Menu& menu, const StatusMenuState& s, const StatusMenuActions& a, std::string_view lang) {
-    menu.push_back(item(localized("Take a tour", lang), a.target, a.showOnboarding));
+    menu.push_back(item(localized("Take a tour", lang), a.showOnboarding));
     if (s.updateVersion)
         menu.push_back(item(isSpanish(lang) ? "Actualizar a Nokto " + *s.updateVersion + " y reiniciar"
                                             : "Update to Nokto " + *s.updateVersion + " and relaunch",
-                            a.target, a.installUpdate));
+                            a.installUpdate));
     // No shortcut beside it: the tray's menu has no keyboard focus to take one.
-    menu.push_back(item(localized("Settings…", lang), a.target, a.showSettings));
-    menu.push_back(item(localized("Check for updates…", lang), a.target, a.checkForUpdates));
-    menu.push_back(item(localized("Quit Nokto", lang), a.quitTarget, a.quit));
+    menu.push_back(item(localized("Settings…", lang), a.showSettings));
+    menu.push_back(item(localized("Check for updates…", lang), a.checkForUpdates));
+    menu.push_back(item(localized("Quit Nokto", lang), a.quit));
 }
 
 std::tm localTime(WallTime moment) {

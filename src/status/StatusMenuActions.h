@@ -1,43 +1,40 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace nokto {
 
-class Controller;
-
-// The commands the status menu's items run: the hub and one of its member functions per item. A command
-// left empty gives its item no action, so it is drawn disabled (its subsystem is not part of the program).
+// The commands the status menu's items run, one per item, given by the hub. A command left empty gives its
+// item no action, so it is drawn disabled (its subsystem is not part of the program).
 struct StatusMenuActions {
-    using Command = void (Controller::*)();
-    using TagCommand = void (Controller::*)(int);
-    using WindowCommand = void (Controller::*)(std::optional<std::uint32_t>);
+    using Command = std::function<void()>;
+    using TagCommand = std::function<void(int)>;
+    using WindowCommand = std::function<void(std::optional<std::uint32_t>)>;
 
-    Controller* target = nullptr;
-    Controller* quitTarget = nullptr;
-    Command allowFromMenu = nullptr;
-    TagCommand pauseFor = nullptr;
-    Command toggleEnabled = nullptr;
-    Command blackOutNow = nullptr;
-    Command toggleStayAwake = nullptr;
+    Command allowFromMenu;
+    TagCommand pauseFor;
+    Command toggleEnabled;
+    Command blackOutNow;
+    Command toggleStayAwake;
     // The item is left out when this is absent.
     std::optional<Command> toggleAgentMode;
-    WindowCommand blackOutKeptOnce = nullptr;
-    WindowCommand blackOutKeptAlways = nullptr;
-    Command toggleWorkFocus = nullptr;
-    Command chooseAway = nullptr;
-    Command toggleFocus = nullptr;
-    Command toggleSpotlight = nullptr;
-    Command togglePin = nullptr;
-    Command showCustomPicker = nullptr;
-    Command showPicker = nullptr;
-    Command unpinAll = nullptr;
-    Command showOnboarding = nullptr;
-    Command installUpdate = nullptr;
-    Command showSettings = nullptr;
-    Command checkForUpdates = nullptr;
-    Command quit = nullptr;
+    WindowCommand blackOutKeptOnce;
+    WindowCommand blackOutKeptAlways;
+    Command toggleWorkFocus;
+    Command chooseAway;
+    Command toggleFocus;
+    Command toggleSpotlight;
+    Command togglePin;
+    Command showCustomPicker;
+    Command showPicker;
+    Command unpinAll;
+    Command showOnboarding;
+    Command installUpdate;
+    Command showSettings;
+    Command checkForUpdates;
+    Command quit;
 };
 
 } // namespace nokto

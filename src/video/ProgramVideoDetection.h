@@ -5,6 +5,7 @@
 #include "video/VideoCentering.h"
 #include "video/VideoCrops.h"
 #include "video/VideoDetection.h"
+#include "video/VideoHub.h"
 
 #include "platform/Screens.h"
 
@@ -24,10 +25,10 @@ public:
         : m_trimmer(services), m_finder(finder), m_screens(screens), m_centering(mover) {}
 
     // The hub whose kept window the centring moves and whose search results the crops answer from.
-    void connect(Controller& controller) {
-        m_centering.connect(controller);
-        m_crops.connect(controller);
-        m_bars.connect(controller);
+    void connect(VideoHub& hub) {
+        m_centering.connect(hub);
+        m_crops.connect(hub);
+        m_bars.connect(hub);
     }
 
     VideoBarTrimmer* barTrimmer() override { return &m_trimmer; }

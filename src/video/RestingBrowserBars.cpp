@@ -2,11 +2,8 @@
 // strip out of a lit browser window, and the completion of a measurement. The bar record is the hub's.
 #include "video/RestingBrowserBars.h"
 
-#include "hub/Controller.h"
 #include "common/Log.h"
 #include "common/SettingsTable.h"
-#include "modes/Modes.h"
-#include "modes/PointerPanels.h"
 #include "video/BarGeometry.h"
 #include "video/BrowserBarReads.h"
 #include "video/BrowserIdentity.h"
@@ -38,14 +35,14 @@ template <class Map> void dropGone(Map& map, const std::unordered_set<std::uint3
 
 } // namespace
 
-void RestingBrowserBars::connect(Controller& controller) {
-    m_controller = &controller;
-    m_hubAlive = controller.lifetime();
+void RestingBrowserBars::connect(VideoHub& hub) {
+    m_hub = &hub;
+    m_hubAlive = hub.lifetime();
 }
 
 bool RestingBrowserBars::hubAlive() const {
     const auto alive = m_hubAlive.lock();
-    return m_controller && alive && *alive;
+    return m_hub && alive && *alive;
 }
 
 // --- The pass ------------------------------------------------------------------------------------------
@@ -53,19 +50,18 @@ bool RestingBrowserBars::hubAlive() const {
 void RestingBrowserBars::restBrowserBars(WallTime now) {
     if (!hubAlive())
         return;
-    Controller& c = *m_controller;
+    VideoHub& hub = *m_hub;
     dropLeftWindows();
-    if (!settings::restBrowserBars.read(c.platform().defaults) || !c.platform().accessibility.isEnabled())
+    if (!settings::restBrowserBars.read(hub.platform().defaults) || !hub.platform().accessibility.isEnabled())
         return;
     const std::vector<WindowInfo> windows = litBrowserWindows();
-    BrowserBarState& s = c.videoState.bars;
-    const bool pressed = c.modes().leftMouseDown();
+    BrowserBarState& s = hub.browserBars();
+    const bool pressed = hub.leftMouseDown();
     if (!pressed)
         s.stillBarDrag.clear();
     if (windows.empty())
         return;
-    const WindowPoint pointer =
-        flippedMouseLocation(c.platform().input.pointerLocation(), c.platform().screens.screens());
+    const WindowPoint pointer = hub.pointer();
     for (const WindowInfo& w : windows) {
         if (barsDue(w, now))
             startBarRead(w, now);
@@ -76,12 +72,13 @@ void RestingBrowserBars::restBrowserBars(WallTime now) {
 // X11 hands a closed window's number to a later window: the record of a window that left the list goes
 // with it, except while its read is in flight (the read ends first and the next pass drops what it stored).
 void RestingBrowserBars::dropLeftWindows() {
-    Controller& c = *m_controller;
-    BrowserBarState& s = c.videoState.bars;
-    if (!c.scene.geometrySnapshot || (s.stillBars.empty() && s.stillMissed.empty() && s.stillLastUse.empty()))
+    VideoHub& hub = *m_hub;
+    BrowserBarState& s = hub.browserBars();
+    const std::shared_ptr<const Windows::Snapshot>& snapshot = hub.scene().geometrySnapshot;
+    if (!snapshot || (s.stillBars.empty() && s.stillMissed.empty() && s.stillLastUse.empty()))
         return;
     std::unordered_set<std::uint32_t> listed;
-    for (const WindowInfo& w : c.scene.geometrySnapshot->occluders)
+    for (const WindowInfo& w : snapshot->occluders)
         listed.insert(w.id);
     std::unordered_set<std::uint32_t> gone;
     const auto noteGone = [&](const auto& map) {
@@ -105,14 +102,14 @@ void RestingBrowserBars::dropLeftWindows() {
 
 // The browser windows lit now for anything but a screen edge, each once, in the lit parts' order.
 std::vector<WindowInfo> RestingBrowserBars::litBrowserWindows() {
-    Controller& c = *m_controller;
-    const std::int32_t own = c.platform().workspace.ownPid();
+    VideoHub& hub = *m_hub;
+    const std::int32_t own = hub.platform().workspace.ownPid();
     std::vector<WindowInfo> out;
     std::unordered_set<std::uint32_t> seen;
-    for (const LitPart& part : c.litParts()) {
+    for (const LitPart& part : hub.litParts()) {
         const WindowInfo& w = part.lit.window;
         if (part.by == LitBy::edge || w.pid == own || seen.count(w.id) ||
-            !isBrowserPID(c.platform().workspace, w.pid))
+            !isBrowserPID(hub.platform().workspace, w.pid))
             continue;
         seen.insert(w.id);
         out.push_back(w);
@@ -121,7 +118,7 @@ std::vector<WindowInfo> RestingBrowserBars::litBrowserWindows() {
 }
 
 bool RestingBrowserBars::barsDue(const WindowInfo& w, WallTime now) {
-    BrowserBarState& s = m_controller->videoState.bars;
+    BrowserBarState& s = m_hub->browserBars();
     const auto entry = s.stillBars.find(w.id);
     const bool known = entry != s.stillBars.end();
     const bool withBars = known && entry->second.bars.has_value();
@@ -147,22 +144,17 @@ bool RestingBrowserBars::barsDue(const WindowInfo& w, WallTime now) {
 }
 
 void RestingBrowserBars::startBarRead(const WindowInfo& w, WallTime now) {
-    Controller& c = *m_controller;
-    BrowserBarState& s = c.videoState.bars;
+    VideoHub& hub = *m_hub;
+    BrowserBarState& s = hub.browserBars();
     if (!s.stillReading.insert(w.id).second)
         return;
-    const Platform& platform = c.platform();
-    if (!c.keep.axQueue)
-        c.keep.axQueue = platform.runLoop.makeQueue("umbrafold.ax");
-    if (c.keep.prepared.insert(w.pid).second) {
-        VideoDetection* video = &c.videoDetection();
-        c.keep.axQueue->async([video, pid = w.pid] { video->enableAppAccessibility(pid); });
-    }
+    const Platform& platform = hub.platform();
+    hub.prepareAppAccessibility(w.pid);
     Accessibility& ax = platform.accessibility;
     const Clock& clock = platform.clock;
     RunLoop& runLoop = platform.runLoop;
     std::weak_ptr<bool> alive = m_hubAlive;
-    c.keep.axQueue->async([&ax, &clock, &runLoop, alive, w, now, this] {
+    hub.accessibilityQueue().async([&ax, &clock, &runLoop, alive, w, now, this] {
         const std::optional<WindowRect> bars =
             barsFromWebArea(findWebArea(ax, clock, w.pid, w.bounds), w.bounds);
         runLoop.post([alive, w, now, bars, this] {
@@ -174,8 +166,8 @@ void RestingBrowserBars::startBarRead(const WindowInfo& w, WallTime now) {
 }
 
 void RestingBrowserBars::followBarUse(const WindowInfo& w, WallTime now, WindowPoint pointer, bool pressed) {
-    Controller& c = *m_controller;
-    BrowserBarState& s = c.videoState.bars;
+    VideoHub& hub = *m_hub;
+    BrowserBarState& s = hub.browserBars();
     const auto entry = s.stillBars.find(w.id);
     if (entry == s.stillBars.end())
         return;
@@ -197,13 +189,13 @@ void RestingBrowserBars::followBarUse(const WindowInfo& w, WallTime now, WindowP
     const auto shown = s.stillRevealed.find(w.id);
     if (shown == s.stillRevealed.end() || shown->second != revealed) {
         s.stillRevealed[w.id] = revealed;
-        c.scene.geometryNeedsLayout = true;
+        hub.scene().geometryNeedsLayout = true;
     }
 }
 
 // The text focus of the browser lies in its location bar (or another field of the bars).
 bool RestingBrowserBars::focusInBars(const WindowInfo& w, const WindowRect& bars) const {
-    const BrowserFocus& focus = m_controller->videoState.stillFocus;
+    const BrowserFocus& focus = m_hub->browserFocus();
     if (focus.pid != w.pid || focus.isTextInput != true || !focus.frame)
         return false;
     const WindowRect& f = *focus.frame;
@@ -218,8 +210,8 @@ bool RestingBrowserBars::focusInBars(const WindowInfo& w, const WindowRect& bars
 void RestingBrowserBars::browserBarsRead(std::uint32_t id, const std::optional<WindowRect>& bars,
                                          WallTime startedAt, const WindowInfo& window,
                                          const WindowRect& bounds) {
-    Controller& c = *m_controller;
-    BrowserBarState& s = c.videoState.bars;
+    VideoHub& hub = *m_hub;
+    BrowserBarState& s = hub.browserBars();
     s.stillReading.erase(id);
     const auto old = s.stillBars.find(id);
     const bool hadOld = old != s.stillBars.end();
@@ -237,7 +229,7 @@ void RestingBrowserBars::browserBarsRead(std::uint32_t id, const std::optional<W
     s.stillZoomReadAt.erase(id);
     const bool unchanged = hadOld ? old->second.bars == relative : !relative;
     const bool logged = !(hadOld && unchanged);
-    s.stillBars[id] = MeasuredBrowserBars{bounds.size(), relative, c.platform().clock.now()};
+    s.stillBars[id] = MeasuredBrowserBars{bounds.size(), relative, hub.platform().clock.now()};
     int& misses = s.stillMissed.try_emplace(id, 0).first->second;
     misses = relative ? 0 : misses + 1;
     if (logged) {
@@ -247,7 +239,7 @@ void RestingBrowserBars::browserBarsRead(std::uint32_t id, const std::optional<W
         logLine("browser bars " + what + " (" + window.owner + ")");
     }
     if (!unchanged)
-        c.applyLitScene();
+        hub.applyLitScene();
 }
 
 // --- The cut --------------------------------------------------------------------------------------------
@@ -255,7 +247,7 @@ void RestingBrowserBars::browserBarsRead(std::uint32_t id, const std::optional<W
 std::optional<WindowRect> RestingBrowserBars::browserBarFrames(const WindowInfo& window) const {
     if (!hubAlive())
         return std::nullopt;
-    const BrowserBarState& s = m_controller->videoState.bars;
+    const BrowserBarState& s = m_hub->browserBars();
     const auto entry = s.stillBars.find(window.id);
     return entry == s.stillBars.end() ? std::nullopt : placedBars(entry->second, window.bounds);
 }
@@ -263,8 +255,8 @@ std::optional<WindowRect> RestingBrowserBars::browserBarFrames(const WindowInfo&
 LitPart RestingBrowserBars::restBarsInLitPart(const LitPart& part) {
     if (!hubAlive())
         return part;
-    Controller& c = *m_controller;
-    const Platform& platform = c.platform();
+    VideoHub& hub = *m_hub;
+    const Platform& platform = hub.platform();
     const WindowInfo& w = part.lit.window;
     const double H = firstScreenHeight(platform.screens.screens());
     // Only a browser window lit as a whole rests its bars; a window lit for its video keeps its hole.
@@ -273,7 +265,7 @@ LitPart RestingBrowserBars::restBarsInLitPart(const LitPart& part) {
         !isBrowserPID(platform.workspace, w.pid))
         return part;
     const WallTime now = platform.clock.now();
-    const Seconds idle = now - valueOr(c.videoState.bars.stillLastUse, w.id, distantPast);
+    const Seconds idle = now - valueOr(hub.browserBars().stillLastUse, w.id, distantPast);
     WindowRect rect = w.bounds;
     const std::optional<WindowRect> bars = browserBarFrames(w);
     if (bars && idle >= barsRestAfter && bars->maxY() < w.bounds.maxY())

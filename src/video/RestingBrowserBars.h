@@ -4,6 +4,7 @@
 #include "overlay/LitPart.h"
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
+#include "video/VideoHub.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,19 +12,17 @@
 
 namespace nokto {
 
-class Controller;
-
 // Resting browser bars: while the black is shown with "restBrowserBars" on, a browser window lit as a whole
 // keeps only its page lit. The strip of tabs, toolbar and location bar is measured on the accessibility
 // queue and kept per window; it lights while the user points at it, has the text focus in it or drags from
 // it, goes dark 1.5 s after the last use, and follows a window shown shrunk as a whole. A click on the top
-// of a dark browser window counts as a use of its bars. The per-window record is the hub's
-// (`videoState.bars`); entries of windows that left the window list are dropped, so a window number the
+// of a dark browser window counts as a use of its bars. The per-window record is kept in the hub's state
+// (`VideoHub::browserBars`); entries of windows that left the window list are dropped, so a window number the
 // desktop hands out again never inherits another window's bars.
 class RestingBrowserBars {
 public:
     // The hub whose lit parts, pointer and bar record this works on.
-    void connect(Controller& controller);
+    void connect(VideoHub& hub);
 
     // Once per maintenance pass: measures the bars when due and follows their use.
     void restBrowserBars(WallTime now);
@@ -50,7 +49,7 @@ private:
     void grantSpotGrace(const WindowInfo& window, WallTime now);
     void useBarsOnClick(const WindowInfo& window, Point point, WallTime now);
 
-    Controller* m_controller = nullptr;
+    VideoHub* m_hub = nullptr;
     std::weak_ptr<bool> m_hubAlive;
 };
 

@@ -1,14 +1,12 @@
 // Centring the kept video window and putting it back. The record of what was moved lives here; the kept
-// window, the black-out session and the scene are the hub's, read through the connected controller.
+// window, the black-out session and the scene are the hub's, read through the connected hub.
 #include "video/VideoCentering.h"
 
-#include "hub/Controller.h"
 #include "common/CoveredScreens.h"
 #include "common/Log.h"
 #include "common/SettingsTable.h"
 #include "common/StatusLine.h"
 #include "common/TextFormat.h"
-#include "modes/Modes.h"
 #include "scene/KeptWindowMove.h"
 #include "scene/Windows.h"
 #include "video/TranslatedFound.h"
@@ -33,22 +31,22 @@ bool foundVideoElement(const std::optional<VideoFinder::Found>& video) {
 
 } // namespace
 
-void VideoCentering::connect(Controller& controller) {
-    m_controller = &controller;
-    m_hubAlive = controller.lifetime();
+void VideoCentering::connect(VideoHub& hub) {
+    m_hub = &hub;
+    m_hubAlive = hub.lifetime();
 }
 
 bool VideoCentering::hubAlive() const {
     auto alive = m_hubAlive.lock();
-    return m_controller && alive && *alive;
+    return m_hub && alive && *alive;
 }
 
 void VideoCentering::centerKeptWindow() {
     if (!hubAlive())
         return;
-    Controller& c = *m_controller;
-    if (!c.scene.geometrySnapshot && c.isBlackShown()) {
-        c.withWindowScene([this] { centerInScene(); });
+    VideoHub& hub = *m_hub;
+    if (!hub.scene().geometrySnapshot && hub.blackShown()) {
+        hub.withWindowScene([this] { centerInScene(); });
         return;
     }
     centerInScene();
@@ -56,40 +54,40 @@ void VideoCentering::centerKeptWindow() {
 
 // Everything that must hold before the kept window may move, in the order it is checked.
 bool VideoCentering::mayCenter() {
-    Controller& c = *m_controller;
-    const WorkFocus& work = c.blackout.workFocus;
-    return settings::centerVideo.read(c.platform().defaults) && !c.blackout.customRunning && c.isBlackShown() &&
-           m_centerSession != c.blackout.session && !m_centered && !m_mover.busy() && c.scene.spot.empty() &&
-           c.lighting.newsLit.empty() && c.lighting.newsLitScreens.empty() && (!work.on || work.away) &&
-           !c.modes().leftMouseDown() && c.lighting.kept.has_value();
+    VideoHub& hub = *m_hub;
+    return settings::centerVideo.read(hub.platform().defaults) && !hub.customRunning() && hub.blackShown() &&
+           m_centerSession != hub.session() && !m_centered && !m_mover.busy() && hub.scene().spot.empty() &&
+           !hub.newsLit() && !hub.workFocusAtWork() && !hub.leftMouseDown() && hub.keptWindow().has_value();
 }
 
 void VideoCentering::markCentered(std::uint32_t keptWindow) {
-    m_centerSession = m_controller->blackout.session;
+    m_centerSession = m_hub->session();
     m_centerKeptWindowID = keptWindow;
 }
 
 void VideoCentering::centerInScene() {
-    Controller& c = *m_controller;
-    const Platform& platform = c.platform();
+    VideoHub& hub = *m_hub;
+    const Platform& platform = hub.platform();
     retireStaleCenterRecord();
-    const bool sameKept = c.lighting.kept ? m_centerKeptWindowID == c.lighting.kept->id : !m_centerKeptWindowID;
-    if (m_centerSession == c.blackout.session && !sameKept)
+    const std::optional<WindowInfo>& keptNow = hub.keptWindow();
+    const bool sameKept = keptNow ? m_centerKeptWindowID == keptNow->id : !m_centerKeptWindowID;
+    if (m_centerSession == hub.session() && !sameKept)
         m_centerSession = -1;
     if (!mayCenter())
         return;
-    const WindowInfo kept = *c.lighting.kept;
-    if (c.lighting.keptReason.rfind("media", 0) != 0 || (c.lighting.keptDark && c.lighting.keptDark->id == kept.id))
+    const WindowInfo kept = *hub.keptWindow();
+    if (hub.keptReason().rfind("media", 0) != 0 || hub.keptDarkWindow() == kept.id)
         return;
     const std::vector<ScreenInfo> screens = platform.screens.screens();
-    if (screens.empty() || windowFillsScreenOrTile(kept, c.sceneWindows(), screens) || !m_ax.isEnabled())
+    if (screens.empty() || windowFillsScreenOrTile(kept, hub.sceneWindows(), screens) || !m_ax.isEnabled())
         return;
     const std::optional<ScreenInfo> main = chosenMainScreen(platform.defaults, platform.screens);
     if (!main)
         return;
 
     const WindowRect area = toWindowServer(main->visibleFrame, screens.front().frame.height);
-    const WindowRect picture = foundVideoElement(c.lighting.video) ? c.lighting.video->frame : kept.bounds;
+    const std::optional<VideoFinder::Found>& video = hub.keptVideo();
+    const WindowRect picture = foundVideoElement(video) ? video->frame : kept.bounds;
     if (kept.bounds.width > area.width + 1 || kept.bounds.height > area.height + 1) {
         markCentered(kept.id);
         logLine("center: skipped, " + kept.owner + " is larger than " + main->name);
@@ -100,7 +98,7 @@ void VideoCentering::centerInScene() {
     x = std::min(std::max(x, area.minX()), area.maxX() - kept.bounds.width);
     y = std::min(std::max(y, area.minY()), area.maxY() - kept.bounds.height);
     if (std::fabs(x - kept.bounds.x) + std::fabs(y - kept.bounds.y) <= 4) {
-        if (foundVideoElement(c.lighting.video)) {
+        if (foundVideoElement(hub.keptVideo())) {
             markCentered(kept.id);
             logLine("center: already centered");
         }
@@ -123,24 +121,24 @@ void VideoCentering::centerInScene() {
 // Windows in front of the kept one that would hide it on its way, and that nothing lights, are passed by
 // raising it; its app coming forward within 2 s does not count as the user's.
 void VideoCentering::raiseWhenCovered(const WindowInfo& kept, const WindowRect& target, AXElement element) {
-    Controller& c = *m_controller;
-    const Platform& platform = c.platform();
+    VideoHub& hub = *m_hub;
+    const Platform& platform = hub.platform();
     const std::int32_t ownPid = platform.workspace.ownPid();
     const std::optional<RunningApp> front = platform.workspace.frontmostApp();
     bool covered = false;
-    for (const WindowInfo& w : c.sceneWindows()) {
+    for (const WindowInfo& w : hub.sceneWindows()) {
         if (w.id == kept.id)
             break;
         const bool crosses = intersection(w.bounds, kept.bounds).has_value() || intersection(w.bounds, target).has_value();
         const bool active = front && front->pid == w.pid;
-        if (crosses && !active && w.pid != ownPid && !c.isLit(w.id)) {
+        if (crosses && !active && w.pid != ownPid && !hub.isLit(w.id)) {
             covered = true;
             break;
         }
     }
     if (!covered)
         return;
-    c.noteActivatingProcess(kept.pid, platform.clock.now() + 2);
+    hub.noteActivatingProcess(kept.pid, platform.clock.now() + 2);
     m_ax.performAction(element, "AXRaise", messagingTimeout);
 }
 
@@ -156,23 +154,26 @@ void VideoCentering::centerKeptVideo(AXElement element, WindowPoint to) {
 // Both directions move alike: each step has the scene engine carry the lit hole, the video and the chat
 // column along with the window, and the end looks for the video again.
 void VideoCentering::startMove(AXElement element, WindowPoint from, WindowPoint to, std::function<void(bool)> done) {
-    Controller& c = *m_controller;
+    VideoHub& hub = *m_hub;
     std::optional<KeptWindowMove> follow;
-    if (c.lighting.kept && m_centered && c.lighting.kept->id == m_centered->window) {
-        const std::optional<VideoFinder::Found> captured = c.lighting.video;
+    const std::optional<WindowInfo>& kept = hub.keptWindow();
+    if (kept && m_centered && kept->id == m_centered->window) {
+        const std::optional<VideoFinder::Found> captured = hub.keptVideo();
         KeptWindowMove move;
-        move.session = c.blackout.session;
-        move.kept = *c.lighting.kept;
-        move.cropGeneration = c.app.cropRevision.generation;
+        move.session = hub.session();
+        move.kept = *kept;
+        move.cropGeneration = hub.cropGeneration();
         move.hadVideo = captured.has_value();
-        if (auto chat = c.lighting.chats.find(move.kept.id); chat != c.lighting.chats.end())
+        const std::map<std::uint32_t, WindowRect>& chats = hub.chatColumns();
+        if (auto chat = chats.find(move.kept.id); chat != chats.end())
             move.chat = chat->second;
         move.restoreVideo = [this, captured](std::optional<std::pair<WindowRect, WindowRect>> carried) {
             if (!hubAlive())
                 return;
-            m_controller->lighting.video.reset();
+            std::optional<VideoFinder::Found>& video = m_hub->keptVideo();
+            video.reset();
             if (carried && captured)
-                m_controller->lighting.video = translatedFound(carried->first, carried->second, *captured);
+                video = translatedFound(carried->first, carried->second, *captured);
         };
         follow = std::move(move);
     }
@@ -180,11 +181,11 @@ void VideoCentering::startMove(AXElement element, WindowPoint from, WindowPoint 
         element,
         [this, follow](double, double) {
             if (follow && hubAlive())
-                m_controller->sceneAfterKeptWindowMove(*follow);
+                m_hub->sceneAfterKeptWindowMove(*follow);
         },
         [this, done = std::move(done)](bool success) {
             if (hubAlive())
-                m_controller->recheckVideoWindow(success, done);
+                m_hub->recheckVideoWindow(success, done);
         },
         from, to, moveDuration);
 }
@@ -202,7 +203,7 @@ void VideoCentering::moveCenteredBack() {
     m_centerKeptWindowID.reset();
     if (!m_centered || m_returningCenter)
         return;
-    const Windows::Presence presence = Windows::presence(m_controller->platform().windowList, m_centered->window);
+    const Windows::Presence presence = Windows::presence(m_hub->platform().windowList, m_centered->window);
     if (!m_centeredPID || presence.kind != Windows::Presence::Kind::present || presence.pid != *m_centeredPID)
         return;
     m_mover.stop();
@@ -227,7 +228,7 @@ void VideoCentering::finishCenterReturn(bool success, std::uint64_t token, const
     const std::optional<WindowPoint> now = position(record.element);
     const WindowPoint origin = record.original.origin();
     const bool exact = now && std::fabs(now->x - origin.x) <= 2 && std::fabs(now->y - origin.y) <= 2;
-    const Windows::Presence presence = Windows::presence(m_controller->platform().windowList, record.window);
+    const Windows::Presence presence = Windows::presence(m_hub->platform().windowList, record.window);
     const bool gone = presence.kind == Windows::Presence::Kind::absent ||
                       (presence.kind == Windows::Presence::Kind::present && presence.pid != pid);
     if ((success && exact) || gone) {
@@ -242,7 +243,7 @@ void VideoCentering::finishCenterReturn(bool success, std::uint64_t token, const
 void VideoCentering::retireStaleCenterRecord() {
     if (!m_centered)
         return;
-    const Windows::Presence presence = Windows::presence(m_controller->platform().windowList, m_centered->window);
+    const Windows::Presence presence = Windows::presence(m_hub->platform().windowList, m_centered->window);
     if (presence.kind == Windows::Presence::Kind::unknown)
         return;
     if (presence.kind == Windows::Presence::Kind::present && (!m_centeredPID || *m_centeredPID == presence.pid))
@@ -259,11 +260,11 @@ void VideoCentering::retireStaleCenterRecord() {
 void VideoCentering::centerAgain() {
     if (!hubAlive())
         return;
-    Controller& c = *m_controller;
+    VideoHub& hub = *m_hub;
     retireStaleCenterRecord();
     // Only a window that is there with the process that owned it is written to; X11 hands numbers on.
     const bool verified = m_centered && m_centeredPID && [&] {
-        const Windows::Presence presence = Windows::presence(c.platform().windowList, m_centered->window);
+        const Windows::Presence presence = Windows::presence(hub.platform().windowList, m_centered->window);
         return presence.kind == Windows::Presence::Kind::present && presence.pid == *m_centeredPID;
     }();
     if (verified) {
@@ -272,19 +273,22 @@ void VideoCentering::centerAgain() {
         m_returningCenter.reset();
         const Record record = *m_centered;
         m_ax.writeAttribute(record.element, "AXPosition", record.original.origin(), messagingTimeout);
-        if (c.lighting.kept && c.lighting.kept->id == record.window) {
-            const WindowRect was = c.lighting.kept->bounds;
-            c.lighting.kept->bounds = record.original;
-            if (c.lighting.video)
-                c.lighting.video = translatedFound(was, record.original, *c.lighting.video);
-            if (auto chat = c.lighting.chats.find(record.window); chat != c.lighting.chats.end()) {
+        std::optional<WindowInfo>& kept = hub.keptWindow();
+        if (kept && kept->id == record.window) {
+            const WindowRect was = kept->bounds;
+            kept->bounds = record.original;
+            std::optional<VideoFinder::Found>& video = hub.keptVideo();
+            if (video)
+                video = translatedFound(was, record.original, *video);
+            std::map<std::uint32_t, WindowRect>& chats = hub.chatColumns();
+            if (auto chat = chats.find(record.window); chat != chats.end()) {
                 const bool sameSize = was.width == record.original.width && was.height == record.original.height;
                 const auto inside = intersection(chat->second.offsetBy(record.original.x - was.x, record.original.y - was.y),
                                                  record.original);
                 if (sameSize && inside && inside->isFinite() && !inside->isEmpty())
                     chat->second = *inside;
                 else
-                    c.lighting.chats.erase(chat);
+                    chats.erase(chat);
             }
         }
         m_centered.reset();
@@ -302,7 +306,7 @@ void VideoCentering::restoreCenterOnQuit() {
     if (!m_centered || !hubAlive())
         return;
     const Record record = *m_centered;
-    const Windows::Presence presence = Windows::presence(m_controller->platform().windowList, record.window);
+    const Windows::Presence presence = Windows::presence(m_hub->platform().windowList, record.window);
     if (m_centeredPID && presence.kind == Windows::Presence::Kind::present && presence.pid == *m_centeredPID) {
         m_centered.reset();
         m_centeredPID.reset();

@@ -3,6 +3,7 @@
 #include "common/WindowInfo.h"
 #include "platform/Accessibility.h"
 #include "platform/Geometry.h"
+#include "video/VideoHub.h"
 #include "video/WindowMover.h"
 
 #include <cstdint>
@@ -11,8 +12,6 @@
 #include <string>
 
 namespace nokto {
-
-class Controller;
 
 // Centres the kept video window on the main screen once the black is shown and puts it back at its saved
 // place when the user returns, when another window is kept or centring is turned off, and at quit. The
@@ -23,7 +22,7 @@ public:
     explicit VideoCentering(WindowMover::Services services) : m_mover(services), m_ax(services.accessibility) {}
 
     // The hub whose kept window, black-out session and scene this works on.
-    void connect(Controller& controller);
+    void connect(VideoHub& hub);
 
     void centerKeptWindow();
     void moveCenteredBack();
@@ -57,7 +56,7 @@ private:
 
     WindowMover m_mover;
     Accessibility& m_ax;
-    Controller* m_controller = nullptr;
+    VideoHub* m_hub = nullptr;
     std::weak_ptr<bool> m_hubAlive;
 
     std::optional<Record> m_centered;

@@ -1,9 +1,7 @@
 #include "video/VideoCrops.h"
 
-#include "hub/Controller.h"
 #include "common/SettingsReaders.h"
-#include "lighting/KeptWindowGeometry.h"
-#include "modes/PointerPanels.h"
+#include "video/KeptWindowGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,31 +25,32 @@ std::optional<WindowRect> clampVideoRect(const std::optional<WindowRect>& rect, 
     return inside;
 }
 
-void VideoCrops::connect(Controller& controller) {
-    m_controller = &controller;
-    m_hubAlive = controller.lifetime();
+void VideoCrops::connect(VideoHub& hub) {
+    m_hub = &hub;
+    m_hubAlive = hub.lifetime();
 }
 
 bool VideoCrops::hubAlive() const {
     auto alive = m_hubAlive.lock();
-    return m_controller && alive && *alive;
+    return m_hub && alive && *alive;
 }
 
 std::optional<WindowRect> VideoCrops::videoCropRect(const WindowInfo& w) const {
     if (!hubAlive())
         return std::nullopt;
-    const Controller& c = *m_controller;
-    const Defaults& defaults = c.platform().defaults;
+    VideoHub& hub = *m_hub;
+    const Defaults& defaults = hub.platform().defaults;
     if (!effectiveVideoOnly(defaults) || effectiveStreamLayout(defaults) == "whole")
         return std::nullopt;
-    const LightingState& L = c.lighting;
+    const std::optional<WindowInfo>& kept = hub.keptWindow();
     std::optional<VideoFinder::Found> found;
-    if (L.kept && L.kept->id == w.id) {
-        if ((L.keptDark && L.keptDark->id == w.id) || L.videoPageLit)
+    if (kept && kept->id == w.id) {
+        if (hub.keptDarkWindow() == w.id || hub.keptVideoPageLit())
             return std::nullopt;
-        found = L.video;
-    } else if (listed(L.alwaysLitNow, w.id)) {
-        if (auto extra = L.extraVideos.find(w.id); extra != L.extraVideos.end())
+        found = hub.keptVideo();
+    } else if (listed(hub.alwaysLitWindows(), w.id)) {
+        const std::map<std::uint32_t, VideoFinder::Found>& extras = hub.extraVideos();
+        if (auto extra = extras.find(w.id); extra != extras.end())
             found = extra->second;
     }
     if (!found)
@@ -64,25 +63,24 @@ std::optional<WindowRect> VideoCrops::videoCropRect(const WindowInfo& w) const {
 bool VideoCrops::isPlayerWindow(const WindowInfo& w) const {
     if (!hubAlive())
         return false;
-    Controller& c = *m_controller;
-    const LightingState& L = c.lighting;
-    if (L.kept && L.kept->id == w.id && !(L.keptDark && L.keptDark->id == w.id) &&
-        L.keptReason.ends_with("floating player"))
+    VideoHub& hub = *m_hub;
+    const std::optional<WindowInfo>& kept = hub.keptWindow();
+    if (kept && kept->id == w.id && hub.keptDarkWindow() != w.id && hub.keptReason().ends_with("floating player"))
         return true;
-    return videoCropRect(w).has_value() || listed(c.floatingPlayerWindows(), w.id);
+    return videoCropRect(w).has_value() || listed(hub.floatingPlayerWindows(), w.id);
 }
 
 bool VideoCrops::frontWindowTakesPlayerKeys() const {
     if (!hubAlive())
         return false;
-    Controller& c = *m_controller;
-    const Platform& platform = c.platform();
+    VideoHub& hub = *m_hub;
+    const Platform& platform = hub.platform();
     const auto front = platform.workspace.frontmostApp();
     if (!front)
         return false;
     bool takes = false;
-    c.withWindowSceneUnmaintained([&] {
-        const std::shared_ptr<const Windows::Snapshot>& snapshot = c.scene.geometrySnapshot;
+    hub.withWindowSceneUnmaintained([&] {
+        const std::shared_ptr<const Windows::Snapshot>& snapshot = hub.scene().geometrySnapshot;
         if (!snapshot)
             return;
         // Ordinary windows and floating players, front to back.
@@ -90,12 +88,11 @@ bool VideoCrops::frontWindowTakesPlayerKeys() const {
         for (const WindowInfo& w : snapshot->occluders)
             if (listed(snapshot->windows, w.id) || listed(snapshot->floatingPlayers, w.id))
                 order.push_back(w);
-        const auto w = frontWindowOfProcess(front->pid, order, c.sceneCoveredFrames(),
-                                            firstScreenHeight(platform.screens.screens()));
-        if (!w || !isPlayerWindow(*w) || c.scene.spot.count(w->id))
+        const auto w = hub.frontWindowOnCoveredScreen(front->pid, order);
+        if (!w || !isPlayerWindow(*w) || hub.scene().spot.count(w->id))
             return;
         const WallTime now = platform.clock.now();
-        takes = !c.isBrowserApp(front->pid) || focusReadOffText(c.videoState.stillFocus, front->pid, now);
+        takes = !hub.isBrowserApp(front->pid) || focusReadOffText(hub.browserFocus(), front->pid, now);
     });
     return takes;
 }
@@ -103,41 +100,41 @@ bool VideoCrops::frontWindowTakesPlayerKeys() const {
 // The kept window's video stays lit while its media plays, or for 10 s after it stopped when clicks move the
 // light; never while a missed walk is being counted.
 bool VideoCrops::keptStaysLit(const WindowInfo& kept) const {
-    const Controller& c = *m_controller;
-    const LightingState& L = c.lighting;
-    if ((L.keptDark && L.keptDark->id == kept.id) || L.videoMissing)
+    VideoHub& hub = *m_hub;
+    if (hub.keptDarkWindow() == kept.id || hub.keptVideoMissing())
         return false;
-    return L.mediaNow.appPIDs.count(kept.pid) > 0 || !followOnClick(c.platform().defaults) || !L.keptMediaStoppedAt ||
-           c.platform().clock.now() - *L.keptMediaStoppedAt < 10;
+    const std::optional<WallTime> stoppedAt = hub.keptMediaStoppedAt();
+    return hub.mediaNow().appPIDs.count(kept.pid) > 0 || !followOnClick(hub.platform().defaults) || !stoppedAt ||
+           hub.platform().clock.now() - *stoppedAt < 10;
 }
 
 std::vector<std::pair<WindowInfo, Rect>> VideoCrops::keptWindowStaysLit() const {
     std::vector<std::pair<WindowInfo, Rect>> parts;
     if (!hubAlive())
         return parts;
-    Controller& c = *m_controller;
-    const LightingState& L = c.lighting;
-    const std::vector<ScreenInfo> screens = c.platform().screens.screens();
+    VideoHub& hub = *m_hub;
+    const std::vector<ScreenInfo> screens = hub.platform().screens.screens();
     const double H = screens.empty() ? 0 : screens.front().frame.height;
     const auto firstStreamPart = [&](const WindowInfo& w) -> std::optional<Rect> {
         const std::optional<WindowRect> crop = videoCropRect(w);
         if (!crop)
             return std::nullopt;
-        const std::vector<WindowRect> lit = c.streamLitParts(w, crop);
+        const std::vector<WindowRect> lit = hub.streamLitParts(w, crop);
         if (lit.empty())
             return std::nullopt;
         return toScreen(lit.front(), H);
     };
-    if (L.kept && keptStaysLit(*L.kept)) {
-        if (L.keptReason.ends_with("floating player"))
-            parts.emplace_back(*L.kept, toScreen(L.kept->bounds, H));
-        else if (auto part = firstStreamPart(*L.kept))
-            parts.emplace_back(*L.kept, *part);
+    const std::optional<WindowInfo>& kept = hub.keptWindow();
+    if (kept && keptStaysLit(*kept)) {
+        if (hub.keptReason().ends_with("floating player"))
+            parts.emplace_back(*kept, toScreen(kept->bounds, H));
+        else if (auto part = firstStreamPart(*kept))
+            parts.emplace_back(*kept, *part);
     }
-    for (const WindowInfo& w : L.alwaysLitNow)
+    for (const WindowInfo& w : hub.alwaysLitWindows())
         if (auto part = firstStreamPart(w))
             parts.emplace_back(w, *part);
-    for (const WindowInfo& w : c.floatingPlayerWindows())
+    for (const WindowInfo& w : hub.floatingPlayerWindows())
         parts.emplace_back(w, toScreen(w.bounds, H));
     return parts;
 }

@@ -2,6 +2,7 @@
 
 #include "common/WindowInfo.h"
 #include "platform/Geometry.h"
+#include "video/VideoHub.h"
 
 #include <memory>
 #include <optional>
@@ -10,14 +11,12 @@
 
 namespace nokto {
 
-class Controller;
-
 // The lighting's small questions about found videos: the rectangle "Only the video" lights in a window (none:
 // the whole window), whether a window counts as a player, and the lit video parts the pointer's hit test
 // reads. Answers come from the hub's search results; nothing changes.
 class VideoCrops {
 public:
-    void connect(Controller& controller);
+    void connect(VideoHub& hub);
 
     std::optional<WindowRect> videoCropRect(const WindowInfo& window) const;
     bool isPlayerWindow(const WindowInfo& window) const;
@@ -32,7 +31,7 @@ private:
     bool hubAlive() const;
     bool keptStaysLit(const WindowInfo& kept) const;
 
-    Controller* m_controller = nullptr;
+    VideoHub* m_hub = nullptr;
     std::weak_ptr<bool> m_hubAlive;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // Video (src/video/): finding the video in a window, its bars, browsers and their tabs, centring and
-// cropping a kept video. `VideoDetection` is what the hub asks of it; the hub's side (the kept video's lighting,
-// browser focus and navigation) is in src/hub/video/.
+// cropping a kept video. `VideoDetection` is what the hub asks of it, `VideoHub` what the centring, the crops and
+// the resting bars ask of the hub; the hub's side (the kept video's lighting, browser focus and navigation) is in
+// src/hub/video/.
 
 #include "common/WindowInfo.h"
 // The kept-window search's request and outcome records and the lit part are the lighting's value types;

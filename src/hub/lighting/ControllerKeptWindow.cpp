@@ -3,7 +3,7 @@
 // the same app when it goes, or a fully black screen; and forgetting a video that belonged to another window.
 #include "hub/Controller.h"
 
-#include "lighting/KeptWindowGeometry.h"
+#include "video/KeptWindowGeometry.h"
 #include "lighting/VideoFrames.h"
 #include "video/TranslatedFound.h"
 #include "video/VideoDetection.h"

@@ -4,7 +4,7 @@
 #include "hub/Controller.h"
 
 #include "common/SettingsReaders.h"
-#include "lighting/KeptWindowGeometry.h"
+#include "video/KeptWindowGeometry.h"
 #include "lighting/VideoFrames.h"
 #include "video/TranslatedFound.h"
 #include "video/VideoDetection.h"

@@ -8,7 +8,7 @@
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
 #include "scene/ScreenCoverage.h"
-#include "lighting/KeptWindowGeometry.h"
+#include "video/KeptWindowGeometry.h"
 #include "lighting/VideoFrames.h"
 #include "video/VideoDetection.h"
 

@@ -85,30 +85,33 @@ StatusMenuState Controller::statusMenuState() {
 }
 
 StatusMenuActions Controller::statusMenuActions() {
+    // Each command calls this controller, as the menu it fills is rebuilt at every opening.
+    const auto command = [this](void (Controller::*member)()) { return [this, member] { (this->*member)(); }; };
+    const auto windowCommand = [this](void (Controller::*member)(std::optional<std::uint32_t>)) {
+        return [this, member](std::optional<std::uint32_t> window) { (this->*member)(window); };
+    };
     StatusMenuActions a;
-    a.target = this;
-    a.quitTarget = this;
-    a.allowFromMenu = &Controller::askAccessibilityPermission;
-    a.pauseFor = &Controller::pauseFor;
-    a.toggleEnabled = &Controller::toggleEnabled;
-    a.blackOutNow = &Controller::blackOutNow;
-    a.toggleStayAwake = &Controller::toggleStayAwake;
-    a.toggleAgentMode = &Controller::toggleAgentMode;
-    a.blackOutKeptOnce = &Controller::blackOutKeptOnceFromMenu;
-    a.blackOutKeptAlways = &Controller::blackOutKeptAlwaysFromMenu;
-    a.toggleWorkFocus = &Controller::toggleWorkFocus;
-    a.chooseAway = &Controller::chooseAway;
-    a.toggleFocus = &Controller::toggleFocus;
-    a.toggleSpotlight = &Controller::toggleSpotlight;
-    a.togglePin = &Controller::toggleFrontWindowPin;
-    a.showCustomPicker = &Controller::showCustomPicker;
-    a.showPicker = &Controller::showPicker;
-    a.unpinAll = &Controller::unpinAll;
-    a.showOnboarding = &Controller::showOnboarding;
-    a.installUpdate = &Controller::installUpdateFromMenu;
-    a.showSettings = &Controller::showSettings;
-    a.checkForUpdates = &Controller::checkForUpdatesFromMenu;
-    a.quit = &Controller::terminationRequested;
+    a.allowFromMenu = command(&Controller::askAccessibilityPermission);
+    a.pauseFor = [this](int minutes) { pauseFor(minutes); };
+    a.toggleEnabled = command(&Controller::toggleEnabled);
+    a.blackOutNow = command(&Controller::blackOutNow);
+    a.toggleStayAwake = command(&Controller::toggleStayAwake);
+    a.toggleAgentMode = command(&Controller::toggleAgentMode);
+    a.blackOutKeptOnce = windowCommand(&Controller::blackOutKeptOnceFromMenu);
+    a.blackOutKeptAlways = windowCommand(&Controller::blackOutKeptAlwaysFromMenu);
+    a.toggleWorkFocus = command(&Controller::toggleWorkFocus);
+    a.chooseAway = command(&Controller::chooseAway);
+    a.toggleFocus = command(&Controller::toggleFocus);
+    a.toggleSpotlight = command(&Controller::toggleSpotlight);
+    a.togglePin = command(&Controller::toggleFrontWindowPin);
+    a.showCustomPicker = command(&Controller::showCustomPicker);
+    a.showPicker = command(&Controller::showPicker);
+    a.unpinAll = command(&Controller::unpinAll);
+    a.showOnboarding = command(&Controller::showOnboarding);
+    a.installUpdate = command(&Controller::installUpdateFromMenu);
+    a.showSettings = command(&Controller::showSettings);
+    a.checkForUpdates = command(&Controller::checkForUpdatesFromMenu);
+    a.quit = command(&Controller::terminationRequested);
     return a;
 }
 

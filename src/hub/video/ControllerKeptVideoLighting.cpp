@@ -8,7 +8,7 @@
 #include "common/SettingsReaders.h"
 #include "common/TextFormat.h"
 #include "video/KeptVideoMessages.h"
-#include "lighting/KeptWindowGeometry.h"
+#include "video/KeptWindowGeometry.h"
 #include "overlay/BlackOverlay.h"
 #include "video/VideoBarTrimmer.h"
 #include "video/VideoDetection.h"

@@ -1,4 +1,4 @@
-#include "lighting/KeptWindowGeometry.h"
+#include "video/KeptWindowGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Geometry of following a lit window: proportional shrinks and carrying rectangles with the window.
-#include "lighting/KeptWindowGeometry.h"
+#include "video/KeptWindowGeometry.h"
 
 #include <algorithm>
 #include <cmath>
