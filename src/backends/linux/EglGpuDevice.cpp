@@ -1,5 +1,7 @@
 #include "backends/linux/EglGpuDevice.h"
 
+#include "backends/linux/EglDisplaySetup.h"
+#include "backends/linux/GlPrograms.h"
 #include "backends/linux/SharedMemoryWindowImage.h"
 #include "common/Log.h"
 #include "platform/WorkerThread.h"
@@ -12,10 +14,7 @@
 #include <xcb/xcbext.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <malloc.h>
 #include <vector>
 
@@ -62,111 +61,6 @@ namespace {
 constexpr Seconds pollInterval = 0.001;
 // How long a thread letting go of the device waits for each of its frames still in flight.
 constexpr GLuint64 detachWaitNanoseconds = 1'000'000'000;
-
-std::string eglError(const char* step) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%04x", unsigned(eglGetError()));
-    return std::string(step) + " failed, EGL error " + code;
-}
-
-bool hasExtension(EGLDisplay display, const char* name) {
-    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
-    return extensions && std::strstr(extensions, name);
-}
-
-EGLDisplay surfacelessDisplay() {
-    if (hasExtension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))
-        return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    return eglGetDisplay(EGL_DEFAULT_DISPLAY);
-}
-
-// EGL on the program's own X connection, initialised, when it can render without a surface and make
-// contexts that take any window's surface; else none.
-EGLDisplay connectionDisplay(xcb_connection_t* connection, int screenNumber) {
-    if (!connection || !hasExtension(EGL_NO_DISPLAY, "EGL_EXT_platform_xcb"))
-        return EGL_NO_DISPLAY;
-    const EGLAttrib attributes[] = {EGL_PLATFORM_XCB_SCREEN_EXT, screenNumber, EGL_NONE};
-    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_XCB_EXT, connection, attributes);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
-        return EGL_NO_DISPLAY;
-    if (hasExtension(display, "EGL_KHR_surfaceless_context") && hasExtension(display, "EGL_KHR_no_config_context"))
-        return display;
-    eglTerminate(display);
-    return EGL_NO_DISPLAY;
-}
-
-// Whether the display's device draws in the program's memory rather than on a graphics card.
-bool drawsInSoftware(EGLDisplay display) {
-    const auto queryDisplay =
-        reinterpret_cast<PFNEGLQUERYDISPLAYATTRIBEXTPROC>(eglGetProcAddress("eglQueryDisplayAttribEXT"));
-    const auto queryDevice =
-        reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
-    EGLAttrib device = 0;
-    if (!queryDisplay || !queryDevice || !hasExtension(EGL_NO_DISPLAY, "EGL_EXT_device_query") ||
-        !queryDisplay(display, EGL_DEVICE_EXT, &device) || !device)
-        return false;
-    const char* extensions = queryDevice(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS);
-    return extensions && std::strstr(extensions, "EGL_MESA_device_software");
-}
-
-// Whether EGL lists a graphics card among its devices; true when it cannot tell. Listing the devices loads no
-// driver, so a machine with only the software rasteriser is known without the memory and the second its
-// start would cost.
-bool listsGraphicsCard() {
-    const auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
-    const auto queryDevice =
-        reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
-    EGLint count = 0;
-    if (!queryDevices || !queryDevice || !hasExtension(EGL_NO_DISPLAY, "EGL_EXT_device_enumeration") ||
-        !queryDevices(0, nullptr, &count) || count < 1)
-        return true;
-    std::vector<EGLDeviceEXT> devices(std::size_t(count), nullptr);
-    if (!queryDevices(count, devices.data(), &count))
-        return true;
-    for (EGLint i = 0; i < count; ++i) {
-        const char* extensions = queryDevice(devices[std::size_t(i)], EGL_EXTENSIONS);
-        if (!extensions || !std::strstr(extensions, "EGL_MESA_device_software"))
-            return true;
-    }
-    return false;
-}
-
-// Whether OpenGL's renderer string names one of Mesa's software rasterisers.
-bool namesSoftwareRenderer(const std::string& renderer) {
-    std::string lower = renderer;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
-        if (lower.find(name) != std::string::npos)
-            return true;
-    return false;
-}
-
-// A window configuration whose colour buffer has the window's depth (32 for our ARGB panels), so the
-// finished picture goes to the window with its alpha.
-std::optional<EGLConfig> windowConfigFor(EGLDisplay display, int depth) {
-    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-    EGLint count = 0;
-    if (!eglChooseConfig(display, wanted, nullptr, 0, &count) || count < 1)
-        return std::nullopt;
-    std::vector<EGLConfig> configs(std::size_t(count), nullptr);
-    eglChooseConfig(display, wanted, configs.data(), count, &count);
-    for (EGLConfig config : configs) {
-        EGLint size = 0;
-        if (eglGetConfigAttrib(display, config, EGL_BUFFER_SIZE, &size) && size == depth)
-            return config;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> shaderLog(GLuint shader, const char* stage) {
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok)
-        return std::nullopt;
-    char log[2048] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    return std::string(stage) + ": " + log;
-}
 
 } // namespace
 
@@ -338,19 +232,19 @@ EglGpuDevice::makeContext(std::function<void(Seconds, std::function<void()>)> po
 }
 
 std::optional<std::string> EglGpuDevice::start() {
-    if (!m_acceptSoftware && !listsGraphicsCard())
+    if (!m_acceptSoftware && !eglsetup::listsGraphicsCard())
         return std::string("no graphics card; OpenGL would draw in software, where the plain drawing is faster");
     Display& d = *m_display;
-    d.display = connectionDisplay(m_connection, m_screenNumber);
+    d.display = eglsetup::connectionDisplay(m_connection, m_screenNumber);
     d.drawsIntoWindows = d.display != EGL_NO_DISPLAY;
-    d.framesThroughSharedMemory = d.drawsIntoWindows && !m_keepWindowSurfaces && drawsInSoftware(d.display) &&
+    d.framesThroughSharedMemory = d.drawsIntoWindows && !m_keepWindowSurfaces && eglsetup::drawsInSoftware(d.display) &&
                                   SharedMemoryWindowImage::serverCanTake(m_connection);
     if (!d.drawsIntoWindows) {
-        d.display = surfacelessDisplay();
+        d.display = eglsetup::surfacelessDisplay();
         if (d.display == EGL_NO_DISPLAY)
-            return eglError("eglGetDisplay");
+            return eglsetup::eglError("eglGetDisplay");
         if (!eglInitialize(d.display, nullptr, nullptr)) {
-            std::string error = eglError("eglInitialize");
+            std::string error = eglsetup::eglError("eglInitialize");
             d.display = EGL_NO_DISPLAY;
             return error;
         }
@@ -360,13 +254,14 @@ std::optional<std::string> EglGpuDevice::start() {
         loop->postAfter(delay, std::move(work));
     });
     if (!context)
-        return eglError("eglCreateContext (OpenGL 3.3 core)");
+        return eglsetup::eglError("eglCreateContext (OpenGL 3.3 core)");
     d.shared = context->context;
     m_mainThread = std::this_thread::get_id();
     const GLubyte* renderer = glGetString(GL_RENDERER);
     m_name = renderer ? reinterpret_cast<const char*>(renderer) : "OpenGL";
     // A renderer drawing with the processor draws every effect slower than the plain drawing does.
-    if (!m_acceptSoftware && (namesSoftwareRenderer(m_name) || (d.drawsIntoWindows && drawsInSoftware(d.display)))) {
+    if (!m_acceptSoftware && (eglsetup::namesSoftwareRenderer(m_name) ||
+                              (d.drawsIntoWindows && eglsetup::drawsInSoftware(d.display)))) {
         eglMakeCurrent(d.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(d.display, context->context);
         stopDisplay();
@@ -523,49 +418,7 @@ void EglGpuDevice::destroyContext(ThreadContext& context) {
 std::variant<GpuProgramId, std::string> EglGpuDevice::compileProgram(const GpuProgramSource& source) {
     if (!current())
         return std::string("no context");
-    auto compile = [](GLenum type, const std::string& text) {
-        const GLuint shader = glCreateShader(type);
-        const char* data = text.c_str();
-        glShaderSource(shader, 1, &data, nullptr);
-        glCompileShader(shader);
-        return shader;
-    };
-    const GLuint vertex = compile(GL_VERTEX_SHADER, source.vertex);
-    const GLuint fragment = compile(GL_FRAGMENT_SHADER, source.fragment);
-    std::optional<std::string> error = shaderLog(vertex, "vertex");
-    if (!error)
-        error = shaderLog(fragment, "fragment");
-    GLuint program = 0;
-    if (!error) {
-        program = glCreateProgram();
-        glAttachShader(program, vertex);
-        glAttachShader(program, fragment);
-        glLinkProgram(program);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (!linked) {
-            char log[2048] = {};
-            glGetProgramInfoLog(program, sizeof log, nullptr, log);
-            error = std::string("link: ") + log;
-            glDeleteProgram(program);
-        } else {
-            // A linked program no longer needs its stages; detached, their compiled form is freed now
-            // instead of living as long as the program.
-            glDetachShader(program, vertex);
-            glDetachShader(program, fragment);
-        }
-    }
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    if (error)
-        return *error;
-    const GLuint block = glGetUniformBlockIndex(program, "FX");
-    if (block != GL_INVALID_INDEX)
-        glUniformBlockBinding(program, block, 0);
-    glUseProgram(program);
-    if (const GLint sampler = glGetUniformLocation(program, "noiseTex"); sampler >= 0)
-        glUniform1i(sampler, 0);
-    return GpuProgramId(program);
+    return glprograms::compile(source);
 }
 
 std::optional<GpuTextureId> EglGpuDevice::makeTexture(int width, int height, const std::vector<std::uint8_t>& rgba) {
@@ -789,7 +642,7 @@ EglGpuDevice::WindowSurface* EglGpuDevice::windowSurface(std::uint32_t windowNum
         made.height = geometry->height;
     }
     if (geometry && !made.image) {
-        if (const std::optional<EGLConfig> config = windowConfigFor(m_display->display, geometry->depth)) {
+        if (const std::optional<EGLConfig> config = eglsetup::windowConfigFor(m_display->display, geometry->depth)) {
             xcb_window_t window = windowNumber;
             const EGLSurface surface =
                 eglCreatePlatformWindowSurface(m_display->display, *config, &window, nullptr);

@@ -1,15 +1,15 @@
 #include "backends/linux/EwmhWindowList.h"
 
+#include "backends/linux/RecordReader.h"
 #include "backends/linux/VisibleWindowRect.h"
+#include "backends/linux/XPropertyValues.h"
 #include "backends/linux/XReply.h"
-#include "common/LauncherPrograms.h"
 
 #include <xcb/shape.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,70 +17,6 @@
 namespace nokto {
 
 namespace {
-
-// The requests of one record, sent together so a whole list costs one round trip.
-struct PendingRecord {
-    xcb_window_t client = 0;
-    xcb_window_t frame = 0; // the top-level window that holds the client (the client itself without a frame)
-    bool overrideRedirect = false;
-    bool viewable = false;
-    xcb_get_geometry_cookie_t geometry{};
-    xcb_translate_coordinates_cookie_t position{};
-    xcb_get_property_cookie_t pid{}, netName{}, name{}, windowClass{}, type{}, state{}, opacity{}, frameOpacity{},
-        level{}, strut{}, strutPartial{}, frameExtents{}, shadowExtents{};
-};
-
-// A bar along the top of the desktop takes the menu strip's level, whatever program draws it.
-constexpr int topBarLayer = 24;
-
-std::string processName(std::int64_t pid) {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
-}
-
-XReply<xcb_get_property_reply_t> propertyReply(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
-    return own(xcb_get_property_reply(c, cookie, nullptr));
-}
-
-std::optional<std::uint32_t> firstCardinal(const xcb_get_property_reply_t* reply) {
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply) < 4)
-        return std::nullopt;
-    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-}
-
-std::optional<std::vector<std::uint32_t>> cardinalList(const xcb_get_property_reply_t* reply) {
-    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_CARDINAL)
-        return std::nullopt;
-    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-    return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(reply) / 4);
-}
-
-std::vector<xcb_atom_t> atoms(const xcb_get_property_reply_t* reply) {
-    if (!reply || reply->format != 32)
-        return {};
-    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-    return std::vector<xcb_atom_t>(data, data + xcb_get_property_value_length(reply) / 4);
-}
-
-std::optional<std::string> text(const xcb_get_property_reply_t* reply) {
-    if (!reply || reply->format != 8 || reply->type == XCB_ATOM_NONE)
-        return std::nullopt;
-    return std::string(static_cast<const char*>(xcb_get_property_value(reply)),
-                       std::size_t(xcb_get_property_value_length(reply)));
-}
-
-std::optional<std::vector<std::uint32_t>> windows(const xcb_get_property_reply_t* reply) {
-    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_WINDOW)
-        return std::nullopt;
-    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-    return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(reply) / 4);
-}
-
-bool contains(const std::vector<xcb_atom_t>& list, xcb_atom_t atom) {
-    return atom != XCB_ATOM_NONE && std::find(list.begin(), list.end(), atom) != list.end();
-}
 
 // Each client's top-level window (its window manager frame, or itself) mapped to the client; and, where asked,
 // the windows a frame holds its client in (a window manager may nest it more than one deep).
@@ -176,161 +112,6 @@ EwmhWindowList::~EwmhWindowList() {
 }
 
 namespace {
-
-class RecordReader {
-public:
-    explicit RecordReader(XConnection& connection) : m_x(connection), m_c(connection.raw()) {
-        m_utf8 = m_x.atom("UTF8_STRING");
-        m_typeDesktop = m_x.atom("_NET_WM_WINDOW_TYPE_DESKTOP");
-        m_typeDock = m_x.atom("_NET_WM_WINDOW_TYPE_DOCK");
-        m_stateAbove = m_x.atom("_NET_WM_STATE_ABOVE");
-        for (const char* name : {"_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
-                                 "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP",
-                                 "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_NOTIFICATION"})
-            m_popUpTypes.push_back(m_x.atom(name));
-        for (const char* name : {"_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_TOOLBAR"})
-            m_panelTypes.push_back(m_x.atom(name));
-        m_pid = m_x.atom("_NET_WM_PID");
-        m_netName = m_x.atom("_NET_WM_NAME");
-        m_type = m_x.atom("_NET_WM_WINDOW_TYPE");
-        m_state = m_x.atom("_NET_WM_STATE");
-        m_opacity = m_x.atom("_NET_WM_WINDOW_OPACITY");
-        m_level = m_x.atom(panelLevelProperty);
-        m_strut = m_x.atom("_NET_WM_STRUT");
-        m_strutPartial = m_x.atom("_NET_WM_STRUT_PARTIAL");
-        m_frameExtents = m_x.atom(windowManagerFrameProperty);
-        m_shadowExtents = m_x.atom(clientShadowProperty);
-    }
-
-    void request(PendingRecord& r) {
-        r.geometry = xcb_get_geometry(m_c, r.client);
-        r.position = xcb_translate_coordinates(m_c, r.client, m_x.root(), 0, 0);
-        r.pid = m_x.requestProperty(r.client, m_pid, XCB_ATOM_CARDINAL, 1);
-        r.netName = m_x.requestProperty(r.client, m_netName, m_utf8, 1024);
-        r.name = m_x.requestProperty(r.client, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 1024);
-        r.windowClass = m_x.requestProperty(r.client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
-        r.type = m_x.requestProperty(r.client, m_type, XCB_ATOM_ATOM, 32);
-        r.state = m_x.requestProperty(r.client, m_state, XCB_ATOM_ATOM, 32);
-        r.opacity = m_x.requestProperty(r.client, m_opacity, XCB_ATOM_CARDINAL, 1);
-        r.frameOpacity = m_x.requestProperty(r.frame, m_opacity, XCB_ATOM_CARDINAL, 1);
-        r.level = m_x.requestProperty(r.client, m_level, XCB_ATOM_INTEGER, 1);
-        r.strut = m_x.requestProperty(r.client, m_strut, XCB_ATOM_CARDINAL, 4);
-        r.strutPartial = m_x.requestProperty(r.client, m_strutPartial, XCB_ATOM_CARDINAL, 12);
-        r.frameExtents = m_x.requestProperty(r.client, m_frameExtents, XCB_ATOM_CARDINAL, 4);
-        r.shadowExtents = m_x.requestProperty(r.client, m_shadowExtents, XCB_ATOM_CARDINAL, 4);
-    }
-
-    // The record, or none for a window that vanished meanwhile or is part of the desktop.
-    std::optional<Value> collect(PendingRecord& r) {
-        auto geometry = own(xcb_get_geometry_reply(m_c, r.geometry, nullptr));
-        auto position = own(xcb_translate_coordinates_reply(m_c, r.position, nullptr));
-        auto pid = propertyReply(m_c, r.pid);
-        auto netName = propertyReply(m_c, r.netName);
-        auto name = propertyReply(m_c, r.name);
-        auto windowClass = propertyReply(m_c, r.windowClass);
-        auto type = propertyReply(m_c, r.type);
-        auto state = propertyReply(m_c, r.state);
-        auto opacity = propertyReply(m_c, r.opacity);
-        auto frameOpacity = propertyReply(m_c, r.frameOpacity);
-        auto level = propertyReply(m_c, r.level);
-        auto strut = propertyReply(m_c, r.strut);
-        auto strutPartial = propertyReply(m_c, r.strutPartial);
-        auto frameExtents = propertyReply(m_c, r.frameExtents);
-        auto shadowExtents = propertyReply(m_c, r.shadowExtents);
-        if (!geometry || !position)
-            return std::nullopt;
-        const std::vector<xcb_atom_t> types = atoms(type.get());
-        if (contains(types, m_typeDesktop))
-            return std::nullopt;
-
-        Value::Object record;
-        record[WindowKeys::number] = Value(std::int64_t(r.client));
-        const std::optional<std::uint32_t> ownerPid = firstCardinal(pid.get());
-        if (ownerPid)
-            record[WindowKeys::ownerPid] = Value(std::int64_t(*ownerPid));
-        // The class part of WM_CLASS names the application; the process name stands in without one.
-        if (auto classes = text(windowClass.get())) {
-            const std::size_t split = classes->find('\0');
-            std::string className = split == std::string::npos ? *classes : classes->substr(split + 1);
-            if (!className.empty() && className.back() == '\0')
-                className.pop_back();
-            if (!className.empty())
-                record[WindowKeys::ownerName] = Value(className);
-        }
-        if (!record.count(WindowKeys::ownerName) && ownerPid) {
-            if (std::string process = processName(*ownerPid); !process.empty())
-                record[WindowKeys::ownerName] = Value(process);
-        }
-        if (auto title = text(netName.get()))
-            record[WindowKeys::name] = Value(*title);
-        else if (auto plain = text(name.get()))
-            record[WindowKeys::name] = Value(*plain);
-
-        const std::vector<xcb_atom_t> states = atoms(state.get());
-        const auto ownerName = record.count(WindowKeys::ownerName) ? record[WindowKeys::ownerName].asString()
-                                                                     : std::nullopt;
-        const bool launcher = ownerName && isLinuxLauncherClass(*ownerName);
-        // The newer strut property, where set, outranks the older one; both begin with the four edges.
-        const xcb_get_property_reply_t* edges = reservedEdges(strutPartial.get()) ? strutPartial.get() : strut.get();
-        int layer = WindowLayers::normal;
-        if (auto ownLevel = firstCardinal(level.get()))
-            layer = std::int32_t(*ownLevel);
-        else if (contains(types, m_typeDock) || reservedEdges(edges))
-            // A panel that reserves a screen edge is a dock whatever type it gives itself.
-            layer = isTopBar(edges, position->dst_y, geometry->width, geometry->height) ? topBarLayer
-                                                                                     : WindowLayers::dock;
-        else if (r.overrideRedirect && types.empty() && launcher)
-            layer = WindowLayers::panel; // a launcher's panel, not a menu
-        else if (std::any_of(m_popUpTypes.begin(), m_popUpTypes.end(), [&](xcb_atom_t t) { return contains(types, t); }) ||
-                 (r.overrideRedirect && types.empty()))
-            layer = WindowLayers::popUpMenu;
-        else if (std::any_of(m_panelTypes.begin(), m_panelTypes.end(), [&](xcb_atom_t t) { return contains(types, t); }))
-            layer = WindowLayers::panel;
-        else if (contains(states, m_stateAbove))
-            layer = WindowLayers::floating;
-        record[WindowKeys::layer] = Value(layer);
-
-        // The window as the user sees it: what lights, covers or outlines it takes its title bar along.
-        const RootRect client{double(position->dst_x), double(position->dst_y), double(geometry->width),
-                              double(geometry->height)};
-        const RootRect root =
-            visibleWindowRect(client, cardinalList(frameExtents.get()), cardinalList(shadowExtents.get()));
-        const WindowRect server = m_x.rootToServer(root);
-        record[WindowKeys::bounds] = Value(Value::Object{{"x", Value(server.x)},
-                                                         {"y", Value(server.y)},
-                                                         {"width", Value(server.width)},
-                                                         {"height", Value(server.height)}});
-        std::optional<std::uint32_t> alpha = firstCardinal(opacity.get());
-        if (!alpha)
-            alpha = firstCardinal(frameOpacity.get());
-        record[WindowKeys::alpha] = Value(alpha ? double(*alpha) / 4294967295.0 : 1.0);
-        record[WindowKeys::isOnscreen] = Value(r.viewable);
-        return Value(std::move(record));
-    }
-
-private:
-    // The four reserved edges (left, right, top, bottom) of a strut property; none when it reserves nothing.
-    static const std::uint32_t* reservedEdges(const xcb_get_property_reply_t* strut) {
-        if (!strut || strut->format != 32 || xcb_get_property_value_length(strut) < 16)
-            return nullptr;
-        const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(strut));
-        return sides[0] || sides[1] || sides[2] || sides[3] ? sides : nullptr;
-    }
-
-    // A dock that reserves room along the top (its strut), or without a strut lies wide along the top edge.
-    static bool isTopBar(const xcb_get_property_reply_t* strut, std::int16_t y, std::uint16_t width,
-                         std::uint16_t height) {
-        if (const std::uint32_t* sides = reservedEdges(strut))
-            return sides[2] > 0;
-        return y == 0 && width > height;
-    }
-
-    XConnection& m_x;
-    xcb_connection_t* m_c;
-    xcb_atom_t m_utf8, m_typeDesktop, m_typeDock, m_stateAbove, m_pid, m_netName, m_type, m_state, m_opacity, m_level,
-        m_strut, m_strutPartial, m_frameExtents, m_shadowExtents;
-    std::vector<xcb_atom_t> m_popUpTypes, m_panelTypes;
-};
 
 // A window manager runs when the root names its check window and that window exists and names itself. One
 // that died leaves the root's property naming a window that is gone, and its client list goes stale.
@@ -610,7 +391,7 @@ bool EwmhWindowList::readStructure() {
                                                      XCB_ATOM_WINDOW);
     auto tree = own(xcb_query_tree_reply(c, treeCookie, nullptr));
     const std::optional<std::vector<std::uint32_t>> clients =
-        managed ? windows(propertyReply(c, clientsCookie).get()) : std::nullopt;
+        managed ? xproperty::windows(xproperty::propertyReply(c, clientsCookie).get()) : std::nullopt;
     if (!tree)
         return false;
     m_structureStale = false;
@@ -839,7 +620,7 @@ bool EwmhWindowList::clientTakesPoint(xcb_window_t client, RootPoint point) {
     const auto shadow = m_connection.requestProperty(client, m_connection.atom(clientShadowProperty), XCB_ATOM_CARDINAL, 4);
     auto inClient = own(xcb_translate_coordinates_reply(c, at, nullptr));
     auto geometry = own(xcb_get_geometry_reply(c, size, nullptr));
-    auto shadowReply = propertyReply(c, shadow);
+    auto shadowReply = xproperty::propertyReply(c, shadow);
     if (!inClient || !geometry)
         return false; // gone meanwhile
     const RootRect clientRect{0, 0, double(geometry->width), double(geometry->height)};
@@ -847,7 +628,7 @@ bool EwmhWindowList::clientTakesPoint(xcb_window_t client, RootPoint point) {
     if (!clientRect.contains(local))
         return true; // on the window manager's frame: its title bar and borders are the window's too
     // The shadow a client draws around its own decorations is not the window: a click there passes on.
-    if (!visibleWindowRect(clientRect, std::nullopt, cardinalList(shadowReply.get())).contains(local))
+    if (!visibleWindowRect(clientRect, std::nullopt, xproperty::cardinalList(shadowReply.get())).contains(local))
         return false;
     // A client that lets input through its own window passes the click on, whatever its frame does.
     return inputRegionHolds(c, client, inClient->dst_x, inClient->dst_y);

@@ -1,14 +1,9 @@
 #include "backends/linux/XPanels.h"
 
 #include "backends/linux/OwnWindowMoves.h"
-#include "backends/linux/PanelPainting.h"
+#include "backends/linux/PanelPixels.h"
 #include "backends/linux/XReply.h"
 
-#include <QGuiApplication>
-#include <QPainter>
-#include <QStyleHints>
-
-#include <xcb/shape.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
@@ -17,123 +12,6 @@
 namespace nokto {
 
 namespace {
-
-std::uint32_t pixelOf(Color color) {
-    auto channel = [](double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
-    return (channel(color.red) << 16) | (channel(color.green) << 8) | channel(color.blue);
-}
-
-// A pixel of a 32-bit ARGB visual: premultiplied, as compositing managers read it.
-std::uint32_t argbPixelOf(Color color) {
-    const double alpha = std::clamp(color.alpha, 0.0, 1.0);
-    auto channel = [alpha](double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * alpha * 255.0)); };
-    return (std::uint32_t(std::lround(alpha * 255.0)) << 24) | (channel(color.red) << 16) |
-           (channel(color.green) << 8) | channel(color.blue);
-}
-
-// The one opaque colour a drawing paints over the whole panel, as a premultiplied ARGB pixel, when the
-// drawing is no more than that: one unclipped item, a square-cornered fill or a one-pixel picture, that
-// covers the panel.
-std::optional<std::uint32_t> wholePanelColour(const Drawing& drawing, int width, int height) {
-    if (drawing.items.size() != 1)
-        return std::nullopt;
-    const DrawItem& item = drawing.items.front();
-    if (!item.clip.empty() || !item.rect.isFinite() || item.rect.x > 0 || item.rect.y > 0 ||
-        item.rect.maxX() < width || item.rect.maxY() < height)
-        return std::nullopt;
-    std::optional<std::uint32_t> pixel;
-    if (item.kind == DrawItem::Kind::fillRect && item.cornerRadius <= 0)
-        pixel = argbPixelOf(item.color);
-    else if (item.kind == DrawItem::Kind::image && item.image.width == 1 && item.image.height == 1 &&
-             item.image.pixels.size() == 1)
-        pixel = item.image.pixels.front();
-    if (!pixel || (*pixel >> 24) != 0xFF)
-        return std::nullopt;
-    return pixel;
-}
-
-
-// Panel-local rectangle (bottom-left origin) to window pixels (top-left origin), edges rounded so that
-// neighbouring rectangles meet without gaps.
-xcb_rectangle_t pixelRect(const Rect& r, double panelHeight) {
-    const long x0 = std::lround(r.x);
-    const long x1 = std::lround(r.maxX());
-    const long y0 = std::lround(panelHeight - r.maxY());
-    const long y1 = std::lround(panelHeight - r.y);
-    return {std::int16_t(std::clamp(x0, -32768L, 32767L)), std::int16_t(std::clamp(y0, -32768L, 32767L)),
-            std::uint16_t(std::clamp(x1 - x0, 0L, 65535L)), std::uint16_t(std::clamp(y1 - y0, 0L, 65535L))};
-}
-
-// The piece between a corner of the box and the quarter circle inscribed there, as one row of pixels per
-// line: a pixel belongs to the piece when its centre lies outside the circle.
-void appendCornerRows(const CornerPiece& piece, double panelHeight, std::vector<xcb_rectangle_t>& out) {
-    const double radius = std::min({piece.radius, piece.box.width / 2, piece.box.height / 2});
-    if (!(radius >= 1) || !piece.box.isFinite())
-        return;
-    const xcb_rectangle_t box = pixelRect(piece.box, panelHeight);
-    const int r = int(std::lround(radius));
-    const bool left = piece.corner == Corner::topLeft || piece.corner == Corner::bottomLeft;
-    const bool top = piece.corner == Corner::topLeft || piece.corner == Corner::topRight;
-    // Only the part inside the clip is painted, when there is one.
-    long clipX0 = -32768, clipY0 = -32768, clipX1 = 32767, clipY1 = 32767;
-    if (piece.clip) {
-        if (!piece.clip->isFinite() || piece.clip->isEmpty())
-            return;
-        const xcb_rectangle_t clip = pixelRect(*piece.clip, panelHeight);
-        clipX0 = clip.x;
-        clipY0 = clip.y;
-        clipX1 = long(clip.x) + clip.width;
-        clipY1 = long(clip.y) + clip.height;
-    }
-    for (int row = 0; row < r; ++row) {
-        // Distance of the row's centre from the circle's centre, measured towards the corner.
-        const double dy = r - (row + 0.5);
-        const double dx = std::sqrt(std::max(0.0, double(r) * r - dy * dy));
-        const int span = int(std::lround(r - dx));
-        if (span <= 0)
-            continue;
-        const long y = top ? box.y + row : box.y + box.height - 1 - row;
-        const long x0 = std::max<long>(left ? box.x : box.x + box.width - span, clipX0);
-        const long x1 = std::min<long>((left ? box.x : box.x + box.width - span) + span, clipX1);
-        if (y < clipY0 || y >= clipY1 || x1 <= x0)
-            continue;
-        out.push_back({std::int16_t(x0), std::int16_t(y), std::uint16_t(x1 - x0), 1});
-    }
-}
-
-// The pixels of a picture that are mostly opaque, as rectangles: runs of one row, merged downwards while
-// the next rows have the very same runs (as filled shapes do).
-std::vector<xcb_rectangle_t> opaqueRuns(const QImage& image) {
-    std::vector<xcb_rectangle_t> result;
-    std::vector<std::size_t> open; // indices into result of the previous row's runs
-    std::vector<std::pair<int, int>> previous;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        std::vector<std::pair<int, int>> runs;
-        for (int x = 0; x < image.width();) {
-            if (qAlpha(row[x]) < 128) {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x < image.width() && qAlpha(row[x]) >= 128)
-                ++x;
-            runs.emplace_back(start, x - start);
-        }
-        if (!runs.empty() && runs == previous) {
-            for (std::size_t index : open)
-                ++result[index].height;
-            continue;
-        }
-        open.clear();
-        for (const auto& [start, length] : runs) {
-            open.push_back(result.size());
-            result.push_back({std::int16_t(start), std::int16_t(y), std::uint16_t(length), 1});
-        }
-        previous = std::move(runs);
-    }
-    return result;
-}
 
 int buttonOf(xcb_button_t button) {
     switch (button) {
@@ -244,7 +122,7 @@ PanelId XPanels::create(const PanelConfig& config) {
     panel.argb = m_compositing && m_argbVisual;
     const RootRect root = m_connection.screenToRoot(config.frame);
     const std::uint32_t values[] = {
-        panel.argb ? argbPixelOf(config.background) : pixelOf(config.background), 0, 1,
+        panel.argb ? panelpixels::argbPixelOf(config.background) : panelpixels::pixelOf(config.background), 0, 1,
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
             XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW,
         m_argbColormap};
@@ -256,7 +134,7 @@ PanelId XPanels::create(const PanelConfig& config) {
                       std::uint16_t(std::max(1L, std::lround(root.width))),
                       std::uint16_t(std::max(1L, std::lround(root.height))), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       panel.argb ? m_argbVisual : XCB_COPY_FROM_PARENT, valueMask, values);
-    m_rootChildrenKnown = false; // our own restacks are known before the server tells of them
+    m_rootChildren.markStale(); // our own restacks are known before the server tells of them
     const std::uint32_t pid = std::uint32_t(getpid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel.window, m_connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
                         32, 1, &pid);
@@ -280,7 +158,7 @@ void XPanels::destroy(PanelId id) {
     if (m_shown)
         m_shown->remove(panel->window);
     xcb_destroy_window(m_connection.raw(), panel->window);
-    m_rootChildrenKnown = false;
+    m_rootChildren.markStale();
     m_windowList.ownWindowsChanged();
     m_connection.flush();
     m_levelOrder.erase(std::remove(m_levelOrder.begin(), m_levelOrder.end(), id), m_levelOrder.end());
@@ -356,167 +234,6 @@ void XPanels::setTitle(PanelId id, const std::string& title) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel->window, m_connection.atom("_NET_WM_NAME"),
                         m_connection.atom("UTF8_STRING"), 8, std::uint32_t(title.size()), title.data());
     m_windowList.ownWindowsChanged();
-    m_connection.flush();
-}
-
-void XPanels::setShape(PanelId id, std::optional<PanelShape> shape) {
-    Panel* panel = find(id);
-    if (!panel || panel->shape == shape)
-        return;
-    panel->shape = std::move(shape);
-    applyShape(*panel);
-    m_connection.flush();
-}
-
-void XPanels::applyShape(Panel& panel) {
-    if (!m_connection.shapeEventBase())
-        return;
-    xcb_connection_t* c = m_connection.raw();
-    // The painted part: the shape (the whole window without one), cut down to the drawn pixels when the
-    // panel shows a drawing, which is painted over a clear background.
-    std::optional<std::vector<xcb_rectangle_t>> shaped;
-    if (panel.shape) {
-        const double height = panel.config.frame.height;
-        shaped.emplace();
-        for (const Rect& r : panel.shape->rects) {
-            if (!r.isFinite() || r.isEmpty())
-                continue;
-            const xcb_rectangle_t pixels = pixelRect(r, height);
-            if (pixels.width > 0 && pixels.height > 0)
-                shaped->push_back(pixels);
-        }
-        for (const CornerPiece& piece : panel.shape->corners)
-            appendCornerRows(piece, height, *shaped);
-    }
-    const std::vector<xcb_rectangle_t>* drawn = panel.drawing ? &panel.drawnRects : nullptr;
-    for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT}) {
-        // Clicks land exactly where the panel paints, and pass through the holes to the windows below.
-        if (kind == XCB_SHAPE_SK_INPUT && panel.config.ignoresMouse) {
-            xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0, 0, 0, nullptr);
-            continue;
-        }
-        if (!shaped && !drawn) {
-            xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, panel.window, 0, 0, XCB_PIXMAP_NONE);
-            continue;
-        }
-        // With alpha of its own the drawing shows its clear parts itself: only clicks follow its pixels.
-        if (kind == XCB_SHAPE_SK_BOUNDING && panel.argb && drawn) {
-            if (shaped)
-                xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0, 0,
-                                     std::uint32_t(shaped->size()), shaped->data());
-            else
-                xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, panel.window, 0, 0, XCB_PIXMAP_NONE);
-            continue;
-        }
-        const std::vector<xcb_rectangle_t>& first = shaped ? *shaped : *drawn;
-        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0, 0,
-                             std::uint32_t(first.size()), first.data());
-        if (shaped && drawn)
-            xcb_shape_rectangles(c, XCB_SHAPE_SO_INTERSECT, kind, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0, 0,
-                                 std::uint32_t(drawn->size()), drawn->data());
-    }
-}
-
-void XPanels::setBackground(PanelId id, Color color) {
-    Panel* panel = find(id);
-    if (!panel || panel->config.background == color)
-        return;
-    panel->config.background = color;
-    if (panel->paintedColour)
-        return; // the drawing's colour stands in for the background until the drawing changes
-    const std::uint32_t pixel = panel->argb ? argbPixelOf(color) : pixelOf(color);
-    xcb_change_window_attributes(m_connection.raw(), panel->window, XCB_CW_BACK_PIXEL, &pixel);
-    if (!panel->drawing)
-        xcb_clear_area(m_connection.raw(), 0, panel->window, 0, 0, 0, 0);
-    m_connection.flush();
-}
-
-void XPanels::setDrawing(PanelId id, std::optional<Drawing> drawing) {
-    Panel* panel = find(id);
-    if (!panel)
-        return;
-    panel->drawing = std::move(drawing);
-    render(*panel);
-    applyShape(*panel);
-    if (!panel->drawing)
-        xcb_clear_area(m_connection.raw(), 0, panel->window, 0, 0, 0, 0);
-    m_connection.flush();
-}
-
-void XPanels::render(Panel& panel) {
-    if (!panel.drawing) {
-        restoreBackground(panel);
-        panel.picture = QImage();
-        panel.drawnRects.clear();
-        return;
-    }
-    const int width = std::max(1, int(std::lround(panel.config.frame.width)));
-    const int height = std::max(1, int(std::lround(panel.config.frame.height)));
-    if (const std::optional<std::uint32_t> colour = wholePanelColour(*panel.drawing, width, height)) {
-        paintWithBackground(panel, *colour, width, height);
-        return;
-    }
-    restoreBackground(panel);
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        panelpainting::paint(painter, *panel.drawing, height);
-    }
-    // Clicks land on the drawn pixels. A window without an alpha channel also has what stays clear cut out
-    // of its shape; one with alpha takes the premultiplied pixels as they are.
-    panel.drawnRects = opaqueRuns(image);
-    panel.picture = panel.argb ? image : image.convertToFormat(QImage::Format_RGB32);
-    putPicture(panel);
-}
-
-void XPanels::paintWithBackground(Panel& panel, std::uint32_t colour, int width, int height) {
-    // The server fills the window with its background itself, on every map and expose: nothing is painted
-    // or sent (an effect's first black frame over a whole screen would otherwise be megabytes, twice).
-    panel.picture = QImage();
-    panel.drawnRects = {{0, 0, std::uint16_t(std::min(width, 65535)), std::uint16_t(std::min(height, 65535))}};
-    const std::uint32_t pixel = panel.argb ? colour : (colour & 0xFFFFFFu);
-    if (panel.paintedColour == pixel)
-        return;
-    panel.paintedColour = pixel;
-    xcb_change_window_attributes(m_connection.raw(), panel.window, XCB_CW_BACK_PIXEL, &pixel);
-    xcb_clear_area(m_connection.raw(), 0, panel.window, 0, 0, 0, 0);
-}
-
-void XPanels::restoreBackground(Panel& panel) {
-    if (!panel.paintedColour)
-        return;
-    panel.paintedColour.reset();
-    const Color color = panel.config.background;
-    const std::uint32_t pixel = panel.argb ? argbPixelOf(color) : pixelOf(color);
-    xcb_change_window_attributes(m_connection.raw(), panel.window, XCB_CW_BACK_PIXEL, &pixel);
-}
-
-void XPanels::putPicture(const Panel& panel) {
-    if (panel.picture.isNull())
-        return;
-    xcb_connection_t* c = m_connection.raw();
-    const int width = panel.picture.width();
-    const std::uint32_t maxBytes = xcb_get_maximum_request_length(c) * 4 - 64;
-    const int rowsPerRequest = std::max(1, int(maxBytes / std::uint32_t(width * 4)));
-    const std::uint8_t depth = panel.argb ? 32 : m_connection.screen()->root_depth;
-    xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, panel.window, 0, nullptr);
-    for (int y = 0; y < panel.picture.height(); y += rowsPerRequest) {
-        const int rows = std::min(rowsPerRequest, panel.picture.height() - y);
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, panel.window, gc, std::uint16_t(width), std::uint16_t(rows), 0,
-                      std::int16_t(y), 0, depth, std::uint32_t(width * 4 * rows),
-                      panel.picture.constScanLine(y));
-    }
-    xcb_free_gc(c, gc);
-}
-
-void XPanels::setIgnoresMouse(PanelId id, bool ignores) {
-    Panel* panel = find(id);
-    if (!panel || panel->config.ignoresMouse == ignores)
-        return;
-    panel->config.ignoresMouse = ignores;
-    applyShape(*panel);
     m_connection.flush();
 }
 
@@ -698,7 +415,7 @@ void XPanels::orderRelative(PanelId id, PanelOrder order, std::uint32_t windowNu
                                                                          : std::uint32_t(XCB_STACK_MODE_BELOW)};
     xcb_configure_window(m_connection.raw(), panel->window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
                          values);
-    m_rootChildrenKnown = false;
+    m_rootChildren.markStale();
     m_windowList.ownWindowsChanged();
     if (panel->placement == Placement::levelOrder)
         restoreOrder();
@@ -708,14 +425,7 @@ void XPanels::orderRelative(PanelId id, PanelOrder order, std::uint32_t windowNu
 void XPanels::placeOwnWindow(std::uint32_t windowNumber, int level) {
     if (!m_connection.isConnected() || windowNumber == 0 || panelOf(windowNumber))
         return;
-    OwnWindow& own = m_ownWindows[windowNumber];
-    own.level = level;
-    own.aboveAsked = false;
-    const std::int32_t value = level;
-    xcb_change_property(m_connection.raw(), XCB_PROP_MODE_REPLACE, windowNumber, m_connection.atom(panelLevelProperty),
-                        XCB_ATOM_INTEGER, 32, 1, &value);
-    m_windowList.ownWindowsChanged();
-    m_connection.flush();
+    m_ownWindows.place(windowNumber, level);
     restoreOrder();
 }
 
@@ -725,45 +435,7 @@ void XPanels::setOwnWindowMovedHandler(std::function<void(std::uint32_t)> handle
         m_ownWindowMoves = std::make_unique<OwnWindowMoves>(std::move(handler));
 }
 
-void XPanels::forgetOwnWindow(std::uint32_t windowNumber) {
-    if (!m_ownWindows.erase(windowNumber) || !m_connection.isConnected())
-        return;
-    // The window may be gone already; the errors that brings are harmless.
-    xcb_delete_property(m_connection.raw(), windowNumber, m_connection.atom(panelLevelProperty));
-    requestAbove(windowNumber, false);
-    m_windowList.ownWindowsChanged();
-    m_connection.flush();
-}
-
-void XPanels::requestAbove(xcb_window_t window, bool above) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = m_connection.atom("_NET_WM_STATE");
-    message.data.data32[0] = above ? 1 : 0; // add, remove
-    message.data.data32[1] = m_connection.atom("_NET_WM_STATE_ABOVE");
-    message.data.data32[3] = 1; // from an application
-    xcb_send_event(m_connection.raw(), 0, m_connection.root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-}
-
-void XPanels::keepOwnWindowsAbove(const Value& list) {
-    if (m_ownWindows.empty() || !list.asArray())
-        return;
-    const std::vector<EwmhWindowList::LayeredWindow>& listed = m_windowList.layeredWindows();
-    for (auto& [window, own] : m_ownWindows) {
-        const bool shown = std::any_of(listed.begin(), listed.end(), [&](const EwmhWindowList::LayeredWindow& w) {
-            return w.number == window;
-        });
-        // A window shown again may have lost the state: its toolkit writes the states it knows on showing.
-        if (shown && !own.aboveAsked)
-            requestAbove(window, true);
-        own.aboveAsked = shown;
-    }
-    m_connection.flush();
-}
+void XPanels::forgetOwnWindow(std::uint32_t windowNumber) { m_ownWindows.forget(windowNumber); }
 
 bool XPanels::isVisible(PanelId id) const {
     const Panel* panel = find(id);
@@ -787,66 +459,13 @@ std::vector<PanelId> XPanels::visiblePanels() const {
     std::vector<PanelId> result;
     if (!m_connection.isConnected())
         return result;
-    const std::vector<xcb_window_t>& children = rootChildren();
+    const std::vector<xcb_window_t>& children = m_rootChildren.bottomToTop();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         const PanelId id = panelOf(*it);
         if (id && find(id)->visible)
             result.push_back(id);
     }
     return result;
-}
-
-namespace {
-
-// The root's child whose place in the stacking an event may have changed; none for other events.
-std::optional<xcb_window_t> restackedRootChild(const xcb_generic_event_t& event, xcb_window_t root) {
-    switch (event.response_type & 0x7F) {
-    case XCB_CREATE_NOTIFY:
-        if (const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event); e.parent == root)
-            return e.window;
-        return std::nullopt;
-    case XCB_DESTROY_NOTIFY:
-        if (const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event); e.event == root)
-            return e.window;
-        return std::nullopt;
-    case XCB_REPARENT_NOTIFY:
-        if (const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event); e.event == root)
-            return e.window;
-        return std::nullopt;
-    case XCB_CONFIGURE_NOTIFY:
-        if (const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event); e.event == root)
-            return e.window;
-        return std::nullopt;
-    case XCB_CIRCULATE_NOTIFY:
-        if (const auto& e = reinterpret_cast<const xcb_circulate_notify_event_t&>(event); e.event == root)
-            return e.window;
-        return std::nullopt;
-    default:
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
-const std::vector<xcb_window_t>& XPanels::rootChildren() const {
-    // Only the order of our own panels among themselves is read from it, and that changes only when one of
-    // them is made, destroyed or restacked: by us, which marks the order read last stale at once, or by
-    // another program, whose event the loop hands out before the next step. Foreign windows moving or
-    // restacking leave it as it is, and events still unread need not be looked at (each look reads the
-    // socket).
-    if (m_rootChildrenKnown)
-        return m_rootChildren;
-    const xcb_window_t root = m_connection.root();
-    m_rootChildren.clear();
-    m_rootChildrenKnown = false;
-    xcb_connection_t* c = m_connection.raw();
-    auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
-    if (!tree)
-        return m_rootChildren;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    m_rootChildren.assign(children, children + xcb_query_tree_children_length(tree.get()));
-    m_rootChildrenKnown = true;
-    return m_rootChildren;
 }
 
 void XPanels::scheduleRestore() {
@@ -875,7 +494,7 @@ bool XPanels::restoreOrder() {
     if (!m_connection.isConnected())
         return false;
     if (!m_ownWindows.empty())
-        keepOwnWindowsAbove(m_windowList.onScreenWindows());
+        m_ownWindows.keepOwnWindowsAbove(m_windowList.onScreenWindows());
     if (m_levelOrder.empty())
         return false;
     struct Entry {
@@ -967,7 +586,7 @@ bool XPanels::restoreOrder() {
             const std::uint32_t values[] = {mode};
             xcb_configure_window(c, panel.window, XCB_CONFIG_WINDOW_STACK_MODE, values);
         }
-        m_rootChildrenKnown = false;
+        m_rootChildren.markStale();
         m_windowList.ownWindowRestacked(panel.window, sibling, mode == XCB_STACK_MODE_ABOVE);
         placed.insert(placed.begin() + std::ptrdiff_t(index), {Entry{panel.window, panel.config.level, id}, panel.window});
         floor = index + 1;
@@ -976,41 +595,9 @@ bool XPanels::restoreOrder() {
     return true;
 }
 
-void XPanels::followRootChildMapping(const xcb_generic_event_t& event) {
-    // A window is made unmapped; one that comes to the root by a reparent keeps a state not told here, and
-    // counts as mapped until it says otherwise.
-    const xcb_window_t root = m_connection.root();
-    switch (event.response_type & 0x7F) {
-    case XCB_CREATE_NOTIFY:
-        if (const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event); e.parent == root)
-            m_unmappedRootChildren.insert(e.window);
-        break;
-    case XCB_MAP_NOTIFY:
-        if (const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event); e.event == root)
-            m_unmappedRootChildren.erase(e.window);
-        break;
-    case XCB_UNMAP_NOTIFY:
-        if (const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event); e.event == root)
-            m_unmappedRootChildren.insert(e.window);
-        break;
-    case XCB_DESTROY_NOTIFY:
-        if (const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event); e.event == root)
-            m_unmappedRootChildren.erase(e.window);
-        break;
-    case XCB_REPARENT_NOTIFY:
-        if (const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event); e.event == root)
-            m_unmappedRootChildren.erase(e.window);
-        break;
-    default:
-        break;
-    }
-}
-
 void XPanels::handleEvent(const xcb_generic_event_t& event) {
     const std::uint8_t type = event.response_type & 0x7F;
-    if (const auto child = restackedRootChild(event, m_connection.root()); child && panelOf(*child))
-        m_rootChildrenKnown = false;
-    followRootChildMapping(event);
+    m_rootChildren.follow(event, [this](xcb_window_t window) { return panelOf(window) != 0; });
     if (m_xfixesEventBase && type == *m_xfixesEventBase + XCB_XFIXES_SELECTION_NOTIFY) {
         // The compositing manager came or went: panels made from now on take the matching visual.
         const auto& e = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
@@ -1021,7 +608,7 @@ void XPanels::handleEvent(const xcb_generic_event_t& event) {
     case XCB_CONFIGURE_NOTIFY: {
         // An unmapped window is in no one's way wherever it is stacked: its mapping is looked at when it comes.
         const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-        if (e.event == m_connection.root() && !panelOf(e.window) && !m_unmappedRootChildren.count(e.window))
+        if (e.event == m_connection.root() && !panelOf(e.window) && !m_rootChildren.isUnmapped(e.window))
             scheduleRestore();
         break;
     }
@@ -1033,7 +620,7 @@ void XPanels::handleEvent(const xcb_generic_event_t& event) {
     }
     case XCB_CIRCULATE_NOTIFY: {
         const auto& e = reinterpret_cast<const xcb_circulate_notify_event_t&>(event);
-        if (e.event == m_connection.root() && !panelOf(e.window) && !m_unmappedRootChildren.count(e.window))
+        if (e.event == m_connection.root() && !panelOf(e.window) && !m_rootChildren.isUnmapped(e.window))
             scheduleRestore();
         break;
     }
@@ -1051,21 +638,10 @@ void XPanels::handleEvent(const xcb_generic_event_t& event) {
             break;
         const Point location = m_connection.rootToScreen(RootPoint{double(e.root_x), double(e.root_y)});
         const int button = buttonOf(e.detail);
-        if (type == XCB_BUTTON_PRESS) {
-            // Click counts follow the desktop's double-click interval and distance.
-            int interval = 400;
-            double distance = 5;
-            if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-                interval = app->styleHints()->mouseDoubleClickInterval();
-                distance = app->styleHints()->mouseDoubleClickDistance();
-            }
-            const bool continues = m_clicks.button == button && m_clicks.count > 0 &&
-                                   e.time - m_clicks.time <= xcb_timestamp_t(interval) &&
-                                   std::hypot(location.x - m_clicks.location.x, location.y - m_clicks.location.y) <= distance;
-            m_clicks = {e.time, button, location, continues ? m_clicks.count + 1 : 1};
-        }
+        if (type == XCB_BUTTON_PRESS)
+            m_clicks.press(e.time, button, location);
         deliverMouse(e.event, MouseEvent{type == XCB_BUTTON_PRESS ? MouseEventKind::down : MouseEventKind::up, button,
-                                         m_clicks.button == button ? m_clicks.count : 1, location});
+                                         m_clicks.countFor(button), location});
         break;
     }
     case XCB_MOTION_NOTIFY: {
@@ -1100,13 +676,6 @@ void XPanels::deliverMouse(xcb_window_t window, MouseEvent event) {
         return;
     auto handler = panel->mouseHandler;
     handler(event);
-}
-
-double XPanels::textWidth(const std::string& text, double fontSize, FontWeight weight) const {
-    // Fonts need the GUI application; without one the interface's estimate stands.
-    if (!QGuiApplication::instance())
-        return Panels::textWidth(text, fontSize, weight);
-    return panelpainting::textWidth(text, fontSize, weight);
 }
 
 } // namespace nokto

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "backends/linux/EwmhWindowList.h"
+#include "backends/linux/OwnWindowLevels.h"
+#include "backends/linux/PanelClicks.h"
+#include "backends/linux/RootChildren.h"
 #include "backends/linux/ShownPanelWindows.h"
 #include "backends/linux/XConnection.h"
 #include "platform/Panels.h"
@@ -10,7 +13,6 @@
 
 #include <map>
 #include <memory>
-#include <unordered_set>
 
 namespace nokto {
 
@@ -31,7 +33,10 @@ namespace nokto {
 // restacks of its frames by others. Such a window carries its level in the panel level property, so the
 // window list and the order above treat it as a window of that layer: panels of a lower level stay below it.
 // The window manager is asked to keep it above ordinary windows (the EWMH "above" state, asked again each
-// time the window is shown), so raising another app's window does not cover it.
+// time the window is shown), so raising another app's window does not cover it (OwnWindowLevels).
+//
+// XPanels.cpp makes, orders and fades the panels and keeps their stacking; XPanelsDrawing.cpp gives them their
+// looks (shape, background, drawing).
 class OwnWindowMoves;
 
 class XPanels final : public Panels {
@@ -115,20 +120,6 @@ private:
         std::function<void(const MouseEvent&)> mouseHandler;
     };
 
-    // One of our windows made elsewhere, kept above the lower panels; whether the window manager was asked
-    // to keep it above since it was last shown.
-    struct OwnWindow {
-        int level = 0;
-        bool aboveAsked = false;
-    };
-
-    struct ClickTracker {
-        xcb_timestamp_t time = 0;
-        int button = -1;
-        Point location;
-        int count = 0;
-    };
-
     void findArgbVisual();
     void watchCompositor();
     Panel* find(PanelId id);
@@ -145,25 +136,16 @@ private:
     void stepFade(PanelId id);
     void insertInLevelOrder(PanelId id);
     void scheduleRestore();
-    // Asks the window manager to add or remove the "above" state of a client window.
-    void requestAbove(xcb_window_t window, bool above);
-    // Asks again for the windows shown anew; forgets the asking for the hidden ones.
-    void keepOwnWindowsAbove(const Value& list);
     void handleEvent(const xcb_generic_event_t& event);
-    // Keeps which of the root's children are unmapped, from the server's notices.
-    void followRootChildMapping(const xcb_generic_event_t& event);
     void deliverMouse(xcb_window_t window, MouseEvent event);
     void mapPanel(Panel& panel);
-    // The root's children bottom to top, read again only after one of our panels was made, destroyed or
-    // restacked.
-    const std::vector<xcb_window_t>& rootChildren() const;
 
     XConnection& m_connection;
     RunLoop& m_runLoop;
     const Clock& m_clock;
     EwmhWindowList& m_windowList;
     std::map<PanelId, Panel> m_panels;
-    std::map<xcb_window_t, OwnWindow> m_ownWindows;
+    OwnWindowLevels m_ownWindows{m_connection, m_windowList};
     std::vector<PanelId> m_levelOrder; // visible panels in level order, bottom to top
     PanelId m_nextId = 1;
     SubscriptionId m_listener = 0;
@@ -172,16 +154,12 @@ private:
     // must not make the two of us restack without end.
     Seconds m_restoreWindowStart = 0;
     int m_restoresInWindow = 0;
-    ClickTracker m_clicks;
+    PanelClicks m_clicks;
     xcb_visualid_t m_argbVisual = 0;
     xcb_colormap_t m_argbColormap = 0;
     bool m_compositing = false;
     std::optional<std::uint8_t> m_xfixesEventBase;
-    mutable std::vector<xcb_window_t> m_rootChildren;
-    mutable bool m_rootChildrenKnown = false;
-    // The root's children known to be unmapped: their restacks cannot put them over a panel. Children made
-    // before we watched count as mapped.
-    std::unordered_set<xcb_window_t> m_unmappedRootChildren;
+    RootChildren m_rootChildren{m_connection};
     std::shared_ptr<bool> m_alive;
     ShownPanelWindows* m_shown = nullptr;
 };

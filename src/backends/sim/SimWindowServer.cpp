@@ -1,5 +1,7 @@
 #include "backends/sim/SimWindowServer.h"
 
+#include "backends/sim/SimPanelPaint.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -8,162 +10,6 @@
 namespace nokto {
 
 namespace {
-
-double clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
-
-std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.0)); }
-
-// Straight colour `src` over straight colour `dst`.
-Color over(const Color& src, const Color& dst) {
-    const double a = clamp01(src.alpha);
-    const double outA = a + dst.alpha * (1 - a);
-    if (outA <= 0)
-        return Color::clear();
-    auto channel = [&](double s, double d) { return (s * a + d * dst.alpha * (1 - a)) / outA; };
-    return {channel(src.red, dst.red), channel(src.green, dst.green), channel(src.blue, dst.blue), outA};
-}
-
-// Straight colour `src` over a premultiplied ARGB pixel.
-std::uint32_t overPixel(const Color& src, std::uint32_t dst) {
-    const double a = clamp01(src.alpha);
-    auto part = [&](int shift) { return double((dst >> shift) & 0xFF) / 255.0; };
-    auto mix = [&](double s, int shift) { return s * a + part(shift) * (1 - a); };
-    return packArgb(toByte(a + part(24) * (1 - a)), toByte(mix(src.red, 16)), toByte(mix(src.green, 8)),
-                    toByte(mix(src.blue, 0)));
-}
-
-Color fromPremultiplied(std::uint32_t argb) {
-    const double a = double((argb >> 24) & 0xFF) / 255.0;
-    if (a <= 0)
-        return Color::clear();
-    auto part = [&](int shift) { return std::min(1.0, double((argb >> shift) & 0xFF) / 255.0 / a); };
-    return {part(16), part(8), part(0), a};
-}
-
-bool inRoundedRect(const Rect& rect, double radius, Point p) {
-    if (!rect.contains(p))
-        return false;
-    const double r = std::min(radius, std::min(rect.width, rect.height) / 2);
-    if (!(r > 0))
-        return true;
-    const double cx = std::clamp(p.x, rect.x + r, rect.maxX() - r);
-    const double cy = std::clamp(p.y, rect.y + r, rect.maxY() - r);
-    const double dx = p.x - cx;
-    const double dy = p.y - cy;
-    return dx * dx + dy * dy <= r * r;
-}
-
-// The square a corner piece lies in and the centre of its quarter disc; none when the piece is empty.
-std::optional<std::pair<Rect, Point>> cornerGeometry(const CornerPiece& piece) {
-    const Rect& b = piece.box;
-    const double r = piece.radius;
-    if (!b.isFinite() || b.isEmpty() || !std::isfinite(r) || !(r > 0))
-        return std::nullopt;
-    switch (piece.corner) {
-    case Corner::bottomLeft:
-        return std::pair{Rect{b.minX(), b.minY(), r, r}, Point{b.minX() + r, b.minY() + r}};
-    case Corner::bottomRight:
-        return std::pair{Rect{b.maxX() - r, b.minY(), r, r}, Point{b.maxX() - r, b.minY() + r}};
-    case Corner::topLeft:
-        return std::pair{Rect{b.minX(), b.maxY() - r, r, r}, Point{b.minX() + r, b.maxY() - r}};
-    case Corner::topRight:
-        return std::pair{Rect{b.maxX() - r, b.maxY() - r, r, r}, Point{b.maxX() - r, b.maxY() - r}};
-    }
-    return std::nullopt;
-}
-
-bool inCornerPiece(const CornerPiece& piece, Point p) {
-    const auto geometry = cornerGeometry(piece);
-    if (!geometry || !geometry->first.contains(p) || (piece.clip && !piece.clip->contains(p)))
-        return false;
-    const double dx = p.x - geometry->second.x;
-    const double dy = p.y - geometry->second.y;
-    return dx * dx + dy * dy >= piece.radius * piece.radius;
-}
-
-bool inShape(const PanelShape& shape, Point local) {
-    for (const Rect& rect : shape.rects) {
-        if (rect.contains(local))
-            return true;
-    }
-    for (const CornerPiece& piece : shape.corners) {
-        if (inCornerPiece(piece, local))
-            return true;
-    }
-    return false;
-}
-
-std::optional<Color> itemColorAt(const DrawItem& item, Point local) {
-    if (!item.clip.empty() &&
-        std::none_of(item.clip.begin(), item.clip.end(), [&](const Rect& c) { return c.contains(local); }))
-        return std::nullopt;
-    switch (item.kind) {
-    case DrawItem::Kind::fillRect:
-        if (inRoundedRect(item.rect, item.cornerRadius, local))
-            return item.color;
-        return std::nullopt;
-    case DrawItem::Kind::strokeRect: {
-        const double w = std::max(item.lineWidth, 0.0);
-        if (inRoundedRect(item.rect, item.cornerRadius, local) &&
-            !inRoundedRect(item.rect.insetBy(w, w), std::max(item.cornerRadius - w, 0.0), local))
-            return item.color;
-        return std::nullopt;
-    }
-    case DrawItem::Kind::text:
-        return std::nullopt;
-    case DrawItem::Kind::image: {
-        const Image& image = item.image;
-        if (!item.rect.contains(local) || image.width <= 0 || image.height <= 0 ||
-            image.pixels.size() < std::size_t(image.width) * std::size_t(image.height))
-            return std::nullopt;
-        const int col = std::clamp(int((local.x - item.rect.x) / item.rect.width * image.width), 0, image.width - 1);
-        const int row =
-            std::clamp(int((item.rect.maxY() - local.y) / item.rect.height * image.height), 0, image.height - 1);
-        return fromPremultiplied(image.pixel(col, row));
-    }
-    }
-    return std::nullopt;
-}
-
-std::optional<Color> drawingColorAt(const Drawing& drawing, Point local, bool compositing) {
-    Color result = Color::clear();
-    for (const DrawItem& item : drawing.items) {
-        if (auto color = itemColorAt(item, local))
-            result = over(*color, result);
-    }
-    if (result.alpha <= 0)
-        return std::nullopt;
-    if (compositing)
-        return result;
-    // Without a compositor a window has no alpha channel: a pixel drawn mostly clear is not there, the rest
-    // shows its colour as blended over black, opaque.
-    if (result.alpha < 0.5)
-        return std::nullopt;
-    return Color{result.red * result.alpha, result.green * result.alpha, result.blue * result.alpha, 1};
-}
-
-// The pixels of a picture of `bounds` (one per point, row 0 at the top) whose centres a rectangle holds, so a
-// rendered pixel always agrees with a probe at its centre.
-struct PixelGrid {
-    Rect bounds;
-    int width = 0;
-    int height = 0;
-
-    struct Range {
-        int col0 = 0, col1 = 0, row0 = 0, row1 = 0;
-        bool isEmpty() const { return col0 >= col1 || row0 >= row1; }
-    };
-    int clampIndex(double v, int limit) const { return int(std::clamp(v, 0.0, double(limit))); }
-    Range range(const Rect& r) const {
-        if (!r.isFinite() || r.isEmpty())
-            return {};
-        return {clampIndex(std::ceil(r.minX() - bounds.x - 0.5), width),
-                clampIndex(std::ceil(r.maxX() - bounds.x - 0.5), width),
-                clampIndex(std::floor(bounds.maxY() - r.maxY() - 0.5) + 1, height),
-                clampIndex(std::floor(bounds.maxY() - r.minY() - 0.5) + 1, height)};
-    }
-    Point centre(int col, int row) const { return {bounds.x + col + 0.5, bounds.maxY() - row - 0.5}; }
-};
 
 Value boundsValue(const WindowRect& r) {
     return Value(Value::Object{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
@@ -316,7 +162,7 @@ std::optional<WindowImage> SimWindowServer::windowImage(std::uint32_t windowNumb
     if (!intersection(area, bounds))
         return std::nullopt;
     const auto picture = m_pictures.find(windowNumber);
-    const std::uint32_t flat = overPixel(it->second.spec.color, 0);
+    const std::uint32_t flat = simpaint::overPixel(it->second.spec.color, 0);
     WindowImage out;
     out.width = int(std::lround(area.width));
     out.height = int(std::lround(area.height));
@@ -633,7 +479,7 @@ void SimWindowServer::setAlpha(PanelId id, double alpha) {
     if (!panel)
         return;
     endFade(id, false);
-    panel->alpha = clamp01(alpha);
+    panel->alpha = simpaint::clamp01(alpha);
 }
 
 double SimWindowServer::alpha(PanelId id) const {
@@ -657,7 +503,7 @@ void SimWindowServer::animateAlpha(PanelId id, double alpha, double seconds, std
         return;
     }
     endFade(id, false);
-    alpha = clamp01(alpha);
+    alpha = simpaint::clamp01(alpha);
     if (!(seconds > 0) || !std::isfinite(seconds) || !m_compositing) {
         panel->alpha = alpha;
         if (completion)
@@ -790,7 +636,7 @@ SimHit SimWindowServer::hitTest(Point p) const {
             const Rect& f = panel.config.frame;
             if (panel.config.ignoresMouse || !f.contains(p))
                 break;
-            if (panel.shape && !inShape(*panel.shape, {p.x - f.x, p.y - f.y}))
+            if (panel.shape && !simpaint::inShape(*panel.shape, {p.x - f.x, p.y - f.y}))
                 break;
             return {SimHit::Kind::panel, id, *it};
         }
@@ -820,7 +666,7 @@ std::optional<std::uint32_t> SimWindowServer::windowNumberAt(WindowPoint point, 
             const SimPanel& panel = m_panels.at(m_panelByNumber.at(*it));
             const Rect& f = panel.config.frame;
             if (!panel.config.ignoresMouse && f.contains(p) &&
-                (!panel.shape || inShape(*panel.shape, {p.x - f.x, p.y - f.y})))
+                (!panel.shape || simpaint::inShape(*panel.shape, {p.x - f.x, p.y - f.y})))
                 return *it;
             break;
         }
@@ -843,174 +689,6 @@ void SimWindowServer::deliverMouse(PanelId id, const MouseEvent& event) {
         return;
     auto handler = panel->mouseHandler;
     handler(event);
-}
-
-// ---- the picture -----------------------------------------------------------------------------------------
-
-Rect SimWindowServer::screenRectOf(std::uint32_t number) const {
-    if (auto it = m_panelByNumber.find(number); it != m_panelByNumber.end())
-        return m_panels.at(it->second).config.frame;
-    if (auto it = m_windows.find(number); it != m_windows.end())
-        return toScreen(it->second.spec.bounds, m_screens.firstScreenHeight());
-    return {};
-}
-
-std::optional<Color> SimWindowServer::paintAt(std::uint32_t number, Point p) const {
-    if (auto it = m_panelByNumber.find(number); it != m_panelByNumber.end()) {
-        const SimPanel& panel = m_panels.at(it->second);
-        const Rect& f = panel.config.frame;
-        if (!panel.visible || !f.contains(p))
-            return std::nullopt;
-        const Point local{p.x - f.x, p.y - f.y};
-        if (panel.shape && !inShape(*panel.shape, local))
-            return std::nullopt;
-        std::optional<Color> color =
-            panel.drawing ? drawingColorAt(*panel.drawing, local, m_compositing) : panel.config.background;
-        if (color)
-            color->alpha = clamp01(color->alpha) * shownAlpha(alpha(it->second));
-        return color;
-    }
-    if (auto it = m_windows.find(number); it != m_windows.end()) {
-        const SimWindowSpec& spec = it->second.spec;
-        if (!spec.onScreen || !toScreen(spec.bounds, m_screens.firstScreenHeight()).contains(p))
-            return std::nullopt;
-        Color color = spec.color;
-        color.alpha = clamp01(color.alpha) * shownAlpha(spec.alpha);
-        return color;
-    }
-    return std::nullopt;
-}
-
-bool SimWindowServer::onAnyScreen(Point p) const {
-    for (const ScreenInfo& screen : m_screens.screens()) {
-        if (screen.frame.contains(p))
-            return true;
-    }
-    return false;
-}
-
-Image SimWindowServer::render() const {
-    const Rect bounds = m_screens.desktopBounds();
-    if (bounds.isEmpty() || !bounds.isFinite())
-        return {};
-    const PixelGrid grid{bounds, int(std::ceil(bounds.width)), int(std::ceil(bounds.height))};
-    Image image(grid.width, grid.height, 0);
-    std::vector<std::uint8_t> onScreen(image.pixels.size(), 0);
-    const std::uint32_t desktop = overPixel(desktopColor, 0);
-    for (const ScreenInfo& screen : m_screens.screens()) {
-        const PixelGrid::Range r = grid.range(screen.frame);
-        for (int row = r.row0; row < r.row1; ++row) {
-            for (int col = r.col0; col < r.col1; ++col) {
-                onScreen[std::size_t(row) * std::size_t(grid.width) + std::size_t(col)] = 1;
-                image.setPixel(col, row, desktop);
-            }
-        }
-    }
-    // Paints `color` over the pixels of `r` that are on a screen and, when given, set in `mask` (a bitmap over
-    // the same range). A colour function, when given, picks the colour per pixel.
-    auto paint = [&](const PixelGrid::Range& r, const std::vector<std::uint8_t>* mask, const Color& color,
-                     const std::function<std::optional<Color>(Point)>& colorAtPoint) {
-        const std::uint32_t solid = overPixel(color, 0);
-        const bool opaque = !colorAtPoint && clamp01(color.alpha) >= 1;
-        const std::size_t maskWidth = std::size_t(r.col1 - r.col0);
-        for (int row = r.row0; row < r.row1; ++row) {
-            for (int col = r.col0; col < r.col1; ++col) {
-                const std::size_t index = std::size_t(row) * std::size_t(grid.width) + std::size_t(col);
-                if (!onScreen[index])
-                    continue;
-                if (mask && !(*mask)[std::size_t(row - r.row0) * maskWidth + std::size_t(col - r.col0)])
-                    continue;
-                if (opaque) {
-                    image.pixels[index] = solid;
-                    continue;
-                }
-                Color c = color;
-                if (colorAtPoint) {
-                    const std::optional<Color> picked = colorAtPoint(grid.centre(col, row));
-                    if (!picked)
-                        continue;
-                    c = *picked;
-                    c.alpha = clamp01(c.alpha) * color.alpha;
-                }
-                image.pixels[index] = overPixel(c, image.pixels[index]);
-            }
-        }
-    };
-
-    for (std::uint32_t number : m_stack) {
-        if (auto w = m_windows.find(number); w != m_windows.end()) {
-            const SimWindowSpec& spec = w->second.spec;
-            if (!spec.onScreen)
-                continue;
-            Color color = spec.color;
-            color.alpha = clamp01(color.alpha) * shownAlpha(spec.alpha);
-            paint(grid.range(toScreen(spec.bounds, m_screens.firstScreenHeight())), nullptr, color, nullptr);
-            continue;
-        }
-        auto p = m_panelByNumber.find(number);
-        if (p == m_panelByNumber.end())
-            continue;
-        const SimPanel& panel = m_panels.at(p->second);
-        const Rect f = panel.config.frame;
-        const double panelAlpha = shownAlpha(alpha(p->second));
-        const PixelGrid::Range box = grid.range(f);
-        if (!panel.visible || box.isEmpty() || !(panelAlpha > 0))
-            continue;
-        std::vector<std::uint8_t> mask;
-        if (panel.shape) {
-            const std::size_t maskWidth = std::size_t(box.col1 - box.col0);
-            mask.assign(maskWidth * std::size_t(box.row1 - box.row0), 0);
-            auto mark = [&](const Rect& local, const CornerPiece* piece) {
-                const std::optional<Rect> area = intersection(local.offsetBy(f.x, f.y), f);
-                if (!area)
-                    return;
-                const PixelGrid::Range r = grid.range(*area);
-                for (int row = r.row0; row < r.row1; ++row) {
-                    for (int col = r.col0; col < r.col1; ++col) {
-                        if (piece) {
-                            const Point c = grid.centre(col, row);
-                            if (!inCornerPiece(*piece, {c.x - f.x, c.y - f.y}))
-                                continue;
-                        }
-                        mask[std::size_t(row - box.row0) * maskWidth + std::size_t(col - box.col0)] = 1;
-                    }
-                }
-            };
-            for (const Rect& rect : panel.shape->rects)
-                mark(rect, nullptr);
-            for (const CornerPiece& piece : panel.shape->corners) {
-                if (const auto geometry = cornerGeometry(piece))
-                    mark(geometry->first, &piece);
-            }
-        }
-        if (panel.drawing) {
-            const Drawing& drawing = *panel.drawing;
-            paint(box, panel.shape ? &mask : nullptr, Color{0, 0, 0, panelAlpha},
-                  [&](Point c) { return drawingColorAt(drawing, {c.x - f.x, c.y - f.y}, m_compositing); });
-        } else {
-            Color color = panel.config.background;
-            color.alpha = clamp01(color.alpha) * panelAlpha;
-            paint(box, panel.shape ? &mask : nullptr, color, nullptr);
-        }
-    }
-    return image;
-}
-
-Color SimWindowServer::colorAt(Point p) const {
-    if (!onAnyScreen(p))
-        return Color::clear();
-    Color result = desktopColor;
-    for (std::uint32_t number : m_stack) {
-        if (auto color = paintAt(number, p))
-            result = over(*color, result);
-    }
-    return result;
-}
-
-bool SimWindowServer::isBlackAt(Point p) const {
-    const Color c = colorAt(p);
-    constexpr double tolerance = 0.5 / 255.0;
-    return c.alpha > 1 - tolerance && c.red < tolerance && c.green < tolerance && c.blue < tolerance;
 }
 
 } // namespace nokto

@@ -71,6 +71,9 @@ struct SimHit {
 // Clicks: the front-most visible panel whose shape holds the point and that does not ignore the mouse takes
 // the click (whatever its alpha); else the front-most on-screen window whose bounds hold it and that does not
 // pass clicks.
+//
+// The picture and what a probe reads at a point are drawn in SimWindowServerPicture.cpp, from what
+// SimPanelPaint.h says a panel paints.
 class SimWindowServer final : public WindowList, public Panels {
 public:
     static constexpr Color desktopColor = {0.5, 0.5, 0.5, 1};
