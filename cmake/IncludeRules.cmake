@@ -26,7 +26,7 @@ set(_nokto_src "${NOKTO_SOURCE_DIR}/src")
 # Header names of the desktop toolkits: Qt (<QString>, <QtCore/...>), xcb, Xlib, D-Bus and PulseAudio.
 set(_nokto_toolkit "^(Q|xcb/|xcb\\.h|X11/|dbus/|dbus-|pulse/)")
 set(_nokto_cairo "^cairo")
-set(_nokto_above_core "^(backends|tool|ui|films/view|home|settings/view|status/view|effects/view|install/view|modes/view)/")
+set(_nokto_above_core "^(backends|tool|ui|films/view|settings/home|settings/view|status/view|effects/view|install/view|modes/view)/")
 
 set(_nokto_include_violations "")
 
@@ -115,7 +115,7 @@ set(_nokto_floors
   platform common ui backends/sim backends/linux
   overlay effects scene edges video lighting accessibility news activity modes blackout status install films settings
   hub
-  effects/view films/view install/view modes/view status/view home settings/view
+  effects/view films/view install/view modes/view status/view settings/home settings/view
   program front hop gallery tool)
 # Includes that run up a floor, each "file|header|why".
 set(_nokto_floor_exceptions

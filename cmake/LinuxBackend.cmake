@@ -40,7 +40,7 @@ endif()
 set_target_properties(nokto_linux PROPERTIES AUTOMOC ON)
 
 # Views: Qt Widgets, custom painted.
-nokto_collect(VIEW_SOURCES ui films/view home settings/view status/view effects/view install/view modes/view)
+nokto_collect(VIEW_SOURCES ui films/view settings/home settings/view status/view effects/view install/view modes/view)
 if(VIEW_SOURCES)
   add_library(nokto_views STATIC ${VIEW_SOURCES})
   nokto_batch_by_folder(nokto_views)

@@ -4,7 +4,7 @@
 // pointer turns its ticks. The first frame, which blurs the glows once for the view's life, is left out.
 #include "ViewBenchSupport.h"
 #include "backends/sim/SimRunLoop.h"
-#include "home/OrbButton.h"
+#include "settings/home/OrbButton.h"
 #include "settings/StatsModel.h"
 #include "ui/Sky.h"
 #include "ui/SkyStarsView.h"

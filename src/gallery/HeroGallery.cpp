@@ -1,8 +1,8 @@
 #include "gallery/HeroGallery.h"
 
-#include "home/EssentialsRestedPill.h"
-#include "home/OrbButton.h"
-#include "home/StatLine.h"
+#include "settings/home/EssentialsRestedPill.h"
+#include "settings/home/OrbButton.h"
+#include "settings/home/StatLine.h"
 #include "settings/StatsModel.h"
 #include "settings/view/SidebarRestedCard.h"
 #include "ui/FerroRadialBezel.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 // Settings (src/settings/): the settings window's model: its pages, the hero, the tour, the app lists and
-// the program's own windows (`AppWindows`). The views are in src/settings/view/ and src/home/; the hub applies
-// settings in src/hub/ControllerSettingsApply.cpp.
+// the program's own windows (`AppWindows`). Its views are in src/settings/home/ (the home page) and
+// src/settings/view/ (the window and its pages); the hub applies settings in src/hub/ControllerSettingsApply.cpp.
 
 #include "common/HeroState.h"
 #include "films/ModeFilmKind.h"

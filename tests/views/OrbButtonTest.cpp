@@ -1,7 +1,7 @@
 #include "views/ViewTestSupport.h"
 
 #include "backends/sim/SimRunLoop.h"
-#include "home/OrbButton.h"
+#include "settings/home/OrbButton.h"
 #include "settings/StatsModel.h"
 #include "ui/NightPalette.h"
 #include "ui/Orb.h"

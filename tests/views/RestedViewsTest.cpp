@@ -1,7 +1,7 @@
 #include "views/ViewTestSupport.h"
 
-#include "home/EssentialsRestedPill.h"
-#include "home/StatLine.h"
+#include "settings/home/EssentialsRestedPill.h"
+#include "settings/home/StatLine.h"
 #include "settings/StatsModel.h"
 #include "settings/view/SidebarRestedCard.h"
 #include "ui/FerroMicroRuler.h"

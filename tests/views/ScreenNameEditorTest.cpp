@@ -1,4 +1,4 @@
-#include "home/ScreenNameEditor.h"
+#include "settings/home/ScreenNameEditor.h"
 #include "ui/SettingsEarlyBadge.h"
 
 #include "backends/sim/SimDefaults.h"

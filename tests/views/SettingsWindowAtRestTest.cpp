@@ -1,5 +1,5 @@
 #include "ui/KitView.h"
-#include "home/OrbButton.h"
+#include "settings/home/OrbButton.h"
 #include "ui/Sky.h"
 #include "ui/SkyStarsView.h"
 #include "views/SettingsWindowFixture.h"

@@ -4,7 +4,7 @@
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
 #include "common/TextFormat.h"
-#include "home/TourSpot.h"
+#include "settings/home/TourSpot.h"
 #include "modes/CustomStore.h"
 #include "settings/ModePageServices.h"
 #include "settings/SettingsModel.h"

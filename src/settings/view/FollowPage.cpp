@@ -2,7 +2,7 @@
 #include "settings/view/FollowPage.h"
 
 #include "common/SettingsTable.h"
-#include "home/TourSpot.h"
+#include "settings/home/TourSpot.h"
 #include "settings/SettingsModel.h"
 #include "settings/view/ModePageParts.h"
 #include "ui/Divider1.h"

@@ -1,6 +1,6 @@
 #include "settings/view/PageSwitch.h"
 
-#include "home/HomePage.h"
+#include "settings/home/HomePage.h"
 #include "settings/view/AlertsPage.h"
 #include "settings/view/CustomPage.h"
 #include "settings/view/FollowPage.h"

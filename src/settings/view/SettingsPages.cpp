@@ -5,7 +5,7 @@
 #include "settings/DisplayRefreshProfiles.h"
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
-#include "home/TourSpot.h"
+#include "settings/home/TourSpot.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsWindow.h"
 #include "settings/view/PageTitleText.h"

@@ -2,7 +2,7 @@
 #include "settings/view/SettingsRootView.h"
 
 #include "common/SettingsTable.h"
-#include "home/TourScroll.h"
+#include "settings/home/TourScroll.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsWindow.h"
 #include "settings/SettingsWindowGeometry.h"

@@ -3,7 +3,7 @@
 
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
-#include "home/TourSpot.h"
+#include "settings/home/TourSpot.h"
 #include "settings/ModePageServices.h"
 #include "settings/SettingsModel.h"
 #include "settings/view/ModePageParts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/HomeKit.h"
+#include "settings/home/HomeKit.h"
 
 class QWidget;
 

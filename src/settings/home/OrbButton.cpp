@@ -1,4 +1,4 @@
-#include "home/OrbButton.h"
+#include "settings/home/OrbButton.h"
 
 #include "common/Localization.h"
 #include "ui/BlurCache.h"

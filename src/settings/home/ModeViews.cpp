@@ -1,4 +1,4 @@
-#include "home/ModeViews.h"
+#include "settings/home/ModeViews.h"
 
 #include "common/SettingsTable.h"
 #include "films/PreviewPlayback.h"

@@ -1,4 +1,4 @@
-#include "home/EssentialsRestedPill.h"
+#include "settings/home/EssentialsRestedPill.h"
 
 #include "common/Localization.h"
 #include "settings/RestedTexts.h"

@@ -1,5 +1,5 @@
 // The screen-name editor row of the settings window.
-#include "home/ScreenNameEditor.h"
+#include "settings/home/ScreenNameEditor.h"
 
 #include "common/Localization.h"
 #include "scene/ScreenNames.h"

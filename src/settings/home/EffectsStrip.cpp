@@ -1,4 +1,4 @@
-#include "home/EffectsStrip.h"
+#include "settings/home/EffectsStrip.h"
 
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"

@@ -1,6 +1,6 @@
-#include "home/TourSpot.h"
+#include "settings/home/TourSpot.h"
 
-#include "home/TourBubble.h"
+#include "settings/home/TourBubble.h"
 #include "settings/GuidedTour.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsViewContext.h"

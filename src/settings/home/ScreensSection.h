@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/DisplayRefreshProfiles.h"
-#include "home/HomeKit.h"
+#include "settings/home/HomeKit.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "home/HomeKit.h"
+#include "settings/home/HomeKit.h"
 
 #include "common/Localization.h"
 #include "ui/KitText.h"

@@ -1,4 +1,4 @@
-#include "home/StatLine.h"
+#include "settings/home/StatLine.h"
 
 #include "common/Localization.h"
 #include "settings/RestedTexts.h"

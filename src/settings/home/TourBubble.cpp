@@ -1,6 +1,6 @@
-#include "home/TourBubble.h"
+#include "settings/home/TourBubble.h"
 
-#include "home/Disclosure.h"
+#include "settings/home/Disclosure.h"
 
 #include "common/Localization.h"
 #include "settings/GuidedTour.h"

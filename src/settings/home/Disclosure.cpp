@@ -1,4 +1,4 @@
-#include "home/Disclosure.h"
+#include "settings/home/Disclosure.h"
 
 #include "ui/KitText.h"
 #include "ui/SettingsButton.h"

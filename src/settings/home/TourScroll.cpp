@@ -1,4 +1,4 @@
-#include "home/TourScroll.h"
+#include "settings/home/TourScroll.h"
 
 #include "settings/SettingsModel.h"
 
