@@ -1,5 +1,9 @@
 #pragma once
 
+// What every part shares (src/common/): the log and the flight recorder, JSON files and the settings table,
+// texts in English and Spanish, timestamps and formatting, window records and their geometry, the libraries
+// opened on first use. It stands on src/platform/ alone.
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

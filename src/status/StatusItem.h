@@ -1,5 +1,9 @@
 #pragma once
 
+// Status (src/status/): the status item in the tray, its menu, the quick panel, the global hot keys, pauses
+// and the rested time. `StatusItem` is what the hub asks of it, `StatusItemHub` what the item asks of the hub;
+// the hub's side (menu commands, automation, screen changes) is in src/hub/status/, the views in src/status/view/.
+
 #include <string>
 
 namespace nokto {

@@ -1,5 +1,9 @@
 #pragma once
 
+// The view kit (src/ui/): painted Qt widgets shared by every window: the night palette and fonts, the sky,
+// the orb's drawing, rows, chips, switches and buttons, and the environment values a window hands down. It takes
+// values and signals and knows no subsystem; the views in the view/ folders and src/settings/ use it.
+
 #include "platform/Clock.h"
 
 #include <QString>

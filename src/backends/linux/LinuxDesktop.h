@@ -1,5 +1,9 @@
 #pragma once
 
+// The real desktop (src/backends/linux/): the platform's interfaces on X11 through xcb, D-Bus through Qt and
+// libdbus, sound through libpulse and the GPU through EGL. `LinuxDesktop` gathers them; src/program/main.cpp
+// makes it and hands it to the composition.
+
 #include "platform/Platform.h"
 
 #include <functional>

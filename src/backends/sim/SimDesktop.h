@@ -1,5 +1,8 @@
 #pragma once
 
+// The simulated desktop (src/backends/sim/): the platform's interfaces in memory, with a virtual clock, for
+// the logic tests. `SimDesktop` gathers them; a test hands it to the same composition the program uses.
+
 #include "backends/sim/SimAccessibility.h"
 #include "backends/sim/SimAppearance.h"
 #include "backends/sim/SimAudio.h"

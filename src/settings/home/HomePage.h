@@ -1,5 +1,9 @@
 #pragma once
 
+// The home page (src/settings/home/): the first page of the settings window: the hero with its orb, the mode
+// cards, the screens and the tour's bubbles. The window above it (src/settings/view/) shows it; it is made of
+// the kit in src/ui/ and observes the model in src/settings/.
+
 #include <functional>
 
 class QWidget;

@@ -1,5 +1,9 @@
 #pragma once
 
+// The settings window's views (src/settings/view/): the window, its sidebar and pages and the page switch
+// that builds them; the home page it shows first is below it in src/settings/home/, the kit they are made of in
+// src/ui/, and the model they observe in src/settings/.
+
 #include "common/WindowButtonLayout.h"
 #include "platform/SettingsWindowHost.h"
 
