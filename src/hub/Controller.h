@@ -462,6 +462,10 @@ public:
     std::vector<WindowInfo> floatingPlayerWindows();
     // Whether the process is a known browser, by its app's identifier.
     bool isBrowserApp(std::int32_t pid);
+    // The queue every element-tree read runs on, made when first asked for.
+    TaskQueue& accessibilityQueue();
+    // Asks the app once for its element tree (browsers build it only when asked), on that queue.
+    void prepareAppAccessibility(std::int32_t pid);
 
     // The lit set and Follow spots.
     bool isLit(std::uint32_t window, std::optional<LitBy> except = std::nullopt);

@@ -119,17 +119,7 @@ void ControllerVideoHub::recheckVideoWindow(bool success, const std::function<vo
 bool ControllerVideoHub::isBrowserApp(std::int32_t pid) { return m_c.isBrowserApp(pid); }
 const BrowserFocus& ControllerVideoHub::browserFocus() { return m_c.videoState.stillFocus; }
 BrowserBarState& ControllerVideoHub::browserBars() { return m_c.videoState.bars; }
-TaskQueue& ControllerVideoHub::accessibilityQueue() {
-    if (!m_c.keep.axQueue)
-        m_c.keep.axQueue = m_c.platform().runLoop.makeQueue("umbrafold.ax");
-    return *m_c.keep.axQueue;
-}
-void ControllerVideoHub::prepareAppAccessibility(std::int32_t pid) {
-    TaskQueue& queue = accessibilityQueue();
-    if (!m_c.keep.prepared.insert(pid).second)
-        return;
-    VideoDetection* video = &m_c.videoDetection();
-    queue.async([video, pid] { video->enableAppAccessibility(pid); });
-}
+TaskQueue& ControllerVideoHub::accessibilityQueue() { return m_c.accessibilityQueue(); }
+void ControllerVideoHub::prepareAppAccessibility(std::int32_t pid) { m_c.prepareAppAccessibility(pid); }
 
 } // namespace nokto

@@ -66,12 +66,7 @@ void Controller::findKeptVideo() {
         keep.axBusy = false;
         return;
     }
-    if (!keep.axQueue)
-        keep.axQueue = m_platform.runLoop.makeQueue("umbrafold.ax");
-    if (keep.prepared.insert(kept.pid).second) {
-        VideoDetection* video = &videoDetection();
-        keep.axQueue->async([video, pid = kept.pid] { video->enableAppAccessibility(pid); });
-    }
+    prepareAppAccessibility(kept.pid);
 
     const auto covered = sceneCoveredScreens();
     if (request.walk) {
@@ -111,7 +106,7 @@ void Controller::findKeptVideo() {
     VideoDetection* video = &videoDetection();
     std::weak_ptr<bool> alive = lifetime();
     RunLoop& runLoop = m_platform.runLoop;
-    keep.axQueue->async([video, request, alive, &runLoop, this] {
+    accessibilityQueue().async([video, request, alive, &runLoop, this] {
         std::optional<KeptVideoOutcome> outcome = video->findVideoWindow(request);
         runLoop.post([alive, request, outcome, this] {
             const auto live = alive.lock();
@@ -137,6 +132,20 @@ void Controller::keptVideoOutcome(const KeptVideoRequest& request, const std::op
     // Dropped: the window still awaiting its video is searched again at the next maintenance pass.
     if (request.session == blackout.session && lighting.keptPendingVideoID == request.kept.id)
         keep.geometryNeedsVideoScan = true;
+}
+
+TaskQueue& Controller::accessibilityQueue() {
+    if (!keep.axQueue)
+        keep.axQueue = m_platform.runLoop.makeQueue("umbrafold.ax");
+    return *keep.axQueue;
+}
+
+void Controller::prepareAppAccessibility(std::int32_t pid) {
+    TaskQueue& queue = accessibilityQueue();
+    if (!keep.prepared.insert(pid).second)
+        return;
+    VideoDetection* video = &videoDetection();
+    queue.async([video, pid] { video->enableAppAccessibility(pid); });
 }
 
 } // namespace nokto

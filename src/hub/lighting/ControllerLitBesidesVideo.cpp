@@ -229,15 +229,12 @@ void Controller::scanExtraVideos() {
         if (bundleQualifies(w.pid))
             request.browserPIDs.insert(w.pid);
     }
-    if (!keep.axQueue)
-        keep.axQueue = m_platform.runLoop.makeQueue("umbrafold.ax");
-    VideoDetection* video = &videoDetection();
     for (const WindowInfo& w : windows)
-        if (keep.prepared.insert(w.pid).second)
-            keep.axQueue->async([video, pid = w.pid] { video->enableAppAccessibility(pid); });
+        prepareAppAccessibility(w.pid);
+    VideoDetection* video = &videoDetection();
     std::weak_ptr<bool> alive = lifetime();
     RunLoop& runLoop = m_platform.runLoop;
-    keep.axQueue->async([video, request, alive, &runLoop, this] {
+    accessibilityQueue().async([video, request, alive, &runLoop, this] {
         const ExtraVideoOutcome outcome = video->scanWindowForVideo(request);
         runLoop.post([alive, request, outcome, this] {
             const auto live = alive.lock();

@@ -47,12 +47,11 @@ void Controller::refreshBrowserFocus(WallTime now) {
     if (V.stillFocus.pid == pid && now - V.stillFocus.at < focusReadInterval)
         return;
     V.stillFocusReading = true;
-    if (!keep.axQueue)
-        keep.axQueue = m_platform.runLoop.makeQueue("umbrafold.ax");
+    TaskQueue& queue = accessibilityQueue();
     Accessibility* ax = &m_platform.accessibility;
     RunLoop* runLoop = &m_platform.runLoop;
     const int revision = V.stillFocusRevision;
-    keep.axQueue->async([ax, runLoop, pid, revision, alive = aliveCheck(), this] {
+    queue.async([ax, runLoop, pid, revision, alive = aliveCheck(), this] {
         readBrowserFocusOnQueue(*ax, *runLoop, pid, revision, alive, this);
     });
 }

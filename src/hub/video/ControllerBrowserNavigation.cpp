@@ -91,14 +91,12 @@ void Controller::readBrowserNavTitles() {
         pids[w.id] = w.pid;
     }
     videoState.browserNavReading = true;
-    if (!keep.axQueue)
-        keep.axQueue = m_platform.runLoop.makeQueue("umbrafold.ax");
     VideoDetection* video = &videoDetection();
     Accessibility* ax = &m_platform.accessibility;
     std::weak_ptr<bool> alive = lifetime();
     RunLoop& runLoop = m_platform.runLoop;
     const int session = blackout.session;
-    keep.axQueue->async([video, ax, reads, pids, alive, session, &runLoop, this] {
+    accessibilityQueue().async([video, ax, reads, pids, alive, session, &runLoop, this] {
         std::map<std::uint32_t, std::string> titles;
         for (const TitleRead& r : reads) {
             if (!ax->isEnabled())
