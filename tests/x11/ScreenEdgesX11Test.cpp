@@ -90,6 +90,9 @@ TEST_F(ScreenEdgesX11Test, PrintKeepsAClickFromLiftingAnAwayBlack) {
     EXPECT_TRUE(test::waitUntil([&] { return test::logLinesStartingWith("screenshot keys: the black stays") > 0; }));
     ASSERT_EQ(test::run({"xdotool", "click", "1"}), 0);
     EXPECT_FALSE(test::waitUntil([&] { return !controller->isBlackShown(); }, 1.0));
+    // The window manager runs its screenshot command on the key too; here there is none, and it says so in a
+    // window that would stay open over the tests that follow.
+    test::waitUntil([] { return test::run({"wmctrl", "-c", "Openbox"}) == 0; }, 2.0);
 }
 
 TEST_F(ScreenEdgesX11Test, AScreenshotProgramOpenedWhileBlackShowsItsPanelAndHoldsTheBlack) {

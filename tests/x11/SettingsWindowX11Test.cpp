@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -378,10 +379,20 @@ TEST_F(SettingsWindowX11Test, TheSpanishAlertsPageFitsTheWindowAtItsSmallestSize
         return window && window->second.width == 765;
     }, 3)) << (window ? window->second.width : 0);
 
-    // The screen shrinks under the window; the display's own mode comes back for the tests that follow.
+    // The screen shrinks under the window; the display's own mode comes back for the tests that follow, and the
+    // made-up mode goes, so that a second try of this test can make it again.
+    const auto forgetSmallMode = [] {
+        test::run({"xrandr", "--delmode", "screen", "nokto640x470"});
+        test::run({"xrandr", "--rmmode", "nokto640x470"});
+    };
+    forgetSmallMode();
     struct PutBack {
-        ~PutBack() { test::run({"xrandr", "--output", "screen", "--mode", "1280x800"}); }
-    } putBack;
+        std::function<void()> forget;
+        ~PutBack() {
+            test::run({"xrandr", "--output", "screen", "--mode", "1280x800"});
+            forget();
+        }
+    } putBack{forgetSmallMode};
     ASSERT_EQ(test::run({"xrandr", "--newmode", "nokto640x470", "24.00", "640", "656", "720", "800", "470", "473",
                          "477", "500", "-hsync", "+vsync"}),
               0);
@@ -402,15 +413,20 @@ TEST_F(SettingsWindowX11Test, TheSpanishAlertsPageFitsTheWindowAtItsSmallestSize
     XConnection onSmall;
     ASSERT_TRUE(onSmall.isConnected());
 
-    // The tallest run of rows with a bright pixel (text, a card's rim) in the 12 pixels inside the window's right
-    // edge, below the title band; the sky's stars there are a few pixels tall.
-    const auto brightAtTheRight = [&](const Image& shot) {
+    // The tallest run of rows with a bright pixel of the page (text, a card's rim) in the 12 pixels inside the
+    // window's right edge, below the title band. A bright star of the sky behind the page can be as tall as a line
+    // of small text, but it twinkles while the page stands still: a pixel is the page's when it is bright and
+    // unchanged between two shots.
+    const auto brightness = [](std::uint32_t c) {
+        return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF);
+    };
+    const auto brightAtTheRight = [&](const Image& shot, const Image& later) {
         int run = 0, tallest = 0;
         for (int y = g.y + 60; y < g.y + g.height - 8; ++y) {
             bool bright = false;
             for (int x = g.x + g.width - 15; x < g.x + g.width - 3; ++x) {
-                const std::uint32_t c = test::rgbAt(shot, x, y);
-                bright = bright || ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 70;
+                const int now = brightness(test::rgbAt(shot, x, y));
+                bright = bright || (now > 3 * 70 && std::abs(now - brightness(test::rgbAt(later, x, y))) <= 6);
             }
             run = bright ? run + 1 : 0;
             tallest = std::max(tallest, run);
@@ -424,7 +440,13 @@ TEST_F(SettingsWindowX11Test, TheSpanishAlertsPageFitsTheWindowAtItsSmallestSize
     }, 3));
     test::run({"import", "-window", "root", shots + "/settings-spanish-alerts-smallest.png"});
     ASSERT_TRUE(shot && shot->width == 640);
-    EXPECT_LE(brightAtTheRight(*shot), 4) << "the page reaches past the window's right edge";
+    // Within a twinkle's swing the stars' pixels change; the page's never do.
+    int tallest = 0;
+    EXPECT_TRUE(test::waitUntil([&] {
+        const Image later = test::screenshot(onSmall);
+        tallest = later.width == 640 ? brightAtTheRight(*shot, later) : tallest;
+        return later.width == 640 && tallest <= 4;
+    }, 8)) << "the page reaches past the window's right edge: a bright run " << tallest << " rows tall";
 
     // The page's elements, once the window's accessibility tree shows them: a title of the page among them.
     AtSpiAccessibility ax(onSmall);
