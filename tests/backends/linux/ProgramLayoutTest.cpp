@@ -73,6 +73,17 @@ TEST(ProgramLayoutTest, TheBuiltFrontLinksNoToolkitAndRunsTheProgramWithItsArgum
     EXPECT_EQ(version.rfind("nokto ", 0), 0u) << version;
 }
 
+// The program loads at start only what it needs while it runs: the libraries of occasional work (the drawing
+// of the effects on the CPU, the transfers, the unpacking of updates, their signatures, the Trash) are opened
+// when that work first comes.
+TEST(ProgramLayoutTest, TheProgramLinksNoLibraryOfOccasionalWork) {
+    const auto [needed, readStatus] = output("readelf -d '" NOKTO_PROGRAM_PATH "'");
+    ASSERT_EQ(readStatus, 0) << needed;
+    EXPECT_NE(needed.find("libQt6Widgets"), std::string::npos) << needed;
+    for (const char* library : {"libcairo", "libcurl", "libarchive", "libcrypto", "libssl", "libgio"})
+        EXPECT_EQ(needed.find(library), std::string::npos) << library << "\n" << needed;
+}
+
 // The transfer helper the program runs for each hop lies beside it, loads no desktop library (libcurl is
 // opened when a hop runs), and started without the hop's flag does nothing but say what it is for.
 TEST(ProgramLayoutTest, TheTransferHelperLiesBesideTheProgramAndLinksNoDesktopLibrary) {
