@@ -59,12 +59,12 @@ TEST(ProgramLayoutTest, TheFrontAndTheProgramFindEachOtherInAPrefixAndInABuildFo
     EXPECT_EQ(ProgramLayout::frontOf(""), "");
 }
 
-// The built front loads neither Qt nor X, and runs the program with the arguments it was given.
+// The built front loads neither Qt nor X, nor libdbus before it knows a copy is there to hand over to, and
+// runs the program with the arguments it was given.
 TEST(ProgramLayoutTest, TheBuiltFrontLinksNoToolkitAndRunsTheProgramWithItsArguments) {
     const auto [needed, readStatus] = output("readelf -d '" NOKTO_FRONT_PATH "'");
     ASSERT_EQ(readStatus, 0) << needed;
-    EXPECT_NE(needed.find("libdbus-1"), std::string::npos) << needed;
-    for (const char* toolkit : {"libQt", "libxcb", "libX11", "libGL", "libEGL", "libpulse"})
+    for (const char* toolkit : {"libQt", "libxcb", "libX11", "libGL", "libEGL", "libpulse", "libdbus"})
         EXPECT_EQ(needed.find(toolkit), std::string::npos) << toolkit << "\n" << needed;
 
     EXPECT_EQ(ProgramLayout::programOf(NOKTO_FRONT_PATH), fs::path(NOKTO_PROGRAM_PATH).string());
