@@ -3,6 +3,8 @@
 #include "backends/linux/InstalledApps.h"
 #include "backends/linux/ProcStat.h"
 #include "backends/linux/SessionSignals.h"
+#include "backends/linux/XEventOrder.h"
+#include "backends/linux/XPropertyValues.h"
 #include "backends/linux/XReply.h"
 
 #include <QProcess>
@@ -138,19 +140,29 @@ const std::optional<std::vector<std::uint32_t>>& LinuxWorkspace::readProcessesOf
 
 const std::optional<std::vector<std::uint32_t>>& LinuxWorkspace::clientList() const {
     // Kept until the root tells of a change, one the server sent since the event loop last ran included.
-    const xcb_atom_t listAtom = m_clientListAtom;
     if (m_clientListKnown)
         m_connection.anyUndispatched([&](const xcb_generic_event_t& event) {
-            if (!isRootPropertyChange(event, listAtom))
+            if (!changesTheKeptClientList(event))
                 return false;
             m_clientListKnown = false;
             return true;
         });
     if (!m_clientListKnown) {
-        m_clientList = m_connection.cardinals(m_connection.root(), listAtom, XCB_ATOM_WINDOW);
+        m_clientList.reset();
         m_clientListKnown = m_connection.isConnected();
+        if (!m_clientListKnown)
+            return m_clientList;
+        const xcb_get_property_cookie_t cookie =
+            m_connection.requestProperty(m_connection.root(), m_clientListAtom, XCB_ATOM_WINDOW);
+        m_clientListReadAs = cookie.sequence;
+        m_clientList = xproperty::windows(xproperty::propertyReply(m_connection.raw(), cookie).get());
     }
     return m_clientList;
+}
+
+bool LinuxWorkspace::changesTheKeptClientList(const xcb_generic_event_t& event) const {
+    return isRootPropertyChange(event, m_clientListAtom) &&
+           !(m_clientListKnown && sentBeforeRequest(event, m_clientListReadAs));
 }
 
 bool LinuxWorkspace::isRootPropertyChange(const xcb_generic_event_t& event, xcb_atom_t atom) const {
@@ -371,7 +383,7 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
         m_appAnswers.clear();
         m_appsAnswer.reset();
     }
-    if (isRootPropertyChange(event, m_clientListAtom))
+    if (changesTheKeptClientList(event))
         m_clientListKnown = false;
     const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (renamesAWindow(event))
@@ -409,6 +421,12 @@ void LinuxWorkspace::followBurst() {
 void LinuxWorkspace::tellLaunchesAndQuits() {
     // The apps known before are kept as they were described; only processes new to the list are described.
     // Both go by process, so one walk over the two finds the launches and the quits.
+    // The list read for an earlier telling, when no change came after it, tells nothing new.
+    clientList();
+    if (m_clientListKnown && m_launchesToldFrom == m_clientListReadAs)
+        return;
+    if (m_clientListKnown)
+        m_launchesToldFrom = m_clientListReadAs;
     const std::vector<std::pair<pid_t, xcb_window_t>> processes = firstWindowsByPid();
     std::vector<RunningApp> launched, quit;
     auto known = m_known.begin();

@@ -82,6 +82,14 @@ private:
     // The client list as last read, kept until the root tells of its change.
     mutable std::optional<std::vector<std::uint32_t>> m_clientList;
     mutable bool m_clientListKnown = false;
+    // The sequence number of the request that read the kept client list: a change the server told of before
+    // reading it is in the list already.
+    mutable std::uint32_t m_clientListReadAs = 0;
+    // The read of the client list whose launches and quits were told last: a burst that changed nothing
+    // after it tells nothing again.
+    std::optional<std::uint32_t> m_launchesToldFrom;
+    // Whether a change of the client list came after the kept list was read.
+    bool changesTheKeptClientList(const xcb_generic_event_t& event) const;
     Subscribers<WorkspaceEvent, const std::optional<RunningApp>&> m_handlers;
     SubscriptionId m_listener = 0;
     SubscriptionId m_burstListener = 0;
