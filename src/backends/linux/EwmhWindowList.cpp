@@ -362,6 +362,13 @@ bool EwmhWindowList::keepsItsPlace(const xcb_configure_notify_event_t& configure
     return configure.above_sibling == below;
 }
 
+bool EwmhWindowList::mayHaveRestacked(const xcb_generic_event_t& configureNotify) const {
+    // A notice the last read took in is compared with the order it made: it cannot tell.
+    if (!m_structureReadAs || sentBeforeRequest(configureNotify, *m_structureReadAs))
+        return true;
+    return !keepsItsPlace(reinterpret_cast<const xcb_configure_notify_event_t&>(configureNotify));
+}
+
 bool EwmhWindowList::keepsItsGeometry(const xcb_configure_notify_event_t& configure) {
     // Told both as the root's child and as a watched window itself; the first of the two notes the change.
     const auto child = m_rootChildState.find(configure.window);

@@ -75,6 +75,10 @@ public:
     const std::vector<LayeredWindow>& layeredWindows() const { return m_layered; }
     // The top-level window of a client of the last list read (its frame, or itself); none for another window.
     std::optional<std::uint32_t> listedTopLevelOf(std::uint32_t client) const;
+    // Whether the server's notice of a child of the root configured may tell of a restack: unless it came
+    // after the stacking was last read and names the sibling below the window as that read has it (a window
+    // moved or resized in its place).
+    bool mayHaveRestacked(const xcb_generic_event_t& configureNotify) const;
 
 private:
     // Windows looked up by window, built whole at each read of the stacking and kept sorted: one allocation
@@ -140,12 +144,12 @@ private:
     void noteChange(const xcb_generic_event_t& event);
     void noteListChange(const xcb_generic_event_t& event);
     void followRootChild(const xcb_generic_event_t& event);
+    bool keepsItsPlace(const xcb_configure_notify_event_t& configure) const;
     bool windowManagerRunning();
     // A client's record goes stale when an event about its window came after the record was read.
     void markStale(xcb_window_t window, const xcb_generic_event_t& event);
     // Marks the stacking stale unless it was read after the server sent the event.
     void markStructureStale(const xcb_generic_event_t& event);
-    bool keepsItsPlace(const xcb_configure_notify_event_t& configure) const;
     bool keepsItsGeometry(const xcb_configure_notify_event_t& configure);
     bool readStructure();
     // Each client's top-level window, walked up only where not known (the windows between the two are kept

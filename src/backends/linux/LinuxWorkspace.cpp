@@ -270,16 +270,24 @@ bool LinuxWorkspace::appsStillCurrent() const {
     // list. A window seen to rename them anyway counts as a change too.
     // A change the server sent since the event loop last ran counts as well; a window renaming its class or
     // process there already makes its app be described anew.
-    bool current = true;
-    m_connection.anyUndispatched([this, &current](const xcb_generic_event_t& event) {
+    m_connection.anyUndispatched([this](const xcb_generic_event_t& event) {
         if (!changesTheApps(event))
             return false;
-        current = false;
-        if (renamesAWindow(event))
+        if (renamesAWindow(event)) {
             forgetDescriptionsBy(reinterpret_cast<const xcb_property_notify_event_t&>(event).window);
+            m_appsAnswer.reset();
+        } else
+            m_appsListChanged = true;
         return false;
     });
-    return current;
+    if (!m_appsAnswer)
+        return false;
+    // An app is each process's first window: a list that changed only in windows that name no process, or in
+    // further windows of an app, leaves the apps as they are.
+    if (m_appsListChanged && firstWindowsByPid() != m_appsFirstWindows)
+        return false;
+    m_appsListChanged = false;
+    return true;
 }
 
 void LinuxWorkspace::forgetDescriptionsBy(xcb_window_t window) const {
@@ -297,24 +305,23 @@ std::vector<RunningApp> LinuxWorkspace::runningApps() const {
         return *m_appsAnswer;
     std::vector<RunningApp> apps;
     bool ownListed = false;
-    const auto clients = clientsByPid();
+    const std::vector<std::pair<pid_t, xcb_window_t>> firstWindows = firstWindowsByPid();
     const auto describedBefore = [this](pid_t pid, xcb_window_t first) {
         const auto it = m_described.find(pid);
         return it != m_described.end() && it->second.firstWindow == first;
     };
-    std::vector<xcb_window_t> firstWindows; // of the apps to describe anew
-    for (const auto& [pid, windows] : clients)
-        if (!describedBefore(pid, windows.front()))
-            firstWindows.push_back(windows.front());
-    const std::vector<std::string> classes = windowClassesOf(firstWindows);
+    std::vector<xcb_window_t> toDescribe; // the first windows of the apps to describe anew
+    for (const auto& [pid, first] : firstWindows)
+        if (!describedBefore(pid, first))
+            toDescribe.push_back(first);
+    const std::vector<std::string> classes = windowClassesOf(toDescribe);
     std::size_t index = 0;
     std::map<pid_t, DescribedApp> described;
-    for (const auto& [pid, windows] : clients) {
+    for (const auto& [pid, first] : firstWindows) {
         const ActivationPolicy policy = pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::regular;
-        const std::optional<RunningApp> app = describedBefore(pid, windows.front())
-                                                  ? m_described[pid].app
-                                                  : describe(pid, policy, classes[index++]);
-        described[pid] = {windows.front(), app};
+        const std::optional<RunningApp> app =
+            describedBefore(pid, first) ? m_described[pid].app : describe(pid, policy, classes[index++]);
+        described[pid] = {first, app};
         if (app) {
             ownListed = ownListed || pid == m_ownPid;
             apps.push_back(*app);
@@ -326,6 +333,8 @@ std::vector<RunningApp> LinuxWorkspace::runningApps() const {
     if (m_connection.isConnected()) {
         m_appsAnswer = apps;
         m_described = std::move(described);
+        m_appsFirstWindows = firstWindows;
+        m_appsListChanged = false;
     }
     return apps;
 }
@@ -381,7 +390,10 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
         return;
     if (changesTheApps(event)) {
         m_appAnswers.clear();
-        m_appsAnswer.reset();
+        if (renamesAWindow(event))
+            m_appsAnswer.reset();
+        else
+            m_appsListChanged = true;
     }
     if (changesTheKeptClientList(event))
         m_clientListKnown = false;

@@ -107,6 +107,10 @@ private:
     // the media reading): kept until the client list changes or a window names another class or process, as
     // reading it costs a few round trips and a handful of /proc files per app.
     mutable std::optional<std::vector<RunningApp>> m_appsAnswer;
+    // Each process's first window in the list the kept apps were put together from, and whether the client list
+    // changed since.
+    mutable std::vector<std::pair<pid_t, xcb_window_t>> m_appsFirstWindows;
+    mutable bool m_appsListChanged = false;
     // Each app of that list as described, with the window its class was read from. What describes an app does
     // not change while its windows stay: a new list describes anew only the apps whose first window changed,
     // and the app whose first window names another class or process.
