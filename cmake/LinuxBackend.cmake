@@ -76,15 +76,17 @@ target_link_options(nokto_transfer PRIVATE "LINKER:--as-needed")
 add_dependencies(nokto_program nokto_transfer)
 
 # `nokto`, the front users and desktop entries start: a second launch hands its URLs to the running copy over
-# the session bus (libdbus) and exits, having loaded a handful of libraries instead of Qt and X; any other
-# launch runs the program. It takes from the core only what it calls, so no other library is loaded.
+# the session bus (libdbus, opened only when a copy holds this display's instance lock) and exits, having
+# loaded a handful of libraries instead of Qt and X; any other launch runs the program. It takes from the core
+# only what it calls, so no other library is loaded.
 add_executable(nokto ${CMAKE_SOURCE_DIR}/src/front/main.cpp
   ${CMAKE_SOURCE_DIR}/src/backends/linux/EarlyHandover.cpp
   ${CMAKE_SOURCE_DIR}/src/backends/linux/ProcessPeers.cpp
   ${CMAKE_SOURCE_DIR}/src/backends/linux/ProcStat.cpp
   ${CMAKE_SOURCE_DIR}/src/backends/linux/ProgramLayout.cpp
   ${CMAKE_SOURCE_DIR}/src/backends/linux/XdgPaths.cpp)
-target_link_libraries(nokto PRIVATE nokto_core PkgConfig::DBUS)
+target_link_libraries(nokto PRIVATE nokto_core)
+target_include_directories(nokto PRIVATE $<TARGET_PROPERTY:PkgConfig::DBUS,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_options(nokto PRIVATE "LINKER:--as-needed")
 # Building the front builds what it runs.
 add_dependencies(nokto nokto_program)

@@ -12,6 +12,8 @@ struct SkyTuning {
     std::optional<double> driftFPS;
     // Twinkle groups per depth: 2 when the store asks for more than one, else 1.
     int twinkleGroups = 1;
+
+    bool operator==(const SkyTuning&) const = default;
 };
 
 SkyTuning readSkyTuning(const Defaults& defaults);

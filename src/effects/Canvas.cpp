@@ -1,6 +1,6 @@
 #include "effects/Canvas.h"
 
-#include <cairo.h>
+#include "effects/CairoLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,13 @@ namespace nokto {
 
 namespace {
 
+// cairo's functions; the library is open whenever a canvas has a surface to draw on.
+const CairoLibrary& cairoCalls() { return *CairoLibrary::open(); }
+
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 void setSource(cairo_t* cr, Color c) {
-    cairo_set_source_rgba(cr, clamp01(c.red), clamp01(c.green), clamp01(c.blue), clamp01(c.alpha));
+    cairoCalls().set_source_rgba(cr, clamp01(c.red), clamp01(c.green), clamp01(c.blue), clamp01(c.alpha));
 }
 
 // One pass of a box blur of radius `r` along a row of `n` samples, in place; outside is 0. `mul` divides by
@@ -62,16 +65,16 @@ void boxBlurColumns(std::uint8_t* data, int w, int h, int stride, int r, std::ui
 // An alpha mask enlarged `k` times to `w` x `h` with bilinear sampling (sample centres aligned), in 8-bit
 // fixed point: cheaper than a scaled pattern and as smooth.
 cairo_surface_t* stretchAlpha(cairo_surface_t* small, int k, int w, int h) {
-    cairo_surface_t* big = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-    if (cairo_surface_status(big) != CAIRO_STATUS_SUCCESS)
+    cairo_surface_t* big = cairoCalls().image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairoCalls().surface_status(big) != CAIRO_STATUS_SUCCESS)
         return big;
-    cairo_surface_flush(small);
-    const std::uint8_t* src = cairo_image_surface_get_data(small);
-    const int sw = cairo_image_surface_get_width(small);
-    const int sh = cairo_image_surface_get_height(small);
-    const int sstride = cairo_image_surface_get_stride(small);
-    std::uint8_t* dst = cairo_image_surface_get_data(big);
-    const int dstride = cairo_image_surface_get_stride(big);
+    cairoCalls().surface_flush(small);
+    const std::uint8_t* src = cairoCalls().image_surface_get_data(small);
+    const int sw = cairoCalls().image_surface_get_width(small);
+    const int sh = cairoCalls().image_surface_get_height(small);
+    const int sstride = cairoCalls().image_surface_get_stride(small);
+    std::uint8_t* dst = cairoCalls().image_surface_get_data(big);
+    const int dstride = cairoCalls().image_surface_get_stride(big);
 
     // Where each output column or row falls among the samples: the lower sample and the weight (0...256)
     // of the upper one.
@@ -121,7 +124,7 @@ cairo_surface_t* stretchAlpha(cairo_surface_t* small, int k, int w, int h) {
             out[x] = std::uint8_t((lower[std::size_t(x)] * std::uint32_t(256 - t.weight) +
                                    upper[std::size_t(x)] * std::uint32_t(t.weight) + (1u << 11)) >> 12);
     }
-    cairo_surface_mark_dirty(big);
+    cairoCalls().surface_mark_dirty(big);
     return big;
 }
 
@@ -130,11 +133,11 @@ void blurAlpha(cairo_surface_t* mask, double sigma) {
     const int r = int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
     if (r < 1)
         return;
-    cairo_surface_flush(mask);
-    std::uint8_t* data = cairo_image_surface_get_data(mask);
-    const int w = cairo_image_surface_get_width(mask);
-    const int h = cairo_image_surface_get_height(mask);
-    const int stride = cairo_image_surface_get_stride(mask);
+    cairoCalls().surface_flush(mask);
+    std::uint8_t* data = cairoCalls().image_surface_get_data(mask);
+    const int w = cairoCalls().image_surface_get_width(mask);
+    const int h = cairoCalls().image_surface_get_height(mask);
+    const int stride = cairoCalls().image_surface_get_stride(mask);
     const std::uint32_t mul = std::uint32_t((1u << 24) / std::uint32_t(2 * r + 1));
     std::vector<std::uint8_t> scratch;
     std::vector<std::uint32_t> sums;
@@ -143,7 +146,7 @@ void blurAlpha(cairo_surface_t* mask, double sigma) {
             boxBlurRow(data + std::ptrdiff_t(y) * stride, w, r, mul, scratch);
         boxBlurColumns(data, w, h, stride, r, mul, scratch, sums);
     }
-    cairo_surface_mark_dirty(mask);
+    cairoCalls().surface_mark_dirty(mask);
 }
 
 } // namespace
@@ -152,33 +155,36 @@ Canvas::Canvas(Image& image) : m_image(image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != std::size_t(image.width) * std::size_t(image.height))
         return;
+    // Without the library the canvas draws nothing, as it does for an image it cannot draw on.
+    if (!CairoLibrary::open())
+        return;
     // The image's words are native-endian premultiplied ARGB, which is the layout cairo draws into.
-    m_surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
+    m_surface = cairoCalls().image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
                                                     CAIRO_FORMAT_ARGB32, image.width, image.height,
                                                     image.width * 4);
-    if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(m_surface);
+    if (cairoCalls().surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
+        cairoCalls().surface_destroy(m_surface);
         m_surface = nullptr;
         return;
     }
-    m_cr = cairo_create(m_surface);
+    m_cr = cairoCalls().create(m_surface);
 }
 
 Canvas::~Canvas() {
     if (m_cr)
-        cairo_destroy(m_cr);
+        cairoCalls().destroy(m_cr);
     if (m_surface) {
-        cairo_surface_flush(m_surface);
-        cairo_surface_destroy(m_surface);
+        cairoCalls().surface_flush(m_surface);
+        cairoCalls().surface_destroy(m_surface);
     }
 }
 
 void Canvas::clear() {
     if (!m_surface)
         return;
-    cairo_surface_flush(m_surface);
+    cairoCalls().surface_flush(m_surface);
     std::fill(m_image.pixels.begin(), m_image.pixels.end(), 0u);
-    cairo_surface_mark_dirty(m_surface);
+    cairoCalls().surface_mark_dirty(m_surface);
 }
 
 void Canvas::fillAll(Color color) { fillRect({0, 0, double(width()), double(height())}, color); }
@@ -191,7 +197,7 @@ void Canvas::fillRect(const Rect& rect, Color color) {
     const double y0 = std::max(rect.minY(), 0.0), y1 = std::min(rect.maxY(), double(height()));
     if (!(x1 > x0 && y1 > y0) || alpha <= 0)
         return;
-    cairo_surface_flush(m_surface);
+    cairoCalls().surface_flush(m_surface);
     const double sr = clamp01(color.red) * 255, sg = clamp01(color.green) * 255, sb = clamp01(color.blue) * 255;
     const auto channel = [](double v) { return std::uint32_t(std::clamp(std::lround(v), 0L, 255L)); };
     // A pixel the rectangle covers by `cover` of its area.
@@ -238,27 +244,27 @@ void Canvas::fillRect(const Rect& rect, Color color) {
             row[px] = blend(row[px], cx * cy);
         }
     }
-    cairo_surface_mark_dirty(m_surface);
+    cairoCalls().surface_mark_dirty(m_surface);
 }
 
 void Canvas::setPath(cairo_t* cr, const CanvasPath& path) const {
-    cairo_new_path(cr);
+    cairoCalls().new_path(cr);
     for (const CanvasPath::Element& e : path.elements()) {
         switch (e.kind) {
         case CanvasPath::Element::Kind::move:
-            cairo_move_to(cr, e.point.x, e.point.y);
+            cairoCalls().move_to(cr, e.point.x, e.point.y);
             break;
         case CanvasPath::Element::Kind::line:
-            cairo_line_to(cr, e.point.x, e.point.y);
+            cairoCalls().line_to(cr, e.point.x, e.point.y);
             break;
         case CanvasPath::Element::Kind::close:
-            cairo_close_path(cr);
+            cairoCalls().close_path(cr);
             break;
         case CanvasPath::Element::Kind::circle:
             if (e.radius > 0 && std::isfinite(e.radius)) {
-                cairo_new_sub_path(cr);
-                cairo_arc(cr, e.point.x, e.point.y, e.radius, 0, 2 * M_PI);
-                cairo_close_path(cr);
+                cairoCalls().new_sub_path(cr);
+                cairoCalls().arc(cr, e.point.x, e.point.y, e.radius, 0, 2 * M_PI);
+                cairoCalls().close_path(cr);
             }
             break;
         }
@@ -271,9 +277,9 @@ void Canvas::fill(const CanvasPath& path, Color color, FillRule rule) {
     if (m_shadow)
         drawShadow(path, Paint::fill, rule, 0);
     setPath(m_cr, path);
-    cairo_set_fill_rule(m_cr, rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairoCalls().set_fill_rule(m_cr, rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     setSource(m_cr, color);
-    cairo_fill(m_cr);
+    cairoCalls().fill(m_cr);
 }
 
 void Canvas::stroke(const CanvasPath& path, Color color, double lineWidth) {
@@ -282,41 +288,41 @@ void Canvas::stroke(const CanvasPath& path, Color color, double lineWidth) {
     if (m_shadow)
         drawShadow(path, Paint::stroke, FillRule::nonZero, lineWidth);
     setPath(m_cr, path);
-    cairo_set_line_width(m_cr, lineWidth);
+    cairoCalls().set_line_width(m_cr, lineWidth);
     setSource(m_cr, color);
-    cairo_stroke(m_cr);
+    cairoCalls().stroke(m_cr);
 }
 
 void Canvas::fillRadialGradient(Point centre, double r0, Color c0, double r1, Color c1) {
     if (!m_cr || !(r1 > r0))
         return;
-    cairo_pattern_t* pattern = cairo_pattern_create_radial(centre.x, centre.y, std::max(r0, 0.0), centre.x,
+    cairo_pattern_t* pattern = cairoCalls().pattern_create_radial(centre.x, centre.y, std::max(r0, 0.0), centre.x,
                                                            centre.y, r1);
-    cairo_pattern_add_color_stop_rgba(pattern, 0, clamp01(c0.red), clamp01(c0.green), clamp01(c0.blue),
+    cairoCalls().pattern_add_color_stop_rgba(pattern, 0, clamp01(c0.red), clamp01(c0.green), clamp01(c0.blue),
                                       clamp01(c0.alpha));
-    cairo_pattern_add_color_stop_rgba(pattern, 1, clamp01(c1.red), clamp01(c1.green), clamp01(c1.blue),
+    cairoCalls().pattern_add_color_stop_rgba(pattern, 1, clamp01(c1.red), clamp01(c1.green), clamp01(c1.blue),
                                       clamp01(c1.alpha));
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairoCalls().pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     // Padding would also paint inside the start circle; the even-odd hole leaves that part untouched.
     CanvasPath area;
     area.addRect({0, 0, double(width()), double(height())});
     area.addCircle(centre, r0);
     setPath(m_cr, area);
-    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_set_source(m_cr, pattern);
-    cairo_fill(m_cr);
-    cairo_pattern_destroy(pattern);
+    cairoCalls().set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairoCalls().set_source(m_cr, pattern);
+    cairoCalls().fill(m_cr);
+    cairoCalls().pattern_destroy(pattern);
 }
 
 void Canvas::keepInside(const CanvasPath& path) {
     if (!m_cr)
         return;
     setPath(m_cr, path);
-    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
-    cairo_set_operator(m_cr, CAIRO_OPERATOR_DEST_IN);
-    cairo_set_source_rgba(m_cr, 0, 0, 0, 1);
-    cairo_fill(m_cr);
-    cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
+    cairoCalls().set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+    cairoCalls().set_operator(m_cr, CAIRO_OPERATOR_DEST_IN);
+    cairoCalls().set_source_rgba(m_cr, 0, 0, 0, 1);
+    cairoCalls().fill(m_cr);
+    cairoCalls().set_operator(m_cr, CAIRO_OPERATOR_OVER);
 }
 
 void Canvas::setShadow(double blur, Color color) {
@@ -337,12 +343,12 @@ void Canvas::drawShadow(const CanvasPath& path, Paint paint, FillRule rule, doub
     setPath(m_cr, path);
     double ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
     if (paint == Paint::stroke) {
-        cairo_set_line_width(m_cr, lineWidth);
-        cairo_stroke_extents(m_cr, &ex0, &ey0, &ex1, &ey1);
+        cairoCalls().set_line_width(m_cr, lineWidth);
+        cairoCalls().stroke_extents(m_cr, &ex0, &ey0, &ex1, &ey1);
     } else {
-        cairo_fill_extents(m_cr, &ex0, &ey0, &ex1, &ey1);
+        cairoCalls().fill_extents(m_cr, &ex0, &ey0, &ex1, &ey1);
     }
-    cairo_new_path(m_cr);
+    cairoCalls().new_path(m_cr);
     const int x0 = int(std::floor(std::max(ex0 - margin, -margin)));
     const int y0 = int(std::floor(std::max(ey0 - margin, -margin)));
     const int x1 = int(std::ceil(std::min(ex1 + margin, width() + margin)));
@@ -354,33 +360,33 @@ void Canvas::drawShadow(const CanvasPath& path, Paint paint, FillRule rule, doub
     // its cost the same whatever the spread.
     const int k = std::max(1, int(sigma / 4));
     const int mw = (x1 - x0 + k - 1) / k, mh = (y1 - y0 + k - 1) / k;
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(mask);
+    cairo_surface_t* mask = cairoCalls().image_surface_create(CAIRO_FORMAT_A8, mw, mh);
+    if (cairoCalls().surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairoCalls().surface_destroy(mask);
         return;
     }
-    cairo_t* mcr = cairo_create(mask);
-    cairo_scale(mcr, 1.0 / k, 1.0 / k);
-    cairo_translate(mcr, -x0, -y0);
+    cairo_t* mcr = cairoCalls().create(mask);
+    cairoCalls().scale(mcr, 1.0 / k, 1.0 / k);
+    cairoCalls().translate(mcr, -x0, -y0);
     setPath(mcr, path);
-    cairo_set_source_rgba(mcr, 0, 0, 0, 1);
+    cairoCalls().set_source_rgba(mcr, 0, 0, 0, 1);
     if (paint == Paint::stroke) {
-        cairo_set_line_width(mcr, lineWidth);
-        cairo_stroke(mcr);
+        cairoCalls().set_line_width(mcr, lineWidth);
+        cairoCalls().stroke(mcr);
     } else {
-        cairo_set_fill_rule(mcr, rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        cairo_fill(mcr);
+        cairoCalls().set_fill_rule(mcr, rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairoCalls().fill(mcr);
     }
-    cairo_destroy(mcr);
+    cairoCalls().destroy(mcr);
     blurAlpha(mask, sigma / k);
 
-    cairo_surface_t* glow = k > 1 ? stretchAlpha(mask, k, x1 - x0, y1 - y0) : cairo_surface_reference(mask);
-    if (cairo_surface_status(glow) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_t* glow = k > 1 ? stretchAlpha(mask, k, x1 - x0, y1 - y0) : cairoCalls().surface_reference(mask);
+    if (cairoCalls().surface_status(glow) == CAIRO_STATUS_SUCCESS) {
         setSource(m_cr, m_shadow->color);
-        cairo_mask_surface(m_cr, glow, x0, y0);
+        cairoCalls().mask_surface(m_cr, glow, x0, y0);
     }
-    cairo_surface_destroy(glow);
-    cairo_surface_destroy(mask);
+    cairoCalls().surface_destroy(glow);
+    cairoCalls().surface_destroy(mask);
 }
 
 } // namespace nokto
@@ -391,10 +397,10 @@ namespace {
 
 cairo_pattern_t* withStops(cairo_pattern_t* pattern, const std::vector<GradientStop>& stops) {
     for (const GradientStop& stop : stops)
-        cairo_pattern_add_color_stop_rgba(pattern, std::clamp(stop.location, 0.0, 1.0), std::clamp(stop.color.red, 0.0, 1.0),
+        cairoCalls().pattern_add_color_stop_rgba(pattern, std::clamp(stop.location, 0.0, 1.0), std::clamp(stop.color.red, 0.0, 1.0),
                                           std::clamp(stop.color.green, 0.0, 1.0), std::clamp(stop.color.blue, 0.0, 1.0),
                                           std::clamp(stop.color.alpha, 0.0, 1.0));
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairoCalls().pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     return pattern;
 }
 
@@ -403,58 +409,58 @@ cairo_pattern_t* withStops(cairo_pattern_t* pattern, const std::vector<GradientS
 void Canvas::fillLinearGradient(const CanvasPath& path, Point from, Point to, const std::vector<GradientStop>& stops) {
     if (!m_cr || path.isEmpty() || stops.empty())
         return;
-    cairo_pattern_t* pattern = withStops(cairo_pattern_create_linear(from.x, from.y, to.x, to.y), stops);
+    cairo_pattern_t* pattern = withStops(cairoCalls().pattern_create_linear(from.x, from.y, to.x, to.y), stops);
     setPath(m_cr, path);
-    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
-    cairo_set_source(m_cr, pattern);
-    cairo_fill(m_cr);
-    cairo_pattern_destroy(pattern);
+    cairoCalls().set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+    cairoCalls().set_source(m_cr, pattern);
+    cairoCalls().fill(m_cr);
+    cairoCalls().pattern_destroy(pattern);
 }
 
 void Canvas::fillRadialGradient(Point centre, double r0, double r1, const std::vector<GradientStop>& stops) {
     if (!m_cr || !(r1 > r0) || stops.empty())
         return;
     cairo_pattern_t* pattern =
-        withStops(cairo_pattern_create_radial(centre.x, centre.y, std::max(r0, 0.0), centre.x, centre.y, r1), stops);
+        withStops(cairoCalls().pattern_create_radial(centre.x, centre.y, std::max(r0, 0.0), centre.x, centre.y, r1), stops);
     // Padding would also paint inside the start circle; the even-odd hole leaves that part untouched.
     double x0 = 0, y0 = 0, x1 = width(), y1 = height();
-    cairo_device_to_user(m_cr, &x0, &y0);
-    cairo_device_to_user(m_cr, &x1, &y1);
+    cairoCalls().device_to_user(m_cr, &x0, &y0);
+    cairoCalls().device_to_user(m_cr, &x1, &y1);
     CanvasPath area;
     area.addRect({x0, y0, x1 - x0, y1 - y0});
     area.addCircle(centre, r0);
     setPath(m_cr, area);
-    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_set_source(m_cr, pattern);
-    cairo_fill(m_cr);
-    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
-    cairo_pattern_destroy(pattern);
+    cairoCalls().set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairoCalls().set_source(m_cr, pattern);
+    cairoCalls().fill(m_cr);
+    cairoCalls().set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+    cairoCalls().pattern_destroy(pattern);
 }
 
 void Canvas::strokeWithCap(const CanvasPath& path, Color color, double lineWidth, LineCap cap) {
     if (!m_cr)
         return;
-    cairo_set_line_cap(m_cr, cap == LineCap::round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairoCalls().set_line_cap(m_cr, cap == LineCap::round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
     stroke(path, color, lineWidth);
-    cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
+    cairoCalls().set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
 }
 
 void Canvas::save() {
     if (m_cr)
-        cairo_save(m_cr);
+        cairoCalls().save(m_cr);
 }
 
 void Canvas::restore() {
     if (m_cr)
-        cairo_restore(m_cr);
+        cairoCalls().restore(m_cr);
 }
 
 void Canvas::clipTo(const CanvasPath& path) {
     if (!m_cr)
         return;
     setPath(m_cr, path);
-    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
-    cairo_clip(m_cr);
+    cairoCalls().set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+    cairoCalls().clip(m_cr);
 }
 
 void Canvas::drawImage(const Image& image, const Rect& into) {
@@ -462,23 +468,23 @@ void Canvas::drawImage(const Image& image, const Rect& into) {
         image.pixels.size() != std::size_t(image.width) * std::size_t(image.height))
         return;
     Image copy = image; // cairo reads the words; the caller's picture stays untouched
-    cairo_surface_t* picture = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(copy.pixels.data()),
+    cairo_surface_t* picture = cairoCalls().image_surface_create_for_data(reinterpret_cast<unsigned char*>(copy.pixels.data()),
                                                                    CAIRO_FORMAT_ARGB32, copy.width, copy.height,
                                                                    copy.width * 4);
-    cairo_save(m_cr);
-    cairo_translate(m_cr, into.x, into.y);
-    cairo_scale(m_cr, into.width / copy.width, into.height / copy.height);
-    cairo_set_source_surface(m_cr, picture, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_GOOD);
-    cairo_rectangle(m_cr, 0, 0, copy.width, copy.height);
-    cairo_fill(m_cr);
-    cairo_restore(m_cr);
-    cairo_surface_destroy(picture);
+    cairoCalls().save(m_cr);
+    cairoCalls().translate(m_cr, into.x, into.y);
+    cairoCalls().scale(m_cr, into.width / copy.width, into.height / copy.height);
+    cairoCalls().set_source_surface(m_cr, picture, 0, 0);
+    cairoCalls().pattern_set_filter(cairoCalls().get_source(m_cr), CAIRO_FILTER_GOOD);
+    cairoCalls().rectangle(m_cr, 0, 0, copy.width, copy.height);
+    cairoCalls().fill(m_cr);
+    cairoCalls().restore(m_cr);
+    cairoCalls().surface_destroy(picture);
 }
 
 void Canvas::scaleBy(double factor) {
     if (m_cr && factor > 0)
-        cairo_scale(m_cr, factor, factor);
+        cairoCalls().scale(m_cr, factor, factor);
 }
 
 } // namespace nokto

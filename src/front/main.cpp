@@ -9,6 +9,7 @@
 #include "backends/linux/XdgPaths.h"
 #include "common/Log.h"
 #include "common/ProductInfo.h"
+#include "common/StartupGate.h"
 
 #include <cerrno>
 #include <chrono>
@@ -44,8 +45,18 @@ std::optional<int> handedOverEarly(const nokto::CommandLine& commandLine) {
     if (!display || !*display)
         return std::nullopt;
     const nokto::XdgPaths paths;
+    const std::string bundle = nokto::ProductInfo::bundleIdentifier;
+    // A copy that runs, or is starting, on this display holds its instance lock. With no holder there is no
+    // copy here to take the launch, and the session bus is not asked at all; whatever else may run (a copy
+    // of an earlier version) is the full start-up gate's to find.
+    const nokto::ProcessPeers lockHolders(bundle, display,
+                                          {paths.caches() + "/" + nokto::StartupGate::instanceLockFileName(bundle, display),
+                                           nokto::StartupGate::instanceSocketName(bundle, display)},
+                                          {});
+    if (lockHolders.runningCopies().empty())
+        return std::nullopt;
     // Only whether the bus name's holder runs on this display is asked here; the instance lock is the gate's.
-    const nokto::ProcessPeers peers(nokto::ProductInfo::bundleIdentifier, display, {}, {});
+    const nokto::ProcessPeers peers(bundle, display, {}, {});
     const nokto::EarlyHandover::Outcome outcome =
         nokto::EarlyHandover::handOver(commandLine.urls(), [&peers](pid_t pid) { return peers.isOnOurDisplay(pid); });
     if (outcome.owner == 0)

@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
     desktop.useProgramCopies(copies);
     nokto::QuickPanelWindowView quickPanelWindow;
     desktop.useQuickPanelWindow(quickPanelWindow);
-    nokto::QtSettingsWindow settingsWindow;
+    nokto::QtSettingsWindow settingsWindow(desktop.platform().screens);
     settingsWindow.readButtonLayoutOnFirstOpen([]() -> std::optional<nokto::WindowButtonLayout> {
         if (const auto layout = nokto::DesktopSettings::readSetText("org.gnome.desktop.wm.preferences", "button-layout"))
             return nokto::WindowButtonLayout::parse(*layout);

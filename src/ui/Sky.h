@@ -32,6 +32,7 @@ public:
     void setOpacity(double opacity);
     double opacity() const { return m_opacity; }
     const Options& options() const { return m_options; }
+    const SkyTuning& tuning() const { return m_tuning; }
     // The live star field, while the sky is live and not plain.
     SkyStarsView* liveStars() const;
 

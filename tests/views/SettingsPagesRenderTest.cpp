@@ -8,6 +8,8 @@
 #include "ui/KitText.h"
 #include "films/view/ModeFilmView.h"
 #include "ui/PillButton.h"
+#include "ui/Sky.h"
+#include "ui/SkyStarsView.h"
 #include "ui/ViewEnvironment.h"
 #include "views/SettingsWindowFixture.h"
 
@@ -172,6 +174,36 @@ TEST_F(SettingsPagesRenderTest, MorePageScreensFilmRateNoticeAndTheWindowsOwnScr
     desk.defaults().set("frameRate", Value(std::int64_t{0}));
     render({"more-rate-30", Page::more, true});
     EXPECT_EQ(root->skyFPS(), 30);
+}
+
+// The sky's two stored knobs reach the window's live stars, and the window follows a change of them.
+TEST_F(SettingsPagesRenderTest, TheStoredSkyTuningReachesTheWindowsStars) {
+    const auto stars = [&]() -> SkyStarsView* {
+        for (QWidget* widget : root->findChildren<QWidget*>())
+            if (auto* sky = dynamic_cast<Sky*>(widget))
+                return sky->liveStars();
+        return nullptr;
+    };
+    struct Case {
+        const char* name;
+        double driftFPS;
+        std::int64_t twinkleGroups;
+        double rate;
+        int groups;
+    };
+    const int fps = [&] {
+        render({"more-sky-untuned", Page::more, true});
+        return root->skyFPS();
+    }();
+    for (const Case& k : {Case{"more-sky-tuned", 48, 3, 48, 2}, Case{"more-sky-one-group", 0, 1, double(fps), 1},
+                          Case{"more-sky-rate-out-of-range", 500, 2, double(fps), 2}}) {
+        desk.defaults().set("skyDriftFPS", Value(k.driftFPS));
+        desk.defaults().set("skyTwinkleGroups", Value(k.twinkleGroups));
+        render({k.name, Page::more, true});
+        ASSERT_NE(stars(), nullptr) << k.name;
+        EXPECT_DOUBLE_EQ(stars()->animationRate(), k.rate) << k.name;
+        EXPECT_EQ(stars()->twinkleGroups(), k.groups) << k.name;
+    }
 }
 
 // Run with LANGUAGE=es (a test entry of its own): the pages in Spanish.

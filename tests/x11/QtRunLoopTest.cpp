@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 
 namespace nokto {
@@ -41,6 +42,29 @@ TEST_F(QtRunLoopTest, PostsRunInOrderOnTheMainThreadAlsoFromAQueue) {
     EXPECT_FALSE(queueOnMain);
     EXPECT_TRUE(replyOnMain);
     EXPECT_TRUE(loop->isMainThread());
+}
+
+std::size_t threadsOfThisProcess() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// Queues are made at start for work that may never come: one starts its thread with its first item or timer.
+TEST_F(QtRunLoopTest, AQueueStartsItsThreadOnlyWithItsFirstWork) {
+    const std::size_t before = threadsOfThisProcess();
+    std::vector<std::unique_ptr<TaskQueue>> idle;
+    for (int i = 0; i < 4; ++i)
+        idle.push_back(loop->makeQueue("test.idle"));
+    EXPECT_LE(threadsOfThisProcess(), before);
+
+    std::atomic<bool> ran = false;
+    idle[0]->async([&] { ran = true; });
+    std::atomic<bool> fired = false;
+    auto timer = idle[1]->makeTimer(0.01, TimerRepeat::once, 0, [&] { fired = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return ran && fired; }));
+    idle.clear();
 }
 
 TEST_F(QtRunLoopTest, TimersNeverFireEarly) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace nokto {
@@ -53,9 +54,21 @@ protected:
 };
 
 TEST_F(ScreenEdgesX11Test, TheDockShowsOverTheBlackWhileThePointerIsAtIt) {
+    std::set<pid_t> launched;
+    Workspace& workspace = desktop->platform().workspace;
+    struct Told {
+        Workspace& workspace;
+        SubscriptionId id;
+        ~Told() { workspace.unsubscribe(id); }
+    } told{workspace, workspace.onEvent([&](WorkspaceEvent event, const std::optional<RunningApp>& app) {
+               if (event == WorkspaceEvent::appLaunched && app)
+                   launched.insert(app->pid);
+           })};
     TestClient client(red, {100, 120, 300, 200}, "desk");
     TestClient dock(green, {300, 760, 680, 40}, "dock", "dock-bottom");
     ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red && pixel(640, 780) == green; }));
+    // Both are told as launched before the black: one told only under the black would be lit as an app just opened.
+    ASSERT_TRUE(test::waitUntil([&] { return launched.count(client.pid()) && launched.count(dock.pid()); }));
     desktop->platform().defaults.set("spotlight", Value(true));
     blackOut();
 

@@ -13,7 +13,8 @@ namespace nokto {
 // settings") to that copy over the session bus and exits, before anything of Qt or X is set up: the hand-over
 // costs a few bus round trips rather than a start-up. Only a copy that has finished starting holds the bus
 // name; whatever this cannot settle (no bus, no copy, a copy on another display, a refused call) is left to
-// the full start-up gate.
+// the full start-up gate. libdbus is opened by the first call, not linked: a launch that finds no copy to
+// hand over to never loads it.
 class EarlyHandover {
 public:
     struct Outcome {

@@ -68,10 +68,12 @@ private:
 };
 
 // A serial queue on one worker thread, with timers of its own that fire between its items. Work still queued
-// when the queue is destroyed is dropped; the item running finishes first.
+// when the queue is destroyed is dropped; the item running finishes first. The thread starts with the first
+// item or timer: many queues are made at start for work that may never come, and a thread costs its start
+// and its stack for nothing then.
 class ThreadTaskQueue final : public TaskQueue {
 public:
-    explicit ThreadTaskQueue(std::string label) : m_label(std::move(label)), m_worker([this] { run(); }) {}
+    explicit ThreadTaskQueue(std::string label) : m_label(std::move(label)) {}
     ~ThreadTaskQueue() override {
         {
             std::lock_guard lock(m_mutex);
@@ -80,7 +82,8 @@ public:
             m_timers.clear();
         }
         m_wake.notify_all();
-        m_worker.join();
+        if (m_worker.joinable())
+            m_worker.join();
     }
     const std::string& label() const override { return m_label; }
     void async(std::function<void()> work) override {
@@ -89,6 +92,7 @@ public:
             if (m_stopping)
                 return;
             m_work.push_back(std::move(work));
+            startWorker();
         }
         m_wake.notify_one();
     }
@@ -103,6 +107,7 @@ public:
                 std::chrono::duration<double>(std::max(interval, 0.0)));
             m_timers.push_back(QueueTimer{handle->valid, every, std::chrono::steady_clock::now() + every, repeat,
                                           std::make_shared<const std::function<void()>>(std::move(onFire))});
+            startWorker();
         }
         m_wake.notify_one();
         return handle;
@@ -123,6 +128,12 @@ private:
         TimerRepeat repeat;
         std::shared_ptr<const std::function<void()>> onFire;
     };
+
+    // Called with the lock held.
+    void startWorker() {
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] { run(); });
+    }
 
     void run() {
         for (;;) {

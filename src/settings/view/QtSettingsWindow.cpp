@@ -21,11 +21,6 @@ namespace nokto {
 
 namespace {
 
-double firstScreenHeight() {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    return screens.isEmpty() ? 0 : screens.front()->geometry().bottom() + 1;
-}
-
 // What a key types ignoring modifiers, for the zoom keys and Ctrl+W.
 SettingsKeyPress keyPressOf(const QKeyEvent& event) {
     SettingsKeyPress key;
@@ -74,7 +69,7 @@ SettingsKeyPress keyPressOf(const QKeyEvent& event) {
 
 } // namespace
 
-QtSettingsWindow::QtSettingsWindow() = default;
+QtSettingsWindow::QtSettingsWindow(const Screens& screens) : m_screens(screens) {}
 
 QtSettingsWindow::~QtSettingsWindow() { destroyWindow(); }
 
@@ -110,8 +105,8 @@ void QtSettingsWindow::create(SettingsViewContext& context, const Rect& frame) {
     watchScreens();
 }
 
-// Qt learns of a screen's new size on its own connection, maybe after the program's screen list did: each
-// change is told again once Qt has it, so the window's place is worked out on the screens both agree on.
+// Qt learns of a screen's new size on its own connection, before or after the program's screen list does, and
+// may place its windows anew then: each change is told again once Qt has it, so the window is fitted once more.
 void QtSettingsWindow::watchScreens() {
     const auto watch = [this](QScreen* screen) {
         connect(screen, &QScreen::geometryChanged, this, &QtSettingsWindow::screenChanged, Qt::QueuedConnection);
@@ -140,14 +135,16 @@ Rect QtSettingsWindow::frame() const {
     if (!m_window)
         return {};
     const QRect g = m_window->geometry();
-    return {double(g.x()), firstScreenHeight() - double(g.y() + g.height()), double(g.width()), double(g.height())};
+    return {double(g.x()), referenceHeight() - double(g.y() + g.height()), double(g.width()), double(g.height())};
 }
+
+double QtSettingsWindow::referenceHeight() const { return firstScreenHeight(m_screens.screens()); }
 
 void QtSettingsWindow::setFrame(const Rect& frame, bool) {
     if (!m_window)
         return;
     const int x = int(std::lround(frame.x));
-    const int y = int(std::lround(firstScreenHeight() - frame.maxY()));
+    const int y = int(std::lround(referenceHeight() - frame.maxY()));
     const QSize size(int(std::lround(frame.width)), int(std::lround(frame.height)));
     keepLayoutWhole(size);
     m_window->setGeometry(QRect(QPoint(x, y), size));

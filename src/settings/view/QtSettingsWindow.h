@@ -5,6 +5,7 @@
 // src/ui/, and the model they observe in src/settings/.
 
 #include "common/WindowButtonLayout.h"
+#include "platform/Screens.h"
 #include "platform/SettingsWindowHost.h"
 
 #include <QObject>
@@ -21,10 +22,12 @@ class SettingsRootView;
 
 // The settings window on the X desktop: one frameless Qt top-level holding the root view, built once and kept.
 // The keys reach the settings window's handler before any control of the view, and a close asked by the window
-// manager is handed to it too. Frames are converted between screen coordinates and Qt's.
+// manager is handed to it too. Frames are converted between screen coordinates and Qt's against the first screen
+// of the program's own screen list: the list the window is fitted to, which may learn of a new screen size before
+// Qt does or after.
 class QtSettingsWindow final : public QObject, public SettingsWindowHost {
 public:
-    QtSettingsWindow();
+    explicit QtSettingsWindow(const Screens& screens);
     ~QtSettingsWindow() override;
 
     bool exists() const override { return m_window != nullptr; }
@@ -65,7 +68,9 @@ private:
     void screenChanged();
 
     void keepLayoutWhole(QSize frame);
+    double referenceHeight() const;
 
+    const Screens& m_screens;
     std::unique_ptr<QWidget> m_window;
     WindowButtonLayout m_buttons = WindowButtonLayout::standard();
     std::function<std::optional<WindowButtonLayout>()> m_readButtons;

@@ -2,6 +2,7 @@
 #include "settings/view/SettingsRootView.h"
 
 #include "common/SettingsTable.h"
+#include "common/SkyTuning.h"
 #include "settings/home/TourScroll.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsWindow.h"
@@ -580,6 +581,9 @@ void SettingsRootView::updateSky() {
     if (now.count != sky.count || now.moving != sky.moving || now.fps != sky.fps || now.minimal != sky.minimal ||
         now.live != sky.live || now.immersed != sky.immersed)
         view->setOptions(sky);
+    // A change of the stored tuning builds the stars' layers again; the same tuning keeps them.
+    if (const SkyTuning tuning = readSkyTuning(m_context.defaults); tuning != view->tuning())
+        view->setTuning(tuning);
     view->setOpacity(model.tutorialActive ? 0.22 : 0.62);
     drawOverSkyFromPictures();
 }

@@ -59,18 +59,29 @@ TEST(ProgramLayoutTest, TheFrontAndTheProgramFindEachOtherInAPrefixAndInABuildFo
     EXPECT_EQ(ProgramLayout::frontOf(""), "");
 }
 
-// The built front loads neither Qt nor X, and runs the program with the arguments it was given.
+// The built front loads neither Qt nor X, nor libdbus before it knows a copy is there to hand over to, and
+// runs the program with the arguments it was given.
 TEST(ProgramLayoutTest, TheBuiltFrontLinksNoToolkitAndRunsTheProgramWithItsArguments) {
     const auto [needed, readStatus] = output("readelf -d '" NOKTO_FRONT_PATH "'");
     ASSERT_EQ(readStatus, 0) << needed;
-    EXPECT_NE(needed.find("libdbus-1"), std::string::npos) << needed;
-    for (const char* toolkit : {"libQt", "libxcb", "libX11", "libGL", "libEGL", "libpulse"})
+    for (const char* toolkit : {"libQt", "libxcb", "libX11", "libGL", "libEGL", "libpulse", "libdbus"})
         EXPECT_EQ(needed.find(toolkit), std::string::npos) << toolkit << "\n" << needed;
 
     EXPECT_EQ(ProgramLayout::programOf(NOKTO_FRONT_PATH), fs::path(NOKTO_PROGRAM_PATH).string());
     const auto [version, versionStatus] = output("'" NOKTO_FRONT_PATH "' --version");
     EXPECT_EQ(versionStatus, 0);
     EXPECT_EQ(version.rfind("nokto ", 0), 0u) << version;
+}
+
+// The program loads at start only what it needs while it runs: the libraries of occasional work (the drawing
+// of the effects on the CPU, the transfers, the unpacking of updates, their signatures, the Trash) are opened
+// when that work first comes.
+TEST(ProgramLayoutTest, TheProgramLinksNoLibraryOfOccasionalWork) {
+    const auto [needed, readStatus] = output("readelf -d '" NOKTO_PROGRAM_PATH "'");
+    ASSERT_EQ(readStatus, 0) << needed;
+    EXPECT_NE(needed.find("libQt6Widgets"), std::string::npos) << needed;
+    for (const char* library : {"libcairo", "libcurl", "libarchive", "libcrypto", "libssl", "libgio"})
+        EXPECT_EQ(needed.find(library), std::string::npos) << library << "\n" << needed;
 }
 
 // The transfer helper the program runs for each hop lies beside it, loads no desktop library (libcurl is
