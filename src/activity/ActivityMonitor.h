@@ -41,6 +41,8 @@ public:
     // Who plays media now, read afresh; the caller stores it.
     virtual MediaResult readMediaNow() = 0;
     virtual void refreshAudio() = 0;
+    // The periodic audio reading, on the main tick's step of its pace.
+    virtual void readAudioWithTheTick() = 0;
     virtual bool inActiveCall(std::int32_t pid) = 0;
     virtual bool micInUse() = 0;
     // The owning apps of the processes that record from a microphone, and of those that play sound.
@@ -117,6 +119,7 @@ public:
     void tick() override {}
     MediaResult readMediaNow() override { return {}; }
     void refreshAudio() override {}
+    void readAudioWithTheTick() override {}
     bool inActiveCall(std::int32_t) override { return false; }
     bool micInUse() override { return false; }
     std::set<std::int32_t> recordingApps() override { return {}; }

@@ -32,6 +32,7 @@ public:
 
     void activateAudio() override { m_audio.activate(); }
     void refreshAudio() override { m_audio.refresh(); }
+    void readAudioWithTheTick() override { m_audio.readWithTheTick(); }
     MediaResult readMediaNow() override { return m_media.readMediaNow(); }
     bool inActiveCall(std::int32_t pid) override;
     bool micInUse() override { return !m_state.micNow.empty(); }

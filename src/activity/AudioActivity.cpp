@@ -16,6 +16,8 @@ namespace {
 constexpr Seconds recentInputKept = 10;
 constexpr Seconds readingGap = 0.08;
 constexpr Seconds noticeDelay = 0.02;
+// How long past the period the watcher's own reading waits for the main tick's to come first.
+constexpr Seconds tickLateness = 0.25;
 
 std::uint64_t steadyNanos() {
     using namespace std::chrono;
@@ -74,11 +76,8 @@ void AudioActivity::refresh() {
 void AudioActivity::start() {
     installListeners();
     std::weak_ptr<int> alive = m_token;
-    // The periodic reading runs on the queue's own timer: it wakes the main thread only with news.
-    m_timer = m_queue->makeTimer(period, TimerRepeat::repeating, 0.25, [this, alive] {
-        if (auto held = alive.lock())
-            deliverSnapshot();
-    });
+    // The periodic reading runs on the queue: it wakes the main thread only with news.
+    readAfter(period);
     const std::int64_t watched = m_watchedCount;
     const bool listWatched = m_listWatched;
     m_runLoop.post([alive, watched, listWatched] {
@@ -87,6 +86,32 @@ void AudioActivity::start() {
         logLine("audio: one shared reading every " + std::to_string(int(period)) + " s off the main thread; " +
                 std::to_string(watched) + " process objects watched, process list " +
                 (listWatched ? "watched" : "not watched"));
+    });
+}
+
+// The queue's own timer: a reading `delay` from now, and from there one every period.
+void AudioActivity::readAfter(Seconds delay) {
+    std::weak_ptr<int> alive = m_token;
+    m_timer = m_queue->makeTimer(delay, TimerRepeat::once, 0.25, [this, alive] {
+        const std::shared_ptr<int> held = alive.lock();
+        if (!held)
+            return;
+        // Setting the next reading lets go of this timer and of this call's captures with it.
+        AudioActivity& self = *this;
+        self.readAfter(period);
+        self.deliverSnapshot();
+    });
+}
+
+void AudioActivity::readWithTheTick() {
+    if (!m_started)
+        return;
+    onQueue([](AudioActivity& self) {
+        // Not yet watching: the start takes the first reading itself.
+        if (!self.m_timer)
+            return;
+        self.readAfter(period + tickLateness);
+        self.deliverSnapshot();
     });
 }
 

@@ -42,6 +42,10 @@ public:
     void activate();
     // Asks for a reading now (any thread).
     void refresh();
+    // The periodic reading, brought by the main tick's step of the same pace (main thread), so that the
+    // watcher wakes together with the tick rather than at a moment of its own. The watcher's own timer then
+    // waits a little past the period and only stands in for a step that does not come.
+    void readWithTheTick();
 
     bool started() const { return m_started; }
     // The latest snapshot (main thread).
@@ -61,6 +65,7 @@ private:
     };
 
     void start();
+    void readAfter(Seconds delay);
     void installListeners();
     void requestScan();
     void onRestart();

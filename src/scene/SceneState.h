@@ -91,6 +91,9 @@ struct SceneState {
     bool fastTick = true;
     long tick = 0;
     TickSleep tickSleep;
+    // The mode settings were applied over the still black with nothing changed since: the step after the
+    // next whole second, which applies them, has nothing to do and is slept through.
+    bool stillModeSettingsSettled = false;
     WaitingTick waitingTick;
 
     // Maintenance pass. The motion deadlines are uptime: they only ever look 0.2 s ahead, and a clock set

@@ -98,6 +98,27 @@ TEST_F(AudioActivityTest, TheTimerReadsWhatNoNoticeToldAndAServerRestartIsSurviv
     EXPECT_TRUE(controller().activity().audioStatusMetrics().listWatched);
 }
 
+// Once the program runs, its tick brings the periodic reading: a watcher started at a moment of its own reads
+// on the tick's steps every two seconds from then on, and not between them.
+TEST_F(AudioActivityTest, OnceTheProgramRunsThePeriodicReadingComesOnTheTicksSteps) {
+    desk.runLoop().advanceBy(0.7);
+    program->launch();
+    // Just past the first step of the reading's pace after the watcher's own first reading.
+    desk.runLoop().advanceBy(1.5);
+    long tick = controller().scene.tick;
+    while (controller().scene.tick == tick || controller().scene.tick % 40 != 0) {
+        tick = controller().scene.tick;
+        desk.runLoop().advanceBy(0.05);
+    }
+    for (int period = 0; period < 5; ++period) {
+        const int reads = audio().reads();
+        desk.runLoop().advanceBy(1.9);
+        EXPECT_EQ(audio().reads(), reads) << "between the steps, period " << period;
+        desk.runLoop().advanceBy(0.1);
+        EXPECT_EQ(audio().reads(), reads + 1) << "on the step, period " << period;
+    }
+}
+
 } // namespace
 } // anonymous namespace
 } // namespace nokto

@@ -38,6 +38,14 @@ public:
         ASSERT_EQ(desk.colorAt({700, 200}), red) << "the always-lit window";
     }
 
+    // Just past the step after a whole second, between two quarter seconds, where a still step returns at
+    // once. The tick may sleep through that step, so the time is advanced to it rather than its count awaited.
+    void toTheStepAfterAWholeSecond() {
+        while (c().scene.tick % 20 != 0)
+            advance(0.05);
+        advance(0.05);
+    }
+
     std::size_t listReadsOver(Seconds seconds) {
         const std::size_t before = desk.windows().windowListReads();
         advance(seconds);
@@ -63,9 +71,7 @@ class StillBlackChangeTest : public StillBlackTest, public ::testing::WithParamI
 
 TEST_P(StillBlackChangeTest, IsFollowedAtTheNextStep) {
     blackOutAndRest();
-    // Between two quarter seconds, where a still step returns at once.
-    while (c().scene.tick % 5 != 1)
-        advance(0.05);
+    toTheStepAfterAWholeSecond();
     GetParam().change(*this);
     advance(0.05);
     GetParam().check(*this);
@@ -114,14 +120,16 @@ TEST_F(StillBlackTest, TheQuarterSecondsBetweenTheHalfSecondsWakeOnlyToReadTheDi
         advance(0.05);
     const long tick = c().scene.tick;
     std::uint64_t before = desk.runLoop().wakeUps();
-    advance(2.0);
+    advance(1.95);
+    // The need comes with no notice: the step the tick is already set for, the whole second's, finds it.
+    desk.screens().setPowerNeedsReading(true);
+    advance(0.05);
     EXPECT_LE(desk.runLoop().wakeUps() - before, 6u) << "the half seconds and the steps after the seconds";
     EXPECT_EQ(c().scene.tick, tick + 40);
     EXPECT_EQ(desk.colorAt({700, 200}), red);
     EXPECT_TRUE(desk.isBlackAt({100, 550}));
 
-    desk.screens().setPowerNeedsReading(true);
-    advance(0.5); // the step already set comes first
+    advance(0.5);
     const std::size_t reads = desk.screens().powerReads();
     before = desk.runLoop().wakeUps();
     advance(2.0);
@@ -152,11 +160,37 @@ TEST_F(StillBlackTest, AStillBlackWakesOnlyForTheWholeSecondsAndTheStepAfterEach
     EXPECT_TRUE(desk.isBlackAt({100, 550}));
 }
 
+// Once the mode settings are applied with nothing changed since, the step after each whole second has nothing
+// to do either: the tick wakes once a second. A changed setting brings that step back once, and the mode it
+// sets is applied as before.
+TEST_F(StillBlackTest, OnceTheModeSettingsAreAppliedAStillBlackWakesOnlyOnTheWholeSeconds) {
+    blackOutAndRest();
+    while (c().scene.tick % 20 != 0)
+        advance(0.05);
+    long tick = c().scene.tick;
+    std::uint64_t before = desk.runLoop().wakeUps();
+    advance(10.0);
+    EXPECT_LE(desk.runLoop().wakeUps() - before, 10u) << "one step a second";
+    EXPECT_EQ(c().scene.tick, tick + 200);
+
+    set("workFocusShade", 0.5);
+    advance(2.0);
+    EXPECT_EQ(c().blackout.appliedShade, 0.5);
+    EXPECT_EQ(desk.colorAt({700, 200}), red);
+    EXPECT_TRUE(desk.isBlackAt({100, 550}));
+    while (c().scene.tick % 20 != 0)
+        advance(0.05);
+    tick = c().scene.tick;
+    before = desk.runLoop().wakeUps();
+    advance(10.0);
+    EXPECT_LE(desk.runLoop().wakeUps() - before, 10u) << "asleep again once the setting is applied";
+    EXPECT_EQ(c().scene.tick, tick + 200);
+}
+
 // A change wakes it for the very next step, and once the black is still again it sleeps again.
 TEST_F(StillBlackTest, AChangeWakesTheTickForTheNextStepAndItSleepsAgain) {
     blackOutAndRest();
-    while (c().scene.tick % 5 != 1)
-        advance(0.05);
+    toTheStepAfterAWholeSecond();
     ASSERT_TRUE(c().scene.tickSleep.asleep);
     advance(0.02);
     desk.windows().moveWindow(notes, toWindowServer({100, 100, 300, 300}, 800));

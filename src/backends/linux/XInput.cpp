@@ -244,10 +244,14 @@ void XInput::followInputWithoutRawEvents() const {
     const Seconds now = m_clock.uptime();
     if (m_probedCheck) {
         takeProbedPointer(now);
-        return;
+        // Once its answer is taken the next check may be asked on the same turn, so a loop that turns once
+        // a check keeps the check's pace.
+        if (m_probedCheck)
+            return;
     }
+    // A turn that comes a hair before a whole interval (a timer rounded to the millisecond) still checks.
     const Seconds checkInterval = followCheckInterval();
-    if (m_followed.checkedAt >= 0 && now - m_followed.checkedAt < checkInterval)
+    if (m_followed.checkedAt >= 0 && now - m_followed.checkedAt < checkInterval - checkSlack)
         return;
     // What changed over a long pause (no one read idle time meanwhile) cannot be dated: it only sets the
     // new starting point.

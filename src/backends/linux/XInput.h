@@ -158,6 +158,7 @@ private:
     InputFollowing m_following = InputFollowing::closely;
     static constexpr Seconds closeFollowInterval = 0.1;
     static constexpr Seconds looseFollowInterval = 1.0;
+    static constexpr Seconds checkSlack = 0.01;
     // The loose follow's pointer question, sent without waiting, and the check it answers.
     struct ProbedCheck {
         Seconds askedAt = 0;

@@ -67,8 +67,11 @@ void Controller::periodicTick() {
 
     const WallTime now = m_platform.clock.now();
     const double quiet = std::min(keyboardActivity().seconds, now - activity().lastNews());
-    if (onStepMultiple(scene.tick, 40))
+    if (onStepMultiple(scene.tick, 40)) {
+        // The audio reading keeps this step's pace: the watcher wakes with the tick, not at a moment of its own.
+        activity().readAudioWithTheTick();
         mediaStep(now, quiet);
+    }
 
     bool goOn = true;
     if (blackOverlay().isShown()) {

@@ -1,6 +1,7 @@
 // The main tick asleep. Over a still black most steps would only find again what the last full one found, and
 // each costs the process a wake-up: after such a step the tick's timer is set for the next step that has work
-// due (the whole seconds and the step after each, the half seconds while the microphone is followed, the
+// due (the whole seconds, the step after one while the mode settings changed since they were last applied,
+// the half seconds while the microphone is followed, the
 // half second of the two-second scan for videos besides the kept one while media plays or such a video is
 // lit, and the quarter seconds while they have a reading of their own to take) or that meets the lit-window
 // time limit, and what the still steps watch for (the window list, input, a setting, a screen or a new audio
@@ -20,17 +21,20 @@ namespace {
 
 // What the still black's steps between the whole seconds have to do.
 struct StillWorkDue {
+    bool modeSettings = false;    // the mode settings, unless applied with nothing changed since
     bool quarterReadings = false; // the displays' power where no notice tells it, an open screenshot tool
     bool microphone = false;      // a microphone in use or held open, or a new audio reading
     bool videoScan = false;       // media playing or a video besides the kept one lit
 };
 
 // The steps that do more than a still step: the whole seconds (the housekeeping, the pointer's look and every
-// slower cadence land on one) and the step after each, which applies the mode settings; the half seconds, the
+// slower cadence land on one); the step after one, which applies the mode settings, the half seconds, the
 // two-second video scan and the quarter seconds only while they have work. Without any, such a step's full
 // pass over an unchanged scene would only find again what the last one found.
 bool stepHasWorkDue(long tick, const StillWorkDue& due) {
-    if (onStepMultiple(tick, 20) || tick % 20 == 1)
+    if (onStepMultiple(tick, 20))
+        return true;
+    if (due.modeSettings && tick % 20 == 1)
         return true;
     if (due.videoScan && tick % 40 == 10)
         return true;
@@ -53,8 +57,15 @@ void Controller::observeWindowListForTheTick() {
 
 void Controller::sleepTickWhileStill() {
     const WallTime now = m_platform.clock.now();
-    if (scene.tickSleep.asleep || !tickMaySleep(now))
+    if (scene.tickSleep.asleep)
         return;
+    // The step that just ran began on a whole second: it applied the mode settings.
+    if (scene.fastTick && onStepMultiple(scene.tick - 1, 20))
+        scene.stillModeSettingsSettled = true;
+    if (!tickMaySleep(now)) {
+        scene.stillModeSettingsSettled = false;
+        return;
+    }
     const int steps = stepsToNextDueStep(now);
     if (steps < 2)
         return;
@@ -74,6 +85,7 @@ bool Controller::tickMaySleep(WallTime now) {
 
 int Controller::stepsToNextDueStep(WallTime now) const {
     StillWorkDue due;
+    due.modeSettings = !scene.stillModeSettingsSettled;
     // The quarter seconds read the displays' power where no notice tells its changes, and renew an open
     // screenshot tool's hold.
     due.quarterReadings = m_platform.screens.displaysPowerNeedsReading() || !blackout.captureToolPIDs.empty();

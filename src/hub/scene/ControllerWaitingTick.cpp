@@ -117,6 +117,9 @@ int Controller::waitingStepsToNextDueStep() {
 void Controller::unsettleWaitingTick() {
     scene.waitingTick.modeSettingsSettled = false;
     scene.waitingTick.wholeSecondSettled = false;
+    // Over a still black as well, the step after the next whole second applies the mode settings again.
+    scene.stillModeSettingsSettled = false;
+    wakeSleepingTick();
     wakeWaitingTick();
 }
 
