@@ -383,6 +383,46 @@ TEST_F(EwmhWindowListTest, RestacksReadNoRecordAgainAndOurOwnNeedNoReadAtAll) {
     }));
 }
 
+TEST_F(EwmhWindowListTest, NoticesOfChangesTheLastReadTookInReadNothingAgain) {
+    OtherProgram other;
+    const std::uint32_t window = other.make(100, 100);
+    ASSERT_TRUE(test::waitUntil([&] { return recordsOf({window}).size() == 1; }));
+    x->dispatchPending();
+    list->onScreenWindows();
+    const auto requestsSince = [&](unsigned before) { return xcb_no_operation(x->raw()).sequence - before - 1; };
+
+    // Another program renames its window and makes one more, unmapped. Their notices have come, not yet
+    // handed out: the read looks at them first and takes both changes in.
+    const std::string name = "renamed";
+    xcb_change_property(other.raw(), XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_NAME"), x->atom("UTF8_STRING"),
+                        8, std::uint32_t(name.size()), name.data());
+    const xcb_window_t unmapped = xcb_generate_id(other.raw());
+    xcb_create_window(other.raw(), XCB_COPY_FROM_PARENT, unmapped, x->root(), 0, 0, 50, 50, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    other.sync();
+    free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr));
+    const auto records = recordsOf({window});
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0][WindowKeys::name].asString(), name);
+
+    // Handed out afterwards, the same notices read neither the record nor the stacking again.
+    x->dispatchPending();
+    const unsigned before = xcb_no_operation(x->raw()).sequence;
+    EXPECT_EQ(recordsOf({window}).size(), 1u);
+    EXPECT_EQ(requestsSince(before), 0u);
+
+    // A change after that read is read.
+    const std::string later = "later";
+    xcb_change_property(other.raw(), XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_NAME"), x->atom("UTF8_STRING"),
+                        8, std::uint32_t(later.size()), later.data());
+    xcb_destroy_window(other.raw(), unmapped);
+    xcb_flush(other.raw());
+    EXPECT_TRUE(test::waitUntil([&] {
+        const auto now = recordsOf({window});
+        return now.size() == 1 && now[0][WindowKeys::name].asString() == later;
+    }));
+}
+
 TEST_F(EwmhWindowListTest, VanishedWindowsReadAsAbsent) {
     auto client = std::make_unique<TestClient>(0x00FF00, RootRect{50, 50, 120, 90}, "green");
     const std::uint32_t window = client->window();

@@ -2,6 +2,7 @@
 
 #include "backends/linux/RecordReader.h"
 #include "backends/linux/VisibleWindowRect.h"
+#include "backends/linux/XEventOrder.h"
 #include "backends/linux/XPropertyValues.h"
 #include "backends/linux/XReply.h"
 
@@ -21,11 +22,11 @@ namespace {
 // Each client's top-level window (its window manager frame, or itself) mapped to the client; and, where asked,
 // the windows a frame holds its client in (a window manager may nest it more than one deep).
 // A parent among `rootChildren` (the root's children as just read) is taken for a top-level window without
-// asking for its own parent.
+// asking for its own parent. Where asked, the clients found gone are told.
 std::unordered_map<xcb_window_t, xcb_window_t> clientsByTopLevel(
     XConnection& connection, const std::optional<std::vector<std::uint32_t>>& clients,
     std::unordered_map<xcb_window_t, std::vector<xcb_window_t>>* between = nullptr,
-    const std::function<bool(xcb_window_t)>& isRootChild = {}) {
+    const std::function<bool(xcb_window_t)>& isRootChild = {}, std::vector<xcb_window_t>* gone = nullptr) {
     std::unordered_map<xcb_window_t, xcb_window_t> clientOfTopLevel;
     if (!clients)
         return clientOfTopLevel;
@@ -41,8 +42,11 @@ std::unordered_map<xcb_window_t, xcb_window_t> clientsByTopLevel(
         std::vector<std::pair<xcb_window_t, xcb_window_t>> next;
         for (std::size_t i = 0; i < walking.size(); ++i) {
             auto reply = own(xcb_query_tree_reply(c, cookies[i], nullptr));
-            if (!reply)
-                continue; // the client vanished during the read
+            if (!reply) { // the client vanished during the read
+                if (gone && walking[i].second == walking[i].first)
+                    gone->push_back(walking[i].first);
+                continue;
+            }
             if (reply->parent == root) {
                 clientOfTopLevel[walking[i].second] = walking[i].first;
                 continue;
@@ -234,9 +238,11 @@ void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
     followRootChild(event);
     switch (event.response_type & 0x7F) {
     case XCB_CREATE_NOTIFY:
-        ++m_changes;
-        m_structureStale = true;
-        markStale(reinterpret_cast<const xcb_create_notify_event_t&>(event).window);
+    case XCB_CIRCULATE_NOTIFY:
+        // A window made or moved to the top or the bottom changes the order of the root's children only, which
+        // a read after the event took in.
+        markStructureStale(event);
+        markStale(about(), event);
         break;
     case XCB_DESTROY_NOTIFY:
         if (about() == m_checkWindow)
@@ -248,10 +254,11 @@ void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
     case XCB_UNMAP_NOTIFY:
     case XCB_MAP_NOTIFY:
     case XCB_GRAVITY_NOTIFY:
-    case XCB_CIRCULATE_NOTIFY:
+        // Clients' places in the tree and the mapping are followed from these events, not read: the stacking
+        // is put together again whenever they come.
         ++m_changes;
         m_structureStale = true;
-        markStale(about());
+        markStale(about(), event);
         break;
     case XCB_CONFIGURE_NOTIFY: {
         // A window moved or resized in its place changes its own record only; a top-level window that
@@ -263,20 +270,24 @@ void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
         }
         // A top-level window restacked where it was on the screen leaves its record as it is.
         if (!keepsItsGeometry(configure))
-            markStale(configure.window);
+            markStale(configure.window, event);
         break;
     }
     case XCB_PROPERTY_NOTIFY: {
         const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         if (!m_readProperties.count(property.atom))
             break;
-        if (property.atom == m_connection.atom("_NET_SUPPORTING_WM_CHECK"))
+        const bool checkChanged = property.atom == m_connection.atom("_NET_SUPPORTING_WM_CHECK");
+        if (checkChanged)
             m_windowManagerRuns.reset();
-        if (property.window == m_connection.root()) {
+        if (property.window != m_connection.root())
+            markStale(property.window, event);
+        else if (checkChanged) {
+            // Whether a window manager runs is kept from before the read; it is read again now.
             ++m_changes;
             m_structureStale = true;
         } else
-            markStale(property.window);
+            markStructureStale(event);
         break;
     }
     default:
@@ -351,6 +362,13 @@ bool EwmhWindowList::keepsItsPlace(const xcb_configure_notify_event_t& configure
     return configure.above_sibling == below;
 }
 
+bool EwmhWindowList::mayHaveRestacked(const xcb_generic_event_t& configureNotify) const {
+    // A notice the last read took in is compared with the order it made: it cannot tell.
+    if (!m_structureReadAs || sentBeforeRequest(configureNotify, *m_structureReadAs))
+        return true;
+    return !keepsItsPlace(reinterpret_cast<const xcb_configure_notify_event_t&>(configureNotify));
+}
+
 bool EwmhWindowList::keepsItsGeometry(const xcb_configure_notify_event_t& configure) {
     // Told both as the root's child and as a watched window itself; the first of the two notes the change.
     const auto child = m_rootChildState.find(configure.window);
@@ -362,11 +380,23 @@ bool EwmhWindowList::keepsItsGeometry(const xcb_configure_notify_event_t& config
     return kept;
 }
 
-void EwmhWindowList::markStale(xcb_window_t window) {
-    if (const std::optional<xcb_window_t> client = m_clientOf.find(window)) {
-        ++m_changes;
-        m_staleRecords.insert(*client);
-    }
+void EwmhWindowList::markStale(xcb_window_t window, const xcb_generic_event_t& event) {
+    const std::optional<xcb_window_t> client = m_clientOf.find(window);
+    if (!client)
+        return;
+    // A record is read whole, so one read after the server sent the event holds its change.
+    if (const auto kept = m_kept.find(*client);
+        kept != m_kept.end() && kept->second.record && sentBeforeRequest(event, kept->second.readAs))
+        return;
+    ++m_changes;
+    m_staleRecords.insert(*client);
+}
+
+void EwmhWindowList::markStructureStale(const xcb_generic_event_t& event) {
+    if (m_structureReadAs && sentBeforeRequest(event, *m_structureReadAs))
+        return;
+    ++m_changes;
+    m_structureStale = true;
 }
 
 void EwmhWindowList::watch(xcb_window_t window, std::uint32_t currentMask) {
@@ -395,6 +425,7 @@ bool EwmhWindowList::readStructure() {
     if (!tree)
         return false;
     m_structureStale = false;
+    m_structureReadAs = treeCookie.sequence;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int childCount = xcb_query_tree_children_length(tree.get());
     m_rootChildren.assign(children, children + childCount);
@@ -475,17 +506,24 @@ EwmhWindowList::WindowTable EwmhWindowList::topLevelsOf(const std::optional<std:
     // A client keeps its place in the tree until it or a window holding it is reparented or destroyed, which
     // the server tells of; only clients new to the list, or whose top-level is no longer the root's, are
     // walked up again.
+    // A client found gone stays listed until the window manager has seen it go, which may take a while;
+    // it is not asked again meanwhile (a window's number is not given to another while it is listed).
+    std::erase_if(m_goneClients, [&](xcb_window_t window) {
+        return std::find(clients->begin(), clients->end(), window) == clients->end();
+    });
     std::vector<std::uint32_t> walked;
     for (std::uint32_t client : *clients) {
         const auto it = m_ancestry.find(client);
-        if (it == m_ancestry.end() || !rootChildren.contains(it->second.topLevel))
+        if ((it == m_ancestry.end() || !rootChildren.contains(it->second.topLevel)) && !m_goneClients.count(client))
             walked.push_back(client);
     }
     if (!walked.empty()) {
         std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> between;
         const auto isRootChild = [&](xcb_window_t window) { return rootChildren.contains(window); };
-        for (const auto& [topLevel, client] : clientsByTopLevel(m_connection, walked, &between, isRootChild))
+        std::vector<xcb_window_t> gone;
+        for (const auto& [topLevel, client] : clientsByTopLevel(m_connection, walked, &between, isRootChild, &gone))
             m_ancestry[client] = Ancestry{topLevel, std::move(between[client])};
+        m_goneClients.insert(gone.begin(), gone.end());
     }
     std::vector<std::pair<xcb_window_t, xcb_window_t>> entries;
     entries.reserve(clients->size());
@@ -524,7 +562,8 @@ Value EwmhWindowList::assembleList() {
     for (PendingRecord& record : pending)
         reader.request(record);
     for (PendingRecord& record : pending) {
-        KeptRecord kept{record.frame, record.overrideRedirect, reader.collect(record), std::nullopt};
+        KeptRecord kept{record.frame, record.overrideRedirect, reader.collect(record), std::nullopt,
+                        record.geometry.sequence};
         if (kept.record)
             if (const auto number = (*kept.record)[WindowKeys::number].asInteger())
                 kept.layered = LayeredWindow{std::uint32_t(*number),

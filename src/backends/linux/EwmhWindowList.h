@@ -75,6 +75,10 @@ public:
     const std::vector<LayeredWindow>& layeredWindows() const { return m_layered; }
     // The top-level window of a client of the last list read (its frame, or itself); none for another window.
     std::optional<std::uint32_t> listedTopLevelOf(std::uint32_t client) const;
+    // Whether the server's notice of a child of the root configured may tell of a restack: unless it came
+    // after the stacking was last read and names the sibling below the window as that read has it (a window
+    // moved or resized in its place).
+    bool mayHaveRestacked(const xcb_generic_event_t& configureNotify) const;
 
 private:
     // Windows looked up by window, built whole at each read of the stacking and kept sorted: one allocation
@@ -117,6 +121,7 @@ private:
         bool overrideRedirect = false;
         std::optional<Value> record;
         std::optional<LayeredWindow> layered; // the record's number and layer, where it has a number
+        std::uint32_t readAs = 0;             // the sequence number of the record's first request
     };
 
     // What the stacking needs of a child of the root: kept from its first read, then followed from the
@@ -139,9 +144,12 @@ private:
     void noteChange(const xcb_generic_event_t& event);
     void noteListChange(const xcb_generic_event_t& event);
     void followRootChild(const xcb_generic_event_t& event);
-    bool windowManagerRunning();
-    void markStale(xcb_window_t window);
     bool keepsItsPlace(const xcb_configure_notify_event_t& configure) const;
+    bool windowManagerRunning();
+    // A client's record goes stale when an event about its window came after the record was read.
+    void markStale(xcb_window_t window, const xcb_generic_event_t& event);
+    // Marks the stacking stale unless it was read after the server sent the event.
+    void markStructureStale(const xcb_generic_event_t& event);
     bool keepsItsGeometry(const xcb_configure_notify_event_t& configure);
     bool readStructure();
     // Each client's top-level window, walked up only where not known (the windows between the two are kept
@@ -166,6 +174,10 @@ private:
     std::vector<ListedWindow> m_structure;
     std::vector<xcb_window_t> m_rootChildren; // bottom to top, as last read
     bool m_structureStale = true;
+    // The sequence number of the tree request of the last read of the stacking: an event the server sent
+    // before it told of a change the read took in (the root's children and the client list; not what is
+    // followed from events, their mapping and each client's place in the tree).
+    std::optional<std::uint32_t> m_structureReadAs;
     bool m_orderChanged = false; // the kept stacking took one of our own restacks: the list is put together again
     std::unordered_map<xcb_window_t, KeptRecord> m_kept;           // by client
     WindowTable m_clientOf;                                        // listed clients, their frames and holders
@@ -177,6 +189,7 @@ private:
         std::vector<xcb_window_t> holders;
     };
     std::unordered_map<xcb_window_t, Ancestry> m_ancestry; // by client
+    std::unordered_set<xcb_window_t> m_goneClients;        // listed still, but found destroyed
     std::uint64_t m_changes = 0;                // raised with every change noted
     std::function<void()> m_changesObserver;    // told each time m_changes grows
     std::unordered_map<xcb_window_t, RootChild> m_rootChildState;

@@ -3,6 +3,8 @@
 #include "backends/linux/InstalledApps.h"
 #include "backends/linux/ProcStat.h"
 #include "backends/linux/SessionSignals.h"
+#include "backends/linux/XEventOrder.h"
+#include "backends/linux/XPropertyValues.h"
 #include "backends/linux/XReply.h"
 
 #include <QProcess>
@@ -138,19 +140,29 @@ const std::optional<std::vector<std::uint32_t>>& LinuxWorkspace::readProcessesOf
 
 const std::optional<std::vector<std::uint32_t>>& LinuxWorkspace::clientList() const {
     // Kept until the root tells of a change, one the server sent since the event loop last ran included.
-    const xcb_atom_t listAtom = m_clientListAtom;
     if (m_clientListKnown)
         m_connection.anyUndispatched([&](const xcb_generic_event_t& event) {
-            if (!isRootPropertyChange(event, listAtom))
+            if (!changesTheKeptClientList(event))
                 return false;
             m_clientListKnown = false;
             return true;
         });
     if (!m_clientListKnown) {
-        m_clientList = m_connection.cardinals(m_connection.root(), listAtom, XCB_ATOM_WINDOW);
+        m_clientList.reset();
         m_clientListKnown = m_connection.isConnected();
+        if (!m_clientListKnown)
+            return m_clientList;
+        const xcb_get_property_cookie_t cookie =
+            m_connection.requestProperty(m_connection.root(), m_clientListAtom, XCB_ATOM_WINDOW);
+        m_clientListReadAs = cookie.sequence;
+        m_clientList = xproperty::windows(xproperty::propertyReply(m_connection.raw(), cookie).get());
     }
     return m_clientList;
+}
+
+bool LinuxWorkspace::changesTheKeptClientList(const xcb_generic_event_t& event) const {
+    return isRootPropertyChange(event, m_clientListAtom) &&
+           !(m_clientListKnown && sentBeforeRequest(event, m_clientListReadAs));
 }
 
 bool LinuxWorkspace::isRootPropertyChange(const xcb_generic_event_t& event, xcb_atom_t atom) const {
@@ -258,16 +270,24 @@ bool LinuxWorkspace::appsStillCurrent() const {
     // list. A window seen to rename them anyway counts as a change too.
     // A change the server sent since the event loop last ran counts as well; a window renaming its class or
     // process there already makes its app be described anew.
-    bool current = true;
-    m_connection.anyUndispatched([this, &current](const xcb_generic_event_t& event) {
+    m_connection.anyUndispatched([this](const xcb_generic_event_t& event) {
         if (!changesTheApps(event))
             return false;
-        current = false;
-        if (renamesAWindow(event))
+        if (renamesAWindow(event)) {
             forgetDescriptionsBy(reinterpret_cast<const xcb_property_notify_event_t&>(event).window);
+            m_appsAnswer.reset();
+        } else
+            m_appsListChanged = true;
         return false;
     });
-    return current;
+    if (!m_appsAnswer)
+        return false;
+    // An app is each process's first window: a list that changed only in windows that name no process, or in
+    // further windows of an app, leaves the apps as they are.
+    if (m_appsListChanged && firstWindowsByPid() != m_appsFirstWindows)
+        return false;
+    m_appsListChanged = false;
+    return true;
 }
 
 void LinuxWorkspace::forgetDescriptionsBy(xcb_window_t window) const {
@@ -285,24 +305,23 @@ std::vector<RunningApp> LinuxWorkspace::runningApps() const {
         return *m_appsAnswer;
     std::vector<RunningApp> apps;
     bool ownListed = false;
-    const auto clients = clientsByPid();
+    const std::vector<std::pair<pid_t, xcb_window_t>> firstWindows = firstWindowsByPid();
     const auto describedBefore = [this](pid_t pid, xcb_window_t first) {
         const auto it = m_described.find(pid);
         return it != m_described.end() && it->second.firstWindow == first;
     };
-    std::vector<xcb_window_t> firstWindows; // of the apps to describe anew
-    for (const auto& [pid, windows] : clients)
-        if (!describedBefore(pid, windows.front()))
-            firstWindows.push_back(windows.front());
-    const std::vector<std::string> classes = windowClassesOf(firstWindows);
+    std::vector<xcb_window_t> toDescribe; // the first windows of the apps to describe anew
+    for (const auto& [pid, first] : firstWindows)
+        if (!describedBefore(pid, first))
+            toDescribe.push_back(first);
+    const std::vector<std::string> classes = windowClassesOf(toDescribe);
     std::size_t index = 0;
     std::map<pid_t, DescribedApp> described;
-    for (const auto& [pid, windows] : clients) {
+    for (const auto& [pid, first] : firstWindows) {
         const ActivationPolicy policy = pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::regular;
-        const std::optional<RunningApp> app = describedBefore(pid, windows.front())
-                                                  ? m_described[pid].app
-                                                  : describe(pid, policy, classes[index++]);
-        described[pid] = {windows.front(), app};
+        const std::optional<RunningApp> app =
+            describedBefore(pid, first) ? m_described[pid].app : describe(pid, policy, classes[index++]);
+        described[pid] = {first, app};
         if (app) {
             ownListed = ownListed || pid == m_ownPid;
             apps.push_back(*app);
@@ -314,6 +333,8 @@ std::vector<RunningApp> LinuxWorkspace::runningApps() const {
     if (m_connection.isConnected()) {
         m_appsAnswer = apps;
         m_described = std::move(described);
+        m_appsFirstWindows = firstWindows;
+        m_appsListChanged = false;
     }
     return apps;
 }
@@ -369,9 +390,12 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
         return;
     if (changesTheApps(event)) {
         m_appAnswers.clear();
-        m_appsAnswer.reset();
+        if (renamesAWindow(event))
+            m_appsAnswer.reset();
+        else
+            m_appsListChanged = true;
     }
-    if (isRootPropertyChange(event, m_clientListAtom))
+    if (changesTheKeptClientList(event))
         m_clientListKnown = false;
     const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (renamesAWindow(event))
@@ -409,6 +433,12 @@ void LinuxWorkspace::followBurst() {
 void LinuxWorkspace::tellLaunchesAndQuits() {
     // The apps known before are kept as they were described; only processes new to the list are described.
     // Both go by process, so one walk over the two finds the launches and the quits.
+    // The list read for an earlier telling, when no change came after it, tells nothing new.
+    clientList();
+    if (m_clientListKnown && m_launchesToldFrom == m_clientListReadAs)
+        return;
+    if (m_clientListKnown)
+        m_launchesToldFrom = m_clientListReadAs;
     const std::vector<std::pair<pid_t, xcb_window_t>> processes = firstWindowsByPid();
     std::vector<RunningApp> launched, quit;
     auto known = m_known.begin();

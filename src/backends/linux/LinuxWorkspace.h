@@ -82,6 +82,14 @@ private:
     // The client list as last read, kept until the root tells of its change.
     mutable std::optional<std::vector<std::uint32_t>> m_clientList;
     mutable bool m_clientListKnown = false;
+    // The sequence number of the request that read the kept client list: a change the server told of before
+    // reading it is in the list already.
+    mutable std::uint32_t m_clientListReadAs = 0;
+    // The read of the client list whose launches and quits were told last: a burst that changed nothing
+    // after it tells nothing again.
+    std::optional<std::uint32_t> m_launchesToldFrom;
+    // Whether a change of the client list came after the kept list was read.
+    bool changesTheKeptClientList(const xcb_generic_event_t& event) const;
     Subscribers<WorkspaceEvent, const std::optional<RunningApp>&> m_handlers;
     SubscriptionId m_listener = 0;
     SubscriptionId m_burstListener = 0;
@@ -99,6 +107,10 @@ private:
     // the media reading): kept until the client list changes or a window names another class or process, as
     // reading it costs a few round trips and a handful of /proc files per app.
     mutable std::optional<std::vector<RunningApp>> m_appsAnswer;
+    // Each process's first window in the list the kept apps were put together from, and whether the client list
+    // changed since.
+    mutable std::vector<std::pair<pid_t, xcb_window_t>> m_appsFirstWindows;
+    mutable bool m_appsListChanged = false;
     // Each app of that list as described, with the window its class was read from. What describes an app does
     // not change while its windows stay: a new list describes anew only the apps whose first window changed,
     // and the app whose first window names another class or process.

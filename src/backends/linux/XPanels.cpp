@@ -607,8 +607,10 @@ void XPanels::handleEvent(const xcb_generic_event_t& event) {
     switch (type) {
     case XCB_CONFIGURE_NOTIFY: {
         // An unmapped window is in no one's way wherever it is stacked: its mapping is looked at when it comes.
+        // A window moved or resized in its place changes no one's order either.
         const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-        if (e.event == m_connection.root() && !panelOf(e.window) && !m_rootChildren.isUnmapped(e.window))
+        if (e.event == m_connection.root() && !panelOf(e.window) && !m_rootChildren.isUnmapped(e.window) &&
+            m_windowList.mayHaveRestacked(event))
             scheduleRestore();
         break;
     }
