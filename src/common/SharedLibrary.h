@@ -8,7 +8,7 @@ namespace nokto {
 
 // A system library opened when a task first needs it rather than at start, so that a library only the
 // occasional update or unpacking uses (and everything it pulls in) costs no memory while the program rests.
-// The library stays open while this object lives (`openForProcess` keeps one for the life of the process).
+// The library stays open while this object lives (`openForProcess` keeps one open for good).
 class SharedLibrary {
 public:
     explicit SharedLibrary(const char* soname);
@@ -38,7 +38,9 @@ private:
 // One library per table type: the first call's arguments decide.
 template <typename Table>
 const Table* openForProcess(const char* soname, const char* what, bool (*bindAll)(SharedLibrary&, Table&)) {
-    static SharedLibrary library(soname);
+    // Never closed, not even at exit: the library's own caches stay reachable (a leak checker at exit would
+    // report them once the library is gone) and its functions stay callable by threads still ending.
+    static SharedLibrary& library = *new SharedLibrary(soname);
     static Table functions;
     static const bool complete = bindAll(library, functions);
     if (!complete) {
