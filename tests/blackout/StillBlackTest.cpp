@@ -145,8 +145,8 @@ TEST_F(StillBlackTest, TheQuarterSecondsBetweenTheHalfSecondsWakeOnlyToReadTheDi
 }
 
 // With no microphone followed, no media playing and nothing for the quarter seconds to read, the half seconds
-// have nothing to do either: the tick wakes for the whole seconds and the step after each, and every step
-// slept through is still counted.
+// have nothing to do either: the tick wakes at most for the whole seconds and the step after each (only while
+// the mode settings are due there), and every step slept through is still counted.
 TEST_F(StillBlackTest, AStillBlackWakesOnlyForTheWholeSecondsAndTheStepAfterEach) {
     blackOutAndRest();
     while (c().scene.tick % 20 != 0)
