@@ -439,10 +439,15 @@ bool EwmhWindowList::readStructure() {
     }
 
     // Only children new to us are asked what they are. The walk up from new clients goes out behind these.
-    std::vector<std::pair<xcb_window_t, xcb_get_window_attributes_cookie_t>> asked;
-    for (int i = 0; i < childCount; ++i)
-        if (!m_rootChildState.count(children[i]))
-            asked.emplace_back(children[i], xcb_get_window_attributes(c, children[i]));
+    // Each child's kept state, where one is kept (the table's entries stay in place as it grows).
+    std::vector<RootChild*> states(std::size_t(childCount), nullptr);
+    std::vector<std::pair<int, xcb_get_window_attributes_cookie_t>> asked;
+    for (int i = 0; i < childCount; ++i) {
+        if (const auto kept = m_rootChildState.find(children[i]); kept != m_rootChildState.end())
+            states[std::size_t(i)] = &kept->second;
+        else
+            asked.emplace_back(i, xcb_get_window_attributes(c, children[i]));
+    }
     // Children gone since are forgotten; when every child kept is still there, none is.
     if (m_rootChildState.size() > std::size_t(childCount) - asked.size())
         std::erase_if(m_rootChildState, [&](const auto& entry) { return !rootChildren.contains(entry.first); });
@@ -450,43 +455,31 @@ bool EwmhWindowList::readStructure() {
     // Each client's top-level window: its frame under a window manager, itself otherwise.
     const WindowTable clientOfTopLevel = topLevelsOf(clients, rootChildren);
 
-    for (const auto& [child, cookie] : asked) {
+    for (const auto& [index, cookie] : asked) {
         auto attributes = own(xcb_get_window_attributes_reply(c, cookie, nullptr));
         if (!attributes) // gone meanwhile
             continue;
-        m_rootChildState[child] =
+        states[std::size_t(index)] = &(m_rootChildState[children[index]] =
             RootChild{attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT, bool(attributes->override_redirect),
-                      attributes->map_state == XCB_MAP_STATE_VIEWABLE, attributes->your_event_mask};
+                      attributes->map_state == XCB_MAP_STATE_VIEWABLE, attributes->your_event_mask});
     }
 
     m_structure.clear();
     std::vector<std::pair<xcb_window_t, xcb_window_t>> clientOf;
-    const auto note = [&](xcb_window_t window, xcb_window_t client, std::uint32_t currentMask) {
-        clientOf.emplace_back(window, client);
-        watch(window, currentMask);
-    };
     for (int i = childCount - 1; i >= 0; --i) { // top of the stack first
-        const auto state = m_rootChildState.find(children[i]);
-        if (state == m_rootChildState.end() || !state->second.mapped || !state->second.inputOutput)
+        RootChild* state = states[std::size_t(i)];
+        if (!state || !state->mapped || !state->inputOutput)
             continue;
         ListedWindow listed;
         listed.frame = children[i];
-        listed.overrideRedirect = state->second.overrideRedirect;
+        listed.overrideRedirect = state->overrideRedirect;
         if (const std::optional<xcb_window_t> client = clientOfTopLevel.find(children[i]))
             listed.client = *client;
         else if (!clients || listed.overrideRedirect)
             listed.client = children[i];
         else
             continue; // a window manager's own window: frames of withdrawn clients, its menus' holders
-        // Changes are watched before the reads go out, so none made after them goes unnoticed.
-        note(listed.frame, listed.client, state->second.ourEventMask);
-        if (listed.client != listed.frame) {
-            note(listed.client, listed.client, 0);
-            // A window between the two that moves moves the client on the screen too.
-            if (const auto ancestry = m_ancestry.find(listed.client); ancestry != m_ancestry.end())
-                for (xcb_window_t holder : ancestry->second.holders)
-                    note(holder, listed.client, 0);
-        }
+        noteListed(listed, *state, clientOf);
         m_structure.push_back(listed);
     }
     m_clientOf.assign(std::move(clientOf));
@@ -496,6 +489,35 @@ bool EwmhWindowList::readStructure() {
         std::erase_if(m_watched, [&](xcb_window_t window) { return !m_clientOf.contains(window); });
     std::erase_if(m_ancestry, [&](const auto& entry) { return !m_clientOf.contains(entry.first); });
     return true;
+}
+
+void EwmhWindowList::noteListed(const ListedWindow& listed, RootChild& state,
+                                std::vector<std::pair<xcb_window_t, xcb_window_t>>& clientOf) {
+    // Changes are watched before the reads go out, so none made after them goes unnoticed. A window is
+    // watched once: the frame while it stays a child of the root, the client and the windows between the two
+    // while the client keeps its place in the tree.
+    clientOf.emplace_back(listed.frame, listed.client);
+    if (!state.watched) {
+        watch(listed.frame, state.ourEventMask);
+        state.watched = true;
+    }
+    if (listed.client == listed.frame)
+        return;
+    clientOf.emplace_back(listed.client, listed.client);
+    const auto ancestry = m_ancestry.find(listed.client);
+    if (ancestry == m_ancestry.end()) {
+        watch(listed.client, 0);
+        return;
+    }
+    // A window between the two that moves moves the client on the screen too.
+    for (xcb_window_t holder : ancestry->second.holders)
+        clientOf.emplace_back(holder, listed.client);
+    if (ancestry->second.watched)
+        return;
+    watch(listed.client, 0);
+    for (xcb_window_t holder : ancestry->second.holders)
+        watch(holder, 0);
+    ancestry->second.watched = true;
 }
 
 EwmhWindowList::WindowTable EwmhWindowList::topLevelsOf(const std::optional<std::vector<std::uint32_t>>& clients,

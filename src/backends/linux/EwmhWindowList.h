@@ -138,6 +138,7 @@ private:
         bool mapped = false;
         std::uint32_t ourEventMask = 0;
         std::optional<Geometry> geometry; // as the last configure notice told it
+        bool watched = false;             // its changes are told to us from now on
     };
 
     // Notes what an event changed in the list and tells the observer when it did.
@@ -162,6 +163,9 @@ private:
     // the client, where the client's input region holds the point outside the shadow it may draw.
     bool clientTakesPoint(xcb_window_t client, RootPoint point);
     void watch(xcb_window_t window, std::uint32_t currentMask);
+    // Notes a window listed: the windows that make it up, for its events, and watches the ones not watched.
+    void noteListed(const ListedWindow& listed, RootChild& state,
+                    std::vector<std::pair<xcb_window_t, xcb_window_t>>& clientOf);
 
     XConnection& m_connection;
     CompositeWindowCapture m_capture{m_connection};
@@ -187,6 +191,7 @@ private:
     struct Ancestry {
         xcb_window_t topLevel = 0;
         std::vector<xcb_window_t> holders;
+        bool watched = false; // the client and the holders tell us of their changes from now on
     };
     std::unordered_map<xcb_window_t, Ancestry> m_ancestry; // by client
     std::unordered_set<xcb_window_t> m_goneClients;        // listed still, but found destroyed

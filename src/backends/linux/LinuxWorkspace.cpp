@@ -62,6 +62,7 @@ LinuxWorkspace::LinuxWorkspace(XConnection& connection) : m_connection(connectio
     for (const auto& [pid, windows] : clientsByPid())
         if (auto app = describe(pid, ActivationPolicy::regular, windowClassOf(windows.front())))
             m_known[pid] = *app;
+    noteKnownPids();
     if (auto front = frontmostApp())
         m_frontmost = front->pid;
     m_currentDesktop = currentDesktop();
@@ -127,8 +128,8 @@ const std::optional<std::vector<std::uint32_t>>& LinuxWorkspace::readProcessesOf
         else
             m_clientsWithoutProcess.insert(window);
     }
-    // Windows that left the list are forgotten; with none new, the list held every window known.
-    if (asked.empty() && m_pidOfClient.size() + m_clientsWithoutProcess.size() == clients->size())
+    // Windows that left the list are forgotten: each listed window is known now, so with as many known, none left.
+    if (m_pidOfClient.size() + m_clientsWithoutProcess.size() == clients->size())
         return clients;
     std::vector<xcb_window_t> listed(clients->begin(), clients->end());
     std::sort(listed.begin(), listed.end());
@@ -440,6 +441,10 @@ void LinuxWorkspace::tellLaunchesAndQuits() {
     if (m_clientListKnown)
         m_launchesToldFrom = m_clientListReadAs;
     const std::vector<std::pair<pid_t, xcb_window_t>> processes = firstWindowsByPid();
+    // Windows of apps known, or naming no process, came or went: no app did.
+    if (std::equal(processes.begin(), processes.end(), m_knownPids.begin(), m_knownPids.end(),
+                   [](const auto& process, pid_t known) { return process.first == known; }))
+        return;
     std::vector<RunningApp> launched, quit;
     auto known = m_known.begin();
     const auto quitUpTo = [&](std::optional<pid_t> end) {
@@ -460,10 +465,18 @@ void LinuxWorkspace::tellLaunchesAndQuits() {
         }
     }
     quitUpTo(std::nullopt);
+    noteKnownPids();
     for (const RunningApp& app : launched)
         tell(WorkspaceEvent::appLaunched, app);
     for (const RunningApp& app : quit)
         tell(WorkspaceEvent::appTerminated, app);
+}
+
+void LinuxWorkspace::noteKnownPids() {
+    m_knownPids.clear();
+    m_knownPids.reserve(m_known.size());
+    for (const auto& entry : m_known)
+        m_knownPids.push_back(entry.first);
 }
 
 void LinuxWorkspace::tellActivation() {
