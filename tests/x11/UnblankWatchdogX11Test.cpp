@@ -160,6 +160,9 @@ TEST_F(UnblankWatchdogX11Test, MotionLiftsTheBlackWhileTheMainThreadIsStuckAndTh
 // A warp (an absolute move from a remote desktop, say) brings no raw motion: the watchdog finds it by looking
 // at the pointer.
 TEST_F(UnblankWatchdogX11Test, APointerWarpLiftsTheBlackWhileTheMainThreadIsStuck) {
+    // Away from where the warp goes, which a run before may have left it at: a warp to where the pointer
+    // already stands moves nothing.
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "40", "40"}), 0);
     TestClient first(red, {100, 120, 300, 200}, "first");
     TestClient second(green, {600, 220, 300, 200}, "second");
     ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }));
