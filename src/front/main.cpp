@@ -9,7 +9,6 @@
 #include "backends/linux/XdgPaths.h"
 #include "common/Log.h"
 #include "common/ProductInfo.h"
-#include "common/StartupGate.h"
 
 #include <cerrno>
 #include <chrono>
@@ -50,9 +49,7 @@ std::optional<int> handedOverEarly(const nokto::CommandLine& commandLine) {
     // copy here to take the launch, and the session bus is not asked at all; whatever else may run (a copy
     // of an earlier version) is the full start-up gate's to find.
     const nokto::ProcessPeers lockHolders(bundle, display,
-                                          {paths.caches() + "/" + nokto::StartupGate::instanceLockFileName(bundle, display),
-                                           nokto::StartupGate::instanceSocketName(bundle, display)},
-                                          {});
+                                          nokto::ProcessPeers::instanceLock(paths.caches(), bundle, display), {});
     if (lockHolders.runningCopies().empty())
         return std::nullopt;
     // Only whether the bus name's holder runs on this display is asked here; the instance lock is the gate's.

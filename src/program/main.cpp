@@ -126,9 +126,7 @@ bool handOver(const nokto::ProcessPeers& peers, const std::string& display, cons
 // The running copies on this display: holders of the instance lock or of the session bus name.
 nokto::ProcessPeers peersOnDisplay(const nokto::XdgPaths& paths, const std::string& display) {
     const std::string bundle = nokto::ProductInfo::bundleIdentifier;
-    return nokto::ProcessPeers(bundle, display,
-                               {paths.caches() + "/" + nokto::StartupGate::instanceLockFileName(bundle, display),
-                                nokto::StartupGate::instanceSocketName(bundle, display)},
+    return nokto::ProcessPeers(bundle, display, nokto::ProcessPeers::instanceLock(paths.caches(), bundle, display),
                                [] { return nokto::SessionBusService::ownerPid(); });
 }
 

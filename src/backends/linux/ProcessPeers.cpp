@@ -99,6 +99,12 @@ bool holdsSocket(const fs::path& process, const std::string& inode) {
 
 } // namespace
 
+ProcessPeers::Lock ProcessPeers::instanceLock(const std::string& caches, const std::string& bundleIdentifier,
+                                             const std::string& display) {
+    return {caches + "/" + StartupGate::instanceLockFileName(bundleIdentifier, display),
+            StartupGate::instanceSocketName(bundleIdentifier, display)};
+}
+
 ProcessPeers::ProcessPeers(std::string bundleIdentifier, std::string display, Lock lock, BusOwner busOwner)
     : m_bundleIdentifier(std::move(bundleIdentifier)), m_display(std::move(display)), m_lock(std::move(lock)),
       m_busOwner(std::move(busOwner)) {}

@@ -24,6 +24,9 @@ public:
         std::string filePath;   // the lock file
         std::string socketName; // the abstract socket's name, without its leading zero byte
     };
+    // The instance lock a copy of the program holds on `display`: its file in `caches` and its socket.
+    static Lock instanceLock(const std::string& caches, const std::string& bundleIdentifier,
+                             const std::string& display);
     // The process that owns the program's name on the session bus, if any.
     using BusOwner = std::function<std::optional<pid_t>()>;
 
