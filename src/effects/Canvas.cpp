@@ -160,8 +160,8 @@ Canvas::Canvas(Image& image) : m_image(image) {
         return;
     // The image's words are native-endian premultiplied ARGB, which is the layout cairo draws into.
     m_surface = cairoCalls().image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
-                                                    CAIRO_FORMAT_ARGB32, image.width, image.height,
-                                                    image.width * 4);
+                                                           CAIRO_FORMAT_ARGB32, image.width, image.height,
+                                                           image.width * 4);
     if (cairoCalls().surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
         cairoCalls().surface_destroy(m_surface);
         m_surface = nullptr;

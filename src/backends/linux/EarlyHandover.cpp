@@ -84,14 +84,15 @@ Message handoverCall(DBusConnection* bus, DBusMessage* call) {
 }
 
 std::optional<pid_t> nameOwnerPid(DBusConnection* bus) {
-    Message call(dbusCalls().message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                              "GetConnectionUnixProcessID"));
+    Message call(dbusCalls().message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                     "org.freedesktop.DBus", "GetConnectionUnixProcessID"));
     const char* name = ProductInfo::bundleIdentifier;
     if (!call || !dbusCalls().message_append_args(call.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
         return std::nullopt;
     const Message reply = handoverCall(bus, call.get());
     dbus_uint32_t pid = 0;
-    if (!reply || !dbusCalls().message_get_args(reply.get(), nullptr, DBUS_TYPE_UINT32, &pid, DBUS_TYPE_INVALID) || pid == 0)
+    if (!reply || !dbusCalls().message_get_args(reply.get(), nullptr, DBUS_TYPE_UINT32, &pid, DBUS_TYPE_INVALID) ||
+        pid == 0)
         return std::nullopt;
     return static_cast<pid_t>(pid);
 }
@@ -99,7 +100,7 @@ std::optional<pid_t> nameOwnerPid(DBusConnection* bus) {
 // Only a copy that already runs may answer: the bus must not start one.
 bool sendOpen(DBusConnection* bus, const std::string& url) {
     Message call(dbusCalls().message_new_method_call(ProductInfo::bundleIdentifier, handoverObjectPath,
-                                              ProductInfo::bundleIdentifier, "Open"));
+                                                     ProductInfo::bundleIdentifier, "Open"));
     const char* text = url.c_str();
     if (!call || !dbusCalls().message_append_args(call.get(), DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
         return false;

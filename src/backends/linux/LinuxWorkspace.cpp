@@ -62,7 +62,6 @@ LinuxWorkspace::LinuxWorkspace(XConnection& connection) : m_connection(connectio
     for (const auto& [pid, windows] : clientsByPid())
         if (auto app = describe(pid, ActivationPolicy::regular, windowClassOf(windows.front())))
             m_known[pid] = *app;
-    noteKnownPids();
     if (auto front = frontmostApp())
         m_frontmost = front->pid;
     m_currentDesktop = currentDesktop();
@@ -442,8 +441,8 @@ void LinuxWorkspace::tellLaunchesAndQuits() {
         m_launchesToldFrom = m_clientListReadAs;
     const std::vector<std::pair<pid_t, xcb_window_t>> processes = firstWindowsByPid();
     // Windows of apps known, or naming no process, came or went: no app did.
-    if (std::equal(processes.begin(), processes.end(), m_knownPids.begin(), m_knownPids.end(),
-                   [](const auto& process, pid_t known) { return process.first == known; }))
+    if (std::equal(processes.begin(), processes.end(), m_known.begin(), m_known.end(),
+                   [](const auto& process, const auto& known) { return process.first == known.first; }))
         return;
     std::vector<RunningApp> launched, quit;
     auto known = m_known.begin();
@@ -465,18 +464,10 @@ void LinuxWorkspace::tellLaunchesAndQuits() {
         }
     }
     quitUpTo(std::nullopt);
-    noteKnownPids();
     for (const RunningApp& app : launched)
         tell(WorkspaceEvent::appLaunched, app);
     for (const RunningApp& app : quit)
         tell(WorkspaceEvent::appTerminated, app);
-}
-
-void LinuxWorkspace::noteKnownPids() {
-    m_knownPids.clear();
-    m_knownPids.reserve(m_known.size());
-    for (const auto& entry : m_known)
-        m_knownPids.push_back(entry.first);
 }
 
 void LinuxWorkspace::tellActivation() {

@@ -75,8 +75,6 @@ private:
                m_currentDesktopAtom = XCB_ATOM_NONE;
     std::optional<std::uint32_t> m_currentDesktop;
     std::map<pid_t, RunningApp> m_known; // apps with windows, as last seen, so a quit can still name its app
-    std::vector<pid_t> m_knownPids;      // its processes in order: a list of the same ones tells nothing
-    void noteKnownPids();
     // Each listed client's process as read: a window names it before it maps and keeps it while listed; one
     // seen to rename it is read again.
     mutable std::unordered_map<xcb_window_t, pid_t> m_pidOfClient;
