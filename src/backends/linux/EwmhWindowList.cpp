@@ -466,6 +466,7 @@ bool EwmhWindowList::readStructure() {
 
     m_structure.clear();
     std::vector<std::pair<xcb_window_t, xcb_window_t>> clientOf;
+    std::size_t listedWithAncestry = 0;
     for (int i = childCount - 1; i >= 0; --i) { // top of the stack first
         RootChild* state = states[std::size_t(i)];
         if (!state || !state->mapped || !state->inputOutput)
@@ -479,7 +480,8 @@ bool EwmhWindowList::readStructure() {
             listed.client = children[i];
         else
             continue; // a window manager's own window: frames of withdrawn clients, its menus' holders
-        noteListed(listed, *state, clientOf);
+        if (noteListed(listed, *state, clientOf))
+            ++listedWithAncestry;
         m_structure.push_back(listed);
     }
     m_clientOf.assign(std::move(clientOf));
@@ -487,11 +489,13 @@ bool EwmhWindowList::readStructure() {
     // Every window noted is watched: with as many watched, no other is.
     if (m_watched.size() > m_clientOf.size())
         std::erase_if(m_watched, [&](xcb_window_t window) { return !m_clientOf.contains(window); });
-    std::erase_if(m_ancestry, [&](const auto& entry) { return !m_clientOf.contains(entry.first); });
+    // Likewise, with as many clients' places kept as listed clients have, none is of a client gone.
+    if (m_ancestry.size() > listedWithAncestry)
+        std::erase_if(m_ancestry, [&](const auto& entry) { return !m_clientOf.contains(entry.first); });
     return true;
 }
 
-void EwmhWindowList::noteListed(const ListedWindow& listed, RootChild& state,
+bool EwmhWindowList::noteListed(const ListedWindow& listed, RootChild& state,
                                 std::vector<std::pair<xcb_window_t, xcb_window_t>>& clientOf) {
     // Changes are watched before the reads go out, so none made after them goes unnoticed. A window is
     // watched once: the frame while it stays a child of the root, the client and the windows between the two
@@ -502,22 +506,23 @@ void EwmhWindowList::noteListed(const ListedWindow& listed, RootChild& state,
         state.watched = true;
     }
     if (listed.client == listed.frame)
-        return;
+        return false;
     clientOf.emplace_back(listed.client, listed.client);
     const auto ancestry = m_ancestry.find(listed.client);
     if (ancestry == m_ancestry.end()) {
         watch(listed.client, 0);
-        return;
+        return false;
     }
     // A window between the two that moves moves the client on the screen too.
     for (xcb_window_t holder : ancestry->second.holders)
         clientOf.emplace_back(holder, listed.client);
     if (ancestry->second.watched)
-        return;
+        return true;
     watch(listed.client, 0);
     for (xcb_window_t holder : ancestry->second.holders)
         watch(holder, 0);
     ancestry->second.watched = true;
+    return true;
 }
 
 EwmhWindowList::WindowTable EwmhWindowList::topLevelsOf(const std::optional<std::vector<std::uint32_t>>& clients,
@@ -580,18 +585,8 @@ Value EwmhWindowList::assembleList() {
         pending.push_back(record);
     }
     m_staleRecords.clear();
-    RecordReader reader(m_connection);
-    for (PendingRecord& record : pending)
-        reader.request(record);
-    for (PendingRecord& record : pending) {
-        KeptRecord kept{record.frame, record.overrideRedirect, reader.collect(record), std::nullopt,
-                        record.geometry.sequence};
-        if (kept.record)
-            if (const auto number = (*kept.record)[WindowKeys::number].asInteger())
-                kept.layered = LayeredWindow{std::uint32_t(*number),
-                                             int((*kept.record)[WindowKeys::layer].asInteger().value_or(0))};
-        m_kept[record.client] = std::move(kept);
-    }
+    if (!pending.empty())
+        readRecords(pending);
 
     // Every listed client has its record kept now: with as many kept, none is of a window gone.
     if (m_kept.size() > m_structure.size())
@@ -607,6 +602,21 @@ Value EwmhWindowList::assembleList() {
             m_layered.push_back(*kept.layered);
     }
     return Value(std::move(list));
+}
+
+void EwmhWindowList::readRecords(std::vector<PendingRecord>& pending) {
+    RecordReader reader(m_connection);
+    for (PendingRecord& record : pending)
+        reader.request(record);
+    for (PendingRecord& record : pending) {
+        KeptRecord kept{record.frame, record.overrideRedirect, reader.collect(record), std::nullopt,
+                        record.geometry.sequence};
+        if (kept.record)
+            if (const auto number = (*kept.record)[WindowKeys::number].asInteger())
+                kept.layered = LayeredWindow{std::uint32_t(*number),
+                                             int((*kept.record)[WindowKeys::layer].asInteger().value_or(0))};
+        m_kept[record.client] = std::move(kept);
+    }
 }
 
 Value EwmhWindowList::windowRecord(std::uint32_t windowNumber) {
