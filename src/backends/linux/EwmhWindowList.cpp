@@ -538,10 +538,20 @@ EwmhWindowList::WindowTable EwmhWindowList::topLevelsOf(const std::optional<std:
     std::erase_if(m_goneClients, [&](xcb_window_t window) {
         return std::find(clients->begin(), clients->end(), window) == clients->end();
     });
+    // Each client's entry in the list's order; the places still kept are taken as they are looked at, the
+    // others once the walk is done.
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> entries(clients->size(), {XCB_WINDOW_NONE, XCB_WINDOW_NONE});
+    std::vector<std::size_t> lookedUpAfter;
     std::vector<std::uint32_t> walked;
-    for (std::uint32_t client : *clients) {
+    for (std::size_t i = 0; i < clients->size(); ++i) {
+        const std::uint32_t client = (*clients)[i];
         const auto it = m_ancestry.find(client);
-        if ((it == m_ancestry.end() || !rootChildren.contains(it->second.topLevel)) && !m_goneClients.count(client))
+        if (it != m_ancestry.end() && rootChildren.contains(it->second.topLevel)) {
+            entries[i] = {it->second.topLevel, client};
+            continue;
+        }
+        lookedUpAfter.push_back(i);
+        if (!m_goneClients.count(client))
             walked.push_back(client);
     }
     if (!walked.empty()) {
@@ -552,11 +562,10 @@ EwmhWindowList::WindowTable EwmhWindowList::topLevelsOf(const std::optional<std:
             m_ancestry[client] = Ancestry{topLevel, std::move(between[client])};
         m_goneClients.insert(gone.begin(), gone.end());
     }
-    std::vector<std::pair<xcb_window_t, xcb_window_t>> entries;
-    entries.reserve(clients->size());
-    for (std::uint32_t client : *clients)
-        if (const auto it = m_ancestry.find(client); it != m_ancestry.end())
-            entries.emplace_back(it->second.topLevel, client);
+    for (std::size_t i : lookedUpAfter)
+        if (const auto it = m_ancestry.find((*clients)[i]); it != m_ancestry.end())
+            entries[i] = {it->second.topLevel, (*clients)[i]};
+    std::erase_if(entries, [](const auto& entry) { return entry.second == XCB_WINDOW_NONE; });
     clientOfTopLevel.assign(std::move(entries));
     return clientOfTopLevel;
 }
@@ -571,12 +580,18 @@ void EwmhWindowList::forgetAncestry(xcb_window_t window) {
 
 Value EwmhWindowList::assembleList() {
     // Only the records of windows an event named since are read again, all in one round trip.
+    // The records kept as they are, by the listed window's place (none for one read now): a kept record
+    // stays where it is while others are added or forgotten.
     std::vector<PendingRecord> pending;
-    for (const ListedWindow& listed : m_structure) {
+    std::vector<const KeptRecord*> keptAsItIs(m_structure.size(), nullptr);
+    for (std::size_t i = 0; i < m_structure.size(); ++i) {
+        const ListedWindow& listed = m_structure[i];
         auto kept = m_kept.find(listed.client);
-        if (kept != m_kept.end() && !m_staleRecords.count(listed.client) && kept->second.frame == listed.frame &&
-            kept->second.overrideRedirect == listed.overrideRedirect)
+        if (kept != m_kept.end() && (m_staleRecords.empty() || !m_staleRecords.count(listed.client)) &&
+            kept->second.frame == listed.frame && kept->second.overrideRedirect == listed.overrideRedirect) {
+            keptAsItIs[i] = &kept->second;
             continue;
+        }
         PendingRecord record;
         record.client = listed.client;
         record.frame = listed.frame;
@@ -594,8 +609,8 @@ Value EwmhWindowList::assembleList() {
     Value::Array list;
     list.reserve(m_structure.size());
     m_layered.clear();
-    for (const ListedWindow& listed : m_structure) {
-        const KeptRecord& kept = m_kept[listed.client];
+    for (std::size_t i = 0; i < m_structure.size(); ++i) {
+        const KeptRecord& kept = keptAsItIs[i] ? *keptAsItIs[i] : m_kept[m_structure[i].client];
         if (kept.record)
             list.push_back(*kept.record);
         if (kept.layered)
