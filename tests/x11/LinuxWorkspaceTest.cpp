@@ -227,6 +227,20 @@ TEST_F(LinuxWorkspaceTest, AnAppQuitsWithItsLastWindowAndWindowsComingOrGoingBes
     EXPECT_EQ(told(WorkspaceEvent::appLaunched), 1);
 }
 
+TEST_F(LinuxWorkspaceTest, AppsQuitWhenTheClientListGoesAndLaunchAgainWhenItComesBack) {
+    TestClient client(0x808080, {40, 40, 100, 100}, "grey");
+    const auto told = [&](WorkspaceEvent event) {
+        return std::count(events.begin(), events.end(), std::make_pair(event, client.pid()));
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return told(WorkspaceEvent::appLaunched) == 1; }));
+    // A window manager gone takes its client list with it: no app is known to have windows.
+    ASSERT_EQ(test::run({"xprop", "-root", "-remove", "_NET_CLIENT_LIST"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return told(WorkspaceEvent::appTerminated) == 1; }));
+    // The list written again (here as the window manager takes on another window) brings the app back.
+    TestClient other(0x505050, {200, 40, 100, 100}, "other");
+    EXPECT_TRUE(test::waitUntil([&] { return told(WorkspaceEvent::appLaunched) == 2; }));
+}
+
 TEST_F(LinuxWorkspaceTest, ActivationMakesAnAppFrontmostAndIsAnnounced) {
     TestClient first(0x404040, {40, 40, 100, 100}, "first");
     TestClient second(0x606060, {200, 40, 100, 100}, "second");

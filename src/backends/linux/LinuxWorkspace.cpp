@@ -464,9 +464,10 @@ void LinuxWorkspace::tellLaunchesAndQuits() {
     if (m_clientListKnown)
         m_launchesToldFrom = m_clientListReadAs;
     // Windows of processes listed before, or naming none, came or went: no app did. Telling so needs no
-    // walk over every listed window.
-    readProcessesOfClients();
-    if (!std::exchange(m_processesChanged, false) && !m_processesUndescribed)
+    // walk over every listed window. Without a client list every app is gone, and the next list is looked
+    // at whole.
+    const bool listed = readProcessesOfClients().has_value();
+    if (!std::exchange(m_processesChanged, !listed) && listed && !m_processesUndescribed)
         return;
     const std::vector<std::pair<pid_t, xcb_window_t>> processes = firstWindowsByPid();
     m_processesUndescribed = false;
