@@ -72,6 +72,15 @@ set_target_properties(nokto_transfer PROPERTIES OUTPUT_NAME nokto-transfer
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/libexec/nokto)
 target_link_libraries(nokto_transfer PRIVATE nokto_core)
 target_link_options(nokto_transfer PRIVATE "LINKER:--as-needed")
+# The two small executables that start often (the front at every launch and hand-over, the helper at every hop)
+# carry the little of the C++ runtime they use: the loader then maps and relocates libc and libm only, not
+# libstdc++ and libgcc_s as well, a few milliseconds at each start. Nothing either loads is C++.
+check_linker_flag(CXX "-static-libstdc++" NOKTO_LINKER_TAKES_STATIC_CXX_RUNTIME)
+set(NOKTO_SMALL_EXECUTABLE_RUNTIME "")
+if(NOKTO_LINKER_TAKES_STATIC_CXX_RUNTIME)
+  set(NOKTO_SMALL_EXECUTABLE_RUNTIME -static-libstdc++ -static-libgcc)
+endif()
+target_link_options(nokto_transfer PRIVATE ${NOKTO_SMALL_EXECUTABLE_RUNTIME})
 # Building the program builds the helper it runs.
 add_dependencies(nokto_program nokto_transfer)
 
@@ -87,7 +96,7 @@ add_executable(nokto ${CMAKE_SOURCE_DIR}/src/front/main.cpp
   ${CMAKE_SOURCE_DIR}/src/backends/linux/XdgPaths.cpp)
 target_link_libraries(nokto PRIVATE nokto_core)
 target_include_directories(nokto PRIVATE $<TARGET_PROPERTY:PkgConfig::DBUS,INTERFACE_INCLUDE_DIRECTORIES>)
-target_link_options(nokto PRIVATE "LINKER:--as-needed")
+target_link_options(nokto PRIVATE "LINKER:--as-needed" ${NOKTO_SMALL_EXECUTABLE_RUNTIME})
 # Building the front builds what it runs.
 add_dependencies(nokto nokto_program)
 
