@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace nokto {
 namespace {
@@ -170,6 +171,60 @@ TEST_F(LinuxWorkspaceTest, ABurstOfClientListChangesIsReadOnceWhenItHasBeenSeen)
     owner.reset(); // its windows go with it
     EXPECT_TRUE(test::waitUntil([&] { return sawEvent(WorkspaceEvent::appTerminated, getpid()); }));
     x->removeListener(counting);
+}
+
+TEST_F(LinuxWorkspaceTest, AnAppQuitsWithItsLastWindowAndWindowsComingOrGoingBesideItTellNothing) {
+    // Windows of this process, made on a connection of their own so each can go while the others stay.
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> owner(xcb_connect(nullptr, nullptr),
+                                                                         &xcb_disconnect);
+    xcb_connection_t* other = owner.get();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    const auto make = [&](std::optional<std::uint32_t> pid) {
+        const xcb_window_t window = xcb_generate_id(other);
+        xcb_create_window(other, XCB_COPY_FROM_PARENT, window, root, 40, 40, 100, 80, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (pid)
+            xcb_change_property(other, XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_PID"),
+                                XCB_ATOM_CARDINAL, 32, 1, &*pid);
+        xcb_map_window(other, window);
+        xcb_flush(other);
+        return window;
+    };
+    // Waits until the client list holds the window or not, then hands out what the workspace was told.
+    const auto settle = [&](xcb_window_t window, bool listed) {
+        const bool done = test::waitUntil([&] {
+            const auto clients = x->cardinals(x->root(), x->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+            return clients && (std::count(clients->begin(), clients->end(), window) == 1) == listed;
+        });
+        x->dispatchPending();
+        return done;
+    };
+    const auto told = [&](WorkspaceEvent event) {
+        return std::count(events.begin(), events.end(), std::make_pair(event, getpid()));
+    };
+    const std::uint32_t self = std::uint32_t(getpid());
+
+    const xcb_window_t first = make(self);
+    ASSERT_TRUE(settle(first, true));
+    ASSERT_TRUE(test::waitUntil([&] { return told(WorkspaceEvent::appLaunched) == 1; }));
+    // A second window of the app, and one naming no process, come and go: no app came or went.
+    const xcb_window_t second = make(self);
+    const xcb_window_t anonymous = make(std::nullopt);
+    ASSERT_TRUE(settle(second, true));
+    ASSERT_TRUE(settle(anonymous, true));
+    xcb_destroy_window(other, first);
+    xcb_destroy_window(other, anonymous);
+    xcb_flush(other);
+    ASSERT_TRUE(settle(first, false));
+    ASSERT_TRUE(settle(anonymous, false));
+    EXPECT_EQ(told(WorkspaceEvent::appLaunched), 1);
+    EXPECT_EQ(told(WorkspaceEvent::appTerminated), 0);
+    // Its last window going, the app quits.
+    xcb_destroy_window(other, second);
+    xcb_flush(other);
+    ASSERT_TRUE(settle(second, false));
+    EXPECT_TRUE(test::waitUntil([&] { return told(WorkspaceEvent::appTerminated) == 1; }));
+    EXPECT_EQ(told(WorkspaceEvent::appLaunched), 1);
 }
 
 TEST_F(LinuxWorkspaceTest, ActivationMakesAnAppFrontmostAndIsAnnounced) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,22 @@ TEST_F(XConnectionTest, ListenersAddedOrRemovedDuringADeliveryTakeEffectFromThei
     EXPECT_EQ(told, (std::vector<std::string>{"first", "third", "third", "fourth"}));
     x->removeListener(third);
     x->removeListener(fourth);
+}
+
+TEST_F(XConnectionTest, EveryNameGetsTheServersOwnAtomWhetherAskedAtTheStartOrLater) {
+    // A plain connection of the test's own asks for each name alone: the connection's answers, those it
+    // asked for together when it opened among them, are the same.
+    xcb_connection_t* plain = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(plain), 0);
+    for (const std::string name : {"WM_CLASS", "UTF8_STRING", "EDID", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE_TOOLBAR",
+                                   "_NET_CLIENT_LIST_STACKING", "_NOKTO_TEST_NAME_ASKED_LATER"}) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            plain, xcb_intern_atom(plain, 0, std::uint16_t(name.size()), name.data()), nullptr);
+        ASSERT_NE(reply, nullptr) << name;
+        EXPECT_EQ(x->atom(name), reply->atom) << name;
+        std::free(reply);
+    }
+    xcb_disconnect(plain);
 }
 
 } // namespace x_connection_test

@@ -466,6 +466,7 @@ bool EwmhWindowList::readStructure() {
 
     m_structure.clear();
     std::vector<std::pair<xcb_window_t, xcb_window_t>> clientOf;
+    std::size_t listedWithAncestry = 0;
     for (int i = childCount - 1; i >= 0; --i) { // top of the stack first
         RootChild* state = states[std::size_t(i)];
         if (!state || !state->mapped || !state->inputOutput)
@@ -479,7 +480,8 @@ bool EwmhWindowList::readStructure() {
             listed.client = children[i];
         else
             continue; // a window manager's own window: frames of withdrawn clients, its menus' holders
-        noteListed(listed, *state, clientOf);
+        if (noteListed(listed, *state, clientOf))
+            ++listedWithAncestry;
         m_structure.push_back(listed);
     }
     m_clientOf.assign(std::move(clientOf));
@@ -487,11 +489,13 @@ bool EwmhWindowList::readStructure() {
     // Every window noted is watched: with as many watched, no other is.
     if (m_watched.size() > m_clientOf.size())
         std::erase_if(m_watched, [&](xcb_window_t window) { return !m_clientOf.contains(window); });
-    std::erase_if(m_ancestry, [&](const auto& entry) { return !m_clientOf.contains(entry.first); });
+    // Likewise, with as many clients' places kept as listed clients have, none is of a client gone.
+    if (m_ancestry.size() > listedWithAncestry)
+        std::erase_if(m_ancestry, [&](const auto& entry) { return !m_clientOf.contains(entry.first); });
     return true;
 }
 
-void EwmhWindowList::noteListed(const ListedWindow& listed, RootChild& state,
+bool EwmhWindowList::noteListed(const ListedWindow& listed, RootChild& state,
                                 std::vector<std::pair<xcb_window_t, xcb_window_t>>& clientOf) {
     // Changes are watched before the reads go out, so none made after them goes unnoticed. A window is
     // watched once: the frame while it stays a child of the root, the client and the windows between the two
@@ -502,22 +506,23 @@ void EwmhWindowList::noteListed(const ListedWindow& listed, RootChild& state,
         state.watched = true;
     }
     if (listed.client == listed.frame)
-        return;
+        return false;
     clientOf.emplace_back(listed.client, listed.client);
     const auto ancestry = m_ancestry.find(listed.client);
     if (ancestry == m_ancestry.end()) {
         watch(listed.client, 0);
-        return;
+        return false;
     }
     // A window between the two that moves moves the client on the screen too.
     for (xcb_window_t holder : ancestry->second.holders)
         clientOf.emplace_back(holder, listed.client);
     if (ancestry->second.watched)
-        return;
+        return true;
     watch(listed.client, 0);
     for (xcb_window_t holder : ancestry->second.holders)
         watch(holder, 0);
     ancestry->second.watched = true;
+    return true;
 }
 
 EwmhWindowList::WindowTable EwmhWindowList::topLevelsOf(const std::optional<std::vector<std::uint32_t>>& clients,
@@ -533,10 +538,20 @@ EwmhWindowList::WindowTable EwmhWindowList::topLevelsOf(const std::optional<std:
     std::erase_if(m_goneClients, [&](xcb_window_t window) {
         return std::find(clients->begin(), clients->end(), window) == clients->end();
     });
+    // Each client's entry in the list's order; the places still kept are taken as they are looked at, the
+    // others once the walk is done.
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> entries(clients->size(), {XCB_WINDOW_NONE, XCB_WINDOW_NONE});
+    std::vector<std::size_t> lookedUpAfter;
     std::vector<std::uint32_t> walked;
-    for (std::uint32_t client : *clients) {
+    for (std::size_t i = 0; i < clients->size(); ++i) {
+        const std::uint32_t client = (*clients)[i];
         const auto it = m_ancestry.find(client);
-        if ((it == m_ancestry.end() || !rootChildren.contains(it->second.topLevel)) && !m_goneClients.count(client))
+        if (it != m_ancestry.end() && rootChildren.contains(it->second.topLevel)) {
+            entries[i] = {it->second.topLevel, client};
+            continue;
+        }
+        lookedUpAfter.push_back(i);
+        if (!m_goneClients.count(client))
             walked.push_back(client);
     }
     if (!walked.empty()) {
@@ -547,11 +562,10 @@ EwmhWindowList::WindowTable EwmhWindowList::topLevelsOf(const std::optional<std:
             m_ancestry[client] = Ancestry{topLevel, std::move(between[client])};
         m_goneClients.insert(gone.begin(), gone.end());
     }
-    std::vector<std::pair<xcb_window_t, xcb_window_t>> entries;
-    entries.reserve(clients->size());
-    for (std::uint32_t client : *clients)
-        if (const auto it = m_ancestry.find(client); it != m_ancestry.end())
-            entries.emplace_back(it->second.topLevel, client);
+    for (std::size_t i : lookedUpAfter)
+        if (const auto it = m_ancestry.find((*clients)[i]); it != m_ancestry.end())
+            entries[i] = {it->second.topLevel, (*clients)[i]};
+    std::erase_if(entries, [](const auto& entry) { return entry.second == XCB_WINDOW_NONE; });
     clientOfTopLevel.assign(std::move(entries));
     return clientOfTopLevel;
 }
@@ -566,12 +580,18 @@ void EwmhWindowList::forgetAncestry(xcb_window_t window) {
 
 Value EwmhWindowList::assembleList() {
     // Only the records of windows an event named since are read again, all in one round trip.
+    // The records kept as they are, by the listed window's place (none for one read now): a kept record
+    // stays where it is while others are added or forgotten.
     std::vector<PendingRecord> pending;
-    for (const ListedWindow& listed : m_structure) {
+    std::vector<const KeptRecord*> keptAsItIs(m_structure.size(), nullptr);
+    for (std::size_t i = 0; i < m_structure.size(); ++i) {
+        const ListedWindow& listed = m_structure[i];
         auto kept = m_kept.find(listed.client);
-        if (kept != m_kept.end() && !m_staleRecords.count(listed.client) && kept->second.frame == listed.frame &&
-            kept->second.overrideRedirect == listed.overrideRedirect)
+        if (kept != m_kept.end() && (m_staleRecords.empty() || !m_staleRecords.count(listed.client)) &&
+            kept->second.frame == listed.frame && kept->second.overrideRedirect == listed.overrideRedirect) {
+            keptAsItIs[i] = &kept->second;
             continue;
+        }
         PendingRecord record;
         record.client = listed.client;
         record.frame = listed.frame;
@@ -580,6 +600,26 @@ Value EwmhWindowList::assembleList() {
         pending.push_back(record);
     }
     m_staleRecords.clear();
+    if (!pending.empty())
+        readRecords(pending);
+
+    // Every listed client has its record kept now: with as many kept, none is of a window gone.
+    if (m_kept.size() > m_structure.size())
+        std::erase_if(m_kept, [&](const auto& entry) { return !m_clientOf.contains(entry.first); });
+    Value::Array list;
+    list.reserve(m_structure.size());
+    m_layered.clear();
+    for (std::size_t i = 0; i < m_structure.size(); ++i) {
+        const KeptRecord& kept = keptAsItIs[i] ? *keptAsItIs[i] : m_kept[m_structure[i].client];
+        if (kept.record)
+            list.push_back(*kept.record);
+        if (kept.layered)
+            m_layered.push_back(*kept.layered);
+    }
+    return Value(std::move(list));
+}
+
+void EwmhWindowList::readRecords(std::vector<PendingRecord>& pending) {
     RecordReader reader(m_connection);
     for (PendingRecord& record : pending)
         reader.request(record);
@@ -592,21 +632,6 @@ Value EwmhWindowList::assembleList() {
                                              int((*kept.record)[WindowKeys::layer].asInteger().value_or(0))};
         m_kept[record.client] = std::move(kept);
     }
-
-    // Every listed client has its record kept now: with as many kept, none is of a window gone.
-    if (m_kept.size() > m_structure.size())
-        std::erase_if(m_kept, [&](const auto& entry) { return !m_clientOf.contains(entry.first); });
-    Value::Array list;
-    list.reserve(m_structure.size());
-    m_layered.clear();
-    for (const ListedWindow& listed : m_structure) {
-        const KeptRecord& kept = m_kept[listed.client];
-        if (kept.record)
-            list.push_back(*kept.record);
-        if (kept.layered)
-            m_layered.push_back(*kept.layered);
-    }
-    return Value(std::move(list));
 }
 
 Value EwmhWindowList::windowRecord(std::uint32_t windowNumber) {

@@ -12,6 +12,8 @@
 
 namespace nokto {
 
+struct PendingRecord;
+
 // The window property that carries one of our panels' level, so our windows show their level in the list.
 inline constexpr const char* panelLevelProperty = "_NOKTO_PANEL_LEVEL";
 
@@ -164,8 +166,11 @@ private:
     bool clientTakesPoint(xcb_window_t client, RootPoint point);
     void watch(xcb_window_t window, std::uint32_t currentMask);
     // Notes a window listed: the windows that make it up, for its events, and watches the ones not watched.
-    void noteListed(const ListedWindow& listed, RootChild& state,
+    // Tells whether the client's place in the tree below its frame is kept.
+    bool noteListed(const ListedWindow& listed, RootChild& state,
                     std::vector<std::pair<xcb_window_t, xcb_window_t>>& clientOf);
+    // Reads the records of the clients given, all in one round trip, and keeps them.
+    void readRecords(std::vector<PendingRecord>& pending);
 
     XConnection& m_connection;
     CompositeWindowCapture m_capture{m_connection};

@@ -123,7 +123,7 @@ const std::optional<std::vector<std::uint32_t>>& LinuxWorkspace::readProcessesOf
     for (const auto& [window, cookie] : asked) {
         auto reply = own(xcb_get_property_reply(x.raw(), cookie, nullptr));
         if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
-            m_pidOfClient[window] = pid_t(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())));
+            notePidOf(window, pid_t(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()))));
         else
             m_clientsWithoutProcess.insert(window);
     }
@@ -133,9 +133,33 @@ const std::optional<std::vector<std::uint32_t>>& LinuxWorkspace::readProcessesOf
     std::vector<xcb_window_t> listed(clients->begin(), clients->end());
     std::sort(listed.begin(), listed.end());
     const auto isListed = [&](xcb_window_t window) { return std::binary_search(listed.begin(), listed.end(), window); };
-    std::erase_if(m_pidOfClient, [&](const auto& entry) { return !isListed(entry.first); });
+    std::vector<xcb_window_t> left;
+    for (const auto& [window, pid] : m_pidOfClient)
+        if (!isListed(window))
+            left.push_back(window);
+    for (xcb_window_t window : left)
+        forgetPidOf(window);
     std::erase_if(m_clientsWithoutProcess, [&](xcb_window_t window) { return !isListed(window); });
     return clients;
+}
+
+void LinuxWorkspace::notePidOf(xcb_window_t window, pid_t pid) const {
+    forgetPidOf(window);
+    m_pidOfClient[window] = pid;
+    if (++m_clientsOfProcess[pid] == 1)
+        m_processesChanged = true;
+}
+
+void LinuxWorkspace::forgetPidOf(xcb_window_t window) const {
+    const auto it = m_pidOfClient.find(window);
+    if (it == m_pidOfClient.end())
+        return;
+    const auto count = m_clientsOfProcess.find(it->second);
+    if (count != m_clientsOfProcess.end() && --count->second == 0) {
+        m_clientsOfProcess.erase(count);
+        m_processesChanged = true;
+    }
+    m_pidOfClient.erase(it);
 }
 
 const std::optional<std::vector<std::uint32_t>>& LinuxWorkspace::clientList() const {
@@ -402,7 +426,7 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
         forgetDescriptionsBy(property.window);
     if (property.window != m_connection.root()) {
         if (property.atom == m_pidAtom) {
-            m_pidOfClient.erase(property.window);
+            forgetPidOf(property.window);
             m_clientsWithoutProcess.erase(property.window);
         }
         return;
@@ -439,8 +463,13 @@ void LinuxWorkspace::tellLaunchesAndQuits() {
         return;
     if (m_clientListKnown)
         m_launchesToldFrom = m_clientListReadAs;
+    // Windows of processes listed before, or naming none, came or went: no app did. Telling so needs no
+    // walk over every listed window.
+    readProcessesOfClients();
+    if (!std::exchange(m_processesChanged, false) && !m_processesUndescribed)
+        return;
     const std::vector<std::pair<pid_t, xcb_window_t>> processes = firstWindowsByPid();
-    // Windows of apps known, or naming no process, came or went: no app did.
+    m_processesUndescribed = false;
     if (std::equal(processes.begin(), processes.end(), m_known.begin(), m_known.end(),
                    [](const auto& process, const auto& known) { return process.first == known.first; }))
         return;
@@ -461,7 +490,8 @@ void LinuxWorkspace::tellLaunchesAndQuits() {
         if (auto app = describe(pid, ActivationPolicy::regular, windowClassOf(firstWindow))) {
             known = std::next(m_known.emplace_hint(known, pid, *app));
             launched.push_back(std::move(*app));
-        }
+        } else
+            m_processesUndescribed = true;
     }
     quitUpTo(std::nullopt);
     for (const RunningApp& app : launched)

@@ -79,6 +79,14 @@ private:
     // seen to rename it is read again.
     mutable std::unordered_map<xcb_window_t, pid_t> m_pidOfClient;
     mutable std::unordered_set<xcb_window_t> m_clientsWithoutProcess; // listed, naming none when read
+    // How many of the clients read name each process, kept with `m_pidOfClient`; and whether a process came
+    // to the list or left it since the launches and quits were last told.
+    mutable std::unordered_map<pid_t, int> m_clientsOfProcess;
+    mutable bool m_processesChanged = true;
+    // The last telling found a listed process it could not describe: the next one tries again.
+    bool m_processesUndescribed = false;
+    void notePidOf(xcb_window_t window, pid_t pid) const;
+    void forgetPidOf(xcb_window_t window) const;
     // The client list as last read, kept until the root tells of its change.
     mutable std::optional<std::vector<std::uint32_t>> m_clientList;
     mutable bool m_clientListKnown = false;

@@ -30,6 +30,72 @@ std::optional<std::uint8_t> extensionEventBase(xcb_connection_t* c, xcb_extensio
     return data->first_event;
 }
 
+// The window manager's hints and window types the desktop's readers ask for from their start on, and the
+// screens' EDID: interned together when the connection opens, in one round trip instead of one each.
+constexpr const char* commonAtomNames[] = {
+    "UTF8_STRING", "WM_NAME", "WM_CLASS", "EDID", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST",
+    "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW", "_NET_CURRENT_DESKTOP", "_NET_WORKAREA",
+    "_NET_RESTACK_WINDOW", "_NET_MOVERESIZE_WINDOW", "_NET_WM_PID", "_NET_WM_NAME", "_NET_WM_STATE",
+    "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_OPACITY", "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "_NET_FRAME_EXTENTS",
+    "_GTK_FRAME_EXTENTS", "_NOKTO_PANEL_LEVEL", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+    "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_WINDOW_TYPE_COMBO",
+    "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_UTILITY",
+    "_NET_WM_WINDOW_TYPE_TOOLBAR"};
+
+// What the server offers of the extensions the desktop uses, with the versions asked.
+struct Extensions {
+    std::optional<std::uint8_t> randrEventBase;
+    std::optional<std::uint8_t> shapeEventBase;
+    std::optional<std::uint8_t> xinputOpcode;
+    bool xfixes = false;
+    bool screenSaver = false;
+    bool composite = false;
+};
+
+// The questions go out together and their answers are then read in turn: one wait for the server, not one
+// per extension. Every later request relies on the versions asked here.
+Extensions queryExtensions(xcb_connection_t* c) {
+    Extensions found;
+    found.randrEventBase = extensionEventBase(c, &xcb_randr_id);
+    found.shapeEventBase = extensionEventBase(c, &xcb_shape_id);
+    if (const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, &xcb_input_id); data && data->present)
+        found.xinputOpcode = data->major_opcode;
+    const bool xfixes = extensionEventBase(c, &xcb_xfixes_id).has_value();
+    const bool screenSaver = extensionEventBase(c, &xcb_screensaver_id).has_value();
+    const bool composite = extensionEventBase(c, &xcb_composite_id).has_value();
+
+    std::optional<xcb_randr_query_version_cookie_t> randrVersion;
+    std::optional<xcb_shape_query_version_cookie_t> shapeVersion;
+    std::optional<xcb_xfixes_query_version_cookie_t> xfixesVersion;
+    std::optional<xcb_screensaver_query_version_cookie_t> screenSaverVersion;
+    std::optional<xcb_composite_query_version_cookie_t> compositeVersion;
+    if (found.randrEventBase)
+        randrVersion = xcb_randr_query_version(c, 1, 5);
+    if (found.shapeEventBase)
+        shapeVersion = xcb_shape_query_version(c);
+    if (xfixes)
+        xfixesVersion = xcb_xfixes_query_version(c, 4, 0);
+    if (screenSaver)
+        screenSaverVersion = xcb_screensaver_query_version(c, 1, 1);
+    if (composite)
+        compositeVersion = xcb_composite_query_version(c, 0, 4);
+
+    if (randrVersion)
+        std::free(xcb_randr_query_version_reply(c, *randrVersion, nullptr));
+    if (shapeVersion)
+        std::free(xcb_shape_query_version_reply(c, *shapeVersion, nullptr));
+    if (xfixesVersion) {
+        auto reply = own(xcb_xfixes_query_version_reply(c, *xfixesVersion, nullptr));
+        found.xfixes = reply && reply->major_version >= 4;
+    }
+    if (screenSaverVersion)
+        found.screenSaver = own(xcb_screensaver_query_version_reply(c, *screenSaverVersion, nullptr)) != nullptr;
+    if (compositeVersion)
+        found.composite = own(xcb_composite_query_version_reply(c, *compositeVersion, nullptr)) != nullptr;
+    return found;
+}
+
 } // namespace
 
 XConnection::XConnection() : m_alive(std::make_shared<bool>(true)) {
@@ -54,31 +120,26 @@ XConnection::XConnection() : m_alive(std::make_shared<bool>(true)) {
         return;
     }
 
-    // Extension versions are asked once; every later request relies on the answers.
+    // The extensions and the common atoms are asked together; the atoms' answers come after the versions'.
     xcb_prefetch_extension_data(c, &xcb_randr_id);
     xcb_prefetch_extension_data(c, &xcb_shape_id);
     xcb_prefetch_extension_data(c, &xcb_input_id);
     xcb_prefetch_extension_data(c, &xcb_xfixes_id);
     xcb_prefetch_extension_data(c, &xcb_screensaver_id);
     xcb_prefetch_extension_data(c, &xcb_composite_id);
-    if ((m_randrEventBase = extensionEventBase(c, &xcb_randr_id)))
-        std::free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
-    if ((m_shapeEventBase = extensionEventBase(c, &xcb_shape_id)))
-        std::free(xcb_shape_query_version_reply(c, xcb_shape_query_version(c), nullptr));
-    if (const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, &xcb_input_id); data && data->present)
-        m_xinputOpcode = data->major_opcode;
-    if (extensionEventBase(c, &xcb_xfixes_id)) {
-        auto reply = own(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
-        m_hasXFixes = reply && reply->major_version >= 4;
-    }
-    if (extensionEventBase(c, &xcb_screensaver_id)) {
-        auto reply = own(xcb_screensaver_query_version_reply(c, xcb_screensaver_query_version(c, 1, 1), nullptr));
-        m_hasScreenSaver = reply != nullptr;
-    }
-    if (extensionEventBase(c, &xcb_composite_id)) {
-        auto reply = own(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
-        m_hasComposite = reply != nullptr;
-    }
+    std::vector<xcb_intern_atom_cookie_t> atomCookies;
+    for (const char* name : commonAtomNames)
+        atomCookies.push_back(xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name));
+    const Extensions extensions = queryExtensions(c);
+    m_randrEventBase = extensions.randrEventBase;
+    m_shapeEventBase = extensions.shapeEventBase;
+    m_xinputOpcode = extensions.xinputOpcode;
+    m_hasXFixes = extensions.xfixes;
+    m_hasScreenSaver = extensions.screenSaver;
+    m_hasComposite = extensions.composite;
+    for (std::size_t i = 0; i < atomCookies.size(); ++i)
+        if (auto reply = own(xcb_intern_atom_reply(c, atomCookies[i], nullptr)); reply && reply->atom != XCB_ATOM_NONE)
+            m_atoms.emplace(commonAtomNames[i], reply->atom);
 
     m_geometry.firstHeight = m_screen->height_in_pixels;
 
