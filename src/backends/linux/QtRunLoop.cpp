@@ -3,7 +3,9 @@
 #include "backends/linux/StdWorkerThread.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <deque>
 #include <mutex>
 #include <time.h>
+#include <unordered_map>
 #include <vector>
 
 namespace nokto {
@@ -25,46 +28,80 @@ int milliseconds(Seconds s) {
     return int(std::min(std::ceil(s * 1000.0), 2147483647.0));
 }
 
-// A QTimer behind the platform's timer handle. The QTimer is deleted later, so a handle may be destroyed
-// from inside its own callback.
+} // namespace
+
+// The main loop's timers, all on this one object: starting or ending one makes and deletes no object and
+// posts nothing to the loop, so a timer set again on every wake-up costs only its registration.
+class QtTimerHost final : public QObject {
+public:
+    // What a handle and the host share; `id` is zero once the timer ended.
+    struct Entry {
+        int id = 0;
+        bool once = false;
+        std::shared_ptr<const std::function<void()>> onFire;
+    };
+
+    std::shared_ptr<Entry> start(int ms, Qt::TimerType type, TimerRepeat repeat, std::function<void()> onFire) {
+        auto entry = std::make_shared<Entry>();
+        entry->once = repeat == TimerRepeat::once;
+        entry->onFire = std::make_shared<const std::function<void()>>(std::move(onFire));
+        entry->id = startTimer(std::chrono::milliseconds(ms), type);
+        if (entry->id != 0)
+            m_entries.emplace(entry->id, entry);
+        return entry;
+    }
+
+    void stop(Entry& entry) {
+        if (entry.id == 0)
+            return;
+        killTimer(entry.id);
+        m_entries.erase(entry.id);
+        entry.id = 0;
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override {
+        const auto it = m_entries.find(event->timerId());
+        if (it == m_entries.end())
+            return;
+        // Held for the call: the callback may end this timer or destroy its handle.
+        const std::shared_ptr<Entry> entry = it->second;
+        const std::shared_ptr<const std::function<void()>> onFire = entry->onFire;
+        if (entry->once)
+            stop(*entry);
+        (*onFire)();
+    }
+
+private:
+    std::unordered_map<int, std::shared_ptr<Entry>> m_entries;
+};
+
+namespace {
+
+// A timer of the main loop behind the platform's timer handle. A handle may be destroyed from inside its own
+// callback.
 class QtTimer final : public Timer {
 public:
-    QtTimer(QObject* context, Seconds interval, TimerRepeat repeat, Seconds tolerance, std::function<void()> onFire)
-        : m_timer(new QTimer(context)), m_onFire(std::make_shared<const std::function<void()>>(std::move(onFire))),
-          m_repeat(repeat) {
+    QtTimer(QtTimerHost& host, Seconds interval, TimerRepeat repeat, Seconds tolerance, std::function<void()> onFire)
+        : m_host(&host) {
         // A tolerance of a tenth of the interval lets Qt coalesce wake-ups; coarse timers may fire up to
         // 5 % early, so the interval is stretched by that much to never fire before it is due.
         const bool coarse = tolerance >= interval * 0.1 && interval >= 0.02;
-        m_timer->setTimerType(coarse ? Qt::CoarseTimer : Qt::PreciseTimer);
-        m_timer->setInterval(coarse ? milliseconds(interval * 1.05) : milliseconds(interval));
-        m_timer->setSingleShot(repeat == TimerRepeat::once);
-        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { fire(); });
-        m_timer->start();
+        m_entry = host.start(coarse ? milliseconds(interval * 1.05) : milliseconds(interval),
+                             coarse ? Qt::CoarseTimer : Qt::PreciseTimer, repeat, std::move(onFire));
     }
     ~QtTimer() override { invalidate(); }
 
     void invalidate() override {
-        if (!m_timer)
-            return;
-        m_timer->stop();
-        QObject::disconnect(m_timer, nullptr, nullptr, nullptr);
-        m_timer->deleteLater();
-        m_timer = nullptr;
+        if (m_host)
+            m_host->stop(*m_entry);
+        m_entry->id = 0;
     }
-    bool isValid() const override { return m_timer != nullptr; }
+    bool isValid() const override { return m_host && m_entry->id != 0; }
 
 private:
-    void fire() {
-        // Held for the call: the callback may destroy this handle. Sharing it copies no captures on each fire.
-        const std::shared_ptr<const std::function<void()>> onFire = m_onFire;
-        if (m_repeat == TimerRepeat::once)
-            invalidate();
-        (*onFire)();
-    }
-
-    QTimer* m_timer;
-    std::shared_ptr<const std::function<void()>> m_onFire;
-    TimerRepeat m_repeat;
+    QPointer<QtTimerHost> m_host;
+    std::shared_ptr<QtTimerHost::Entry> m_entry;
 };
 
 // A serial queue on one worker thread, with timers of its own that fire between its items. Work still queued
@@ -235,7 +272,9 @@ private:
 
 } // namespace
 
-QtRunLoop::QtRunLoop() : m_context(std::make_unique<QObject>()), m_mainThread(std::this_thread::get_id()) {}
+QtRunLoop::QtRunLoop()
+    : m_context(std::make_unique<QObject>()), m_timers(std::make_unique<QtTimerHost>()),
+      m_mainThread(std::this_thread::get_id()) {}
 
 QtRunLoop::~QtRunLoop() = default;
 
@@ -264,7 +303,7 @@ void QtRunLoop::postAfter(Seconds delay, std::function<void()> work) {
 
 std::unique_ptr<Timer> QtRunLoop::makeTimer(Seconds interval, TimerRepeat repeat, Seconds tolerance,
                                             std::function<void()> onFire) {
-    return std::make_unique<QtTimer>(m_context.get(), interval, repeat, tolerance, std::move(onFire));
+    return std::make_unique<QtTimer>(*m_timers, interval, repeat, tolerance, std::move(onFire));
 }
 
 std::unique_ptr<TaskQueue> QtRunLoop::makeQueue(const std::string& label) {

@@ -10,6 +10,8 @@
 
 namespace nokto {
 
+class QtTimerHost;
+
 // The main run loop and clock of the real desktop, over Qt's event loop. Create it on the main thread after
 // the application object.
 class QtRunLoop final : public RunLoop, public Clock {
@@ -37,6 +39,8 @@ public:
 private:
     // Lives on the main thread; posted work runs in its context and dies with it.
     std::unique_ptr<QObject> m_context;
+    // Holds the timers made by `makeTimer`.
+    std::unique_ptr<QtTimerHost> m_timers;
     std::thread::id m_mainThread;
     double m_displayRate = 60.0;
 };

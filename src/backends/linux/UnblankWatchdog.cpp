@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace nokto {
@@ -29,6 +31,9 @@ namespace {
 constexpr std::chrono::milliseconds heartbeatInterval{1500};
 
 using SteadyClock = std::chrono::steady_clock;
+
+// A loop that turns often beats on every turn; the moment the watch wakes is moved on at most this often.
+constexpr std::int64_t lateTimerMovedEveryNs = 500'000'000;
 
 std::int64_t nowNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
@@ -67,6 +72,7 @@ public:
         m_quitRequests = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         m_stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        m_lateTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
         m_lastBeat.store(nowNanoseconds());
         connectToDisplay();
         m_thread = std::thread([this] { run(); });
@@ -77,12 +83,21 @@ public:
         m_thread.join();
         if (m_x)
             xcb_disconnect(m_x);
-        for (int descriptor : {m_signals, m_quitRequests, m_stop, m_wake})
+        for (int descriptor : {m_signals, m_quitRequests, m_stop, m_wake, m_lateTimer})
             if (descriptor >= 0)
                 ::close(descriptor);
     }
 
-    void beat() { m_lastBeat.store(nowNanoseconds(), std::memory_order_relaxed); }
+    // Main thread. While a panel is mapped, a beat also sets the moment the watch wakes should no later beat
+    // come; setting it wakes no one, so a main thread that keeps beating never wakes the watch at all.
+    void beat() {
+        const std::int64_t now = nowNanoseconds();
+        m_lastBeat.store(now, std::memory_order_relaxed);
+        if (m_lateTimer < 0 || now - m_lateTimerMovedAt < lateTimerMovedEveryNs || m_shown.empty())
+            return;
+        m_lateTimerMovedAt = now;
+        wakeWatchAt(now + std::chrono::nanoseconds(beatLate).count());
+    }
     // A panel was mapped: the watch looks at the pointer from now on, while one stays mapped.
     void panelsShown() { signalEvent(m_wake); }
     int quitRequests() const { return m_quitRequests; }
@@ -114,20 +129,32 @@ private:
         xcb_flush(m_x);
     }
 
+    // Either thread. Every setting is for a moment at or before the last beat's lateness, so whichever of two
+    // at once stands, the watch never wakes late; one set early only rings to be set again.
+    void wakeWatchAt(std::int64_t nanoseconds) {
+        itimerspec at{};
+        at.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
+        at.it_value.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
+        timerfd_settime(m_lateTimer, TFD_TIMER_ABSTIME, &at, nullptr);
+    }
+
     void run() {
         while (true) {
-            pollfd descriptors[4] = {{m_stop, POLLIN, 0}, {m_signals, POLLIN, 0}, {m_wake, POLLIN, 0}, {-1, POLLIN, 0}};
+            pollfd descriptors[5] = {{m_stop, POLLIN, 0},       {m_signals, POLLIN, 0}, {m_wake, POLLIN, 0},
+                                     {m_lateTimer, POLLIN, 0}, {-1, POLLIN, 0}};
             if (m_x && !xcb_connection_has_error(m_x))
-                descriptors[3].fd = xcb_get_file_descriptor(m_x);
-            if (::poll(descriptors, 4, pollTimeout()) < 0 && errno != EINTR)
+                descriptors[4].fd = xcb_get_file_descriptor(m_x);
+            if (::poll(descriptors, 5, pollTimeout()) < 0 && errno != EINTR)
                 return;
             if (descriptors[0].revents)
                 return;
             if (descriptors[1].revents)
                 quitRequested();
             if (descriptors[2].revents)
-                drain(m_wake, sizeof(std::uint64_t));
+                panelsNowShown();
             if (descriptors[3].revents)
+                lateTimerRang();
+            if (descriptors[4].revents)
                 readInput();
             watchPointer();
             if (m_quitDeadline && nowNanoseconds() >= *m_quitDeadline)
@@ -135,14 +162,37 @@ private:
         }
     }
 
-    // While a panel is mapped the watch sleeps until the last beat is late, and then looks at the pointer
-    // every `pointerCheckMs`; otherwise it sleeps until something comes. Beats only move the moment on: a
-    // main thread that keeps beating wakes the watch about once per `beatLate`, not once per beat.
+    // The first panel was mapped: the timer is set from the last beat, which may be older than the last setting.
+    void panelsNowShown() {
+        drain(m_wake, sizeof(std::uint64_t));
+        setLateTimerFromLastBeat();
+    }
+
+    // The timer rang: a beat is late, or the last one came after the timer was last moved on (the main thread
+    // moves it at most every `lateTimerMovedEveryNs`); then it is set for that beat's lateness.
+    void lateTimerRang() {
+        drain(m_lateTimer, sizeof(std::uint64_t));
+        setLateTimerFromLastBeat();
+    }
+
+    void setLateTimerFromLastBeat() {
+        const std::int64_t lastBeat = m_lastBeat.load(std::memory_order_relaxed);
+        const std::int64_t late = std::chrono::nanoseconds(beatLate).count();
+        if (m_lateTimer >= 0 && !m_shown.empty() && nowNanoseconds() - lastBeat < late)
+            wakeWatchAt(lastBeat + late + 1'000'000);
+    }
+
+    // While a panel is mapped and the last beat is late, the watch looks at the pointer every
+    // `pointerCheckMs`; otherwise it sleeps until something comes, the timer that tells of a late beat
+    // included. Without that timer it sleeps until the last beat would be late.
     int pollTimeout() const {
         std::int64_t timeout = -1;
         if (!m_shown.empty()) {
             const std::int64_t sinceBeatMs = (nowNanoseconds() - m_lastBeat.load(std::memory_order_relaxed)) / 1'000'000;
-            timeout = sinceBeatMs < beatLate.count() ? beatLate.count() - sinceBeatMs + 1 : pointerCheckMs;
+            if (sinceBeatMs >= beatLate.count())
+                timeout = pointerCheckMs;
+            else if (m_lateTimer < 0)
+                timeout = beatLate.count() - sinceBeatMs + 1;
         }
         if (m_quitDeadline) {
             const std::int64_t left = (*m_quitDeadline - nowNanoseconds()) / 1'000'000;
@@ -241,6 +291,8 @@ private:
     int m_quitRequests = -1;
     int m_stop = -1;
     int m_wake = -1;
+    int m_lateTimer = -1;
+    std::int64_t m_lateTimerMovedAt = std::numeric_limits<std::int64_t>::min() / 2; // the main thread's own
     std::optional<std::pair<int, int>> m_pointerWhenLate; // the watching thread's own
     xcb_connection_t* m_x = nullptr;
     std::optional<std::uint8_t> m_xinputOpcode;

@@ -143,8 +143,14 @@ void Controller::resumeTickFromSleep() {
         if (t % 4 == 0)
             blackout.mcSeen = 0;
     scene.tick = sleep.fromTick + sleep.wakeStep - 1;
-    scheduleTick(true);
+    // The step runs before the tick's timer is set again: a step that sleeps again sets its own, and the
+    // repeating one it would only replace is never made.
+    const std::weak_ptr<bool> alive = lifetime();
     periodicTick();
+    if (auto a = alive.lock(); !a || !*a)
+        return;
+    if (!scene.tickSleep.asleep && !(scene.timer && scene.timer->isValid()))
+        scheduleTick(true);
 }
 
 } // namespace nokto
