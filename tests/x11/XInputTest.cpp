@@ -74,6 +74,38 @@ TEST_F(XInputTest, AWarpCountsAsPointerInputFollowedLooselyOrClosely) {
     }
 }
 
+TEST_F(XInputTest, AWarpOverAWindowThatTakesMotionIsFoundOnceThePointerRests) {
+    // Another program's window that takes pointer motion keeps the warp's motion from the root. Followed
+    // loosely, a resting pointer is not looked at again: the idle alarm tells of the warp.
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    const xcb_window_t window = xcb_generate_id(other);
+    const std::uint32_t values[] = {0x3050A0, 1, XCB_EVENT_MASK_POINTER_MOTION};
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, window, x->root(), 600, 100, 300, 300, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_map_window(other, window);
+    xcb_flush(other);
+    xcb_connection_t* c = x->raw();
+    auto idleMilliseconds = [&] {
+        auto info = own(xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, x->root()), nullptr));
+        return info ? info->ms_since_user_input : 0u;
+    };
+    input->setInputFollowing(InputFollowing::loosely);
+    for (const auto& [px, py] : std::vector<std::pair<int, int>>{{650, 150}, {820, 330}, {700, 250}}) {
+        SCOPED_TRACE(px);
+        ASSERT_TRUE(test::waitUntil([&] {
+            input->secondsSinceLastEvent(InputEventType::mouseMoved);
+            return idleMilliseconds() >= 400;
+        }));
+        clock->shift += 600;
+        ASSERT_GE(input->secondsSinceLastEvent(InputEventType::mouseMoved).value_or(0), 600);
+        ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(px), std::to_string(py)}), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return input->secondsSinceLastEvent(InputEventType::mouseMoved).value_or(1e9) < 5; }));
+    }
+    xcb_disconnect(other);
+}
+
 TEST_F(XInputTest, ThePointerProbeAnswersWithoutWaitingAndDropsWhatItForgets) {
     PointerProbe probe(x->root());
     std::optional<RootPoint> position;

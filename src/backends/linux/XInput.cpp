@@ -107,7 +107,9 @@ XInput::XInput(XConnection& connection, const Clock& clock)
     if (m_rawEvents) {
         // Input that raw events miss is looked for only once the server's idle time says some came.
         m_inputAlarm = std::make_unique<XIdleAlarm>(m_connection, sameInput);
-        m_followByAsking = !m_inputAlarm->isArmed();
+        // The alarm tells only of input that ends a pause: until the session is seen resting that long, input
+        // is followed by asking.
+        m_followByAsking = true;
     }
     m_listener = m_connection.addListener([this](const xcb_generic_event_t& event) { handleEvent(event); });
     m_connection.flush();
@@ -253,6 +255,8 @@ void XInput::followInputWithoutRawEvents() const {
     const Seconds checkInterval = followCheckInterval();
     if (m_followed.checkedAt >= 0 && now - m_followed.checkedAt < checkInterval - checkSlack)
         return;
+    if (alarmTellsOfWarps())
+        return;
     // What changed over a long pause (no one read idle time meanwhile) cannot be dated: it only sets the
     // new starting point.
     const Seconds longestGap = std::max(1.0, 2 * checkInterval);
@@ -300,6 +304,15 @@ void XInput::followInputWithoutRawEvents() const {
     if (m_inputAlarm && m_inputAlarm->isArmed() && idle && *idle >= m_inputAlarm->pause())
         m_followByAsking = false;
     judgeFollowedInput(now, previousCheck, pointer);
+}
+
+bool XInput::alarmTellsOfWarps() const {
+    // A warp restarts the server's idle counter: after a pause the idle alarm tells of it, and the pointer is
+    // then compared with where it was last seen. Followed loosely, the pointer need only be looked at again
+    // once raw motion may have taken it where no motion event of ours followed it; so a still session asks
+    // the server nothing.
+    return followsLoosely() && !m_followByAsking && m_inputAlarm && m_inputAlarm->isArmed() && m_pointerRootAnswer &&
+           !lastRawMotionSince(m_pointerAnsweredAt);
 }
 
 bool XInput::probePointer(Seconds now, Seconds previousCheck) const {

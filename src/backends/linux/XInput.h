@@ -29,11 +29,13 @@ class XKeyboardLayout;
 // is read: a pointer that moved without raw motion (a warp, an absolute move some servers leave out of
 // them) is a mouse move. The server tells of it with a motion event where the motion reaches the root or
 // our own panels, and then it counts at once and the pointer's place needs no asking; a warp over another
-// program's window that takes motion itself is found by looking at the pointer (about once a second, and
-// then dated when asked, up to a second late, with the answer taken a step later from a `PointerProbe` so
-// that no one waits for it; every tenth of a second while followed closely where no motion events come),
-// and at once when the server's idle-time alarm (`XIdleAlarm`) tells of input that no raw event explains;
-// a restarted counter with the pointer in its place counts as nothing. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
+// program's window that takes motion itself is found at once when the server's idle-time alarm
+// (`XIdleAlarm`) tells of input that no raw event explains (a warp restarts the idle counter), and by
+// looking at the pointer: about once a second, dated when asked, up to a second late, with the answer taken
+// a step later from a `PointerProbe` so that no one waits for it; every tenth of a second while followed
+// closely where no motion events come. Followed loosely while the alarm watches, the pointer is looked at
+// only after raw motion, so that a still session asks the server nothing. A restarted counter with the
+// pointer in its place counts as nothing. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
 // has no secure keyboard mode and needs no permission to watch keys, so input is never secure and always
 // trusted.
 class XInput final : public Input {
@@ -98,6 +100,7 @@ private:
     // Likewise a button pressed or released: a kept answer on the buttons is then old.
     bool buttonUndispatched() const;
     void followInputWithoutRawEvents() const;
+    bool alarmTellsOfWarps() const;
     // Sends a loose follow's question on the probe; false when the check must ask and wait as usual.
     bool probePointer(Seconds now, Seconds previousCheck) const;
     // Judges the probe's answer once it came (or gave up on it).
