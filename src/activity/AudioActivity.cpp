@@ -98,13 +98,25 @@ void AudioActivity::readAfter(Seconds delay) {
             return;
         // Setting the next reading lets go of this timer and of this call's captures with it.
         AudioActivity& self = *this;
+        if (!self.periodicReadingTellsAnything())
+            return;
         self.readAfter(period);
         self.deliverSnapshot();
     });
 }
 
+bool AudioActivity::periodicReadingTellsAnything() const {
+    // A server out of reach has no streams, and the watch hears when it is back (`onRestart`): until then the
+    // periodic reading would only wake the watcher for nothing, unless a recent microphone user is still
+    // kept and has to be let go in time.
+    if (m_audio.reachable())
+        return true;
+    std::lock_guard lock(m_recentLock);
+    return !m_recentInputs.empty();
+}
+
 void AudioActivity::readWithTheTick() {
-    if (!m_started)
+    if (!m_started || !periodicReadingTellsAnything())
         return;
     onQueue([](AudioActivity& self) {
         // Not yet watching: the start takes the first reading itself.
@@ -134,6 +146,8 @@ void AudioActivity::onRestart() {
     m_listWatched = false;
     installListeners();
     requestScan();
+    // The periodic reading rested while the server was out of reach.
+    readAfter(period);
 }
 
 void AudioActivity::requestScan() {

@@ -66,6 +66,8 @@ private:
 
     void start();
     void readAfter(Seconds delay);
+    // Whether a periodic reading now could find anything new (any thread).
+    bool periodicReadingTellsAnything() const;
     void installListeners();
     void requestScan();
     void onRestart();

@@ -27,9 +27,13 @@ public:
     virtual std::vector<AudioStream> streams() = 0;
 
     // Watches the streams: `onChange` after each change, `onRestart` once the server is reachable again
-    // after it was lost. Replaces an earlier watch. False when the server cannot deliver notices now.
+    // after it was lost or could not be reached. Replaces an earlier watch. False when the server cannot
+    // deliver notices now.
     virtual bool watch(std::function<void()> onChange, std::function<void()> onRestart) = 0;
     virtual void unwatch() = 0;
+
+    // Whether the server can be reached now; while it cannot, `streams` is empty.
+    virtual bool reachable() = 0;
 
     // The process of the sound server itself, when it can be told.
     virtual std::optional<pid_t> serverPid() = 0;

@@ -98,6 +98,36 @@ TEST_F(AudioActivityTest, TheTimerReadsWhatNoNoticeToldAndAServerRestartIsSurviv
     EXPECT_TRUE(controller().activity().audioStatusMetrics().listWatched);
 }
 
+// A server out of reach is not read every two seconds; once it is reached, its streams are read at once and
+// the periodic reading comes back, with or without the program's tick.
+TEST_F(AudioActivityTest, AServerOutOfReachIsNotReadUntilItIsReachedAgain) {
+    for (const bool launched : {false, true}) {
+        SCOPED_TRACE(launched ? "with the tick" : "on the watcher's own timer");
+        if (launched)
+            program->launch();
+        audio().stopServer();
+        settle();
+        desk.runLoop().advanceBy(2.5);
+        const int reads = audio().reads();
+        desk.runLoop().advanceBy(10);
+        EXPECT_EQ(audio().reads(), reads);
+
+        startProcess(60, 1, "/usr/bin/mpv");
+        audio().setStreamQuietly(60, true, false);
+        audio().restart();
+        settle();
+        EXPECT_EQ(now().output, (std::set<std::int32_t>{60}));
+        startProcess(61, 1, "/usr/bin/paplay");
+        audio().setStreamQuietly(61, true, false);
+        desk.runLoop().advanceBy(2.5);
+        EXPECT_EQ(now().output, (std::set<std::int32_t>{60, 61}));
+        audio().setStreamQuietly(60, false, false);
+        audio().setStreamQuietly(61, false, false);
+        desk.runLoop().advanceBy(2.5);
+        EXPECT_TRUE(now().output.empty());
+    }
+}
+
 // Once the program runs, its tick brings the periodic reading: a watcher started at a moment of its own reads
 // on the tick's steps every two seconds from then on, and not between them.
 TEST_F(AudioActivityTest, OnceTheProgramRunsThePeriodicReadingComesOnTheTicksSteps) {

@@ -145,6 +145,8 @@ struct PulseAudio::Connection {
 
     void stateChanged(pa_context_state_t state) {
         if (state == PA_CONTEXT_READY) {
+            // Reached after it was lost, or after attempts that failed: the watch reads it afresh.
+            const bool cameBack = lost || failedAttempts > 0;
             ready = true;
             nextDelay = reconnectDelay;
             failedAttempts = 0;
@@ -152,7 +154,7 @@ struct PulseAudio::Connection {
             const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
             if (pa_operation* op = pa_context_subscribe(context, mask, nullptr, nullptr))
                 pa_operation_unref(op);
-            if (lost && onRestart)
+            if (cameBack && onRestart)
                 onRestart();
             lost = false;
         } else if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
@@ -270,6 +272,11 @@ void PulseAudio::unwatch() {
     LoopLock lock(m_connection->loop);
     m_connection->onChange = nullptr;
     m_connection->onRestart = nullptr;
+}
+
+bool PulseAudio::reachable() {
+    LoopLock lock(m_connection->loop);
+    return m_connection->ready;
 }
 
 std::optional<pid_t> PulseAudio::serverPid() {

@@ -20,6 +20,7 @@ public:
     std::vector<AudioStream> streams() override;
     bool watch(std::function<void()> onChange, std::function<void()> onRestart) override;
     void unwatch() override;
+    bool reachable() override;
     std::optional<pid_t> serverPid() override;
 
 private:

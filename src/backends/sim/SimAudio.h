@@ -13,6 +13,7 @@ public:
     std::vector<AudioStream> streams() override;
     bool watch(std::function<void()> onChange, std::function<void()> onRestart) override;
     void unwatch() override;
+    bool reachable() override { return m_running; }
     std::optional<pid_t> serverPid() override { return m_serverPid; }
 
     // Sets what a process does now (both false: it stops) and tells the watch.
