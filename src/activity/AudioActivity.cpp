@@ -109,10 +109,7 @@ bool AudioActivity::periodicReadingTellsAnything() const {
     // A server out of reach has no streams, and the watch hears when it is back (`onRestart`): until then the
     // periodic reading would only wake the watcher for nothing, unless a recent microphone user is still
     // kept and has to be let go in time.
-    if (m_audio.reachable())
-        return true;
-    std::lock_guard lock(m_recentLock);
-    return !m_recentInputs.empty();
+    return m_audio.reachable() || keepsRecentInput();
 }
 
 void AudioActivity::readWithTheTick() {
@@ -182,8 +179,12 @@ bool AudioActivity::changesNothing(const Reading& reading) const {
     if (!m_lastPosted || !(reading.snapshot == *m_lastPosted) || !reading.snapshot.input.empty() ||
         !reading.superwhisperIDs.empty())
         return false;
+    return !keepsRecentInput();
+}
+
+bool AudioActivity::keepsRecentInput() const {
     std::lock_guard lock(m_recentLock);
-    return m_recentInputs.empty();
+    return !m_recentInputs.empty();
 }
 
 bool AudioActivity::countsAsMicrophoneUser(pid_t pid, const std::optional<pid_t>& serverPid) const {

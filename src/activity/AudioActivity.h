@@ -68,6 +68,8 @@ private:
     void readAfter(Seconds delay);
     // Whether a periodic reading now could find anything new (any thread).
     bool periodicReadingTellsAnything() const;
+    // Whether a recent microphone user is still kept, to be let go once its time is over (any thread).
+    bool keepsRecentInput() const;
     void installListeners();
     void requestScan();
     void onRestart();

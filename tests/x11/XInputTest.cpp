@@ -41,6 +41,13 @@ protected:
         ASSERT_TRUE(input->hasRawEvents());
     }
 
+    // The session's idle time as the server counts it.
+    std::uint32_t idleMilliseconds() {
+        xcb_connection_t* c = x->raw();
+        auto info = own(xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, x->root()), nullptr));
+        return info ? info->ms_since_user_input : 0u;
+    }
+
     std::unique_ptr<ShiftedClock> clock;
     std::unique_ptr<XInput> input;
 };
@@ -86,11 +93,6 @@ TEST_F(XInputTest, AWarpOverAWindowThatTakesMotionIsFoundOnceThePointerRests) {
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     xcb_map_window(other, window);
     xcb_flush(other);
-    xcb_connection_t* c = x->raw();
-    auto idleMilliseconds = [&] {
-        auto info = own(xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, x->root()), nullptr));
-        return info ? info->ms_since_user_input : 0u;
-    };
     input->setInputFollowing(InputFollowing::loosely);
     for (const auto& [px, py] : std::vector<std::pair<int, int>>{{650, 150}, {820, 330}, {700, 250}}) {
         SCOPED_TRACE(px);
@@ -137,11 +139,6 @@ TEST_F(XInputTest, TheIdleAlarmTellsOfInputThatEndsAPause) {
         if (alarm.isNotice(event))
             ++notices;
     });
-    xcb_connection_t* c = x->raw();
-    auto idleMilliseconds = [&] {
-        auto info = own(xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, x->root()), nullptr));
-        return info ? info->ms_since_user_input : 0u;
-    };
     for (const char* key : {"a", "b"}) {
         const int before = notices;
         ASSERT_TRUE(test::waitUntil([&] { return idleMilliseconds() >= 200; }));
