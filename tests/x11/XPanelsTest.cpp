@@ -290,6 +290,42 @@ TEST_F(XPanelsTest, ForeignWindowsMappedOrRaisedStayUnderThePanelsInTheirOrder) 
     xcb_disconnect(other);
 }
 
+// Windows that come below every panel are checked a moment later, all at once: a menu mapped directly under the
+// black still goes over it, the black then standing directly below the menu and over the other windows.
+TEST_F(XPanelsTest, AMenuMappedBelowTheBlackIsLetOverItAMomentLater) {
+    PanelConfig config;
+    config.frame = {0, 0, 1280, 800};
+    config.level = 100;
+    const PanelId black = panels->create(config);
+    panels->orderFront(black);
+    const xcb_window_t blackWindow = panels->windowNumber(black);
+
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    const auto mapUnderTheBlack = [&](const char* type) {
+        const xcb_window_t w = xcb_generate_id(other);
+        const std::uint32_t values[] = {0x00AA00, 1};
+        xcb_create_window(other, XCB_COPY_FROM_PARENT, w, x->root(), 200, 200, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        const xcb_atom_t atom = x->atom(type);
+        xcb_change_property(other, XCB_PROP_MODE_REPLACE, w, x->atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                            &atom);
+        const std::uint32_t under[] = {blackWindow, XCB_STACK_MODE_BELOW};
+        xcb_configure_window(other, w, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, under);
+        xcb_map_window(other, w);
+        free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); // made and mapped by now
+        return w;
+    };
+    const xcb_window_t normal = mapUnderTheBlack("_NET_WM_WINDOW_TYPE_NORMAL");
+    const xcb_window_t menu = mapUnderTheBlack("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    EXPECT_TRUE(test::waitUntil([&] { return indexOf(menu) > indexOf(blackWindow); }));
+    EXPECT_EQ(indexOf(blackWindow), indexOf(menu) - 1);
+    EXPECT_LT(indexOf(normal), indexOf(blackWindow));
+
+    xcb_disconnect(other);
+}
+
 TEST_F(XPanelsTest, WindowListShowsOurPanelChangesAtOnce) {
     PanelConfig config;
     config.frame = {300, 300, 200, 150};

@@ -152,6 +152,8 @@ Value EwmhWindowList::onScreenWindows() {
         return Value();
     m_list = assembleList();
     m_orderChanged = false;
+    if (m_afterNextRead)
+        std::exchange(m_afterNextRead, {})();
     return *m_list;
 }
 

@@ -68,6 +68,9 @@ public:
     // One of our panels was restacked above or below a sibling, or to the top or the bottom without one:
     // the records stand, and the kept stacking takes the move.
     void ownWindowRestacked(xcb_window_t window, std::optional<xcb_window_t> sibling, bool above);
+    // Told once, after the next read of the list that is not the kept list handed out again: work that
+    // needs a fresh list can take that one instead of reading its own.
+    void afterNextRead(std::function<void()> told) { m_afterNextRead = std::move(told); }
     // The windows of the last list read, front to back, with their layers: what keeping our panels in order
     // needs, without looking into every record each time.
     struct LayeredWindow {
@@ -202,6 +205,7 @@ private:
     std::unordered_set<xcb_window_t> m_goneClients;        // listed still, but found destroyed
     std::uint64_t m_changes = 0;                // raised with every change noted
     std::function<void()> m_changesObserver;    // told each time m_changes grows
+    std::function<void()> m_afterNextRead;
     std::unordered_map<xcb_window_t, RootChild> m_rootChildState;
     // Whether a window manager runs, as last read; read again when the root names another check window or
     // the named one is destroyed.

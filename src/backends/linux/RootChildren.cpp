@@ -1,7 +1,9 @@
 #include "backends/linux/RootChildren.h"
 
+#include "backends/linux/XEventOrder.h"
 #include "backends/linux/XReply.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace nokto {
@@ -39,31 +41,116 @@ std::optional<xcb_window_t> restackedRootChild(const xcb_generic_event_t& event,
 } // namespace
 
 const std::vector<xcb_window_t>& RootChildren::bottomToTop() const {
-    // Only the order of our own panels among themselves is read from it, and that changes only when one of
-    // them is made, destroyed or restacked: by us, which marks the order read last stale at once, or by
-    // another program, whose event the loop hands out before the next step. Foreign windows moving or
-    // restacking leave it as it is, and events still unread need not be looked at (each look reads the
-    // socket).
+    // Read once, then followed from the notices the server sends after the read (events still unread need
+    // not be looked at: each look reads the socket, and each such event is followed once handed out).
     if (m_known)
         return m_children;
     const xcb_window_t root = m_connection.root();
     m_children.clear();
-    m_known = false;
     xcb_connection_t* c = m_connection.raw();
-    auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    const xcb_query_tree_cookie_t cookie = xcb_query_tree(c, root);
+    auto tree = own(xcb_query_tree_reply(c, cookie, nullptr));
     if (!tree)
         return m_children;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     m_children.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    m_readAs = cookie.sequence;
     m_known = true;
     return m_children;
+}
+
+bool RootChildren::standBelowAll(const std::vector<xcb_window_t>& windows, const std::vector<xcb_window_t>& ours) const {
+    const std::vector<xcb_window_t>& children = bottomToTop();
+    const auto lowestOfOurs = std::find_first_of(children.begin(), children.end(), ours.begin(), ours.end());
+    if (lowestOfOurs == children.end())
+        return false; // the order could not be read, or none of ours is in it
+    return std::none_of(windows.begin(), windows.end(), [&](xcb_window_t window) {
+        return std::find(lowestOfOurs, children.end(), window) != children.end();
+    });
 }
 
 void RootChildren::follow(const xcb_generic_event_t& event, const std::function<bool(xcb_window_t)>& isOurs) {
     if (const auto child = restackedRootChild(event, m_connection.root()); child && isOurs(*child))
         m_known = false;
+    if (m_known && !sentBeforeRequest(event, m_readAs))
+        followStacking(event);
     followRootChildMapping(event);
 }
+
+void RootChildren::followStacking(const xcb_generic_event_t& event) {
+    // As the server stacks them: a window made or reparented to the root goes on top of its siblings, one
+    // configured goes directly above the sibling named (at the bottom with none), one circulated to the top
+    // or the bottom. A notice naming a window or sibling not kept makes the order be read again.
+    const xcb_window_t root = m_connection.root();
+    switch (event.response_type & 0x7F) {
+    case XCB_CREATE_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event); e.parent == root)
+            moveToTop(e.window);
+        break;
+    case XCB_DESTROY_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event); e.event == root)
+            remove(e.window);
+        break;
+    case XCB_REPARENT_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event); e.event == root) {
+            if (e.parent == root)
+                moveToTop(e.window);
+            else
+                remove(e.window);
+        }
+        break;
+    case XCB_CONFIGURE_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event); e.event == root) {
+            if (e.above_sibling == XCB_WINDOW_NONE)
+                moveToBottom(e.window);
+            else
+                moveAbove(e.window, e.above_sibling);
+        }
+        break;
+    case XCB_CIRCULATE_NOTIFY:
+        if (const auto& e = reinterpret_cast<const xcb_circulate_notify_event_t&>(event); e.event == root) {
+            if (e.place == XCB_PLACE_ON_TOP)
+                moveToTop(e.window);
+            else
+                moveToBottom(e.window);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void RootChildren::moveAbove(xcb_window_t window, xcb_window_t sibling) {
+    const auto from = std::find(m_children.begin(), m_children.end(), window);
+    if (from == m_children.end()) {
+        m_known = false;
+        return;
+    }
+    m_children.erase(from);
+    const auto below = std::find(m_children.begin(), m_children.end(), sibling);
+    if (below == m_children.end()) {
+        m_known = false;
+        return;
+    }
+    m_children.insert(std::next(below), window);
+}
+
+void RootChildren::moveToTop(xcb_window_t window) {
+    std::erase(m_children, window);
+    m_children.push_back(window);
+}
+
+void RootChildren::moveToBottom(xcb_window_t window) {
+    const auto from = std::find(m_children.begin(), m_children.end(), window);
+    if (from == m_children.end()) {
+        m_known = false;
+        return;
+    }
+    m_children.erase(from);
+    m_children.insert(m_children.begin(), window);
+}
+
+void RootChildren::remove(xcb_window_t window) { std::erase(m_children, window); }
 
 void RootChildren::followRootChildMapping(const xcb_generic_event_t& event) {
     // A window is made unmapped; one that comes to the root by a reparent keeps a state not told here, and

@@ -27,6 +27,8 @@ int buttonOf(xcb_button_t button) {
 bool isWheel(xcb_button_t button) { return button >= 4 && button <= 7; }
 
 constexpr int maxRestoresPerSecond = 30;
+// How long a window that came or moved below all our panels may wait before their order is checked.
+constexpr Seconds restoreBelowDelay = 0.1;
 
 } // namespace
 
@@ -468,8 +470,11 @@ std::vector<PanelId> XPanels::visiblePanels() const {
     return result;
 }
 
-void XPanels::scheduleRestore() {
-    if (m_restorePending || (m_levelOrder.empty() && m_ownWindows.empty()))
+void XPanels::scheduleRestore(xcb_window_t changed) {
+    if (m_levelOrder.empty() && m_ownWindows.empty())
+        return;
+    m_changedWindows.push_back(changed);
+    if (m_restorePending)
         return;
     m_restorePending = true;
     auto alive = m_alive;
@@ -477,17 +482,56 @@ void XPanels::scheduleRestore() {
         if (!*alive)
             return;
         m_restorePending = false;
-        const Seconds now = m_clock.uptime();
-        if (now - m_restoreWindowStart >= 1.0) {
-            m_restoreWindowStart = now;
-            m_restoresInWindow = 0;
-        }
-        if (m_restoresInWindow >= maxRestoresPerSecond)
-            return;
-        if (restoreOrder() && ++m_restoresInWindow == maxRestoresPerSecond)
-            m_connection.log("x11: another window keeps raising itself over our panels; their order is restored at "
-                             "most " + std::to_string(maxRestoresPerSecond) + " times a second");
+        if (changesOnlyBelowOurPanels(std::exchange(m_changedWindows, {})))
+            restoreSoon();
+        else
+            restoreNow();
     });
+}
+
+bool XPanels::changesOnlyBelowOurPanels(const std::vector<xcb_window_t>& changed) const {
+    // Our own windows made elsewhere are kept above others wherever they stand: those are looked at at once.
+    if (!m_ownWindows.empty() || m_levelOrder.empty())
+        return false;
+    std::vector<xcb_window_t> ours;
+    ours.reserve(m_levelOrder.size());
+    for (PanelId id : m_levelOrder)
+        ours.push_back(find(id)->window);
+    return m_rootChildren.standBelowAll(changed, ours);
+}
+
+void XPanels::restoreSoon() {
+    // A window that came or moved below every panel of ours covers none of them. It may still belong above
+    // some (a menu above the black), which a check a moment later finds: on the next list another part
+    // reads anyway (the black reads it many times a second), or after a short while. One check for all
+    // such windows of that moment instead of a read of the whole list for each. A window manager stacks
+    // the windows it manages among its own, below our panels, which stand above them all.
+    if (m_restoreSoon && m_restoreSoon->isValid())
+        return;
+    m_restoreSoon = m_runLoop.makeTimer(restoreBelowDelay, TimerRepeat::once, restoreBelowDelay / 5,
+                                        [this] { restoreNow(); });
+    m_windowList.afterNextRead([this, alive = m_alive] {
+        if (!*alive)
+            return;
+        m_runLoop.post([this, alive] {
+            if (*alive && m_restoreSoon)
+                restoreNow();
+        });
+    });
+}
+
+void XPanels::restoreNow() {
+    m_restoreSoon.reset();
+    const Seconds now = m_clock.uptime();
+    if (now - m_restoreWindowStart >= 1.0) {
+        m_restoreWindowStart = now;
+        m_restoresInWindow = 0;
+    }
+    if (m_restoresInWindow >= maxRestoresPerSecond)
+        return;
+    if (restoreOrder() && ++m_restoresInWindow == maxRestoresPerSecond)
+        m_connection.log("x11: another window keeps raising itself over our panels; their order is restored at "
+                         "most " + std::to_string(maxRestoresPerSecond) + " times a second");
 }
 
 bool XPanels::restoreOrder() {
@@ -571,13 +615,15 @@ bool XPanels::restoreOrder() {
             }
             return placed[k].second;
         };
+        // Directly below the lowest window that stays above it, or at the very top: above the windows a
+        // window manager stacks its own among, so that the windows it takes on later go below ours.
         std::optional<xcb_window_t> sibling;
-        std::uint32_t mode = XCB_STACK_MODE_BELOW;
-        if (index > 0) {
-            sibling = topLevel(index - 1);
-            mode = XCB_STACK_MODE_ABOVE;
-        } else if (!placed.empty()) {
-            sibling = topLevel(0);
+        std::uint32_t mode = XCB_STACK_MODE_ABOVE;
+        if (index < placed.size()) {
+            if ((sibling = topLevel(index)))
+                mode = XCB_STACK_MODE_BELOW;
+            else if (index > 0) // that window is gone: above the one below it
+                sibling = topLevel(index - 1);
         }
         if (sibling) {
             const std::uint32_t values[] = {*sibling, mode};
@@ -611,19 +657,19 @@ void XPanels::handleEvent(const xcb_generic_event_t& event) {
         const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
         if (e.event == m_connection.root() && !panelOf(e.window) && !m_rootChildren.isUnmapped(e.window) &&
             m_windowList.mayHaveRestacked(event))
-            scheduleRestore();
+            scheduleRestore(e.window);
         break;
     }
     case XCB_MAP_NOTIFY: {
         const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event);
         if (e.event == m_connection.root() && !panelOf(e.window))
-            scheduleRestore();
+            scheduleRestore(e.window);
         break;
     }
     case XCB_CIRCULATE_NOTIFY: {
         const auto& e = reinterpret_cast<const xcb_circulate_notify_event_t&>(event);
         if (e.event == m_connection.root() && !panelOf(e.window) && !m_rootChildren.isUnmapped(e.window))
-            scheduleRestore();
+            scheduleRestore(e.window);
         break;
     }
     case XCB_EXPOSE: {

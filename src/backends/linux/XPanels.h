@@ -135,7 +135,12 @@ private:
     void finishFade(Panel& panel);
     void stepFade(PanelId id);
     void insertInLevelOrder(PanelId id);
-    void scheduleRestore();
+    // A foreign window came or moved among the root's children: our panels' order is checked after the
+    // current events, at once where the window may cover one of them, a moment later where it stands below.
+    void scheduleRestore(xcb_window_t changed);
+    bool changesOnlyBelowOurPanels(const std::vector<xcb_window_t>& changed) const;
+    void restoreSoon();
+    void restoreNow();
     void handleEvent(const xcb_generic_event_t& event);
     void deliverMouse(xcb_window_t window, MouseEvent event);
     void mapPanel(Panel& panel);
@@ -150,6 +155,8 @@ private:
     PanelId m_nextId = 1;
     SubscriptionId m_listener = 0;
     bool m_restorePending = false;
+    std::vector<xcb_window_t> m_changedWindows; // foreign windows changed since the check was scheduled
+    std::unique_ptr<Timer> m_restoreSoon;
     // Automatic restores within the current second: another program that keeps raising itself over ours
     // must not make the two of us restack without end.
     Seconds m_restoreWindowStart = 0;
