@@ -75,8 +75,8 @@ LinuxWorkspace::LinuxWorkspace(XConnection& connection) : m_connection(connectio
     m_pidAtom = m_connection.atom("_NET_WM_PID");
     m_activeWindowAtom = m_connection.atom("_NET_ACTIVE_WINDOW");
     m_currentDesktopAtom = m_connection.atom("_NET_CURRENT_DESKTOP");
-    m_connection.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
-    m_listener = m_connection.addListener({XCB_PROPERTY_NOTIFY},
+    m_connection.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    m_listener = m_connection.addListener({XCB_PROPERTY_NOTIFY, XCB_REPARENT_NOTIFY},
                                           [this](const xcb_generic_event_t& event) { handleEvent(event); });
     m_burstListener = m_connection.addBurstEndListener([this] { followBurst(); });
     const std::vector<std::pair<pid_t, xcb_window_t>> firstWindows = firstWindowsByPid();
@@ -207,8 +207,16 @@ void LinuxWorkspace::askProcessesOfNewClients() const {
     const XConnection& x = m_connection;
     std::vector<xcb_get_property_cookie_t> asked;
     asked.reserve(m_clientsToAsk.size());
-    for (xcb_window_t window : m_clientsToAsk)
-        asked.push_back(x.requestProperty(window, m_pidAtom, XCB_ATOM_CARDINAL, 1));
+    for (xcb_window_t window : m_clientsToAsk) {
+        const auto ahead = std::find_if(m_processesAskedAhead.begin(), m_processesAskedAhead.end(),
+                                        [&](const auto& entry) { return entry.first == window; });
+        if (ahead == m_processesAskedAhead.end()) {
+            asked.push_back(x.requestProperty(window, m_pidAtom, XCB_ATOM_CARDINAL, 1));
+            continue;
+        }
+        asked.push_back(ahead->second);
+        m_processesAskedAhead.erase(ahead);
+    }
     for (std::size_t i = 0; i < asked.size(); ++i) {
         const auto pid = xproperty::firstCardinal(xproperty::propertyReply(x.raw(), asked[i]).get());
         if (pid)
@@ -545,6 +553,10 @@ void LinuxWorkspace::unsubscribe(SubscriptionId id) { m_handlers.unsubscribe(id)
 void LinuxWorkspace::tell(WorkspaceEvent event, const std::optional<RunningApp>& app) { m_handlers.notify(event, app); }
 
 void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7F) == XCB_REPARENT_NOTIFY) {
+        noteTakenOn(reinterpret_cast<const xcb_reparent_notify_event_t&>(event));
+        return;
+    }
     if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
         return;
     const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
@@ -552,6 +564,15 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
         noteRootPropertyChange(property);
     else
         noteWindowPropertyChange(property);
+}
+
+void LinuxWorkspace::noteTakenOn(const xcb_reparent_notify_event_t& reparented) {
+    // A window moved from the root into a frame is one the window manager takes on: the client list is about
+    // to hold it. Windows taken on in numbers without a change of the list are asked for once listed.
+    constexpr std::size_t mostAskedAhead = 64;
+    if (reparented.event == m_connection.root() && reparented.parent != m_connection.root() &&
+        !reparented.override_redirect && m_takenOn.size() < mostAskedAhead)
+        m_takenOn.push_back(reparented.window);
 }
 
 void LinuxWorkspace::noteWindowPropertyChange(const xcb_property_notify_event_t& property) {
@@ -598,10 +619,28 @@ void LinuxWorkspace::followBurst() {
     std::optional<xcb_get_property_cookie_t> activeAsked;
     if (std::exchange(m_activeWindowChanged, false))
         activeAsked = requestActiveWindow();
-    if (std::exchange(m_clientListChanged, false))
+    if (std::exchange(m_clientListChanged, false)) {
+        askProcessesOfTakenOn();
         tellLaunchesAndQuits();
+        discardProcessesAskedAhead();
+    }
     if (activeAsked)
         tellActivation(*activeAsked);
+}
+
+void LinuxWorkspace::askProcessesOfTakenOn() {
+    // Asked before the list is read, the answers come with it; those of windows the list does not hold anew
+    // are let go unread.
+    for (xcb_window_t window : m_takenOn)
+        m_processesAskedAhead.emplace_back(window,
+                                           m_connection.requestProperty(window, m_pidAtom, XCB_ATOM_CARDINAL, 1));
+    m_takenOn.clear();
+}
+
+void LinuxWorkspace::discardProcessesAskedAhead() {
+    for (const auto& [window, cookie] : m_processesAskedAhead)
+        xcb_discard_reply(m_connection.raw(), cookie.sequence);
+    m_processesAskedAhead.clear();
 }
 
 void LinuxWorkspace::tellLaunchesAndQuits() {

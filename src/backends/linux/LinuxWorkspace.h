@@ -61,6 +61,8 @@ private:
     // forgets those that left it.
     void followListChange(const std::vector<std::uint32_t>& clients) const;
     void askProcessesOfNewClients() const;
+    void askProcessesOfTakenOn();
+    void discardProcessesAskedAhead();
     void forgetClient(xcb_window_t window) const;
     const std::optional<std::vector<std::uint32_t>>& clientList() const;
     bool isRootPropertyChange(const xcb_generic_event_t& event, xcb_atom_t atom) const;
@@ -78,6 +80,7 @@ private:
     void handleEvent(const xcb_generic_event_t& event);
     void noteRootPropertyChange(const xcb_property_notify_event_t& property);
     void noteWindowPropertyChange(const xcb_property_notify_event_t& property);
+    void noteTakenOn(const xcb_reparent_notify_event_t& reparented);
     // After a burst of events: the launches and quits since the client list was last read, and the app in
     // front, each read once however many times the burst changed them.
     void followBurst();
@@ -108,6 +111,11 @@ private:
     // read (new to it, or naming another process since).
     mutable std::vector<std::uint32_t> m_processedClients;
     mutable std::vector<xcb_window_t> m_clientsToAsk;
+    // Windows the window manager took on (moved into its frames) since the client list last changed. Their
+    // process is asked for just before the list is read, so a window that the list then holds anew costs no
+    // round trip of its own.
+    std::vector<xcb_window_t> m_takenOn;
+    mutable std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> m_processesAskedAhead;
     // Each process's first window, worked out from the list and the maps until either changes.
     mutable std::optional<std::vector<std::pair<pid_t, xcb_window_t>>> m_firstWindows;
     // The client list as last read, kept until the root tells of its change.
