@@ -211,6 +211,7 @@ public:
     void maintainScene(bool force, bool recovering);
     void noteMovingWindows(const std::vector<WindowInfo>& occluders, Seconds now);
     void restampGeometry(const std::shared_ptr<const Windows::Snapshot>& held);
+    void takePreviousBounds(const std::vector<WindowInfo>& occluders);
     bool sameSceneAsLastStamp(const std::shared_ptr<const Windows::Snapshot>& held) const;
     void maintainModeLighting(bool force, const std::vector<WindowInfo>& occluders);
     void followWorkFocusSpots(const std::vector<WindowInfo>& occluders);

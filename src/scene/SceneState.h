@@ -8,6 +8,7 @@
 #include "scene/CoveredScreensMemo.h"
 #include "scene/GeometryMotionDriver.h"
 #include "scene/KeptWindowMove.h"
+#include "scene/ListedWindows.h"
 #include "scene/SceneEffect.h"
 #include "scene/SceneWindowsMemo.h"
 #include "scene/StillBlackMark.h"
@@ -42,6 +43,12 @@ struct SceneSuspension {
 struct SpotEntry {
     WindowInfo w;
     WallTime at = distantPast;
+};
+
+// A window's bounds as the maintenance pass last took them from a new scene, and the mark of that pass.
+struct PreviousBounds {
+    WindowRect bounds;
+    std::uint64_t pass = 0;
 };
 
 // The last judgement of a window that covers a whole screen: where it stood and when it was judged.
@@ -81,10 +88,9 @@ struct SceneState {
     std::unordered_set<std::uint32_t> screenOverlayIDs;
     mutable SceneWindowsMemo foreignVisibleMemo; // the other apps' visible windows of the held scene
     std::unordered_map<std::uint32_t, ScreenOverlayJudgement> screenOverlaySeen;
-    // The window list last read, whole (every record, shown or not), and its windows with their processes:
-    // what leaves it is gone.
-    Value listedRecords;
-    std::unordered_map<std::uint32_t, std::int32_t> listedWindows;
+    // The windows of the list last read, whole (every record, shown or not), with their processes: what
+    // leaves it is gone.
+    ListedWindows listedWindows;
 
     // Main tick.
     std::unique_ptr<Timer> timer;
@@ -99,7 +105,8 @@ struct SceneState {
     // Maintenance pass. The motion deadlines are uptime: they only ever look 0.2 s ahead, and a clock set
     // back must not keep the pulses running.
     bool geometryUpdating = false;
-    std::unordered_map<std::uint32_t, WindowRect> geometryPreviousBounds;
+    std::unordered_map<std::uint32_t, PreviousBounds> geometryPreviousBounds;
+    std::uint64_t geometryBoundsPass = 0; // the mark of the last pass that took them
     // The scene the previous bounds and the stamps were last taken from, how many stamps there were then,
     // and whether every window of it stood at its previous bounds: a pass over the same scene skips them.
     std::shared_ptr<const Windows::Snapshot> geometryStampedFrom;

@@ -230,13 +230,13 @@ RecordReading readRecord(const Context& context, const Value& record,
     return reading;
 }
 
-Snapshot assembleSnapshot(std::vector<RecordReading> readings, const Value::Array& records,
+Snapshot assembleSnapshot(const std::vector<RecordReading>& readings, const Value::Array& records,
                           const std::vector<WindowRect>& screens) {
     Snapshot s;
     s.occluders.reserve(readings.size());
-    for (RecordReading& reading : readings) {
+    for (const RecordReading& reading : readings) {
         if (reading.window)
-            s.occluders.push_back(std::move(*reading.window));
+            s.occluders.push_back(*reading.window);
         if (reading.canvasFrame)
             s.systemCanvasFrames.push_back(*reading.canvasFrame);
     }
@@ -268,7 +268,7 @@ Snapshot readSnapshot(const Context& context, const Value::Array& records,
     readings.reserve(records.size());
     for (const Value& record : records)
         readings.push_back(readRecord(context, record, screens));
-    return assembleSnapshot(std::move(readings), records, *screens);
+    return assembleSnapshot(readings, records, *screens);
 }
 
 Presence presence(WindowList& windowList, std::uint32_t windowNumber) {

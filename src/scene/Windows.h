@@ -82,7 +82,7 @@ struct RecordReading {
 RecordReading readRecord(const Context& context, const Value& record,
                          const std::optional<std::vector<WindowRect>>& screens);
 // The snapshot of records read one by one: `readings` in the records' order, against `screens`.
-Snapshot assembleSnapshot(std::vector<RecordReading> readings, const Value::Array& records,
+Snapshot assembleSnapshot(const std::vector<RecordReading>& readings, const Value::Array& records,
                           const std::vector<WindowRect>& screens);
 std::optional<WindowInfo> windowInfo(const Context& context, const Value& record,
                                      const std::optional<std::vector<WindowRect>>& screens, double minWidth,

@@ -25,25 +25,28 @@ public:
     std::size_t recordsLookedInto() const { return m_recordsLookedInto; }
 
 private:
-    // One record's reading, with the answers of the running apps it took.
-    struct KeptReading {
-        const Value::Object* record = nullptr;
-        Windows::RecordReading reading;
-        std::vector<std::pair<pid_t, bool>> appAnswers;
+    using AppAnswers = std::vector<std::pair<pid_t, bool>>;
+    // The readings of one list's records, in its order, with the answers of the running apps each took.
+    struct Readings {
+        std::vector<Windows::RecordReading> records;
+        std::vector<AppAnswers> appAnswers;
+        void clear();
+        void reserve(std::size_t count);
     };
     bool readsAlike(const Windows::Context& context, const std::vector<WindowRect>& screens) const;
     bool appsAnswerAlike(const Windows::Context& context) const;
-    const KeptReading* keptReading(const Value& record) const;
+    void readRecords(const Windows::Context& context, const Value::Array& records, bool keptReadingsHold,
+                     const std::vector<WindowRect>& screens, Readings& readings);
 
     Value m_list; // kept so its records stay alive and their identity stays theirs
     pid_t m_ownPid = 0;
     std::unordered_set<std::uint32_t> m_ownWindowNumbers;
     std::vector<WindowRect> m_screens;
     const Workspace* m_workspace = nullptr;
-    std::vector<std::pair<pid_t, bool>> m_appAnswers;
+    AppAnswers m_appAnswers;
     std::shared_ptr<const Windows::Snapshot> m_snapshot;
-    std::vector<KeptReading> m_readings; // of m_list's records, by record
-    std::vector<KeptReading> m_spareReadings; // the readings before, their room used again by the next read
+    Readings m_readings;      // of m_list's records
+    Readings m_spareReadings; // the readings before, their room used again by the next read
     std::size_t m_recordsLookedInto = 0;
 };
 

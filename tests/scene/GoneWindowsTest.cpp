@@ -52,8 +52,7 @@ TEST_F(GoneWindowsTest, TablesStayBoundedWhileWindowsAndProcessesComeAndGo) {
     EXPECT_TRUE(lit.suppressedMediaPIDs.empty());
     EXPECT_TRUE(c().follow.windowDragStartBounds.empty());
     EXPECT_TRUE(c().videoState.bars.stillMissed.empty());
-    EXPECT_EQ(c().scene.listedWindows.size(), 1u);
-    EXPECT_EQ(c().scene.listedWindows.count(staying.id), 1u);
+    EXPECT_EQ(c().scene.listedWindows.numbers(), std::unordered_set<std::uint32_t>{staying.id});
 }
 
 // Spot raises and activation marks only matter for a moment; without any window or process going away

@@ -105,6 +105,14 @@ TEST_F(WindowsReadMemoTest, AListThatKeptMostRecordsLooksIntoTheOthersOnly) {
     ASSERT_TRUE(read->stack);
     EXPECT_EQ(read->stack->entries.size(), 3u);
 
+    // The same records restacked read in their new order.
+    const Value third = read->systemRecords->at(1);
+    const auto restacked = memo.read(context, Value::Array{second, third, first});
+    ASSERT_EQ(restacked->windows.size(), 3u);
+    EXPECT_EQ(restacked->windows[0].id, 2u);
+    EXPECT_EQ(restacked->windows[1].bounds.x, 900);
+    EXPECT_EQ(restacked->windows[2].id, 1u);
+
     // Our own window among the records: every record is looked into again, and ours is left out.
     context.ownWindowNumbers.insert(2);
     const auto withOurs = memo.read(context, Value::Array{first, record(3, 900), second});

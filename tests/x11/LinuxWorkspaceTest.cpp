@@ -97,6 +97,109 @@ TEST_F(LinuxWorkspaceTest, TheKeptAppsAreReadAgainWhenAWindowRenamesItsClass) {
     EXPECT_TRUE(listed(other.pid(), "OtherClient"));
 }
 
+TEST_F(LinuxWorkspaceTest, AnAppIsReadFromItsFirstWindowWhileOtherWindowsComeAndGo) {
+    // Windows of this process with classes of their own, made on a connection of their own so each can go
+    // while the others stay.
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> owner(xcb_connect(nullptr, nullptr),
+                                                                         &xcb_disconnect);
+    xcb_connection_t* other = owner.get();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    const std::uint32_t self = std::uint32_t(getpid());
+    const auto make = [&](const std::string& windowClass) {
+        const xcb_window_t window = xcb_generate_id(other);
+        xcb_create_window(other, XCB_COPY_FROM_PARENT, window, root, 40, 40, 100, 80, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_change_property(other, XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
+                            32, 1, &self);
+        std::string classes = "instance";
+        classes += '\0';
+        classes += windowClass;
+        classes += '\0';
+        xcb_change_property(other, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            std::uint32_t(classes.size()), classes.data());
+        xcb_map_window(other, window);
+        xcb_flush(other);
+        return window;
+    };
+    const auto settle = [&](xcb_window_t window, bool listed) {
+        const bool done = test::waitUntil([&] {
+            const auto clients = x->cardinals(x->root(), x->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+            return clients && (std::count(clients->begin(), clients->end(), window) == 1) == listed;
+        });
+        x->dispatchPending();
+        return done;
+    };
+    const auto nameOfSelf = [&] {
+        const auto app = workspace->app(getpid());
+        return app ? app->name : std::string();
+    };
+    const xcb_window_t first = make("FirstClass");
+    ASSERT_TRUE(settle(first, true));
+    EXPECT_EQ(nameOfSelf(), "FirstClass");
+    // Windows coming after it, of this app or another, leave the app as its first window names it.
+    const xcb_window_t second = make("SecondClass");
+    TestClient stranger(0x505050, {200, 40, 100, 100}, "stranger");
+    ASSERT_TRUE(settle(second, true));
+    ASSERT_TRUE(settle(stranger.window(), true));
+    EXPECT_EQ(nameOfSelf(), "FirstClass");
+    // Its first window gone, the next one names it at once.
+    xcb_destroy_window(other, first);
+    xcb_flush(other);
+    ASSERT_TRUE(settle(first, false));
+    EXPECT_EQ(nameOfSelf(), "SecondClass");
+}
+
+TEST_F(LinuxWorkspaceTest, AnAppBackInFrontIsToldAsItsWindowNamesItThen) {
+    std::vector<std::pair<pid_t, std::string>> activated;
+    workspace->onEvent([&](WorkspaceEvent event, const std::optional<RunningApp>& app) {
+        if (event == WorkspaceEvent::appActivated && app)
+            activated.emplace_back(app->pid, app->name);
+    });
+    TestClient client(0x808080, {40, 40, 100, 100}, "grey");
+    TestClient anonymous(0x404040, {200, 40, 100, 100}, "anonymous", "nopid");
+    ASSERT_TRUE(test::waitUntil([&] { return sawEvent(WorkspaceEvent::appLaunched, client.pid()); }));
+    // The program's window list watches the properties of the windows it lists; this connection does the
+    // same.
+    const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(x->raw(), client.window(), XCB_CW_EVENT_MASK, &propertyChanges);
+    x->flush();
+    // Waits until the window is in front, then hands out what the workspace was told.
+    const auto settleInFront = [&](xcb_window_t window) {
+        const bool done = test::waitUntil([&] {
+            const auto active = x->cardinals(x->root(), x->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+            return active && !active->empty() && active->front() == window;
+        });
+        x->dispatchPending();
+        return done;
+    };
+    const auto activatedAs = [&](const std::string& name) {
+        return std::count(activated.begin(), activated.end(), std::make_pair(client.pid(), name));
+    };
+    ASSERT_TRUE(workspace->activate(client.pid()));
+    ASSERT_TRUE(settleInFront(client.window()));
+    const auto toldBefore = activatedAs("TestClient");
+    ASSERT_GE(toldBefore, 1);
+    // A window that names no process comes in front: no app is.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = anonymous.window();
+    message.type = x->atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2;
+    xcb_send_event(x->raw(), 0, x->root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    x->flush();
+    ASSERT_TRUE(settleInFront(anonymous.window()));
+    // The app's window, renamed meanwhile, comes back in front: the app is told again, by its new name.
+    ASSERT_EQ(test::run({"xprop", "-id", std::to_string(client.window()), "-f", "WM_CLASS", "8s", "-set",
+                         "WM_CLASS", "Renamed"}),
+              0);
+    ASSERT_TRUE(workspace->activate(client.pid()));
+    EXPECT_TRUE(test::waitUntil([&] { return activatedAs("Renamed") == 1; }));
+    EXPECT_EQ(activatedAs("TestClient"), toldBefore);
+}
+
 TEST_F(LinuxWorkspaceTest, AWindowListedWithoutAProcessIsAskedAgainOnceItNamesOne) {
     TestClient client(0x808080, {40, 40, 100, 100}, "anonymous", "nopid");
     const auto listed = [&] {

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <unistd.h>
 #include <unordered_set>
@@ -42,6 +43,25 @@ bool processRuns(pid_t pid) {
 // The process's start as wall time; 0 when it cannot be read.
 WallTime launchDateOf(pid_t pid) { return processStartTime(pid).value_or(0); }
 
+// The windows of `candidates` that `list` does not hold: looked for one by one when they are few, else in a
+// sorted copy of the list.
+std::vector<std::uint32_t> windowsNotIn(const std::vector<std::uint32_t>& list,
+                                        std::span<const std::uint32_t> candidates) {
+    std::vector<std::uint32_t> result;
+    if (candidates.size() <= 8) {
+        for (std::uint32_t window : candidates)
+            if (std::find(list.begin(), list.end(), window) == list.end())
+                result.push_back(window);
+        return result;
+    }
+    std::vector<std::uint32_t> sorted(list);
+    std::sort(sorted.begin(), sorted.end());
+    for (std::uint32_t window : candidates)
+        if (!std::binary_search(sorted.begin(), sorted.end(), window))
+            result.push_back(window);
+    return result;
+}
+
 } // namespace
 
 LinuxWorkspace::LinuxWorkspace(XConnection& connection) : m_connection(connection), m_ownPid(getpid()) {
@@ -55,13 +75,18 @@ LinuxWorkspace::LinuxWorkspace(XConnection& connection) : m_connection(connectio
     m_pidAtom = m_connection.atom("_NET_WM_PID");
     m_activeWindowAtom = m_connection.atom("_NET_ACTIVE_WINDOW");
     m_currentDesktopAtom = m_connection.atom("_NET_CURRENT_DESKTOP");
-    m_connection.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
-    m_listener = m_connection.addListener({XCB_PROPERTY_NOTIFY},
+    m_connection.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    m_listener = m_connection.addListener({XCB_PROPERTY_NOTIFY, XCB_REPARENT_NOTIFY},
                                           [this](const xcb_generic_event_t& event) { handleEvent(event); });
     m_burstListener = m_connection.addBurstEndListener([this] { followBurst(); });
-    for (const auto& [pid, windows] : clientsByPid())
-        if (auto app = describe(pid, ActivationPolicy::regular, windowClassOf(windows.front())))
-            m_known[pid] = *app;
+    const std::vector<std::pair<pid_t, xcb_window_t>> firstWindows = firstWindowsByPid();
+    std::vector<xcb_window_t> windows;
+    for (const auto& [pid, first] : firstWindows)
+        windows.push_back(first);
+    const std::vector<std::string> classes = windowClassesOf(windows);
+    for (std::size_t i = 0; i < firstWindows.size(); ++i)
+        if (auto app = describe(firstWindows[i].first, ActivationPolicy::regular, classes[i]))
+            m_known[firstWindows[i].first] = *app;
     if (auto front = frontmostApp())
         m_frontmost = front->pid;
     m_currentDesktop = currentDesktop();
@@ -82,24 +107,49 @@ LinuxWorkspace::~LinuxWorkspace() {
         m_connection.removeBurstEndListener(m_burstListener);
 }
 
-std::map<pid_t, std::vector<xcb_window_t>> LinuxWorkspace::clientsByPid() const {
-    std::map<pid_t, std::vector<xcb_window_t>> result;
-    const std::optional<std::vector<std::uint32_t>>& clients = readProcessesOfClients();
-    if (!clients)
-        return result;
-    for (std::uint32_t window : *clients)
-        if (const auto it = m_pidOfClient.find(window); it != m_pidOfClient.end())
-            result[it->second].push_back(window);
-    return result;
+std::optional<xcb_window_t> LinuxWorkspace::firstWindowOf(pid_t pid) const {
+    const std::vector<std::pair<pid_t, xcb_window_t>>& firstWindows = firstWindowsByPid();
+    const auto it = std::lower_bound(firstWindows.begin(), firstWindows.end(), pid,
+                                     [](const auto& entry, pid_t key) { return entry.first < key; });
+    return it != firstWindows.end() && it->first == pid ? std::optional<xcb_window_t>(it->second)
+                                                        : std::nullopt;
 }
 
-std::vector<std::pair<pid_t, xcb_window_t>> LinuxWorkspace::firstWindowsByPid() const {
-    std::vector<std::pair<pid_t, xcb_window_t>> result;
+std::optional<xcb_window_t> LinuxWorkspace::lastWindowOf(pid_t pid) const {
     const std::optional<std::vector<std::uint32_t>>& clients = readProcessesOfClients();
-    if (!clients)
-        return result;
-    result.reserve(clients->size());
-    for (std::uint32_t window : *clients)
+    if (!clients || !m_clientsOfProcess.count(pid))
+        return std::nullopt;
+    const auto last = std::find_if(clients->rbegin(), clients->rend(),
+                                   [&](xcb_window_t w) { return namesProcess(w, pid); });
+    return last == clients->rend() ? std::nullopt : std::optional<xcb_window_t>(*last);
+}
+
+bool LinuxWorkspace::namesProcess(xcb_window_t window, pid_t pid) const {
+    const auto it = m_pidOfClient.find(window);
+    return it != m_pidOfClient.end() && it->second == pid;
+}
+
+bool LinuxWorkspace::isListedClient(xcb_window_t window) const {
+    return m_pidOfClient.count(window) || m_clientsWithoutProcess.count(window);
+}
+
+const std::vector<std::pair<pid_t, xcb_window_t>>& LinuxWorkspace::firstWindowsByPid() const {
+    const std::optional<std::vector<std::uint32_t>>& clients = readProcessesOfClients();
+    if (!clients) {
+        static const std::vector<std::pair<pid_t, xcb_window_t>> none;
+        return none;
+    }
+    // Worked out once for each change of the list or of a listed window's process.
+    if (!m_firstWindows)
+        m_firstWindows = firstWindowsIn(*clients);
+    return *m_firstWindows;
+}
+
+std::vector<std::pair<pid_t, xcb_window_t>>
+LinuxWorkspace::firstWindowsIn(const std::vector<std::uint32_t>& clients) const {
+    std::vector<std::pair<pid_t, xcb_window_t>> result;
+    result.reserve(clients.size());
+    for (std::uint32_t window : clients)
         if (const auto it = m_pidOfClient.find(window); it != m_pidOfClient.end())
             result.emplace_back(it->second, window);
     // Sorted by process, each process's windows in the list's order: its first window leads.
@@ -110,41 +160,84 @@ std::vector<std::pair<pid_t, xcb_window_t>> LinuxWorkspace::firstWindowsByPid() 
 }
 
 const std::optional<std::vector<std::uint32_t>>& LinuxWorkspace::readProcessesOfClients() const {
-    const XConnection& x = m_connection;
-    const std::optional<std::vector<std::uint32_t>>& clients = clientList();
+    return readProcessesOf(clientList());
+}
+
+const std::optional<std::vector<std::uint32_t>>&
+LinuxWorkspace::readProcessesOf(const std::optional<std::vector<std::uint32_t>>& clients) const {
     if (!clients)
         return clients;
-    // Only windows new to the list are asked for their process, all in one round trip; one that names none
-    // is not asked again while listed.
-    std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> asked;
-    for (std::uint32_t window : *clients)
-        if (!m_pidOfClient.count(window) && !m_clientsWithoutProcess.count(window))
-            asked.emplace_back(window, x.requestProperty(window, m_pidAtom, XCB_ATOM_CARDINAL, 1));
-    for (const auto& [window, cookie] : asked) {
-        auto reply = own(xcb_get_property_reply(x.raw(), cookie, nullptr));
-        if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
-            notePidOf(window, pid_t(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()))));
-        else
-            m_clientsWithoutProcess.insert(window);
-    }
-    // Windows that left the list are forgotten: each listed window is known now, so with as many known, none left.
-    if (m_pidOfClient.size() + m_clientsWithoutProcess.size() == clients->size())
-        return clients;
-    std::vector<xcb_window_t> listed(clients->begin(), clients->end());
-    std::sort(listed.begin(), listed.end());
-    const auto isListed = [&](xcb_window_t window) { return std::binary_search(listed.begin(), listed.end(), window); };
-    std::vector<xcb_window_t> left;
-    for (const auto& [window, pid] : m_pidOfClient)
-        if (!isListed(window))
-            left.push_back(window);
-    for (xcb_window_t window : left)
-        forgetPidOf(window);
-    std::erase_if(m_clientsWithoutProcess, [&](xcb_window_t window) { return !isListed(window); });
+    followListChange(*clients);
+    askProcessesOfNewClients();
     return clients;
+}
+
+void LinuxWorkspace::followListChange(const std::vector<std::uint32_t>& clients) const {
+    // A window manager adds and takes out a few windows at a time: only the stretch between the start and the
+    // end the two lists share holds windows that came or left.
+    const std::vector<std::uint32_t>& before = m_processedClients;
+    auto [left, came] = std::mismatch(before.begin(), before.end(), clients.begin(), clients.end());
+    if (left == before.end() && came == clients.end())
+        return;
+    auto leftEnd = before.end();
+    auto cameEnd = clients.end();
+    while (leftEnd != left && cameEnd != came && *std::prev(leftEnd) == *std::prev(cameEnd)) {
+        --leftEnd;
+        --cameEnd;
+    }
+    for (; came != cameEnd; ++came)
+        if (!isListedClient(*came))
+            m_clientsToAsk.push_back(*came);
+    const std::vector<std::uint32_t> gone =
+        windowsNotIn(clients, std::span<const std::uint32_t>(left, leftEnd));
+    for (xcb_window_t window : gone)
+        forgetClient(window);
+    m_processedClients = clients;
+    m_firstWindows.reset();
+}
+
+void LinuxWorkspace::askProcessesOfNewClients() const {
+    // Windows new to the list, and those that named another process, are asked all in one round trip; one
+    // that names none is not asked again while listed.
+    if (m_clientsToAsk.empty())
+        return;
+    // A window may have come twice: a list naming it twice, or one that came and named another process.
+    std::sort(m_clientsToAsk.begin(), m_clientsToAsk.end());
+    m_clientsToAsk.erase(std::unique(m_clientsToAsk.begin(), m_clientsToAsk.end()), m_clientsToAsk.end());
+    const XConnection& x = m_connection;
+    std::vector<xcb_get_property_cookie_t> asked;
+    asked.reserve(m_clientsToAsk.size());
+    for (xcb_window_t window : m_clientsToAsk) {
+        const auto ahead = std::find_if(m_processesAskedAhead.begin(), m_processesAskedAhead.end(),
+                                        [&](const auto& entry) { return entry.first == window; });
+        if (ahead == m_processesAskedAhead.end()) {
+            asked.push_back(x.requestProperty(window, m_pidAtom, XCB_ATOM_CARDINAL, 1));
+            continue;
+        }
+        asked.push_back(ahead->second);
+        m_processesAskedAhead.erase(ahead);
+    }
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const auto pid = xproperty::firstCardinal(xproperty::propertyReply(x.raw(), asked[i]).get());
+        if (pid)
+            notePidOf(m_clientsToAsk[i], pid_t(*pid));
+        else
+            m_clientsWithoutProcess.insert(m_clientsToAsk[i]);
+    }
+    m_clientsToAsk.clear();
+}
+
+void LinuxWorkspace::forgetClient(xcb_window_t window) const {
+    if (m_lastFront && m_lastFront->window == window)
+        m_lastFront.reset();
+    forgetPidOf(window);
+    m_clientsWithoutProcess.erase(window);
+    std::erase(m_clientsToAsk, window);
 }
 
 void LinuxWorkspace::notePidOf(xcb_window_t window, pid_t pid) const {
     forgetPidOf(window);
+    m_firstWindows.reset();
     m_pidOfClient[window] = pid;
     if (++m_clientsOfProcess[pid] == 1)
         m_processesChanged = true;
@@ -154,6 +247,7 @@ void LinuxWorkspace::forgetPidOf(xcb_window_t window) const {
     const auto it = m_pidOfClient.find(window);
     if (it == m_pidOfClient.end())
         return;
+    m_firstWindows.reset();
     const auto count = m_clientsOfProcess.find(it->second);
     if (count != m_clientsOfProcess.end() && --count->second == 0) {
         m_clientsOfProcess.erase(count);
@@ -196,9 +290,20 @@ bool LinuxWorkspace::isRootPropertyChange(const xcb_generic_event_t& event, xcb_
     return property.window == m_connection.root() && property.atom == atom;
 }
 
+xcb_get_property_cookie_t LinuxWorkspace::requestActiveWindow() const {
+    return m_connection.requestProperty(m_connection.root(), m_activeWindowAtom, XCB_ATOM_WINDOW, 1);
+}
+
 std::optional<std::pair<xcb_window_t, pid_t>> LinuxWorkspace::activeWindowProcess() const {
+    if (!m_connection.isConnected())
+        return std::nullopt;
+    return activeWindowProcess(requestActiveWindow());
+}
+
+std::optional<std::pair<xcb_window_t, pid_t>>
+LinuxWorkspace::activeWindowProcess(xcb_get_property_cookie_t asked) const {
     const XConnection& x = m_connection;
-    const auto active = x.cardinals(x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    const auto active = xproperty::windows(xproperty::propertyReply(x.raw(), asked).get());
     if (!active || active->empty() || (*active)[0] == XCB_WINDOW_NONE)
         return std::nullopt;
     const xcb_window_t window = (*active)[0];
@@ -207,7 +312,7 @@ std::optional<std::pair<xcb_window_t, pid_t>> LinuxWorkspace::activeWindowProces
         return std::make_pair(window, known->second);
     if (m_clientsWithoutProcess.count(window))
         return std::nullopt;
-    const auto pid = x.cardinals(window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    const auto pid = x.cardinals(window, m_pidAtom, XCB_ATOM_CARDINAL);
     if (!pid || pid->empty())
         return std::nullopt;
     return std::make_pair(window, pid_t((*pid)[0]));
@@ -297,10 +402,9 @@ bool LinuxWorkspace::appsStillCurrent() const {
     m_connection.anyUndispatched([this](const xcb_generic_event_t& event) {
         if (!changesTheApps(event))
             return false;
-        if (renamesAWindow(event)) {
-            forgetDescriptionsBy(reinterpret_cast<const xcb_property_notify_event_t&>(event).window);
-            m_appsAnswer.reset();
-        } else
+        if (renamesAWindow(event))
+            noteRenamed(reinterpret_cast<const xcb_property_notify_event_t&>(event));
+        else
             m_appsListChanged = true;
         return false;
     });
@@ -314,9 +418,17 @@ bool LinuxWorkspace::appsStillCurrent() const {
     return true;
 }
 
-void LinuxWorkspace::forgetDescriptionsBy(xcb_window_t window) const {
-    // An app is described from its first window alone: only the app whose first window it is changes.
-    std::erase_if(m_described, [&](const auto& entry) { return entry.second.firstWindow == window; });
+void LinuxWorkspace::noteRenamed(const xcb_property_notify_event_t& property) const {
+    // An app is described from its first window alone: only the app whose first window it is changes. A
+    // listed client naming another process may become its app's first window, or make another one first.
+    if (forgetDescriptionBy(property.window))
+        m_appsAnswer.reset();
+    else if (property.atom == m_pidAtom && isListedClient(property.window))
+        m_appsListChanged = true;
+}
+
+bool LinuxWorkspace::forgetDescriptionBy(xcb_window_t window) const {
+    return m_described.erase(window) > 0;
 }
 
 bool LinuxWorkspace::renamesAWindow(const xcb_generic_event_t& event) const {
@@ -330,9 +442,9 @@ std::vector<RunningApp> LinuxWorkspace::runningApps() const {
     std::vector<RunningApp> apps;
     bool ownListed = false;
     const std::vector<std::pair<pid_t, xcb_window_t>> firstWindows = firstWindowsByPid();
-    const auto describedBefore = [this](pid_t pid, xcb_window_t first) {
-        const auto it = m_described.find(pid);
-        return it != m_described.end() && it->second.firstWindow == first;
+    const auto describedBefore = [this](pid_t pid, xcb_window_t first) -> const DescribedApp* {
+        const auto it = m_described.find(first);
+        return it != m_described.end() && it->second.pid == pid ? &it->second : nullptr;
     };
     std::vector<xcb_window_t> toDescribe; // the first windows of the apps to describe anew
     for (const auto& [pid, first] : firstWindows)
@@ -340,12 +452,13 @@ std::vector<RunningApp> LinuxWorkspace::runningApps() const {
             toDescribe.push_back(first);
     const std::vector<std::string> classes = windowClassesOf(toDescribe);
     std::size_t index = 0;
-    std::map<pid_t, DescribedApp> described;
+    std::unordered_map<xcb_window_t, DescribedApp> described;
+    described.reserve(firstWindows.size());
     for (const auto& [pid, first] : firstWindows) {
         const ActivationPolicy policy = pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::regular;
-        const std::optional<RunningApp> app =
-            describedBefore(pid, first) ? m_described[pid].app : describe(pid, policy, classes[index++]);
-        described[pid] = {first, app};
+        const DescribedApp* before = describedBefore(pid, first);
+        const std::optional<RunningApp> app = before ? before->app : describe(pid, policy, classes[index++]);
+        described[first] = {pid, app};
         if (app) {
             ownListed = ownListed || pid == m_ownPid;
             apps.push_back(*app);
@@ -376,18 +489,34 @@ void LinuxWorkspace::forEachRunningApp(const std::function<void(const RunningApp
 
 std::optional<RunningApp> LinuxWorkspace::app(pid_t pid) const {
     const auto now = std::chrono::steady_clock::now();
-    if (auto it = m_appAnswers.find(pid); it != m_appAnswers.end() && now - it->second.at < std::chrono::seconds(1))
-        return it->second.app;
+    if (const AppAnswer* kept = keptAppAnswer(pid, now))
+        return kept->app;
     std::erase_if(m_appAnswers, [&](const auto& entry) { return now - entry.second.at >= std::chrono::seconds(1); });
     std::optional<RunningApp> answer;
-    const auto clients = clientsByPid();
-    if (auto it = clients.find(pid); it != clients.end())
+    const std::optional<xcb_window_t> first = firstWindowOf(pid);
+    if (first)
         answer = describe(pid, pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::regular,
-                          windowClassOf(it->second.front()));
+                          windowClassOf(*first));
     else // A process without windows is no app one can switch to.
         answer = describe(pid, pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::prohibited, {});
-    m_appAnswers[pid] = {answer, now};
+    m_appAnswers[pid] = {answer, now, first, m_clientListChanges};
     return answer;
+}
+
+const LinuxWorkspace::AppAnswer*
+LinuxWorkspace::keptAppAnswer(pid_t pid, std::chrono::steady_clock::time_point now) const {
+    const auto it = m_appAnswers.find(pid);
+    if (it == m_appAnswers.end() || now - it->second.at >= std::chrono::seconds(1))
+        return nullptr;
+    // An answer is read from the process's first window alone: windows of other processes coming and going
+    // leave it as it is.
+    AppAnswer& kept = it->second;
+    if (kept.listChanges != m_clientListChanges) {
+        if (firstWindowOf(pid) != kept.firstWindow)
+            return nullptr;
+        kept.listChanges = m_clientListChanges;
+    }
+    return &kept;
 }
 
 std::optional<RunningApp> LinuxWorkspace::frontmostApp() const {
@@ -401,6 +530,20 @@ std::optional<RunningApp> LinuxWorkspace::describeActive(const std::pair<xcb_win
                     windowClassOf(window));
 }
 
+std::optional<RunningApp> LinuxWorkspace::describeFront(const std::pair<xcb_window_t, pid_t>& active) {
+    // A window back in front (after one that names no process, say) is told as when it was last in front,
+    // while its process runs and it names no other class or process.
+    const auto [window, pid] = active;
+    if (m_lastFront && m_lastFront->window == window && m_lastFront->app.pid == pid && processRuns(pid))
+        return m_lastFront->app;
+    std::optional<RunningApp> app = describeActive(active);
+    if (app)
+        m_lastFront = FrontWindow{window, *app};
+    else
+        m_lastFront.reset();
+    return app;
+}
+
 SubscriptionId LinuxWorkspace::onEvent(std::function<void(WorkspaceEvent, const std::optional<RunningApp>&)> handler) {
     return m_handlers.subscribe(std::move(handler));
 }
@@ -410,30 +553,54 @@ void LinuxWorkspace::unsubscribe(SubscriptionId id) { m_handlers.unsubscribe(id)
 void LinuxWorkspace::tell(WorkspaceEvent event, const std::optional<RunningApp>& app) { m_handlers.notify(event, app); }
 
 void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7F) == XCB_REPARENT_NOTIFY) {
+        noteTakenOn(reinterpret_cast<const xcb_reparent_notify_event_t&>(event));
+        return;
+    }
     if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
         return;
-    if (changesTheApps(event)) {
-        m_appAnswers.clear();
-        if (renamesAWindow(event))
-            m_appsAnswer.reset();
-        else
-            m_appsListChanged = true;
-    }
-    if (changesTheKeptClientList(event))
-        m_clientListKnown = false;
     const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-    if (renamesAWindow(event))
-        forgetDescriptionsBy(property.window);
-    if (property.window != m_connection.root()) {
-        if (property.atom == m_pidAtom) {
-            forgetPidOf(property.window);
-            m_clientsWithoutProcess.erase(property.window);
-        }
+    if (property.window == m_connection.root())
+        noteRootPropertyChange(property);
+    else
+        noteWindowPropertyChange(property);
+}
+
+void LinuxWorkspace::noteTakenOn(const xcb_reparent_notify_event_t& reparented) {
+    // A window moved from the root into a frame is one the window manager takes on: the client list is about
+    // to hold it. Windows taken on in numbers without a change of the list are asked for once listed.
+    constexpr std::size_t mostAskedAhead = 64;
+    if (reparented.event == m_connection.root() && reparented.parent != m_connection.root() &&
+        !reparented.override_redirect && m_takenOn.size() < mostAskedAhead)
+        m_takenOn.push_back(reparented.window);
+}
+
+void LinuxWorkspace::noteWindowPropertyChange(const xcb_property_notify_event_t& property) {
+    if (property.atom != XCB_ATOM_WM_CLASS && property.atom != m_pidAtom)
         return;
+    if (m_lastFront && m_lastFront->window == property.window)
+        m_lastFront.reset();
+    // Answers of `app` are read from listed clients alone; a window the window manager keeps for itself
+    // (its check window renames its class often) changes none.
+    const bool listed = isListedClient(property.window);
+    if (listed)
+        m_appAnswers.clear();
+    noteRenamed(property);
+    if (property.atom == m_pidAtom && listed) {
+        forgetPidOf(property.window);
+        m_clientsWithoutProcess.erase(property.window);
+        m_clientsToAsk.push_back(property.window);
     }
+}
+
+void LinuxWorkspace::noteRootPropertyChange(const xcb_property_notify_event_t& property) {
     // The client list and the active window may change many times in one burst (a window manager taking
     // on a new window sets both); each is read once when the burst has been seen.
     if (property.atom == m_clientListAtom) {
+        ++m_clientListChanges;
+        m_appsListChanged = true;
+        if (changesTheKeptClientList(reinterpret_cast<const xcb_generic_event_t&>(property)))
+            m_clientListKnown = false;
         m_clientListChanged = true;
     } else if (property.atom == m_currentDesktopAtom) {
         // Window managers may write the same desktop again; only a switch is a change of space.
@@ -448,17 +615,39 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
 }
 
 void LinuxWorkspace::followBurst() {
-    if (std::exchange(m_clientListChanged, false))
-        tellLaunchesAndQuits();
+    // The window in front is asked for before the client list is waited for: both come in one round trip.
+    std::optional<xcb_get_property_cookie_t> activeAsked;
     if (std::exchange(m_activeWindowChanged, false))
-        tellActivation();
+        activeAsked = requestActiveWindow();
+    if (std::exchange(m_clientListChanged, false)) {
+        askProcessesOfTakenOn();
+        tellLaunchesAndQuits();
+        discardProcessesAskedAhead();
+    }
+    if (activeAsked)
+        tellActivation(*activeAsked);
+}
+
+void LinuxWorkspace::askProcessesOfTakenOn() {
+    // Asked before the list is read, the answers come with it; those of windows the list does not hold anew
+    // are let go unread.
+    for (xcb_window_t window : m_takenOn)
+        m_processesAskedAhead.emplace_back(window,
+                                           m_connection.requestProperty(window, m_pidAtom, XCB_ATOM_CARDINAL, 1));
+    m_takenOn.clear();
+}
+
+void LinuxWorkspace::discardProcessesAskedAhead() {
+    for (const auto& [window, cookie] : m_processesAskedAhead)
+        xcb_discard_reply(m_connection.raw(), cookie.sequence);
+    m_processesAskedAhead.clear();
 }
 
 void LinuxWorkspace::tellLaunchesAndQuits() {
     // The apps known before are kept as they were described; only processes new to the list are described.
     // Both go by process, so one walk over the two finds the launches and the quits.
     // The list read for an earlier telling, when no change came after it, tells nothing new.
-    clientList();
+    const std::optional<std::vector<std::uint32_t>>& clients = clientList();
     if (m_clientListKnown && m_launchesToldFrom == m_clientListReadAs)
         return;
     if (m_clientListKnown)
@@ -466,7 +655,7 @@ void LinuxWorkspace::tellLaunchesAndQuits() {
     // Windows of processes listed before, or naming none, came or went: no app did. Telling so needs no
     // walk over every listed window. Without a client list every app is gone, and the next list is looked
     // at whole.
-    const bool listed = readProcessesOfClients().has_value();
+    const bool listed = readProcessesOf(clients).has_value();
     if (!std::exchange(m_processesChanged, !listed) && listed && !m_processesUndescribed)
         return;
     const std::vector<std::pair<pid_t, xcb_window_t>> processes = firstWindowsByPid();
@@ -501,12 +690,12 @@ void LinuxWorkspace::tellLaunchesAndQuits() {
         tell(WorkspaceEvent::appTerminated, app);
 }
 
-void LinuxWorkspace::tellActivation() {
+void LinuxWorkspace::tellActivation(xcb_get_property_cookie_t activeAsked) {
     // Another window of the app in front is no change: the app is not described again while it runs.
-    const auto active = activeWindowProcess();
+    const auto active = activeWindowProcess(activeAsked);
     if (active && active->second == m_frontmost && processRuns(m_frontmost))
         return;
-    const std::optional<RunningApp> front = active ? describeActive(*active) : std::nullopt;
+    const std::optional<RunningApp> front = active ? describeFront(*active) : std::nullopt;
     const pid_t pid = front ? front->pid : 0;
     if (pid == m_frontmost)
         return;
@@ -526,15 +715,14 @@ bool LinuxWorkspace::openURL(const std::string& url) {
 bool LinuxWorkspace::activate(pid_t pid) {
     if (!m_connection.isConnected())
         return false;
-    const auto clients = clientsByPid();
-    auto it = clients.find(pid);
-    if (it == clients.end())
+    const std::optional<xcb_window_t> last = lastWindowOf(pid);
+    if (!last)
         return false;
     // The window manager activates on request: source 2 says a pager-like tool asks, which it honours.
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = it->second.back();
+    message.window = *last;
     message.type = m_activeWindowAtom;
     message.data.data32[0] = 2;
     message.data.data32[1] = XCB_CURRENT_TIME;

@@ -44,28 +44,48 @@ public:
     std::vector<InstalledApp> installedApps(const std::string& language) const override;
 
 private:
-    // Client windows by owner pid, from the client list.
-    std::map<pid_t, std::vector<xcb_window_t>> clientsByPid() const;
     // Each process with client windows and its first window, by process.
-    std::vector<std::pair<pid_t, xcb_window_t>> firstWindowsByPid() const;
+    const std::vector<std::pair<pid_t, xcb_window_t>>& firstWindowsByPid() const;
+    std::vector<std::pair<pid_t, xcb_window_t>>
+    firstWindowsIn(const std::vector<std::uint32_t>& clients) const;
+    // The process's first and last client windows in the list's order; none when it has no client window.
+    std::optional<xcb_window_t> firstWindowOf(pid_t pid) const;
+    std::optional<xcb_window_t> lastWindowOf(pid_t pid) const;
+    bool isListedClient(xcb_window_t window) const;
+    bool namesProcess(xcb_window_t window, pid_t pid) const;
     // The client list, each listed window's process read where it is not known yet.
     const std::optional<std::vector<std::uint32_t>>& readProcessesOfClients() const;
+    const std::optional<std::vector<std::uint32_t>>&
+    readProcessesOf(const std::optional<std::vector<std::uint32_t>>& clients) const;
+    // Notes the windows that came to the list since it was last looked at, to be asked for their process, and
+    // forgets those that left it.
+    void followListChange(const std::vector<std::uint32_t>& clients) const;
+    void askProcessesOfNewClients() const;
+    void askProcessesOfTakenOn();
+    void discardProcessesAskedAhead();
+    void forgetClient(xcb_window_t window) const;
     const std::optional<std::vector<std::uint32_t>>& clientList() const;
     bool isRootPropertyChange(const xcb_generic_event_t& event, xcb_atom_t atom) const;
     // The active window and the process it names; none without one, or when it names none.
     std::optional<std::pair<xcb_window_t, pid_t>> activeWindowProcess() const;
+    std::optional<std::pair<xcb_window_t, pid_t>> activeWindowProcess(xcb_get_property_cookie_t asked) const;
+    xcb_get_property_cookie_t requestActiveWindow() const;
     std::optional<RunningApp> describeActive(const std::pair<xcb_window_t, pid_t>& active) const;
+    std::optional<RunningApp> describeFront(const std::pair<xcb_window_t, pid_t>& active);
     std::optional<RunningApp> describe(pid_t pid, ActivationPolicy policy, const std::string& windowClass) const;
     std::string windowClassOf(xcb_window_t window) const;
     std::vector<std::string> windowClassesOf(const std::vector<xcb_window_t>& windows) const;
     const std::map<std::string, DesktopEntry>& desktopEntries() const;
     std::optional<std::uint32_t> currentDesktop() const;
     void handleEvent(const xcb_generic_event_t& event);
+    void noteRootPropertyChange(const xcb_property_notify_event_t& property);
+    void noteWindowPropertyChange(const xcb_property_notify_event_t& property);
+    void noteTakenOn(const xcb_reparent_notify_event_t& reparented);
     // After a burst of events: the launches and quits since the client list was last read, and the app in
     // front, each read once however many times the burst changed them.
     void followBurst();
     void tellLaunchesAndQuits();
-    void tellActivation();
+    void tellActivation(xcb_get_property_cookie_t activeAsked);
     void tell(WorkspaceEvent event, const std::optional<RunningApp>& app);
 
     XConnection& m_connection;
@@ -87,6 +107,17 @@ private:
     bool m_processesUndescribed = false;
     void notePidOf(xcb_window_t window, pid_t pid) const;
     void forgetPidOf(xcb_window_t window) const;
+    // The list those maps were last brought up to date with, and the listed windows whose process is to be
+    // read (new to it, or naming another process since).
+    mutable std::vector<std::uint32_t> m_processedClients;
+    mutable std::vector<xcb_window_t> m_clientsToAsk;
+    // Windows the window manager took on (moved into its frames) since the client list last changed. Their
+    // process is asked for just before the list is read, so a window that the list then holds anew costs no
+    // round trip of its own.
+    std::vector<xcb_window_t> m_takenOn;
+    mutable std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> m_processesAskedAhead;
+    // Each process's first window, worked out from the list and the maps until either changes.
+    mutable std::optional<std::vector<std::pair<pid_t, xcb_window_t>>> m_firstWindows;
     // The client list as last read, kept until the root tells of its change.
     mutable std::optional<std::vector<std::uint32_t>> m_clientList;
     mutable bool m_clientListKnown = false;
@@ -103,14 +134,24 @@ private:
     SubscriptionId m_burstListener = 0;
     bool m_clientListChanged = false;   // since the launches and quits were last told
     bool m_activeWindowChanged = false; // since the app in front was last read
+    std::uint64_t m_clientListChanges = 0; // the changes of the client list told so far
+    // The window last described in front, and its app as told then; let go when it leaves the list.
+    struct FrontWindow {
+        xcb_window_t window = 0;
+        RunningApp app;
+    };
+    mutable std::optional<FrontWindow> m_lastFront;
     mutable std::optional<std::map<std::string, DesktopEntry>> m_entries; // by lower-case class or executable
-    // Answers of `app` for the black's many asks per second: kept until the client list changes, a second
-    // at most (a window's class or a process's name may change unannounced).
+    // Answers of `app` for the black's many asks per second: kept while the process's first window stays
+    // the same and names the same class, a second at most (a process's name may change unannounced).
     struct AppAnswer {
         std::optional<RunningApp> app;
         std::chrono::steady_clock::time_point at;
+        std::optional<xcb_window_t> firstWindow; // the window the answer was read from
+        std::uint64_t listChanges = 0;           // the client list's changes when it was last found current
     };
     mutable std::map<pid_t, AppAnswer> m_appAnswers;
+    const AppAnswer* keptAppAnswer(pid_t pid, std::chrono::steady_clock::time_point now) const;
     // The list of `runningApps`, which the black reads several times a second (the screenshot tool's watch,
     // the media reading): kept until the client list changes or a window names another class or process, as
     // reading it costs a few round trips and a handful of /proc files per app.
@@ -119,19 +160,21 @@ private:
     // changed since.
     mutable std::vector<std::pair<pid_t, xcb_window_t>> m_appsFirstWindows;
     mutable bool m_appsListChanged = false;
-    // Each app of that list as described, with the window its class was read from. What describes an app does
-    // not change while its windows stay: a new list describes anew only the apps whose first window changed,
-    // and the app whose first window names another class or process.
+    // Each app of that list as described, by the window its class was read from (its first window). What
+    // describes an app does not change while its windows stay: a new list describes anew only the apps whose
+    // first window changed, and the app whose first window names another class or process.
     struct DescribedApp {
-        xcb_window_t firstWindow = 0;
+        pid_t pid = 0;
         std::optional<RunningApp> app;
     };
-    mutable std::map<pid_t, DescribedApp> m_described;
+    mutable std::unordered_map<xcb_window_t, DescribedApp> m_described;
     bool appsStillCurrent() const;
     bool changesTheApps(const xcb_generic_event_t& event) const;
     // A window naming another class or process (not the client list changing).
     bool renamesAWindow(const xcb_generic_event_t& event) const;
-    void forgetDescriptionsBy(xcb_window_t window) const;
+    void noteRenamed(const xcb_property_notify_event_t& property) const;
+    // Whether the window was the first window of an app described, whose description is now let go.
+    bool forgetDescriptionBy(xcb_window_t window) const;
     std::unique_ptr<SessionSignals> m_sessionSignals;
 };
 

@@ -36,17 +36,25 @@ std::set<std::uint32_t> idsOf(const std::vector<WindowInfo>& windows) {
     return ids;
 }
 
-// Whether `ids` holds exactly the numbers of `windows` (a number may repeat in the list).
-bool holdsExactly(const std::set<std::uint32_t>& ids, const std::vector<WindowInfo>& windows) {
-    if (windows.size() < ids.size())
-        return false;
+// Makes `ids` hold exactly the numbers of `windows` (a number may repeat in the list), in place: from one
+// step to the next the windows seldom change, or only a few of them.
+void keepExactly(std::set<std::uint32_t>& ids, const std::vector<WindowInfo>& windows) {
     std::vector<std::uint32_t> numbers;
     numbers.reserve(windows.size());
     for (const WindowInfo& w : windows)
         numbers.push_back(w.id);
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    return std::equal(numbers.begin(), numbers.end(), ids.begin(), ids.end());
+    auto kept = ids.begin();
+    for (std::uint32_t number : numbers) {
+        while (kept != ids.end() && *kept < number)
+            kept = ids.erase(kept);
+        if (kept != ids.end() && *kept == number)
+            ++kept;
+        else
+            ids.insert(kept, number);
+    }
+    ids.erase(kept, ids.end());
 }
 
 std::set<std::int32_t> pidsOf(const std::vector<WindowInfo>& windows) {
@@ -187,9 +195,7 @@ void Controller::startSeenWindows(const std::vector<WindowInfo>& selectable, con
 }
 
 void Controller::rememberSceneWindows(const std::vector<WindowInfo>& selectable) {
-    // The windows seldom change between steps: the set is built again only when they did.
-    if (!holdsExactly(lighting.seenSceneWindowIDs, selectable))
-        lighting.seenSceneWindowIDs = idsOf(selectable);
+    keepExactly(lighting.seenSceneWindowIDs, selectable);
     for (const WindowInfo& w : selectable)
         lighting.seenSceneWindowPIDs.insert(w.pid);
 }
@@ -435,8 +441,7 @@ bool Controller::isSystemHUDWindow(std::int32_t pid, const WindowRect& bounds) {
 void Controller::hudCheckDone(const WindowInfo& window, bool isHUD) {
     scene.pendingHUDCheckIDs.erase(window.id);
     // A window gone while it was checked is forgotten; its number may already be another window's.
-    const auto listed = scene.listedWindows.find(window.id);
-    if (listed == scene.listedWindows.end() || listed->second != window.pid)
+    if (scene.listedWindows.processOf(window.id) != window.pid)
         return;
     if (isHUD) {
         scene.ignoredHUDWindowIDs.insert(window.id);

@@ -5,27 +5,10 @@
 #include "hub/Controller.h"
 
 #include "modes/Modes.h"
-#include "platform/WindowList.h"
-
-#include <limits>
 
 namespace nokto {
 
 namespace {
-
-// The windows of a list read and their processes; records without a usable number are left out.
-std::unordered_map<std::uint32_t, std::int32_t> windowsOf(const Value::Array& records) {
-    std::unordered_map<std::uint32_t, std::int32_t> windows;
-    windows.reserve(records.size());
-    for (const Value& record : records) {
-        const auto number = record[WindowKeys::number].asInteger();
-        if (!number || *number <= 0 || *number > std::numeric_limits<std::uint32_t>::max())
-            continue;
-        const auto pid = record[WindowKeys::ownerPid].asInteger();
-        windows.emplace(static_cast<std::uint32_t>(*number), pid ? static_cast<std::int32_t>(*pid) : 0);
-    }
-    return windows;
-}
 
 template <typename Table>
 void forget(Table& table, std::uint32_t id) {
@@ -35,27 +18,12 @@ void forget(Table& table, std::uint32_t id) {
 } // namespace
 
 void Controller::noteListedWindows(const Value& list) {
-    const Value::Array* records = list.asArray();
-    // The desktop hands out the same records until something changes: nothing to compare then.
-    if (!records || records == scene.listedRecords.asArray())
-        return;
-    std::unordered_map<std::uint32_t, std::int32_t> listed = windowsOf(*records);
-    std::vector<std::uint32_t> gone;
-    for (const auto& [id, pid] : scene.listedWindows) {
-        const auto now = listed.find(id);
-        if (now == listed.end() || now->second != pid)
-            gone.push_back(id);
-    }
-    scene.listedRecords = list;
-    scene.listedWindows = std::move(listed);
+    const std::vector<std::uint32_t> gone = scene.listedWindows.follow(list);
     if (gone.empty())
         return;
     for (std::uint32_t id : gone)
         forgetWindow(id);
-    std::unordered_set<std::uint32_t> live;
-    for (const auto& entry : scene.listedWindows)
-        live.insert(entry.first);
-    modes().pruneWindowCaches(live);
+    modes().pruneWindowCaches(scene.listedWindows.numbers());
 }
 
 void Controller::forgetWindow(std::uint32_t id) {

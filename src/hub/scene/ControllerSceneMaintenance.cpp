@@ -123,7 +123,7 @@ void Controller::noteMovingWindows(const std::vector<WindowInfo>& occluders, Sec
     const auto isOwn = [&](const WindowInfo& w) { return w.pid == ownPid || scene.ownWindowNumbers.count(w.id) > 0; };
     const auto moved = [&](const WindowInfo& w) {
         auto prev = scene.geometryPreviousBounds.find(w.id);
-        return prev != scene.geometryPreviousBounds.end() && !(prev->second == w.bounds);
+        return prev != scene.geometryPreviousBounds.end() && !(prev->second.bounds == w.bounds);
     };
     std::optional<std::vector<ScreenInfo>> covered; // read once a window moved
     const bool moving = std::any_of(occluders.begin(), occluders.end(), [&](const WindowInfo& w) {
@@ -144,7 +144,7 @@ void Controller::noteMovingWindows(const std::vector<WindowInfo>& occluders, Sec
         if (!isOwn(w))
             continue;
         auto prev = scene.geometryPreviousBounds.find(w.id);
-        if (prev == scene.geometryPreviousBounds.end() || !(prev->second == w.bounds)) {
+        if (prev == scene.geometryPreviousBounds.end() || !(prev->second.bounds == w.bounds)) {
             scene.geometryNeedsLayout = true;
             break;
         }
@@ -161,15 +161,10 @@ void Controller::restampGeometry(const std::shared_ptr<const Windows::Snapshot>&
     const bool sameScene = sameSceneAsLastStamp(held);
     // The same scene as the last pass: the previous bounds are its own and no stamp is left to drop.
     if (!sameScene) {
-        scene.geometryPreviousBounds.clear();
-        for (const WindowInfo& w : occluders)
-            scene.geometryPreviousBounds.emplace(w.id, w.bounds); // the first of a repeated number wins
-        scene.geometryStampedStill = std::all_of(occluders.begin(), occluders.end(), [&](const WindowInfo& w) {
-            return scene.geometryPreviousBounds.at(w.id) == w.bounds;
-        });
-
-        const auto live = windowNumbersOf(occluders);
-        std::erase_if(scene.geometryRevision.current, [&](const auto& e) { return !live.count(e.first); });
+        takePreviousBounds(occluders);
+        // The previous bounds now hold exactly the scene's windows.
+        std::erase_if(scene.geometryRevision.current,
+                      [&](const auto& e) { return !scene.geometryPreviousBounds.count(e.first); });
     }
     // A window stamped elsewhere at other bounds takes its place in the scene again. Every stamp made or
     // changed raises the generation, so over the same scene with no new generation each stamp still holds.
@@ -179,6 +174,21 @@ void Controller::restampGeometry(const std::shared_ptr<const Windows::Snapshot>&
     scene.geometryStampedFrom = held;
     scene.geometryStampedCount = scene.geometryRevision.current.size();
     scene.geometryStampedGeneration = scene.geometryRevision.next;
+}
+
+void Controller::takePreviousBounds(const std::vector<WindowInfo>& occluders) {
+    // Taken in place: from one scene to the next most windows stay, and so do their entries.
+    const std::uint64_t pass = ++scene.geometryBoundsPass;
+    bool still = true;
+    for (const WindowInfo& w : occluders) {
+        PreviousBounds& previous = scene.geometryPreviousBounds[w.id];
+        if (previous.pass != pass)
+            previous = {w.bounds, pass}; // the first of a repeated number wins
+        else if (!(previous.bounds == w.bounds))
+            still = false;
+    }
+    std::erase_if(scene.geometryPreviousBounds, [&](const auto& e) { return e.second.pass != pass; });
+    scene.geometryStampedStill = still;
 }
 
 void Controller::maintainModeLighting(bool force, const std::vector<WindowInfo>& occluders) {
