@@ -28,6 +28,16 @@ protected:
         });
     }
 
+    // Waits until the client list holds the window or not, then hands out what the workspace was told.
+    bool settle(xcb_window_t window, bool listed) {
+        const bool done = test::waitUntil([&] {
+            const auto clients = x->cardinals(x->root(), x->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+            return clients && (std::count(clients->begin(), clients->end(), window) == 1) == listed;
+        });
+        x->dispatchPending();
+        return done;
+    }
+
     bool sawEvent(WorkspaceEvent event, pid_t pid) const {
         return std::find(events.begin(), events.end(), std::make_pair(event, pid)) != events.end();
     }
@@ -120,14 +130,6 @@ TEST_F(LinuxWorkspaceTest, AnAppIsReadFromItsFirstWindowWhileOtherWindowsComeAnd
         xcb_map_window(other, window);
         xcb_flush(other);
         return window;
-    };
-    const auto settle = [&](xcb_window_t window, bool listed) {
-        const bool done = test::waitUntil([&] {
-            const auto clients = x->cardinals(x->root(), x->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
-            return clients && (std::count(clients->begin(), clients->end(), window) == 1) == listed;
-        });
-        x->dispatchPending();
-        return done;
     };
     const auto nameOfSelf = [&] {
         const auto app = workspace->app(getpid());
@@ -292,15 +294,6 @@ TEST_F(LinuxWorkspaceTest, AnAppQuitsWithItsLastWindowAndWindowsComingOrGoingBes
         xcb_map_window(other, window);
         xcb_flush(other);
         return window;
-    };
-    // Waits until the client list holds the window or not, then hands out what the workspace was told.
-    const auto settle = [&](xcb_window_t window, bool listed) {
-        const bool done = test::waitUntil([&] {
-            const auto clients = x->cardinals(x->root(), x->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
-            return clients && (std::count(clients->begin(), clients->end(), window) == 1) == listed;
-        });
-        x->dispatchPending();
-        return done;
     };
     const auto told = [&](WorkspaceEvent event) {
         return std::count(events.begin(), events.end(), std::make_pair(event, getpid()));
