@@ -1,6 +1,7 @@
 #include "backends/linux/EwmhWindowList.h"
 
 #include "backends/linux/RecordReader.h"
+#include "backends/linux/StackingOrder.h"
 #include "backends/linux/VisibleWindowRect.h"
 #include "backends/linux/XEventOrder.h"
 #include "backends/linux/XPropertyValues.h"
@@ -189,23 +190,10 @@ void EwmhWindowList::ownWindowRestacked(xcb_window_t window, std::optional<xcb_w
         return;
     // The stacking as the server makes it: the window taken out and put back beside its sibling, or at the
     // top or the bottom without one. The server's notice of it then finds the window in its place.
-    const auto from = std::find(m_rootChildren.begin(), m_rootChildren.end(), window);
-    if (from == m_rootChildren.end()) {
+    if (!restackWithin(m_rootChildren, window, sibling, above)) {
         m_structureStale = true;
         return;
     }
-    m_rootChildren.erase(from);
-    auto to = above ? m_rootChildren.end() : m_rootChildren.begin();
-    if (sibling) {
-        to = std::find(m_rootChildren.begin(), m_rootChildren.end(), *sibling);
-        if (to == m_rootChildren.end()) {
-            m_structureStale = true;
-            return;
-        }
-        if (above)
-            ++to;
-    }
-    m_rootChildren.insert(to, window);
     // The listed windows, top first, take the same order.
     std::vector<std::pair<xcb_window_t, xcb_window_t>> places;
     places.reserve(m_rootChildren.size());

@@ -1,5 +1,6 @@
 #include "backends/linux/RootChildren.h"
 
+#include "backends/linux/StackingOrder.h"
 #include "backends/linux/XEventOrder.h"
 #include "backends/linux/XReply.h"
 
@@ -102,52 +103,28 @@ void RootChildren::followStacking(const xcb_generic_event_t& event) {
     case XCB_CONFIGURE_NOTIFY:
         if (const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event); e.event == root) {
             if (e.above_sibling == XCB_WINDOW_NONE)
-                moveToBottom(e.window);
+                restack(e.window, std::nullopt, false);
             else
-                moveAbove(e.window, e.above_sibling);
+                restack(e.window, e.above_sibling, true);
         }
         break;
     case XCB_CIRCULATE_NOTIFY:
-        if (const auto& e = reinterpret_cast<const xcb_circulate_notify_event_t&>(event); e.event == root) {
-            if (e.place == XCB_PLACE_ON_TOP)
-                moveToTop(e.window);
-            else
-                moveToBottom(e.window);
-        }
+        if (const auto& e = reinterpret_cast<const xcb_circulate_notify_event_t&>(event); e.event == root)
+            restack(e.window, std::nullopt, e.place == XCB_PLACE_ON_TOP);
         break;
     default:
         break;
     }
 }
 
-void RootChildren::moveAbove(xcb_window_t window, xcb_window_t sibling) {
-    const auto from = std::find(m_children.begin(), m_children.end(), window);
-    if (from == m_children.end()) {
+void RootChildren::restack(xcb_window_t window, std::optional<xcb_window_t> sibling, bool above) {
+    if (!restackWithin(m_children, window, sibling, above))
         m_known = false;
-        return;
-    }
-    m_children.erase(from);
-    const auto below = std::find(m_children.begin(), m_children.end(), sibling);
-    if (below == m_children.end()) {
-        m_known = false;
-        return;
-    }
-    m_children.insert(std::next(below), window);
 }
 
 void RootChildren::moveToTop(xcb_window_t window) {
     std::erase(m_children, window);
     m_children.push_back(window);
-}
-
-void RootChildren::moveToBottom(xcb_window_t window) {
-    const auto from = std::find(m_children.begin(), m_children.end(), window);
-    if (from == m_children.end()) {
-        m_known = false;
-        return;
-    }
-    m_children.erase(from);
-    m_children.insert(m_children.begin(), window);
 }
 
 void RootChildren::remove(xcb_window_t window) { std::erase(m_children, window); }

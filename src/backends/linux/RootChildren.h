@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -37,9 +38,8 @@ private:
     void followRootChildMapping(const xcb_generic_event_t& event);
     // Moves a child in the order kept as a notice the server sent after the order was read tells.
     void followStacking(const xcb_generic_event_t& event);
-    void moveAbove(xcb_window_t window, xcb_window_t sibling);
+    void restack(xcb_window_t window, std::optional<xcb_window_t> sibling, bool above);
     void moveToTop(xcb_window_t window);
-    void moveToBottom(xcb_window_t window);
     void remove(xcb_window_t window);
 
     XConnection& m_connection;
