@@ -3,7 +3,6 @@
 #include "backends/linux/InstalledApps.h"
 #include "backends/linux/ProcStat.h"
 #include "backends/linux/SessionSignals.h"
-#include "backends/linux/XEventOrder.h"
 #include "backends/linux/XPropertyValues.h"
 #include "backends/linux/XReply.h"
 
@@ -14,7 +13,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <span>
 #include <sstream>
 #include <unistd.h>
 #include <unordered_set>
@@ -43,43 +41,30 @@ bool processRuns(pid_t pid) {
 // The process's start as wall time; 0 when it cannot be read.
 WallTime launchDateOf(pid_t pid) { return processStartTime(pid).value_or(0); }
 
-// The windows of `candidates` that `list` does not hold: looked for one by one when they are few, else in a
-// sorted copy of the list.
-std::vector<std::uint32_t> windowsNotIn(const std::vector<std::uint32_t>& list,
-                                        std::span<const std::uint32_t> candidates) {
-    std::vector<std::uint32_t> result;
-    if (candidates.size() <= 8) {
-        for (std::uint32_t window : candidates)
-            if (std::find(list.begin(), list.end(), window) == list.end())
-                result.push_back(window);
-        return result;
-    }
-    std::vector<std::uint32_t> sorted(list);
-    std::sort(sorted.begin(), sorted.end());
-    for (std::uint32_t window : candidates)
-        if (!std::binary_search(sorted.begin(), sorted.end(), window))
-            result.push_back(window);
-    return result;
-}
-
 } // namespace
 
-LinuxWorkspace::LinuxWorkspace(XConnection& connection) : m_connection(connection), m_ownPid(getpid()) {
+LinuxWorkspace::LinuxWorkspace(XConnection& connection)
+    : m_connection(connection), m_ownPid(getpid()), m_clients(connection) {
     m_sessionSignals = std::make_unique<SessionSignals>(
         [this](WorkspaceEvent event) { tell(event, std::nullopt); }, QDBusConnection::sessionBus(),
         QDBusConnection::systemBus(), [this](const std::string& line) { m_connection.log(line); });
     if (!m_connection.isConnected())
         return;
     // Every property notice is looked at: the atoms it is compared with are interned once.
-    m_clientListAtom = m_connection.atom("_NET_CLIENT_LIST");
-    m_pidAtom = m_connection.atom("_NET_WM_PID");
+    m_clientListAtom = m_clients.clientListAtom();
+    m_pidAtom = m_clients.pidAtom();
     m_activeWindowAtom = m_connection.atom("_NET_ACTIVE_WINDOW");
     m_currentDesktopAtom = m_connection.atom("_NET_CURRENT_DESKTOP");
     m_connection.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     m_listener = m_connection.addListener({XCB_PROPERTY_NOTIFY, XCB_REPARENT_NOTIFY},
                                           [this](const xcb_generic_event_t& event) { handleEvent(event); });
     m_burstListener = m_connection.addBurstEndListener([this] { followBurst(); });
-    const std::vector<std::pair<pid_t, xcb_window_t>> firstWindows = firstWindowsByPid();
+    // The window last in front is let go when it leaves the list.
+    m_clients.onClientGone([this](xcb_window_t window) {
+        if (m_lastFront && m_lastFront->window == window)
+            m_lastFront.reset();
+    });
+    const std::vector<std::pair<pid_t, xcb_window_t>> firstWindows = m_clients.firstWindowsByPid();
     std::vector<xcb_window_t> windows;
     for (const auto& [pid, first] : firstWindows)
         windows.push_back(first);
@@ -107,189 +92,6 @@ LinuxWorkspace::~LinuxWorkspace() {
         m_connection.removeBurstEndListener(m_burstListener);
 }
 
-std::optional<xcb_window_t> LinuxWorkspace::firstWindowOf(pid_t pid) const {
-    const std::vector<std::pair<pid_t, xcb_window_t>>& firstWindows = firstWindowsByPid();
-    const auto it = std::lower_bound(firstWindows.begin(), firstWindows.end(), pid,
-                                     [](const auto& entry, pid_t key) { return entry.first < key; });
-    return it != firstWindows.end() && it->first == pid ? std::optional<xcb_window_t>(it->second)
-                                                        : std::nullopt;
-}
-
-std::optional<xcb_window_t> LinuxWorkspace::lastWindowOf(pid_t pid) const {
-    const std::optional<std::vector<std::uint32_t>>& clients = readProcessesOfClients();
-    if (!clients || !m_clientsOfProcess.count(pid))
-        return std::nullopt;
-    const auto last = std::find_if(clients->rbegin(), clients->rend(),
-                                   [&](xcb_window_t w) { return namesProcess(w, pid); });
-    return last == clients->rend() ? std::nullopt : std::optional<xcb_window_t>(*last);
-}
-
-bool LinuxWorkspace::namesProcess(xcb_window_t window, pid_t pid) const {
-    const auto it = m_pidOfClient.find(window);
-    return it != m_pidOfClient.end() && it->second == pid;
-}
-
-bool LinuxWorkspace::isListedClient(xcb_window_t window) const {
-    return m_pidOfClient.count(window) || m_clientsWithoutProcess.count(window);
-}
-
-const std::vector<std::pair<pid_t, xcb_window_t>>& LinuxWorkspace::firstWindowsByPid() const {
-    const std::optional<std::vector<std::uint32_t>>& clients = readProcessesOfClients();
-    if (!clients) {
-        static const std::vector<std::pair<pid_t, xcb_window_t>> none;
-        return none;
-    }
-    // Worked out once for each change of the list or of a listed window's process.
-    if (!m_firstWindows)
-        m_firstWindows = firstWindowsIn(*clients);
-    return *m_firstWindows;
-}
-
-std::vector<std::pair<pid_t, xcb_window_t>>
-LinuxWorkspace::firstWindowsIn(const std::vector<std::uint32_t>& clients) const {
-    std::vector<std::pair<pid_t, xcb_window_t>> result;
-    result.reserve(clients.size());
-    for (std::uint32_t window : clients)
-        if (const auto it = m_pidOfClient.find(window); it != m_pidOfClient.end())
-            result.emplace_back(it->second, window);
-    // Sorted by process, each process's windows in the list's order: its first window leads.
-    std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    result.erase(std::unique(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                 result.end());
-    return result;
-}
-
-const std::optional<std::vector<std::uint32_t>>& LinuxWorkspace::readProcessesOfClients() const {
-    return readProcessesOf(clientList());
-}
-
-const std::optional<std::vector<std::uint32_t>>&
-LinuxWorkspace::readProcessesOf(const std::optional<std::vector<std::uint32_t>>& clients) const {
-    if (!clients)
-        return clients;
-    followListChange(*clients);
-    askProcessesOfNewClients();
-    return clients;
-}
-
-void LinuxWorkspace::followListChange(const std::vector<std::uint32_t>& clients) const {
-    // A window manager adds and takes out a few windows at a time: only the stretch between the start and the
-    // end the two lists share holds windows that came or left.
-    const std::vector<std::uint32_t>& before = m_processedClients;
-    auto [left, came] = std::mismatch(before.begin(), before.end(), clients.begin(), clients.end());
-    if (left == before.end() && came == clients.end())
-        return;
-    auto leftEnd = before.end();
-    auto cameEnd = clients.end();
-    while (leftEnd != left && cameEnd != came && *std::prev(leftEnd) == *std::prev(cameEnd)) {
-        --leftEnd;
-        --cameEnd;
-    }
-    for (; came != cameEnd; ++came)
-        if (!isListedClient(*came))
-            m_clientsToAsk.push_back(*came);
-    const std::vector<std::uint32_t> gone =
-        windowsNotIn(clients, std::span<const std::uint32_t>(left, leftEnd));
-    for (xcb_window_t window : gone)
-        forgetClient(window);
-    m_processedClients = clients;
-    m_firstWindows.reset();
-}
-
-void LinuxWorkspace::askProcessesOfNewClients() const {
-    // Windows new to the list, and those that named another process, are asked all in one round trip; one
-    // that names none is not asked again while listed.
-    if (m_clientsToAsk.empty())
-        return;
-    // A window may have come twice: a list naming it twice, or one that came and named another process.
-    std::sort(m_clientsToAsk.begin(), m_clientsToAsk.end());
-    m_clientsToAsk.erase(std::unique(m_clientsToAsk.begin(), m_clientsToAsk.end()), m_clientsToAsk.end());
-    const XConnection& x = m_connection;
-    std::vector<xcb_get_property_cookie_t> asked;
-    asked.reserve(m_clientsToAsk.size());
-    for (xcb_window_t window : m_clientsToAsk) {
-        const auto ahead = std::find_if(m_processesAskedAhead.begin(), m_processesAskedAhead.end(),
-                                        [&](const auto& entry) { return entry.first == window; });
-        if (ahead == m_processesAskedAhead.end()) {
-            asked.push_back(x.requestProperty(window, m_pidAtom, XCB_ATOM_CARDINAL, 1));
-            continue;
-        }
-        asked.push_back(ahead->second);
-        m_processesAskedAhead.erase(ahead);
-    }
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        const auto pid = xproperty::firstCardinal(xproperty::propertyReply(x.raw(), asked[i]).get());
-        if (pid)
-            notePidOf(m_clientsToAsk[i], pid_t(*pid));
-        else
-            m_clientsWithoutProcess.insert(m_clientsToAsk[i]);
-    }
-    m_clientsToAsk.clear();
-}
-
-void LinuxWorkspace::forgetClient(xcb_window_t window) const {
-    if (m_lastFront && m_lastFront->window == window)
-        m_lastFront.reset();
-    forgetPidOf(window);
-    m_clientsWithoutProcess.erase(window);
-    std::erase(m_clientsToAsk, window);
-}
-
-void LinuxWorkspace::notePidOf(xcb_window_t window, pid_t pid) const {
-    forgetPidOf(window);
-    m_firstWindows.reset();
-    m_pidOfClient[window] = pid;
-    if (++m_clientsOfProcess[pid] == 1)
-        m_processesChanged = true;
-}
-
-void LinuxWorkspace::forgetPidOf(xcb_window_t window) const {
-    const auto it = m_pidOfClient.find(window);
-    if (it == m_pidOfClient.end())
-        return;
-    m_firstWindows.reset();
-    const auto count = m_clientsOfProcess.find(it->second);
-    if (count != m_clientsOfProcess.end() && --count->second == 0) {
-        m_clientsOfProcess.erase(count);
-        m_processesChanged = true;
-    }
-    m_pidOfClient.erase(it);
-}
-
-const std::optional<std::vector<std::uint32_t>>& LinuxWorkspace::clientList() const {
-    // Kept until the root tells of a change, one the server sent since the event loop last ran included.
-    if (m_clientListKnown)
-        m_connection.anyUndispatched([&](const xcb_generic_event_t& event) {
-            if (!changesTheKeptClientList(event))
-                return false;
-            m_clientListKnown = false;
-            return true;
-        });
-    if (!m_clientListKnown) {
-        m_clientList.reset();
-        m_clientListKnown = m_connection.isConnected();
-        if (!m_clientListKnown)
-            return m_clientList;
-        const xcb_get_property_cookie_t cookie =
-            m_connection.requestProperty(m_connection.root(), m_clientListAtom, XCB_ATOM_WINDOW);
-        m_clientListReadAs = cookie.sequence;
-        m_clientList = xproperty::windows(xproperty::propertyReply(m_connection.raw(), cookie).get());
-    }
-    return m_clientList;
-}
-
-bool LinuxWorkspace::changesTheKeptClientList(const xcb_generic_event_t& event) const {
-    return isRootPropertyChange(event, m_clientListAtom) &&
-           !(m_clientListKnown && sentBeforeRequest(event, m_clientListReadAs));
-}
-
-bool LinuxWorkspace::isRootPropertyChange(const xcb_generic_event_t& event, xcb_atom_t atom) const {
-    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
-        return false;
-    const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-    return property.window == m_connection.root() && property.atom == atom;
-}
-
 xcb_get_property_cookie_t LinuxWorkspace::requestActiveWindow() const {
     return m_connection.requestProperty(m_connection.root(), m_activeWindowAtom, XCB_ATOM_WINDOW, 1);
 }
@@ -308,9 +110,9 @@ LinuxWorkspace::activeWindowProcess(xcb_get_property_cookie_t asked) const {
         return std::nullopt;
     const xcb_window_t window = (*active)[0];
     // A listed client's process is known already.
-    if (const auto known = m_pidOfClient.find(window); known != m_pidOfClient.end())
-        return std::make_pair(window, known->second);
-    if (m_clientsWithoutProcess.count(window))
+    if (const std::optional<pid_t> known = m_clients.processOf(window))
+        return std::make_pair(window, *known);
+    if (m_clients.namesNoProcess(window))
         return std::nullopt;
     const auto pid = x.cardinals(window, m_pidAtom, XCB_ATOM_CARDINAL);
     if (!pid || pid->empty())
@@ -412,7 +214,7 @@ bool LinuxWorkspace::appsStillCurrent() const {
         return false;
     // An app is each process's first window: a list that changed only in windows that name no process, or in
     // further windows of an app, leaves the apps as they are.
-    if (m_appsListChanged && firstWindowsByPid() != m_appsFirstWindows)
+    if (m_appsListChanged && m_clients.firstWindowsByPid() != m_appsFirstWindows)
         return false;
     m_appsListChanged = false;
     return true;
@@ -423,7 +225,7 @@ void LinuxWorkspace::noteRenamed(const xcb_property_notify_event_t& property) co
     // listed client naming another process may become its app's first window, or make another one first.
     if (forgetDescriptionBy(property.window))
         m_appsAnswer.reset();
-    else if (property.atom == m_pidAtom && isListedClient(property.window))
+    else if (property.atom == m_pidAtom && m_clients.isListed(property.window))
         m_appsListChanged = true;
 }
 
@@ -441,7 +243,7 @@ std::vector<RunningApp> LinuxWorkspace::runningApps() const {
         return *m_appsAnswer;
     std::vector<RunningApp> apps;
     bool ownListed = false;
-    const std::vector<std::pair<pid_t, xcb_window_t>> firstWindows = firstWindowsByPid();
+    const std::vector<std::pair<pid_t, xcb_window_t>> firstWindows = m_clients.firstWindowsByPid();
     const auto describedBefore = [this](pid_t pid, xcb_window_t first) -> const DescribedApp* {
         const auto it = m_described.find(first);
         return it != m_described.end() && it->second.pid == pid ? &it->second : nullptr;
@@ -493,7 +295,7 @@ std::optional<RunningApp> LinuxWorkspace::app(pid_t pid) const {
         return kept->app;
     std::erase_if(m_appAnswers, [&](const auto& entry) { return now - entry.second.at >= std::chrono::seconds(1); });
     std::optional<RunningApp> answer;
-    const std::optional<xcb_window_t> first = firstWindowOf(pid);
+    const std::optional<xcb_window_t> first = m_clients.firstWindowOf(pid);
     if (first)
         answer = describe(pid, pid == m_ownPid ? ActivationPolicy::accessory : ActivationPolicy::regular,
                           windowClassOf(*first));
@@ -512,7 +314,7 @@ LinuxWorkspace::keptAppAnswer(pid_t pid, std::chrono::steady_clock::time_point n
     // leave it as it is.
     AppAnswer& kept = it->second;
     if (kept.listChanges != m_clientListChanges) {
-        if (firstWindowOf(pid) != kept.firstWindow)
+        if (m_clients.firstWindowOf(pid) != kept.firstWindow)
             return nullptr;
         kept.listChanges = m_clientListChanges;
     }
@@ -554,7 +356,7 @@ void LinuxWorkspace::tell(WorkspaceEvent event, const std::optional<RunningApp>&
 
 void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
     if ((event.response_type & 0x7F) == XCB_REPARENT_NOTIFY) {
-        noteTakenOn(reinterpret_cast<const xcb_reparent_notify_event_t&>(event));
+        m_clients.noteTakenOn(reinterpret_cast<const xcb_reparent_notify_event_t&>(event));
         return;
     }
     if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
@@ -566,15 +368,6 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
         noteWindowPropertyChange(property);
 }
 
-void LinuxWorkspace::noteTakenOn(const xcb_reparent_notify_event_t& reparented) {
-    // A window moved from the root into a frame is one the window manager takes on: the client list is about
-    // to hold it. Windows taken on in numbers without a change of the list are asked for once listed.
-    constexpr std::size_t mostAskedAhead = 64;
-    if (reparented.event == m_connection.root() && reparented.parent != m_connection.root() &&
-        !reparented.override_redirect && m_takenOn.size() < mostAskedAhead)
-        m_takenOn.push_back(reparented.window);
-}
-
 void LinuxWorkspace::noteWindowPropertyChange(const xcb_property_notify_event_t& property) {
     if (property.atom != XCB_ATOM_WM_CLASS && property.atom != m_pidAtom)
         return;
@@ -582,15 +375,12 @@ void LinuxWorkspace::noteWindowPropertyChange(const xcb_property_notify_event_t&
         m_lastFront.reset();
     // Answers of `app` are read from listed clients alone; a window the window manager keeps for itself
     // (its check window renames its class often) changes none.
-    const bool listed = isListedClient(property.window);
+    const bool listed = m_clients.isListed(property.window);
     if (listed)
         m_appAnswers.clear();
     noteRenamed(property);
-    if (property.atom == m_pidAtom && listed) {
-        forgetPidOf(property.window);
-        m_clientsWithoutProcess.erase(property.window);
-        m_clientsToAsk.push_back(property.window);
-    }
+    if (property.atom == m_pidAtom && listed)
+        m_clients.noteProcessRenamed(property.window);
 }
 
 void LinuxWorkspace::noteRootPropertyChange(const xcb_property_notify_event_t& property) {
@@ -599,8 +389,7 @@ void LinuxWorkspace::noteRootPropertyChange(const xcb_property_notify_event_t& p
     if (property.atom == m_clientListAtom) {
         ++m_clientListChanges;
         m_appsListChanged = true;
-        if (changesTheKeptClientList(reinterpret_cast<const xcb_generic_event_t&>(property)))
-            m_clientListKnown = false;
+        m_clients.noteListChange(reinterpret_cast<const xcb_generic_event_t&>(property));
         m_clientListChanged = true;
     } else if (property.atom == m_currentDesktopAtom) {
         // Window managers may write the same desktop again; only a switch is a change of space.
@@ -620,45 +409,30 @@ void LinuxWorkspace::followBurst() {
     if (std::exchange(m_activeWindowChanged, false))
         activeAsked = requestActiveWindow();
     if (std::exchange(m_clientListChanged, false)) {
-        askProcessesOfTakenOn();
+        m_clients.askProcessesOfTakenOn();
         tellLaunchesAndQuits();
-        discardProcessesAskedAhead();
+        m_clients.discardProcessesAskedAhead();
     }
     if (activeAsked)
         tellActivation(*activeAsked);
-}
-
-void LinuxWorkspace::askProcessesOfTakenOn() {
-    // Asked before the list is read, the answers come with it; those of windows the list does not hold anew
-    // are let go unread.
-    for (xcb_window_t window : m_takenOn)
-        m_processesAskedAhead.emplace_back(window,
-                                           m_connection.requestProperty(window, m_pidAtom, XCB_ATOM_CARDINAL, 1));
-    m_takenOn.clear();
-}
-
-void LinuxWorkspace::discardProcessesAskedAhead() {
-    for (const auto& [window, cookie] : m_processesAskedAhead)
-        xcb_discard_reply(m_connection.raw(), cookie.sequence);
-    m_processesAskedAhead.clear();
 }
 
 void LinuxWorkspace::tellLaunchesAndQuits() {
     // The apps known before are kept as they were described; only processes new to the list are described.
     // Both go by process, so one walk over the two finds the launches and the quits.
     // The list read for an earlier telling, when no change came after it, tells nothing new.
-    const std::optional<std::vector<std::uint32_t>>& clients = clientList();
-    if (m_clientListKnown && m_launchesToldFrom == m_clientListReadAs)
+    m_clients.clientList();
+    if (m_clients.listKnown() && m_launchesToldFrom == m_clients.listReadAs())
         return;
-    if (m_clientListKnown)
-        m_launchesToldFrom = m_clientListReadAs;
+    if (m_clients.listKnown())
+        m_launchesToldFrom = m_clients.listReadAs();
     // Windows of processes listed before, or naming none, came or went: no app did. Telling so needs no
     // walk over every listed window. Without a client list every app is gone, and the next list is looked
     // at whole.
-    const bool listed = readProcessesOf(clients).has_value();
-    if (!std::exchange(m_processesChanged, !listed) && listed && !m_processesUndescribed)
+    const bool listed = m_clients.readProcessesOfKeptList().has_value();
+    if (!m_clients.takeProcessesChanged(listed) && listed && !m_processesUndescribed)
         return;
-    const std::vector<std::pair<pid_t, xcb_window_t>> processes = firstWindowsByPid();
+    const std::vector<std::pair<pid_t, xcb_window_t>> processes = m_clients.firstWindowsByPid();
     m_processesUndescribed = false;
     if (std::equal(processes.begin(), processes.end(), m_known.begin(), m_known.end(),
                    [](const auto& process, const auto& known) { return process.first == known.first; }))
@@ -715,7 +489,7 @@ bool LinuxWorkspace::openURL(const std::string& url) {
 bool LinuxWorkspace::activate(pid_t pid) {
     if (!m_connection.isConnected())
         return false;
-    const std::optional<xcb_window_t> last = lastWindowOf(pid);
+    const std::optional<xcb_window_t> last = m_clients.lastWindowOf(pid);
     if (!last)
         return false;
     // The window manager activates on request: source 2 says a pager-like tool asks, which it honours.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/linux/ClientProcesses.h"
 #include "backends/linux/XConnection.h"
 #include "common/HostAppLookup.h"
 #include "platform/Subscribers.h"
@@ -10,7 +11,6 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace nokto {
 
@@ -44,28 +44,6 @@ public:
     std::vector<InstalledApp> installedApps(const std::string& language) const override;
 
 private:
-    // Each process with client windows and its first window, by process.
-    const std::vector<std::pair<pid_t, xcb_window_t>>& firstWindowsByPid() const;
-    std::vector<std::pair<pid_t, xcb_window_t>>
-    firstWindowsIn(const std::vector<std::uint32_t>& clients) const;
-    // The process's first and last client windows in the list's order; none when it has no client window.
-    std::optional<xcb_window_t> firstWindowOf(pid_t pid) const;
-    std::optional<xcb_window_t> lastWindowOf(pid_t pid) const;
-    bool isListedClient(xcb_window_t window) const;
-    bool namesProcess(xcb_window_t window, pid_t pid) const;
-    // The client list, each listed window's process read where it is not known yet.
-    const std::optional<std::vector<std::uint32_t>>& readProcessesOfClients() const;
-    const std::optional<std::vector<std::uint32_t>>&
-    readProcessesOf(const std::optional<std::vector<std::uint32_t>>& clients) const;
-    // Notes the windows that came to the list since it was last looked at, to be asked for their process, and
-    // forgets those that left it.
-    void followListChange(const std::vector<std::uint32_t>& clients) const;
-    void askProcessesOfNewClients() const;
-    void askProcessesOfTakenOn();
-    void discardProcessesAskedAhead();
-    void forgetClient(xcb_window_t window) const;
-    const std::optional<std::vector<std::uint32_t>>& clientList() const;
-    bool isRootPropertyChange(const xcb_generic_event_t& event, xcb_atom_t atom) const;
     // The active window and the process it names; none without one, or when it names none.
     std::optional<std::pair<xcb_window_t, pid_t>> activeWindowProcess() const;
     std::optional<std::pair<xcb_window_t, pid_t>> activeWindowProcess(xcb_get_property_cookie_t asked) const;
@@ -80,7 +58,6 @@ private:
     void handleEvent(const xcb_generic_event_t& event);
     void noteRootPropertyChange(const xcb_property_notify_event_t& property);
     void noteWindowPropertyChange(const xcb_property_notify_event_t& property);
-    void noteTakenOn(const xcb_reparent_notify_event_t& reparented);
     // After a burst of events: the launches and quits since the client list was last read, and the app in
     // front, each read once however many times the burst changed them.
     void followBurst();
@@ -95,40 +72,13 @@ private:
                m_currentDesktopAtom = XCB_ATOM_NONE;
     std::optional<std::uint32_t> m_currentDesktop;
     std::map<pid_t, RunningApp> m_known; // apps with windows, as last seen, so a quit can still name its app
-    // Each listed client's process as read: a window names it before it maps and keeps it while listed; one
-    // seen to rename it is read again.
-    mutable std::unordered_map<xcb_window_t, pid_t> m_pidOfClient;
-    mutable std::unordered_set<xcb_window_t> m_clientsWithoutProcess; // listed, naming none when read
-    // How many of the clients read name each process, kept with `m_pidOfClient`; and whether a process came
-    // to the list or left it since the launches and quits were last told.
-    mutable std::unordered_map<pid_t, int> m_clientsOfProcess;
-    mutable bool m_processesChanged = true;
+    // The client list and its windows' processes, read as the const asks need them.
+    mutable ClientProcesses m_clients;
     // The last telling found a listed process it could not describe: the next one tries again.
     bool m_processesUndescribed = false;
-    void notePidOf(xcb_window_t window, pid_t pid) const;
-    void forgetPidOf(xcb_window_t window) const;
-    // The list those maps were last brought up to date with, and the listed windows whose process is to be
-    // read (new to it, or naming another process since).
-    mutable std::vector<std::uint32_t> m_processedClients;
-    mutable std::vector<xcb_window_t> m_clientsToAsk;
-    // Windows the window manager took on (moved into its frames) since the client list last changed. Their
-    // process is asked for just before the list is read, so a window that the list then holds anew costs no
-    // round trip of its own.
-    std::vector<xcb_window_t> m_takenOn;
-    mutable std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> m_processesAskedAhead;
-    // Each process's first window, worked out from the list and the maps until either changes.
-    mutable std::optional<std::vector<std::pair<pid_t, xcb_window_t>>> m_firstWindows;
-    // The client list as last read, kept until the root tells of its change.
-    mutable std::optional<std::vector<std::uint32_t>> m_clientList;
-    mutable bool m_clientListKnown = false;
-    // The sequence number of the request that read the kept client list: a change the server told of before
-    // reading it is in the list already.
-    mutable std::uint32_t m_clientListReadAs = 0;
     // The read of the client list whose launches and quits were told last: a burst that changed nothing
     // after it tells nothing again.
     std::optional<std::uint32_t> m_launchesToldFrom;
-    // Whether a change of the client list came after the kept list was read.
-    bool changesTheKeptClientList(const xcb_generic_event_t& event) const;
     Subscribers<WorkspaceEvent, const std::optional<RunningApp>&> m_handlers;
     SubscriptionId m_listener = 0;
     SubscriptionId m_burstListener = 0;
