@@ -9,7 +9,6 @@
 #include "support/x11/X11Session.h"
 #include "ui/Switch.h"
 
-#include <QApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -41,12 +40,7 @@ protected:
     void SetUp() override {
         if (!test::hasDisplay())
             GTEST_SKIP() << "no X display";
-        // Widgets need the widget application; it must come before the fixture's plain one.
-        static int argc = 1;
-        static char name[] = "nokto_x11_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
+        test::ensureApplication();
         X11FolderFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;

@@ -4,7 +4,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <chrono>
 #include <cstdlib>
@@ -30,7 +30,9 @@ void ensureApplication() {
     static int argc = 1;
     static char name[] = "nokto_x11_tests";
     static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
+    // The widget application, whichever test comes first: the tests that show the program's own widgets
+    // (the window picker) share the process with the others when the binary runs whole.
+    new QApplication(argc, argv);
 }
 
 bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds) {
