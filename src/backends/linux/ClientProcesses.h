@@ -27,9 +27,8 @@ public:
     // Whether the kept list stands, and the sequence number of the request that read it.
     bool listKnown() const { return m_clientListKnown; }
     std::uint32_t listReadAs() const { return m_clientListReadAs; }
-    // The client list, each listed window's process read where it is not known yet; the second reads the
-    // processes of the list as kept, without looking for a change of it first.
-    const std::optional<std::vector<std::uint32_t>>& readProcesses();
+    // The processes of the list as kept (without looking for a change of it first), each listed window's
+    // process read where it is not known yet.
     const std::optional<std::vector<std::uint32_t>>& readProcessesOfKeptList();
 
     // Each process with client windows and its first window, by process.
@@ -60,6 +59,8 @@ public:
     void discardProcessesAskedAhead();
 
 private:
+    // The client list, each listed window's process read where it is not known yet.
+    const std::optional<std::vector<std::uint32_t>>& readProcesses();
     std::vector<std::pair<pid_t, xcb_window_t>> firstWindowsIn(const std::vector<std::uint32_t>& clients) const;
     bool namesProcess(xcb_window_t window, pid_t pid) const;
     // Notes the windows that came to the list since it was last looked at, to be asked for their process, and

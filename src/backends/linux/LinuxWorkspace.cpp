@@ -51,8 +51,6 @@ LinuxWorkspace::LinuxWorkspace(XConnection& connection)
     if (!m_connection.isConnected())
         return;
     // Every property notice is looked at: the atoms it is compared with are interned once.
-    m_clientListAtom = m_clients.clientListAtom();
-    m_pidAtom = m_clients.pidAtom();
     m_activeWindowAtom = m_connection.atom("_NET_ACTIVE_WINDOW");
     m_currentDesktopAtom = m_connection.atom("_NET_CURRENT_DESKTOP");
     m_connection.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
@@ -114,7 +112,7 @@ LinuxWorkspace::activeWindowProcess(xcb_get_property_cookie_t asked) const {
         return std::make_pair(window, *known);
     if (m_clients.namesNoProcess(window))
         return std::nullopt;
-    const auto pid = x.cardinals(window, m_pidAtom, XCB_ATOM_CARDINAL);
+    const auto pid = x.cardinals(window, m_clients.pidAtom(), XCB_ATOM_CARDINAL);
     if (!pid || pid->empty())
         return std::nullopt;
     return std::make_pair(window, pid_t((*pid)[0]));
@@ -190,8 +188,8 @@ bool LinuxWorkspace::changesTheApps(const xcb_generic_event_t& event) const {
         return false;
     const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (property.window == m_connection.root())
-        return property.atom == m_clientListAtom;
-    return property.atom == XCB_ATOM_WM_CLASS || property.atom == m_pidAtom;
+        return property.atom == m_clients.clientListAtom();
+    return property.atom == XCB_ATOM_WM_CLASS || property.atom == m_clients.pidAtom();
 }
 
 bool LinuxWorkspace::appsStillCurrent() const {
@@ -225,7 +223,7 @@ void LinuxWorkspace::noteRenamed(const xcb_property_notify_event_t& property) co
     // listed client naming another process may become its app's first window, or make another one first.
     if (forgetDescriptionBy(property.window))
         m_appsAnswer.reset();
-    else if (property.atom == m_pidAtom && m_clients.isListed(property.window))
+    else if (property.atom == m_clients.pidAtom() && m_clients.isListed(property.window))
         m_appsListChanged = true;
 }
 
@@ -369,7 +367,7 @@ void LinuxWorkspace::handleEvent(const xcb_generic_event_t& event) {
 }
 
 void LinuxWorkspace::noteWindowPropertyChange(const xcb_property_notify_event_t& property) {
-    if (property.atom != XCB_ATOM_WM_CLASS && property.atom != m_pidAtom)
+    if (property.atom != XCB_ATOM_WM_CLASS && property.atom != m_clients.pidAtom())
         return;
     if (m_lastFront && m_lastFront->window == property.window)
         m_lastFront.reset();
@@ -379,14 +377,14 @@ void LinuxWorkspace::noteWindowPropertyChange(const xcb_property_notify_event_t&
     if (listed)
         m_appAnswers.clear();
     noteRenamed(property);
-    if (property.atom == m_pidAtom && listed)
+    if (property.atom == m_clients.pidAtom() && listed)
         m_clients.noteProcessRenamed(property.window);
 }
 
 void LinuxWorkspace::noteRootPropertyChange(const xcb_property_notify_event_t& property) {
     // The client list and the active window may change many times in one burst (a window manager taking
     // on a new window sets both); each is read once when the burst has been seen.
-    if (property.atom == m_clientListAtom) {
+    if (property.atom == m_clients.clientListAtom()) {
         ++m_clientListChanges;
         m_appsListChanged = true;
         m_clients.noteListChange(reinterpret_cast<const xcb_generic_event_t&>(property));

@@ -68,8 +68,8 @@ private:
     XConnection& m_connection;
     pid_t m_ownPid;
     pid_t m_frontmost = 0;
-    xcb_atom_t m_clientListAtom = XCB_ATOM_NONE, m_pidAtom = XCB_ATOM_NONE, m_activeWindowAtom = XCB_ATOM_NONE,
-               m_currentDesktopAtom = XCB_ATOM_NONE;
+    // The client list's and the process's atoms are the client list's own (`m_clients`).
+    xcb_atom_t m_activeWindowAtom = XCB_ATOM_NONE, m_currentDesktopAtom = XCB_ATOM_NONE;
     std::optional<std::uint32_t> m_currentDesktop;
     std::map<pid_t, RunningApp> m_known; // apps with windows, as last seen, so a quit can still name its app
     // The client list and its windows' processes, read as the const asks need them.
