@@ -346,10 +346,11 @@ private:
     void relayoutSeeThroughBlack(long tick);
     bool inputPassInWindowScene(WallTime now, double idle, long tick);
     // The still black (ControllerStillBlack.cpp): a step where nothing can have changed since the last full
-    // one returns at once.
+    // one returns at once, on the quarter and whole seconds too while the black lights nothing.
     bool blackStillSinceLastPass(WallTime now, long tick);
     bool nothingChangedSinceStillMark(WallTime now);
     bool blackCanRestStill(WallTime now);
+    bool blackLightsNothing() const;
     void markStillBlack(WallTime now, std::optional<std::uint64_t> changesBefore);
     // The tick asleep over a still black (ControllerTickSleep.cpp): no step runs until one has work due or
     // something the still steps watch for changes.
@@ -357,6 +358,7 @@ private:
     void sleepTickWhileStill();
     bool tickMaySleep(WallTime now);
     int stepsToNextDueStep(WallTime now) const;
+    bool housekeepingSettlesWhileBlack() const;
     void armTickSleep(TickSleep& sleep, int steps, Seconds stepSeconds, void (Controller::*resume)());
     void bringTickSleepForward(TickSleep& sleep, Seconds stepSeconds, void (Controller::*resume)());
     void wakeSleepingTick();
@@ -365,7 +367,7 @@ private:
     // the idle delay is about to run out, or something that can bring work sooner wakes it.
     void observeAudioReadingsForTheTick();
     void observeTrustForTheTick();
-    bool wholeSecondSettles();
+    bool wholeSecondSettles() const;
     void sleepWaitingTick();
     bool waitingTickMaySleep();
     int waitingStepsToNextDueStep();

@@ -218,6 +218,109 @@ TEST_F(StillBlackTest, TheLitWindowTimeLimitComesAtItsStep) {
     EXPECT_TRUE(c().lighting.alwaysLitNow.empty());
 }
 
+// A black that lights nothing, the plain black of a desktop where nothing plays: once still, the tick wakes only
+// for the media pass of every other whole second and reads no window scene at all, while what can change it (media
+// that starts, a setting, input) is still followed.
+class UnlitStillBlackTest : public BlackoutFixture {
+public:
+    using BlackoutFixture::activity;
+    using BlackoutFixture::c;
+    using BlackoutFixture::desk;
+    using BlackoutFixture::set;
+    static constexpr Color blue{0.1, 0.2, 0.9, 1};
+    static constexpr pid_t playerPid = 90;
+    std::uint32_t player = 0;
+
+    void SetUp() override {
+        BlackoutFixture::SetUp();
+        set("wakeEffect", "instant");
+        for (int i = 0; i < 20; ++i)
+            addWindow({double(i * 40), 500, 200, 150});
+        desk.addApp({playerPid, "io.example.player", "Player", "/usr/bin/player", 0, ActivationPolicy::regular});
+        SimWindowSpec spec;
+        spec.pid = playerPid;
+        spec.owner = "Player";
+        spec.bounds = toWindowServer({600, 100, 320, 240}, 800);
+        spec.color = blue;
+        player = desk.addWindow(spec);
+        c().performBlackOutNow();
+        advance(20); // past every input age the step compares against
+        ASSERT_TRUE(c().isBlackShown());
+        ASSERT_TRUE(desk.isBlackAt({760, 220}));
+        while (c().scene.tick % 40 != 0)
+            advance(0.05);
+    }
+};
+
+TEST_F(UnlitStillBlackTest, WakesOnlyForTheMediaPassAndReadsNoScene) {
+    const long tick = c().scene.tick;
+    const std::uint64_t wakes = desk.runLoop().wakeUps();
+    const std::size_t reads = desk.windows().windowListReads();
+    advance(10.0);
+    EXPECT_LE(desk.runLoop().wakeUps() - wakes, 6u) << "one step every other second";
+    EXPECT_EQ(desk.windows().windowListReads() - reads, 0u);
+    EXPECT_EQ(c().scene.tick, tick + 200) << "every step slept through is counted";
+    EXPECT_TRUE(desk.isBlackAt({760, 220}));
+    EXPECT_TRUE(desk.isBlackAt({100, 550}));
+}
+
+struct UnlitChange {
+    const char* name;
+    std::function<void(UnlitStillBlackTest&)> change;
+    Seconds within;
+    std::function<void(UnlitStillBlackTest&)> check;
+};
+
+class UnlitStillBlackChangeTest : public UnlitStillBlackTest, public ::testing::WithParamInterface<UnlitChange> {};
+
+TEST_P(UnlitStillBlackChangeTest, IsFollowed) {
+    advance(0.5);
+    GetParam().change(*this);
+    advance(GetParam().within);
+    GetParam().check(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, UnlitStillBlackChangeTest,
+    ::testing::Values(
+        // Read at the next media pass, and kept lit.
+        UnlitChange{"MediaStartsPlaying",
+                    [](UnlitStillBlackTest& t) {
+                        t.activity.media.appPIDs = {UnlitStillBlackTest::playerPid};
+                        t.activity.media.reasons[UnlitStillBlackTest::playerPid] = "video power assertion";
+                    },
+                    2.1,
+                    [](UnlitStillBlackTest& t) {
+                        EXPECT_EQ(t.desk.colorAt({760, 220}), UnlitStillBlackTest::blue);
+                        EXPECT_TRUE(t.desk.isBlackAt({100, 550}));
+                    }},
+        UnlitChange{"AlwaysLitSetting", [](UnlitStillBlackTest& t) { t.set("alwaysLitApps", "io.example.player"); },
+                    0.1, [](UnlitStillBlackTest& t) { EXPECT_EQ(t.desk.colorAt({760, 220}), UnlitStillBlackTest::blue); }},
+        UnlitChange{"Input", [](UnlitStillBlackTest& t) { t.desk.movePointer({500, 300}); }, 0.1,
+                    [](UnlitStillBlackTest& t) { EXPECT_FALSE(t.c().isBlackShown()); }}),
+    [](const ::testing::TestParamInfo<UnlitChange>& info) { return std::string(info.param.name); });
+
+// The housekeeping of the whole seconds keeps its pace where it could find something new: over the black, the
+// last-used window is followed every second.
+TEST_F(UnlitStillBlackTest, KeepingTheLastUsedWindowBringsTheWholeSecondsBack) {
+    set("keepLastUsed", true);
+    advance(1.0);
+    const std::uint64_t wakes = desk.runLoop().wakeUps();
+    advance(10.0);
+    EXPECT_GE(desk.runLoop().wakeUps() - wakes, 10u);
+}
+
+// Messages watched for are polled every other second, between the media passes, with no window scene read.
+TEST_F(UnlitStillBlackTest, WatchingForMessagesKeepsTheNewsPoll) {
+    set("wakeForMessages", true);
+    advance(2.0);
+    const int polls = activity.newsPolls;
+    const std::size_t reads = desk.windows().windowListReads();
+    advance(10.0);
+    EXPECT_EQ(activity.newsPolls - polls, 5);
+    EXPECT_EQ(desk.windows().windowListReads() - reads, 0u);
+}
+
 } // namespace
 } // anonymous namespace
 } // namespace nokto

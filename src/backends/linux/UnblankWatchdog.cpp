@@ -26,9 +26,10 @@ namespace nokto {
 
 namespace {
 
-// Longer than the main tick's longest sleep over a still black, so that a loop turning for the tick never
-// also wakes for its heartbeat, and well within the watchdog's patience.
-constexpr std::chrono::milliseconds heartbeatInterval{1500};
+// Longer than the main tick's longest sleep over a still black (two seconds), so that a loop turning for the
+// tick never also wakes for its heartbeat, and within the watchdog's patience (`beatLate`) with the coarse
+// timer's 5 % to spare.
+constexpr std::chrono::milliseconds heartbeatInterval{2250};
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -336,7 +337,7 @@ void UnblankWatchdog::attach(std::function<void()> onQuitRequested,
             m_heartbeat->start();
     });
     // Any turn of the event loop is a beat, and puts the timer's off again: while other work wakes the loop
-    // more often than the heartbeat (the main tick over a still black, once a second), the heartbeat costs no
+    // more often than the heartbeat (the main tick over a still black, every other second), the heartbeat costs no
     // wake-up of its own.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, m_heartbeat, [this] {

@@ -1,12 +1,15 @@
 // The still black: the black's step runs twenty times a second, and over a settled plain black where
 // nothing changed (the window list as it was, no input, none of the times the step waits on come) it would
-// only find again what it found. Such a step returns at once; one that sees a change, and every step on a
-// multiple of a quarter second, runs in full.
+// only find again what it found. Such a step returns at once; one that sees a change runs in full. The quarter
+// seconds, the whole seconds and the two-second scans read the lit windows' media, videos and tools again:
+// they run in full while the black lights anything, and return at once over a black that lights nothing, where
+// the media reading they follow is still empty.
 #include "hub/Controller.h"
 
 #include "activity/ActivityMonitor.h"
 #include "common/SettingsTable.h"
 #include "edges/ScreenEdges.h"
+#include "lighting/PinStore.h"
 
 #include <cmath>
 #include <limits>
@@ -23,11 +26,29 @@ constexpr double sameInputTolerance = 0.1;
 } // namespace
 
 bool Controller::blackStillSinceLastPass(WallTime now, long tick) {
-    if (tick % 5 == 0 || !nothingChangedSinceStillMark(now))
+    if (!nothingChangedSinceStillMark(now))
+        return false;
+    // A grace, a capture or a microphone that began since the mark is followed on the quarter seconds.
+    if (tick % 5 == 0 && !(blackLightsNothing() && blackCanRestStill(now)))
         return false;
     if (tick % 4 == 0)
         blackout.mcSeen = 0;
+    // The news poll needs no window scene.
+    if (tick % 40 == 20)
+        activity().pollNews();
     return true;
+}
+
+bool Controller::blackLightsNothing() const {
+    const LightingState& L = lighting;
+    if (L.kept || L.keptDark || L.active || L.video || !L.alwaysLitNow.empty() || !L.newsLit.empty() ||
+        !L.extraVideos.empty() || !L.darkMediaWindows.empty() || !L.suppressedMediaPIDs.empty() ||
+        !L.pillCursorLeaveWindowIDs.empty())
+        return false;
+    if (keep.pins && !keep.pins->ids().empty())
+        return false;
+    // Media playing is kept at the next two-second scan; a screenshot tool is followed on the quarter seconds.
+    return L.mediaNow.appPIDs.empty() && blackout.captureToolPIDs.empty();
 }
 
 bool Controller::nothingChangedSinceStillMark(WallTime now) {

@@ -1,15 +1,18 @@
 // The main tick asleep. Over a still black most steps would only find again what the last full one found, and
 // each costs the process a wake-up: after such a step the tick's timer is set for the next step that has work
-// due (the whole seconds, the step after one while the mode settings changed since they were last applied,
-// the half seconds while the microphone is followed, the
-// half second of the two-second scan for videos besides the kept one while media plays or such a video is
-// lit, and the quarter seconds while they have a reading of their own to take) or that meets the lit-window
-// time limit, and what the still steps watch for (the window list, input, a setting, a screen or a new audio
-// reading) brings the next step back at the tick's own pace. On waking, the step count moves over the steps
-// slept through, so every cadence counted in steps keeps its phase.
+// due or that meets the lit-window time limit. Work is due on the media pass of every other whole second; on the
+// whole seconds between while the black lights anything (its full pass), while the housekeeping could find
+// something new or while messages are watched for (the news poll); on the step after one while the mode
+// settings changed since they were last applied; on the half seconds while the microphone is followed; on the
+// half second of the two-second scan for videos besides the kept one while media plays or such a video is lit;
+// and on the quarter seconds while they have a reading of their own to take. What the still steps watch for (the
+// window list, input, a setting, the trust, a screen or a new audio reading) brings the next step back at the
+// tick's own pace. On waking, the step count moves over the steps slept through, so every cadence counted in
+// steps keeps its phase.
 #include "hub/Controller.h"
 
 #include "activity/ActivityMonitor.h"
+#include "common/SettingsTable.h"
 #include "overlay/BlackOverlay.h"
 #include "scene/TickSteps.h"
 
@@ -25,14 +28,18 @@ struct StillWorkDue {
     bool quarterReadings = false; // the displays' power where no notice tells it, an open screenshot tool
     bool microphone = false;      // a microphone in use or held open, or a new audio reading
     bool videoScan = false;       // media playing or a video besides the kept one lit
+    bool wholeSeconds = false;    // a full pass, or housekeeping that could find something new
+    bool newsPoll = false;        // messages are watched for
 };
 
-// The steps that do more than a still step: the whole seconds (the housekeeping, the pointer's look and every
-// slower cadence land on one); the step after one, which applies the mode settings, the half seconds, the
-// two-second video scan and the quarter seconds only while they have work. Without any, such a step's full
-// pass over an unchanged scene would only find again what the last one found.
+// The steps that do more than a still step: the media pass of every other whole second; the whole seconds
+// between, the step after a whole second (which applies the mode settings), the half seconds, the two-second
+// video scan and the quarter seconds only while they have work. Without any, such a step would only find again
+// what the last one found.
 bool stepHasWorkDue(long tick, const StillWorkDue& due) {
-    if (onStepMultiple(tick, 20))
+    if (onStepMultiple(tick, 40))
+        return true;
+    if (onStepMultiple(tick, 20) && (due.wholeSeconds || due.newsPoll))
         return true;
     if (due.modeSettings && tick % 20 == 1)
         return true;
@@ -44,6 +51,11 @@ bool stepHasWorkDue(long tick, const StillWorkDue& due) {
 }
 
 } // namespace
+
+bool Controller::housekeepingSettlesWhileBlack() const {
+    // Over the black, the last-used window is also followed every second.
+    return wholeSecondSettles() && !settings::keepLastUsed.read(m_platform.defaults);
+}
 
 void Controller::observeWindowListForTheTick() {
     std::weak_ptr<bool> alive = lifetime();
@@ -91,6 +103,8 @@ int Controller::stepsToNextDueStep(WallTime now) const {
     due.quarterReadings = m_platform.screens.displaysPowerNeedsReading() || !blackout.captureToolPIDs.empty();
     due.microphone = activity().microphoneStepDue();
     due.videoScan = !lighting.mediaNow.appPIDs.empty() || !lighting.extraVideos.empty();
+    due.wholeSeconds = !blackLightsNothing() || !housekeepingSettlesWhileBlack();
+    due.newsPoll = settings::wakeForMessages.read(m_platform.defaults);
     int steps = 1;
     while (!stepHasWorkDue(scene.tick + steps, due))
         ++steps;

@@ -52,7 +52,7 @@ bool Controller::activeWindowTrackDue() {
     return !tracked || !changes || tracked->windowChanges != changes || tracked->frontApp != status.lastFrontApp;
 }
 
-bool Controller::wholeSecondSettles() {
+bool Controller::wholeSecondSettles() const {
     // The housekeeping would find the same again while the desktop tells of trust and accessibility changes,
     // no pause is set to run out and no CPU samples are wanted.
     const Defaults& d = m_platform.defaults;
