@@ -79,9 +79,15 @@ public:
 
     // Waits for a black panel to map; true when one did within the timeout.
     bool waitForBlack(double timeoutSeconds) {
-        const Clock::time_point deadline = Clock::now() + secondsOf(timeoutSeconds);
         if (!mappedBlackPanels().empty())
             return true;
+        return waitForBlackToMap(timeoutSeconds);
+    }
+
+    // Waits for the notice that a black panel mapped, looking at no other window: a timed black-out must not
+    // also time a walk over every window of the desktop (three round trips each).
+    bool waitForBlackToMap(double timeoutSeconds) {
+        const Clock::time_point deadline = Clock::now() + secondsOf(timeoutSeconds);
         while (auto event = nextEvent(deadline)) {
             const std::uint8_t type = (*event)->response_type & 0x7F;
             xcb_window_t window = 0;
@@ -217,11 +223,15 @@ int runCycles(int count, double settle, double timeout, const std::string& nokto
         return 1;
     }
     for (int cycle = 1; cycle <= count; ++cycle) {
+        if (!probe.mappedBlackPanels().empty()) {
+            std::fprintf(stderr, "probe: cycle %d: the black is already up before the black-out\n", cycle);
+            return 1;
+        }
         probe.drainEvents();
         const auto start = Clock::now();
         if (!runCommand(nokto, url))
             std::fprintf(stderr, "probe: %s %s did not succeed\n", nokto.c_str(), url.c_str());
-        if (!probe.waitForBlack(timeout)) {
+        if (!probe.waitForBlackToMap(timeout)) {
             std::fprintf(stderr, "probe: cycle %d: the black did not map within %.1f s\n", cycle, timeout);
             return 1;
         }
