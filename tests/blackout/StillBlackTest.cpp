@@ -218,9 +218,9 @@ TEST_F(StillBlackTest, TheLitWindowTimeLimitComesAtItsStep) {
     EXPECT_TRUE(c().lighting.alwaysLitNow.empty());
 }
 
-// A black that lights nothing, the plain black of a desktop where nothing plays: once still, the tick wakes only
-// for the media pass of every other whole second and reads no window scene at all, while what can change it (media
-// that starts, a setting, input) is still followed.
+// A black that lights nothing, the plain black of a desktop where nothing plays: once still, the tick wakes
+// only for the media pass of every other whole second and reads no window scene at all, while what can change
+// it (media that starts, a setting, input) is still followed.
 class UnlitStillBlackTest : public BlackoutFixture {
 public:
     using BlackoutFixture::activity;
@@ -236,7 +236,8 @@ public:
         set("wakeEffect", "instant");
         for (int i = 0; i < 20; ++i)
             addWindow({double(i * 40), 500, 200, 150});
-        desk.addApp({playerPid, "io.example.player", "Player", "/usr/bin/player", 0, ActivationPolicy::regular});
+        desk.addApp(
+            {playerPid, "io.example.player", "Player", "/usr/bin/player", 0, ActivationPolicy::regular});
         SimWindowSpec spec;
         spec.pid = playerPid;
         spec.owner = "Player";
@@ -271,7 +272,8 @@ struct UnlitChange {
     std::function<void(UnlitStillBlackTest&)> check;
 };
 
-class UnlitStillBlackChangeTest : public UnlitStillBlackTest, public ::testing::WithParamInterface<UnlitChange> {};
+class UnlitStillBlackChangeTest : public UnlitStillBlackTest,
+                                  public ::testing::WithParamInterface<UnlitChange> {};
 
 TEST_P(UnlitStillBlackChangeTest, IsFollowed) {
     advance(0.5);
@@ -294,10 +296,16 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(t.desk.colorAt({760, 220}), UnlitStillBlackTest::blue);
                         EXPECT_TRUE(t.desk.isBlackAt({100, 550}));
                     }},
-        UnlitChange{"AlwaysLitSetting", [](UnlitStillBlackTest& t) { t.set("alwaysLitApps", "io.example.player"); },
-                    0.1, [](UnlitStillBlackTest& t) { EXPECT_EQ(t.desk.colorAt({760, 220}), UnlitStillBlackTest::blue); }},
-        UnlitChange{"Input", [](UnlitStillBlackTest& t) { t.desk.movePointer({500, 300}); }, 0.1,
-                    [](UnlitStillBlackTest& t) { EXPECT_FALSE(t.c().isBlackShown()); }}),
+        UnlitChange{"AlwaysLitSetting",
+                    [](UnlitStillBlackTest& t) { t.set("alwaysLitApps", "io.example.player"); }, 0.1,
+                    [](UnlitStillBlackTest& t) {
+                        EXPECT_EQ(t.desk.colorAt({760, 220}), UnlitStillBlackTest::blue);
+                    }},
+        UnlitChange{"Input",
+                    [](UnlitStillBlackTest& t) {
+                        t.desk.movePointer({500, 300});
+                    },
+                    0.1, [](UnlitStillBlackTest& t) { EXPECT_FALSE(t.c().isBlackShown()); }}),
     [](const ::testing::TestParamInfo<UnlitChange>& info) { return std::string(info.param.name); });
 
 // The housekeeping of the whole seconds keeps its pace where it could find something new: over the black, the

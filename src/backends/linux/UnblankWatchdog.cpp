@@ -337,8 +337,8 @@ void UnblankWatchdog::attach(std::function<void()> onQuitRequested,
             m_heartbeat->start();
     });
     // Any turn of the event loop is a beat, and puts the timer's off again: while other work wakes the loop
-    // more often than the heartbeat (the main tick over a still black, every other second), the heartbeat costs no
-    // wake-up of its own.
+    // more often than the heartbeat (the main tick over a still black, every other second), the heartbeat
+    // costs no wake-up of its own.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, m_heartbeat, [this] {
             beat();

@@ -1,9 +1,9 @@
 // The still black: the black's step runs twenty times a second, and over a settled plain black where
 // nothing changed (the window list as it was, no input, none of the times the step waits on come) it would
-// only find again what it found. Such a step returns at once; one that sees a change runs in full. The quarter
-// seconds, the whole seconds and the two-second scans read the lit windows' media, videos and tools again:
-// they run in full while the black lights anything, and return at once over a black that lights nothing, where
-// the media reading they follow is still empty.
+// only find again what it found. Such a step returns at once; one that sees a change runs in full. The
+// quarter seconds, the whole seconds and the two-second scans read the lit windows' media, videos and tools
+// again: they run in full while the black lights anything, and return at once over a black that lights
+// nothing, where the media reading they follow is still empty.
 #include "hub/Controller.h"
 
 #include "activity/ActivityMonitor.h"
@@ -47,7 +47,7 @@ bool Controller::blackLightsNothing() const {
         return false;
     if (keep.pins && !keep.pins->ids().empty())
         return false;
-    // Media playing is kept at the next two-second scan; a screenshot tool is followed on the quarter seconds.
+    // Media that plays is kept at the next two-second scan; a screenshot tool is followed every quarter.
     return L.mediaNow.appPIDs.empty() && blackout.captureToolPIDs.empty();
 }
 

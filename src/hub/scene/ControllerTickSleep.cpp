@@ -1,14 +1,14 @@
 // The main tick asleep. Over a still black most steps would only find again what the last full one found, and
 // each costs the process a wake-up: after such a step the tick's timer is set for the next step that has work
-// due or that meets the lit-window time limit. Work is due on the media pass of every other whole second; on the
-// whole seconds between while the black lights anything (its full pass), while the housekeeping could find
-// something new or while messages are watched for (the news poll); on the step after one while the mode
+// due or that meets the lit-window time limit. Work is due on the media pass of every other whole second; on
+// the whole seconds between while the black lights anything (its full pass), while the housekeeping could
+// find something new or while messages are watched for (the news poll); on the step after one while the mode
 // settings changed since they were last applied; on the half seconds while the microphone is followed; on the
-// half second of the two-second scan for videos besides the kept one while media plays or such a video is lit;
-// and on the quarter seconds while they have a reading of their own to take. What the still steps watch for (the
-// window list, input, a setting, the trust, a screen or a new audio reading) brings the next step back at the
-// tick's own pace. On waking, the step count moves over the steps slept through, so every cadence counted in
-// steps keeps its phase.
+// half second of the two-second scan for videos besides the kept one while media plays or such a video is
+// lit; and on the quarter seconds while they have a reading of their own to take. What the still steps watch
+// for (the window list, input, a setting, the trust, a screen or a new audio reading) brings the next step
+// back at the tick's own pace. On waking, the step count moves over the steps slept through, so every cadence
+// counted in steps keeps its phase.
 #include "hub/Controller.h"
 
 #include "activity/ActivityMonitor.h"
@@ -34,8 +34,8 @@ struct StillWorkDue {
 
 // The steps that do more than a still step: the media pass of every other whole second; the whole seconds
 // between, the step after a whole second (which applies the mode settings), the half seconds, the two-second
-// video scan and the quarter seconds only while they have work. Without any, such a step would only find again
-// what the last one found.
+// video scan and the quarter seconds only while they have work. Without any, such a step would only find
+// again what the last one found.
 bool stepHasWorkDue(long tick, const StillWorkDue& due) {
     if (onStepMultiple(tick, 40))
         return true;
