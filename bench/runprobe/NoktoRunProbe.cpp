@@ -223,9 +223,14 @@ int runCycles(int count, double settle, double timeout, const std::string& nokto
         return 1;
     }
     for (int cycle = 1; cycle <= count; ++cycle) {
+        // A black left up by what came before is woken first, untimed.
         if (!probe.mappedBlackPanels().empty()) {
-            std::fprintf(stderr, "probe: cycle %d: the black is already up before the black-out\n", cycle);
-            return 1;
+            if (probe.wake(timeout).gone < 0) {
+                std::fprintf(stderr, "probe: cycle %d: the black left up before it was not gone within %.1f s\n",
+                             cycle, timeout);
+                return 1;
+            }
+            ::usleep(1300000);
         }
         probe.drainEvents();
         const auto start = Clock::now();
