@@ -345,6 +345,7 @@ private:
     void noteAwakeAndUnlocked(bool lockedNow);
     void relayoutSeeThroughBlack(long tick);
     bool inputPassInWindowScene(WallTime now, double idle, long tick);
+    void pollNewsOnItsStep(long tick);
     // The still black (ControllerStillBlack.cpp): a step where nothing can have changed since the last full
     // one returns at once, on the quarter and whole seconds too while the black lights nothing.
     bool blackStillSinceLastPass(WallTime now, long tick);

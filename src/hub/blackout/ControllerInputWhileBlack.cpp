@@ -168,8 +168,8 @@ bool Controller::inputPassInWindowScene(WallTime now, double idle, long tick) {
     if (ran && result)
         markStillBlack(now, changesBefore);
     // Asleep the scene is not read, but the news poll still runs: it needs no window scene.
-    if (!ran && blackout.displaysAsleep && tick % 40 == 20)
-        activity().pollNews();
+    if (!ran && blackout.displaysAsleep)
+        pollNewsOnItsStep(tick);
     return ran && result;
 }
 
@@ -367,12 +367,17 @@ void Controller::runVideoAndNewsSchedules(long tick) {
         if (keep.geometryNeedsExtraScan)
             scanExtraVideos();
     }
-    if (tick % 40 == 20)
-        activity().pollNews();
+    pollNewsOnItsStep(tick);
     if (!blackout.displaysAsleep && tick % 40 == 0 && !lighting.video)
         findKeptVideo();
     if (!blackout.displaysAsleep && tick % 40 == 10)
         scanExtraVideos();
+}
+
+void Controller::pollNewsOnItsStep(long tick) {
+    // Every two seconds, on the odd whole second: the media pass has the even one.
+    if (tick % 40 == 20)
+        activity().pollNews();
 }
 
 void Controller::darkenAtLitWindowTimeLimit(std::int64_t minutes, bool focus) {

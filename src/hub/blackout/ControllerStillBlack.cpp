@@ -34,16 +34,14 @@ bool Controller::blackStillSinceLastPass(WallTime now, long tick) {
     if (tick % 4 == 0)
         blackout.mcSeen = 0;
     // The news poll needs no window scene.
-    if (tick % 40 == 20)
-        activity().pollNews();
+    pollNewsOnItsStep(tick);
     return true;
 }
 
 bool Controller::blackLightsNothing() const {
     const LightingState& L = lighting;
-    if (L.kept || L.keptDark || L.active || L.video || !L.alwaysLitNow.empty() || !L.newsLit.empty() ||
-        !L.extraVideos.empty() || !L.darkMediaWindows.empty() || !L.suppressedMediaPIDs.empty() ||
-        !L.pillCursorLeaveWindowIDs.empty())
+    if (keptOrAlwaysLit() || L.keptDark || L.active || L.video || !L.newsLit.empty() || !L.extraVideos.empty() ||
+        !L.darkMediaWindows.empty() || !L.suppressedMediaPIDs.empty() || !L.pillCursorLeaveWindowIDs.empty())
         return false;
     if (keep.pins && !keep.pins->ids().empty())
         return false;
