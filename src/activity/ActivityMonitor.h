@@ -40,6 +40,12 @@ public:
     // --- Media and calls --------------------------------------------------------------------------------
     // Who plays media now, read afresh; the caller stores it.
     virtual MediaResult readMediaNow() = 0;
+    // Whether a media pass would find and decide what the last one did for as long as no notice comes:
+    // nothing plays, records or keeps the display on, the audio readings and the display locks tell of their
+    // changes, and our own display locks are as the last pass left them.
+    virtual bool mediaPassSettles() = 0;
+    // Called on the main thread whenever the display locks others hold may have changed.
+    virtual void observeDisplayLocks(std::function<void()> observer) = 0;
     virtual void refreshAudio() = 0;
     // The periodic audio reading, on the main tick's step of its pace.
     virtual void readAudioWithTheTick() = 0;
@@ -118,6 +124,8 @@ public:
     void activateAudio() override {}
     void tick() override {}
     MediaResult readMediaNow() override { return {}; }
+    bool mediaPassSettles() override { return true; }
+    void observeDisplayLocks(std::function<void()>) override {}
     void refreshAudio() override {}
     void readAudioWithTheTick() override {}
     bool inActiveCall(std::int32_t) override { return false; }

@@ -107,6 +107,13 @@ bool ActivityMonitoring::microphoneStepDue() {
     return !m_state.micNow.empty() || m_state.micHeldOpen || m_audio.current().micNames != m_state.micNow;
 }
 
+bool ActivityMonitoring::mediaPassSettles() {
+    // A display lock of ours that could not be set is tried again on every pass.
+    if (!m_displayLocksTold || m_state.stayAwakeFailureLogged || m_state.awakeFailureLogged)
+        return false;
+    return m_media.nothingToTrace();
+}
+
 void ActivityMonitoring::keepScreenOn(double away, bool watched) {
     m_stayAwake.keepScreenOn(away, m_mediaNow ? *m_mediaNow : noMedia(), watched);
 }

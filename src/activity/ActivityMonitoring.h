@@ -34,6 +34,10 @@ public:
     void refreshAudio() override { m_audio.refresh(); }
     void readAudioWithTheTick() override { m_audio.readWithTheTick(); }
     MediaResult readMediaNow() override { return m_media.readMediaNow(); }
+    bool mediaPassSettles() override;
+    void observeDisplayLocks(std::function<void()> observer) override {
+        m_displayLocksTold = m_platform.power.observeLockChanges(std::move(observer));
+    }
     bool inActiveCall(std::int32_t pid) override;
     bool micInUse() override { return !m_state.micNow.empty(); }
     std::set<std::int32_t> recordingApps() override { return m_media.owningApps(AudioDirection::input); }
@@ -88,6 +92,7 @@ private:
     const MediaResult* m_mediaNow = nullptr;
     Platform m_platform; // a copy: its references outlive the caller's struct
     ActivityState m_state;
+    bool m_displayLocksTold = false;
     StayAwake m_stayAwake;
     News m_news;
 };

@@ -167,6 +167,13 @@ MediaResult MediaDetection::readMediaNow() {
     return result;
 }
 
+bool MediaDetection::nothingToTrace() {
+    if (!m_watcher.started())
+        return false;
+    const AudioActivity::Snapshot& now = m_watcher.current();
+    return now.output.empty() && now.input.empty() && displayAssertionPIDs().empty();
+}
+
 std::set<std::int32_t> MediaDetection::owningApps(AudioDirection direction) {
     const std::set<std::int32_t> pids = audioProcessPIDs(direction);
     if (pids.empty())

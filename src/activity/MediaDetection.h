@@ -39,6 +39,9 @@ public:
     std::set<std::string> neverKeepLitAppIDs() const;
 
     MediaResult readMediaNow();
+    // Whether a reading would find nothing to trace to an app: the audio watcher, which tells of each new
+    // reading, hears nothing play or record, and nobody else holds a display lock that counts.
+    bool nothingToTrace();
     // Whether the app is in a call: it records and plays (or plays media). Answers from a set kept for
     // 0.25 s, since the refusal tests ask once per window.
     bool activeCallPIDs(std::int32_t pid, const std::set<std::int32_t>& mediaAppPIDs);

@@ -206,6 +206,8 @@ public:
     void updateMediaNow(double quiet);
     // Whether the kept media can be taken to be watched while the black is shown.
     bool keptMediaWatched() const;
+    // Whether the media pass over the black would find and decide what the last one did until a notice comes.
+    bool mediaPassSettles() const;
 
     // Maintenance pass, and its steps in the order it takes them.
     void maintainScene(bool force, bool recovering);
@@ -366,9 +368,10 @@ private:
     void resumeTickFromSleep();
     // The tick asleep while nothing is black (ControllerWaitingTick.cpp): no step runs until one has work due,
     // the idle delay is about to run out, or something that can bring work sooner wakes it.
-    void observeAudioReadingsForTheTick();
+    void observeMediaSourcesForTheTick();
     void observeTrustForTheTick();
     bool wholeSecondSettles() const;
+    bool stayAwakeHasTimeLimit() const;
     void sleepWaitingTick();
     bool waitingTickMaySleep();
     int waitingStepsToNextDueStep();

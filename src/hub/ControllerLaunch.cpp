@@ -134,7 +134,7 @@ void Controller::applicationDidFinishLaunching() {
     modes().installClickMonitor();
     activity().activateAudio();
     observeWindowListForTheTick();
-    observeAudioReadingsForTheTick();
+    observeMediaSourcesForTheTick();
     observeTrustForTheTick();
     scheduleTick(false);
 

@@ -44,8 +44,19 @@ struct FakeActivity : NoActivityMonitor {
     // The apps on the microphone and the microphone account; dictating when the last use is recent.
     std::set<std::int32_t> recorders;
     MicAccount mic;
+    std::function<void()> readingsObserver;
 
     MediaResult readMediaNow() override { return media; }
+    // A reading that finds nothing finds nothing again until the watcher tells of a new one.
+    bool mediaPassSettles() override { return media == MediaResult{}; }
+    void observeAudioReadings(std::function<void()> observer) override {
+        readingsObserver = std::move(observer);
+    }
+    // A new audio reading, as the watcher tells of one.
+    void tellOfNewReading() {
+        if (readingsObserver)
+            readingsObserver();
+    }
     std::set<std::int32_t> recordingApps() override { return recorders; }
     MicAccount micAccount() override { return mic; }
     void pollNews() override { ++newsPolls; }

@@ -218,9 +218,9 @@ TEST_F(StillBlackTest, TheLitWindowTimeLimitComesAtItsStep) {
     EXPECT_TRUE(c().lighting.alwaysLitNow.empty());
 }
 
-// A black that lights nothing, the plain black of a desktop where nothing plays: once still, the tick wakes
-// only for the media pass of every other whole second and reads no window scene at all, while what can change
-// it (media that starts, a setting, input) is still followed.
+// A black that lights nothing, the plain black of a desktop where nothing plays: once still, the tick sleeps
+// and reads no window scene at all, its media pass included, while what can change it (media that starts, a
+// display lock, a setting, input) is still followed.
 class UnlitStillBlackTest : public BlackoutFixture {
 public:
     using BlackoutFixture::activity;
@@ -248,21 +248,30 @@ public:
         advance(20); // past every input age the step compares against
         ASSERT_TRUE(c().isBlackShown());
         ASSERT_TRUE(desk.isBlackAt({760, 220}));
-        while (c().scene.tick % 40 != 0)
-            advance(0.05);
+    }
+
+    // The tick asleep over a black at rest: no wake-up and no reading of the window list for 30 s. A setting
+    // wakes it before and after, and the step after finds every step slept through counted.
+    void expectAsleepFor30Seconds() {
+        set("workFocusShade", 0.4);
+        advance(0.1);
+        const long tick = c().scene.tick;
+        advance(2.0); // the mode settings applied
+        const std::uint64_t wakes = desk.runLoop().wakeUps();
+        const std::size_t reads = desk.windows().windowListReads();
+        advance(30.0);
+        EXPECT_LE(desk.runLoop().wakeUps() - wakes, 1u);
+        EXPECT_EQ(desk.windows().windowListReads() - reads, 0u);
+        set("workFocusShade", 0.5);
+        advance(0.1);
+        EXPECT_NEAR(double(c().scene.tick - tick), 32.1 / 0.05, 2.0);
+        EXPECT_TRUE(desk.isBlackAt({760, 220}));
+        EXPECT_TRUE(desk.isBlackAt({100, 550}));
     }
 };
 
-TEST_F(UnlitStillBlackTest, WakesOnlyForTheMediaPassAndReadsNoScene) {
-    const long tick = c().scene.tick;
-    const std::uint64_t wakes = desk.runLoop().wakeUps();
-    const std::size_t reads = desk.windows().windowListReads();
-    advance(10.0);
-    EXPECT_LE(desk.runLoop().wakeUps() - wakes, 6u) << "one step every other second";
-    EXPECT_EQ(desk.windows().windowListReads() - reads, 0u);
-    EXPECT_EQ(c().scene.tick, tick + 200) << "every step slept through is counted";
-    EXPECT_TRUE(desk.isBlackAt({760, 220}));
-    EXPECT_TRUE(desk.isBlackAt({100, 550}));
+TEST_F(UnlitStillBlackTest, SleepsAndReadsNoScene) {
+    expectAsleepFor30Seconds();
 }
 
 struct UnlitChange {
@@ -290,6 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](UnlitStillBlackTest& t) {
                         t.activity.media.appPIDs = {UnlitStillBlackTest::playerPid};
                         t.activity.media.reasons[UnlitStillBlackTest::playerPid] = "video power assertion";
+                        t.activity.tellOfNewReading();
                     },
                     2.1,
                     [](UnlitStillBlackTest& t) {
@@ -307,6 +317,30 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     0.1, [](UnlitStillBlackTest& t) { EXPECT_FALSE(t.c().isBlackShown()); }}),
     [](const ::testing::TestParamInfo<UnlitChange>& info) { return std::string(info.param.name); });
+
+// The same on the program with its own activity monitoring, on a desktop without a sound server (where the
+// audio watcher's own reading rests too): the media pass sleeps, and a display lock taken meanwhile lights
+// the player at the next one.
+class UnlitStillBlackInProgramTest : public UnlitStillBlackTest {
+    void SetUp() override {
+        desk.audio().stopServer();
+        UnlitStillBlackTest::SetUp();
+    }
+    Providers fakes() override {
+        Providers providers = BlackoutFixture::fakes();
+        providers.activity = nullptr;
+        return providers;
+    }
+};
+
+TEST_F(UnlitStillBlackInProgramTest, SleepsUntilADisplayLockComes) {
+    expectAsleepFor30Seconds();
+    desk.power().setLocks(
+        {DisplayIdleLock{playerPid, "PreventUserIdleDisplaySleep", Value(), "video playing"}});
+    advance(2.1);
+    EXPECT_EQ(desk.colorAt({760, 220}), blue);
+    EXPECT_TRUE(desk.isBlackAt({100, 550}));
+}
 
 // The housekeeping of the whole seconds keeps its pace where it could find something new: over the black, the
 // last-used window is followed every second.

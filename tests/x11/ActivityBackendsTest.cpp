@@ -209,6 +209,9 @@ TEST_F(ActivityDesktopTest, PlayersAndRecordersShowSoonAfterTheirNoticeAndAResta
 
 TEST_F(ActivityDesktopTest, ScreenSaverLocksOfOthersAreListedUntilTheyEndAndCountForTheirApp) {
     DisplayIdleLocks watcher;
+    // Each lock that begins or ends is told on this thread.
+    int notices = 0;
+    ASSERT_TRUE(watcher.observeLockChanges([&] { ++notices; }));
     ASSERT_TRUE(test::waitUntil([&] { return watcher.isMonitoring(); }, 2));
     Spawned service({besideTests("nokto_dbus_peer"), "screensaver"});
     ASSERT_EQ(service.line(), "ready");
@@ -220,12 +223,16 @@ TEST_F(ActivityDesktopTest, ScreenSaverLocksOfOthersAreListedUntilTheyEndAndCoun
         return false;
     };
     {
+        const int before = notices;
         Spawned client({besideTests("nokto_dbus_peer"), "inhibit", "watching a film"});
         ASSERT_FALSE(client.line().empty());
         ASSERT_TRUE(test::waitUntil([&] { return listed(client.pid(), "watching a film"); }, 2));
+        EXPECT_TRUE(test::waitUntil([&] { return notices > before; }, 2));
+        const int whileHeld = notices;
         client.end();
         EXPECT_TRUE(test::waitUntil([&] { return !listed(client.pid(), "watching a film"); }, 2))
             << "a client that leaves the bus leaves its locks";
+        EXPECT_TRUE(test::waitUntil([&] { return notices > whileHeld; }, 2));
     }
     {
         Spawned client({besideTests("nokto_dbus_peer"), "inhibit", "presenting", "0.5"});

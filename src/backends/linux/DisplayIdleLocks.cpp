@@ -8,6 +8,10 @@
 
 #include "backends/linux/MprisPlayers.h"
 
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
 #include <dbus/dbus.h>
 
 #include <algorithm>
@@ -96,6 +100,18 @@ struct DisplayIdleLocks::Monitor {
     mutable std::mutex lock;
     std::map<Key, Record> screenSaverLocks;
     std::vector<DisplayIdleLock> logindLocks;
+    std::function<void()> changed; // told from the thread, after the lock is let go
+
+    // The thread's: the records just changed.
+    void tellChanged() const {
+        std::function<void()> tell;
+        {
+            std::lock_guard guard(lock);
+            tell = changed;
+        }
+        if (tell)
+            tell();
+    }
 
     Monitor() {
         dbus_threads_init_default();
@@ -331,14 +347,22 @@ struct DisplayIdleLocks::Monitor {
             const bool read = dbus_message_get_args(message, &error, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID);
             dbus_error_free(&error);
             const std::optional<pid_t> pid = read ? processOf(caller) : std::nullopt;
-            if (pid) {
+            if (!pid)
+                return;
+            {
                 std::lock_guard guard(lock);
                 screenSaverLocks[{caller, cookie}] = Record{*pid, reason};
             }
+            tellChanged();
         } else if (auto un = unInhibitCalls.find(key); un != unInhibitCalls.end()) {
-            std::lock_guard guard(lock);
-            screenSaverLocks.erase({caller, un->second});
+            std::size_t ended = 0;
+            {
+                std::lock_guard guard(lock);
+                ended = screenSaverLocks.erase({caller, un->second});
+            }
             unInhibitCalls.erase(un);
+            if (ended)
+                tellChanged();
         }
     }
 
@@ -359,8 +383,13 @@ struct DisplayIdleLocks::Monitor {
         const std::string gone = name;
         std::erase_if(inhibitCalls, [&](const auto& e) { return e.first.first == gone; });
         std::erase_if(unInhibitCalls, [&](const auto& e) { return e.first.first == gone; });
-        std::lock_guard guard(lock);
-        std::erase_if(screenSaverLocks, [&](const auto& e) { return e.first.first == gone; });
+        std::size_t ended = 0;
+        {
+            std::lock_guard guard(lock);
+            ended = std::erase_if(screenSaverLocks, [&](const auto& e) { return e.first.first == gone; });
+        }
+        if (ended)
+            tellChanged();
     }
 
     // logind's inhibitors that block idle, each as a lock of its holder.
@@ -381,8 +410,14 @@ struct DisplayIdleLocks::Monitor {
             readInhibitors(reply, found);
             dbus_message_unref(reply);
         }
-        std::lock_guard guard(lock);
-        logindLocks = std::move(found);
+        bool differs = false;
+        {
+            std::lock_guard guard(lock);
+            differs = found != logindLocks;
+            logindLocks = std::move(found);
+        }
+        if (differs)
+            tellChanged();
         return system != nullptr;
     }
 
@@ -438,9 +473,26 @@ DisplayIdleLocks::~DisplayIdleLocks() {
         ids.push_back(id);
     for (std::uint32_t id : ids)
         release(id);
+    // The thread goes before the object its notices are sent through.
+    m_monitor.reset();
 }
 
 bool DisplayIdleLocks::isMonitoring() const { return m_monitor->monitoring; }
+
+bool DisplayIdleLocks::observeLockChanges(std::function<void()> changed) {
+    // The monitor's thread tells through the main loop; once this object is gone, nothing pending is told.
+    QPointer<QObject> context = m_noticeContext.get();
+    auto onMainThread = [context, changed] {
+        if (context)
+            QMetaObject::invokeMethod(context, changed, Qt::QueuedConnection);
+    };
+    {
+        std::lock_guard guard(m_monitor->lock);
+        m_monitor->changed = onMainThread;
+    }
+    m_monitor->players->onPlayingChanged(changed);
+    return true;
+}
 
 std::vector<DisplayIdleLock> DisplayIdleLocks::displayIdleLocks() {
     std::vector<DisplayIdleLock> locks = m_monitor->locks();

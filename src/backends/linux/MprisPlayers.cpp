@@ -134,8 +134,14 @@ void MprisPlayers::publish() {
     for (const auto& [name, player] : m_players)
         if (player.playing && player.pid > 0)
             playing.insert(player.pid);
-    std::lock_guard guard(m_lock);
-    m_playing = std::move(playing);
+    {
+        std::lock_guard guard(m_lock);
+        if (playing == m_playing)
+            return;
+        m_playing = std::move(playing);
+    }
+    if (m_playingChanged)
+        m_playingChanged();
 }
 
 } // namespace nokto

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -26,6 +26,8 @@ public:
     ~MprisPlayers() override;
 
     std::set<pid_t> playingProcesses() const;
+    // Called on the main thread whenever the set of playing processes changes.
+    void onPlayingChanged(std::function<void()> changed) { m_playingChanged = std::move(changed); }
 
 private slots:
     void onNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
@@ -50,6 +52,7 @@ private:
     std::map<QString, Player> m_players; // by well-known name
     mutable std::mutex m_lock;
     std::set<pid_t> m_playing;
+    std::function<void()> m_playingChanged;
 };
 
 } // namespace nokto

@@ -17,7 +17,17 @@ public:
     std::optional<std::uint32_t> hold(const std::string& name) override;
     void release(std::uint32_t id) override;
 
-    void setLocks(std::vector<DisplayIdleLock> locks) { m_locks = std::move(locks); }
+    bool observeLockChanges(std::function<void()> changed) override {
+        m_changed = std::move(changed);
+        return true;
+    }
+
+    // The locks others hold now; the program is told, as the desktop tells it.
+    void setLocks(std::vector<DisplayIdleLock> locks) {
+        m_locks = std::move(locks);
+        if (m_changed)
+            m_changed();
+    }
     void setHoldFails(bool fails) { m_holdFails = fails; }
     // Our own locks by id and name.
     const std::map<std::uint32_t, std::string>& held() const { return m_held; }
@@ -28,6 +38,7 @@ private:
     std::map<std::uint32_t, std::string> m_held;
     std::uint32_t m_nextId = 1;
     bool m_holdFails = false;
+    std::function<void()> m_changed;
 };
 
 } // namespace nokto

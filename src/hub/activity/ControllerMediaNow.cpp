@@ -38,6 +38,20 @@ void Controller::updateMediaNow(double quiet) {
     reconcileKeyWatch();
 }
 
+bool Controller::mediaPassSettles() const {
+    // Over a black that lights nothing, with no media in the last reading.
+    if (!blackLightsNothing() || !(lighting.mediaNow == MediaNow{}))
+        return false;
+    // Stay-awake's time limit and the microphone's records move on with time, and an incomplete key watch is
+    // tried again every 30 s.
+    if (stayAwakeHasTimeLimit() || activity().microphoneStepDue())
+        return false;
+    const bool keyWatchWhole = blackout.keyMonitor && blackout.localKeyMonitor && blackout.escTap;
+    if (m_platform.input.isTrusted() && !keyWatchWhole)
+        return false;
+    return activity().mediaPassSettles();
+}
+
 bool Controller::keptMediaWatched() const {
     if (!lighting.kept || lighting.keptReason.rfind("media", 0) != 0)
         return false;

@@ -1,14 +1,16 @@
 // The main tick asleep. Over a still black most steps would only find again what the last full one found, and
 // each costs the process a wake-up: after such a step the tick's timer is set for the next step that has work
-// due or that meets the lit-window time limit. Work is due on the media pass of every other whole second; on
-// the whole seconds between while the black lights anything (its full pass), while the housekeeping could
-// find something new or while messages are watched for (the news poll); on the step after one while the mode
-// settings changed since they were last applied; on the half seconds while the microphone is followed; on the
-// half second of the two-second scan for videos besides the kept one while media plays or such a video is
-// lit; and on the quarter seconds while they have a reading of their own to take. What the still steps watch
-// for (the window list, input, a setting, the trust, a screen or a new audio reading) brings the next step
-// back at the tick's own pace. On waking, the step count moves over the steps slept through, so every cadence
-// counted in steps keeps its phase.
+// due or that meets the lit-window time limit. Work is due on the media pass of every other whole second,
+// unless the black lights nothing and nothing plays, records or keeps the display on (then the pass would
+// find the same until the audio watcher or the display locks tell of a change); on the whole seconds between
+// while the black lights anything (its full pass), while the housekeeping could find something new or while
+// messages are watched for (the news poll); on the step after one while the mode settings changed since they
+// were last applied; on the half seconds while the microphone is followed; on the half second of the
+// two-second scan for videos besides the kept one while media plays or such a video is lit; and on the
+// quarter seconds while they have a reading of their own to take. What the still steps watch for (the window
+// list, input, a setting, the trust, a screen, a new audio reading or a changed display lock) brings the next
+// step back at the tick's own pace. On waking, the step count moves over the steps slept through, so every
+// cadence counted in steps keeps its phase.
 #include "hub/Controller.h"
 
 #include "activity/ActivityMonitor.h"
@@ -22,8 +24,12 @@ namespace nokto {
 
 namespace {
 
+// With nothing due at all, the tick looks again after a minute: a step then costs nothing worth saving.
+constexpr int longestStillSleep = 1200;
+
 // What the still black's steps between the whole seconds have to do.
 struct StillWorkDue {
+    bool mediaPass = true;        // unless it would find what the last one found until a notice comes
     bool modeSettings = false;    // the mode settings, unless applied with nothing changed since
     bool quarterReadings = false; // the displays' power where no notice tells it, an open screenshot tool
     bool microphone = false;      // a microphone in use or held open, or a new audio reading
@@ -32,12 +38,12 @@ struct StillWorkDue {
     bool newsPoll = false;        // messages are watched for
 };
 
-// The steps that do more than a still step: the media pass of every other whole second; the whole seconds
+// The steps that do more than a still step: the media pass of every other whole second, the whole seconds
 // between, the step after a whole second (which applies the mode settings), the half seconds, the two-second
 // video scan and the quarter seconds only while they have work. Without any, such a step would only find
 // again what the last one found.
 bool stepHasWorkDue(long tick, const StillWorkDue& due) {
-    if (onStepMultiple(tick, 40))
+    if (due.mediaPass && onStepMultiple(tick, 40))
         return true;
     if (onStepMultiple(tick, 20) && (due.wholeSeconds || due.newsPoll))
         return true;
@@ -97,6 +103,7 @@ bool Controller::tickMaySleep(WallTime now) {
 
 int Controller::stepsToNextDueStep(WallTime now) const {
     StillWorkDue due;
+    due.mediaPass = !mediaPassSettles();
     due.modeSettings = !scene.stillModeSettingsSettled;
     // The quarter seconds read the displays' power where no notice tells its changes, and renew an open
     // screenshot tool's hold.
@@ -106,7 +113,7 @@ int Controller::stepsToNextDueStep(WallTime now) const {
     due.wholeSeconds = !blackLightsNothing() || !housekeepingSettlesWhileBlack();
     due.newsPoll = settings::wakeForMessages.read(m_platform.defaults);
     int steps = 1;
-    while (!stepHasWorkDue(scene.tick + steps, due))
+    while (steps < longestStillSleep && !stepHasWorkDue(scene.tick + steps, due))
         ++steps;
     // The step before the lit-window time limit, so the step that meets it runs as it would have.
     const WallTime deadline = scene.stillMark.wallDeadline;

@@ -24,15 +24,18 @@
 
 namespace nokto {
 
-void Controller::observeAudioReadingsForTheTick() {
+void Controller::observeMediaSourcesForTheTick() {
     std::weak_ptr<bool> alive = lifetime();
-    // A new reading makes the microphone's next half second due, asleep over the black too.
-    activity().observeAudioReadings([alive, this] {
+    auto changed = [alive, this] {
         if (auto a = alive.lock(); a && *a) {
             wakeSleepingTick();
             wakeWaitingTick();
         }
-    });
+    };
+    // A new audio reading makes the microphone's next half second due, asleep over the black too; it and a
+    // changed display lock make the next media pass due over a black that slept through them.
+    activity().observeAudioReadings(changed);
+    activity().observeDisplayLocks(changed);
 }
 
 void Controller::observeTrustForTheTick() {
@@ -60,7 +63,12 @@ bool Controller::wholeSecondSettles() const {
         return false;
     if (!settings::enabled.read(d) && settings::pausedUntil.read(d) > 0)
         return false;
-    return !(settings::stayAwake.read(d) && settings::mediaAwakeMinutes.read(d) >= 1);
+    return !stayAwakeHasTimeLimit();
+}
+
+bool Controller::stayAwakeHasTimeLimit() const {
+    const Defaults& d = m_platform.defaults;
+    return settings::stayAwake.read(d) && settings::mediaAwakeMinutes.read(d) >= 1;
 }
 
 void Controller::sleepWaitingTick() {
