@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +102,23 @@ protected:
         return std::chrono::duration<double>(SteadyClock::now() - sent).count();
     }
 
+    // Waits until `seconds` have passed since `since`; nothing is measured by it.
+    static void waitPast(SteadyClock::time_point since, double seconds) {
+        test::waitUntil([&] { return secondsSince(since) > seconds; }, seconds + 1);
+    }
+    static double secondsSince(SteadyClock::time_point since) {
+        return std::chrono::duration<double>(SteadyClock::now() - since).count();
+    }
+    // The seconds the watchdog's line says the program left unanswered; none without the line.
+    std::optional<double> unansweredSecondsLogged() const {
+        const std::string lead = "watchdog: the program did not answer for ";
+        const std::string log = logText();
+        const std::size_t at = log.find(lead);
+        if (at == std::string::npos)
+            return std::nullopt;
+        return std::strtod(log.c_str() + at + lead.size(), nullptr);
+    }
+
     bool desktopShows() { return pixel(250, 220) == red && pixel(750, 320) == green; }
     bool allBlack() { return pixel(250, 220) == black && pixel(750, 320) == black && pixel(20, 780) == black; }
 
@@ -124,29 +143,37 @@ TEST_F(UnblankWatchdogX11Test, SigtermEndsTheProgramWithItsMainThreadStuckAndLea
     test::keepScreenshot("watchdog-after-sigterm-while-stuck.png");
 }
 
+// The main thread is asked when input comes; one that stays silent for three seconds loses the black without
+// any further input, and the line it logs once back counts from the question, not from its last turn.
 TEST_F(UnblankWatchdogX11Test, MotionLiftsTheBlackWhileTheMainThreadIsStuckAndTheProgramSaysWhyOnceBack) {
     TestClient first(red, {100, 120, 300, 200}, "first");
     TestClient second(green, {600, 220, 300, 200}, "second");
     ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }));
     startAndBlackOut();
     freezeMainThread();
+    // Far enough from the main thread's last turn that it counts as not turning, and that a line counting
+    // from that turn instead of the question would say four seconds or more.
+    waitPast(frozenAt, 1.0);
 
-    // Input within the watchdog's patience leaves the black alone: a busy moment is not a stuck program.
+    // A busy moment is not a stuck program: the black stays while the question is young.
+    const auto moved = SteadyClock::now();
     ASSERT_EQ(test::run({"xdotool", "mousemove_relative", "--sync", "15", "25"}), 0);
     EXPECT_FALSE(test::waitUntil([&] { return !allBlack(); }, 1.0));
 
-    test::waitUntil([&] { return SteadyClock::now() - frozenAt > std::chrono::milliseconds(3200); }, 5);
-    ASSERT_TRUE(allBlack());
-    const auto moved = SteadyClock::now();
-    ASSERT_EQ(test::run({"xdotool", "mousemove_relative", "--sync", "--", "-15", "-25"}), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }, 1.0));
-    EXPECT_LE(SteadyClock::now() - moved, std::chrono::seconds(1));
+    // No more input: the question's time running out is enough.
+    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }, 4.5 - secondsSince(moved)));
+    const double lifted = secondsSince(moved);
+    EXPECT_GE(lifted, 2.9);
+    EXPECT_LE(lifted, 4.5);
     test::keepScreenshot("watchdog-lifted-while-stuck.png");
 
     // Back on its feet, the program logs why the black went, and a new black-out shows again.
     stuck->release();
-    EXPECT_TRUE(test::waitUntil([&] { return logContains("watchdog: the program did not answer for "); }, 3))
-        << logText();
+    EXPECT_TRUE(test::waitUntil([&] { return unansweredSecondsLogged().has_value(); }, 3)) << logText();
+    const std::optional<double> unanswered = unansweredSecondsLogged();
+    ASSERT_TRUE(unanswered.has_value());
+    EXPECT_GE(*unanswered, 2.95) << logText();
+    EXPECT_LT(*unanswered, 3.6) << logText();
     ASSERT_TRUE(blackOutThroughURL([&] { return allBlack(); })) << logText();
 
     int status = -1;
@@ -157,8 +184,9 @@ TEST_F(UnblankWatchdogX11Test, MotionLiftsTheBlackWhileTheMainThreadIsStuckAndTh
     EXPECT_TRUE(desktopShows());
 }
 
-// A warp (an absolute move from a remote desktop, say) brings no raw motion: the watchdog finds it by looking
-// at the pointer.
+// A warp (an absolute move from a remote desktop, say) brings no raw motion, nor motion at the root while the
+// pointer is over the black; the end of the server's idle time tells the watchdog of it. A player keeping the
+// screen on ends the idle time too, but moves nothing: that is no input.
 TEST_F(UnblankWatchdogX11Test, APointerWarpLiftsTheBlackWhileTheMainThreadIsStuck) {
     // Away from where the warp goes, which a run before may have left it at: a warp to where the pointer
     // already stands moves nothing.
@@ -169,16 +197,54 @@ TEST_F(UnblankWatchdogX11Test, APointerWarpLiftsTheBlackWhileTheMainThreadIsStuc
     startAndBlackOut();
     freezeMainThread();
 
-    test::waitUntil([&] { return SteadyClock::now() - frozenAt > std::chrono::milliseconds(3200); }, 5);
+    // Without input nothing is asked, so a stuck main thread alone leaves the black up; each reset comes
+    // after the idle time rested long enough for the server to tell of its end.
+    xcb_connection_t* player = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(player));
+    for (int reset = 1; reset <= 3; ++reset) {
+        waitPast(frozenAt, 0.4 * reset);
+        xcb_force_screen_saver(player, XCB_SCREEN_SAVER_RESET);
+        xcb_flush(player);
+    }
+    xcb_disconnect(player);
+    waitPast(frozenAt, 1.2 + 3.3); // a question the last reset raised would have come due
     ASSERT_TRUE(allBlack());
     const auto moved = SteadyClock::now();
     ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", "420", "310"}), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }, 1.5));
-    EXPECT_LE(SteadyClock::now() - moved, std::chrono::milliseconds(1500));
+    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }, 4.5 - secondsSince(moved)));
+    EXPECT_LE(secondsSince(moved), 4.5);
     test::keepScreenshot("watchdog-lifted-by-warp-while-stuck.png");
     stuck->release();
-    EXPECT_TRUE(test::waitUntil([&] { return logContains("watchdog: the program did not answer for "); }, 3))
-        << logText();
+    EXPECT_TRUE(test::waitUntil([&] { return unansweredSecondsLogged().has_value(); }, 3)) << logText();
+    const std::optional<double> unanswered = unansweredSecondsLogged();
+    ASSERT_TRUE(unanswered.has_value());
+    EXPECT_LT(*unanswered, 3.6) << logText(); // from the warp's question, not from the freeze
+}
+
+// A main thread that turns its loop again answers the question input raised: the black it puts up again right
+// after is still up once the question's time has run out, and the watchdog never speaks.
+TEST_F(UnblankWatchdogX11Test, AQuestionTheMainThreadAnswersLeavesTheBlackToTheProgram) {
+    TestClient first(red, {100, 120, 300, 200}, "first");
+    TestClient second(green, {600, 220, 300, 200}, "second");
+    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }));
+    startAndBlackOut();
+    // Past the moment after a black-out in which input does not count.
+    waitPast(SteadyClock::now(), 2.2);
+    // Held only for the watchdog to see no recent turn, so that the move is sure to raise a question.
+    freezeMainThread();
+    waitPast(frozenAt, 0.3);
+
+    const auto moved = SteadyClock::now();
+    ASSERT_EQ(test::run({"xdotool", "mousemove_relative", "--sync", "15", "25"}), 0);
+    EXPECT_FALSE(test::waitUntil([&] { return !allBlack(); }, 0.5));
+    stuck->release();
+    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }, 2.0)) << logText(); // the program's own lift
+    ASSERT_TRUE(blackOutThroughURL([&] { return allBlack(); })) << logText();
+    ASSERT_LT(secondsSince(moved), 3.0) << "the black came back too late to be up when the question is due";
+
+    waitPast(moved, 4.5);
+    EXPECT_TRUE(allBlack());
+    EXPECT_FALSE(logContains("watchdog:")) << logText();
 }
 
 } // namespace

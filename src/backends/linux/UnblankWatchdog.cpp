@@ -1,8 +1,11 @@
 #include "backends/linux/UnblankWatchdog.h"
 
+#include "backends/linux/XIdleAlarm.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 
+#include <xcb/sync.h>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
@@ -11,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,15 +28,17 @@ namespace nokto {
 
 namespace {
 
-// Longer than the main tick's longest sleep over a still black (two seconds), so that a loop turning for the
-// tick never also wakes for its heartbeat, and within the watchdog's patience (`beatLate`) with the coarse
-// timer's 5 % to spare.
-constexpr std::chrono::milliseconds heartbeatInterval{2250};
-
 using SteadyClock = std::chrono::steady_clock;
 
-// A loop that turns often beats on every turn; the moment the watch wakes is moved on at most this often.
-constexpr std::int64_t lateTimerMovedEveryNs = 500'000'000;
+// A beat this recent before input means the main thread is turning its loop anyway: it is not asked.
+constexpr std::int64_t recentBeatNs = 100'000'000;
+
+// The server's idle time tells of input after a pause this long, raw events or not. Input that goes on
+// without such a pause raises no further notice, but by then a question stands already or the main thread
+// was seen turning its loop.
+constexpr std::uint32_t idlePauseMs = 250;
+
+using RootPlace = std::pair<int, int>;
 
 std::int64_t nowNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
@@ -71,9 +75,10 @@ public:
         pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
         m_signals = signalfd(-1, &quitSignals, SFD_CLOEXEC | SFD_NONBLOCK);
         m_quitRequests = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        m_questions = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         m_stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        m_lateTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+        m_answerDue = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
         m_lastBeat.store(nowNanoseconds());
         connectToDisplay();
         m_thread = std::thread([this] { run(); });
@@ -84,25 +89,19 @@ public:
         m_thread.join();
         if (m_x)
             xcb_disconnect(m_x);
-        for (int descriptor : {m_signals, m_quitRequests, m_stop, m_wake, m_lateTimer})
+        for (int descriptor : {m_signals, m_quitRequests, m_questions, m_stop, m_wake, m_answerDue})
             if (descriptor >= 0)
                 ::close(descriptor);
     }
 
-    // Main thread. While a panel is mapped, a beat also sets the moment the watch wakes should no later beat
-    // come; setting it wakes no one, so a main thread that keeps beating never wakes the watch at all.
-    void beat() {
-        const std::int64_t now = nowNanoseconds();
-        m_lastBeat.store(now, std::memory_order_relaxed);
-        if (m_lateTimer < 0 || now - m_lateTimerMovedAt < lateTimerMovedEveryNs || m_shown.empty())
-            return;
-        m_lateTimerMovedAt = now;
-        wakeWatchAt(now + std::chrono::nanoseconds(beatLate).count());
-    }
-    // A panel was mapped: the watch looks at the pointer from now on, while one stays mapped.
+    // Main thread. A beat costs a store and wakes no one; it answers any question asked before it.
+    void beat() { m_lastBeat.store(nowNanoseconds(), std::memory_order_relaxed); }
+    // Main thread: a panel was mapped, so the end of a pause in input matters from now on.
     void panelsShown() { signalEvent(m_wake); }
     int quitRequests() const { return m_quitRequests; }
-    // How long the main thread had been stuck when the watchdog lifted the black; zero when it did not.
+    // Readable on the main thread while a question waits for its beat.
+    int questions() const { return m_questions; }
+    // How long the question had gone unanswered when the watchdog lifted the black; zero when it did not.
     std::chrono::milliseconds takeLift() { return std::chrono::milliseconds(m_liftedAfterMs.exchange(0)); }
 
 private:
@@ -113,36 +112,65 @@ private:
             return;
         }
         m_x = x;
-        const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(m_x, &xcb_input_id);
-        if (!xinput || !xinput->present)
-            return;
-        m_xinputOpcode = xinput->major_opcode;
-        // Raw events reach a client without a grab only once it declares version 2.1 or later.
-        free(xcb_input_xi_query_version_reply(m_x, xcb_input_xi_query_version(m_x, 2, 2), nullptr));
-        struct {
-            xcb_input_event_mask_t head;
-            std::uint32_t mask;
-        } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
-                                                      XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
-                                                      XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
-        xcb_input_xi_select_events(m_x, root, 1, &mask.head);
+        const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(m_x, &xcb_input_id);
+        if (xinput && xinput->present) {
+            m_xinputOpcode = xinput->major_opcode;
+            // Raw events reach a client without a grab only once it declares version 2.1 or later.
+            free(xcb_input_xi_query_version_reply(m_x, xcb_input_xi_query_version(m_x, 2, 2), nullptr));
+            struct {
+                xcb_input_event_mask_t head;
+                std::uint32_t mask;
+            } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                   XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                       XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+            xcb_input_xi_select_events(m_x, root, 1, &mask.head);
+        }
+        watchIdleTime();
         xcb_flush(m_x);
     }
 
-    // Either thread. Every setting is for a moment at or before the last beat's lateness, so whichever of two
-    // at once stands, the watch never wakes late; one set early only rings to be set again.
-    void wakeWatchAt(std::int64_t nanoseconds) {
-        itimerspec at{};
-        at.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
-        at.it_value.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
-        timerfd_settime(m_lateTimer, TFD_TIMER_ABSTIME, &at, nullptr);
+    // A warp or an absolute move brings no raw event, nor any motion at the root while the pointer is over
+    // our panels, which take motion themselves; it does end the server's idle time. So does a player keeping
+    // the screen on, which is why a notice counts only when the pointer stands elsewhere than before. Notices
+    // are sent only while a panel is mapped.
+    void watchIdleTime() {
+        const xcb_query_extension_reply_t* sync = xcb_get_extension_data(m_x, &xcb_sync_id);
+        if (!sync || !sync->present)
+            return;
+        free(xcb_sync_initialize_reply(m_x, xcb_sync_initialize(m_x, 3, 1), nullptr));
+        const std::optional<std::uint32_t> counter = idleTimeCounter(m_x);
+        if (!counter)
+            return;
+        const std::uint32_t alarm = xcb_generate_id(m_x);
+        // Fires each time the idle time falls below the pause from at least it; a zero delta keeps it armed.
+        const std::uint32_t values[] = {*counter, XCB_SYNC_VALUETYPE_ABSOLUTE, 0, idlePauseMs,
+                                        XCB_SYNC_TESTTYPE_NEGATIVE_TRANSITION, 0, 0, 0};
+        const std::uint32_t mask = XCB_SYNC_CA_COUNTER | XCB_SYNC_CA_VALUE_TYPE | XCB_SYNC_CA_VALUE |
+                                   XCB_SYNC_CA_TEST_TYPE | XCB_SYNC_CA_DELTA | XCB_SYNC_CA_EVENTS;
+        xcb_generic_error_t* error =
+            xcb_request_check(m_x, xcb_sync_create_alarm_checked(m_x, alarm, mask, values));
+        if (error) {
+            free(error);
+            return;
+        }
+        m_idleAlarm = alarm;
+        m_idleNoticeType = static_cast<std::uint8_t>(sync->first_event + XCB_SYNC_ALARM_NOTIFY);
+    }
+
+    void hearIdleTime(bool hear) {
+        if (!m_idleAlarm || hear == m_hearingIdleTime)
+            return;
+        m_hearingIdleTime = hear;
+        const std::uint32_t events = hear ? 1 : 0;
+        xcb_sync_change_alarm(m_x, m_idleAlarm, XCB_SYNC_CA_EVENTS, &events);
+        xcb_flush(m_x);
     }
 
     void run() {
         while (true) {
-            pollfd descriptors[5] = {{m_stop, POLLIN, 0},       {m_signals, POLLIN, 0}, {m_wake, POLLIN, 0},
-                                     {m_lateTimer, POLLIN, 0}, {-1, POLLIN, 0}};
+            pollfd descriptors[5] = {{m_stop, POLLIN, 0},      {m_signals, POLLIN, 0}, {m_wake, POLLIN, 0},
+                                     {m_answerDue, POLLIN, 0}, {-1, POLLIN, 0}};
             if (m_x && !xcb_connection_has_error(m_x))
                 descriptors[4].fd = xcb_get_file_descriptor(m_x);
             if (::poll(descriptors, 5, pollTimeout()) < 0 && errno != EINTR)
@@ -153,79 +181,43 @@ private:
                 quitRequested();
             if (descriptors[2].revents)
                 panelsNowShown();
-            if (descriptors[3].revents)
-                lateTimerRang();
+            if (descriptors[3].revents) {
+                drain(m_answerDue, sizeof(std::uint64_t));
+                answerDue();
+            }
             if (descriptors[4].revents)
                 readInput();
-            watchPointer();
             if (m_quitDeadline && nowNanoseconds() >= *m_quitDeadline)
                 forceExit();
         }
     }
 
-    // The first panel was mapped: the timer is set from the last beat, which may be older than the last setting.
     void panelsNowShown() {
         drain(m_wake, sizeof(std::uint64_t));
-        setLateTimerFromLastBeat();
-    }
-
-    // The timer rang: a beat is late, or the last one came after the timer was last moved on (the main thread
-    // moves it at most every `lateTimerMovedEveryNs`); then it is set for that beat's lateness.
-    void lateTimerRang() {
-        drain(m_lateTimer, sizeof(std::uint64_t));
-        setLateTimerFromLastBeat();
-    }
-
-    void setLateTimerFromLastBeat() {
-        const std::int64_t lastBeat = m_lastBeat.load(std::memory_order_relaxed);
-        const std::int64_t late = std::chrono::nanoseconds(beatLate).count();
-        if (m_lateTimer >= 0 && !m_shown.empty() && nowNanoseconds() - lastBeat < late)
-            wakeWatchAt(lastBeat + late + 1'000'000);
-    }
-
-    // While a panel is mapped and the last beat is late, the watch looks at the pointer every
-    // `pointerCheckMs`; otherwise it sleeps until something comes, the timer that tells of a late beat
-    // included. Without that timer it sleeps until the last beat would be late.
-    int pollTimeout() const {
-        std::int64_t timeout = -1;
-        if (!m_shown.empty()) {
-            const std::int64_t sinceBeatMs = (nowNanoseconds() - m_lastBeat.load(std::memory_order_relaxed)) / 1'000'000;
-            if (sinceBeatMs >= beatLate.count())
-                timeout = pointerCheckMs;
-            else if (m_lateTimer < 0)
-                timeout = beatLate.count() - sinceBeatMs + 1;
-        }
-        if (m_quitDeadline) {
-            const std::int64_t left = (*m_quitDeadline - nowNanoseconds()) / 1'000'000;
-            const std::int64_t untilQuit = std::clamp<std::int64_t>(left + 1, 0, 60'000);
-            timeout = timeout < 0 ? untilQuit : std::min(timeout, untilQuit);
-        }
-        return static_cast<int>(timeout);
-    }
-
-    // A pointer that moved without any raw event is input too. Its place is taken once a beat is late and
-    // compared with at every later look; a main thread that beats again drops it.
-    void watchPointer() {
-        const std::int64_t sinceBeat = nowNanoseconds() - m_lastBeat.load(std::memory_order_relaxed);
-        if (m_shown.empty() || sinceBeat < std::chrono::nanoseconds(beatLate).count() || !m_x ||
-            xcb_connection_has_error(m_x)) {
-            m_pointerWhenLate.reset();
+        if (!m_idleAlarm)
             return;
-        }
+        m_pointer = pointerPlace();
+        m_pointerMovedUnseen = false;
+        hearIdleTime(true);
+    }
+
+    std::optional<RootPlace> pointerPlace() const {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
-        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(m_x, xcb_query_pointer(m_x, root), nullptr);
+        xcb_query_pointer_reply_t* reply =
+            xcb_query_pointer_reply(m_x, xcb_query_pointer(m_x, root), nullptr);
         if (!reply)
-            return;
-        const std::pair<int, int> at{reply->root_x, reply->root_y};
+            return std::nullopt;
+        const RootPlace at{reply->root_x, reply->root_y};
         free(reply);
-        if (!m_pointerWhenLate) {
-            m_pointerWhenLate = at;
-            return;
-        }
-        if (*m_pointerWhenLate == at)
-            return;
-        m_pointerWhenLate = at;
-        inputArrived();
+        return at;
+    }
+
+    // Nothing but a quit under way wakes the watch on its own.
+    int pollTimeout() const {
+        if (!m_quitDeadline)
+            return -1;
+        const std::int64_t left = (*m_quitDeadline - nowNanoseconds()) / 1'000'000;
+        return static_cast<int>(std::clamp<std::int64_t>(left + 1, 0, 60'000));
     }
 
     void quitRequested() {
@@ -238,31 +230,90 @@ private:
 
     void readInput() {
         bool input = false;
+        bool idleEnded = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_x)) {
-            input = input || isRawInput(*event);
+            const std::uint8_t type = event->response_type & 0x7f;
+            if (m_idleAlarm && type == m_idleNoticeType)
+                idleEnded = idleEnded ||
+                            reinterpret_cast<xcb_sync_alarm_notify_event_t*>(event)->alarm == m_idleAlarm;
+            else if (const std::optional<std::uint16_t> raw = rawEventType(*event)) {
+                input = input || *raw == XCB_INPUT_RAW_MOTION || *raw == XCB_INPUT_RAW_KEY_PRESS ||
+                        *raw == XCB_INPUT_RAW_BUTTON_PRESS;
+                // Raw motion says nothing of where the pointer went: the next notice counts without looking.
+                m_pointerMovedUnseen = m_pointerMovedUnseen || *raw == XCB_INPUT_RAW_MOTION;
+            }
             free(event);
         }
+        if (m_shown.empty()) {
+            if (input || idleEnded)
+                hearIdleTime(false);
+            return;
+        }
+        if (idleEnded)
+            input = pointerMoved() || input;
         if (input)
             inputArrived();
     }
 
-    bool isRawInput(const xcb_generic_event_t& event) const {
+    std::optional<std::uint16_t> rawEventType(const xcb_generic_event_t& event) const {
         if ((event.response_type & 0x7f) != XCB_GE_GENERIC)
-            return false;
+            return std::nullopt;
         const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
         if (!m_xinputOpcode || generic.extension != *m_xinputOpcode)
-            return false;
-        return generic.event_type == XCB_INPUT_RAW_MOTION || generic.event_type == XCB_INPUT_RAW_KEY_PRESS ||
-               generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS;
+            return std::nullopt;
+        return generic.event_type;
     }
 
+    // Whether the pointer stands elsewhere than at the last look (or may, after raw motion); the place seen
+    // now is the next look's to compare with.
+    bool pointerMoved() {
+        const std::optional<RootPlace> at = pointerPlace();
+        const bool moved = m_pointerMovedUnseen || !at || !m_pointer || *at != *m_pointer;
+        m_pointer = at;
+        m_pointerMovedUnseen = false;
+        return moved;
+    }
+
+    bool answered() const { return m_askedAt && m_lastBeat.load(std::memory_order_relaxed) >= *m_askedAt; }
+
+    // While a panel is mapped.
     void inputArrived() {
-        const std::int64_t stuckFor = nowNanoseconds() - m_lastBeat.load(std::memory_order_relaxed);
-        if (stuckFor < std::chrono::nanoseconds(stuckAfter).count() || m_shown.empty())
+        const std::int64_t now = nowNanoseconds();
+        if (answered())
+            m_askedAt.reset();
+        if (m_askedAt) {
+            if (now - *m_askedAt >= std::chrono::nanoseconds(stuckAfter).count())
+                lift(now - *m_askedAt);
             return;
+        }
+        if (now - m_lastBeat.load(std::memory_order_relaxed) < recentBeatNs)
+            return;
+        // Taken before the main thread can see the question, so that its answer comes at or after it.
+        m_askedAt = now;
+        const std::int64_t due = now + std::chrono::nanoseconds(stuckAfter).count();
+        itimerspec at{};
+        at.it_value.tv_sec = static_cast<time_t>(due / 1'000'000'000);
+        at.it_value.tv_nsec = static_cast<long>(due % 1'000'000'000);
+        timerfd_settime(m_answerDue, TFD_TIMER_ABSTIME, &at, nullptr);
+        signalEvent(m_questions);
+    }
+
+    // The question's time is up: unanswered, the black goes without waiting for more input.
+    void answerDue() {
+        if (!m_askedAt || answered()) {
+            m_askedAt.reset();
+            return;
+        }
+        if (!m_shown.empty())
+            lift(nowNanoseconds() - *m_askedAt);
+    }
+
+    // The question stays open: input until the main thread answers lifts again at once.
+    void lift(std::int64_t unansweredFor) {
         takeDownPanels();
         std::int64_t expected = 0;
-        m_liftedAfterMs.compare_exchange_strong(expected, std::max<std::int64_t>(1, stuckFor / 1'000'000));
+        const std::int64_t unansweredMs = std::max<std::int64_t>(1, unansweredFor / 1'000'000);
+        m_liftedAfterMs.compare_exchange_strong(expected, unansweredMs);
     }
 
     void takeDownPanels() {
@@ -281,23 +332,23 @@ private:
         ::_exit(0);
     }
 
-    // How often the pointer is looked at while a panel is mapped, and how late a beat must be before it is:
-    // its first place is taken one look before the main thread counts as stuck, so the first look past
-    // that already tells of a warp. Input before then never lifts the black, so nothing earlier is needed.
-    static constexpr std::int64_t pointerCheckMs = 250;
-    static constexpr std::chrono::milliseconds beatLate{stuckAfter.count() - pointerCheckMs};
-
     const ShownPanelWindows& m_shown;
     int m_signals = -1;
     int m_quitRequests = -1;
+    int m_questions = -1;
     int m_stop = -1;
     int m_wake = -1;
-    int m_lateTimer = -1;
-    std::int64_t m_lateTimerMovedAt = std::numeric_limits<std::int64_t>::min() / 2; // the main thread's own
-    std::optional<std::pair<int, int>> m_pointerWhenLate; // the watching thread's own
+    int m_answerDue = -1;
     xcb_connection_t* m_x = nullptr;
     std::optional<std::uint8_t> m_xinputOpcode;
-    std::optional<std::int64_t> m_quitDeadline; // the watching thread's own
+    std::uint32_t m_idleAlarm = 0;
+    std::uint8_t m_idleNoticeType = 0;
+    // The watching thread's own.
+    bool m_hearingIdleTime = false;
+    std::optional<RootPlace> m_pointer;
+    bool m_pointerMovedUnseen = false;
+    std::optional<std::int64_t> m_askedAt;
+    std::optional<std::int64_t> m_quitDeadline;
     std::atomic<std::int64_t> m_lastBeat{0};
     std::atomic<std::int64_t> m_liftedAfterMs{0};
     std::thread m_thread;
@@ -307,7 +358,7 @@ UnblankWatchdog::UnblankWatchdog() : m_watcher(std::make_unique<Watcher>(m_shown
 
 UnblankWatchdog::~UnblankWatchdog() {
     m_shown.setFirstShownHandler(nullptr);
-    delete m_heartbeat.data();
+    delete m_questionNotifier.data();
     delete m_quitNotifier.data();
 }
 
@@ -321,33 +372,23 @@ void UnblankWatchdog::attach(std::function<void()> onQuitRequested,
         if (m_onQuitRequested)
             m_onQuitRequested();
     });
-    // The heartbeat only matters while a panel is mapped: it beats from the moment the first one maps and
-    // stops once none is left, so a program waiting with nothing shown is not woken for it.
-    m_heartbeat = new QTimer(QCoreApplication::instance());
-    m_heartbeat->setInterval(heartbeatInterval);
-    QObject::connect(m_heartbeat, &QTimer::timeout, m_heartbeat, [this] {
+    // A question wakes the loop, and the turn it takes is the answer.
+    m_questionNotifier =
+        new QSocketNotifier(m_watcher->questions(), QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(m_questionNotifier, &QSocketNotifier::activated, m_questionNotifier, [this] {
+        drain(m_watcher->questions(), sizeof(std::uint64_t));
         beat();
-        if (m_shown.empty())
-            m_heartbeat->stop();
     });
     m_shown.setFirstShownHandler([this] {
         beat();
         m_watcher->panelsShown();
-        if (m_heartbeat && !m_heartbeat->isActive())
-            m_heartbeat->start();
     });
-    // Any turn of the event loop is a beat, and puts the timer's off again: while other work wakes the loop
-    // more often than the heartbeat (the main tick over a still black, every other second), the heartbeat
-    // costs no wake-up of its own.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, m_heartbeat, [this] {
-            beat();
-            if (m_heartbeat->isActive())
-                m_heartbeat->start();
-        });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, m_questionNotifier,
+                         [this] { beat(); });
     beat();
     if (!m_shown.empty())
-        m_heartbeat->start();
+        m_watcher->panelsShown();
 }
 
 void UnblankWatchdog::beat() {

@@ -10,7 +10,6 @@
 
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -22,18 +21,20 @@
 namespace nokto {
 
 // The watchdog has an X connection of its own and knows the ids of our mapped panels. It shares no lock with
-// the main thread: the main thread beats a heartbeat on its event loop, and the two exchange atomics only.
-// - When the heartbeat is older than `stuckAfter` while a panel is mapped and raw input arrives, or the pointer
-//   stands elsewhere than when the heartbeat stopped (a warp or an absolute move, which raw events may leave
-//   out), it unmaps our panels; the main thread, once back, hears why through `attach`'s `onLifted`. The
-//   pointer is looked at only while a panel is mapped and a beat is late.
+// the main thread: the main thread beats on every turn of its event loop, and the two exchange atomics and
+// event descriptors only.
+// - When input arrives while a panel is mapped (raw events, or the server's idle time ending with the pointer
+//   moved: a warp or an absolute move brings no raw event), it asks the main thread to answer with a beat,
+//   unless that beat came just before. A question left unanswered for `stuckAfter` makes it unmap our panels
+//   by itself; the main thread, once back, hears why through `attach`'s `onLifted`. Nothing wakes either
+//   thread while no input comes.
 // - A first SIGTERM or SIGINT is handed to the main loop (`onQuitRequested`) to quit cleanly; when the
 //   process still runs `quitGrace` later, it unmaps our panels and exits with status 0.
 // It does nothing else.
 class UnblankWatchdog {
 public:
-    // How long the main thread may not turn its loop before input lifts the black, and how long a quit signal
-    // waits for the clean quit.
+    // How long a question to the main thread may go unanswered before the black is lifted, and how long a
+    // quit signal waits for the clean quit.
     static constexpr std::chrono::milliseconds stuckAfter{3000};
     static constexpr std::chrono::milliseconds quitGrace{5000};
 
@@ -45,8 +46,9 @@ public:
     // The panels the watchdog takes down; the real desktop's panels keep it current.
     ShownPanelWindows& shownPanels() { return m_shown; }
 
-    // Joins the main thread's event loop: beats the heartbeat there, asks it to quit on the first signal, and
-    // tells it once it is back that the watchdog lifted the black while it was stuck (with a line saying why).
+    // Joins the main thread's event loop: beats on its turns and answers the watchdog's questions there, asks
+    // it to quit on the first signal, and tells it once it is back that the watchdog lifted the black while
+    // it was stuck (with a line saying why).
     void attach(std::function<void()> onQuitRequested, std::function<void(const std::string& why)> onLifted);
 
 private:
@@ -58,7 +60,7 @@ private:
     ShownPanelWindows m_shown;
     std::unique_ptr<Watcher> m_watcher;
     // Owned by the application object, so they go with the event loop they belong to.
-    QPointer<QTimer> m_heartbeat;
+    QPointer<QSocketNotifier> m_questionNotifier;
     QPointer<QSocketNotifier> m_quitNotifier;
     std::function<void()> m_onQuitRequested;
     std::function<void(const std::string&)> m_onLifted;

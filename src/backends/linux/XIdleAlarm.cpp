@@ -19,7 +19,7 @@ XIdleAlarm::XIdleAlarm(XConnection& connection, Seconds pause) : m_connection(co
         return;
     // The extension must be told our version before its first request.
     auto version = own(xcb_sync_initialize_reply(c, xcb_sync_initialize(c, 3, 1), nullptr));
-    const std::optional<std::uint32_t> counter = version ? idleCounter() : std::nullopt;
+    const std::optional<std::uint32_t> counter = version ? idleTimeCounter(c) : std::nullopt;
     if (!counter)
         return;
     const std::uint32_t alarm = xcb_generate_id(c);
@@ -51,8 +51,7 @@ bool XIdleAlarm::isNotice(const xcb_generic_event_t& event) const {
     return reinterpret_cast<const xcb_sync_alarm_notify_event_t&>(event).alarm == m_alarm;
 }
 
-std::optional<std::uint32_t> XIdleAlarm::idleCounter() const {
-    xcb_connection_t* c = m_connection.raw();
+std::optional<std::uint32_t> idleTimeCounter(xcb_connection_t* c) {
     auto list = own(xcb_sync_list_system_counters_reply(c, xcb_sync_list_system_counters(c), nullptr));
     if (!list)
         return std::nullopt;

@@ -8,6 +8,10 @@
 
 namespace nokto {
 
+// The Sync extension's IDLETIME counter; none when the server keeps none. The extension must already have
+// been told our version (xcb_sync_initialize) on `connection`.
+std::optional<std::uint32_t> idleTimeCounter(xcb_connection_t* connection);
+
 // An alarm on the server's idle-time counter (the Sync extension's IDLETIME): the server sends its notice
 // when input of any kind ends a pause of at least `pause`, whether or not the input also came as raw
 // events. Input that goes on without such a pause raises no further notice, so a resting session costs
@@ -26,8 +30,6 @@ public:
     Seconds pause() const { return m_pause; }
 
 private:
-    std::optional<std::uint32_t> idleCounter() const;
-
     XConnection& m_connection;
     Seconds m_pause = 0;
     std::uint8_t m_noticeType = 0;
