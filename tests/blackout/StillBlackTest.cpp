@@ -335,6 +335,7 @@ class UnlitStillBlackInProgramTest : public UnlitStillBlackTest {
 
 TEST_F(UnlitStillBlackInProgramTest, SleepsUntilADisplayLockComes) {
     expectAsleepFor30Seconds();
+    advance(2.5); // the changed setting applied, and asleep again
     desk.power().setLocks(
         {DisplayIdleLock{playerPid, "PreventUserIdleDisplaySleep", Value(), "video playing"}});
     advance(2.1);
