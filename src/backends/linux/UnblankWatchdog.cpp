@@ -55,6 +55,19 @@ void drain(int descriptor, std::size_t size) {
     }
 }
 
+// Watches one of the watch's event descriptors on the main loop: each time it is signalled, drains it and
+// runs `then`. Owned by the application object.
+QSocketNotifier* drainingNotifier(int eventDescriptor, std::function<void()> then) {
+    auto* notifier =
+        new QSocketNotifier(eventDescriptor, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                     [eventDescriptor, then = std::move(then)] {
+                         drain(eventDescriptor, sizeof(std::uint64_t));
+                         then();
+                     });
+    return notifier;
+}
+
 // Standard error is written with one system call: the watchdog takes no lock the main thread may hold.
 void tellStandardError(const char* line) {
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, std::char_traits<char>::length(line));
@@ -135,35 +148,16 @@ private:
     // the screen on, which is why a notice counts only when the pointer stands elsewhere than before. Notices
     // are sent only while a panel is mapped.
     void watchIdleTime() {
-        const xcb_query_extension_reply_t* sync = xcb_get_extension_data(m_x, &xcb_sync_id);
-        if (!sync || !sync->present)
-            return;
-        free(xcb_sync_initialize_reply(m_x, xcb_sync_initialize(m_x, 3, 1), nullptr));
-        const std::optional<std::uint32_t> counter = idleTimeCounter(m_x);
-        if (!counter)
-            return;
-        const std::uint32_t alarm = xcb_generate_id(m_x);
-        // Fires each time the idle time falls below the pause from at least it; a zero delta keeps it armed.
-        const std::uint32_t values[] = {*counter, XCB_SYNC_VALUETYPE_ABSOLUTE, 0, idlePauseMs,
-                                        XCB_SYNC_TESTTYPE_NEGATIVE_TRANSITION, 0, 0, 0};
-        const std::uint32_t mask = XCB_SYNC_CA_COUNTER | XCB_SYNC_CA_VALUE_TYPE | XCB_SYNC_CA_VALUE |
-                                   XCB_SYNC_CA_TEST_TYPE | XCB_SYNC_CA_DELTA | XCB_SYNC_CA_EVENTS;
-        xcb_generic_error_t* error =
-            xcb_request_check(m_x, xcb_sync_create_alarm_checked(m_x, alarm, mask, values));
-        if (error) {
-            free(error);
-            return;
-        }
-        m_idleAlarm = alarm;
-        m_idleNoticeType = static_cast<std::uint8_t>(sync->first_event + XCB_SYNC_ALARM_NOTIFY);
+        if (const std::optional<IdleTimeAlarm> alarm = makeIdleTimeAlarm(m_x, idlePauseMs, false))
+            m_idleAlarm = *alarm;
     }
 
     void hearIdleTime(bool hear) {
-        if (!m_idleAlarm || hear == m_hearingIdleTime)
+        if (!m_idleAlarm.id || hear == m_hearingIdleTime)
             return;
         m_hearingIdleTime = hear;
         const std::uint32_t events = hear ? 1 : 0;
-        xcb_sync_change_alarm(m_x, m_idleAlarm, XCB_SYNC_CA_EVENTS, &events);
+        xcb_sync_change_alarm(m_x, m_idleAlarm.id, XCB_SYNC_CA_EVENTS, &events);
         xcb_flush(m_x);
     }
 
@@ -194,7 +188,7 @@ private:
 
     void panelsNowShown() {
         drain(m_wake, sizeof(std::uint64_t));
-        if (!m_idleAlarm)
+        if (!m_idleAlarm.id)
             return;
         m_pointer = pointerPlace();
         m_pointerMovedUnseen = false;
@@ -232,10 +226,8 @@ private:
         bool input = false;
         bool idleEnded = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_x)) {
-            const std::uint8_t type = event->response_type & 0x7f;
-            if (m_idleAlarm && type == m_idleNoticeType)
-                idleEnded = idleEnded ||
-                            reinterpret_cast<xcb_sync_alarm_notify_event_t*>(event)->alarm == m_idleAlarm;
+            if (m_idleAlarm.id && m_idleAlarm.isNotice(*event))
+                idleEnded = true;
             else if (const std::optional<std::uint16_t> raw = rawEventType(*event)) {
                 input = input || *raw == XCB_INPUT_RAW_MOTION || *raw == XCB_INPUT_RAW_KEY_PRESS ||
                         *raw == XCB_INPUT_RAW_BUTTON_PRESS;
@@ -341,8 +333,7 @@ private:
     int m_answerDue = -1;
     xcb_connection_t* m_x = nullptr;
     std::optional<std::uint8_t> m_xinputOpcode;
-    std::uint32_t m_idleAlarm = 0;
-    std::uint8_t m_idleNoticeType = 0;
+    IdleTimeAlarm m_idleAlarm; // id 0: none
     // The watching thread's own.
     bool m_hearingIdleTime = false;
     std::optional<RootPlace> m_pointer;
@@ -366,19 +357,12 @@ void UnblankWatchdog::attach(std::function<void()> onQuitRequested,
                              std::function<void(const std::string& why)> onLifted) {
     m_onQuitRequested = std::move(onQuitRequested);
     m_onLifted = std::move(onLifted);
-    m_quitNotifier = new QSocketNotifier(m_watcher->quitRequests(), QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(m_quitNotifier, &QSocketNotifier::activated, m_quitNotifier, [this] {
-        drain(m_watcher->quitRequests(), sizeof(std::uint64_t));
+    m_quitNotifier = drainingNotifier(m_watcher->quitRequests(), [this] {
         if (m_onQuitRequested)
             m_onQuitRequested();
     });
     // A question wakes the loop, and the turn it takes is the answer.
-    m_questionNotifier =
-        new QSocketNotifier(m_watcher->questions(), QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(m_questionNotifier, &QSocketNotifier::activated, m_questionNotifier, [this] {
-        drain(m_watcher->questions(), sizeof(std::uint64_t));
-        beat();
-    });
+    m_questionNotifier = drainingNotifier(m_watcher->questions(), [this] { beat(); });
     m_shown.setFirstShownHandler([this] {
         beat();
         m_watcher->panelsShown();
