@@ -305,6 +305,8 @@ public:
 
     // Keyboard watch and Escape three times.
     void reconcileKeyWatch();
+    // Both key monitors and the keyboard-level Esc tap are in place.
+    bool keyWatchWhole() const;
     void handleTapKey(const InputEvent& event);
     void recordTapKey(std::uint16_t keyCode, bool isScreenshotChord);
     void handleGlobalKey(const InputEvent& event);

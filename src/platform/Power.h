@@ -30,10 +30,7 @@ public:
     virtual std::vector<DisplayIdleLock> displayIdleLocks() = 0;
     // Calls `changed` on the main thread whenever the locks others hold may have changed; false where no such
     // notice comes, and the locks have to be read again to know.
-    virtual bool observeLockChanges(std::function<void()> changed) {
-        (void)changed;
-        return false;
-    }
+    virtual bool observeLockChanges(std::function<void()> changed) = 0;
 
     // Takes a lock of our own under `name`; none when it could not be taken.
     virtual std::optional<std::uint32_t> hold(const std::string& name) = 0;

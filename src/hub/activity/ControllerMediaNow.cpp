@@ -46,8 +46,7 @@ bool Controller::mediaPassSettles() const {
     // tried again every 30 s.
     if (stayAwakeHasTimeLimit() || activity().microphoneStepDue())
         return false;
-    const bool keyWatchWhole = blackout.keyMonitor && blackout.localKeyMonitor && blackout.escTap;
-    if (m_platform.input.isTrusted() && !keyWatchWhole)
+    if (m_platform.input.isTrusted() && !keyWatchWhole())
         return false;
     return activity().mediaPassSettles();
 }

@@ -40,17 +40,15 @@ bool listed(const std::uint16_t (&codes)[N], std::uint16_t code) {
 void Controller::reconcileKeyWatch() {
     const bool hadBoth = blackout.keyMonitor && blackout.localKeyMonitor;
     Input& input = m_platform.input;
-    if (!input.isTrusted())
+    if (!input.isTrusted() || keyWatchWhole())
         return;
     std::weak_ptr<bool> alive = lifetime();
-    if (!blackout.keyMonitor) {
-        blackout.keyMonitor = input.addGlobalMonitor(maskOf(InputEventType::keyDown), [alive, this](const InputEvent& e) {
-            if (auto a = alive.lock(); a && *a)
-                handleGlobalKey(e);
-        });
-    } else if (blackout.localKeyMonitor && blackout.escTap) {
-        return;
-    }
+    if (!blackout.keyMonitor)
+        blackout.keyMonitor =
+            input.addGlobalMonitor(maskOf(InputEventType::keyDown), [alive, this](const InputEvent& e) {
+                if (auto a = alive.lock(); a && *a)
+                    handleGlobalKey(e);
+            });
     if (!blackout.localKeyMonitor)
         blackout.localKeyMonitor = input.addLocalMonitor(maskOf(InputEventType::keyDown), [alive, this](const InputEvent& e) {
             if (auto a = alive.lock(); a && *a)
@@ -81,6 +79,10 @@ void Controller::reconcileKeyWatch() {
     }
     if (!hadBoth || blackout.escTap)
         logLine("key watch reconciled (ignoring key codes [72, 73, 74, 107, 113, 144, 145])");
+}
+
+bool Controller::keyWatchWhole() const {
+    return blackout.keyMonitor && blackout.localKeyMonitor && blackout.escTap;
 }
 
 void Controller::handleTapKey(const InputEvent& event) {
