@@ -31,7 +31,8 @@ std::string PrivateFileFailure::text() const {
 }
 
 std::optional<PrivateFileFailure> replacePrivateFile(const std::string& folder, const std::string& name,
-                                                     std::string_view bytes, struct stat* written) {
+                                                     std::string_view bytes, struct stat* written,
+                                                     const std::function<bool()>& stillCurrent) {
     const std::string target = folder + "/" + name;
     const std::string temporary = folder + "/." + name + "." + randomUuid() + ".tmp";
     const int descriptor =
@@ -50,6 +51,10 @@ std::optional<PrivateFileFailure> replacePrivateFile(const std::string& folder, 
     if (!complete) {
         ::unlink(temporary.c_str());
         return PrivateFileFailure{"write", temporary, error};
+    }
+    if (stillCurrent && !stillCurrent()) {
+        ::unlink(temporary.c_str());
+        return PrivateFileFailure{"replace", target, ECANCELED};
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         error = errno;

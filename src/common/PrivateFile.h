@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,10 @@ struct PrivateFileFailure {
 // created without following links, written and synced, then renamed over the target. The rename replaces
 // a link standing at the target instead of writing through it. On failure the older file stays as it was
 // and no temporary file is left behind. `written`, when given, receives the new file's status.
+// `stillCurrent`, when given, is asked once the new file is complete, right before it takes the old one's
+// place: false leaves the old file as it is and fails with "replace" and ECANCELED.
 std::optional<PrivateFileFailure> replacePrivateFile(const std::string& folder, const std::string& name,
-                                                     std::string_view bytes, struct stat* written = nullptr);
+                                                     std::string_view bytes, struct stat* written = nullptr,
+                                                     const std::function<bool()>& stillCurrent = {});
 
 } // namespace nokto

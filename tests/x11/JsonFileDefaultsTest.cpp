@@ -116,12 +116,24 @@ TEST_F(JsonFileDefaultsTest, ReadsEachJsonValueAsWhatItIs) {
     EXPECT_FALSE(defaults.value("lightOnNews").asBool());
 }
 
-TEST_F(JsonFileDefaultsTest, HostileNestingIsCutShortWithoutACrash) {
+// Nesting too deep to read is refused as a whole, never read cut short: the file is set aside as it was.
+TEST_F(JsonFileDefaultsTest, HostileNestingMakesTheFileUnreadableWithoutACrash) {
     const int depth = 200000;
-    writeText(filePath(), R"({"idleDelay": 5, "deep": )" + std::string(depth, '[') + std::string(depth, ']') + "}");
-    JsonFileDefaults defaults(paths);
-    EXPECT_EQ(defaults.value("idleDelay").asInteger(), 5);
-    EXPECT_NE(defaults.value("deep").asArray(), nullptr);
+    const std::string text =
+        R"({"idleDelay": 5, "deep": )" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    writeText(filePath(), text);
+    std::vector<std::string> logged;
+    JsonFileDefaults defaults(paths, [&](const std::string& line) { logged.push_back(line); });
+    EXPECT_TRUE(defaults.keys().empty());
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged.front().find("could not be read (nested deeper than 64 levels); moved aside to "),
+              std::string::npos)
+        << logged.front();
+    bool keptWhole = false;
+    for (const auto& entry : fs::directory_iterator(paths.config()))
+        keptWhole |= entry.path().filename().string().rfind("defaults.json.unreadable-", 0) == 0 &&
+                     readText(entry.path().string()) == text;
+    EXPECT_TRUE(keptWhole);
 }
 
 // A bad file is never written over: set aside at start, and while running the values read last hold until
@@ -192,28 +204,6 @@ TEST_F(JsonFileDefaultsTest, WritesReplaceAPrivateFileAndPersist) {
     EXPECT_EQ(reopened.keys(), defaults.keys());
     for (const std::string& key : defaults.keys())
         EXPECT_EQ(reopened.value(key), defaults.value(key)) << key;
-}
-
-TEST_F(JsonFileDefaultsTest, ASymbolicLinkInPlaceOfTheFileIsNeverWrittenThrough) {
-    const std::string target = root.path() + "/elsewhere.json";
-    writeText(target, R"({"idleDelay": 5})");
-    fs::create_directories(paths.config());
-    fs::create_symlink(target, filePath());
-
-    JsonFileDefaults defaults(paths, [](const std::string&) {});
-    defaults.set("idleDelay", 30);
-    defaults.remove("idleDelay");
-    defaults.set("lightOnNews", true);
-    defaults.flush();
-    EXPECT_EQ(readText(target), R"({"idleDelay": 5})");
-    // The link itself was set aside; the program's file is a file of its own.
-    EXPECT_FALSE(fs::is_symlink(filePath()));
-    bool linkKept = false;
-    for (const auto& entry : fs::directory_iterator(paths.config()))
-        linkKept |= entry.path().filename().string().rfind("defaults.json.unreadable-", 0) == 0 &&
-                    fs::is_symlink(entry.symlink_status()) && fs::read_symlink(entry.path()) == target;
-    EXPECT_TRUE(linkKept);
-    EXPECT_EQ(defaults.value("lightOnNews").asBool(), true);
 }
 
 } // namespace

@@ -2,17 +2,12 @@
 
 #include "backends/linux/RegularFile.h"
 
-#include <QByteArray>
-
-#include <nlohmann/json.hpp>
-
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <ctime>
+#include <utility>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,100 +16,16 @@ namespace nokto {
 
 namespace {
 
-using Json = nlohmann::json;
-
 constexpr const char* fileName = "defaults.json";
-// Deeper values are dropped rather than risk the stack on a hostile file.
-constexpr int maxDepth = 64;
 constexpr int reloadDelayMilliseconds = 50;
-
-std::string toBase64(const std::vector<std::uint8_t>& bytes) {
-    const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    return raw.toBase64().toStdString();
-}
-
-std::optional<std::vector<std::uint8_t>> fromBase64(const std::string& text) {
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    const QByteArray& bytes = *decoded;
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-}
-
-Value toValue(const Json& json, int depth) {
-    if (depth > maxDepth)
-        return Value();
-    switch (json.type()) {
-    case Json::value_t::null: return Value::null();
-    case Json::value_t::boolean: return Value(json.get<bool>());
-    case Json::value_t::number_integer: return Value(json.get<std::int64_t>());
-    case Json::value_t::number_unsigned: {
-        const auto number = json.get<std::uint64_t>();
-        if (number <= static_cast<std::uint64_t>(INT64_MAX))
-            return Value(static_cast<std::int64_t>(number));
-        return Value(static_cast<double>(number));
-    }
-    case Json::value_t::number_float: return Value(json.get<double>());
-    case Json::value_t::string: return Value(json.get<std::string>());
-    case Json::value_t::array: {
-        Value::Array array;
-        for (const Json& element : json)
-            array.push_back(toValue(element, depth + 1));
-        return Value(std::move(array));
-    }
-    case Json::value_t::object: {
-        if (json.size() == 1 && json.contains("data") && json["data"].is_string()) {
-            if (auto bytes = fromBase64(json["data"].get<std::string>()))
-                return Value(Value::Data{std::move(*bytes)});
-        }
-        Value::Object object;
-        for (const auto& [key, member] : json.items())
-            object.emplace(key, toValue(member, depth + 1));
-        return Value(std::move(object));
-    }
-    default: return Value(); // binary and discarded values do not come out of text
-    }
-}
-
-Json toJson(const Value& value) {
-    switch (value.kind()) {
-    case Value::Kind::missing:
-    case Value::Kind::null: return Json(nullptr);
-    case Value::Kind::boolean: return Json(*value.asBool());
-    case Value::Kind::integer: return Json(*value.asInteger());
-    case Value::Kind::real: return Json(*value.asDouble());
-    case Value::Kind::string: return Json(*value.stringPtr());
-    case Value::Kind::data: return Json::object({{"data", toBase64(value.asData()->bytes)}});
-    case Value::Kind::array: {
-        Json array = Json::array();
-        for (const Value& element : *value.asArray())
-            array.push_back(toJson(element));
-        return array;
-    }
-    case Value::Kind::object: {
-        Json object = Json::object();
-        for (const auto& [key, member] : *value.asObject())
-            object[key] = toJson(member);
-        return object;
-    }
-    }
-    return Json(nullptr);
-}
+// The settings folder and a link target's folder: the file's own events and the folder's removal or move.
+constexpr std::uint32_t watchedEvents =
+    IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
 } // namespace
 
 std::optional<std::map<std::string, Value>> JsonFileDefaults::parseObject(const std::string& text) {
-    const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!json.is_object())
-        return std::nullopt;
-    std::map<std::string, Value> values;
-    for (const auto& [key, member] : json.items()) {
-        Value value = toValue(member, 1);
-        if (!value.isMissing())
-            values.emplace(key, std::move(value));
-    }
-    return values;
+    return SettingsDocument::read(text).values;
 }
 
 std::map<std::string, Value> JsonFileDefaults::parse(const std::string& text) {
@@ -122,17 +33,12 @@ std::map<std::string, Value> JsonFileDefaults::parse(const std::string& text) {
 }
 
 std::string JsonFileDefaults::serialize(const std::map<std::string, Value>& values) {
-    Json object = Json::object();
-    for (const auto& [key, value] : values)
-        object[key] = toJson(value);
-    // Text that is not UTF-8 is stored with replacement characters rather than failing the whole write.
-    return object.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return SettingsDocument::write(values);
 }
 
 JsonFileDefaults::JsonFileDefaults(const Paths& paths, LogSink log, UnreadableAtStart atStart)
     : m_folder(paths.config()), m_filePath(m_folder + "/" + fileName), m_log(std::move(log)),
-      m_writer(m_folder, fileName, sizeCap, [](const std::string& text) { return parseObject(text).has_value(); },
-               [this](const std::string& line) { this->log(line); }),
+      m_writer(m_folder, fileName, sizeCap, [this](const std::string& line) { this->log(line); }),
       // One notice per burst of changes, after the current event.
       m_changes([this](std::function<void()> work) {
           QMetaObject::invokeMethod(&m_context, std::move(work), Qt::QueuedConnection);
@@ -142,6 +48,7 @@ JsonFileDefaults::JsonFileDefaults(const Paths& paths, LogSink log, UnreadableAt
     QObject::connect(&m_reloadDelay, &QTimer::timeout, &m_context, [this] { reload(); });
     readAtStart(atStart);
     watchFolder();
+    watchLinkTarget();
 }
 
 JsonFileDefaults::~JsonFileDefaults() {
@@ -169,16 +76,23 @@ void JsonFileDefaults::readAtStart(UnreadableAtStart atStart) {
         return;
     std::string reason = read.reason;
     if (read.outcome == RegularFileRead::Outcome::read) {
-        if (auto values = parseObject(read.text)) {
-            m_values = std::move(*values);
+        SettingsDocument::Reading reading = SettingsDocument::read(read.text);
+        if (reading.values) {
+            m_values = std::move(*reading.values);
+            m_linkTarget = read.linkTarget;
             return;
         }
-        reason = "not a JSON object";
+        reason = reading.reason;
     }
     m_fileUnreadable = true;
     // A copy that only hands over leaves the file to the running copy, which has already reported it.
     if (atStart == UnreadableAtStart::leaveInPlace)
         return;
+    if (read.leaveInPlace) {
+        log(std::string("settings: ") + fileName + " could not be read (" + reason +
+            "); starting with empty settings, the link is kept");
+        return;
+    }
     int error = 0;
     if (const auto aside = moveAsideUnreadable(m_folder, fileName, std::time(nullptr), error)) {
         log(std::string("settings: ") + fileName + " could not be read (" + reason + "); moved aside to " + *aside +
@@ -207,6 +121,7 @@ void JsonFileDefaults::set(const std::string& key, const Value& value) {
         return;
     }
     m_values[key] = value;
+    m_unwritten[key] = value;
     store();
     m_changes.announce();
 }
@@ -214,6 +129,7 @@ void JsonFileDefaults::set(const std::string& key, const Value& value) {
 void JsonFileDefaults::remove(const std::string& key) {
     if (m_values.erase(key) == 0)
         return;
+    m_unwritten[key] = std::nullopt;
     store();
     m_changes.announce();
 }
@@ -245,13 +161,13 @@ void JsonFileDefaults::store() {
     QMetaObject::invokeMethod(&m_context, [this] { handOverToWriter(); }, Qt::QueuedConnection);
 }
 
-// The writer gets its own copy of the values and turns them into text on its thread. A failed write keeps
-// the values for this run; the writer logs the reason.
+// The writer gets the changed keys, and a copy of every value for a file it has to start afresh. A failed
+// write keeps the values for this run; the writer logs the reason.
 void JsonFileDefaults::handOverToWriter() {
     if (!m_storePending)
         return;
     m_storePending = false;
-    m_writer.store([values = m_values] { return serialize(values); });
+    m_writer.store(std::exchange(m_unwritten, {}), m_values);
 }
 
 // The folder is watched rather than the file: editors and our own writes replace the file, which would end a
@@ -266,9 +182,7 @@ void JsonFileDefaults::watchFolder() {
         log("settings: cannot watch " + m_folder + " (" + std::strerror(errno) + ")");
         return;
     }
-    m_watchDescriptor = ::inotify_add_watch(fd, m_folder.c_str(),
-                                            IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                                IN_DELETE_SELF | IN_MOVE_SELF);
+    m_watchDescriptor = ::inotify_add_watch(fd, m_folder.c_str(), watchedEvents);
     if (m_watchDescriptor < 0) {
         log("settings: cannot watch " + m_folder + " (" + std::strerror(errno) + ")");
         ::close(fd);
@@ -276,6 +190,24 @@ void JsonFileDefaults::watchFolder() {
     }
     m_watchNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     QObject::connect(m_watchNotifier.get(), &QSocketNotifier::activated, &m_context, [this] { onFolderEvent(); });
+}
+
+// Edits of a file kept behind a link happen in the link target's folder, which is watched as well. Both
+// watches may be one, when the target lives in the settings folder.
+void JsonFileDefaults::watchLinkTarget() {
+    const std::string folder = m_linkTarget ? splitPath(*m_linkTarget).first : std::string();
+    if (!m_watchNotifier || folder == m_linkTargetFolder)
+        return;
+    const int fd = static_cast<int>(m_watchNotifier->socket());
+    if (m_linkTargetWatch >= 0 && m_linkTargetWatch != m_watchDescriptor)
+        ::inotify_rm_watch(fd, m_linkTargetWatch);
+    m_linkTargetWatch = -1;
+    m_linkTargetFolder = folder;
+    if (folder.empty())
+        return;
+    m_linkTargetWatch = ::inotify_add_watch(fd, folder.c_str(), watchedEvents);
+    if (m_linkTargetWatch < 0)
+        log("settings: cannot watch " + folder + " (" + std::strerror(errno) + ")");
 }
 
 void JsonFileDefaults::onFolderEvent() {
@@ -289,8 +221,11 @@ void JsonFileDefaults::onFolderEvent() {
         for (ssize_t offset = 0; offset < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
             const bool aboutFolder = (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0;
-            if (aboutFolder || (event->len > 0 && std::strcmp(event->name, fileName) == 0))
-                touched = true;
+            const std::string name = event->len > 0 ? std::string(event->name) : std::string();
+            const bool settingsFile = event->wd == m_watchDescriptor && name == fileName;
+            const bool linkTarget = event->wd == m_linkTargetWatch && m_linkTarget &&
+                                    name == splitPath(*m_linkTarget).second;
+            touched |= aboutFolder || settingsFile || linkTarget;
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
@@ -298,31 +233,30 @@ void JsonFileDefaults::onFolderEvent() {
         m_reloadDelay.start();
 }
 
-// Takes in what another process wrote. Our own writes come back here too and change nothing; while one
-// is still on its way, the file is looked at again once it is done.
+// Takes in what another process wrote. Our own writes come back here too: they hold our values and what
+// was merged into them from the disk. While one is still on its way, the file is looked at again once it
+// is done.
 void JsonFileDefaults::reload() {
     if (m_storePending || m_writer.busy()) {
         m_reloadDelay.start();
         return;
     }
     const RegularFileRead read = readRegularFile(m_filePath, sizeCap);
-    if (read.outcome == RegularFileRead::Outcome::read && m_writer.isOwnFile(read.identity)) {
-        m_fileUnreadable = false;
-        return;
-    }
     std::map<std::string, Value> values;
     if (read.outcome == RegularFileRead::Outcome::refused) {
         keepLastValues(read.reason);
         return;
     }
     if (read.outcome == RegularFileRead::Outcome::read) {
-        auto parsed = parseObject(read.text);
-        if (!parsed) {
-            keepLastValues("not a JSON object");
+        SettingsDocument::Reading reading = SettingsDocument::read(read.text);
+        if (!reading.values) {
+            keepLastValues(reading.reason);
             return;
         }
-        values = std::move(*parsed);
+        values = std::move(*reading.values);
     }
+    m_linkTarget = read.linkTarget;
+    watchLinkTarget();
     if (m_fileUnreadable)
         log(std::string("settings: ") + fileName + " reads again");
     m_fileUnreadable = false;

@@ -6,6 +6,7 @@
 // Change notices (the program's own writes and edits made by other processes alike) arrive on that thread
 // through Qt's event loop.
 
+#include "backends/linux/SettingsDocument.h"
 #include "backends/linux/SettingsFileWriter.h"
 #include "platform/CoalescedNotice.h"
 #include "platform/Defaults.h"
@@ -26,13 +27,15 @@ namespace nokto {
 // A typed key-value store kept in a JSON file: integers stay integers, reals reals, booleans booleans, and
 // data is stored as `{"data": "<base64>"}`. Keys the program does not know are kept as they are.
 //
-// Nothing of the user's is lost: a file that cannot be read as a JSON object (not JSON, not an object, no
-// regular file, over 8 MB) is never overwritten. At start it is moved aside to
-// "defaults.json.unreadable-<UTC time>" (or, for a copy that only hands over to another, left in place) and
-// the store starts empty; while running, a file that turns unreadable keeps the last values read until it
-// reads again, and the program's next write first moves it aside. Reads never block (FIFOs and devices are
-// refused); writes are folded together and done off the main thread, replacing the file atomically, mode
-// 0600, never through a symbolic link.
+// Nothing of the user's is lost: a write changes only the keys the program changed, in the file as it is on
+// disk at that moment, so an edit made by hand is never undone. A file that cannot be read as a JSON object
+// (not JSON, not an object, nested too deep, no regular file, over 8 MB) is never overwritten. At start it
+// is moved aside to "defaults.json.unreadable-<UTC time>" (or, for a copy that only hands over to another,
+// left in place) and the store starts empty; while running, a file that turns unreadable keeps the last
+// values read until it reads again, and the program's next write first moves it aside. A file kept behind a
+// symbolic link is read and written through the link; a link to another user's file is refused and left
+// as it is. Reads never block (FIFOs and devices are refused); writes are folded together and done off the
+// main thread, replacing the file atomically, mode 0600.
 class JsonFileDefaults final : public Defaults {
 public:
     using LogSink = SettingsFileWriter::LogSink;
@@ -71,6 +74,7 @@ public:
 private:
     void readAtStart(UnreadableAtStart atStart);
     void watchFolder();
+    void watchLinkTarget();
     void onFolderEvent();
     void reload();
     void keepLastValues(const std::string& reason);
@@ -82,6 +86,10 @@ private:
     std::string m_filePath;
     LogSink m_log;
     std::map<std::string, Value> m_values;
+    // The keys changed since the last handover to the writer; only these are written.
+    SettingsChanges m_unwritten;
+    // The file behind the settings file when that is a link, as last read; its folder is watched too.
+    std::optional<std::string> m_linkTarget;
     // Set while the file does not read, so that a broken period is logged once.
     bool m_fileUnreadable = false;
     // A write is waiting for the current event to end, so that a burst of changes is written once.
@@ -93,6 +101,8 @@ private:
     // Change notices, posted to Qt's event loop in m_context.
     CoalescedNotice m_changes;
     int m_watchDescriptor = -1;
+    int m_linkTargetWatch = -1;
+    std::string m_linkTargetFolder;
     std::unique_ptr<QSocketNotifier> m_watchNotifier;
     // Editors write in several steps; the file is read again once they pause.
     QTimer m_reloadDelay;

@@ -1,10 +1,12 @@
 #include "backends/linux/RegularFile.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,27 +62,20 @@ void makePrivate(const std::string& path) {
     ::close(fd);
 }
 
-} // namespace
-
-FileIdentity identityOf(const struct stat& info) {
-    return {info.st_dev, info.st_ino, info.st_size, static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
-}
-
-RegularFileRead readRegularFile(const std::string& path, std::size_t sizeCap) {
-    // A look first, so that a FIFO or a device is never even opened.
-    struct stat entry {};
-    if (::lstat(path.c_str(), &entry) != 0)
-        return errno == ENOENT ? RegularFileRead{} : refused(std::strerror(errno));
-    if (!S_ISREG(entry.st_mode))
-        return refused(kindOf(entry.st_mode));
-
+// Reads the regular file `entry` describes. It is opened without following a link, and it must still be the
+// very file looked at: none when another was swapped in between (the caller looks again).
+std::optional<RegularFileRead> readLookedAtFile(const std::string& path, const struct stat& entry,
+                                                std::size_t sizeCap) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? RegularFileRead{} : refused(std::strerror(errno));
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP)
+            return std::nullopt;
+        return refused(std::strerror(errno));
+    }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || info.st_dev != entry.st_dev || info.st_ino != entry.st_ino) {
         ::close(fd);
-        return refused(kindOf(info.st_mode));
+        return std::nullopt;
     }
     if (static_cast<std::size_t>(info.st_size) > sizeCap) {
         ::close(fd);
@@ -112,6 +107,70 @@ RegularFileRead readRegularFile(const std::string& path, std::size_t sizeCap) {
     }
     ::close(fd);
     return result;
+}
+
+// Follows every link on the way to the file the link leads to. Only a regular file is read, and only one of
+// the user's or of the system's: a file another user controls must not steer the program.
+std::optional<RegularFileRead> readThroughLink(const std::string& path, std::size_t sizeCap) {
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved)) {
+        const int error = errno;
+        if (error == ENOENT)
+            return refused("a link to nothing");
+        if (error == ELOOP)
+            return refused("a link that loops");
+        return refused(std::string("a link that cannot be followed (") + std::strerror(error) + ")");
+    }
+    const std::string target = resolved;
+    struct stat entry {};
+    if (::lstat(target.c_str(), &entry) != 0)
+        return refused("a link to nothing");
+    if (!S_ISREG(entry.st_mode))
+        return refused("a link to " + kindOf(entry.st_mode));
+    if (entry.st_uid != ::geteuid() && entry.st_uid != 0) {
+        RegularFileRead result = refused("a link to a file of another user");
+        result.leaveInPlace = true;
+        return result;
+    }
+    std::optional<RegularFileRead> result = readLookedAtFile(target, entry, sizeCap);
+    if (result)
+        result->linkTarget = target;
+    return result;
+}
+
+// One look and, when it is a regular file or a link, the read; none when the entry changed in between.
+std::optional<RegularFileRead> lookAndRead(const std::string& path, std::size_t sizeCap) {
+    // A look first, so that a FIFO or a device is never even opened.
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0)
+        return errno == ENOENT ? RegularFileRead{} : refused(std::strerror(errno));
+    if (S_ISLNK(entry.st_mode))
+        return readThroughLink(path, sizeCap);
+    if (!S_ISREG(entry.st_mode))
+        return refused(kindOf(entry.st_mode));
+    return readLookedAtFile(path, entry, sizeCap);
+}
+
+} // namespace
+
+FileIdentity identityOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino, info.st_size, static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
+}
+
+// Editors replace the file while it may be read; the read looks again then, a few times.
+RegularFileRead readRegularFile(const std::string& path, std::size_t sizeCap) {
+    constexpr int looks = 5;
+    for (int look = 1; look < looks; ++look)
+        if (auto read = lookAndRead(path, sizeCap))
+            return std::move(*read);
+    return lookAndRead(path, sizeCap).value_or(refused("replaced while it was read"));
+}
+
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 std::optional<std::string> moveAsideUnreadable(const std::string& folder, const std::string& name, std::time_t now,

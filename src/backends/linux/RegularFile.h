@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -29,12 +30,22 @@ struct RegularFileRead {
     std::string reason;
     // Which file was read, so a later look can tell whether it is still the same one.
     FileIdentity identity;
+    // Set when the path is a symbolic link: the file it leads to, read (and to be written) in its place.
+    std::optional<std::string> linkTarget;
+    // A link refused although what it leads to may hold the user's settings (a file of another user): the
+    // link is the user's own, so it stays where it is and nothing is written through it.
+    bool leaveInPlace = false;
 };
 
-// Reads a file without ever blocking on it: it is opened non-blocking and without following a link, and
-// accepted only when it is a regular file of at most `sizeCap` bytes. A FIFO, socket, device, folder or
-// link is refused without being read.
+// Reads a file without ever blocking on it: it is opened non-blocking and accepted only when it is a regular
+// file of at most `sizeCap` bytes. A FIFO, socket, device or folder is refused without being read. A
+// symbolic link is followed to the file it leads to when that is a regular file of the user's (or the
+// system's, read-only for the user); a link to anything else, to nothing or to another user's file is
+// refused.
 RegularFileRead readRegularFile(const std::string& path, std::size_t sizeCap);
+
+// The folder and the name of a path: "/a/b/c" gives "/a/b" and "c".
+std::pair<std::string, std::string> splitPath(const std::string& path);
 
 FileIdentity identityOf(const struct stat& info);
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -115,7 +116,7 @@ protected:
 };
 
 TEST_F(JsonFileDefaultsFilesTest, AFileThatDoesNotReadIsMovedAsideOnceAndNeverOverwritten) {
-    enum class Kind { bytes, link, folder, fifo };
+    enum class Kind { bytes, link, linkToFifo, linkToNothing, folder, fifo };
     const struct Case {
         const char* label;
         Kind kind;
@@ -128,7 +129,11 @@ TEST_F(JsonFileDefaultsFilesTest, AFileThatDoesNotReadIsMovedAsideOnceAndNeverOv
         {"10 MB of text", Kind::bytes, std::string(10 * 1024 * 1024, 'x'), "larger than 8 MB"},
         {"invalid UTF-8", Kind::bytes, "{\"idleSeconds\": \"\xff\xfe\"}", "not a JSON object"},
         {"empty file", Kind::bytes, "", "not a JSON object"},
-        {"link to another file", Kind::link, R"({"idleSeconds": 5})", "a symbolic link"},
+        {"nested too deep", Kind::bytes, "{\"a\": " + std::string(65, '[') + std::string(65, ']') + "}",
+         "nested deeper than 64 levels"},
+        {"link to a file that does not read", Kind::link, R"({"idleSeconds": 5,, })", "not a JSON object"},
+        {"link to a FIFO", Kind::linkToFifo, "", "a link to a FIFO"},
+        {"link to nothing", Kind::linkToNothing, "", "a link to nothing"},
         {"folder", Kind::folder, "inside", "a folder"},
         {"FIFO", Kind::fifo, "", "a FIFO"},
     };
@@ -145,6 +150,11 @@ TEST_F(JsonFileDefaultsFilesTest, AFileThatDoesNotReadIsMovedAsideOnceAndNeverOv
             writeBytes(elsewhere, c.bytes);
             fs::create_symlink(elsewhere, file());
             break;
+        case Kind::linkToFifo:
+            ASSERT_EQ(::mkfifo(elsewhere.c_str(), 0600), 0);
+            fs::create_symlink(elsewhere, file());
+            break;
+        case Kind::linkToNothing: fs::create_symlink(elsewhere, file()); break;
         case Kind::folder:
             fs::create_directory(file());
             writeBytes(file() + "/kept", c.bytes);
@@ -175,14 +185,112 @@ TEST_F(JsonFileDefaultsFilesTest, AFileThatDoesNotReadIsMovedAsideOnceAndNeverOv
             EXPECT_TRUE(readBytes(asidePath) == c.bytes);
             break;
         case Kind::link:
+        case Kind::linkToFifo:
+        case Kind::linkToNothing:
+            // The link itself went aside; what it leads to is untouched.
             EXPECT_TRUE(S_ISLNK(info.st_mode));
-            EXPECT_EQ(readBytes(elsewhere), c.bytes);
+            EXPECT_EQ(fs::read_symlink(asidePath), elsewhere);
+            if (c.kind == Kind::link) {
+                EXPECT_EQ(readBytes(elsewhere), c.bytes);
+            }
+            EXPECT_EQ(fs::exists(fs::symlink_status(elsewhere)), c.kind != Kind::linkToNothing);
             break;
         case Kind::folder: EXPECT_EQ(readBytes(asidePath + "/kept"), c.bytes); break;
         case Kind::fifo: EXPECT_TRUE(S_ISFIFO(info.st_mode)); break;
         }
         defaults.reset();
         EXPECT_EQ(asideNames().size(), 1u) << "set aside once";
+    }
+}
+
+// A write applies the program's changes to the file as it is now, not to the values read earlier: an edit
+// saved a moment before (not yet read back) survives, and is then read back.
+TEST_F(JsonFileDefaultsFilesTest, AWriteKeepsAHandEditNotYetReadBack) {
+    writeBytes(file(), R"({"idleSeconds": 600, "wakeEffect": "fade", "allowURLAutomation": true})");
+    auto defaults = open();
+    int notices = 0;
+    defaults->onChange([&] { ++notices; });
+
+    // Saved as an editor saves; the event loop has not run, so the store has not seen it.
+    writeBytes(folder() + "/.edit", R"({"idleSeconds": 900, "wakeEffect": "fade", "handEdit": [1, 2.0]})");
+    fs::rename(folder() + "/.edit", file());
+    defaults->set("wakeEffect", "instant");
+    defaults->flush();
+    EXPECT_EQ(nlohmann::json::parse(readBytes(file())),
+              nlohmann::json::parse(R"({"idleSeconds": 900, "wakeEffect": "instant", "handEdit": [1, 2.0]})"));
+
+    ASSERT_TRUE(runUntil([&] { return defaults->value("idleSeconds") == Value(900); }));
+    EXPECT_EQ(defaults->value("handEdit"), Value(Value::Array{1, 2.0}));
+    EXPECT_TRUE(defaults->value("allowURLAutomation").isMissing()) << "removed by the edit";
+    EXPECT_EQ(defaults->value("wakeEffect"), Value("instant"));
+    EXPECT_GT(notices, 0);
+    EXPECT_TRUE(logged.empty()) << ::testing::PrintToString(logged);
+}
+
+// Dotfile managers keep the settings elsewhere and leave a link in their place: it is read and written
+// through, the link stays a link, and an edit of the file behind it is noticed.
+TEST_F(JsonFileDefaultsFilesTest, AFileBehindALinkIsReadAndWrittenThroughIt) {
+    const std::string dotfiles = root + "/dotfiles";
+    fs::create_directories(dotfiles);
+    const std::string target = dotfiles + "/nokto.json";
+    writeBytes(target, R"({"idleSeconds": 600, "someoneElses": "x"})");
+    fs::create_symlink(target, file());
+
+    auto defaults = open();
+    EXPECT_EQ(defaults->value("idleSeconds"), Value(600));
+    defaults->set("wakeEffect", "instant");
+    defaults->flush();
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(nlohmann::json::parse(readBytes(target)),
+              nlohmann::json::parse(R"({"idleSeconds": 600, "someoneElses": "x", "wakeEffect": "instant"})"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator()), 1) << "no leftovers";
+
+    writeBytes(dotfiles + "/.edit", R"({"idleSeconds": 900, "wakeEffect": "instant"})");
+    fs::rename(dotfiles + "/.edit", target);
+    EXPECT_TRUE(runUntil([&] { return defaults->value("idleSeconds") == Value(900); }));
+    EXPECT_TRUE(asideNames().empty());
+    EXPECT_TRUE(logged.empty()) << ::testing::PrintToString(logged);
+}
+
+// Where the file behind a link cannot be written (here: no temporary file fits its folder's name limit), or
+// may not be (another user's file), the link and that file stay as they are, the changes hold for this run,
+// and it is said once.
+TEST_F(JsonFileDefaultsFilesTest, ALinkThatCannotBeWrittenThroughIsLeftAloneAndReportedOnce) {
+    enum class Why { cannotWrite, anotherUsersFile };
+    for (const Why why : {Why::cannotWrite, Why::anotherUsersFile}) {
+        const bool cannotWrite = why == Why::cannotWrite;
+        SCOPED_TRACE(cannotWrite ? "cannot write" : "another user's file");
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        logged.clear();
+        const std::string target = root + "/" + (cannotWrite ? std::string(240, 'n') : std::string("theirs.json"));
+        const std::string text = R"({"idleSeconds": 600})";
+        writeBytes(target, text);
+        if (!cannotWrite && (::geteuid() != 0 || ::chown(target.c_str(), 4242, 4242) != 0)) {
+            fs::remove(target);
+            continue; // only the superuser can make a file another user's
+        }
+        fs::create_symlink(target, file());
+
+        auto defaults = open();
+        EXPECT_EQ(defaults->value("idleSeconds"), cannotWrite ? Value(600) : Value());
+        defaults->set("wakeEffect", "instant");
+        defaults->flush();
+        defaults->set("idleSeconds", 30);
+        defaults->flush();
+        EXPECT_EQ(defaults->value("idleSeconds"), Value(30));
+        EXPECT_EQ(readBytes(target), text);
+        EXPECT_TRUE(fs::is_symlink(file()));
+        EXPECT_TRUE(asideNames().empty());
+        const std::size_t reports = static_cast<std::size_t>(std::count_if(
+            logged.begin(), logged.end(),
+            [](const std::string& line) { return line.find("changes hold only while") != std::string::npos; }));
+        EXPECT_EQ(reports, 1u) << ::testing::PrintToString(logged);
+        if (!cannotWrite) {
+            EXPECT_TRUE(loggedSomething("could not be read (a link to a file of another user)"));
+        }
+        defaults.reset();
+        fs::remove(target);
     }
 }
 
