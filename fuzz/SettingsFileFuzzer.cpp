@@ -1,14 +1,28 @@
 // The settings file is a text anyone can edit. Its parser must take any bytes; every setting read from what
 // it holds must stay in its reader's range; and what the program writes back must read as it was written.
+// A write of the program's changes into a file another hand has changed must keep every other key as that
+// file has it, whether the file is plain, behind a link, or does not read at all (then it is set aside whole).
+//
+// An input is the file's text, optionally followed by a record separator (0x1e), the program's changes as a
+// JSON object (a key starting with '-' removes that key) and one byte choosing how the file stands.
 #include "backends/linux/JsonFileDefaults.h"
+#include "backends/linux/SettingsDocument.h"
+#include "backends/linux/SettingsFileWriter.h"
 #include "common/SettingsTable.h"
 #include "platform/Defaults.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,11 +99,158 @@ void readTheRest(const nokto::Defaults& d) {
         (void)setting->read(d);
 }
 
+namespace fs = std::filesystem;
+using nokto::SettingsChanges;
+using nokto::SettingsDocument;
+
+// How the settings file stands when the program writes.
+enum class Layout { plainFile, linkToFile, linkToFifo, linkToNothing, count };
+
+struct Input {
+    std::string fileText;
+    SettingsChanges changes;
+    std::map<std::string, Value> values; // the program's, for a file started afresh
+    Layout layout = Layout::plainFile;
+    // Only inputs that carry changes go to the disk, so the parser alone keeps its pace.
+    bool writes = false;
+};
+
+Input splitInput(const std::string& bytes) {
+    Input input;
+    const std::size_t separator = bytes.find('\x1e');
+    input.fileText = bytes.substr(0, separator);
+    if (separator == std::string::npos)
+        return input;
+    input.writes = true;
+    std::string rest = bytes.substr(separator + 1);
+    if (!rest.empty()) {
+        input.layout = static_cast<Layout>(static_cast<unsigned char>(rest.back()) % static_cast<int>(Layout::count));
+        rest.pop_back();
+    }
+    for (auto& [key, value] : nokto::JsonFileDefaults::parse(rest)) {
+        if (!key.empty() && key.front() == '-') {
+            input.changes[key.substr(1)] = std::nullopt;
+        } else {
+            input.changes[key] = value;
+            input.values[key] = value;
+        }
+    }
+    return input;
+}
+
+nlohmann::json parsedJson(const std::string& text) { return nlohmann::json::parse(text, nullptr, false); }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The merge of the changes into the file's text: the changed keys hold their new values, every other key
+// stays as the file has it; a text that does not read takes no changes.
+void checkMerge(const Input& input) {
+    const std::optional<std::string> merged = SettingsDocument::merge(input.fileText, input.changes);
+    const SettingsDocument::Reading before = SettingsDocument::read(input.fileText);
+    require(merged.has_value() == before.values.has_value());
+    if (!merged)
+        return;
+    const SettingsDocument::Reading after = SettingsDocument::read(*merged);
+    require(after.values.has_value());
+    const nlohmann::json mergedJson = parsedJson(*merged);
+    const nlohmann::json fileJson = parsedJson(input.fileText);
+    for (const auto& [key, change] : input.changes) {
+        const auto found = after.values->find(key);
+        require(change ? found != after.values->end() && found->second == *change : found == after.values->end());
+    }
+    for (const auto& [key, member] : fileJson.items())
+        if (!input.changes.count(key))
+            require(mergedJson.contains(key) && mergedJson[key] == member);
+}
+
+// One folder for the whole run, emptied after each input: the writer's thread lives as long. Never
+// destroyed, so the exit handler that removes the folder finds it whole.
+struct Scratch {
+    std::string root;
+    std::string folder;
+    std::string elsewhere;
+    nokto::SettingsFileWriter* writer = nullptr;
+};
+
+Scratch& scratch() {
+    static Scratch* made = [] {
+        auto* s = new Scratch;
+        s->root = (fs::temp_directory_path() / "nokto-settings-fuzz-XXXXXX").string();
+        require(::mkdtemp(s->root.data()) != nullptr);
+        s->folder = s->root + "/config";
+        s->elsewhere = s->root + "/dotfiles";
+        s->writer = new nokto::SettingsFileWriter(s->folder, "defaults.json", nokto::JsonFileDefaults::sizeCap,
+                                                   [](const std::string&) {});
+        return s;
+    }();
+    static const bool cleanedAtExit = std::atexit([] {
+        delete scratch().writer;
+        std::error_code ignored;
+        fs::remove_all(scratch().root, ignored);
+    }) == 0;
+    (void)cleanedAtExit;
+    return *made;
+}
+
+// The writer against the file as it stands on disk: merged into it (through the link, which stays), or,
+// when it does not read, the entry set aside whole and a fresh file with the program's values.
+void checkWrite(const Input& input) {
+    Scratch& s = scratch();
+    fs::create_directories(s.folder);
+    fs::create_directories(s.elsewhere);
+    const std::string file = s.folder + "/defaults.json";
+    const std::string target = s.elsewhere + "/settings.json";
+    switch (input.layout) {
+    case Layout::plainFile: std::ofstream(file, std::ios::binary) << input.fileText; break;
+    case Layout::linkToFile:
+        std::ofstream(target, std::ios::binary) << input.fileText;
+        fs::create_symlink(target, file);
+        break;
+    case Layout::linkToFifo:
+        require(::mkfifo(target.c_str(), 0600) == 0);
+        fs::create_symlink(target, file);
+        break;
+    case Layout::linkToNothing: fs::create_symlink(target, file); break;
+    case Layout::count: break;
+    }
+
+    s.writer->store(input.changes, input.values);
+    s.writer->flush();
+
+    const bool fileReads = input.layout == Layout::plainFile || input.layout == Layout::linkToFile;
+    const std::optional<std::string> merged =
+        fileReads ? SettingsDocument::merge(input.fileText, input.changes) : std::nullopt;
+    if (merged) {
+        require(readFile(input.layout == Layout::linkToFile ? target : file) == *merged);
+        require(fs::is_symlink(file) == (input.layout == Layout::linkToFile));
+    } else {
+        require(!fs::is_symlink(file) && readFile(file) == SettingsDocument::write(input.values));
+        int setAside = 0;
+        for (const auto& entry : fs::directory_iterator(s.folder)) {
+            if (entry.path().filename() == "defaults.json")
+                continue;
+            ++setAside;
+            if (input.layout == Layout::plainFile)
+                require(readFile(entry.path().string()) == input.fileText);
+            else
+                require(fs::is_symlink(entry.symlink_status()) && fs::read_symlink(entry.path()) == target);
+        }
+        require(setAside == 1);
+    }
+    if (input.layout == Layout::linkToFile && !merged)
+        require(readFile(target) == input.fileText);
+    fs::remove_all(s.folder);
+    fs::remove_all(s.elsewhere);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::map<std::string, Value> values = nokto::JsonFileDefaults::parse(text);
+    const Input input = splitInput(std::string(reinterpret_cast<const char*>(data), size));
+    const std::map<std::string, Value> values = nokto::JsonFileDefaults::parse(input.fileText);
     ParsedSettings settings(values);
     readNumbers(settings);
     readTheRest(settings);
@@ -98,5 +259,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = nokto::JsonFileDefaults::serialize(values);
     const std::string rewritten = nokto::JsonFileDefaults::serialize(nokto::JsonFileDefaults::parse(written));
     require(rewritten == written);
+
+    checkMerge(input);
+    if (input.writes)
+        checkWrite(input);
     return 0;
 }
