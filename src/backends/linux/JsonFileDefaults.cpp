@@ -226,6 +226,12 @@ void JsonFileDefaults::onFolderEvent() {
             const bool linkTarget = event->wd == m_linkTargetWatch && m_linkTarget &&
                                     name == splitPath(*m_linkTarget).second;
             touched |= aboutFolder || settingsFile || linkTarget;
+            // A link target's folder that went away is watched afresh by the next read that finds it.
+            if ((event->mask & IN_IGNORED) != 0 && event->wd == m_linkTargetWatch &&
+                m_linkTargetWatch != m_watchDescriptor) {
+                m_linkTargetWatch = -1;
+                m_linkTargetFolder.clear();
+            }
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
