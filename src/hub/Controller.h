@@ -575,9 +575,7 @@ public:
     void litBesidesVideo();
     void scanExtraVideos();
     void extraVideoOutcome(const ExtraVideoRequest& request, const ExtraVideoOutcome& outcome);
-    // Pins: toggled from the menu (true when now pinned), their changes followed while black, and the lit
-    // windows read again after a change of Space.
-    bool togglePin(const WindowInfo& window);
+    // Pins: their changes followed while black, and the lit windows read again after a change of Space.
     void pinsChanged();
     void keptWindowsChanged();
     void reportNoWindowToPin();
