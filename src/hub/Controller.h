@@ -156,7 +156,6 @@ public:
     bool withWindowSceneForDragTracking();
     // Transactions opened later by delayed work; they do nothing once the controller is gone.
     std::function<void()> runSceneTransactionForNewWindow(std::shared_ptr<bool> handled, std::function<void()> body);
-    std::function<void()> runSceneTransactionForSpot(std::function<void()> body);
     std::shared_ptr<const Windows::Snapshot> acquireWindowScene(bool includeOwnWindows);
     void endSceneTransaction();
     void sceneFailed(const std::string& reason);
