@@ -240,7 +240,6 @@ public:
     void completeSceneEffect(SceneEffectKind kind, std::uint32_t id, std::uint64_t nonce, int session);
     void finishSceneEffects();
     void startSceneEffect(const WindowInfo& window, LitBy endingReason);
-    void clearSceneEffects();
 
     // Geometry pulses.
     GeometryMotionDriver& geometryMotion();
