@@ -546,6 +546,7 @@ public:
     // Spot hold and expiry.
     void holdSpots(WallTime at);
     bool expireSpots(WallTime now);
+    // Whether a spot's window is not going dark; the click raise picks only such spots.
     bool isNotClosing(std::uint32_t window) const;
 
     // Kept window, pins, pill
