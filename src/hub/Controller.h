@@ -522,7 +522,9 @@ public:
 
     // Heads-up windows of other apps, told apart through accessibility.
     std::set<std::uint32_t> checkHUDWindows();
-    bool isSystemHUDWindow(std::int32_t pid, const WindowRect& bounds);
+    // Runs on the check's queue, so it takes what it reads rather than the controller.
+    static bool isSystemHUDWindow(const Accessibility& trust, AccessibilityActions& reader, std::int32_t pid,
+                                  const WindowRect& bounds);
     void hudCheckDone(const WindowInfo& window, bool isHUD);
 
     // A drag resting on a dark window lights (Follow) or reveals (Custom) it; a mouse-up ends the dwell.
