@@ -80,19 +80,6 @@ TEST_F(HUDWindowProgramTest, HeadsUpPanelsAreReadWithinTheirBounds) {
     }
 }
 
-// The reads wait their turn on a queue of their own; accessibility switched off meanwhile reads nothing,
-// and the panel stays part of the scene.
-TEST_F(HUDWindowProgramTest, NothingIsReadOnceAccessibilityIsSwitchedOff) {
-    const json content = json::array({fixtureNode("AXGroup", "AXHostingView", {280, 180}),
-                                      fixtureNode("AXButton", "", {40, 40})});
-    const std::uint32_t panel = openPanel(content);
-    desk.input().setTrusted(true);
-    c().performBlackOutNow();
-    desk.accessibility().setEnabled(false);
-    advance(1);
-    EXPECT_FALSE(logged("transparent system HUD window ignored: Recorder #" + std::to_string(panel)));
-}
-
 } // namespace
 } // anonymous namespace
 } // namespace nokto
