@@ -72,9 +72,9 @@ set_target_properties(nokto_transfer PROPERTIES OUTPUT_NAME nokto-transfer
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/libexec/nokto)
 target_link_libraries(nokto_transfer PRIVATE nokto_core)
 target_link_options(nokto_transfer PRIVATE "LINKER:--as-needed")
-# The two small executables that start often (the front at every launch and hand-over, the helper at every hop)
-# carry the little of the C++ runtime they use: the loader then maps and relocates libc and libm only, not
-# libstdc++ and libgcc_s as well, a few milliseconds at each start. Nothing either loads is C++.
+# The helper, which starts at every hop, carries the little of the C++ runtime it uses: the loader then maps and
+# relocates libc and libm only, not libstdc++ and libgcc_s as well. Nothing it loads is C++. (The front takes
+# the shared runtime: carried, the runtime's locale and file-system parts would make it a megabyte.)
 check_linker_flag(CXX "-static-libstdc++" NOKTO_LINKER_TAKES_STATIC_CXX_RUNTIME)
 set(NOKTO_SMALL_EXECUTABLE_RUNTIME "")
 if(NOKTO_LINKER_TAKES_STATIC_CXX_RUNTIME)
@@ -86,17 +86,17 @@ add_dependencies(nokto_program nokto_transfer)
 
 # `nokto`, the front users and desktop entries start: a second launch hands its URLs to the running copy over
 # the session bus (libdbus, opened only when a copy holds this display's instance lock) and exits, having
-# loaded a handful of libraries instead of Qt and X; any other launch runs the program. It takes from the core
-# only what it calls, so no other library is loaded.
+# loaded a handful of libraries instead of Qt and X; --help and --version it answers itself; any other launch
+# runs the program. It links only the small units it calls (nokto_base), never the core.
 add_executable(nokto ${CMAKE_SOURCE_DIR}/src/front/main.cpp
   ${CMAKE_SOURCE_DIR}/src/backends/linux/EarlyHandover.cpp
   ${CMAKE_SOURCE_DIR}/src/backends/linux/ProcessPeers.cpp
   ${CMAKE_SOURCE_DIR}/src/backends/linux/ProcStat.cpp
   ${CMAKE_SOURCE_DIR}/src/backends/linux/ProgramLayout.cpp
   ${CMAKE_SOURCE_DIR}/src/backends/linux/XdgPaths.cpp)
-target_link_libraries(nokto PRIVATE nokto_core)
+target_link_libraries(nokto PRIVATE nokto_base)
 target_include_directories(nokto PRIVATE $<TARGET_PROPERTY:PkgConfig::DBUS,INTERFACE_INCLUDE_DIRECTORIES>)
-target_link_options(nokto PRIVATE "LINKER:--as-needed" ${NOKTO_SMALL_EXECUTABLE_RUNTIME})
+target_link_options(nokto PRIVATE "LINKER:--as-needed")
 # Building the front builds what it runs.
 add_dependencies(nokto nokto_program)
 

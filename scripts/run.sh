@@ -69,7 +69,10 @@ if [ "${1:-}" = "--demo-inside" ]; then
 fi
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOKTO_BUILD_TESTS=OFF -DNOKTO_BUILD_BENCH=OFF
+# Only what runs here: the program (its front builds the program and the transfer helper) and duskcmd; not the
+# simulated desktop or the gallery.
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOKTO_BUILD_TESTS=OFF -DNOKTO_BUILD_BENCH=OFF \
+  --target nokto duskcmd
 if [ -n "${DISPLAY:-}" ]; then
   exec "$root/build/nokto" "$@"
 fi

@@ -18,6 +18,14 @@ nlohmann::json FlightDump::toJSON() const {
             {"count", count},             {"dropped", dropped}, {"events", std::move(list)}};
 }
 
+void installLogHook() { setLogHook(&flightRecordLogLine); }
+
+void flightRecordLogLine(std::string_view message) {
+    if (message.starts_with("geometry:"))
+        return;
+    FlightRecorder::shared().record("log", std::string(message), "", systemWallTime());
+}
+
 FlightRecorder::FlightRecorder() { m_ring.reserve(capacity); }
 
 FlightRecorder& FlightRecorder::shared() {

@@ -9,7 +9,6 @@
 // ever, so the oldest lines go and one line in their place says how many.
 #include "common/Log.h"
 
-#include "common/FlightRecorder.h"
 #include "common/Timestamps.h"
 
 #include <algorithm>
@@ -27,8 +26,6 @@
 namespace nokto {
 
 namespace {
-
-using LogHook = void (*)(std::string_view);
 
 // Serialises the file work of all threads of this process; record locks only exclude other processes. It
 // and the state it guards are never destroyed, so the background writer may outlive static destruction.
@@ -321,15 +318,9 @@ void logLine(std::string_view message) {
     }
 }
 
-void installLogHook() {
+void setLogHook(LogHook hook) {
     std::lock_guard guard(logHookLock());
-    logHook() = &flightRecordLogLine;
-}
-
-void flightRecordLogLine(std::string_view message) {
-    if (message.starts_with("geometry:"))
-        return;
-    FlightRecorder::shared().record("log", std::string(message), "", systemWallTime());
+    logHook() = hook;
 }
 
 void LogFile::configure(const std::string& folder) {

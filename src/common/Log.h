@@ -18,8 +18,13 @@ namespace nokto {
 // text from other programs cannot forge or break lines.
 void logLine(std::string_view message);
 
+// A function that sees every message before it is written; one at most.
+using LogHook = void (*)(std::string_view);
+void setLogHook(LogHook hook);
+
 // Once installed, every message but geometry ones also goes to the flight recorder. Installed once at
-// launch and never removed.
+// launch and never removed. Both live with the flight recorder (FlightRecorder.cpp), so what writes only
+// the log does not take the recorder along.
 void installLogHook();
 
 // The hook: records the message in the shared flight recorder unless it begins with "geometry:".

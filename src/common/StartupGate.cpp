@@ -26,16 +26,6 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-std::string displayTag(const std::string& display) {
-    std::string tag = display;
-    for (char& ch : tag) {
-        const bool kept = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '.';
-        if (!kept)
-            ch = '_';
-    }
-    return tag;
-}
-
 // The lock of last resort: an abstract socket name can be bound by one process only, and the kernel frees it
 // when that process ends. True when bound (the descriptor is stored), false when another process holds it,
 // none when no socket could be made.
@@ -70,14 +60,6 @@ void StartupGate::releaseInstanceLock() {
     flock(lockDescriptor, LOCK_UN); // a socket has no flock; closing it frees its name
     close(lockDescriptor);
     lockDescriptor = -1;
-}
-
-std::string StartupGate::instanceLockFileName(const std::string& bundleIdentifier, const std::string& display) {
-    return bundleIdentifier + ".instance." + displayTag(display) + ".lock";
-}
-
-std::string StartupGate::instanceSocketName(const std::string& bundleIdentifier, const std::string& display) {
-    return bundleIdentifier + ".instance." + std::to_string(getuid()) + "." + displayTag(display);
 }
 
 bool StartupGate::acquireInstanceLock(const std::string& caches, const std::string& bundleIdentifier,

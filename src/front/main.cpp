@@ -1,7 +1,8 @@
-// `nokto` as users, desktop entries and scripts start it: a small front that links neither Qt nor X. A launch
-// on a display where a copy already runs hands its automation URLs (none: "show your settings") to that copy
-// over the session bus and exits, after a few bus round trips instead of a whole start-up. Every other launch
-// runs the program itself (see ProgramLayout) in this same process, with the same arguments and environment.
+// `nokto` as users, desktop entries and scripts start it: a small front that links neither Qt nor X. It
+// answers --help and --version itself. A launch on a display where a copy already runs hands its automation
+// URLs (none: "show your settings") to that copy over the session bus and exits, after a few bus round trips
+// instead of a whole start-up. Every other launch runs the program itself (see ProgramLayout) in this same
+// process, with the same arguments and environment.
 #include "program/CommandLine.h"
 #include "backends/linux/EarlyHandover.h"
 #include "backends/linux/ProcessPeers.h"
@@ -30,11 +31,9 @@ std::string joined(const std::vector<std::string>& urls) {
     return text;
 }
 
-// Whether this launch only asks a running copy for something: not --help or --version, not a flag of the
-// start-up gate (a move handoff or an update relaunch), which the program answers itself.
-bool mayHandOver(const nokto::CommandLine& commandLine) {
-    return commandLine.request() == nokto::CommandLine::Request::run && !commandLine.hasGateFlags();
-}
+// Whether this launch only asks a running copy for something: not a flag of the start-up gate (a move handoff
+// or an update relaunch), which the program answers itself.
+bool mayHandOver(const nokto::CommandLine& commandLine) { return !commandLine.hasGateFlags(); }
 
 // A copy already running on this display takes the URLs over the session bus. Answers the exit status when
 // this launch is done; none when the program must start and decide (no copy, a copy on another display, one
@@ -96,6 +95,11 @@ int runProgram(char** argv) {
 
 int main(int argc, char** argv) {
     const nokto::CommandLine commandLine(std::vector<std::string>(argv, argv + argc));
+    const nokto::XdgPaths paths;
+    if (const auto answer = commandLine.terminalAnswer(paths.config() + "/defaults.json", paths.logs() + "/Umbrafold.log")) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
     if (mayHandOver(commandLine))
         if (const auto status = handedOverEarly(commandLine))
             return *status;

@@ -19,7 +19,6 @@
 #include "ui/PillButton.h"
 #include "ui/Row.h"
 #include "ui/SectionLabel.h"
-#include "ui/SettingsEarlyBadge.h"
 #include "ui/Switch.h"
 #include "ui/ToolbarLink.h"
 #include "ui/TourDimming.h"
@@ -165,8 +164,6 @@ const std::vector<GalleryEntry>& Gallery::entries() {
         {"appchip", [](bool, QWidget* parent) -> QWidget* { return new AppChip("A very long application name indeed", {}, [] {}, parent); }},
         {"sectionlabel", [](bool, QWidget* parent) -> QWidget* { return new SectionLabel("Going dark", QString("2 of 4"), 8, parent); }},
         {"toolbarlink", [](bool, QWidget* parent) -> QWidget* { return new ToolbarLink("Show log", [] {}, parent); }},
-        {"badge-soon", [](bool, QWidget* parent) -> QWidget* { return new EarlyBadge(EarlyBadge::Kind::soon, parent); }},
-        {"badge-beta", [](bool, QWidget* parent) -> QWidget* { return new EarlyBadge(EarlyBadge::Kind::beta, parent); }},
         {"mark-24", [](bool, QWidget* parent) -> QWidget* { return new NoktoMark(24, parent); }},
         {"mark-10", [](bool, QWidget* parent) -> QWidget* { return new NoktoMark(10, parent); }},
         {"witness", [](bool selected, QWidget* parent) -> QWidget* {

@@ -5,7 +5,6 @@
 #include "settings/home/StatLine.h"
 #include "settings/StatsModel.h"
 #include "settings/view/SidebarRestedCard.h"
-#include "ui/FerroRadialBezel.h"
 #include "ui/NightPalette.h"
 #include "ui/Orb.h"
 #include "ui/PillButton.h"
@@ -22,7 +21,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <numbers>
 #include <vector>
 
 namespace nokto {
@@ -107,27 +105,6 @@ void addOrbs(std::vector<Render>& all) {
             }
 }
 
-void addBezels(std::vector<Render>& all) {
-    auto bezel = [](HeroState state, double progress, std::function<void(FerroRadialBezel*)> tweak = {}) {
-        return [=](QWidget* host) -> QWidget* {
-            auto* b = new FerroRadialBezel(state, progress, 160, 48, host);
-            if (tweak)
-                tweak(b);
-            return b;
-        };
-    };
-    all.push_back({"bezel-progress-0", false, bezel(HeroState::ready, 0)});
-    all.push_back({"bezel-progress-0.5", false, bezel(HeroState::ready, 0.5)});
-    all.push_back({"bezel-progress-1", false, bezel(HeroState::ready, 1)});
-    all.push_back({"bezel-black", false, bezel(HeroState::black, 1)});
-    all.push_back({"bezel-paused", false, bezel(HeroState::paused, 0)});
-    all.push_back({"bezel-permission", false, bezel(HeroState::permission, 0)});
-    all.push_back({"bezel-hover", false, bezel(HeroState::ready, 0.3, [](FerroRadialBezel* b) {
-                       b->setHoverAngle(3 * std::numbers::pi / 4); // down and left, over unlit ticks
-                   })});
-    all.push_back({"bezel-flash", false, bezel(HeroState::ready, 0.3, [](FerroRadialBezel* b) { b->setFlash(1); })});
-}
-
 void addSkies(std::vector<Render>& all) {
     all.push_back({"sky-still", false, [](QWidget* host) -> QWidget* {
                        return new Sky({.count = 320, .moving = false, .fps = 60, .live = false}, {}, host);
@@ -168,7 +145,6 @@ const std::vector<Render>& renders() {
     static const std::vector<Render> all = [] {
         std::vector<Render> list;
         addOrbs(list);
-        addBezels(list);
         addSkies(list);
         addStats(list);
         addOrbButtons(list);

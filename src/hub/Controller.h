@@ -156,7 +156,6 @@ public:
     bool withWindowSceneForDragTracking();
     // Transactions opened later by delayed work; they do nothing once the controller is gone.
     std::function<void()> runSceneTransactionForNewWindow(std::shared_ptr<bool> handled, std::function<void()> body);
-    std::function<void()> runSceneTransactionForSpot(std::function<void()> body);
     std::shared_ptr<const Windows::Snapshot> acquireWindowScene(bool includeOwnWindows);
     void endSceneTransaction();
     void sceneFailed(const std::string& reason);
@@ -241,7 +240,6 @@ public:
     void completeSceneEffect(SceneEffectKind kind, std::uint32_t id, std::uint64_t nonce, int session);
     void finishSceneEffects();
     void startSceneEffect(const WindowInfo& window, LitBy endingReason);
-    void clearSceneEffects();
 
     // Geometry pulses.
     GeometryMotionDriver& geometryMotion();
@@ -524,7 +522,9 @@ public:
 
     // Heads-up windows of other apps, told apart through accessibility.
     std::set<std::uint32_t> checkHUDWindows();
-    bool isSystemHUDWindow(std::int32_t pid, const WindowRect& bounds);
+    // Runs on the check's queue, so it takes what it reads rather than the controller.
+    static bool isSystemHUDWindow(const Accessibility& trust, AccessibilityActions& reader, std::int32_t pid,
+                                  const WindowRect& bounds);
     void hudCheckDone(const WindowInfo& window, bool isHUD);
 
     // A drag resting on a dark window lights (Follow) or reveals (Custom) it; a mouse-up ends the dwell.
@@ -548,6 +548,7 @@ public:
     // Spot hold and expiry.
     void holdSpots(WallTime at);
     bool expireSpots(WallTime now);
+    // Whether a spot's window is not going dark; the click raise picks only such spots.
     bool isNotClosing(std::uint32_t window) const;
 
     // Kept window, pins, pill
@@ -575,9 +576,7 @@ public:
     void litBesidesVideo();
     void scanExtraVideos();
     void extraVideoOutcome(const ExtraVideoRequest& request, const ExtraVideoOutcome& outcome);
-    // Pins: toggled from the menu (true when now pinned), their changes followed while black, and the lit
-    // windows read again after a change of Space.
-    bool togglePin(const WindowInfo& window);
+    // Pins: their changes followed while black, and the lit windows read again after a change of Space.
     void pinsChanged();
     void keptWindowsChanged();
     void reportNoWindowToPin();

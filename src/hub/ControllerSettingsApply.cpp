@@ -139,10 +139,7 @@ void Controller::applyModeSettings() {
     if (minutes != b.appliedMinutes) {
         b.appliedMinutes = static_cast<int>(minutes);
         if (b.workFocus.on && b.workFocus.startedAt) {
-            if (minutes >= 1)
-                b.workFocus.endsAt = *b.workFocus.startedAt + static_cast<double>(minutes) * 60.0;
-            else
-                b.workFocus.endsAt.reset();
+            b.workFocus.applyMinutes(b.appliedMinutes);
             settings::workFocusEndsAt.write(m_platform.defaults, b.workFocus.endsAt);
         }
         if (b.workFocus.endsAt && m_platform.clock.now() >= *b.workFocus.endsAt) {

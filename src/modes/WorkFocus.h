@@ -26,10 +26,8 @@ struct WorkFocus {
         startedAt = start;
         if (end)
             endsAt = end;
-        else if (minutes >= 1)
-            endsAt = start + minutes * 60.0;
         else
-            endsAt.reset();
+            applyMinutes(minutes);
     }
 
     // Turns Work Focus off entirely.

@@ -81,15 +81,6 @@ void Overlay::destroyLater(PanelId panel) { destroyPanelLater(m_runLoop, m_panel
 
 bool Overlay::owns(PanelId panel) const { return m_content.count(panel) != 0; }
 
-bool Overlay::ownsWindow(std::uint32_t windowNumber) const {
-    if (windowNumber == 0)
-        return false;
-    for (const auto& [panel, content] : m_content)
-        if (m_panels.windowNumber(panel) == windowNumber)
-            return true;
-    return false;
-}
-
 BlackView* Overlay::blackView(PanelId panel) const {
     auto it = m_content.find(panel);
     return it == m_content.end() ? nullptr : it->second.black.get();

@@ -119,9 +119,8 @@ public:
     void finishTransitions();
     // Resolves the pending single click of every black view but `except`.
     void settlePendingClicks(const BlackView* except = nullptr);
-    // Whether the panel, or the window with this number, is one of the overlay's own.
+    // Whether the panel is one of the overlay's own.
     bool owns(PanelId panel) const;
-    bool ownsWindow(std::uint32_t windowNumber) const;
     BlackView* blackView(PanelId panel) const;
     OverlayMaskView* maskView(PanelId panel) const;
     OverlayEffectView* effectView(PanelId panel) const;
@@ -195,7 +194,6 @@ private:
     std::optional<PanelId> takePreparedWakePanel(const Rect& frame);
     void dropPreparedWakePanels();
     PanelId makeInputWindow();
-    void retireEffectWindow(PanelId window, const std::weak_ptr<OverlayEffectInput>& input);
     void retireEffectWindows(const std::vector<PanelId>& windows, bool afterClick,
                              const std::shared_ptr<OverlayEffectInput>& input);
     void emptyInput(const std::shared_ptr<OverlayEffectInput>& input);

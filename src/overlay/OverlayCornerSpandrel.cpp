@@ -7,12 +7,6 @@
 
 namespace nokto {
 
-std::optional<OverlayCornerSpandrel::Corner> OverlayCornerSpandrel::cornerFromRaw(int raw) {
-    if (raw < 0 || raw > 3)
-        return std::nullopt;
-    return static_cast<Corner>(raw);
-}
-
 double OverlayCornerSpandrel::usableRadius() const {
     if (!isDrawableRect(hole) || !std::isfinite(radius) || radius <= 0)
         return 0;

@@ -21,7 +21,6 @@ struct OverlayCornerSpandrel {
     // Raw values order the pieces when they are sorted.
     enum class Corner { bottomLeft = 0, bottomRight = 1, topRight = 2, topLeft = 3 };
     static constexpr Corner allCorners[4] = {Corner::bottomLeft, Corner::bottomRight, Corner::topRight, Corner::topLeft};
-    static std::optional<Corner> cornerFromRaw(int raw);
 
     Rect hole;      // the rounded rectangle whose corner this is
     double radius = 0;

@@ -29,10 +29,6 @@ EffectInputHost Overlay::inputHost() {
                            m_alive};
 }
 
-void Overlay::retireEffectWindow(PanelId window, const std::weak_ptr<OverlayEffectInput>& input) {
-    nokto::retireEffectWindow(window, input, inputHost());
-}
-
 void Overlay::retireEffectWindows(const std::vector<PanelId>& windows, bool afterClick,
                                   const std::shared_ptr<OverlayEffectInput>& input) {
     nokto::retireEffectWindows(windows, afterClick, input, inputHost());

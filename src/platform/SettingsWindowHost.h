@@ -35,7 +35,6 @@ public:
     // Activates the program and brings the window to the front with the keyboard focus.
     virtual void orderFront() = 0;
     virtual void orderOut() = 0;
-    virtual void minimize() = 0;
     virtual bool isVisible() const = 0;
     // Whether the window has the keyboard focus.
     virtual bool isKey() const = 0;
@@ -43,8 +42,6 @@ public:
     virtual std::uint32_t windowNumber() const = 0;
     // The view lays itself out for `contentWidth` points and is drawn scaled by `zoom`.
     virtual void setLayout(double contentWidth, double zoom) = 0;
-    // Whether a text field in the window is being edited.
-    virtual bool editingText() const = 0;
 
     // Keys the window offers before its view: true when the handler took the key.
     virtual void setKeyHandler(std::function<bool(const SettingsKeyPress&)> handler) = 0;
@@ -63,12 +60,10 @@ public:
     void setFrame(const Rect&, bool) override {}
     void orderFront() override {}
     void orderOut() override {}
-    void minimize() override {}
     bool isVisible() const override { return false; }
     bool isKey() const override { return false; }
     std::uint32_t windowNumber() const override { return 0; }
     void setLayout(double, double) override {}
-    bool editingText() const override { return false; }
     void setKeyHandler(std::function<bool(const SettingsKeyPress&)>) override {}
     void setCloseRequestHandler(std::function<void()>) override {}
     void setScreenChangeHandler(std::function<void()>) override {}

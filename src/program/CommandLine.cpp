@@ -57,4 +57,16 @@ std::string CommandLine::versionLine() {
     return std::string("nokto ") + ProductInfo::version + " (build " + ProductInfo::build + ")\n";
 }
 
+std::optional<std::string> CommandLine::terminalAnswer(const std::string& settingsFile, const std::string& logFile) const {
+    switch (m_request) {
+    case Request::help:
+        return usage(settingsFile, logFile);
+    case Request::version:
+        return versionLine();
+    case Request::run:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace nokto

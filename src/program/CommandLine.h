@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     // The usage: the automation URLs, the files, where the log is.
     static std::string usage(const std::string& settingsFile, const std::string& logFile);
     static std::string versionLine();
+    // What --help or --version prints on the terminal; none when the program is to run.
+    std::optional<std::string> terminalAnswer(const std::string& settingsFile, const std::string& logFile) const;
 
 private:
     Request m_request = Request::run;

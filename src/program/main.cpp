@@ -199,14 +199,10 @@ std::string transferHelper() {
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     const nokto::CommandLine commandLine(arguments);
-    if (commandLine.request() == nokto::CommandLine::Request::help) {
-        const nokto::XdgPaths paths;
-        std::fputs(nokto::CommandLine::usage(paths.config() + "/defaults.json", paths.logs() + "/Umbrafold.log").c_str(),
-                   stdout);
-        return 0;
-    }
-    if (commandLine.request() == nokto::CommandLine::Request::version) {
-        std::fputs(nokto::CommandLine::versionLine().c_str(), stdout);
+    // The front answers these before it runs the program; this is for the program started by itself.
+    if (const auto answer = commandLine.terminalAnswer(nokto::XdgPaths().config() + "/defaults.json",
+                                                       nokto::XdgPaths().logs() + "/Umbrafold.log")) {
+        std::fputs(answer->c_str(), stdout);
         return 0;
     }
     // Before any other thread starts: it takes SIGTERM and SIGINT for the whole process.

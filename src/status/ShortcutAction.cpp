@@ -22,13 +22,6 @@ std::string_view shortcutActionRawValue(ShortcutAction action) {
     return "pin";
 }
 
-std::optional<ShortcutAction> shortcutActionFromRawValue(std::string_view raw) {
-    for (ShortcutAction action : allShortcutActions)
-        if (shortcutActionRawValue(action) == raw)
-            return action;
-    return std::nullopt;
-}
-
 std::string shortcutActionTitle(ShortcutAction action, std::string_view language) {
     const bool spanish = isSpanish(language);
     switch (action) {

@@ -3,7 +3,6 @@
 #include "status/ShortcutChord.h"
 
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +15,6 @@ inline constexpr std::array allShortcutActions = {ShortcutAction::pin, ShortcutA
 
 // The name the action is stored under ("pin", "workFocus", "quickPanel").
 std::string_view shortcutActionRawValue(ShortcutAction action);
-std::optional<ShortcutAction> shortcutActionFromRawValue(std::string_view raw);
 std::string shortcutActionTitle(ShortcutAction action, std::string_view language);
 // Ctrl+Alt+Super with P, F and O.
 ShortcutChord defaultShortcutChord(ShortcutAction action);

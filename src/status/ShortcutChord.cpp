@@ -141,19 +141,6 @@ std::uint32_t inputModifiersForChord(std::uint32_t chord) {
     return flags;
 }
 
-std::uint32_t chordModifiersForInput(std::uint32_t flags) {
-    std::uint32_t chord = 0;
-    if (flags & modifierCommand)
-        chord |= command;
-    if (flags & modifierShift)
-        chord |= shift;
-    if (flags & modifierOption)
-        chord |= option;
-    if (flags & modifierControl)
-        chord |= control;
-    return chord;
-}
-
 std::string registrationErrorText(std::int32_t status, std::string_view language) {
     const std::string code = std::to_string(status);
     return isSpanish(language) ? "El escritorio no pudo registrar este atajo (estado " + code +

@@ -35,9 +35,8 @@ struct ShortcutChord {
     static std::string keyName(int keyCode, const Input& input, std::string_view language);
 };
 
-// The modifier mask of platform/Input.h for a chord's mask, and back (other bits are left out).
+// The modifier mask of platform/Input.h for a chord's mask (other bits are left out).
 std::uint32_t inputModifiersForChord(std::uint32_t chordModifiers);
-std::uint32_t chordModifiersForInput(std::uint32_t inputModifiers);
 
 // What the store says when the desktop refuses to grab a chord.
 std::string registrationErrorText(std::int32_t status, std::string_view language);

@@ -12,13 +12,6 @@ std::string_view rawValue(StatusPopoverMode mode) {
     return "away";
 }
 
-std::optional<StatusPopoverMode> statusPopoverModeNamed(std::string_view raw) {
-    for (StatusPopoverMode mode : allStatusPopoverModes)
-        if (rawValue(mode) == raw)
-            return mode;
-    return std::nullopt;
-}
-
 VelmMode velmModeOf(StatusPopoverMode mode) {
     switch (mode) {
     case StatusPopoverMode::away: return VelmMode::away;
@@ -27,16 +20,6 @@ VelmMode velmModeOf(StatusPopoverMode mode) {
     case StatusPopoverMode::custom: return VelmMode::custom;
     }
     return VelmMode::away;
-}
-
-StatusPopoverMode statusPopoverModeOf(VelmMode mode) {
-    switch (mode) {
-    case VelmMode::away: return StatusPopoverMode::away;
-    case VelmMode::work: return StatusPopoverMode::work;
-    case VelmMode::follow: return StatusPopoverMode::follow;
-    case VelmMode::custom: return StatusPopoverMode::custom;
-    }
-    return StatusPopoverMode::away;
 }
 
 std::string subtitle(StatusPopoverMode mode, bool followOnClick) {

@@ -3,7 +3,6 @@
 #include "modes/VelmMode.h"
 
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,10 +16,8 @@ inline constexpr std::array<StatusPopoverMode, 4> allStatusPopoverModes = {
 
 // "away", "work", "follow", "custom".
 std::string_view rawValue(StatusPopoverMode mode);
-std::optional<StatusPopoverMode> statusPopoverModeNamed(std::string_view raw);
 // The black-out mode of the same name (the two enumerations list their cases in different orders).
 VelmMode velmModeOf(StatusPopoverMode mode);
-StatusPopoverMode statusPopoverModeOf(VelmMode mode);
 // The English description under the mode's title; Follow's depends on whether a click or pointing lights.
 std::string subtitle(StatusPopoverMode mode, bool followOnClick);
 

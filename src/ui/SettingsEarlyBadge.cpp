@@ -28,10 +28,4 @@ void SettingsEarlyBadge::paint(QPainter& p, const QSizeF& size) {
     p.drawText(box.adjusted(6, 0, -6, 0), Qt::AlignCenter, m_text);
 }
 
-EarlyBadge::EarlyBadge(Kind kind, QWidget* parent)
-    : SettingsEarlyBadge(kind == Kind::soon ? QStringLiteral("Coming soon") : QStringLiteral("Beta"),
-                         kind == Kind::soon ? NightPalette::textSecondary() : NightPalette::accent(), parent) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
 } // namespace nokto

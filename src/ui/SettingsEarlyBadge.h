@@ -22,12 +22,4 @@ private:
     QColor m_tint;
 };
 
-// The badge of a feature's stage: "Beta" in the accent or "Coming soon" in the secondary text colour,
-// never wrapped or narrowed.
-class EarlyBadge : public SettingsEarlyBadge {
-public:
-    enum class Kind { beta, soon };
-    explicit EarlyBadge(Kind kind, QWidget* parent = nullptr);
-};
-
 } // namespace nokto

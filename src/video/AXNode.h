@@ -2,8 +2,6 @@
 
 #include "platform/Geometry.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,11 +20,5 @@ struct AXNode {
     int depth = 0;                 // 0 for the window
     friend bool operator==(const AXNode&, const AXNode&) = default;
 };
-
-// The node as a JSON object with the keys "role", "subrole", "roleDescription", "classes", "frame",
-// "childCount", "parent", "depth" ("frame" and "parent" only when present; a frame is
-// [[x, y], [width, height]]), and back; none when the object does not hold a node.
-nlohmann::ordered_json toJson(const AXNode& node);
-std::optional<AXNode> axNodeFromJson(const nlohmann::json& json);
 
 } // namespace nokto

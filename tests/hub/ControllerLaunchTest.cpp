@@ -90,6 +90,11 @@ TEST_F(ControllerLaunchTest, TheKnownBrowsersAreReadAgainEveryFiveMinutes) {
 }
 
 TEST_F(ControllerLaunchTest, LaunchWiresTheBlackAndItsCoversAsOwnWindows) {
+    SimWindowSpec editor;
+    editor.pid = 300;
+    editor.owner = "Editor";
+    editor.bounds = {100, 100, 400, 300};
+    const std::uint32_t app = desk.addWindow(editor);
     launch();
     blackOut();
     const auto panels = desk.panels().visiblePanels();
@@ -97,7 +102,8 @@ TEST_F(ControllerLaunchTest, LaunchWiresTheBlackAndItsCoversAsOwnWindows) {
     for (PanelId panel : panels)
         EXPECT_TRUE(c().blackOverlay().ownsWindow(desk.panels().windowNumber(panel)));
     EXPECT_TRUE(c().overlay->makeEffectView);
-    EXPECT_FALSE(c().blackOverlay().ownsWindow(999999));
+    for (std::uint32_t other : {app, 0u, 999999u})
+        EXPECT_FALSE(c().blackOverlay().ownsWindow(other)) << other;
 }
 
 TEST_F(ControllerLaunchTest, LaunchReadsTheLockAndAFirstRunOpensTheTour) {

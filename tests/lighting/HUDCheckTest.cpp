@@ -49,6 +49,19 @@ TEST_F(HUDCheckTest, SmallWindowsOfAppsWithAMainWindowAreInspectedOnce) {
     EXPECT_TRUE(check().empty()) << "nothing is sent without trust";
 }
 
+// The check waits its turn on a queue of its own; accessibility switched off meanwhile reads nothing, and the
+// window is judged as an ordinary one.
+TEST_F(HUDCheckTest, AccessibilitySwitchedOffWhileTheCheckWaitsReadsNothing) {
+    addWindow(10, "Recorder", {0, 0, 900, 700});
+    const WindowInfo hud = addWindow(10, "Recorder", {100, 100, 300, 200});
+    EXPECT_EQ(check(), (std::set<std::uint32_t>{hud.id}));
+    desk.accessibility().setEnabled(false);
+    desk.runLoop().advanceBy(0.1);
+    EXPECT_TRUE(inspected.empty());
+    EXPECT_FALSE(c().scene.ignoredHUDWindowIDs.count(hud.id));
+    EXPECT_TRUE(c().scene.pendingHUDCheckIDs.empty()) << "the check still comes to its end";
+}
+
 } // namespace
 } // anonymous namespace
 } // namespace nokto

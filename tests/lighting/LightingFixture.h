@@ -76,6 +76,8 @@ protected:
     std::vector<Lit> holes;
     int overlayUpdates = 0;
     LitModes modes;
+    // The program's own modes instead of the fake, for what runs through them.
+    bool withProgramModes = false;
     FakeVideo video;
     LitActivity activity;
     FakeEdges edges;
@@ -87,7 +89,7 @@ protected:
         desk.addScreen({0, 0, 1920, screenH}, "Display", "uuid-main");
         black.fixture = this;
         program = composeProgram(desk.platform(), {.overlay = &black,
-                                                   .modes = &modes,
+                                                   .modes = withProgramModes ? nullptr : &modes,
                                                    .video = &video,
                                                    .activity = &activity,
                                                    .edges = &edges,

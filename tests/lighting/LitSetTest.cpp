@@ -141,6 +141,49 @@ TEST_F(LitSetTest, RaisingASpotOverTheWindowsThatHideIt) {
     EXPECT_EQ(suffixes.back(), " (not to the front: you were typing)");
 }
 
+// The raise as the program runs it: its log line comes 0.3 s later through the program's own modes, and only
+// while the black-out that raised it lasts and the program is there.
+class SpotRaiseInProgramTest : public LightingFixture {
+protected:
+    void SetUp() override {
+        withProgramModes = true;
+        LightingFixture::SetUp();
+    }
+};
+
+TEST_F(SpotRaiseInProgramTest, TheRaiseIsLoggedOnlyWhileItsBlackOutLasts) {
+    const WindowInfo w = addWindow(10, "Editor", {0, 0, 800, 600});
+    const WindowInfo hider = addWindow(11, "Mail", {400, 0, 800, 600});
+    const std::vector<WindowInfo> stack{hider, w};
+    const auto raisesLogged = [&] {
+        const auto lines = logs.lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.starts_with("spotlight: Editor was under "); });
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        long logged;
+    } cases[] = {
+        {"the same black-out", [] {}, 1},
+        {"another black-out since", [&] { c().blackout.session += 1; }, 0},
+        {"the black gone", [&] { shown = false; }, 0},
+        {"the program gone", [&] {
+             program.reset();
+             controller = nullptr;
+         }, 0},
+    };
+    for (const Case& k : cases) {
+        shown = true;
+        logs.clear();
+        L().lastHoveredSpotID.reset();
+        c().raiseSpot(w, stack);
+        k.meanwhile();
+        desk.runLoop().advanceBy(0.4);
+        EXPECT_EQ(raisesLogged(), k.logged) << k.what;
+    }
+}
+
 } // namespace
 } // anonymous namespace
 } // namespace nokto

@@ -1,5 +1,6 @@
 #include "FocusFixture.h"
 #include "support/AdvanceInStrides.h"
+#include "common/SettingsTable.h"
 
 #include <algorithm>
 
@@ -114,6 +115,30 @@ TEST_F(WorkFocusInProgramTest, TheBlackTakesTheShadeThroughout) {
     set("workFocusShade", Value(0.75));
     advance(2);
     EXPECT_EQ(controller->overlay->opacity, 0.75);
+}
+
+// A timer changed while it runs counts from the start again: a longer one moves the end, none takes it away,
+// and one already past ends Work Focus at once. Each new end is stored for a relaunch.
+TEST_F(WorkFocusInProgramTest, ATimerChangedWhileItRunsCountsFromTheStart) {
+    set("workFocusMinutes", Value(25));
+    use(72);
+    start();
+    const WallTime startedAt = *controller->blackout.workFocus.startedAt;
+    test::advanceInStrides(desk.runLoop(), 20 * 60, 5);
+    const auto storedEnd = [&] { return settings::workFocusEndsAt.read(desk.defaults()); };
+    set("workFocusMinutes", Value(50));
+    advance(1);
+    EXPECT_EQ(controller->blackout.workFocus.endsAt, std::optional<WallTime>(startedAt + 50 * 60));
+    EXPECT_EQ(storedEnd(), startedAt + 50 * 60);
+    set("workFocusMinutes", Value(0));
+    advance(1);
+    EXPECT_FALSE(controller->blackout.workFocus.endsAt);
+    EXPECT_TRUE(controller->blackout.workFocus.on);
+    test::advanceInStrides(desk.runLoop(), 6 * 60, 5);
+    EXPECT_TRUE(controller->blackout.workFocus.on) << "without a timer nothing ends it";
+    set("workFocusMinutes", Value(25));
+    advance(1);
+    EXPECT_FALSE(controller->blackout.workFocus.on) << "25 minutes from the start lie in the past";
 }
 
 TEST_F(WorkFocusInProgramTest, ItResumesAfterARelaunchWithItsSavedStartAndEnd) {

@@ -299,15 +299,6 @@ TEST_F(OverlayEndingsTest, SettlingWithAnOlderTokenChangesNothing) {
     EXPECT_TRUE(overlay.screenBlackSettled);
 }
 
-TEST_F(OverlayEndingsTest, OwnWindowsAreRecognisedByNumber) {
-    const auto w = addWindow({200, 200, 400, 300});
-    overlay.show(screens(), {litWindow(w)}, WakeEffect::instant, 0, 1.0);
-    EXPECT_TRUE(overlay.ownsWindow(desk.panels().windowNumber(overlay.bands[display].front())));
-    EXPECT_TRUE(overlay.ownsWindow(desk.panels().windowNumber(overlay.backings.front())));
-    EXPECT_FALSE(overlay.ownsWindow(w));
-    EXPECT_FALSE(overlay.ownsWindow(0));
-}
-
 } // namespace
 } // anonymous namespace
 } // namespace nokto

@@ -30,6 +30,8 @@ TEST(CommandLineTest, HelpAndVersionAnswerOnTheTerminalAndURLsAreHandedInOrder) 
         EXPECT_EQ(line.request(), c.request) << c.arguments.back();
         EXPECT_EQ(line.urls(), c.urls) << c.arguments.back();
         EXPECT_EQ(line.hasGateFlags(), c.gateFlags) << c.arguments.back();
+        EXPECT_EQ(line.terminalAnswer("/c/defaults.json", "/s/Umbrafold.log").has_value(), c.request != Request::run)
+            << c.arguments.back();
     }
     const std::string usage = CommandLine::usage("/c/defaults.json", "/s/Umbrafold.log");
     for (const char* part : {"nokto://blackout", "nokto://work-focus", "nokto://settings", "/c/defaults.json",

@@ -132,8 +132,8 @@ TEST_F(SceneEffectsTest, TransitionThatEndsAtOnceIsNotLeftRunning) {
 
 TEST_F(SceneEffectsTest, LeavingTheBlackDropsPendingWork) {
     c().startSceneEffect(info, LitBy::active);
-    c().clearSceneEffects();
-    black.shown = false;
+    c().dismiss("input: a key", SavedWorkFocus::clear, WakeStyle::instant);
+    black.shown = false; // the fake black does not hide itself
     finishLast();
     EXPECT_TRUE(scene().pendingSceneCompletions.empty());
     EXPECT_TRUE(scene().sceneEffectNonces.empty());

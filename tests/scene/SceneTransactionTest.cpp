@@ -205,34 +205,28 @@ TEST_F(SceneTransactionTest, OwnWindowsJoinTheOccludersOnlyWhenRebuilt) {
     c().withWindowScene([&] { EXPECT_EQ(ids(c().sceneOwnOccluders()), std::vector<std::uint32_t>{settingsNumber}); });
 }
 
-TEST_F(SceneTransactionTest, DelayedTransactionsRunOnlyWhileTheirBlackOutLasts) {
+TEST_F(SceneTransactionTest, ADelayedNewWindowTransactionRunsOnlyWhileItIsStillWanted) {
     black.shown = true;
     setFocusExitsLive(true);
     int runs = 0;
     const auto body = [&] { ++runs; };
 
-    c().runSceneTransactionForSpot(body)();
-    EXPECT_EQ(runs, 1);
-    auto stale = c().runSceneTransactionForSpot(body);
-    blackout().session += 1;
-    stale();
-    EXPECT_EQ(runs, 1) << "scheduled in an earlier black-out";
-
     auto handled = std::make_shared<bool>(false);
     auto admit = c().runSceneTransactionForNewWindow(handled, body);
     admit();
-    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(runs, 1);
     *handled = true;
     admit();
     setFocusExitsLive(false);
     c().runSceneTransactionForNewWindow(nullptr, body)();
-    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(runs, 1);
 
-    auto orphan = c().runSceneTransactionForSpot(body);
+    setFocusExitsLive(true);
+    auto orphan = c().runSceneTransactionForNewWindow(nullptr, body);
     program.reset();
     controller = nullptr;
     orphan();
-    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(runs, 1);
 }
 
 } // namespace

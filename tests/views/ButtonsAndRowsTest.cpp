@@ -9,7 +9,6 @@
 #include "ui/PillButton.h"
 #include "ui/Row.h"
 #include "ui/SettingsButton.h"
-#include "ui/SettingsEarlyBadge.h"
 #include "ui/Switch.h"
 #include "ui/ToolbarLink.h"
 
@@ -174,17 +173,6 @@ TEST_F(ButtonsFixture, AnAppChipElidesTheMiddleAndItsRemoveButtonIsTwentyFourSqu
     EXPECT_EQ(chip.removeButton()->accessibleName(), QStringLiteral("Remove A very long application name that goes on"));
     click(*chip.removeButton(), {3, 3});
     EXPECT_EQ(calls, (std::vector<std::string>{"activity", "remove"}));
-}
-
-TEST_F(ButtonsFixture, TheEarlyBadgeOfSoonLooksLikeTheSettingsBadgeWithTheSameText) {
-    EarlyBadge soon(EarlyBadge::Kind::soon, &host);
-    SettingsEarlyBadge same("Coming soon", NightPalette::textSecondary(), &host);
-    EXPECT_EQ(soon.sizeHint(), same.sizeHint());
-    EXPECT_EQ(soon.sizeHint().height(), 17);
-    soon.resize(soon.sizeHint());
-    same.resize(same.sizeHint());
-    EXPECT_EQ(renderOver(soon), renderOver(same));
-    EXPECT_EQ(soon.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed) << "never wraps or narrows";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "backends/sim/SimPaths.h"
 
+#include "common/Log.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -17,6 +19,10 @@ SimPaths::SimPaths() {
 }
 
 SimPaths::~SimPaths() {
+    // The log makes its folder again when it is missing; left pointing in here, the next line would bring
+    // back part of this folder after it was removed.
+    if (LogFile::folder().starts_with(m_root + "/"))
+        LogFile::configure("");
     std::error_code ignored;
     std::filesystem::remove_all(m_root, ignored);
 }

@@ -24,12 +24,10 @@ public:
     void setFrame(const Rect& frame, bool animate) override;
     void orderFront() override;
     void orderOut() override;
-    void minimize() override { orderOut(); }
     bool isVisible() const override { return m_visible; }
     bool isKey() const override { return m_visible; }
     std::uint32_t windowNumber() const override { return m_number; }
     void setLayout(double contentWidth, double zoom) override;
-    bool editingText() const override { return false; }
     void setKeyHandler(std::function<bool(const SettingsKeyPress&)> handler) override { m_keys = std::move(handler); }
     void setCloseRequestHandler(std::function<void()> handler) override { m_closeRequest = std::move(handler); }
     void setScreenChangeHandler(std::function<void()> handler) override { m_screenChange = std::move(handler); }

@@ -418,10 +418,10 @@ std::set<std::uint32_t> Controller::checkHUDWindows() {
             lighting.hudCheckQueue = m_platform.runLoop.makeQueue("umbrafold.hudcheck");
         std::weak_ptr<bool> alive = lifetime();
         RunLoop* loop = &m_platform.runLoop;
+        const Accessibility* trust = &m_platform.accessibility;
         AccessibilityActions* reader = &accessibility();
-        lighting.hudCheckQueue->async([alive, loop, reader, w, this] {
-            const auto root = reader->hudWindowTree(w.pid, w.bounds);
-            const bool verdict = root && isHUDTree(*root, root->size.width, root->size.height);
+        lighting.hudCheckQueue->async([alive, loop, trust, reader, w, this] {
+            const bool verdict = isSystemHUDWindow(*trust, *reader, w.pid, w.bounds);
             loop->post([alive, w, verdict, this] {
                 if (auto a = alive.lock(); a && *a)
                     hudCheckDone(w, verdict);
@@ -431,10 +431,12 @@ std::set<std::uint32_t> Controller::checkHUDWindows() {
     return sent;
 }
 
-bool Controller::isSystemHUDWindow(std::int32_t pid, const WindowRect& bounds) {
-    if (!m_platform.accessibility.isEnabled())
+bool Controller::isSystemHUDWindow(const Accessibility& trust, AccessibilityActions& reader, std::int32_t pid,
+                                   const WindowRect& bounds) {
+    // Asked again here, on the check's own queue: accessibility may have been switched off since it was queued.
+    if (!trust.isEnabled())
         return false;
-    const auto root = accessibility().hudWindowTree(pid, bounds);
+    const auto root = reader.hudWindowTree(pid, bounds);
     return root && isHUDTree(*root, root->size.width, root->size.height);
 }
 

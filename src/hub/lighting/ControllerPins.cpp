@@ -27,11 +27,6 @@ void Controller::makePinsAndPill() {
     };
 }
 
-bool Controller::togglePin(const WindowInfo& window) {
-    keep.pins->toggle(window.id);
-    return keep.pins->ids().count(window.id) > 0;
-}
-
 void Controller::pinsChanged() {
     statusItem().refreshStatusIcon();
     // Pins changed while black: the windows lit beside the video follow at once.

@@ -23,7 +23,7 @@ std::string quotedOwners(const std::vector<WindowInfo>& windows) {
 void Controller::raiseClickedWindow(Point point) {
     const double H = firstScreenHeight(m_platform.screens.screens());
     const std::vector<WindowInfo> selectable = sceneSelectableWindows();
-    const auto live = [&](std::uint32_t id) { return scene.spot.count(id) && !scene.closing.count(id); };
+    const auto live = [&](std::uint32_t id) { return scene.spot.count(id) && isNotClosing(id); };
     std::optional<WindowInfo> W;
     for (const WindowInfo& w : selectable)
         if (live(w.id) && toScreen(w.bounds, H).contains(point)) {
@@ -32,7 +32,7 @@ void Controller::raiseClickedWindow(Point point) {
         }
     if (!W)
         for (const auto& [id, entry] : scene.spot)
-            if (!scene.closing.count(id) && toScreen(entry.w.bounds, H).contains(point)) {
+            if (isNotClosing(id) && toScreen(entry.w.bounds, H).contains(point)) {
                 W = entry.w;
                 break;
             }
@@ -73,7 +73,7 @@ void Controller::raiseClickedWindow(Point point) {
             m_platform.runLoop.postAfter(0.08, [alive, this, session, window, field] {
                 auto a = alive.lock();
                 if (!a || !*a || !isBlackShown() || blackout.session != session || !scene.spot.count(window.id) ||
-                    scene.closing.count(window.id))
+                    !isNotClosing(window.id))
                     return;
                 accessibility().refocusTextField(*field);
             });

@@ -83,11 +83,6 @@ void Controller::finishSceneEffects() {
         videoDetection().centerKeptWindow();
 }
 
-void Controller::clearSceneEffects() {
-    scene.sceneEffectNonces.clear();
-    scene.pendingSceneCompletions.clear();
-}
-
 void Controller::startSceneEffect(const WindowInfo& window, LitBy endingReason) {
     if (!blackOverlay().isShown() || blackOverlay().seeThrough())
         return;

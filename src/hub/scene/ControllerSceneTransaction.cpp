@@ -137,17 +137,6 @@ std::function<void()> Controller::runSceneTransactionForNewWindow(std::shared_pt
     };
 }
 
-std::function<void()> Controller::runSceneTransactionForSpot(std::function<void()> body) {
-    std::weak_ptr<bool> alive = lifetime();
-    const int session = blackout.session;
-    return [alive, this, session, body = std::move(body)] {
-        auto a = alive.lock();
-        if (!a || !*a || blackout.session != session || !blackOverlay().isShown())
-            return;
-        withWindowScene(body);
-    };
-}
-
 void Controller::endSceneTransaction() {
     if (!(sceneHeld() && !scene.sceneRecovering))
         finishSceneEffects();

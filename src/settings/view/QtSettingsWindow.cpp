@@ -8,9 +8,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QScreen>
-#include <QTextEdit>
 #include <QWindow>
 #include <QVBoxLayout>
 
@@ -175,11 +173,6 @@ void QtSettingsWindow::orderOut() {
         m_window->hide();
 }
 
-void QtSettingsWindow::minimize() {
-    if (m_window)
-        m_window->showMinimized();
-}
-
 bool QtSettingsWindow::isVisible() const { return m_window && m_window->isVisible() && !m_window->isMinimized(); }
 
 bool QtSettingsWindow::isKey() const { return m_window && m_window->isActiveWindow(); }
@@ -193,11 +186,6 @@ void QtSettingsWindow::setLayout(double contentWidth, double zoom) {
         keepLayoutWhole(m_window->size());
     if (m_root)
         m_root->setLayoutFor(contentWidth, zoom);
-}
-
-bool QtSettingsWindow::editingText() const {
-    QWidget* focus = m_window ? m_window->focusWidget() : nullptr;
-    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus);
 }
 
 bool QtSettingsWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -36,12 +36,10 @@ public:
     void setFrame(const Rect& frame, bool animate) override;
     void orderFront() override;
     void orderOut() override;
-    void minimize() override;
     bool isVisible() const override;
     bool isKey() const override;
     std::uint32_t windowNumber() const override;
     void setLayout(double contentWidth, double zoom) override;
-    bool editingText() const override;
     void setKeyHandler(std::function<bool(const SettingsKeyPress&)> handler) override { m_keys = std::move(handler); }
     void setCloseRequestHandler(std::function<void()> handler) override { m_closeRequest = std::move(handler); }
     void setScreenChangeHandler(std::function<void()> handler) override { m_screenChange = std::move(handler); }

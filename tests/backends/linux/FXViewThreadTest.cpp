@@ -34,6 +34,21 @@ public:
     void unsubscribe(SubscriptionId) override {}
 };
 
+// The run loop's clock, moved ahead on demand: the effects here last far longer than any test waits, and a test
+// ends one by moving the clock past its end once it has seen what it waits for, so a slow machine shows fewer
+// frames per second but never fewer frames before the end.
+class ClockMovedAhead final : public Clock {
+public:
+    explicit ClockMovedAhead(const Clock& clock) : m_clock(clock) {}
+    Seconds uptime() const override { return m_clock.uptime() + m_ahead; }
+    WallTime now() const override { return m_clock.now() + m_ahead; }
+    void moveAhead(Seconds seconds) { m_ahead = m_ahead + seconds; }
+
+private:
+    const Clock& m_clock;
+    std::atomic<Seconds> m_ahead = 0;
+};
+
 // The effect view's GPU frames on real threads: the effect thread paces, encodes and shows them through a
 // drawing context of its own (llvmpipe without a display), while the main thread's run loop gets only what
 // is its own: the pictures, the completion and the ring's return.
@@ -61,11 +76,11 @@ protected:
         request.bounds = {0, 0, 320, 200};
         request.effect = WakeEffect::snap;
         request.phase = EffectPhase::dark;
-        request.duration = 0.8;
+        request.duration = effectSeconds;
         request.wakePoint = {160, 100};
         request.scale = 1;
         request.targetScreen = ScreenInfo{.displayNumber = 1, .frame = {0, 0, 320, 200}, .scale = 1, .refreshRate = 60};
-        auto view = std::make_unique<FXView>(FXView::Services{loop, loop, screens, defaults, &gpu}, request);
+        auto view = std::make_unique<FXView>(FXView::Services{loop, clock, screens, defaults, &gpu}, request);
         const std::thread::id main = std::this_thread::get_id();
         view->setOutput({[this](const Image&) { ++pictures; }, {},
                          [this, main](const GpuSurface&) {
@@ -80,14 +95,18 @@ protected:
     bool waitUntil(const std::function<bool()>& condition) {
         QElapsedTimer waited;
         waited.start();
-        while (!condition() && waited.elapsed() < 10000)
+        // Only a guard against a hang: every wait ends on what it waits for.
+        while (!condition() && waited.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return condition();
     }
 
     std::size_t pooledRings() { return gpu.shared()->pool().ringsOf("320x200"); }
 
+    static constexpr Seconds effectSeconds = 600;
+
     QtRunLoop loop;
+    ClockMovedAhead clock{loop};
     EglGpuDevice device{loop};
     ProgramGpuEffects gpu{device, loop, loop};
     OneScreen screens;
@@ -102,11 +121,13 @@ TEST_F(FXViewThreadTest, FramesAreShownOnTheEffectThreadAndTheRunCompletesOnTheM
     ASSERT_TRUE(view->drawsOnGpu());
     int completions = 0;
     bool completedOnMain = false;
-    view->run([&] { completedOnMain = ++completions == 1 && loop.isMainThread(); }, loop.uptime());
-    view->startDisplayLink(loop.uptime());
+    view->run([&] { completedOnMain = ++completions == 1 && loop.isMainThread(); }, clock.uptime());
+    view->startDisplayLink(clock.uptime());
+    ASSERT_TRUE(waitUntil([&] { return shownInWindow >= 5; }));
+    EXPECT_EQ(completions, 0);
+    clock.moveAhead(effectSeconds);
     ASSERT_TRUE(waitUntil([&] { return completions == 1; }));
     EXPECT_TRUE(completedOnMain);
-    EXPECT_GE(shownInWindow.load(), 5);
     EXPECT_TRUE(offMain);
     EXPECT_EQ(pictures, 1); // the first, clear picture needs no GPU
     view.reset();
@@ -117,8 +138,8 @@ TEST_F(FXViewThreadTest, FramesAreShownOnTheEffectThreadAndTheRunCompletesOnTheM
 TEST_F(FXViewThreadTest, AStopFromTheMainThreadWhileTheThreadEncodesShowsNothingMoreAndReturnsTheRingOnce) {
     auto view = make();
     int completions = 0;
-    view->run([&] { ++completions; }, loop.uptime());
-    view->startDisplayLink(loop.uptime());
+    view->run([&] { ++completions; }, clock.uptime());
+    view->startDisplayLink(clock.uptime());
     ASSERT_TRUE(waitUntil([&] { return shownInWindow >= 3; }));
     view->stop();
     const int shownAtStop = shownInWindow;
