@@ -167,6 +167,28 @@ TEST_F(MovedCopyStartTest, NothingButTheReleaseTreeAndTheReplacedCopyIsTrashedAn
     EXPECT_FALSE(somethingAt(directory));
 }
 
+// A Trash that refuses the release's own source says so once; the source stays where it was.
+TEST_F(MovedCopyStartTest, ASourceTheTrashRefusesStaysAndTheLogSaysWhy) {
+    desk.programCopies().setTrashFolder(root + "/not-a-folder/trash");
+    testing::writeFile(root + "/not-a-folder", "a file where the Trash would be");
+    writeTicket();
+    sourceScript = [this](int second) {
+        if (second == 1)
+            MoveHandoff::writeCommitted(directory, nonce);
+        if (second == 2)
+            desk.programCopies().endProcess(sourcePid);
+    };
+    const auto sourceBefore = testing::snapshotOf(source);
+
+    EXPECT_FALSE(gateExits());
+
+    EXPECT_EQ(testing::snapshotOf(source), sourceBefore);
+    EXPECT_EQ(test::logLinesStartingWith("move completed; the original copy stays at " + source +
+                                         ": the Trash refused it (the Trash folder " + root +
+                                         "/not-a-folder/trash cannot take it)"),
+              1);
+}
+
 TEST_F(MovedCopyStartTest, ATamperedHandoffIsRefusedAndNothingIsTouched) {
     struct Case {
         const char* name;

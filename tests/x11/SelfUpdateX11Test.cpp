@@ -97,7 +97,10 @@ protected:
 
         fs::create_directories(scratch / "tmp");
         fs::create_directories(home);
+        // What the program opens is noted instead of shown: no file manager or browser comes up on the display.
+        testing::writeFile(scratch / "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n", 0755);
         environment = {
+            {"PATH", scratch / "bin" + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")},
             {"HOME", home},
             {"XDG_STATE_HOME", state},
             {"XDG_CONFIG_HOME", scratch / "config"},
@@ -171,13 +174,19 @@ protected:
 
         expectUsersFilesIn(folder);
         EXPECT_EQ(testing::readFile(folder + "/app-info.json"), appInfo);
+        // The verified archive waits in a private folder, which was opened for the user.
+        const std::string url = testing::readFile(opened);
+        const std::string prefix = "file://" + scratch / "tmp/nokto-installer-";
+        ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+        EXPECT_TRUE(fs::exists(url.substr(7, url.size() - 8) + "/Nokto-2.0.0.tar.gz")) << url;
         for (const std::string& name : testing::namesIn(fs::path(folder).parent_path()))
             EXPECT_EQ(name.rfind(".nokto-update-stage-", 0), std::string::npos) << name;
         EXPECT_FALSE(fs::exists(trash + "/files"));
     }
     // A case of a table starts as the first: no settings (so the launch check is due), log, Trash or home.
     void startAfresh() const {
-        for (const std::string& folder : {state, trash, home, scratch / "config", scratch / "cache", scratch / "tmp"})
+        for (const std::string& folder :
+             {state, trash, home, opened, scratch / "config", scratch / "cache", scratch / "tmp"})
             fs::remove_all(folder);
         fs::create_directories(home);
         fs::create_directories(scratch / "tmp");
@@ -191,6 +200,7 @@ protected:
     const std::string home = scratch / "home";
     const std::string state = scratch / "state";
     const std::string trash = scratch / "data/Trash";
+    const std::string opened = scratch / "opened-urls";
     std::map<std::string, std::string> environment;
     std::map<std::string, std::string> saved;
     std::vector<pid_t> started;
@@ -274,8 +284,6 @@ TEST_F(SelfUpdateX11Test, WhatAKilledUpdateLeftIsNeverDeletedAtTheNextStart) {
         // The clean-up is done once the stage is gone and the move's folder is logged (it comes last).
         ASSERT_TRUE(test::waitUntil([&] { return !fs::exists(stage); }, 20)) << test::ProgramRun::logText(state);
         EXPECT_TRUE(test::waitUntil([&] { return logged("install clean-up: " + handoff, copy); }, 5));
-        if (!trashRefuses)
-            screenshot("self-update-leftovers-cleaned");
         EXPECT_EQ(test::ProgramRun::stop(copy), 0);
 
         const std::string kept = trashRefuses ? home + "/Nokto 1.0.0" : trash + "/files/Nokto 1.0.0";
