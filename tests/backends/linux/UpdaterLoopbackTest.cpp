@@ -181,7 +181,7 @@ TEST_F(UpdaterLoopback, ARefusedReleaseShowsItsTextAndLeavesNothing) {
              manifest.sha256 = std::string(64, 'e');
              testing::writeFile(server->filesFolder() + "/version.json", encodeManifest(manifest));
          },
-         "Update verification failed (SHA-256 mismatch).", "updater: DMG SHA-256/byte verification failed for 2.0.0"},
+         "Update verification failed (SHA-256 mismatch).", "updater: download SHA-256/size verification failed for 2.0.0"},
         {"bad file-list signature",
          [](UpdaterLoopback& t) {
              t.serveSignedRelease([](const std::string& release) {
