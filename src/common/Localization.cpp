@@ -148,6 +148,13 @@ const std::vector<Rule>& builtTextRules() {
               "Se está ejecutando desde ", between, kept,
               ". En tu carpeta Aplicaciones seguirá funcionando después de expulsar la imagen de disco o limpiar "
               "Descargas."),
+        // The same on this desktop, where a release comes as an archive, not a disk image.
+        affix("It's running from ",
+              ". In your Applications folder it keeps working after you clean up Downloads or the folder it was "
+              "unpacked in.",
+              "Se está ejecutando desde ", between, kept,
+              ". En tu carpeta Aplicaciones seguirá funcionando después de limpiar Descargas o la carpeta donde se "
+              "descomprimió."),
     };
     return rules;
 }

@@ -8,6 +8,7 @@
 #include "activity/ActivityMonitor.h"
 #include "settings/AppWindows.h"
 #include "status/StatusItem.h"
+#include "install/InstallLeftovers.h"
 #include "install/Updates.h"
 #include "modes/Modes.h"
 #include "video/VideoBarTrimmer.h"
@@ -22,7 +23,6 @@
 #include "common/KnownBrowsers.h"
 #include "hub/SettingsMigration.h"
 #include "common/SettingsReaders.h"
-#include "hub/StaleUpdateStages.h"
 #include "status/ScreenChoices.h"
 #include "common/RectsContain.h"
 #include "effects/EffectSurfaceSizes.h"
@@ -125,9 +125,13 @@ void Controller::applicationDidFinishLaunching() {
     observeWorkspace();
     observeDisplaysAndTool();
 
-    // 32: stale stages of interrupted updates beside the installed program.
-    if (std::optional<std::string> folder = host().installFolder())
-        removeStaleUpdateStages(*folder);
+    // 32: what interrupted updates and moves left beside the installed program, in the temporary folder and
+    // in the folders a move copies into.
+    cleanUpInstallLeftovers(
+        LeftoverPlaces{host().installFolder(), p.paths.temporary(),
+                       {p.paths.systemApplications(), p.paths.homeApplications()}},
+        [&copies = p.programCopies](const std::string& path) { return copies.moveToTrash(path); },
+        [](const std::string& line) { logLine(line); });
 
     // 33-36: the Escape watch, the click monitor, the audio watcher and the main tick.
     reconcileKeyWatch();

@@ -80,7 +80,7 @@ void verifyDownload(const std::string& file, const UpdateManifest& manifest) {
         fail(file, UpdaterError::invalidManifest());
     const std::optional<FileDigest> read = digestFile(file);
     if (!read)
-        fail(file, UpdaterError::invalidBundle("unreadable-dmg"));
+        fail(file, UpdaterError::invalidBundle("unreadable-archive"));
     if (read->bytes < 1 || read->bytes > maxUpdateBytes)
         fail(file, UpdaterError::byteCount(manifest.bytes.value_or(maxUpdateBytes), read->bytes));
     if (manifest.bytes && *manifest.bytes != read->bytes)

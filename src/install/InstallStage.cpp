@@ -2,6 +2,7 @@
 
 #include "common/RandomUuid.h"
 #include "install/InstalledTree.h"
+#include "install/ReleaseTree.h"
 #include "install/TreeValidation.h"
 #include "install/UpdateFiles.h"
 #include "install/UpdateUrlRule.h"
@@ -14,9 +15,6 @@ namespace nokto {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The release archive holds one tree, in this folder.
-constexpr const char* archivedTreeName = "Nokto";
 
 InstallOutcome failed(UpdateText text, std::string message) {
     return InstallOutcome{InstallOutcome::Kind::failed, text, std::move(message), {}};
@@ -46,8 +44,9 @@ std::string copyInstallerArchive(const std::string& archive, const UpdateManifes
     return folder;
 }
 
-InstallOutcome fallBack(const std::string& archive, const UpdateManifest& manifest, const InstallPlace& place) {
-    const std::string prefix = "bundle not writable (" + place.installedTree + "); ";
+// `prefix` says why the tree is not replaced: "bundle not writable (…); ".
+InstallOutcome fallBack(const std::string& archive, const UpdateManifest& manifest, const InstallPlace& place,
+                        const std::string& prefix) {
     try {
         const std::string folder = copyInstallerArchive(archive, manifest, place.temporaryFolder);
         return InstallOutcome{InstallOutcome::Kind::openedFallbackInstaller, UpdateText::openedInstaller,
@@ -60,12 +59,14 @@ InstallOutcome fallBack(const std::string& archive, const UpdateManifest& manife
 
 InstallOutcome replace(const std::string& candidate, const UpdateManifest& manifest, const InstallPlace& place) {
     const std::string stage =
-        (fs::path(place.installedTree).parent_path() / (".nokto-update-stage-" + randomUuid())).string();
+        (fs::path(place.installedTree).parent_path() / (updateStagePrefix + randomUuid())).string();
     const std::string staged = (fs::path(stage) / archivedTreeName).string();
     const std::string backup = (fs::path(stage) / backupTreeName).string();
     InstallOutcome outcome;
+    std::shared_ptr<FolderHold> hold;
     try {
         makePrivateDirectory(stage);
+        hold = std::make_shared<FolderHold>(stage);
         copyTree(candidate, staged);
         const std::string previous = swapInStagedTree(place.installedTree, staged, stage, manifest,
                                                       [&](const std::string& tree) {
@@ -76,7 +77,7 @@ InstallOutcome replace(const std::string& candidate, const UpdateManifest& manif
         outcome = InstallOutcome{InstallOutcome::Kind::installed, UpdateText::relaunching,
                                  "replaced bundle at " + place.installedTree + " with " + manifest.version +
                                      " (build " + std::to_string(manifest.build) + ")",
-                                 {}, previous, stage};
+                                 {}, previous, stage, hold};
     } catch (const std::exception& error) {
         outcome = failed(UpdateText::replaceFailed, "replace bundle failed: " + describe(error));
     }
@@ -85,11 +86,11 @@ InstallOutcome replace(const std::string& candidate, const UpdateManifest& manif
     return outcome;
 }
 
-InstallOutcome unpackValidateAndPlace(const std::string& archive, const std::string& mount,
+InstallOutcome unpackValidateAndPlace(const std::string& archive, const std::string& unpacked,
                                       const UpdateManifest& manifest, const InstallPlace& place) {
-    if (const auto refused = unpackArchive(archive, mount, place.caps))
-        return failed(UpdateText::mountFailed, "unpacking the archive failed: " + *refused);
-    const std::string candidate = (fs::path(mount) / archivedTreeName).string();
+    if (const auto refused = unpackArchive(archive, unpacked, place.caps))
+        return failed(UpdateText::unpackFailed, "unpacking the archive failed: " + *refused);
+    const std::string candidate = (fs::path(unpacked) / archivedTreeName).string();
     const std::optional<std::string> reference =
         isDedicatedTree(place.installedTree) ? std::optional<std::string>(place.installedTree) : std::nullopt;
     try {
@@ -98,7 +99,13 @@ InstallOutcome unpackValidateAndPlace(const std::string& archive, const std::str
         return failed(UpdateText::signatureFailed, "verify candidate failed: " + describe(error));
     }
     if (!canReplaceTree(place.installedTree))
-        return fallBack(archive, manifest, place);
+        return fallBack(archive, manifest, place, "bundle not writable (" + place.installedTree + "); ");
+    // The swap takes the whole folder: only a folder the release alone put there may go, never one the
+    // release was unpacked into beside the user's own files.
+    if (const auto problem = releaseTreeProblem(place.installedTree, place.home))
+        return fallBack(archive, manifest, place,
+                        "not replacing " + place.installedTree + ", which is not a folder of Nokto's own (" +
+                            problem->reason() + "); ");
     return replace(candidate, manifest, place);
 }
 
@@ -106,16 +113,16 @@ InstallOutcome unpackValidateAndPlace(const std::string& archive, const std::str
 
 InstallOutcome installUpdate(const std::string& archive, const std::string& workDir, const UpdateManifest& manifest,
                              const InstallPlace& place) {
-    const std::string mount = (fs::path(workDir) / "mount").string();
+    const std::string unpacked = (fs::path(workDir) / unpackFolderName).string();
     std::error_code error;
-    fs::create_directories(mount, error);
+    fs::create_directories(unpacked, error);
     if (!error)
-        fs::permissions(mount, fs::perms::owner_all, error);
+        fs::permissions(unpacked, fs::perms::owner_all, error);
     if (error) {
         removeTree(workDir);
-        return failed(UpdateText::prepareFailed, "mount dir failed: " + error.message());
+        return failed(UpdateText::prepareFailed, "unpack folder failed: " + error.message());
     }
-    InstallOutcome outcome = unpackValidateAndPlace(archive, mount, manifest, place);
+    InstallOutcome outcome = unpackValidateAndPlace(archive, unpacked, manifest, place);
     removeTree(workDir);
     return outcome;
 }

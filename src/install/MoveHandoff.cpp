@@ -66,6 +66,16 @@ std::optional<json> parsedObject(const std::string& text) {
 
 } // namespace
 
+bool MoveHandoff::isOwnFileName(const std::string& name) {
+    for (const char* file : {ticketName, claimedName, readyName, committedName}) {
+        const std::string temporaryPrefix = std::string(".") + file + ".";
+        if (name == file || (name.rfind(temporaryPrefix, 0) == 0 && name.size() > 4 &&
+                             name.compare(name.size() - 4, 4, ".tmp") == 0))
+            return true;
+    }
+    return false;
+}
+
 MoveError MoveHandoff::invalid() {
     return describedFailure("invalid", "The Move handoff is missing, expired, or no longer matches the running copy.");
 }

@@ -56,6 +56,10 @@ public:
     // How long a moved copy waits for a source that confirmed the move but is slow to quit.
     static constexpr Seconds confirmedSourceGrace = 60.0;
 
+    // Whether `name` is a file the handoff writes, or the temporary file of an atomic write of one
+    // (".<name>.<uuid>.tmp").
+    static bool isOwnFileName(const std::string& name);
+
     static MoveError invalid();
     static MoveError sourceStopped();
     static MoveError timedOut();

@@ -25,18 +25,6 @@ bool isLink(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-// A file the handoff writes, or the temporary file of an atomic write of one (".<name>.<uuid>.tmp").
-bool isHandoffFile(const std::string& name) {
-    for (const char* file : {MoveHandoff::ticketName, MoveHandoff::claimedName, MoveHandoff::readyName,
-                             MoveHandoff::committedName}) {
-        const std::string temporaryPrefix = std::string(".") + file + ".";
-        if (name == file || (name.rfind(temporaryPrefix, 0) == 0 && name.size() > 4 &&
-                             name.compare(name.size() - 4, 4, ".tmp") == 0))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 MoveError MoveInstallation::Failure::asError() const {
@@ -118,6 +106,7 @@ std::optional<MoveError> MoveInstallation::createDirectory() {
     // The mask may have taken bits away; 0700 is what the moved copy checks.
     if (::chmod(m_directory.c_str(), S_IRWXU) != 0)
         return fileError("create", m_directory, errno);
+    m_hold = std::make_unique<FolderHold>(m_directory);
     return std::nullopt;
 }
 
@@ -153,7 +142,7 @@ std::optional<MoveError> removeHandoffFolder(const std::string& directory) {
         return fileError("remove", directory + "/" + MoveInstallation::replacementName, error.value());
     for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (isHandoffFile(name) && ::unlink(it->path().c_str()) != 0)
+        if (MoveHandoff::isOwnFileName(name) && ::unlink(it->path().c_str()) != 0)
             return fileError("remove", it->path().string(), errno);
     }
     if (::rmdir(directory.c_str()) != 0)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "install/FolderHold.h"
 #include "install/MoveResult.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -57,6 +59,8 @@ private:
     std::string m_destination;
     std::string m_directory;
     BeforeStep m_before;
+    // Held while this attempt lives, so no other copy's start-up clean-up takes the folder meanwhile.
+    std::unique_ptr<FolderHold> m_hold;
     bool m_preserved = false;
     bool m_installed = false;
 };

@@ -93,8 +93,8 @@ void MoveToApplications::offerMoveToApplications() {
 
     const ButtonAlert offer{
         text("Move Nokto to Applications?"),
-        formatText(text("It's running from %@. In your Applications folder it keeps working after you eject the disk "
-                        "image or clean up Downloads."),
+        formatText(text("It's running from %@. In your Applications folder it keeps working after you clean up "
+                        "Downloads or the folder it was unpacked in."),
                    {fs::path(tree).parent_path().string()}),
         {text("Move"), text("Not Now")}};
     m_services.alerts.ask(offer, [this, alive = std::weak_ptr<bool>(m_alive), tree](std::optional<std::size_t> button) {

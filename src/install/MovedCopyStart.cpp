@@ -1,9 +1,11 @@
 #include "install/MovedCopyStart.h"
 
+#include "install/FolderHold.h"
 #include "install/HandoffFiles.h"
 #include "install/InstalledTree.h"
 #include "install/MoveInstallation.h"
 #include "install/ReleaseTree.h"
+#include "install/ReplacedTree.h"
 #include "install/UpdateFiles.h"
 
 #include <filesystem>
@@ -74,6 +76,8 @@ std::optional<MoveError> MovedCopyStart::complete(const std::vector<std::string>
     if (!claimed.ok())
         return claimed.error();
     const MoveHandoff& handoff = claimed.value();
+    // Held from the claim until the folder is gone, so no other copy's start-up clean-up takes it meanwhile.
+    const FolderHold hold(handoff.directory());
     if (auto error = handoff.writeReady(static_cast<std::int32_t>(m_services.copies.ownPid())))
         return error;
     const ProgramCopies& copies = m_services.copies;
@@ -87,11 +91,16 @@ std::optional<MoveError> MovedCopyStart::complete(const std::vector<std::string>
 
 void MovedCopyStart::finish(const MoveHandoff& handoff) {
     trashSource(resolvedPath(handoff.ticket().source));
-    // The earlier copy this move replaced goes to the Trash, never away for good; while it cannot, it stays
-    // in the handoff folder, which then stays too.
+    // The earlier copy this move replaced goes to the Trash as "Nokto <version>", never away for good; when
+    // the Trash refuses it, it stays under that name beside this copy.
     const std::string previous = handoff.directory() + "/" + MoveInstallation::previousName;
-    if (somethingAt(previous) && !m_services.copies.moveToTrash(previous))
-        m_services.log("move completed; the replaced copy could not be moved to the Trash");
+    if (somethingAt(previous)) {
+        ProgramCopies& copies = m_services.copies;
+        const ReplacedTreeOutcome trashed =
+            trashReplacedTree(previous, fs::path(handoff.directory()).parent_path().string(),
+                              [&copies](const std::string& path) { return copies.moveToTrash(path); });
+        m_services.log("move completed; the replaced copy " + trashed.description());
+    }
     if (const auto failure = removeHandoffFolder(handoff.directory()))
         m_services.log("move completed; backup cleanup remains at " + handoff.directory() + ": " +
                        failure->description);
@@ -105,8 +114,12 @@ void MovedCopyStart::trashSource(const std::string& source) {
         m_services.log("move completed; the original copy stays at " + source + ": " + refused->description);
         return;
     }
-    if (m_services.copies.isOnReadOnlyVolume(source) == false)
-        m_services.copies.moveToTrash(source);
+    if (m_services.copies.isOnReadOnlyVolume(source) != false)
+        return;
+    const TrashResult trashed = m_services.copies.moveToTrash(source);
+    if (!trashed.moved)
+        m_services.log("move completed; the original copy stays at " + source + ": the Trash refused it (" +
+                       trashed.reason + ")");
 }
 
 // The menu, nokto:// links and the start at login must run this copy now, not the one in the Trash. The

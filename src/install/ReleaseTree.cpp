@@ -54,29 +54,66 @@ std::optional<std::string> firstUnlistedEntry(const std::string& tree, const std
 
 } // namespace
 
-std::optional<MoveError> releaseTreeRefusal(const std::string& tree, const std::string& home) {
+std::string ReleaseTreeProblem::reason() const {
+    switch (kind) {
+    case Kind::homeFolder:
+        return "it is the home folder";
+    case Kind::holdsHomeFolder:
+        return "it holds the home folder";
+    case Kind::notARelease:
+        return std::string("its ") + appInfoFileName + " does not name Nokto";
+    case Kind::noFileList:
+        return "its signed list of files is missing or damaged";
+    case Kind::otherFiles:
+        return "it also holds \"" + otherEntry + "\", which is not part of the release";
+    }
+    return "it is not a release folder";
+}
+
+std::optional<ReleaseTreeProblem> releaseTreeProblem(const std::string& tree, const std::string& home) {
+    using Kind = ReleaseTreeProblem::Kind;
     const std::string resolved = resolvedPath(tree);
     const std::string resolvedHome = resolvedPath(home);
     if (resolved == resolvedHome)
-        return refusal("homeFolder", "Nokto can't be moved from %@: it is your home folder, not a folder of its own.",
-                       {resolved});
+        return ReleaseTreeProblem{Kind::homeFolder, resolved, {}};
     if (resolved == "/" || liesInside(resolvedHome, resolved))
-        return refusal("holdsHomeFolder", "Nokto can't be moved from %@: that folder holds your home folder.",
-                       {resolved});
+        return ReleaseTreeProblem{Kind::holdsHomeFolder, resolved, {}};
     const auto info = readAppInfo(resolved);
     if (!info || !isProductIdentifier(info->id))
-        return refusal("notARelease", "Nokto can't be moved from %@: it is not a Nokto release folder.", {resolved});
+        return ReleaseTreeProblem{Kind::notARelease, resolved, {}};
     const auto list = readSignedFileList(resolved);
     if (!list || !signatureVerifies(*list))
+        return ReleaseTreeProblem{Kind::noFileList, resolved, {}};
+    if (auto extra = firstUnlistedEntry(resolved, listedPaths(list->files)))
+        return ReleaseTreeProblem{Kind::otherFiles, resolved, std::move(*extra)};
+    return std::nullopt;
+}
+
+std::optional<MoveError> releaseTreeRefusal(const std::string& tree, const std::string& home) {
+    const auto problem = releaseTreeProblem(tree, home);
+    if (!problem)
+        return std::nullopt;
+    const std::string& resolved = problem->tree;
+    switch (problem->kind) {
+    case ReleaseTreeProblem::Kind::homeFolder:
+        return refusal("homeFolder", "Nokto can't be moved from %@: it is your home folder, not a folder of its own.",
+                       {resolved});
+    case ReleaseTreeProblem::Kind::holdsHomeFolder:
+        return refusal("holdsHomeFolder", "Nokto can't be moved from %@: that folder holds your home folder.",
+                       {resolved});
+    case ReleaseTreeProblem::Kind::notARelease:
+        return refusal("notARelease", "Nokto can't be moved from %@: it is not a Nokto release folder.", {resolved});
+    case ReleaseTreeProblem::Kind::noFileList:
         return refusal("noFileList",
                        "Nokto can't be moved from %@: its signed list of files is missing or damaged, so what else "
                        "the folder holds can't be told.",
                        {resolved});
-    if (const auto extra = firstUnlistedEntry(resolved, listedPaths(list->files)))
+    case ReleaseTreeProblem::Kind::otherFiles:
         return refusal("otherFiles",
                        "Nokto can't be moved from %@: the folder also holds files that are not part of Nokto, such "
                        "as \"%@\".",
-                       {resolved, *extra});
+                       {resolved, problem->otherEntry});
+    }
     return std::nullopt;
 }
 

@@ -29,8 +29,8 @@ Pair plainText(UpdateText row) {
         return {"Update verification failed (SHA-256 mismatch).", "Fall\u00f3 la verificaci\u00f3n (SHA-256 no coincide)."};
     case UpdateText::prepareFailed:
         return {"Could not prepare update file.", "No se pudo preparar el archivo de actualizaci\u00f3n."};
-    case UpdateText::mountFailed:
-        return {"Could not mount update disk image.", "No se pudo montar la imagen de actualizaci\u00f3n."};
+    case UpdateText::unpackFailed:
+        return {"Could not unpack the update archive.", "No se pudo descomprimir el paquete de actualizaci\u00f3n."};
     case UpdateText::signatureFailed:
         return {"Update code signature verification failed.", "Fall\u00f3 la verificaci\u00f3n de firma digital."};
     case UpdateText::openedInstallPage:

@@ -16,7 +16,7 @@ enum class UpdateText {
     downloadFailed,
     verificationFailed,
     prepareFailed,
-    mountFailed,
+    unpackFailed,
     signatureFailed,
     openedInstallPage,
     openedInstaller,

@@ -197,9 +197,12 @@ void Updater::downloadUpdate(const UpdateManifest& manifest) {
     log("updater: downloading " + manifest.version + " (build " + std::to_string(manifest.build) + ")");
     changed();
 
-    const std::string workDir = (fs::path(m_services.temporaryFolder) / ("nokto-update-" + randomUuid())).string();
+    const std::string workDir =
+        (fs::path(m_services.temporaryFolder) / (updateWorkFolderPrefix + randomUuid())).string();
+    std::shared_ptr<FolderHold> hold;
     try {
         makePrivateDirectory(workDir);
+        hold = std::make_shared<FolderHold>(workDir);
     } catch (const UpdaterError& error) {
         reportDownloadFailed(manifest, false, error.localizedDescription());
         return;
@@ -207,23 +210,23 @@ void Updater::downloadUpdate(const UpdateManifest& manifest) {
         reportDownloadFailed(manifest, false, error.what());
         return;
     }
-    const std::string partFile = (fs::path(workDir) / "download.part").string();
+    const std::string partFile = (fs::path(workDir) / downloadFileName).string();
     HttpRequest request = requestFor(*url, downloadTimeout, manifest.bytes.value_or(maxUpdateBytes));
     request.saveTo = partFile;
     std::weak_ptr<bool> alive = m_alive;
-    m_services.http.get(std::move(request), [this, alive, workDir, partFile, manifest](const HttpResult& result) {
+    m_services.http.get(std::move(request), [this, alive, workDir, partFile, manifest, hold](const HttpResult& result) {
         if (alive.expired()) {
             removeTree(workDir);
             return;
         }
-        handleDownload(result, workDir, partFile, manifest);
+        handleDownload(result, workDir, partFile, manifest, hold);
     });
 }
 
 void Updater::handleDownload(const HttpResult& result, const std::string& workDir, const std::string& partFile,
-                             const UpdateManifest& manifest) {
+                             const UpdateManifest& manifest, const std::shared_ptr<FolderHold>& hold) {
     if (!result.error && !result.exceededCap && result.status == 200 && somethingAt(partFile)) {
-        verifyAndInstall(workDir, partFile, manifest);
+        verifyAndInstall(workDir, partFile, manifest, hold);
         return;
     }
     removeTree(workDir);
@@ -237,12 +240,13 @@ void Updater::handleDownload(const HttpResult& result, const std::string& workDi
 
 // Verification and the install run on the install queue; only their outcome comes back to this thread, once
 // the stage and the work folder are cleaned, so the relaunch never races the clean-up.
-void Updater::verifyAndInstall(const std::string& workDir, const std::string& partFile, const UpdateManifest& manifest) {
+void Updater::verifyAndInstall(const std::string& workDir, const std::string& partFile, const UpdateManifest& manifest,
+                               const std::shared_ptr<FolderHold>& hold) {
     const std::string archive = (fs::path(workDir) / ("Nokto-" + manifest.version + ".tar.gz")).string();
     const InstallPlace place = installPlace();
     std::weak_ptr<bool> alive = m_alive;
     RunLoop& mainLoop = m_services.runLoop;
-    m_installQueue->async([this, alive, &mainLoop, workDir, partFile, archive, manifest, place] {
+    m_installQueue->async([this, alive, &mainLoop, workDir, partFile, archive, manifest, place, hold] {
         auto backOnMain = [this, alive, &mainLoop](std::function<void()> step) {
             mainLoop.post([alive, step = std::move(step)] {
                 if (!alive.expired())
@@ -251,7 +255,7 @@ void Updater::verifyAndInstall(const std::string& workDir, const std::string& pa
         };
         try {
             if (std::rename(partFile.c_str(), archive.c_str()) != 0)
-                throw UpdaterError::invalidBundle("unreadable-dmg");
+                throw UpdaterError::invalidBundle("unreadable-archive");
             verifyDownload(archive, manifest);
         } catch (const UpdaterError& error) {
             removeTree(workDir);
@@ -275,6 +279,7 @@ void Updater::verifyAndInstall(const std::string& workDir, const std::string& pa
 InstallPlace Updater::installPlace() const {
     InstallPlace place;
     place.installedTree = treeOfExecutable(m_services.executable);
+    place.home = m_services.home;
     place.identifier = m_running.identifier;
     place.temporaryFolder = m_services.temporaryFolder;
     if (m_adjustPlace)
@@ -287,7 +292,7 @@ InstallPlace Updater::installPlace() const {
 void Updater::reportVerificationFailed(const UpdateManifest& manifest) {
     m_state.busy = false;
     showFailure(UpdateText::verificationFailed);
-    log("updater: DMG SHA-256/byte verification failed for " + manifest.version);
+    log("updater: download SHA-256/size verification failed for " + manifest.version);
     changed();
 }
 
@@ -378,14 +383,15 @@ void Updater::relaunchFailed(int status, const InstallOutcome& outcome) {
     changed();
 }
 
-// The replaced tree goes to the Trash, never away for good; when the Trash refuses it, it stays in the stage.
+// The replaced tree goes to the Trash, never away for good, under a name that says which version it is and
+// with the folder it was replaced in as the place the Trash restores it to. When the Trash refuses it, it
+// stays there in plain view, and the log says where.
 void Updater::trashPreviousTree(const InstallOutcome& outcome) {
     if (outcome.previousTree.empty())
         return;
-    if (!m_services.moveToTrash(outcome.previousTree)) {
-        log("updater: the previous version stays at " + outcome.previousTree + " (it could not be moved to the Trash)");
-        return;
-    }
+    const std::string folder = fs::path(treeOfExecutable(m_services.executable)).parent_path().string();
+    const ReplacedTreeOutcome trashed = trashReplacedTree(outcome.previousTree, folder, m_services.moveToTrash);
+    log("updater: the previous version " + trashed.description());
     ::rmdir(outcome.stage.c_str());
 }
 

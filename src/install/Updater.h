@@ -3,6 +3,7 @@
 #include "install/InstallStage.h"
 #include "install/InstalledTree.h"
 #include "install/MoveToApplications.h"
+#include "install/ReplacedTree.h"
 #include "install/UpdateManifest.h"
 #include "install/Updates.h"
 #include "platform/Http.h"
@@ -35,6 +36,8 @@ public:
         Defaults& defaults;
         Workspace& workspace;
         std::string temporaryFolder;
+        // The user's home folder: a tree that is it, or holds it, is never replaced.
+        std::string home;
         // The running program, whose tree is the one replaced.
         std::string executable;
         std::function<void(const std::string&)> log;
@@ -46,8 +49,8 @@ public:
         std::function<void()> terminate = [] {};
         // How the started copy ended (its exit status, or 128 + the signal), none while it runs.
         std::function<std::optional<int>(pid_t)> exitStatusOf = [](pid_t) { return std::nullopt; };
-        // Moves a replaced tree to the user's Trash; false when that failed.
-        std::function<bool(const std::string&)> moveToTrash = [](const std::string&) { return false; };
+        // Moves a replaced tree to the user's Trash.
+        MoveToTrash moveToTrash = [](const std::string&) { return TrashResult{false, "there is no Trash here"}; };
     };
 
     // What views show.
@@ -104,9 +107,11 @@ private:
                           bool userInitiated);
     void continueInstall(const std::optional<UpdateManifest>& live, const UpdateManifest& cached);
     void downloadUpdate(const UpdateManifest& manifest);
+    // The hold keeps the work folder from another copy's start-up clean-up until the install is done.
     void handleDownload(const HttpResult& result, const std::string& workDir, const std::string& partFile,
-                        const UpdateManifest& manifest);
-    void verifyAndInstall(const std::string& workDir, const std::string& partFile, const UpdateManifest& manifest);
+                        const UpdateManifest& manifest, const std::shared_ptr<FolderHold>& hold);
+    void verifyAndInstall(const std::string& workDir, const std::string& partFile, const UpdateManifest& manifest,
+                          const std::shared_ptr<FolderHold>& hold);
     void reportVerificationFailed(const UpdateManifest& manifest);
     void reportPrepareFailed(const UpdateManifest& manifest, const std::string& reason);
     void reportDownloadFailed(const UpdateManifest& manifest, bool sizeCapExceeded, const std::string& reason);

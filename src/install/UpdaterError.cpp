@@ -50,9 +50,46 @@ std::string UpdaterError::describe() const {
     return "invalidManifest";
 }
 
+std::string UpdaterError::shortCode() const {
+    switch (kind) {
+    case Kind::byteCountMismatch:
+        return actual > expected ? "byte-count-exceeded" : "byte-count-short";
+    case Kind::sha256Mismatch:
+        return "sha256-mismatch";
+    case Kind::invalidManifest:
+        return "invalid-manifest";
+    case Kind::invalidBundle:
+    case Kind::copyFailed:
+    case Kind::swapFailed:
+        return code;
+    }
+    return code;
+}
+
 std::string UpdaterError::localizedDescription() const {
-    return "The operation couldn't be completed. (Nokto.UpdaterError error " + std::to_string(static_cast<int>(kind)) +
-           ".)";
+    std::string sentence;
+    switch (kind) {
+    case Kind::byteCountMismatch:
+        sentence = std::string("The download was ") + (actual > expected ? "larger" : "smaller") +
+                   " than the expected " + std::to_string(expected) + " bytes.";
+        break;
+    case Kind::sha256Mismatch:
+        sentence = "The download's SHA-256 digest did not match the update's.";
+        break;
+    case Kind::invalidBundle:
+        sentence = "The update is not a valid Nokto release.";
+        break;
+    case Kind::copyFailed:
+        sentence = "The update's files could not be written.";
+        break;
+    case Kind::swapFailed:
+        sentence = "The installed copy could not be replaced.";
+        break;
+    case Kind::invalidManifest:
+        sentence = "The update's description is not valid.";
+        break;
+    }
+    return sentence + " (" + shortCode() + ")";
 }
 
 } // namespace nokto

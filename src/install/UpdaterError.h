@@ -28,8 +28,12 @@ struct UpdaterError : std::exception {
     // The plain form for log lines: invalidBundle("missing-executable"),
     // byteCountMismatch(expected: 65536, actual: 65537), invalidManifest.
     std::string describe() const;
-    // The generic sentence the platform gives such an error, for "check failed (...)" and transfer reasons.
+    // A sentence saying what went wrong, followed by its short code in parentheses, for "check failed (...)"
+    // and transfer reasons: "The download was larger than the expected 65536 bytes. (byte-count-exceeded)".
     std::string localizedDescription() const;
+    // The short code: "byte-count-exceeded", "byte-count-short", "sha256-mismatch", "invalid-manifest", or
+    // the stage's own code.
+    std::string shortCode() const;
     const char* what() const noexcept override { return "updater error"; }
 
     friend bool operator==(const UpdaterError& a, const UpdaterError& b) {

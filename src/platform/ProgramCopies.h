@@ -19,6 +19,12 @@ struct ProgramProcess {
     std::optional<WallTime> launchDate;
 };
 
+// What became of an item sent to the Trash: moved, or why the Trash would not take it.
+struct TrashResult {
+    bool moved = false;
+    std::string reason;
+};
+
 // The copies of this program on this desktop and what the move to the applications folder asks of the
 // system around them. Main thread only.
 class ProgramCopies {
@@ -34,8 +40,8 @@ public:
     // is added first): the new process id, or why it could not start.
     virtual std::variant<pid_t, std::string> start(const std::string& executable,
                                                    const std::vector<std::string>& arguments) = 0;
-    // Moves the item to the user's Trash; false when that failed.
-    virtual bool moveToTrash(const std::string& path) = 0;
+    // Moves the item to the user's Trash under its own name.
+    virtual TrashResult moveToTrash(const std::string& path) = 0;
     // Whether the volume holding `path` is mounted read-only; none when that cannot be told.
     virtual std::optional<bool> isOnReadOnlyVolume(const std::string& path) const = 0;
 };
@@ -49,7 +55,7 @@ public:
     std::variant<pid_t, std::string> start(const std::string&, const std::vector<std::string>&) override {
         return std::string("no program can be started here");
     }
-    bool moveToTrash(const std::string&) override { return false; }
+    TrashResult moveToTrash(const std::string&) override { return {false, "there is no Trash here"}; }
     std::optional<bool> isOnReadOnlyVolume(const std::string&) const override { return std::nullopt; }
 };
 

@@ -159,6 +159,7 @@ struct ProgramProviders {
                                  platform.defaults,
                                  platform.workspace,
                                  platform.paths.temporary(),
+                                 platform.paths.home(),
                                  platform.paths.executable(),
                                  [](const std::string& line) { logLine(line); },
                                  [] { return uiLanguageCode(); },

@@ -128,6 +128,7 @@ const std::pair<const char*, const char*> fixedRows[] = {
     {"Needs %@ to read the badges on the Dock.", "Necesita %@ para leer los globos del Dock."},
     {"STEP %lld OF 4", "PASO %lld DE 4"},
     {"It's running from %@. In your Applications folder it keeps working after you eject the disk image or clean up Downloads.", "Se está ejecutando desde %@. En tu carpeta Aplicaciones seguirá funcionando después de expulsar la imagen de disco o limpiar Descargas."},
+    {"It's running from %@. In your Applications folder it keeps working after you clean up Downloads or the folder it was unpacked in.", "Se está ejecutando desde %@. En tu carpeta Aplicaciones seguirá funcionando después de limpiar Descargas o la carpeta donde se descomprimió."},
     {"This copy keeps running. Recoverable files are at %@. %@", "Esta copia sigue en ejecución. Los archivos recuperables están en %@. %@"},
     {"This copy keeps running and the installation was restored to its previous state. You can retry now, or the Move offer will appear the next time you open this copy. (%@)", "Esta copia sigue en ejecución y la instalación se restauró a su estado anterior. Puedes volver a intentarlo ahora, o la opción de mover aparecerá la próxima vez que abras esta copia. (%@)"},
     {"%@ Recovery could not finish: %@. Recoverable files remain at %@.", "%@ La recuperación no pudo completarse: %@. Los archivos recuperables permanecen en %@."},
@@ -304,6 +305,10 @@ TEST(LocalizationTest, BuiltTextsFollowThePatternRules) {
          "clean up Downloads.",
          "Se está ejecutando desde /tmp. En tu carpeta Aplicaciones seguirá funcionando después de expulsar la "
          "imagen de disco o limpiar Descargas."},
+        {"It's running from /tmp. In your Applications folder it keeps working after you clean up Downloads or the "
+         "folder it was unpacked in.",
+         "Se está ejecutando desde /tmp. En tu carpeta Aplicaciones seguirá funcionando después de limpiar Descargas "
+         "o la carpeta donde se descomprimió."},
         // Texts that no rule takes come back unchanged.
         {"Terminal — zsh — 80×24", "Terminal — zsh — 80×24"},
         {"many hours", "many hours"},

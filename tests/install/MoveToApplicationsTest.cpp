@@ -143,7 +143,7 @@ TEST_F(MoveToApplicationsTest, NotNowIsAnsweredOnceForGood) {
     const ButtonAlert& offer = alerts().asked()[0];
     EXPECT_EQ(offer.message, "Move Nokto to Applications?");
     EXPECT_EQ(offer.informativeText, "It's running from " + root + "/home/Downloads. In your Applications folder it "
-                                     "keeps working after you eject the disk image or clean up Downloads.");
+                                     "keeps working after you clean up Downloads or the folder it was unpacked in.");
     EXPECT_EQ(offer.buttons, (std::vector<std::string>{"Move", "Not Now"}));
     alerts().answer(1);
     EXPECT_TRUE(offered());

@@ -103,9 +103,13 @@ TEST_F(MovedCopyStartTest, AConfirmedHandoffKeepsTheMoveAndPointsTheEntriesHere)
     EXPECT_FALSE(gateExits());
 
     EXPECT_TRUE(settings::moveToApplicationsOffered.read(desk.defaults()));
-    EXPECT_EQ(desk.programCopies().trashed(), (std::vector<std::string>{source, directory + "/previous.app"}));
-    EXPECT_NE(testing::readFile(trash + "/previous.app/app-info.json").find("0.9.0"), std::string::npos)
+    const std::string previous = desk.paths().systemApplications() + "/Nokto 0.9.0";
+    EXPECT_EQ(desk.programCopies().trashed(), (std::vector<std::string>{source, previous}))
+        << "the replaced copy goes to the Trash under a name that says what it is, from beside this one";
+    EXPECT_NE(testing::readFile(trash + "/Nokto 0.9.0/app-info.json").find("0.9.0"), std::string::npos)
         << "the replaced copy is in the Trash, whole";
+    EXPECT_EQ(test::logLinesStartingWith("move completed; the replaced copy moved to the Trash as \"Nokto 0.9.0\""),
+              1);
     EXPECT_FALSE(somethingAt(directory));
     const std::string quoted = "\"" + destination + "/bin/nokto\"";
     const std::string entry = testing::readFile(desk.paths().applications() + "/nokto.desktop");
@@ -125,13 +129,15 @@ TEST_F(MovedCopyStartTest, ASourceOnAReadOnlyVolumeIsLeftWhereItIs) {
             desk.programCopies().endProcess(sourcePid);
     };
     EXPECT_FALSE(gateExits());
-    EXPECT_EQ(desk.programCopies().trashed(), std::vector<std::string>{directory + "/previous.app"});
+    EXPECT_EQ(desk.programCopies().trashed(),
+              std::vector<std::string>{desk.paths().systemApplications() + "/Nokto 0.9.0"});
     EXPECT_TRUE(fs::exists(source + "/app-info.json"));
     EXPECT_FALSE(somethingAt(directory));
 }
 
 // The source is trashed only while it is still the release's own folder, and the replaced copy only ever
-// goes to the Trash: when the Trash refuses it, it stays in the handoff folder, which stays too.
+// goes to the Trash: when the Trash refuses it, it stays beside this copy under its version's name, in plain
+// view, and the handoff folder goes.
 TEST_F(MovedCopyStartTest, NothingButTheReleaseTreeAndTheReplacedCopyIsTrashedAndNothingIsDeleted) {
     testing::writeFile(source + "/notes.txt", "the user's own");
     desk.programCopies().setTrashFolder(root + "/not-a-folder/trash");
@@ -153,9 +159,34 @@ TEST_F(MovedCopyStartTest, NothingButTheReleaseTreeAndTheReplacedCopyIsTrashedAn
                                          ": the folder also holds files that are not part of Nokto, such as "
                                          "\"notes.txt\"."),
               1);
-    EXPECT_EQ(testing::snapshotOf(directory + "/previous.app"), previousBefore);
-    EXPECT_EQ(test::logLinesStartingWith("move completed; backup cleanup remains at " + directory + ": "), 1);
-    EXPECT_EQ(testing::namesIn(directory), std::vector<std::string>{"previous.app"});
+    const std::string previous = desk.paths().systemApplications() + "/Nokto 0.9.0";
+    EXPECT_EQ(testing::snapshotOf(previous), previousBefore);
+    EXPECT_EQ(test::logLinesStartingWith("move completed; the replaced copy stays at " + previous +
+                                         ": the Trash refused it ("),
+              1);
+    EXPECT_FALSE(somethingAt(directory));
+}
+
+// A Trash that refuses the release's own source says so once; the source stays where it was.
+TEST_F(MovedCopyStartTest, ASourceTheTrashRefusesStaysAndTheLogSaysWhy) {
+    desk.programCopies().setTrashFolder(root + "/not-a-folder/trash");
+    testing::writeFile(root + "/not-a-folder", "a file where the Trash would be");
+    writeTicket();
+    sourceScript = [this](int second) {
+        if (second == 1)
+            MoveHandoff::writeCommitted(directory, nonce);
+        if (second == 2)
+            desk.programCopies().endProcess(sourcePid);
+    };
+    const auto sourceBefore = testing::snapshotOf(source);
+
+    EXPECT_FALSE(gateExits());
+
+    EXPECT_EQ(testing::snapshotOf(source), sourceBefore);
+    EXPECT_EQ(test::logLinesStartingWith("move completed; the original copy stays at " + source +
+                                         ": the Trash refused it (the Trash folder " + root +
+                                         "/not-a-folder/trash cannot take it)"),
+              1);
 }
 
 TEST_F(MovedCopyStartTest, ATamperedHandoffIsRefusedAndNothingIsTouched) {

@@ -59,7 +59,7 @@ TEST(DownloadVerificationTable, SizeAndDigestOrTheFileGoes) {
     }
     ScratchFolder scratch;
     EXPECT_EQ(errorOf([&] { verifyDownload(scratch / "missing", {"2.0", 2, "", digest, {}, {}}); }),
-              UpdaterError::invalidBundle("unreadable-dmg"));
+              UpdaterError::invalidBundle("unreadable-archive"));
 }
 
 TEST(ArchiveUnpacking, RefusesWhatCouldLeaveOrHideInTheFolder) {

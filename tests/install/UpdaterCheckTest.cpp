@@ -75,7 +75,7 @@ TEST(UpdaterCheck, FailedChecksKeepTheOfferAndTellTheReason) {
          "updater: check failed (invalid manifest)"},
         {"status 404", 404, "{}", "updater: check failed (invalid manifest)"},
         {"over the cap", 200, std::string(65'537, ' '),
-         "updater: check failed (The operation couldn't be completed. (Nokto.UpdaterError error 0.))"},
+         "updater: check failed (The download was larger than the expected 65536 bytes. (byte-count-exceeded))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -82,8 +82,8 @@ TEST_F(UpdaterComposition, TheLaunchCheckInstallsInPlaceAndQuits) {
     EXPECT_EQ(host.exits, std::vector<int>{0});
     EXPECT_EQ(testing::namesIn(fs::path(tree).parent_path()), std::vector<std::string>{"nokto"});
     EXPECT_TRUE(testing::namesIn(desk.paths().temporary()).empty());
-    EXPECT_NE(testing::readFile(trash + "/Nokto/app-info.json").find("1.0.0"), std::string::npos)
-        << "the replaced tree is in the Trash";
+    EXPECT_NE(testing::readFile(trash + "/Nokto 1.0.0/app-info.json").find("1.0.0"), std::string::npos)
+        << "the replaced tree is in the Trash, under a name that says which version it is";
 }
 
 // The offer found by the launch's check shows in the status menu; its item installs in place and quits.

@@ -34,8 +34,10 @@ TEST(UpdaterInstall, ReplacesTheTreeRelaunchesAndLeavesNothing) {
     EXPECT_FALSE(h.updater->state().available);
     EXPECT_FALSE(h.updater->state().busy);
     EXPECT_TRUE(h.nothingLeftBehind());
-    ASSERT_EQ(h.trashed.size(), 1u) << "the replaced tree goes to the Trash, not away";
+    EXPECT_EQ(h.trashed, std::vector<std::string>{fs::path(h.installedTree()).parent_path() / "Nokto 1.0.0"})
+        << "the replaced tree goes to the Trash, not away, named for its version, from beside the new one";
     EXPECT_NE(testing::readFile(h.trash() + "/1/app-info.json").find("1.0.0"), std::string::npos);
+    EXPECT_TRUE(h.logged("updater: the previous version moved to the Trash as \"Nokto 1.0.0\""));
 }
 
 // A new copy that ends with a failure right after its start never ran: the previous tree goes back into
@@ -83,7 +85,8 @@ TEST(UpdaterInstall, ANewCopyThatFailsAtOncePutsThePreviousTreeBack) {
     }
 }
 
-// When the Trash will not take the replaced tree, it stays in the update's stage rather than being deleted.
+// When the Trash will not take the replaced tree, it stays beside the new one under its version's name, in
+// plain view, rather than being deleted or left in a hidden folder.
 TEST(UpdaterInstall, AReplacedTreeTheTrashRefusesStaysBesideTheNewOne) {
     UpdaterHarness h;
     h.trashWorks = false;
@@ -91,10 +94,13 @@ TEST(UpdaterInstall, AReplacedTreeTheTrashRefusesStaysBesideTheNewOne) {
     h.checkAndInstall();
     EXPECT_EQ(h.installedVersion(), "2.0.0");
     EXPECT_EQ(h.terminations, 1);
-    ASSERT_EQ(h.trashed.size(), 1u);
-    EXPECT_NE(testing::readFile(h.trashed[0] + "/app-info.json").find("1.0.0"), std::string::npos);
-    EXPECT_TRUE(h.logged("updater: the previous version stays at " + h.trashed[0] +
-                         " (it could not be moved to the Trash)"));
+    const std::string previous = fs::path(h.installedTree()).parent_path() / "Nokto 1.0.0";
+    EXPECT_EQ(h.trashed, std::vector<std::string>{previous});
+    EXPECT_NE(testing::readFile(previous + "/app-info.json").find("1.0.0"), std::string::npos);
+    EXPECT_EQ(testing::namesIn(fs::path(h.installedTree()).parent_path()),
+              (std::vector<std::string>{"Nokto 1.0.0", fs::path(h.installedTree()).filename()}));
+    EXPECT_TRUE(h.logged("updater: the previous version stays at " + previous +
+                         ": the Trash refused it (the Trash is not a folder)"));
 }
 
 TEST(UpdaterInstall, AVersionWithBlanksInstallsUnderItsTrimmedName) {
@@ -126,6 +132,8 @@ TEST(UpdaterInstall, FailuresShowTheirTextAndLeaveTheTreeAsItWas) {
         std::function<void(UpdaterHarness&)> arrange;
         std::string text;
         std::string logLine;
+        // When set, the line is the log line's start and this its end: the part between depends on the archive.
+        std::string logLineEnd = {};
     };
     const std::string verification = "Update verification failed (SHA-256 mismatch).";
     const std::string signature = "Update code signature verification failed.";
@@ -136,20 +144,20 @@ TEST(UpdaterInstall, FailuresShowTheirTextAndLeaveTheTreeAsItWas) {
              m.sha256 = std::string(64, 'F');
              h.serveManifest(m);
          },
-         verification, "updater: DMG SHA-256/byte verification failed for 2.0.0"},
+         verification, "updater: download SHA-256/size verification failed for 2.0.0"},
         {"one byte short",
          [](UpdaterHarness& h) {
              UpdateManifest m = h.serveRelease();
              h.serveArchive(h.lastArchive.substr(0, h.lastArchive.size() - 1));
          },
-         verification, "updater: DMG SHA-256/byte verification failed for 2.0.0"},
+         verification, "updater: download SHA-256/size verification failed for 2.0.0"},
         {"one byte more than announced",
          [](UpdaterHarness& h) {
              h.serveRelease();
              h.serveArchive(h.lastArchive + "x");
          },
-         verification,
-         "updater: download failed for 2.0.0: The operation couldn't be completed. (Nokto.UpdaterError error 0.)"},
+         verification, "updater: download failed for 2.0.0: The download was larger than the expected ",
+         " bytes. (byte-count-exceeded)"},
         {"redirect to another host",
          [](UpdaterHarness& h) {
              h.serveRelease();
@@ -205,7 +213,7 @@ TEST(UpdaterInstall, FailuresShowTheirTextAndLeaveTheTreeAsItWas) {
              h.serveManifest({"2.0.0", 50, h.archiveURL(), testing::sha256OfText(bytes),
                               static_cast<std::int64_t>(bytes.size()), std::nullopt});
          },
-         "Could not mount update disk image.", "updater: unpacking the archive failed: entry-escapes:Nokto/../../evil"},
+         "Could not unpack the update archive.", "updater: unpacking the archive failed: entry-escapes:Nokto/../../evil"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +222,8 @@ TEST(UpdaterInstall, FailuresShowTheirTextAndLeaveTheTreeAsItWas) {
         c.arrange(h);
         h.checkAndInstall();
         EXPECT_EQ(h.updater->state().statusText, c.text);
-        EXPECT_TRUE(h.logged(c.logLine)) << (h.logLines.empty() ? "" : h.logLines.back());
+        EXPECT_TRUE(c.logLineEnd.empty() ? h.logged(c.logLine) : h.loggedAround(c.logLine, c.logLineEnd))
+            << (h.logLines.empty() ? "" : h.logLines.back());
         EXPECT_FALSE(h.updater->state().busy);
         EXPECT_EQ(h.terminations, 0);
         EXPECT_EQ(h.installedVersion(), "1.0.0");
@@ -240,7 +249,7 @@ TEST(UpdaterInstall, UnpackCapsRefuseTheArchive) {
         h.updater->setInstallPlaceForTesting([caps = c.caps](InstallPlace& place) { place.caps = caps; });
         h.serveRelease();
         h.checkAndInstall();
-        EXPECT_EQ(h.updater->state().statusText, "Could not mount update disk image.");
+        EXPECT_EQ(h.updater->state().statusText, "Could not unpack the update archive.");
         EXPECT_TRUE(h.logged("updater: unpacking the archive failed: " + c.reason)) << h.logLines.back();
         EXPECT_TRUE(h.nothingLeftBehind());
     }
@@ -298,6 +307,56 @@ TEST(UpdaterInstall, ATreeThatIsNotDedicatedGetsTheVerifiedArchive) {
     EXPECT_EQ(opened.front(), "file://" + h.temporary() + "/" + left.front());
     EXPECT_EQ(testing::namesIn(h.temporary() + "/" + left.front()), std::vector<std::string>{"Nokto-2.0.0.tar.gz"});
     EXPECT_FALSE(fs::exists(h.installedTree() + "/app-info.json"));
+}
+
+// The swap takes the whole folder, so a folder that is not the release's own (a release unpacked flat into
+// Downloads beside the user's files, the home folder, a folder holding it) gets the verified archive instead,
+// and every file in it stays as it was.
+TEST(UpdaterInstall, AFolderThatIsNotTheReleasesOwnIsNeverReplaced) {
+    struct Case {
+        const char* name;
+        std::function<void(UpdaterHarness&)> arrange;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"a file of the user's beside the release",
+         [](UpdaterHarness& h) { testing::writeFile(h.installedTree() + "/taxes.pdf", "the user's own"); },
+         "it also holds \"taxes.pdf\", which is not part of the release"},
+        {"a folder of the user's inside",
+         [](UpdaterHarness& h) { testing::writeFile(h.installedTree() + "/bin/notes/list.txt", "mine"); },
+         "it also holds \"bin/notes\", which is not part of the release"},
+        {"the home folder",
+         [](UpdaterHarness& h) {
+             h.updater->setInstallPlaceForTesting([&h](InstallPlace& place) { place.home = h.installedTree(); });
+         },
+         "it is the home folder"},
+        {"a folder holding the home folder",
+         [](UpdaterHarness& h) {
+             fs::create_directories(h.installedTree() + "/me");
+             h.updater->setInstallPlaceForTesting(
+                 [&h](InstallPlace& place) { place.home = h.installedTree() + "/me"; });
+         },
+         "it holds the home folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdaterHarness h;
+        c.arrange(h);
+        const auto before = testing::snapshotOf(h.installedTree());
+        h.serveRelease();
+        h.checkAndInstall();
+        EXPECT_EQ(testing::snapshotOf(h.installedTree()), before);
+        EXPECT_EQ(testing::namesIn(fs::path(h.installedTree()).parent_path()),
+                  std::vector<std::string>{fs::path(h.installedTree()).filename()})
+            << "no stage is left beside it";
+        EXPECT_TRUE(h.logged("updater: not replacing " + h.installedTree() + ", which is not a folder of Nokto's own (" +
+                             c.reason + "); opened the folder of the verified archive"))
+            << (h.logLines.empty() ? "" : h.logLines.back());
+        EXPECT_EQ(h.updater->state().statusText, "Opened verified Nokto 2.0.0 installer.");
+        EXPECT_EQ(h.desk.workspace().openedURLs().size(), 1u);
+        EXPECT_EQ(h.terminations, 0);
+        EXPECT_TRUE(h.trashed.empty());
+    }
 }
 
 // Root may write anywhere by the mode bits; a read-only mount stops it as it stops any user.

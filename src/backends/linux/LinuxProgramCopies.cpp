@@ -62,17 +62,24 @@ std::variant<pid_t, std::string> LinuxProgramCopies::start(const std::string& ex
     return child;
 }
 
-bool LinuxProgramCopies::moveToTrash(const std::string& path) {
+// GIO's own message says why the Trash refused (no Trash on that volume, a Trash folder that is not a
+// folder, no permission), so the caller can log it.
+TrashResult LinuxProgramCopies::moveToTrash(const std::string& path) {
     const GioLibrary* const gio = GioLibrary::get();
     if (!gio)
-        return false;
+        return {false, "the desktop's file library is not available"};
     GFile* file = gio->fileNewForPath(path.c_str());
     GError* error = nullptr;
-    const gboolean trashed = gio->fileTrash(file, nullptr, &error);
-    if (error)
+    TrashResult result{gio->fileTrash(file, nullptr, &error) != FALSE, {}};
+    if (error) {
+        if (!result.moved)
+            result.reason = error->message ? error->message : "unknown error";
         gio->errorFree(error);
+    }
     gio->objectUnref(file);
-    return trashed;
+    if (!result.moved && result.reason.empty())
+        result.reason = "unknown error";
+    return result;
 }
 
 std::optional<bool> LinuxProgramCopies::isOnReadOnlyVolume(const std::string& path) const {

@@ -17,7 +17,7 @@ public:
     std::optional<ProgramProcess> process(pid_t pid) const override;
     std::variant<pid_t, std::string> start(const std::string& executable,
                                            const std::vector<std::string>& arguments) override;
-    bool moveToTrash(const std::string& path) override;
+    TrashResult moveToTrash(const std::string& path) override;
     std::optional<bool> isOnReadOnlyVolume(const std::string& path) const override;
 
 private:

@@ -30,14 +30,16 @@ std::variant<pid_t, std::string> SimProgramCopies::start(const std::string& exec
     return pid;
 }
 
-bool SimProgramCopies::moveToTrash(const std::string& path) {
+TrashResult SimProgramCopies::moveToTrash(const std::string& path) {
     m_trashed.push_back(path);
     if (m_trashFolder.empty())
-        return true;
+        return {true, {}};
     std::error_code ignored;
     std::filesystem::create_directories(m_trashFolder, ignored);
     const std::string target = m_trashFolder + "/" + std::filesystem::path(path).filename().string();
-    return std::rename(path.c_str(), target.c_str()) == 0;
+    if (std::rename(path.c_str(), target.c_str()) != 0)
+        return {false, "the Trash folder " + m_trashFolder + " cannot take it"};
+    return {true, {}};
 }
 
 void SimProgramCopies::addProcess(pid_t pid, std::string executable, bool countsAsCopy) {

@@ -26,7 +26,7 @@ public:
     std::optional<ProgramProcess> process(pid_t pid) const override;
     std::variant<pid_t, std::string> start(const std::string& executable,
                                            const std::vector<std::string>& arguments) override;
-    bool moveToTrash(const std::string& path) override;
+    TrashResult moveToTrash(const std::string& path) override;
     std::optional<bool> isOnReadOnlyVolume(const std::string&) const override { return m_readOnly; }
 
     // A process of this user on this display, counted as a running copy or not.

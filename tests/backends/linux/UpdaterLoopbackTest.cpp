@@ -91,13 +91,13 @@ public:
             loop, CurlHttp::TestRouting{{server->routeFor(host), server->routeFor("www." + host)}, server->caFile()});
         http->setHopProgram(NOKTO_TRANSFER_HELPER_PATH);
         updater = std::make_unique<Updater>(Updater::Services{
-            *http, loop, loop, defaults, workspace, scratch / "tmp", tree() + "/bin/nokto",
+            *http, loop, loop, defaults, workspace, scratch / "tmp", scratch / "home", tree() + "/bin/nokto",
             [this](const std::string& line) { log.push_back(line); }, [] { return std::string("en"); },
             [](const std::string&) -> std::variant<pid_t, std::string> { return pid_t(4321); },
             [this] { ++terminations; }, [](pid_t) -> std::optional<int> { return 0; },
             [this](const std::string& path) {
                 fs::create_directories(scratch / "trash");
-                return std::rename(path.c_str(), (scratch / "trash/previous").c_str()) == 0;
+                return TrashResult{std::rename(path.c_str(), (scratch / "trash/previous").c_str()) == 0, {}};
             }});
     }
 
@@ -181,7 +181,7 @@ TEST_F(UpdaterLoopback, ARefusedReleaseShowsItsTextAndLeavesNothing) {
              manifest.sha256 = std::string(64, 'e');
              testing::writeFile(server->filesFolder() + "/version.json", encodeManifest(manifest));
          },
-         "Update verification failed (SHA-256 mismatch).", "updater: DMG SHA-256/byte verification failed for 2.0.0"},
+         "Update verification failed (SHA-256 mismatch).", "updater: download SHA-256/size verification failed for 2.0.0"},
         {"bad file-list signature",
          [](UpdaterLoopback& t) {
              t.serveSignedRelease([](const std::string& release) {
@@ -196,7 +196,7 @@ TEST_F(UpdaterLoopback, ARefusedReleaseShowsItsTextAndLeavesNothing) {
                                                                {ArchiveEntry::Kind::symlink, "Nokto/up", "../../..", 0777}});
              t.serve(t.scratch / "evil.tar.gz");
          },
-         "Could not mount update disk image.", "updater: unpacking the archive failed: link-escapes:Nokto/up"},
+         "Could not unpack the update archive.", "updater: unpacking the archive failed: link-escapes:Nokto/up"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +225,7 @@ TEST_F(UpdaterLoopback, ArchivesPastEachUnpackCapAreRefused) {
         SCOPED_TRACE(c.name);
         updater->setInstallPlaceForTesting([caps = c.caps](InstallPlace& place) { place.caps = caps; });
         checkAndInstall();
-        EXPECT_EQ(updater->state().statusText, "Could not mount update disk image.");
+        EXPECT_EQ(updater->state().statusText, "Could not unpack the update archive.");
         EXPECT_TRUE(logged("updater: unpacking the archive failed: " + c.reason)) << (log.empty() ? "" : log.back());
         EXPECT_TRUE(nothingLeftBehind());
     }

@@ -19,7 +19,7 @@ UpdaterHarness::UpdaterHarness()
     Platform platform = desk.platform();
     updater = std::make_unique<Updater>(Updater::Services{
         platform.http, platform.runLoop, platform.clock, platform.defaults, platform.workspace, temporary(),
-        platform.paths.executable(), [this](const std::string& line) { logLines.push_back(line); },
+        platform.paths.home(), platform.paths.executable(), [this](const std::string& line) { logLines.push_back(line); },
         [this] { return language; },
         [this](const std::string& executable) -> std::variant<pid_t, std::string> {
             relaunched.push_back(executable);
@@ -36,9 +36,9 @@ UpdaterHarness::UpdaterHarness()
         [this](const std::string& path) {
             trashed.push_back(path);
             if (!trashWorks)
-                return false;
+                return TrashResult{false, "the Trash is not a folder"};
             fs::create_directories(trash());
-            return std::rename(path.c_str(), (trash() + "/" + std::to_string(trashed.size())).c_str()) == 0;
+            return TrashResult{std::rename(path.c_str(), (trash() + "/" + std::to_string(trashed.size())).c_str()) == 0, {}};
         }});
 }
 
@@ -82,6 +82,12 @@ std::string UpdaterHarness::trash() { return desk.paths().home() + "/.local/shar
 
 bool UpdaterHarness::logged(const std::string& line) const {
     return std::find(logLines.begin(), logLines.end(), line) != logLines.end();
+}
+
+bool UpdaterHarness::loggedAround(const std::string& start, const std::string& end) const {
+    return std::any_of(logLines.begin(), logLines.end(), [&](const std::string& line) {
+        return line.size() >= start.size() + end.size() && line.starts_with(start) && line.ends_with(end);
+    });
 }
 
 bool UpdaterHarness::nothingLeftBehind() const {

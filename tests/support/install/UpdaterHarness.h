@@ -50,6 +50,8 @@ public:
     void checkAndInstall();
     void advance(Seconds seconds) { desk.runLoop().advanceBy(seconds); }
     bool logged(const std::string& line) const;
+    // Whether a line that starts with `start` and ends with `end` was logged.
+    bool loggedAround(const std::string& start, const std::string& end) const;
     // Whether only the installed tree (and nothing of an update) is left beside it and in the temporary folder.
     bool nothingLeftBehind() const;
     std::string installedVersion() const;
