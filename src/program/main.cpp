@@ -198,6 +198,8 @@ std::string transferHelper() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
+    if (const std::optional<int> status = nokto::DesktopSettings::answerChildRead(arguments))
+        return *status;
     const nokto::CommandLine commandLine(arguments);
     if (commandLine.request() == nokto::CommandLine::Request::help) {
         const nokto::XdgPaths paths;
@@ -259,7 +261,8 @@ int main(int argc, char** argv) {
     desktop.useQuickPanelWindow(quickPanelWindow);
     nokto::QtSettingsWindow settingsWindow(desktop.platform().screens);
     settingsWindow.readButtonLayoutOnFirstOpen([]() -> std::optional<nokto::WindowButtonLayout> {
-        if (const auto layout = nokto::DesktopSettings::readSetText("org.gnome.desktop.wm.preferences", "button-layout"))
+        if (const auto layout =
+                nokto::DesktopSettings::readSetTextInChild("org.gnome.desktop.wm.preferences", "button-layout"))
             return nokto::WindowButtonLayout::parse(*layout);
         return std::nullopt;
     });

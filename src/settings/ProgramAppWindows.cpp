@@ -1,5 +1,5 @@
 // The application's windows provider: the settings window (opened on a page, kept above the black while it
-// stands, refreshed every second while open and closed after 30 untouched minutes) and the Custom picker
+// stands, refreshed every second while open and in use, and closed after 30 untouched minutes) and the Custom picker
 // opened over the covered screens, rebuilt when they change, its changes and its end laid out on the black.
 #include "settings/ProgramAppWindows.h"
 
@@ -9,6 +9,8 @@
 #include "common/SettingsReaders.h"
 #include "common/SettingsTable.h"
 #include "status/ShortcutPreferences.h"
+
+#include <algorithm>
 
 namespace nokto {
 
@@ -220,6 +222,26 @@ void ProgramAppWindows::syncSettingsStatus() {
     closeIfUntouched();
     const std::string reason = skyStillReason();
     settingsModel().setSkyMoving(reason.empty(), reason);
+    restRefreshWhileUnused(reason);
+}
+
+// A window nobody turns to, with nothing on it that moves, is not refreshed every second: its refresh wakes when
+// the user turns to it or the program changes what it shows (the black, a mode), and looks once when the
+// window is due to close untouched.
+void ProgramAppWindows::restRefreshWhileUnused(const std::string& skyStill) {
+    SettingsModel& model = settingsModel();
+    const bool unused = skyStill == "window not in front" || skyStill == "window hidden" ||
+                        skyStill.rfind("no input for ", 0) == 0;
+    if (!unused || model.tutorialDemoRunning || m_actions->isBlack()) {
+        model.setRefreshResting(false);
+        return;
+    }
+    Seconds untilClose = untouchedClose;
+    if (model.lastActivity) {
+        const Seconds untouched = m_platform.clock.uptime() - *model.lastActivity;
+        untilClose = std::max(untouchedClose - untouched, untouchedClose - m_actions->secondsSinceInput());
+    }
+    model.setRefreshResting(true, untilClose);
 }
 
 void ProgramAppWindows::refreshModel() {

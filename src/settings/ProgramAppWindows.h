@@ -79,6 +79,7 @@ private:
     int windowPickerLevel();
     int settingsLevel();
     void connectPickerIcons();
+    void restRefreshWhileUnused(const std::string& skyStill);
     void closeIfUntouched();
     std::string skyStillReason();
 

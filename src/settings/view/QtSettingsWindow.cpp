@@ -9,10 +9,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QTextEdit>
 #include <QWindow>
 #include <QVBoxLayout>
+
+#include <malloc.h>
 
 #include <cmath>
 #include <utility>
@@ -76,8 +79,28 @@ QtSettingsWindow::~QtSettingsWindow() { destroyWindow(); }
 void QtSettingsWindow::destroyWindow() {
     if (qApp)
         qApp->removeEventFilter(this);
+    unwatchScreens();
     m_root = nullptr;
     m_window.reset();
+}
+
+// The window goes a turn later: the close that asks for this may come from the window's own events. What the
+// view held (pictures of the sky and the films, glyphs, the pages) is handed back to the system once it is gone.
+void QtSettingsWindow::destroy() {
+    if (!m_window)
+        return;
+    if (qApp)
+        qApp->removeEventFilter(this);
+    unwatchScreens();
+    m_root = nullptr;
+    QWidget* window = m_window.release();
+    window->hide();
+    connect(window, &QObject::destroyed, [] {
+        QPixmapCache::clear();
+        // Frees the heap's unused top and the arenas' free pages, so the memory the window held shows as given back.
+        ::malloc_trim(0);
+    });
+    window->deleteLater();
 }
 
 void QtSettingsWindow::create(SettingsViewContext& context, const Rect& frame) {
@@ -118,6 +141,13 @@ void QtSettingsWindow::watchScreens() {
     connect(qApp, &QGuiApplication::screenAdded, this, watch);
     if (QWindow* handle = m_window->windowHandle())
         connect(handle, &QWindow::screenChanged, this, &QtSettingsWindow::screenChanged, Qt::QueuedConnection);
+}
+
+void QtSettingsWindow::unwatchScreens() {
+    for (QScreen* screen : QGuiApplication::screens())
+        disconnect(screen, nullptr, this, nullptr);
+    if (qApp)
+        disconnect(qApp, &QGuiApplication::screenAdded, this, nullptr);
 }
 
 void QtSettingsWindow::screenChanged() {
@@ -210,6 +240,8 @@ bool QtSettingsWindow::eventFilter(QObject* watched, QEvent* event) {
             m_closeRequest();
         return true;
     }
+    if (m_attention && isAttention(watched, *event))
+        m_attention();
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -222,6 +254,27 @@ bool QtSettingsWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride)
         return false;
     return m_keys(key);
+}
+
+// The user's turn to the window, as the settings refresh wants to hear of it; the window's own events only.
+bool QtSettingsWindow::isAttention(QObject* watched, const QEvent& event) const {
+    switch (event.type()) {
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        break;
+    default:
+        return false;
+    }
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    return widget && widget->window() == m_window.get();
 }
 
 } // namespace nokto
