@@ -18,6 +18,7 @@ namespace {
 
 constexpr Seconds untouchedClose = 1800;
 constexpr Seconds stillAfterNoInput = 20;
+constexpr Seconds desktopLookInterval = 30;
 // The settings window over the black; alerts above it and the window picker (102).
 constexpr int settingsLevelWhileBlack = 101;
 constexpr int alertLevelWhileBlack = 103;
@@ -167,6 +168,7 @@ int ProgramAppWindows::settingsLevel() {
 
 void ProgramAppWindows::openSettingsWindow(const std::optional<std::string>& page) {
     m_openedOverBlack = m_actions->isBlack();
+    m_lookedSinceOpening = false;
     std::optional<Page> shown;
     if (page)
         shown = pageFromRaw(*page);
@@ -232,7 +234,9 @@ void ProgramAppWindows::restRefreshWhileUnused(const std::string& skyStill) {
     SettingsModel& model = settingsModel();
     const bool unused = skyStill == "window not in front" || skyStill == "window hidden" ||
                         skyStill.rfind("no input for ", 0) == 0;
-    if (!unused || model.tutorialDemoRunning || m_actions->isBlack()) {
+    // The hero's countdown to the automatic black-out moves every second.
+    const bool countdownShown = model.page() == Page::home && model.hero == HeroState::ready;
+    if (!unused || countdownShown || model.tutorialDemoRunning || m_actions->isBlack()) {
         model.setRefreshResting(false);
         return;
     }
@@ -253,18 +257,35 @@ void ProgramAppWindows::refreshModel() {
         raiseSettingsAboveBlack();
     }
     model.publish(model.trusted, actions.trusted());
-    model.publish(model.loginEnabled, m_loginItem.enabled());
+    const bool lookAtDesktop = desktopLookDue();
+    if (lookAtDesktop)
+        model.publish(model.loginEnabled, m_loginItem.enabled());
     model.publish(model.plain, actions.prefersPlainSurfaces());
     // The hero asks for accessibility only where what the person chose reads other apps' element trees.
     const bool accessibilityMet = model.trusted || !readsOtherAppsElements(m_platform.defaults);
     model.publish(model.hero, heroStateFor(black, settings::enabled.read(m_platform.defaults), accessibilityMet));
     model.publish(model.status, SettingsStatus{actions.videoNotFound(), actions.videoPageLit()});
-    const bool hidden = actions.menuIconHidden();
-    if (hidden != model.iconHidden)
-        logLine(std::string("settings: tray icon ") + (hidden ? "hidden" : "visible"));
-    model.publish(model.iconHidden, hidden);
+    if (lookAtDesktop) {
+        const bool hidden = actions.menuIconHidden();
+        if (hidden != model.iconHidden)
+            logLine(std::string("settings: tray icon ") + (hidden ? "hidden" : "visible"));
+        model.publish(model.iconHidden, hidden);
+    }
     model.publish(model.tutorialKeysAvailable, actions.canUseKeyboardRecovery());
     model.publish(model.shown, m_settingsWindow->isVisible());
+}
+
+// What asks the disk or the X server (the autostart entry, the tray) is looked at when the window opens, when
+// the user turns to it and every 30 s, not on each second's refresh.
+bool ProgramAppWindows::desktopLookDue() {
+    const Seconds now = m_platform.clock.uptime();
+    const std::uint64_t attentions = settingsModel().attentions();
+    if (m_lookedSinceOpening && attentions == m_attentionsLookedAt && now < m_nextDesktopLook)
+        return false;
+    m_lookedSinceOpening = true;
+    m_attentionsLookedAt = attentions;
+    m_nextDesktopLook = now + desktopLookInterval;
+    return true;
 }
 
 void ProgramAppWindows::closeIfUntouched() {

@@ -88,6 +88,7 @@ void SettingsModel::setOpenAtLogin(bool on) {
         loginError = "Couldn't change Open at login. " + *failure;
         m_services.log("login item: " + *failure);
     }
+    loginEnabled = m_services.loginItem.enabled();
     changed();
     m_services.synchronise();
 }
@@ -146,7 +147,10 @@ void SettingsModel::setRefreshResting(bool resting, Seconds lookAgainAfter) {
 }
 
 void SettingsModel::attention() {
-    if (!m_open || !m_resting)
+    if (!m_open)
+        return;
+    ++m_attentions;
+    if (!m_resting)
         return;
     setRefreshResting(false);
     m_services.synchronise();

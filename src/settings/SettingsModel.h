@@ -119,6 +119,8 @@ public:
     bool refreshResting() const { return m_resting; }
     // The user turned to the window: a resting refresh wakes and refreshes at once.
     void attention();
+    // How often the user turned to the open window so far.
+    std::uint64_t attentions() const { return m_attentions; }
     bool watchesScreens() const { return m_screensObserver != 0; }
 
     // The uptime of the last interaction in the window; recorded by its controls, zoom changes and opening.
@@ -154,6 +156,7 @@ private:
     std::unique_ptr<Timer> m_restTimer;
     bool m_open = false;
     bool m_resting = false;
+    std::uint64_t m_attentions = 0;
     SubscriptionId m_screensObserver = 0;
     Subscribers<> m_observers;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -268,6 +268,8 @@ void SettingsWindow::setLevel(int level) {
     if (level == m_level)
         return;
     m_level = level;
+    // The views draw differently above the black (their chrome follows the pointer there).
+    m_model.changed();
     const std::uint32_t number = m_services.host.windowNumber();
     if (!number)
         return;

@@ -216,15 +216,18 @@ TEST_F(SettingsWindowInProgramTest, TheWindowStandsAboveTheBlackAndComesDownAfte
     EXPECT_FALSE(desk.windows().isOwnWindow(number));
 }
 
-// A window nobody turns to is not refreshed every second: what changed meanwhile shows when the user turns to
-// it again, and the black's coming and going show at once.
+// A window nobody turns to is not refreshed every second, unless it shows the countdown to the black-out: what
+// changed meanwhile shows when the user turns to it again, and the black's coming and going show at once.
 TEST_F(SettingsWindowInProgramTest, TheRefreshRestsWhileTheWindowIsUnusedAndWakesWhenTurnedTo) {
-    open();
-    EXPECT_FALSE(model().refreshResting());
+    open("home");
     loop().advanceBy(25);
     ASSERT_EQ(model().skyWhy(), "no input for 20 s");
-    EXPECT_TRUE(model().refreshResting());
+    ASSERT_EQ(model().hero, HeroState::ready);
+    EXPECT_FALSE(model().refreshResting()) << "the countdown moves every second";
 
+    open("more");
+    loop().advanceBy(25);
+    EXPECT_TRUE(model().refreshResting());
     // An autostart entry written by hand is not looked for while the window rests...
     std::filesystem::create_directories(std::filesystem::path(autostartEntry()).parent_path());
     std::ofstream(autostartEntry()) << "[Desktop Entry]\nType=Application\nExec=nokto\n";

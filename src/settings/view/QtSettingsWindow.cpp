@@ -2,7 +2,12 @@
 #include "settings/view/QtSettingsWindow.h"
 
 #include "platform/Input.h"
+#include "films/view/FilmDeskCache.h"
+#include "settings/view/CustomPage.h"
 #include "settings/view/SettingsRootView.h"
+#include "ui/BlurCache.h"
+#include "ui/OrbPainter.h"
+#include "ui/Sky.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,6 +17,7 @@
 #include <QPixmapCache>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWindow>
 #include <QVBoxLayout>
 
@@ -70,6 +76,17 @@ SettingsKeyPress keyPressOf(const QKeyEvent& event) {
     return key;
 }
 
+// The pictures the window's views keep for the life of the process (blurred shadows, the orb, the sky's haze,
+// the films' backdrop, app icons): made again when a window next draws them.
+void dropViewPictures() {
+    QPixmapCache::clear();
+    BlurCache::shared().clear();
+    dropOrbPictures();
+    Sky::dropHazePictures();
+    FilmDeskCache::shared().clear();
+    CustomPage::dropIcons();
+}
+
 } // namespace
 
 QtSettingsWindow::QtSettingsWindow(const Screens& screens) : m_screens(screens) {}
@@ -96,9 +113,10 @@ void QtSettingsWindow::destroy() {
     QWidget* window = m_window.release();
     window->hide();
     connect(window, &QObject::destroyed, [] {
-        QPixmapCache::clear();
-        // Frees the heap's unused top and the arenas' free pages, so the memory the window held shows as given back.
-        ::malloc_trim(0);
+        dropViewPictures();
+        // Once what the window's last paints left behind has gone too, the heap's free pages go back to the
+        // system, so the memory the window held shows as given back.
+        QTimer::singleShot(1000, [] { ::malloc_trim(0); });
     });
     window->deleteLater();
 }
