@@ -11,6 +11,7 @@
 #include "status/ShortcutPreferences.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace nokto {
 
@@ -55,6 +56,7 @@ ProgramAppWindows::ProgramAppWindows(const Platform& platform, std::function<Cus
 
 ProgramAppWindows::~ProgramAppWindows() {
     *m_alive = false;
+    stopWatchingInputWhileResting();
     m_platform.defaults.unsubscribe(m_motionDefaults);
     m_platform.appearance.unsubscribe(m_motionAppearance);
     settingsModel().unobserve(m_pageWatch);
@@ -236,10 +238,12 @@ void ProgramAppWindows::restRefreshWhileUnused(const std::string& skyStill) {
                         skyStill.rfind("no input for ", 0) == 0;
     // The hero's countdown to the automatic black-out moves every second.
     const bool countdownShown = model.page() == Page::home && model.hero == HeroState::ready;
-    if (!unused || countdownShown || model.tutorialDemoRunning || m_actions->isBlack()) {
+    if (!unused || countdownShown || model.tutorialDemoRunning || m_actions->isBlack() || !model.isOpen()) {
+        stopWatchingInputWhileResting();
         model.setRefreshResting(false);
         return;
     }
+    watchInputWhileResting();
     Seconds untilClose = untouchedClose;
     if (model.lastActivity) {
         const Seconds untouched = m_platform.clock.uptime() - *model.lastActivity;
@@ -273,6 +277,26 @@ void ProgramAppWindows::refreshModel() {
     }
     model.publish(model.tutorialKeysAvailable, actions.canUseKeyboardRecovery());
     model.publish(model.shown, m_settingsWindow->isVisible());
+}
+
+// Input anywhere ends the rest (the sky moves again after input), as the user turning to the window does.
+void ProgramAppWindows::watchInputWhileResting() {
+    if (m_restingInputMonitor)
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    m_restingInputMonitor = m_platform.input.addGlobalMonitor(pointerEvents | keyEvents, [this, alive](const InputEvent&) {
+        m_platform.runLoop.post([this, alive] {
+            if (alive.expired())
+                return;
+            stopWatchingInputWhileResting();
+            settingsModel().attention();
+        });
+    });
+}
+
+void ProgramAppWindows::stopWatchingInputWhileResting() {
+    if (const std::optional<MonitorId> monitor = std::exchange(m_restingInputMonitor, std::nullopt))
+        m_platform.input.removeMonitor(*monitor);
 }
 
 // What asks the disk or the X server (the autostart entry, the tray) is looked at when the window opens, when

@@ -81,6 +81,8 @@ private:
     void connectPickerIcons();
     void restRefreshWhileUnused(const std::string& skyStill);
     bool desktopLookDue();
+    void watchInputWhileResting();
+    void stopWatchingInputWhileResting();
     void closeIfUntouched();
     std::string skyStillReason();
 
@@ -105,6 +107,7 @@ private:
     bool m_lookedSinceOpening = false;
     std::uint64_t m_attentionsLookedAt = 0;
     Seconds m_nextDesktopLook = 0;
+    std::optional<MonitorId> m_restingInputMonitor;
 };
 
 } // namespace nokto

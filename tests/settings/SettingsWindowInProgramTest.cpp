@@ -236,6 +236,13 @@ TEST_F(SettingsWindowInProgramTest, TheRefreshRestsWhileTheWindowIsUnusedAndWake
     // ...and shows as soon as the pointer comes over the window.
     window().pointerEnters();
     EXPECT_TRUE(model().loginEnabled);
+    // Input anywhere ends the rest: the sky moves again.
+    loop().advanceBy(25);
+    ASSERT_TRUE(model().refreshResting());
+    desk.movePointer({5, 5});
+    loop().advanceBy(0.1);
+    EXPECT_FALSE(model().refreshResting());
+    EXPECT_TRUE(model().skyMoving());
 
     blackOut();
     EXPECT_EQ(model().hero, HeroState::black) << "the black shows at once on a resting window";

@@ -17,6 +17,7 @@
 #include <QPixmapCache>
 #include <QScreen>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 #include <QVBoxLayout>
@@ -114,8 +115,9 @@ void QtSettingsWindow::destroy() {
     window->hide();
     connect(window, &QObject::destroyed, [] {
         dropViewPictures();
-        // Once what the window's last paints left behind has gone too, the heap's free pages go back to the
-        // system, so the memory the window held shows as given back.
+        // The threads Qt started to convert the window's pictures end now, not half a minute later; once what
+        // the last paints left behind has gone too, the heap's free pages go back to the system.
+        QThreadPool::globalInstance()->waitForDone(100);
         QTimer::singleShot(1000, [] { ::malloc_trim(0); });
     });
     window->deleteLater();
