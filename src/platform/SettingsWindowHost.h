@@ -22,7 +22,7 @@ struct SettingsKeyPress {
 };
 
 // The settings window on the desktop: one frameless top-level window with the program's own top band, built
-// once and kept; closing only orders it out. Frames are in screen coordinates. Main thread only.
+// when it is shown and let go again after it was closed. Frames are in screen coordinates. Main thread only.
 class SettingsWindowHost {
 public:
     virtual ~SettingsWindowHost() = default;
@@ -35,6 +35,8 @@ public:
     // Activates the program and brings the window to the front with the keyboard focus.
     virtual void orderFront() = 0;
     virtual void orderOut() = 0;
+    // Lets the window and its view go, with what they hold; exists() is false until the next create.
+    virtual void destroy() = 0;
     virtual bool isVisible() const = 0;
     // Whether the window has the keyboard focus.
     virtual bool isKey() const = 0;
@@ -49,6 +51,9 @@ public:
     virtual void setCloseRequestHandler(std::function<void()> handler) = 0;
     // The window now stands on another screen (the user moved it there), or the size of its screen changed.
     virtual void setScreenChangeHandler(std::function<void()> handler) = 0;
+    // The user turned to the window: the pointer entered or moved over it, a key or a click in it, or the
+    // window came to the front, went behind or was shown or hidden.
+    virtual void setAttentionHandler(std::function<void()> handler) = 0;
 };
 
 // No desktop window: nothing is ever shown.
@@ -60,6 +65,7 @@ public:
     void setFrame(const Rect&, bool) override {}
     void orderFront() override {}
     void orderOut() override {}
+    void destroy() override {}
     bool isVisible() const override { return false; }
     bool isKey() const override { return false; }
     std::uint32_t windowNumber() const override { return 0; }
@@ -67,6 +73,7 @@ public:
     void setKeyHandler(std::function<bool(const SettingsKeyPress&)>) override {}
     void setCloseRequestHandler(std::function<void()>) override {}
     void setScreenChangeHandler(std::function<void()>) override {}
+    void setAttentionHandler(std::function<void()>) override {}
 };
 
 } // namespace nokto

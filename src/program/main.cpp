@@ -198,6 +198,8 @@ std::string transferHelper() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
+    if (const std::optional<int> status = nokto::DesktopSettings::answerChildRead(arguments))
+        return *status;
     const nokto::CommandLine commandLine(arguments);
     // The front answers these before it runs the program; this is for the program started by itself.
     if (const auto answer = commandLine.terminalAnswer(nokto::XdgPaths().config() + "/defaults.json",
@@ -255,7 +257,8 @@ int main(int argc, char** argv) {
     desktop.useQuickPanelWindow(quickPanelWindow);
     nokto::QtSettingsWindow settingsWindow(desktop.platform().screens);
     settingsWindow.readButtonLayoutOnFirstOpen([]() -> std::optional<nokto::WindowButtonLayout> {
-        if (const auto layout = nokto::DesktopSettings::readSetText("org.gnome.desktop.wm.preferences", "button-layout"))
+        if (const auto layout =
+                nokto::DesktopSettings::readSetTextInChild("org.gnome.desktop.wm.preferences", "button-layout"))
             return nokto::WindowButtonLayout::parse(*layout);
         return std::nullopt;
     });

@@ -1,5 +1,5 @@
 // The application's windows provider: the settings window (opened on a page, kept above the black while it
-// stands, refreshed every second while open and closed after 30 untouched minutes) and the Custom picker
+// stands, refreshed every second while open and in use, and closed after 30 untouched minutes) and the Custom picker
 // opened over the covered screens, rebuilt when they change, its changes and its end laid out on the black.
 #include "settings/ProgramAppWindows.h"
 
@@ -10,12 +10,16 @@
 #include "common/SettingsTable.h"
 #include "status/ShortcutPreferences.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace nokto {
 
 namespace {
 
 constexpr Seconds untouchedClose = 1800;
 constexpr Seconds stillAfterNoInput = 20;
+constexpr Seconds desktopLookInterval = 30;
 // The settings window over the black; alerts above it and the window picker (102).
 constexpr int settingsLevelWhileBlack = 101;
 constexpr int alertLevelWhileBlack = 103;
@@ -52,6 +56,7 @@ ProgramAppWindows::ProgramAppWindows(const Platform& platform, std::function<Cus
 
 ProgramAppWindows::~ProgramAppWindows() {
     *m_alive = false;
+    stopWatchingInputWhileResting();
     m_platform.defaults.unsubscribe(m_motionDefaults);
     m_platform.appearance.unsubscribe(m_motionAppearance);
     settingsModel().unobserve(m_pageWatch);
@@ -165,6 +170,7 @@ int ProgramAppWindows::settingsLevel() {
 
 void ProgramAppWindows::openSettingsWindow(const std::optional<std::string>& page) {
     m_openedOverBlack = m_actions->isBlack();
+    m_lookedSinceOpening = false;
     std::optional<Page> shown;
     if (page)
         shown = pageFromRaw(*page);
@@ -220,6 +226,30 @@ void ProgramAppWindows::syncSettingsStatus() {
     closeIfUntouched();
     const std::string reason = skyStillReason();
     settingsModel().setSkyMoving(reason.empty(), reason);
+    restRefreshWhileUnused(reason);
+}
+
+// A window nobody turns to, with nothing on it that moves, is not refreshed every second: its refresh wakes when
+// the user turns to it or the program changes what it shows (the black, a mode), and looks once when the
+// window is due to close untouched.
+void ProgramAppWindows::restRefreshWhileUnused(const std::string& skyStill) {
+    SettingsModel& model = settingsModel();
+    const bool unused = skyStill == "window not in front" || skyStill == "window hidden" ||
+                        skyStill.rfind("no input for ", 0) == 0;
+    // The hero's countdown to the automatic black-out moves every second.
+    const bool countdownShown = model.page() == Page::home && model.hero == HeroState::ready;
+    if (!unused || countdownShown || model.tutorialDemoRunning || m_actions->isBlack() || !model.isOpen()) {
+        stopWatchingInputWhileResting();
+        model.setRefreshResting(false);
+        return;
+    }
+    watchInputWhileResting();
+    Seconds untilClose = untouchedClose;
+    if (model.lastActivity) {
+        const Seconds untouched = m_platform.clock.uptime() - *model.lastActivity;
+        untilClose = std::max(untouchedClose - untouched, untouchedClose - m_actions->secondsSinceInput());
+    }
+    model.setRefreshResting(true, untilClose);
 }
 
 void ProgramAppWindows::refreshModel() {
@@ -231,18 +261,55 @@ void ProgramAppWindows::refreshModel() {
         raiseSettingsAboveBlack();
     }
     model.publish(model.trusted, actions.trusted());
-    model.publish(model.loginEnabled, m_loginItem.enabled());
+    const bool lookAtDesktop = desktopLookDue();
+    if (lookAtDesktop)
+        model.publish(model.loginEnabled, m_loginItem.enabled());
     model.publish(model.plain, actions.prefersPlainSurfaces());
     // The hero asks for accessibility only where what the person chose reads other apps' element trees.
     const bool accessibilityMet = model.trusted || !readsOtherAppsElements(m_platform.defaults);
     model.publish(model.hero, heroStateFor(black, settings::enabled.read(m_platform.defaults), accessibilityMet));
     model.publish(model.status, SettingsStatus{actions.videoNotFound(), actions.videoPageLit()});
-    const bool hidden = actions.menuIconHidden();
-    if (hidden != model.iconHidden)
-        logLine(std::string("settings: tray icon ") + (hidden ? "hidden" : "visible"));
-    model.publish(model.iconHidden, hidden);
+    if (lookAtDesktop) {
+        const bool hidden = actions.menuIconHidden();
+        if (hidden != model.iconHidden)
+            logLine(std::string("settings: tray icon ") + (hidden ? "hidden" : "visible"));
+        model.publish(model.iconHidden, hidden);
+    }
     model.publish(model.tutorialKeysAvailable, actions.canUseKeyboardRecovery());
     model.publish(model.shown, m_settingsWindow->isVisible());
+}
+
+// Input anywhere ends the rest (the sky moves again after input), as the user turning to the window does.
+void ProgramAppWindows::watchInputWhileResting() {
+    if (m_restingInputMonitor)
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    m_restingInputMonitor = m_platform.input.addGlobalMonitor(pointerEvents | keyEvents, [this, alive](const InputEvent&) {
+        m_platform.runLoop.post([this, alive] {
+            if (alive.expired())
+                return;
+            stopWatchingInputWhileResting();
+            settingsModel().attention();
+        });
+    });
+}
+
+void ProgramAppWindows::stopWatchingInputWhileResting() {
+    if (const std::optional<MonitorId> monitor = std::exchange(m_restingInputMonitor, std::nullopt))
+        m_platform.input.removeMonitor(*monitor);
+}
+
+// What asks the disk or the X server (the autostart entry, the tray) is looked at when the window opens, when
+// the user turns to it and every 30 s, not on each second's refresh.
+bool ProgramAppWindows::desktopLookDue() {
+    const Seconds now = m_platform.clock.uptime();
+    const std::uint64_t attentions = settingsModel().attentions();
+    if (m_lookedSinceOpening && attentions == m_attentionsLookedAt && now < m_nextDesktopLook)
+        return false;
+    m_lookedSinceOpening = true;
+    m_attentionsLookedAt = attentions;
+    m_nextDesktopLook = now + desktopLookInterval;
+    return true;
 }
 
 void ProgramAppWindows::closeIfUntouched() {

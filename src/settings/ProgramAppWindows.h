@@ -79,6 +79,10 @@ private:
     int windowPickerLevel();
     int settingsLevel();
     void connectPickerIcons();
+    void restRefreshWhileUnused(const std::string& skyStill);
+    bool desktopLookDue();
+    void watchInputWhileResting();
+    void stopWatchingInputWhileResting();
     void closeIfUntouched();
     std::string skyStillReason();
 
@@ -99,6 +103,11 @@ private:
     Page m_watchedPage = Page::home;
     bool m_openedOverBlack = false; // the settings window was last opened while the black stood
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // When the refresh last asked the disk and the X server, and at which of the user's turns to the window.
+    bool m_lookedSinceOpening = false;
+    std::uint64_t m_attentionsLookedAt = 0;
+    Seconds m_nextDesktopLook = 0;
+    std::optional<MonitorId> m_restingInputMonitor;
 };
 
 } // namespace nokto

@@ -4,6 +4,8 @@
 
 #include "films/PreviewPlayback.h"
 
+#include <algorithm>
+
 namespace nokto {
 
 SettingsModel::SettingsModel(Services services) : m_services(std::move(services)), m_actions(&m_services.actions) {
@@ -15,8 +17,9 @@ SettingsModel::SettingsModel(Services services) : m_services(std::move(services)
 SettingsModel::~SettingsModel() {
     *m_alive = false;
     removeScreensObserver();
-    if (m_timer)
-        m_timer->invalidate();
+    for (std::unique_ptr<Timer>* timer : {&m_timer, &m_restTimer})
+        if (*timer)
+            (*timer)->invalidate();
 }
 
 void SettingsModel::setPage(Page page) {
@@ -85,6 +88,7 @@ void SettingsModel::setOpenAtLogin(bool on) {
         loginError = "Couldn't change Open at login. " + *failure;
         m_services.log("login item: " + *failure);
     }
+    loginEnabled = m_services.loginItem.enabled();
     changed();
     m_services.synchronise();
 }
@@ -98,12 +102,58 @@ void SettingsModel::windowOpened() {
                 changed();
         });
     }
-    if (m_timer)
-        m_timer->invalidate();
+    m_open = true;
+    m_resting = false;
+    startRefreshTimer();
+}
+
+void SettingsModel::startRefreshTimer() {
+    stopRefreshTimers();
+    std::weak_ptr<bool> alive = m_alive;
     m_timer = m_services.runLoop.makeTimer(1.0, TimerRepeat::repeating, 0.1, [this, alive] {
         if (!alive.expired() && *alive.lock())
             m_services.synchronise();
     });
+}
+
+// A timer may be stopped from its own handler (the refresh decides to rest): it is invalidated at once and let go
+// a turn later, never while its handler runs.
+void SettingsModel::stopRefreshTimers() {
+    for (std::unique_ptr<Timer>* timer : {&m_timer, &m_restTimer}) {
+        if (!*timer)
+            continue;
+        (*timer)->invalidate();
+        m_services.runLoop.post([retired = std::shared_ptr<Timer>(std::move(*timer))] {});
+    }
+}
+
+void SettingsModel::setRefreshResting(bool resting, Seconds lookAgainAfter) {
+    if (!m_open)
+        return;
+    if (!resting) {
+        if (m_resting) {
+            m_resting = false;
+            startRefreshTimer();
+        }
+        return;
+    }
+    m_resting = true;
+    stopRefreshTimers();
+    std::weak_ptr<bool> alive = m_alive;
+    m_restTimer = m_services.runLoop.makeTimer(std::max(lookAgainAfter, 1.0), TimerRepeat::once, 1.0, [this, alive] {
+        if (!alive.expired() && *alive.lock())
+            m_services.synchronise();
+    });
+}
+
+void SettingsModel::attention() {
+    if (!m_open)
+        return;
+    ++m_attentions;
+    if (!m_resting)
+        return;
+    setRefreshResting(false);
+    m_services.synchronise();
 }
 
 void SettingsModel::windowClosed() {
@@ -114,10 +164,9 @@ void SettingsModel::windowClosed() {
     // window moves.
     m_services.previews.stopAll();
     shown = false;
-    if (m_timer) {
-        m_timer->invalidate();
-        m_timer.reset();
-    }
+    m_open = false;
+    m_resting = false;
+    stopRefreshTimers();
     changed();
     setSkyMoving(false, "window closed");
 }

@@ -32,7 +32,9 @@ struct SettingsStatus {
 };
 
 // The one model behind the settings window: the page shown, the guided tour, the live status the status
-// refresh pushes, and, while the window is open, its one-second refresh and its watch of the screens. Views
+// refresh pushes, and, while the window is open, its one-second refresh and its watch of the screens. The
+// refresh rests while the window does (nothing on it moves and nobody turns to it) and looks again when the
+// user turns to the window, when the program tells it of a change, or at the time it was asked to. Views
 // observe it: `observe` handlers run after any published field changed (or when `changed` is sent without
 // one). Main thread only.
 class SettingsModel {
@@ -110,7 +112,15 @@ public:
     void windowOpened();
     void windowClosed();
     void removeScreensObserver();
-    bool isOpen() const { return m_timer != nullptr; }
+    bool isOpen() const { return m_open; }
+    // Stops the one-second refresh until the user turns to the window or the status is refreshed by other
+    // means, and refreshes once after `lookAgainAfter` at the latest; `resting` false starts it again.
+    void setRefreshResting(bool resting, Seconds lookAgainAfter = 0);
+    bool refreshResting() const { return m_resting; }
+    // The user turned to the window: a resting refresh wakes and refreshes at once.
+    void attention();
+    // How often the user turned to the open window so far.
+    std::uint64_t attentions() const { return m_attentions; }
     bool watchesScreens() const { return m_screensObserver != 0; }
 
     // The uptime of the last interaction in the window; recorded by its controls, zoom changes and opening.
@@ -139,7 +149,14 @@ private:
     Page m_page = Page::home;
     bool m_skyMoving = false;
     std::string m_skyWhy;
+    void startRefreshTimer();
+    void stopRefreshTimers();
+
     std::unique_ptr<Timer> m_timer;
+    std::unique_ptr<Timer> m_restTimer;
+    bool m_open = false;
+    bool m_resting = false;
+    std::uint64_t m_attentions = 0;
     SubscriptionId m_screensObserver = 0;
     Subscribers<> m_observers;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

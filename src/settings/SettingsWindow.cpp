@@ -1,5 +1,5 @@
-// The settings window's life: building it once, fitting it to its screen, zooming, closing, and keeping its
-// level above the black while the black asks for it.
+// The settings window's life: building it when it is shown, fitting it to its screen, zooming, closing and
+// letting it go, and keeping its level above the black while the black asks for it.
 #include "settings/SettingsWindow.h"
 
 #include "common/SettingsTable.h"
@@ -66,6 +66,7 @@ void SettingsWindow::open(SettingsViewContext& context, std::optional<Page> page
         host.create(context, frame);
         host.setKeyHandler([this](const SettingsKeyPress& key) { return handleKey(key); });
         host.setCloseRequestHandler([this] { close(); });
+        host.setAttentionHandler([this] { m_model.attention(); });
         watchScreens();
         m_zoom = zoom;
         applyLayout(settingsLayoutWidth(size.width, zoom));
@@ -242,12 +243,33 @@ void SettingsWindow::close() {
     m_model.windowClosed();
     m_model.removeScreensObserver();
     m_services.host.orderOut();
+    std::weak_ptr<bool> alive = m_alive;
+    m_services.runLoop.post([this, alive] {
+        if (!alive.expired())
+            tearDownClosedWindow();
+    });
+}
+
+// A turn after closing, the window goes with its view and all they hold, unless it was shown again at once.
+void SettingsWindow::tearDownClosedWindow() {
+    SettingsWindowHost& host = m_services.host;
+    if (!host.exists() || host.isVisible())
+        return;
+    if (m_level > 0)
+        m_services.panels.forgetOwnWindow(host.windowNumber());
+    if (m_screensSubscription) {
+        m_services.screens.unsubscribe(m_screensSubscription);
+        m_screensSubscription = 0;
+    }
+    host.destroy();
 }
 
 void SettingsWindow::setLevel(int level) {
     if (level == m_level)
         return;
     m_level = level;
+    // The views draw differently above the black (their chrome follows the pointer there).
+    m_model.changed();
     const std::uint32_t number = m_services.host.windowNumber();
     if (!number)
         return;

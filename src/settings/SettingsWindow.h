@@ -78,6 +78,7 @@ private:
         double contentWidth = 0;
     };
     void watchScreens();
+    void tearDownClosedWindow();
     std::optional<ScreenInfo> screenOfWindow() const;
     Fit fitFor(const ScreenInfo& screen, bool advanced) const;
     static Rect clampedInto(Rect frame, const Rect& visible);

@@ -8,7 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 namespace nokto {
 
@@ -52,7 +54,21 @@ std::string mediumDate(const std::tm& day, std::string_view language) {
 
 } // namespace
 
+// The local midnight that begins the day of `moment`, with the next one; mktime looks at the time zone's file
+// on each call, so the day found last is kept and asked again only when a moment falls outside it or the
+// process's time zone is set anew.
 WallTime startOfDay(WallTime moment) {
+    struct Day {
+        WallTime start = 0;
+        WallTime next = 0;
+        std::string zone;
+    };
+    thread_local Day known;
+    const char* zone = std::getenv("TZ");
+    const std::string_view zoneNow = zone ? zone : "";
+    if (moment >= known.start && moment < known.next && zoneNow == known.zone)
+        return known.start;
+    known.zone = std::string(zoneNow);
     const auto seconds = static_cast<std::time_t>(std::floor(moment));
     std::tm parts{};
     localtime_r(&seconds, &parts);
@@ -60,7 +76,11 @@ WallTime startOfDay(WallTime moment) {
     parts.tm_min = 0;
     parts.tm_sec = 0;
     parts.tm_isdst = -1;
-    return static_cast<WallTime>(std::mktime(&parts));
+    std::tm following = parts;
+    following.tm_mday += 1; // normalised by mktime across month and year ends
+    known.start = static_cast<WallTime>(std::mktime(&parts));
+    known.next = static_cast<WallTime>(std::mktime(&following));
+    return known.start;
 }
 
 double restedSecondsTodayNow(const Defaults& defaults, WallTime now, std::optional<WallTime> restedFrom) {

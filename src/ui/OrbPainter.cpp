@@ -252,4 +252,6 @@ void paintBezel(QPainter& p, QPointF c, const BezelInput& in, double pixelScale)
     }
 }
 
+void dropOrbPictures() { imageCache().clear(); }
+
 } // namespace nokto

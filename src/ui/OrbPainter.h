@@ -29,5 +29,7 @@ void paintBezel(QPainter& p, QPointF centre, const BezelInput& input, double pix
 QColor tickColour(TickHue hue, double opacity);
 // The rim's colour in each state.
 QColor orbRimColour(HeroState state);
+// Lets go of the orb's pictures made for each size and pixel scale; they are made again when next drawn.
+void dropOrbPictures();
 
 } // namespace nokto

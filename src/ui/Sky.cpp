@@ -115,6 +115,8 @@ QImage Sky::hazeImage(double vw, double vh) {
 
 int Sky::hazeCacheSize() { return int(hazeCache().size()); }
 
+void Sky::dropHazePictures() { hazeCache().clear(); }
+
 void Sky::paintStillStars(QPainter& p, int count, double cw, double ch, double t) {
     const double tt = std::fmod(t, 100000.0);
     const double B = cw + 20;

@@ -39,6 +39,8 @@ public:
     // The haze image for a view vw × vh (process-wide cache of at most 9 images); null when none can be made.
     static QImage hazeImage(double vw, double vh);
     static int hazeCacheSize();
+    // Lets go of the haze pictures; they are made again when next drawn.
+    static void dropHazePictures();
     // The still star field of `count` stars on a canvas cw × ch at time t.
     static void paintStillStars(QPainter& p, int count, double cw, double ch, double t);
 

@@ -216,6 +216,58 @@ TEST_F(SettingsWindowInProgramTest, TheWindowStandsAboveTheBlackAndComesDownAfte
     EXPECT_FALSE(desk.windows().isOwnWindow(number));
 }
 
+// A window nobody turns to is not refreshed every second, unless it shows the countdown to the black-out: what
+// changed meanwhile shows when the user turns to it again, and the black's coming and going show at once.
+TEST_F(SettingsWindowInProgramTest, TheRefreshRestsWhileTheWindowIsUnusedAndWakesWhenTurnedTo) {
+    open("home");
+    loop().advanceBy(25);
+    ASSERT_EQ(model().skyWhy(), "no input for 20 s");
+    ASSERT_EQ(model().hero, HeroState::ready);
+    EXPECT_FALSE(model().refreshResting()) << "the countdown moves every second";
+
+    open("more");
+    loop().advanceBy(25);
+    EXPECT_TRUE(model().refreshResting());
+    // An autostart entry written by hand is not looked for while the window rests...
+    std::filesystem::create_directories(std::filesystem::path(autostartEntry()).parent_path());
+    std::ofstream(autostartEntry()) << "[Desktop Entry]\nType=Application\nExec=nokto\n";
+    loop().advanceBy(60);
+    EXPECT_FALSE(model().loginEnabled);
+    // ...and shows as soon as the pointer comes over the window.
+    window().pointerEnters();
+    EXPECT_TRUE(model().loginEnabled);
+    // Input anywhere ends the rest: the sky moves again.
+    loop().advanceBy(25);
+    ASSERT_TRUE(model().refreshResting());
+    desk.movePointer({5, 5});
+    loop().advanceBy(0.1);
+    EXPECT_FALSE(model().refreshResting());
+    EXPECT_TRUE(model().skyMoving());
+
+    blackOut();
+    EXPECT_EQ(model().hero, HeroState::black) << "the black shows at once on a resting window";
+    EXPECT_FALSE(model().refreshResting()) << "the status is refreshed every second while the black stands";
+    c().wakeNowFromSettings();
+    loop().advanceBy(2);
+    EXPECT_NE(model().hero, HeroState::black);
+}
+
+// Closing lets the window go a turn later, with all its view holds; opening builds a new one.
+TEST_F(SettingsWindowInProgramTest, AClosedWindowIsLetGoAndBuiltAgainWhenOpened) {
+    open();
+    const std::uint32_t number = window().windowNumber();
+    window().requestClose();
+    loop().advanceBy(0.1);
+    EXPECT_FALSE(window().exists());
+    EXPECT_FALSE(desk.windows().isOwnWindow(number));
+    EXPECT_FALSE(model().isOpen());
+    open();
+    EXPECT_EQ(window().createCount(), 2);
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(model().isOpen());
+    EXPECT_TRUE(model().watchesScreens());
+}
+
 TEST_F(SettingsWindowInProgramTest, OpenAtLoginWritesAndRemovesTheAutostartEntry) {
     open("more");
     model().setOpenAtLogin(true);

@@ -49,6 +49,8 @@ protected:
         SettingsModel& model = windows->settingsModel();
         model.publish(model.plain, look.plain);
         model.publish(model.hero, look.black ? HeroState::black : HeroState::ready);
+        // At the black stage the window stands above the black, as the program puts it there.
+        windows->settingsWindow().setLevel(look.black ? 101 : 0);
         showRoot(0, look.zoom, 2300);
         root->rebuildNow();
         QCoreApplication::processEvents();

@@ -164,6 +164,18 @@ TEST_P(SettingsWindowAtRestTest, FramesOfTheTwinklingSkyRarelyDrawTheViewsOverIt
     EXPECT_EQ(drawnOften, std::vector<std::string>{}) << "views over the sky drawn with its frames";
 }
 
+// Under the black nobody sees the window's chrome: the pointer is not followed there.
+TEST_P(SettingsWindowAtRestTest, UnderTheBlackThePointerIsNotFollowed) {
+    open(GetParam());
+    program->controller().performBlackOutNow();
+    runFor(2);
+    ASSERT_EQ(model().hero, HeroState::black);
+    ASSERT_EQ(windows->settingsWindow().level(), 0) << "the window lies under the black";
+    root->rebuildNow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(running(), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Hero, SettingsWindowAtRestTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "ready" : "paused"; });
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -235,6 +236,47 @@ TEST_F(SettingsWindowX11Test, CtrlPlusGrowsTheWindowOneStepAndCtrlWClosesIt) {
 
     ASSERT_EQ(test::run({"xdotool", "key", "--clearmodifiers", "ctrl+w"}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return !settingsWindow().has_value(); }, 3));
+}
+
+// Closed, the window gives back what it took: its memory (the program's own, not the libraries' shared code)
+// and its threads, the desktop's settings library's included.
+TEST_F(SettingsWindowX11Test, AClosedWindowGivesItsMemoryAndThreadsBack) {
+    pid = test::ProgramRun::spawn({});
+    ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+    const auto status = [&](const std::string& field) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(field + ":", 0) == 0)
+                return std::atol(line.c_str() + field.size() + 1);
+        return -1L;
+    };
+    // The program settles (its first reads of the desktop) before the window opens: its threads stay the same
+    // for a second.
+    long threadsBefore = 0;
+    auto changedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::waitUntil([&] {
+        const long now = status("Threads");
+        if (now != threadsBefore) {
+            threadsBefore = now;
+            changedAt = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - changedAt > std::chrono::seconds(1);
+    }, 10));
+    const long anonymousBefore = status("RssAnon");
+
+    ASSERT_EQ(open("nokto://settings"), 0);
+    std::optional<std::pair<std::string, Geometry>> window;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = settingsWindow()).has_value(); }, 5));
+    ASSERT_TRUE(test::waitUntil([&] { return status("Threads") > threadsBefore; }, 5))
+        << "the window's drawing starts threads of its own";
+    ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", window->first}), 0);
+    ASSERT_EQ(test::run({"xdotool", "key", "--clearmodifiers", "ctrl+w"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return !settingsWindow().has_value(); }, 3));
+
+    EXPECT_TRUE(test::waitUntil([&] { return status("Threads") == threadsBefore; }, 5))
+        << status("Threads") << " threads, " << threadsBefore << " before it opened";
+    EXPECT_TRUE(test::waitUntil([&] { return status("RssAnon") - anonymousBefore < 5 * 1024; }, 5))
+        << status("RssAnon") << " kB of its own, " << anonymousBefore << " kB before it opened";
 }
 
 // The title band's buttons sit where the desktop puts its own (here the standard layout: minimise, maximise

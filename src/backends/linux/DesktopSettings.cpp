@@ -3,6 +3,17 @@
 #include "common/SharedLibrary.h"
 
 #include <gio/gio.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+extern char** environ;
 
 namespace nokto {
 
@@ -53,7 +64,71 @@ GSettings* settingsWithKey(const GSettingsLibrary& g, const char* schema, const 
     return settings;
 }
 
+constexpr const char* childReadArgument = "--read-desktop-setting";
+
+// The child's whole answer, or none when it does not come within a few seconds.
+std::optional<std::string> readAll(int fd, pid_t child) {
+    std::string text;
+    char buffer[512];
+    while (true) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 3000) <= 0) {
+            ::kill(child, SIGKILL);
+            return std::nullopt;
+        }
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return text;
+        text.append(buffer, std::size_t(got));
+        if (text.size() > 64 * 1024) {
+            ::kill(child, SIGKILL);
+            return std::nullopt;
+        }
+    }
+}
+
 } // namespace
+
+std::optional<std::string> DesktopSettings::readSetTextInChild(const std::string& schema, const std::string& key) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    std::string self = "/proc/self/exe";
+    std::vector<char*> argv{self.data(), const_cast<char*>(childReadArgument), const_cast<char*>(schema.c_str()),
+                            const_cast<char*>(key.c_str()), nullptr};
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    if (spawned != 0) {
+        ::close(pipeEnds[0]);
+        return std::nullopt;
+    }
+    std::optional<std::string> text = readAll(pipeEnds[0], child);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!text || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<int> DesktopSettings::answerChildRead(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 4 || arguments[1] != childReadArgument)
+        return std::nullopt;
+    const std::optional<std::string> value = readSetText(arguments[2].c_str(), arguments[3].c_str());
+    if (!value)
+        return 1;
+    std::fwrite(value->data(), 1, value->size(), stdout);
+    return 0;
+}
 
 std::optional<std::string> DesktopSettings::readSetText(const char* schema, const char* key) {
     const GSettingsLibrary* g = gsettings();

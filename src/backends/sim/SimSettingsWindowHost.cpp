@@ -63,6 +63,15 @@ void SimSettingsWindowHost::orderOut() {
         m_windows.setWindowOnScreen(m_number, false);
 }
 
+void SimSettingsWindowHost::destroy() {
+    if (!m_number)
+        return;
+    m_windows.closeWindow(m_number);
+    m_number = 0;
+    m_visible = false;
+    m_context = nullptr;
+}
+
 void SimSettingsWindowHost::setLayout(double contentWidth, double zoom) {
     m_contentWidth = contentWidth;
     m_zoom = zoom;

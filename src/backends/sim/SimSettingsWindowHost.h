@@ -24,6 +24,7 @@ public:
     void setFrame(const Rect& frame, bool animate) override;
     void orderFront() override;
     void orderOut() override;
+    void destroy() override;
     bool isVisible() const override { return m_visible; }
     bool isKey() const override { return m_visible; }
     std::uint32_t windowNumber() const override { return m_number; }
@@ -31,6 +32,7 @@ public:
     void setKeyHandler(std::function<bool(const SettingsKeyPress&)> handler) override { m_keys = std::move(handler); }
     void setCloseRequestHandler(std::function<void()> handler) override { m_closeRequest = std::move(handler); }
     void setScreenChangeHandler(std::function<void()> handler) override { m_screenChange = std::move(handler); }
+    void setAttentionHandler(std::function<void()> handler) override { m_attention = std::move(handler); }
 
     // --- For tests -------------------------------------------------------------------------------------
     // A key typed in the window: true when the window took it.
@@ -38,6 +40,11 @@ public:
     void requestClose() {
         if (m_closeRequest)
             m_closeRequest();
+    }
+    // The pointer comes over the window.
+    void pointerEnters() {
+        if (m_attention)
+            m_attention();
     }
     // The user drags the window to `frame`; the window tells when that puts it on another screen.
     void moveByUser(const Rect& frame);
@@ -67,6 +74,7 @@ private:
     std::function<bool(const SettingsKeyPress&)> m_keys;
     std::function<void()> m_closeRequest;
     std::function<void()> m_screenChange;
+    std::function<void()> m_attention;
 };
 
 } // namespace nokto

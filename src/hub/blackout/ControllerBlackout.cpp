@@ -118,6 +118,8 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
     const Seconds seconds = blackout.customRunning ? 0 : dark;
     const double level = settings::workFocusShade.read(m_platform.defaults);
     blackOverlay().show(screens, lit, effect, seconds, level);
+    // An open settings window whose refresh rests shows the black at once.
+    appWindows().syncSettingsStatus();
 
     if (blackout.customRunning) {
         std::vector<Rect> frames;

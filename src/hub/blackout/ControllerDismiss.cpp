@@ -113,6 +113,8 @@ void Controller::dismiss(const std::string& reason, SavedWorkFocus saved, WakeSt
 
     logLine("dismissed (" + text + ") after " +
             std::to_string(static_cast<long long>(std::trunc(now - blackout.shownAt))) + "s");
+    // An open settings window whose refresh rests shows the screens back at once.
+    appWindows().syncSettingsStatus();
 }
 
 } // namespace nokto

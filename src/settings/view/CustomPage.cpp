@@ -42,6 +42,12 @@ QCache<QString, QPixmap>& iconCache() {
     return cache;
 }
 
+} // namespace
+
+void CustomPage::dropIcons() { iconCache().clear(); }
+
+namespace {
+
 std::optional<QPixmap> customAppIcon(ModePageServices& services, const std::string& id) {
     const QString key = qtText(id);
     if (const QPixmap* cached = iconCache().object(key))

@@ -13,6 +13,8 @@ class CustomPage {
 public:
     explicit CustomPage(SettingsPages& pages) : m_pages(pages) {}
     QWidget* build(QWidget* parent);
+    // Lets go of the apps' icons the page keeps between its builds.
+    static void dropIcons();
 
 private:
     QWidget* customCard(QWidget* parent);

@@ -2,15 +2,25 @@
 #include "settings/view/QtSettingsWindow.h"
 
 #include "platform/Input.h"
+#include "films/view/FilmDeskCache.h"
+#include "settings/view/CustomPage.h"
 #include "settings/view/SettingsRootView.h"
+#include "ui/BlurCache.h"
+#include "ui/OrbPainter.h"
+#include "ui/Sky.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPixmapCache>
 #include <QScreen>
+#include <QThreadPool>
+#include <QTimer>
 #include <QWindow>
 #include <QVBoxLayout>
+
+#include <malloc.h>
 
 #include <cmath>
 #include <utility>
@@ -65,6 +75,17 @@ SettingsKeyPress keyPressOf(const QKeyEvent& event) {
     return key;
 }
 
+// The pictures the window's views keep for the life of the process (blurred shadows, the orb, the sky's haze,
+// the films' backdrop, app icons): made again when a window next draws them.
+void dropViewPictures() {
+    QPixmapCache::clear();
+    BlurCache::shared().clear();
+    dropOrbPictures();
+    Sky::dropHazePictures();
+    FilmDeskCache::shared().clear();
+    CustomPage::dropIcons();
+}
+
 } // namespace
 
 QtSettingsWindow::QtSettingsWindow(const Screens& screens) : m_screens(screens) {}
@@ -74,8 +95,30 @@ QtSettingsWindow::~QtSettingsWindow() { destroyWindow(); }
 void QtSettingsWindow::destroyWindow() {
     if (qApp)
         qApp->removeEventFilter(this);
+    unwatchScreens();
     m_root = nullptr;
     m_window.reset();
+}
+
+// The window goes a turn later: the close that asks for this may come from the window's own events. What the
+// view held (pictures of the sky and the films, glyphs, the pages) is handed back to the system once it is gone.
+void QtSettingsWindow::destroy() {
+    if (!m_window)
+        return;
+    if (qApp)
+        qApp->removeEventFilter(this);
+    unwatchScreens();
+    m_root = nullptr;
+    QWidget* window = m_window.release();
+    window->hide();
+    connect(window, &QObject::destroyed, [] {
+        dropViewPictures();
+        // The threads Qt started to convert the window's pictures end now, not half a minute later; once what
+        // the last paints left behind has gone too, the heap's free pages go back to the system.
+        QThreadPool::globalInstance()->waitForDone(100);
+        QTimer::singleShot(1000, [] { ::malloc_trim(0); });
+    });
+    window->deleteLater();
 }
 
 void QtSettingsWindow::create(SettingsViewContext& context, const Rect& frame) {
@@ -116,6 +159,13 @@ void QtSettingsWindow::watchScreens() {
     connect(qApp, &QGuiApplication::screenAdded, this, watch);
     if (QWindow* handle = m_window->windowHandle())
         connect(handle, &QWindow::screenChanged, this, &QtSettingsWindow::screenChanged, Qt::QueuedConnection);
+}
+
+void QtSettingsWindow::unwatchScreens() {
+    for (QScreen* screen : QGuiApplication::screens())
+        disconnect(screen, nullptr, this, nullptr);
+    if (qApp)
+        disconnect(qApp, &QGuiApplication::screenAdded, this, nullptr);
 }
 
 void QtSettingsWindow::screenChanged() {
@@ -198,6 +248,8 @@ bool QtSettingsWindow::eventFilter(QObject* watched, QEvent* event) {
             m_closeRequest();
         return true;
     }
+    if (m_attention && isAttention(watched, *event))
+        m_attention();
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -210,6 +262,27 @@ bool QtSettingsWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride)
         return false;
     return m_keys(key);
+}
+
+// The user's turn to the window, as the settings refresh wants to hear of it; the window's own events only.
+bool QtSettingsWindow::isAttention(QObject* watched, const QEvent& event) const {
+    switch (event.type()) {
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        break;
+    default:
+        return false;
+    }
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    return widget && widget->window() == m_window.get();
 }
 
 } // namespace nokto

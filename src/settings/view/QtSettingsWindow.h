@@ -36,6 +36,7 @@ public:
     void setFrame(const Rect& frame, bool animate) override;
     void orderFront() override;
     void orderOut() override;
+    void destroy() override;
     bool isVisible() const override;
     bool isKey() const override;
     std::uint32_t windowNumber() const override;
@@ -43,6 +44,7 @@ public:
     void setKeyHandler(std::function<bool(const SettingsKeyPress&)> handler) override { m_keys = std::move(handler); }
     void setCloseRequestHandler(std::function<void()> handler) override { m_closeRequest = std::move(handler); }
     void setScreenChangeHandler(std::function<void()> handler) override { m_screenChange = std::move(handler); }
+    void setAttentionHandler(std::function<void()> handler) override { m_attention = std::move(handler); }
 
     // Where the title band puts its window buttons; the standard layout until told.
     void setButtonLayout(const WindowButtonLayout& buttons);
@@ -63,7 +65,9 @@ protected:
 
 private:
     void watchScreens();
+    void unwatchScreens();
     void screenChanged();
+    bool isAttention(QObject* watched, const QEvent& event) const;
 
     void keepLayoutWhole(QSize frame);
     double referenceHeight() const;
@@ -79,6 +83,7 @@ private:
     std::function<bool(const SettingsKeyPress&)> m_keys;
     std::function<void()> m_closeRequest;
     std::function<void()> m_screenChange;
+    std::function<void()> m_attention;
 };
 
 } // namespace nokto

@@ -440,7 +440,8 @@ void SettingsRootView::rebuildNow() {
                 m_tourScrollKey = key;
         });
     }
-    if (m_pages.blackStage()) {
+    // The pointer is followed only while the window stands above the black; under it nobody sees the chrome.
+    if (m_pages.blackStage() && m_context.window.level() > 0) {
         m_pointerTimer->start();
         followPointer();
     } else {
