@@ -38,6 +38,8 @@ void MessageBoxAlerts::ask(const ButtonAlert& alert, std::function<void(std::opt
     answered(chosen);
 }
 
+bool MessageBoxAlerts::modalWindowShown() const { return showing() || QApplication::activeModalWidget() != nullptr; }
+
 // Qt's X11 platform rings the X server's bell (xcb_bell) for this.
 void MessageBoxAlerts::beep() { QApplication::beep(); }
 
