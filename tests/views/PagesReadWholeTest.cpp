@@ -2,6 +2,7 @@
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
 #include "films/view/ModeFilmView.h"
+#include "install/view/MessageBoxAlerts.h"
 #include "modes/CustomPickerWindow.h"
 #include "modes/view/WindowPickerView.h"
 #include "settings/GuidedTour.h"
@@ -15,6 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -431,6 +437,60 @@ TEST_F(PagesReadWholeTest, PickersWithLongNames) {
     QCoreApplication::processEvents();
     viewtest::renderOver(menu).save(folder + "/" + languageName() + "-add-app-menu.png");
     judge("add-app-menu", viewtest::lookOver(menu, isFilm));
+}
+
+// The program's alert as the desktop shows it ("No window to pin", asked with no front window) and the app
+// lists' file chooser: each drawn in the window's night look with its texts whole, the alert a dialog without
+// minimise and maximise buttons, and either one, while open, a modal window that holds the black-out back.
+TEST_F(PagesReadWholeTest, AlertAndFileChooser) {
+    lookAt(forms[0], Page::lit, "essentials-600-lit-behind-dialogs", std::nullopt, windowHeight(forms[0]));
+    program->controller().toggleFrontWindowPin();
+    desk.runLoop().advanceBy(0.1);
+    ASSERT_FALSE(desk.buttonAlerts().asked().empty());
+    const ButtonAlert alert = desk.buttonAlerts().asked().back();
+    const QString folder = QString(NOKTO_TEST_BINARY_DIR) + "/gallery/pages";
+    QDir().mkpath(folder);
+
+    MessageBoxAlerts alerts;
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        looked = true;
+        EXPECT_TRUE(alerts.modalWindowShown());
+        EXPECT_FALSE(box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        box->adjustSize();
+        QCoreApplication::processEvents();
+        viewtest::renderOver(*box).save(folder + "/" + languageName() + "-alert.png");
+        judge("alert", viewtest::lookOver(*box, isFilm));
+        box->defaultButton()->click();
+    });
+    std::optional<std::size_t> answer;
+    alerts.ask(alert, [&](std::optional<std::size_t> button) { answer = button; });
+    EXPECT_TRUE(looked) << "no alert came up";
+    EXPECT_EQ(answer, std::optional<std::size_t>(0));
+    EXPECT_FALSE(alerts.modalWindowShown());
+
+    SettingsPages pages(*desk.settingsWindow().context(), SettingsPages::Layout{600, 1, true});
+    ModePageParts parts(pages);
+    QMenu menu(root.get());
+    parts.fillAddAppMenu(menu, {}, [](const std::vector<std::string>&) {}, root.get());
+    looked = false;
+    QTimer::singleShot(0, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        looked = true;
+        EXPECT_TRUE(alerts.modalWindowShown()) << "the file chooser holds the black-out back too";
+        chooser->resize(720, 460);
+        QCoreApplication::processEvents();
+        viewtest::renderOver(*chooser).save(folder + "/" + languageName() + "-file-chooser.png");
+        judge("file-chooser", viewtest::lookOver(*chooser, isFilm));
+        chooser->reject();
+    });
+    menu.actions().back()->trigger();
+    EXPECT_TRUE(looked) << "no file chooser came up";
 }
 
 // What a person would see cut on one of our drawn panels: each text measured with the desktop's font against

@@ -225,8 +225,11 @@ void lookAtWidth(const QWidget& widget, const QWidget& root, std::vector<CutFaul
                       QStringLiteral("past the window at the ") + cut.join(", ")});
 }
 
-// Qt's own controls, drawn by its style from the widget's palette rather than by our kit.
+// Qt's own controls, drawn by its style from the widget's palette rather than by our kit. A label showing a
+// picture (an alert's icon) is the picture's colours, not the look's.
 bool isQtControl(const QWidget& widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(&widget); label && !label->pixmap().isNull())
+        return false;
     return qobject_cast<const QAbstractButton*>(&widget) || qobject_cast<const QLineEdit*>(&widget) ||
            qobject_cast<const QComboBox*>(&widget) || qobject_cast<const QAbstractSpinBox*>(&widget) ||
            qobject_cast<const QAbstractItemView*>(&widget) || qobject_cast<const QLabel*>(&widget) ||
