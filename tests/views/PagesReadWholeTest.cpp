@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -437,6 +438,28 @@ TEST_F(PagesReadWholeTest, PickersWithLongNames) {
     QCoreApplication::processEvents();
     viewtest::renderOver(menu).save(folder + "/" + languageName() + "-add-app-menu.png");
     judge("add-app-menu", viewtest::lookOver(menu, isFilm));
+}
+
+// The title band stays opaque over a page scrolled under it: between the title and the window buttons the band is
+// black, with none of the page's cards or texts showing through.
+TEST_F(PagesReadWholeTest, TheTitleBandHidesThePageScrolledUnderIt) {
+    lookAt(forms[0], Page::more, "essentials-600-more-scrolled", std::nullopt, windowHeight(forms[0]));
+    auto* scroll = root->findChild<QAbstractScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const auto* band = root->findChild<QWidget*>("settings.topBand");
+    ASSERT_TRUE(band && band->isVisibleTo(root.get()));
+    // Each scroll step puts other rows under the band; none may show there.
+    for (int step = 1; step <= 6; ++step) {
+        scroll->verticalScrollBar()->setValue(step * 97);
+        QCoreApplication::processEvents();
+        const QImage shot = viewtest::renderOver(*root);
+        const QRect at = placeIn(*band, *root);
+        int shown = 0;
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            for (const int x : {at.left() + 8, at.left() + at.width() / 4, at.left() + at.width() * 3 / 4 - 40})
+                shown += qGray(shot.pixel(x, y)) > 8 ? 1 : 0;
+        EXPECT_EQ(shown, 0) << "the page shows through the band at scroll " << step * 97;
+    }
 }
 
 // The program's alert as the desktop shows it ("No window to pin", asked with no front window) and the app

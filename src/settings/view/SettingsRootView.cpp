@@ -62,7 +62,8 @@ public:
 protected:
     QSizeF idealSize() const override { return {200, bandHeight}; }
     void paint(QPainter& p, const QSizeF& size) override {
-        p.fillRect(QRectF(0, 0, size.width(), size.height()), QColor(0, 0, 0, 150));
+        // Opaque: a page scrolled under the band must not show through its title or sit behind its buttons.
+        p.fillRect(QRectF(0, 0, size.width(), size.height()), Qt::black);
         for (const auto& [button, rect] : placed(size.width()))
             paintButton(p, button, rect);
         p.setFont(nightFont(12, QFont::DemiBold));
