@@ -44,6 +44,8 @@ struct BlackoutState {
     // The session's lock and the displays' sleep as last seen; the launch wiring's observers keep them.
     bool screenLocked = false;
     bool displaysAsleep = false;
+    // A modal window of ours held a black-out back and the log said so; cleared once none is open.
+    bool modalHoldLogged = false;
 
     // Demos and trials.
     std::optional<std::string> tutorialDemoID;

@@ -270,6 +270,9 @@ public:
 
     // Black out and leave the black.
     void blackOut(bool manual, const std::optional<std::string>& demoID = std::nullopt);
+    // Whether a modal window of ours (an alert, a file chooser) is open and so holds `what` back; the log
+    // says so once while it stays open.
+    bool modalWindowHoldsBlackOut(const std::string& what);
     void performBlackOutNow();
     void dismiss(const std::string& reason, SavedWorkFocus saved = SavedWorkFocus::clear,
                  WakeStyle style = WakeStyle::animated, std::function<void()> completion = {});

@@ -29,6 +29,9 @@ public:
     virtual void ask(const ButtonAlert& alert, std::function<void(std::optional<std::size_t> button)> answered) = 0;
     // Whether an alert is on screen, waiting for its answer.
     virtual bool showing() const = 0;
+    // Whether any modal window of the program is open: an alert, or another dialog that holds the program's
+    // windows until it is answered (a file chooser).
+    virtual bool modalWindowShown() const { return showing(); }
     // The desktop's bell, for a request refused without a window to say so.
     virtual void beep() = 0;
 };

@@ -344,11 +344,19 @@ void ProgramAppWindows::publishTutorialDemo(bool running, const std::string& mes
     model.publish(model.tutorialDemoMessage, message);
 }
 
+// One alert of a kind at a time: asked again while it waits for its answer (the same key pressed twice), the open
+// one already says it.
 void ProgramAppWindows::showAlert(const std::string& message, const std::string& informativeText) {
+    if (!m_openAlerts.insert(message).second)
+        return;
     ButtonAlert alert{message, informativeText, {localized("OK", uiLanguageCode())},
                       ButtonAlert::Kind::warning};
     alert.level = m_actions->isBlack() ? alertLevelWhileBlack : 0;
-    m_platform.buttonAlerts.ask(alert, [](std::optional<std::size_t>) {});
+    std::weak_ptr<bool> alive = m_alive;
+    m_platform.buttonAlerts.ask(alert, [this, alive, message](std::optional<std::size_t>) {
+        if (const auto live = alive.lock(); live && *live)
+            m_openAlerts.erase(message);
+    });
 }
 
 void ProgramAppWindows::publishWorkFocusOn(bool on) { settingsModel().publish(settingsModel().workFocusOn, on); }

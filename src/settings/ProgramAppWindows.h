@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace nokto {
 
@@ -68,7 +70,7 @@ public:
     void clearProtectionFailure() override;
     // Alerts above the black while it stands; one waiting for its answer is the modal window that holds
     // back an automatic black-out.
-    bool modalWindowShown() override { return m_platform.buttonAlerts.showing(); }
+    bool modalWindowShown() override { return m_platform.buttonAlerts.modalWindowShown(); }
     void beep() override { m_platform.buttonAlerts.beep(); }
     void showAlert(const std::string& message, const std::string& informativeText) override;
 
@@ -102,6 +104,7 @@ private:
     SubscriptionId m_pageWatch = 0;
     Page m_watchedPage = Page::home;
     bool m_openedOverBlack = false; // the settings window was last opened while the black stood
+    std::set<std::string> m_openAlerts; // the messages of the alerts waiting for their answer
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // When the refresh last asked the disk and the X server, and at which of the user's turns to the window.
     bool m_lookedSinceOpening = false;

@@ -3,6 +3,7 @@
 #include "backends/sim/SimDesktop.h"
 #include "common/Log.h"
 #include "settings/ProgramAppWindows.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,11 @@ protected:
 TEST_F(AppWindowsInProgramTest, NoWindowToPinShowsTheAlertWhichHoldsBackTheAutomaticBlackOut) {
     controller().toggleFrontWindowPin();
     desk.runLoop().advanceBy(0.1);
+    // Pressed again while the alert waits: the open alert says it, no second one comes.
+    controller().toggleFrontWindowPin();
+    desk.runLoop().advanceBy(0.1);
     ASSERT_EQ(alerts().asked().size(), 1u);
+    EXPECT_EQ(alerts().waiting(), 1u);
     const ButtonAlert& alert = alerts().asked().front();
     EXPECT_EQ(alert.message, "No window to pin");
     EXPECT_EQ(alert.informativeText.rfind("Click the window you want to keep lit first. Pin shortcut: ", 0), 0u);
@@ -51,10 +56,20 @@ TEST_F(AppWindowsInProgramTest, NoWindowToPinShowsTheAlertWhichHoldsBackTheAutom
 
     desk.runLoop().advanceBy(30);
     EXPECT_FALSE(controller().isBlackShown()) << "not while the alert waits";
+    const std::string held = "the automatic black-out waits: a window of ours asks for an answer first";
+    EXPECT_EQ(test::logLinesStartingWith(held), 1) << "said once while the alert stays open";
     ASSERT_TRUE(alerts().answer(0));
     EXPECT_FALSE(controller().appWindows().modalWindowShown());
     desk.runLoop().advanceBy(2);
     EXPECT_TRUE(controller().isBlackShown()) << "the idle delay has long passed";
+
+    // Once answered, the same alert may come again, and holds the next black-out back with its own line.
+    controller().wakeNowFromSettings();
+    controller().toggleFrontWindowPin();
+    desk.runLoop().advanceBy(30);
+    EXPECT_EQ(alerts().asked().size(), 2u);
+    EXPECT_FALSE(controller().isBlackShown());
+    EXPECT_EQ(test::logLinesStartingWith(held), 2);
 }
 
 TEST_F(AppWindowsInProgramTest, WhileBlackNoWindowToPinRingsTheBellAndAnAlertStandsAboveTheBlack) {

@@ -2,6 +2,7 @@
 #include "common/Localization.h"
 #include "common/SettingsTable.h"
 #include "films/view/ModeFilmView.h"
+#include "install/view/MessageBoxAlerts.h"
 #include "modes/CustomPickerWindow.h"
 #include "modes/view/WindowPickerView.h"
 #include "settings/GuidedTour.h"
@@ -15,6 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QScrollBar>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -240,11 +247,12 @@ TEST_F(PagesReadWholeTest, HomeOnEveryTourStep) {
             const auto* band = root->findChild<QWidget*>("settings.topBand");
             ASSERT_NE(band, nullptr);
             // A page still settling is scrolled to again a moment later.
-            const auto badgeShown = [&] {
-                const auto* badge = root->findChild<QWidget*>("tour.badge");
-                const QRect at = badge ? placeIn(*badge, *root) : QRect();
-                return badge && at.top() > placeIn(*band, *root).bottom() && at.bottom() < root->height();
+            const auto shownWhole = [&](const char* name) {
+                const auto* widget = root->findChild<QWidget*>(name);
+                const QRect at = widget ? placeIn(*widget, *root) : QRect();
+                return widget && at.top() > placeIn(*band, *root).bottom() && at.bottom() < root->height();
             };
+            const auto badgeShown = [&] { return shownWhole("tour.badge"); };
             QElapsedTimer settling;
             settling.start();
             while (!badgeShown() && settling.elapsed() < 10000) // a loaded machine can take its time
@@ -431,6 +439,82 @@ TEST_F(PagesReadWholeTest, PickersWithLongNames) {
     QCoreApplication::processEvents();
     viewtest::renderOver(menu).save(folder + "/" + languageName() + "-add-app-menu.png");
     judge("add-app-menu", viewtest::lookOver(menu, isFilm));
+}
+
+// The title band stays opaque over a page scrolled under it: between the title and the window buttons the band is
+// black, with none of the page's cards or texts showing through.
+TEST_F(PagesReadWholeTest, TheTitleBandHidesThePageScrolledUnderIt) {
+    lookAt(forms[0], Page::more, "essentials-600-more-scrolled", std::nullopt, windowHeight(forms[0]));
+    auto* scroll = root->findChild<QAbstractScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const auto* band = root->findChild<QWidget*>("settings.topBand");
+    ASSERT_TRUE(band && band->isVisibleTo(root.get()));
+    // Each scroll step puts other rows under the band; none may show there.
+    for (int step = 1; step <= 6; ++step) {
+        scroll->verticalScrollBar()->setValue(step * 97);
+        QCoreApplication::processEvents();
+        const QImage shot = viewtest::renderOver(*root);
+        const QRect at = placeIn(*band, *root);
+        int shown = 0;
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            for (const int x : {at.left() + 8, at.left() + at.width() / 4, at.left() + at.width() * 3 / 4 - 40})
+                shown += qGray(shot.pixel(x, y)) > 8 ? 1 : 0;
+        EXPECT_EQ(shown, 0) << "the page shows through the band at scroll " << step * 97;
+    }
+}
+
+// The program's alert as the desktop shows it ("No window to pin", asked with no front window) and the app
+// lists' file chooser: each drawn in the window's night look with its texts whole, the alert a dialog without
+// minimise and maximise buttons, and either one, while open, a modal window that holds the black-out back.
+TEST_F(PagesReadWholeTest, AlertAndFileChooser) {
+    lookAt(forms[0], Page::lit, "essentials-600-lit-behind-dialogs", std::nullopt, windowHeight(forms[0]));
+    program->controller().toggleFrontWindowPin();
+    desk.runLoop().advanceBy(0.1);
+    ASSERT_FALSE(desk.buttonAlerts().asked().empty());
+    const ButtonAlert alert = desk.buttonAlerts().asked().back();
+    const QString folder = QString(NOKTO_TEST_BINARY_DIR) + "/gallery/pages";
+    QDir().mkpath(folder);
+
+    MessageBoxAlerts alerts;
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        looked = true;
+        EXPECT_TRUE(alerts.modalWindowShown());
+        EXPECT_FALSE(box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        box->adjustSize();
+        QCoreApplication::processEvents();
+        viewtest::renderOver(*box).save(folder + "/" + languageName() + "-alert.png");
+        judge("alert", viewtest::lookOver(*box, isFilm));
+        box->defaultButton()->click();
+    });
+    std::optional<std::size_t> answer;
+    alerts.ask(alert, [&](std::optional<std::size_t> button) { answer = button; });
+    EXPECT_TRUE(looked) << "no alert came up";
+    EXPECT_EQ(answer, std::optional<std::size_t>(0));
+    EXPECT_FALSE(alerts.modalWindowShown());
+
+    SettingsPages pages(*desk.settingsWindow().context(), SettingsPages::Layout{600, 1, true});
+    ModePageParts parts(pages);
+    QMenu menu(root.get());
+    parts.fillAddAppMenu(menu, {}, [](const std::vector<std::string>&) {}, root.get());
+    looked = false;
+    QTimer::singleShot(0, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        looked = true;
+        EXPECT_TRUE(alerts.modalWindowShown()) << "the file chooser holds the black-out back too";
+        chooser->resize(720, 460);
+        QCoreApplication::processEvents();
+        viewtest::renderOver(*chooser).save(folder + "/" + languageName() + "-file-chooser.png");
+        judge("file-chooser", viewtest::lookOver(*chooser, isFilm));
+        chooser->reject();
+    });
+    menu.actions().back()->trigger();
+    EXPECT_TRUE(looked) << "no file chooser came up";
 }
 
 // What a person would see cut on one of our drawn panels: each text measured with the desktop's font against

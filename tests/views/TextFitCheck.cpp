@@ -1,12 +1,21 @@
 #include "views/TextFitCheck.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nokto::viewtest {
@@ -216,6 +225,44 @@ void lookAtWidth(const QWidget& widget, const QWidget& root, std::vector<CutFaul
                       QStringLiteral("past the window at the ") + cut.join(", ")});
 }
 
+// Qt's own controls, drawn by its style from the widget's palette rather than by our kit. A label showing a
+// picture (an alert's icon) is the picture's colours, not the look's.
+bool isQtControl(const QWidget& widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(&widget); label && !label->pixmap().isNull())
+        return false;
+    return qobject_cast<const QAbstractButton*>(&widget) || qobject_cast<const QLineEdit*>(&widget) ||
+           qobject_cast<const QComboBox*>(&widget) || qobject_cast<const QAbstractSpinBox*>(&widget) ||
+           qobject_cast<const QAbstractItemView*>(&widget) || qobject_cast<const QLabel*>(&widget) ||
+           qobject_cast<const QDialog*>(&widget);
+}
+
+double luminance(QRgb pixel) { return (0.2126 * qRed(pixel) + 0.7152 * qGreen(pixel) + 0.0722 * qBlue(pixel)) / 255; }
+
+// A control of Qt's in the dark window must be drawn dark, and a label's text must stand out of it: a light
+// box or black words on the black read as pieces of another program.
+void lookAtQtControl(QWidget& widget, const QWidget& root, std::vector<CutFault>& faults) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    // A label draws no ground of its own unless it fills it: its words stand on the window's black.
+    const bool ground = !qobject_cast<const QLabel*>(&widget) || widget.autoFillBackground();
+    widget.render(&image, QPoint(), QRegion(),
+                  ground ? QWidget::DrawWindowBackground | QWidget::DrawChildren : QWidget::DrawChildren);
+    long light = 0;
+    double brightest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double l = luminance(image.pixel(x, y));
+            light += l > 0.6 ? 1 : 0;
+            brightest = std::max(brightest, l);
+        }
+    const auto* label = qobject_cast<const QLabel*>(&widget);
+    const QString text = label ? label->text() : QString();
+    if (light > 0.35 * image.width() * image.height())
+        faults.push_back({chainOf(widget, root), text, QStringLiteral("drawn light, in the look of another program")});
+    else if (label && !text.trimmed().isEmpty() && brightest < 0.25)
+        faults.push_back({chainOf(widget, root), text, QStringLiteral("dark words on the dark window")});
+}
+
 } // namespace
 
 TreeLook lookOver(QWidget& root, const std::function<bool(const QWidget&)>& isFilm) {
@@ -229,6 +276,8 @@ TreeLook lookOver(QWidget& root, const std::function<bool(const QWidget&)>& isFi
             continue;
         if (widget != &root)
             lookAtWidth(*widget, root, look.faults);
+        if (isQtControl(*widget))
+            lookAtQtControl(*widget, root, look.faults);
         NotingDevice device(widget->size());
         widget->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
         const NotingEngine& engine = device.engine();

@@ -39,6 +39,8 @@ struct TreeLook {
 // each view that holds it: a row pushed a few pixels past the edge is a fault even with all its texts whole.
 // A widget `isFilm` names is measured by everything it draws instead:
 // its picture must lie within what is shown of it. The films' own inner texts are theirs to crop.
+// Qt's own controls (buttons, fields, drop-downs, lists, labels, dialogs) are drawn too: one drawn light, or a
+// label whose words hardly stand out of the black, is a fault as well.
 TreeLook lookOver(QWidget& root, const std::function<bool(const QWidget&)>& isFilm);
 
 // A fault as one readable line.

@@ -29,6 +29,7 @@ namespace settings_window_x11_test {
 using test::TestClient;
 
 constexpr std::uint32_t red = 0xFF0000;
+constexpr std::uint32_t green = 0x00FF00;
 constexpr std::uint32_t black = 0x000000;
 
 struct Geometry {
@@ -501,6 +502,63 @@ TEST_F(SettingsWindowX11Test, TheSpanishAlertsPageFitsTheWindowAtItsSmallestSize
         EXPECT_TRUE(e.at.x >= g.x && e.at.x + e.at.width <= g.x + g.width)
             << e.role << " \"" << e.title << "\" at x " << e.at.x << ", " << e.at.width << " wide, in the window from x "
             << g.x << ", " << g.width << " wide";
+}
+
+// Work Focus started and stopped from its own page in the settings window: the window stands lit above the
+// black, and its Stop, clicked there, stops Work Focus and lifts the black as anywhere else. The page's faint
+// edge fades and the rim drawn at the black stage take no clicks from the controls under them.
+TEST_F(SettingsWindowX11Test, StopOnTheWorkFocusPageLiftsTheBlack) {
+    std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
+        << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant", "settingsAdvanced": true,)"
+        << R"( "workFocusKeep": 1})";
+    // Work Focus keeps the window last in use lit (our own windows aside): the red client. The green one, used
+    // before it, goes dark.
+    TestClient other(green, {20, 60, 150, 300}, "other");
+    TestClient client(red, {20, 420, 150, 300}, "client");
+    ASSERT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(*connection), 90, 200) == green; }));
+    ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(other.window())}), 0);
+    ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(client.window())}), 0);
+    pid = test::ProgramRun::spawn({}, {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}});
+    ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+    ASSERT_EQ(open("nokto://settings"), 0);
+    std::optional<std::pair<std::string, Geometry>> window;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = settingsWindow()).has_value(); }, 5));
+    const Geometry g = window->second;
+    ASSERT_EQ(g.width, 900) << "the Advanced layout on a 1280 x 800 screen";
+    // The sidebar's "Work Focus" row, the first under Home.
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(g.x + 70), std::to_string(g.y + 142), "click",
+                         "1"}),
+              0);
+    AtSpiAccessibility ax(*connection);
+    // The page's button titled `title`, where the screen shows it.
+    const auto button = [&](const std::string& title) -> std::optional<Geometry> {
+        for (const ShownElement& e : shownElements(ax, pid, g.width))
+            if (e.title == title && e.at.x >= g.x && e.at.x + e.at.width <= g.x + g.width)
+                return e.at;
+        return std::nullopt;
+    };
+    const auto click = [&](const Geometry& at) {
+        ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(at.x + at.width / 2 - 4),
+                             std::to_string(at.y + at.height / 2), "mousemove", "--sync",
+                             std::to_string(at.x + at.width / 2), std::to_string(at.y + at.height / 2), "click", "1"}),
+                  0);
+    };
+    std::optional<Geometry> start;
+    ASSERT_TRUE(test::waitUntil([&] { return (start = button("Start")).has_value(); }, 10)) << "no Start on the page";
+    click(*start);
+    ASSERT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(*connection), 90, 200) == black; }, 8))
+        << "Work Focus did not black out the other client";
+    ASSERT_TRUE(logged("work focus: started"));
+
+    std::optional<Geometry> stop;
+    ASSERT_TRUE(test::waitUntil([&] { return (stop = button("Stop")).has_value(); }, 10)) << "no Stop on the page";
+    test::waitUntil([] { return false; }, 1); // the page settles at the black stage
+    test::run({"import", "-window", "root", shots + "/settings-work-focus-black.png"});
+    click(*stop);
+    EXPECT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(*connection), 90, 200) == green; }, 5))
+        << "the black stayed after Stop";
+    EXPECT_TRUE(logged("dismissed (work focus stopped")) << "Work Focus went on";
+    test::run({"import", "-window", "root", shots + "/settings-work-focus-stopped.png"});
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace nokto {
 
@@ -46,9 +47,19 @@ void Controller::clearSavedWorkFocus() {
     settings::workFocusEndsAt.write(m_platform.defaults, std::nullopt);
 }
 
+bool Controller::modalWindowHoldsBlackOut(const std::string& what) {
+    if (!appWindows().modalWindowShown()) {
+        blackout.modalHoldLogged = false;
+        return false;
+    }
+    if (!std::exchange(blackout.modalHoldLogged, true))
+        logLine(what + " waits: a window of ours asks for an answer first");
+    return true;
+}
+
 void Controller::blackOut(bool manual, const std::optional<std::string>& demoID) {
     if (!manual && (blackout.screenLocked || blackout.displaysAsleep || appWindows().settingsVisible() ||
-                    appWindows().modalWindowShown()))
+                    modalWindowHoldsBlackOut("the automatic black-out")))
         return;
     if (demoID && (!blackout.tutorialDemoID || *blackout.tutorialDemoID != *demoID))
         return;

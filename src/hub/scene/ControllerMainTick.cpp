@@ -155,7 +155,7 @@ void Controller::startAutomaticBlackOutWhenDue() {
         return;
     if (automaticBlackOutGate().remaining > 0)
         return;
-    if (appWindows().modalWindowShown() || sceneCoveredScreens().empty())
+    if (modalWindowHoldsBlackOut("the automatic black-out") || sceneCoveredScreens().empty())
         return;
     statusItem().closeQuickPanel();
     blackOut(false);

@@ -42,7 +42,7 @@ void Controller::performAutomation(AutomationCommand command) {
             changeMode(VelmMode::away);
         break;
     case AutomationCommand::blackout:
-        if (!appWindows().modalWindowShown())
+        if (!modalWindowHoldsBlackOut("the black-out asked by URL"))
             performBlackOutNow();
         break;
     case AutomationCommand::dismiss:

@@ -15,6 +15,8 @@ public:
 
     void ask(const ButtonAlert& alert, std::function<void(std::optional<std::size_t>)> answered) override;
     bool showing() const override { return m_showing > 0; }
+    // Qt's own modal dialogs (the file chooser of the app lists) count as well as the alerts.
+    bool modalWindowShown() const override;
     void beep() override;
 
 private:

@@ -228,7 +228,8 @@ QWidget* refreshRateNotice(const home::Metrics& m, const std::vector<DisplayRefr
     notice->setObjectName("displays.refresh.notice");
     auto* layout = home::hstack(notice, m, 8);
     layout->setContentsMargins(m.px(12), m.px(9), m.px(12), m.px(9));
-    auto* icon = home::text(warning ? QStringLiteral("ⓘ") : QStringLiteral("▭"), 12.5, QFont::Bold,
+    // ℹ rather than the circled ⓘ, which the common fonts lack (it drew as an empty box).
+    auto* icon = home::text(warning ? QStringLiteral("ℹ") : QStringLiteral("▭"), 12.5, QFont::Bold,
                             warning ? NightPalette::amber() : NightPalette::accent(), notice);
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(home::wrapped(home::fromStd(*sentence), 12, QFont::Normal, NightPalette::textSecondary(),

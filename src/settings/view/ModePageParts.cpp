@@ -22,6 +22,7 @@
 #include "ui/Row.h"
 #include "ui/SettingsButton.h"
 #include "ui/Switch.h"
+#include "ui/NightControls.h"
 #include "ui/Symbols.h"
 #include "ui/TourDimming.h"
 
@@ -47,9 +48,12 @@ QString applicationsFolder() {
 }
 
 std::vector<std::string> chooseApplications(QWidget* parent) {
-    const QStringList files = QFileDialog::getOpenFileNames(
-        parent, localizable("Choose from Applications…"), applicationsFolder(),
-        localizable("Applications") + " (*.desktop)");
+    QFileDialog dialog(parent, localizable("Choose from Applications…"), applicationsFolder(),
+                       localizable("Applications") + " (*.desktop)");
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setObjectName("settings.chooseApplications");
+    NightControls::dress(dialog);
+    const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     std::vector<std::string> paths;
     for (const QString& file : files)
         paths.push_back(file.toStdString());

@@ -6,6 +6,7 @@
 #include "settings/view/CustomPage.h"
 #include "settings/view/SettingsRootView.h"
 #include "ui/BlurCache.h"
+#include "ui/NightControls.h"
 #include "ui/OrbPainter.h"
 #include "ui/Sky.h"
 
@@ -130,7 +131,7 @@ void QtSettingsWindow::create(SettingsViewContext& context, const Rect& frame) {
     m_window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
     m_window->setWindowTitle("Nokto");
     m_window->setObjectName("settings.window");
-    QPalette palette = m_window->palette();
+    QPalette palette = NightControls::palette();
     palette.setColor(QPalette::Window, Qt::black);
     m_window->setPalette(palette);
     m_window->setAutoFillBackground(true);

@@ -13,6 +13,7 @@
 #include "settings/view/WidgetFade.h"
 #include "ui/CachedLayer.h"
 #include "ui/KitView.h"
+#include "ui/NightControls.h"
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
 #include "ui/Sky.h"
@@ -61,7 +62,8 @@ public:
 protected:
     QSizeF idealSize() const override { return {200, bandHeight}; }
     void paint(QPainter& p, const QSizeF& size) override {
-        p.fillRect(QRectF(0, 0, size.width(), size.height()), QColor(0, 0, 0, 150));
+        // Opaque: a page scrolled under the band must not show through its title or sit behind its buttons.
+        p.fillRect(QRectF(0, 0, size.width(), size.height()), Qt::black);
         for (const auto& [button, rect] : placed(size.width()))
             paintButton(p, button, rect);
         p.setFont(nightFont(12, QFont::DemiBold));
@@ -275,8 +277,9 @@ std::uint64_t modelFace(const SettingsModel& m) {
 SettingsRootView::SettingsRootView(SettingsViewContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_pages(context, {}) {
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("nokto--SettingsRootView { background: black; }");
-    QPalette palette;
+    setStyleSheet("nokto--SettingsRootView { background: black; }" + NightControls::styleSheet());
+    // Qt's own controls on the pages (the shortcut fields, their buttons, drop-downs) take the night look.
+    QPalette palette = NightControls::palette();
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
     setAutoFillBackground(true);

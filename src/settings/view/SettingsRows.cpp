@@ -121,7 +121,8 @@ QWidget* SettingsPages::smoothnessPicker(const std::vector<DisplayRefreshProfile
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(px(16), 0, px(16), px(10));
         row->setSpacing(px(6));
-        auto* icon = new KitText(notice ? QStringLiteral("ⓘ") : QStringLiteral("▭"), 11.5, QFont::Normal,
+        // ℹ rather than the circled ⓘ, which the common fonts lack (it drew as an empty box).
+        auto* icon = new KitText(notice ? QStringLiteral("ℹ") : QStringLiteral("▭"), 11.5, QFont::Normal,
                                  notice ? NightPalette::amber() : NightPalette::withOpacity(NightPalette::accent(), 0.85),
                                  line);
         row->addWidget(icon, 0, Qt::AlignTop);

@@ -13,6 +13,8 @@ namespace {
 
 constexpr const char* fadeProperty = "noktoFade";
 constexpr const char* slideProperty = "noktoSlide";
+// Set while a fade out has made a widget that takes clicks let the pointer through.
+constexpr const char* passedThroughProperty = "noktoFadePassesPointer";
 
 QVariantAnimation* runningAnimation(const QWidget* widget, const char* property) {
     return qobject_cast<QVariantAnimation*>(widget->property(property).value<QObject*>());
@@ -23,6 +25,19 @@ void stop(QWidget* widget, const char* property) {
         old->stop();
         old->deleteLater();
         widget->setProperty(property, QVariant());
+    }
+}
+
+// A widget faded out lets the pointer through to what lies below; faded in, it takes the pointer again only when
+// it took it before the fade. Views that never take it (edge fades, rims over the whole window) stay so.
+void passPointer(QWidget* widget, bool shown) {
+    const bool passedByFade = widget->property(passedThroughProperty).toBool();
+    if (!shown && !passedByFade && !widget->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        widget->setProperty(passedThroughProperty, true);
+    } else if (shown && passedByFade) {
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        widget->setProperty(passedThroughProperty, QVariant());
     }
 }
 
@@ -38,7 +53,7 @@ void land(QWidget* widget, bool shown, bool keepPlace) {
         }
         layer->setOpacity(0);
     }
-    widget->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    passPointer(widget, shown);
 }
 
 } // namespace
@@ -60,7 +75,7 @@ void fade(QWidget* widget, bool shown, const TimingCurve& curve, bool animated, 
     }
     layer->setOpacity(from);
     widget->show();
-    widget->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    passPointer(widget, shown);
     auto* animation = new QVariantAnimation(widget);
     animation->setStartValue(from);
     animation->setEndValue(to);
