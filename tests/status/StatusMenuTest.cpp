@@ -142,6 +142,9 @@ TEST(StatusMenuFillTest, TheItemsFollowTheStateInTheirFixedOrder) {
              s.activeMode = VelmMode::follow;
          },
          {"Follow the mouse [x]", "Stay awake [x]"}, {"Away [x]"}},
+        {"paused, stay awake: held again once resumed",
+         [](StatusMenuState& s) { s.enabled = false, s.stayAwake = true; },
+         {"Stay awake (after you resume) [x]"}, {"Stay awake [x]"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

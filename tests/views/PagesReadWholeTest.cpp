@@ -514,7 +514,7 @@ TEST_F(PagesReadWholeTest, CustomPickerControls) {
     ASSERT_TRUE(picker.listOpen());
     std::vector<PanelId> drawn = picker.veilPanels();
     for (PanelId id : desk.panels().visiblePanels())
-        if (desk.panels().panel(id)->config.title == "Custom picker list")
+        if (desk.panels().panel(id)->config.title == localized("Custom picker list", uiLanguageCode()))
             drawn.push_back(id);
     for (PanelId id : drawn) {
         const SimPanel* panel = desk.panels().panel(id);
