@@ -731,6 +731,9 @@ public:
     // "Allow…": turns the desktop's accessibility on, and says what happened.
     void askAccessibilityPermission();
     void accessibilitySwitched(const AccessibilitySwitchOutcome& outcome);
+    // A switch set but still reading off is given until `deadline` (uptime) to read on before it counts as failed.
+    void awaitAccessibilitySwitch(const AccessibilitySwitchOutcome& outcome, Seconds deadline);
+    void reportAccessibilitySwitch(const AccessibilitySwitchOutcome& outcome);
     void showOnboarding();
     void checkForUpdatesFromMenu();
     void installUpdateFromMenu();

@@ -25,6 +25,7 @@
 #include "activity/ActivityMonitor.h"
 #include "modes/Modes.h"
 #include "overlay/BlackOverlay.h"
+#include "scene/Windows.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -200,7 +201,10 @@ void Controller::logStatus() {
     status.mediaAppNames = appNames(mediaPIDs, reasons, p.workspace);
     status.audioPIDs = activity().audioOutputPIDs();
     status.displayAssertionPIDs = activity().displayAssertionPIDs();
-    if (lighting.video)
+    // The found video is kept until the next black-out looks again; its window may have closed since.
+    const bool videoWindowListed =
+        lighting.kept && Windows::presence(p.windowList, lighting.kept->id).kind != Windows::Presence::Kind::absent;
+    if (lighting.video && videoWindowListed)
         status.video = foundVideoText(*lighting.video);
     status.overlayShown = isBlackShown();
     status.pinnedIDs = keep.pins->ids();
