@@ -104,6 +104,7 @@ void Controller::buildStateSnapshot() {
     const Platform& p = m_platform;
     StateSnapshotSources sources;
     sources.now = p.clock.now();
+    sources.uptime = p.clock.uptime();
     sources.pid = static_cast<std::int32_t>(::getpid());
     sources.session = blackout.session;
     sources.version = ProductInfo::version;
@@ -189,8 +190,7 @@ void Controller::writeFlightDump() {
 void Controller::logStatus() {
     const Platform& p = m_platform;
     StatusLine status;
-    const WallTime now = p.clock.now();
-    status.idleSeconds = std::min(keyboardActivity().seconds, now - activity().lastNews());
+    status.idleSeconds = std::min(keyboardActivity().seconds, p.clock.uptime() - activity().lastNews());
     status.enabled = settings::enabled.read(p.defaults);
     status.monitorsOff = uncoveredScreenKeys(p.defaults, p.screens);
     status.stayAwake = settings::stayAwake.read(p.defaults);
