@@ -90,12 +90,12 @@ public:
     virtual void pollNews() = 0;
     // Forgets the news pulses and visits of the ended black-out.
     virtual void clearNews() = 0;
-    virtual WallTime lastNews() = 0;
+    virtual Seconds lastNews() = 0; // uptime
     virtual void newsUnattendedPeek() = 0;
     virtual void newsWake(const std::string& text, const std::string& appID, bool agentMode) = 0;
     virtual void filterNewsWake(const std::string& text) = 0;
     // An agent's hook told that it waits for the person (since then, in that app), or both cleared.
-    virtual void setClaudeWaiting(const std::optional<WallTime>& since, const std::optional<std::string>& appID) = 0;
+    virtual void setClaudeWaiting(const std::optional<Seconds>& since, const std::optional<std::string>& appID) = 0;
     virtual void hideAgentReviewPill() = 0;
 
     // --- Triggers ---------------------------------------------------------------------------------------
@@ -151,11 +151,11 @@ public:
     bool agentCheckDue() override { return true; }
     void pollNews() override {}
     void clearNews() override {}
-    WallTime lastNews() override { return distantPast; }
+    Seconds lastNews() override { return distantPast; }
     void newsUnattendedPeek() override {}
     void newsWake(const std::string&, const std::string&, bool) override {}
     void filterNewsWake(const std::string&) override {}
-    void setClaudeWaiting(const std::optional<WallTime>&, const std::optional<std::string>&) override {}
+    void setClaudeWaiting(const std::optional<Seconds>&, const std::optional<std::string>&) override {}
     void hideAgentReviewPill() override {}
     void frontAppChanged(std::int32_t) override {}
     void applyStayAwake(double) override {}

@@ -57,7 +57,7 @@ bool ActivityMonitoring::isAgentAppPID(std::int32_t pid) {
     return nokto::isAgentAppPID(pid, m_platform.workspace, m_platform.defaults);
 }
 
-void ActivityMonitoring::setClaudeWaiting(const std::optional<WallTime>& since,
+void ActivityMonitoring::setClaudeWaiting(const std::optional<Seconds>& since,
                                           const std::optional<std::string>& appID) {
     m_news.state().claudeWaitingSince = since;
     m_news.state().claudeWaitingAppID = appID;

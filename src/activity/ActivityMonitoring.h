@@ -57,7 +57,7 @@ public:
     double latestCPU(std::int32_t pid) override { return m_sampler.latestWorkerSamples(pid); }
 
     bool isAgentAppPID(std::int32_t pid) override;
-    void setClaudeWaiting(const std::optional<WallTime>& since, const std::optional<std::string>& appID) override;
+    void setClaudeWaiting(const std::optional<Seconds>& since, const std::optional<std::string>& appID) override;
     // The running agent apps: the built-in ones and those the user added.
     std::set<std::int32_t> agentAppPIDs();
     void requestCPUSamples(std::optional<std::int32_t> lastActivePid) override;
@@ -73,7 +73,7 @@ public:
     void startNewsWatch() override { m_news.startRound(); }
     void pollNews() override { m_news.poll(); }
     void clearNews() override { m_news.clear(); }
-    WallTime lastNews() override { return m_news.state().lastNews; }
+    Seconds lastNews() override { return m_news.state().lastNews; }
     void newsUnattendedPeek() override { m_news.newsUnattendedPeek(); }
     void newsWake(const std::string& text, const std::string& appID, bool force) override {
         m_news.newsWake(text, appID, force);

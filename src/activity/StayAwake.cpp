@@ -65,8 +65,11 @@ void StayAwake::applyStayAwake(double away) {
     std::string line = std::string("stay awake: ") + (want ? "true" : "false");
     if (want && agentBusy)
         line += " (AI agent active)";
+    // The setting may still be on: the line says why it is not held, so it does not read as switched off.
     if (blocked)
         line += "; not held: " + *blocked;
+    else if (!enabled && wanted)
+        line += "; not held while paused";
     logLine(line);
 }
 

@@ -26,7 +26,9 @@
 namespace nokto {
 
 // The controller's state of the black-out lifecycle: entering and leaving the black, the idle measure and
-// the exits while black. Main thread only.
+// the exits while black. Main thread only. Its times are uptime, so that a clock set back or ahead neither
+// holds back nor hurries a black-out, a wake or a grace; only `restedFrom` is a date, since the rested time is
+// counted per calendar day.
 struct BlackoutState {
     // Scene entry.
     std::optional<EntryRetryContext> entryRetryContext;
@@ -34,9 +36,8 @@ struct BlackoutState {
     bool clearSavedWorkFocusOnShow = false; // "black out now" replaces it once its black is up
 
     // The black and its wake.
-    WallTime shownAt = distantPast;
-    WallTime graceUntil = distantPast; // input before this does not wake
-    // Uptime, so that a clock set back or ahead neither holds back nor hurries a black-out.
+    Seconds shownAt = distantPast;
+    Seconds graceUntil = distantPast; // input before this does not wake
     Seconds dismissedAt = distantPast;
     Seconds holdBlackUntil = distantPast; // no automatic black-out before this
     std::optional<WallTime> restedFrom;
@@ -63,14 +64,14 @@ struct BlackoutState {
     // Idle measure and input scope.
     Exits::KeyActivity keyActivity;
     ScopedActivity scopedActivity;
-    WallTime lastRealKey = distantPast;
+    Seconds lastRealKey = distantPast;
     bool scoped = false;
     std::vector<Rect> coveredFrames;
-    WallTime coveredInput = distantPast;
+    Seconds coveredInput = distantPast;
     std::optional<MonitorId> globalPointerMonitor;
     std::optional<MonitorId> localPointerMonitor;
     struct FrontOnCovered {
-        WallTime at = distantPast;
+        Seconds at = distantPast;
         bool on = true;
     } frontOnCovered;
 
@@ -78,33 +79,33 @@ struct BlackoutState {
     std::optional<MonitorId> keyMonitor;
     std::optional<MonitorId> localKeyMonitor;
     std::optional<MonitorId> escTap;
-    Seconds lastEscTapAttempt = -60; // uptime
+    Seconds lastEscTapAttempt = -60;
     bool escTapFailureLogged = false;
-    std::vector<WallTime> escapes;
+    std::vector<Seconds> escapes;
     struct LastEscape {
-        WallTime at = distantPast;
+        Seconds at = distantPast;
         std::string source;
     } lastEsc;
-    WallTime escExitAt = distantPast;
+    Seconds escExitAt = distantPast;
     bool pendingEscSettings = false;
-    WallTime menuKeyCooldownUntil = distantPast;
+    Seconds menuKeyCooldownUntil = distantPast;
 
     // Input while black.
     std::vector<std::int32_t> captureToolPIDs; // the screenshot tool's processes at the last check
     std::string captureToolSeen;               // its windows last logged
-    std::optional<WallTime> captureStart;
-    WallTime captureUntil = distantPast;
-    WallTime captureEndedAt = distantPast;
-    WallTime awayVideoPointerGraceUntil = distantPast;
-    WallTime videoControlGraceUntil = distantPast;
+    std::optional<Seconds> captureStart;
+    Seconds captureUntil = distantPast;
+    Seconds captureEndedAt = distantPast;
+    Seconds awayVideoPointerGraceUntil = distantPast;
+    Seconds videoControlGraceUntil = distantPast;
     int mcSeen = 0;
-    Seconds lastDragDriveAt = 0; // uptime
+    Seconds lastDragDriveAt = 0;
     // The watch that judges input as it arrives while the black is shown, and whether a judgement is queued.
     std::optional<MonitorId> wakeWatchGlobal;
     std::optional<MonitorId> wakeWatchLocal;
     bool wakeCheckQueued = false;
 
-    // Focus-mode exits and secure keyboard input. Cache times are uptime.
+    // Focus-mode exits and secure keyboard input.
     std::string focusWhyOff;
     struct HUDCheck {
         Seconds at = 0;

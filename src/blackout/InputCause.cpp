@@ -5,7 +5,7 @@
 
 namespace nokto {
 
-std::string inputCause(const BlackoutState& blackout, const KeyboardActivity& keys, WallTime lastNews, WallTime now) {
+std::string inputCause(const BlackoutState& blackout, const KeyboardActivity& keys, Seconds lastNews, Seconds now) {
     std::string cause = keys.source;
     double best = keys.seconds;
     const auto consider = [&](double seconds, const char* name) {

@@ -6,7 +6,7 @@ namespace nokto::Exits {
 
 // Key-down times learned from the session's event source while the key monitors cannot be trusted.
 struct KeyActivity {
-    WallTime fallbackAt = distantPast; // only moves forward
+    Seconds fallbackAt = distantPast; // uptime; only moves forward
     bool previouslySeen = true;        // the keys were monitored at the previous measurement
 };
 

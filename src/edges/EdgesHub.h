@@ -53,7 +53,7 @@ public:
     virtual bool dropFreshlyHoveredSpots(WallTime now) = 0;
     // Typing into a launcher, a menu or a system canvas is no real key.
     virtual void forgetLastRealKey() = 0;
-    virtual WallTime lastRealKey() const = 0;
+    virtual Seconds lastRealKey() const = 0; // uptime
     // The time of the last accepted launcher shortcut.
     virtual WallTime lastLauncherPress() const = 0;
     virtual void setLastLauncherPress(WallTime at) = 0;
@@ -63,17 +63,19 @@ public:
                                  const std::vector<std::pair<Rect, BandLevel>>& coverLevels) = 0;
 
     // --- Capture hold ---------------------------------------------------------------------------------------
-    virtual std::optional<WallTime> captureStart() const = 0;
-    virtual void setCaptureStart(std::optional<WallTime> start) = 0;
-    virtual WallTime captureUntil() const = 0;
-    virtual void setCaptureUntil(WallTime until) = 0;
+    // Uptime, so a clock set back neither lengthens nor ends the hold.
+    virtual std::optional<Seconds> captureStart() const = 0;
+    virtual void setCaptureStart(std::optional<Seconds> start) = 0;
+    virtual Seconds captureUntil() const = 0;
+    virtual void setCaptureUntil(Seconds until) = 0;
 
     // --- Scoped input ---------------------------------------------------------------------------------------
     virtual bool inputScoped() const = 0;
     virtual std::vector<Rect> scopedFrames() const = 0;
-    virtual void noteCoveredInput(WallTime at) = 0;
+    // Uptime, as the idle measure reads it.
+    virtual void noteCoveredInput(Seconds at) = 0;
     struct FrontOnCovered {
-        WallTime at = distantPast;
+        Seconds at = distantPast;
         bool on = true;
     };
     virtual FrontOnCovered frontOnCovered() const = 0;

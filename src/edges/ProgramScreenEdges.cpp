@@ -62,7 +62,7 @@ void ProgramScreenEdges::revealEdgeAtPointer(WallTime now) {
     }
     const std::vector<EdgeScreen> covered = Edges::edgeScreens(hub.coveredScreens());
     if (!hub.focusExitsLive()) {
-        if (captureRunning(now)) {
+        if (captureRunning(m_platform.clock.uptime())) {
             if (m_edges.refreshAtPointer(covered, now, hub.sceneSystemRecords(), true))
                 hub.applyLitScene();
         } else if (edgeRevealed() || m_edges.systemUIInUse()) {
@@ -176,10 +176,10 @@ void ProgramScreenEdges::handleLauncherShortcut() {
 
 bool ProgramScreenEdges::launcherOrMenuActive() { return m_edges.launcherOrMenuActive(); }
 
-bool ProgramScreenEdges::typedWithinASecond(WallTime date) {
+bool ProgramScreenEdges::typedWithinASecond() {
     if (m_edges.fields.state.menuNavigationActive || m_edges.fields.launcherWatch.isActive(m_platform.clock.now()))
         return false;
-    return m_hub && date - m_hub->lastRealKey() < 1;
+    return m_hub && m_platform.clock.uptime() - m_hub->lastRealKey() < 1;
 }
 
 void ProgramScreenEdges::handleScreenshotKeys(std::uint16_t keyCode, std::uint32_t modifiers, bool isRepeat) {
@@ -198,7 +198,7 @@ void ProgramScreenEdges::frontAppOnCoveredScreen(std::optional<std::uint32_t> wi
     if (!m_hub || !m_hub->inputScoped())
         return;
     EdgesHub& hub = *m_hub;
-    const WallTime now = m_platform.clock.now();
+    const Seconds now = m_platform.clock.uptime();
     const std::vector<Rect> frames = hub.scopedFrames();
     auto onCovered = [&](const Rect& frame) {
         const Point centre{frame.midX(), frame.midY()};
@@ -236,7 +236,7 @@ void ProgramScreenEdges::frontAppOnCoveredScreen(std::optional<std::uint32_t> wi
 
 // --- Screenshot hold ----------------------------------------------------------------------------------------
 
-bool ProgramScreenEdges::captureRunning(WallTime now) const {
+bool ProgramScreenEdges::captureRunning(Seconds now) const {
     const auto start = m_hub->captureStart();
     return start && now < m_hub->captureUntil() && now - *start < captureLimit;
 }
@@ -244,7 +244,7 @@ bool ProgramScreenEdges::captureRunning(WallTime now) const {
 void ProgramScreenEdges::screenshotKeysHold() {
     if (!m_hub)
         return;
-    const WallTime now = m_platform.clock.now();
+    const Seconds now = m_platform.clock.uptime();
     const bool shown = m_hub->isBlackShown();
     if (shown && !captureRunning(now))
         m_hub->setCaptureStart(now);
@@ -256,7 +256,7 @@ void ProgramScreenEdges::screenshotKeysHold() {
 void ProgramScreenEdges::setScreenshotToolOpen(Seconds seconds) {
     if (!m_hub)
         return;
-    const WallTime now = m_platform.clock.now();
+    const Seconds now = m_platform.clock.uptime();
     if (now >= m_hub->captureUntil() && !m_edges.fields.captureToolOpen)
         m_hub->setCaptureStart(now);
     m_hub->setCaptureUntil(std::max(m_hub->captureUntil(), now + seconds));
@@ -294,7 +294,7 @@ void ProgramScreenEdges::updateScreenshotTool() {
         return;
     }
     if (!f.captureToolOpen)
-        m_hub->setCaptureStart(m_platform.clock.now());
+        m_hub->setCaptureStart(m_platform.clock.uptime());
     setScreenshotToolOpen(0.6);
     if (!f.captureToolOpen) {
         f.captureToolOpen = true;

@@ -32,7 +32,7 @@ public:
     bool updateDockHold(Point pointer) override;
     bool refreshState(WallTime now, Point pointer) override;
     bool launcherOrMenuActive() override;
-    bool typedWithinASecond(WallTime now) override;
+    bool typedWithinASecond() override;
     void commandSpaceSeen() override;
     bool noteCommandSpace(std::uint16_t keyCode, std::uint32_t modifiers, bool isRepeat) override;
     void handleScreenshotKeys(std::uint16_t keyCode, std::uint32_t modifiers, bool isRepeat) override;
@@ -54,7 +54,7 @@ public:
 
 private:
     bool bandsAllowed();
-    bool captureRunning(WallTime now) const;
+    bool captureRunning(Seconds now) const;
     void handleLauncherShortcut();
 
     const Platform m_platform;

@@ -33,7 +33,7 @@ public:
     virtual bool updateDockHold(Point pointer) = 0;
     virtual bool refreshState(WallTime now, Point pointer) = 0;
     virtual bool launcherOrMenuActive() = 0;
-    virtual bool typedWithinASecond(WallTime now) = 0;
+    virtual bool typedWithinASecond() = 0;
     virtual void commandSpaceSeen() = 0;
     // Whether the key is the launcher shortcut while the black is shown in a focus mode; a repeat is taken
     // without a second probe.
@@ -65,7 +65,7 @@ public:
     bool updateDockHold(Point) override { return false; }
     bool refreshState(WallTime, Point) override { return false; }
     bool launcherOrMenuActive() override { return false; }
-    bool typedWithinASecond(WallTime) override { return false; }
+    bool typedWithinASecond() override { return false; }
     void commandSpaceSeen() override {}
     bool noteCommandSpace(std::uint16_t, std::uint32_t, bool) override { return false; }
     void handleScreenshotKeys(std::uint16_t, std::uint32_t, bool) override {}

@@ -333,20 +333,20 @@ public:
 
     // Input while black, on every step of the main tick.
     bool handleInputWhileBlack(WallTime now, double idle);
-    WakeJudgement inputCountsAsWake(WallTime now);
+    WakeJudgement inputCountsAsWake(Seconds now);
     // Whether keys are being captured for a screenshot tool's window just opening; such input never wakes.
-    bool capturingKeys(WallTime now);
+    bool capturingKeys(Seconds now);
     // Input while black judged as it arrives, between two steps of the tick (ControllerInstantWake.cpp).
     void followWakeWatch();
     void queueWakeCheck();
     void checkWakeNow();
-    void refreshAwayVideoPointerGrace(WallTime now);
+    void refreshAwayVideoPointerGrace(Seconds now);
     // The lifecycle's share of the main tick: the automatic black-out and the input pass.
 
 private:
     // The steps of the input pass, in the order it takes them. `tick` is the main tick's step count as the
     // pass began. The first returns true when input woke the displays or the session and took the black down.
-    bool touchWokeAsleepOrLockedBlack(WallTime now, bool seeThrough);
+    bool touchWokeAsleepOrLockedBlack(Seconds now, bool seeThrough);
     void noteAwakeAndUnlocked(bool lockedNow);
     void relayoutSeeThroughBlack(long tick);
     bool inputPassInWindowScene(WallTime now, double idle, long tick);
@@ -355,7 +355,7 @@ private:
     // one returns at once, on the quarter and whole seconds too while the black lights nothing.
     bool blackStillSinceLastPass(WallTime now, long tick);
     bool nothingChangedSinceStillMark(WallTime now);
-    bool blackCanRestStill(WallTime now);
+    bool blackCanRestStill();
     bool blackLightsNothing() const;
     void markStillBlack(WallTime now, std::optional<std::uint64_t> changesBefore);
     // The tick asleep over a still black (ControllerTickSleep.cpp): no step runs until one has work due or
@@ -383,7 +383,7 @@ private:
     void runQuickSceneScans(long tick);
     void followScreenshotTool();
     void logScreenshotToolWindows();
-    void noteCaptureWindowOpening(WallTime now);
+    void noteCaptureWindowOpening(Seconds now);
     // Stepping away and back in Custom and Work Focus; the Work Focus timer ending takes the black down.
     struct AwayCheck {
         double since = 0;
@@ -391,7 +391,7 @@ private:
         bool enabled = false;
         bool back = false;
     };
-    void followSteppedAwayAndBack(WallTime now, const WakeJudgement& judged, double since, bool systemUI);
+    void followSteppedAwayAndBack(const WakeJudgement& judged, double since, bool systemUI);
     void followCustomAway(const AwayCheck& check);
     void followWorkFocusAway(const AwayCheck& check);
     bool endWorkFocusOnTimer(WallTime now);
@@ -403,7 +403,7 @@ private:
     // The schedules that run on some steps only, and the lit-window time limit.
     void runMediaAndFocusSchedules(long tick, bool limitReached, bool focus);
     void followFreshInput(WallTime now, double idle, const WakeJudgement& judged, double since, bool focus);
-    bool inputIsFresh(WallTime now, const WakeJudgement& judged, double since, bool followLive) const;
+    bool inputIsFresh(Seconds now, const WakeJudgement& judged, double since, bool followLive) const;
     void runVideoAndNewsSchedules(long tick);
     bool litWindowTimeLimitReached(std::int64_t minutes);
     void darkenAtLitWindowTimeLimit(std::int64_t minutes, bool focus);
@@ -678,7 +678,7 @@ private:
 public:
     // Dictation (ControllerDictation.cpp): the start grace after the microphone is taken, the dictation
     // window, the window microphone use keeps lit and its lighting.
-    void startDictationGrace(WallTime now);
+    void startDictationGrace(Seconds now);
     bool dictationLitSeconds();
     std::optional<WindowInfo> micKeepsCallsLit();
     void updateDictationLighting();
@@ -733,6 +733,9 @@ public:
     // "Allow…": turns the desktop's accessibility on, and says what happened.
     void askAccessibilityPermission();
     void accessibilitySwitched(const AccessibilitySwitchOutcome& outcome);
+    // A switch set but still reading off is given until `deadline` (uptime) to read on before it counts as failed.
+    void awaitAccessibilitySwitch(const AccessibilitySwitchOutcome& outcome, Seconds deadline);
+    void reportAccessibilitySwitch(const AccessibilitySwitchOutcome& outcome);
     void showOnboarding();
     void checkForUpdatesFromMenu();
     void installUpdateFromMenu();

@@ -13,6 +13,15 @@
 
 namespace nokto {
 
+namespace {
+
+// A freshly started accessibility bus may take its switch a moment after it answered the setting: the
+// switch is looked at this often, for at most this long, before the person is told it failed.
+constexpr Seconds switchSettleStep = 0.25;
+constexpr Seconds switchSettleLimit = 5.0;
+
+} // namespace
+
 void Controller::askAccessibilityPermission() {
     if (scene.geometrySnapshot || scene.sceneBatching) {
         // Never inside a transaction: asked again once it is over.
@@ -38,6 +47,31 @@ void Controller::askAccessibilityPermission() {
 }
 
 void Controller::accessibilitySwitched(const AccessibilitySwitchOutcome& outcome) {
+    if (outcome.on || m_platform.accessibility.isEnabled()) {
+        reportAccessibilitySwitch({true, outcome.problem});
+        return;
+    }
+    logLine("permission: the switch reads off (" + outcome.problem + "); waiting for it to read on");
+    awaitAccessibilitySwitch(outcome, m_platform.clock.uptime() + switchSettleLimit);
+}
+
+void Controller::awaitAccessibilitySwitch(const AccessibilitySwitchOutcome& outcome, Seconds deadline) {
+    if (m_platform.accessibility.isEnabled()) {
+        reportAccessibilitySwitch({true, {}});
+        return;
+    }
+    if (m_platform.clock.uptime() >= deadline) {
+        reportAccessibilitySwitch(outcome);
+        return;
+    }
+    const AliveCheck live = aliveCheck();
+    m_platform.runLoop.postAfter(switchSettleStep, [this, live, outcome, deadline] {
+        if (live())
+            awaitAccessibilitySwitch(outcome, deadline);
+    });
+}
+
+void Controller::reportAccessibilitySwitch(const AccessibilitySwitchOutcome& outcome) {
     if (outcome.on) {
         logLine("permission: the desktop's accessibility is on" +
                 (outcome.problem.empty() ? std::string() : " (" + outcome.problem + ")"));

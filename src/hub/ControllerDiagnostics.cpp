@@ -25,6 +25,7 @@
 #include "activity/ActivityMonitor.h"
 #include "modes/Modes.h"
 #include "overlay/BlackOverlay.h"
+#include "scene/Windows.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -103,6 +104,7 @@ void Controller::buildStateSnapshot() {
     const Platform& p = m_platform;
     StateSnapshotSources sources;
     sources.now = p.clock.now();
+    sources.uptime = p.clock.uptime();
     sources.pid = static_cast<std::int32_t>(::getpid());
     sources.session = blackout.session;
     sources.version = ProductInfo::version;
@@ -188,8 +190,7 @@ void Controller::writeFlightDump() {
 void Controller::logStatus() {
     const Platform& p = m_platform;
     StatusLine status;
-    const WallTime now = p.clock.now();
-    status.idleSeconds = std::min(keyboardActivity().seconds, now - activity().lastNews());
+    status.idleSeconds = std::min(keyboardActivity().seconds, p.clock.uptime() - activity().lastNews());
     status.enabled = settings::enabled.read(p.defaults);
     status.monitorsOff = uncoveredScreenKeys(p.defaults, p.screens);
     status.stayAwake = settings::stayAwake.read(p.defaults);
@@ -200,7 +201,10 @@ void Controller::logStatus() {
     status.mediaAppNames = appNames(mediaPIDs, reasons, p.workspace);
     status.audioPIDs = activity().audioOutputPIDs();
     status.displayAssertionPIDs = activity().displayAssertionPIDs();
-    if (lighting.video)
+    // The found video is kept until the next black-out looks again; its window may have closed since.
+    const bool videoWindowListed =
+        lighting.kept && Windows::presence(p.windowList, lighting.kept->id).kind != Windows::Presence::Kind::absent;
+    if (lighting.video && videoWindowListed)
         status.video = foundVideoText(*lighting.video);
     status.overlayShown = isBlackShown();
     status.pinnedIDs = keep.pins->ids();

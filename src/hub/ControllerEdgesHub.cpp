@@ -102,7 +102,7 @@ bool ControllerEdgesHub::dropFreshlyHoveredSpots(WallTime now) {
 }
 
 void ControllerEdgesHub::forgetLastRealKey() { m_controller.blackout.lastRealKey = distantPast; }
-WallTime ControllerEdgesHub::lastRealKey() const { return m_controller.blackout.lastRealKey; }
+Seconds ControllerEdgesHub::lastRealKey() const { return m_controller.blackout.lastRealKey; }
 WallTime ControllerEdgesHub::lastLauncherPress() const { return m_controller.lighting.lastLauncherPress; }
 void ControllerEdgesHub::setLastLauncherPress(WallTime at) { m_controller.lighting.lastLauncherPress = at; }
 
@@ -122,14 +122,14 @@ void ControllerEdgesHub::setLoweredBands(const std::map<std::uint32_t, BandLevel
     }
 }
 
-std::optional<WallTime> ControllerEdgesHub::captureStart() const { return m_controller.blackout.captureStart; }
-void ControllerEdgesHub::setCaptureStart(std::optional<WallTime> start) { m_controller.blackout.captureStart = start; }
-WallTime ControllerEdgesHub::captureUntil() const { return m_controller.blackout.captureUntil; }
-void ControllerEdgesHub::setCaptureUntil(WallTime until) { m_controller.blackout.captureUntil = until; }
+std::optional<Seconds> ControllerEdgesHub::captureStart() const { return m_controller.blackout.captureStart; }
+void ControllerEdgesHub::setCaptureStart(std::optional<Seconds> start) { m_controller.blackout.captureStart = start; }
+Seconds ControllerEdgesHub::captureUntil() const { return m_controller.blackout.captureUntil; }
+void ControllerEdgesHub::setCaptureUntil(Seconds until) { m_controller.blackout.captureUntil = until; }
 
 bool ControllerEdgesHub::inputScoped() const { return m_controller.blackout.scoped; }
 std::vector<Rect> ControllerEdgesHub::scopedFrames() const { return m_controller.blackout.coveredFrames; }
-void ControllerEdgesHub::noteCoveredInput(WallTime at) { m_controller.blackout.coveredInput = at; }
+void ControllerEdgesHub::noteCoveredInput(Seconds at) { m_controller.blackout.coveredInput = at; }
 
 EdgesHub::FrontOnCovered ControllerEdgesHub::frontOnCovered() const {
     return {m_controller.blackout.frontOnCovered.at, m_controller.blackout.frontOnCovered.on};

@@ -25,19 +25,19 @@ public:
     void applyLitScene() override;
     bool dropFreshlyHoveredSpots(WallTime now) override;
     void forgetLastRealKey() override;
-    WallTime lastRealKey() const override;
+    Seconds lastRealKey() const override;
     WallTime lastLauncherPress() const override;
     void setLastLauncherPress(WallTime at) override;
     void setLoweredBands(const std::map<std::uint32_t, BandLevel>& levels,
                          const std::map<std::uint32_t, std::vector<Rect>>& suppressedHoles,
                          const std::vector<std::pair<Rect, BandLevel>>& coverLevels) override;
-    std::optional<WallTime> captureStart() const override;
+    std::optional<Seconds> captureStart() const override;
     void setCaptureStart(std::optional<WallTime> start) override;
-    WallTime captureUntil() const override;
+    Seconds captureUntil() const override;
     void setCaptureUntil(WallTime until) override;
     bool inputScoped() const override;
     std::vector<Rect> scopedFrames() const override;
-    void noteCoveredInput(WallTime at) override;
+    void noteCoveredInput(Seconds at) override;
     FrontOnCovered frontOnCovered() const override;
     void setFrontOnCovered(FrontOnCovered answer) override;
     std::optional<std::int32_t> lastFrontApp() const override;

@@ -164,14 +164,10 @@ void Controller::workFocusToggle() {
     }
 }
 
-// Durations are measured on the uptime; the input times the idle measure still keeps as dates would, after
-// the clock went back, lie ahead of it and count as input for as long as the clock went back.
+// The black-out's and the news's times are uptime, which the clock does not move; only what is due at a date
+// (a pause's end) is looked at again.
 void Controller::clockChangedNotice() {
-    const WallTime now = m_platform.clock.now();
-    for (WallTime* seen : {&blackout.lastRealKey, &blackout.coveredInput, &blackout.keyActivity.fallbackAt,
-                           &blackout.scopedActivity.hiddenKeys.fallbackAt, &blackout.scopedActivity.explicitWakeAt})
-        *seen = std::min(*seen, now);
-    logLine("clock set: now " + dateDescription(now));
+    logLine("clock set: now " + dateDescription(m_platform.clock.now()));
     // The idle time is measured against the clock: the automatic black-out may be due sooner.
     unsettleWaitingTick();
     if (endPauseIfDue()) {

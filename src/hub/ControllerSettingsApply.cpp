@@ -53,8 +53,8 @@ void Controller::defaultsChanged() {
     const bool stayAwake = settings::stayAwake.read(m_platform.defaults);
     if (stayAwake != app.appliedStayAwake) {
         app.appliedStayAwake = stayAwake;
-        const WallTime lastNews = activity().lastNews();
-        const double idle = std::min(keyboardActivity().seconds, m_platform.clock.now() - lastNews);
+        const Seconds lastNews = activity().lastNews();
+        const double idle = std::min(keyboardActivity().seconds, m_platform.clock.uptime() - lastNews);
         activity().applyStayAwake(idle);
     }
     if (!live())

@@ -264,8 +264,8 @@ StateSnapshot StateSnapshot::from(const StateSnapshotSources& s) {
     const double limit = c.mediaAwakeMinutes > 0 ? static_cast<double>(c.mediaAwakeMinutes) * 60.0
                                                  : static_cast<double>(c.idleSeconds);
     const bool captureHolding = g.keyMonitorInstalled && g.localKeyMonitorInstalled && !g.secureInput &&
-                                g.captureStart && g.captureUntil && now < *g.captureUntil &&
-                                now - *g.captureStart < 30.0;
+                                g.captureStart && g.captureUntil && s.uptime < *g.captureUntil &&
+                                s.uptime - *g.captureStart < 30.0;
     out.geometry = {g.overlayShown,
                     g.seeThrough,
                     g.screenLocked,
@@ -276,7 +276,7 @@ StateSnapshot StateSnapshot::from(const StateSnapshotSources& s) {
                     g.windowDragMoveActive,
                     g.geometryMotionRunning,
                     g.highRateGeometryDrag,
-                    std::min(g.keyboardActivitySeconds, now - g.lastNews),
+                    std::min(g.keyboardActivitySeconds, s.uptime - g.lastNews),
                     g.secondsSinceInput};
 
     // Lit parts computed while the black is not shown describe nothing on screen.

@@ -18,6 +18,7 @@ namespace nokto {
 // controller fills what exists; whatever a subsystem does not provide keeps its neutral value here.
 struct StateSnapshotSources {
     WallTime now = 0; // taken once, before anything else is read
+    Seconds uptime = 0; // taken with `now`; the black-out's and the news's times are uptime
     std::int32_t pid = 0;
     std::int64_t session = 0;
     std::string version = "?"; // "?" when the entry is missing or not a text
@@ -135,13 +136,13 @@ struct StateSnapshotSources {
         bool keyMonitorInstalled = false;
         bool localKeyMonitorInstalled = false;
         bool secureInput = false;
-        std::optional<WallTime> captureStart;
-        std::optional<WallTime> captureUntil;
+        std::optional<Seconds> captureStart;
+        std::optional<Seconds> captureUntil;
         bool windowDragMoveActive = false;
         bool geometryMotionRunning = false;
         bool highRateGeometryDrag = false;
         Seconds keyboardActivitySeconds = 0;
-        WallTime lastNews = distantPast;
+        Seconds lastNews = distantPast;
     } geometry;
 
     struct LitPart {

@@ -53,7 +53,8 @@ std::vector<PanelId> CustomPickerWindow::veilPanels() const {
 
 PanelId CustomPickerWindow::makePanel(const std::string& title, const Rect& frame, int level) {
     PanelConfig config;
-    config.title = title;
+    // The desktop shows these titles (window lists, pagers), so they are in the person's language.
+    config.title = text(title);
     config.frame = frame;
     config.level = level;
     config.background = Color::clear();

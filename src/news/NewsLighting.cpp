@@ -55,7 +55,7 @@ void NewsLighting::newsWake(const std::string& message, const std::string& appKe
         s.newsAlertCooldownSession = hub.session();
         s.newsAlertCooldownUntil.clear();
     }
-    const WallTime now = m_parts.platform.clock.now();
+    const Seconds now = m_parts.platform.clock.uptime();
     if (message.rfind("test:", 0) != 0) {
         const bool windowOnly = revealsAppOnly() || hub.focusLightsWindowsOnly();
         if (!windowOnly && (m_parts.micInUse() || hub.dictationPanelOnScreen())) {
@@ -135,7 +135,7 @@ void NewsLighting::lightWindow(const WindowInfo& w, const std::string& message, 
         const Seconds duration = phaseDurations(effect, settings::effectSeconds.read(m_parts.platform.defaults)).second;
         hub.runWindowTransition(effect, w, pieces, frame, false, duration, [] {});
     }
-    const WallTime now = m_parts.platform.clock.now();
+    const Seconds now = m_parts.platform.clock.uptime();
     L.newsLit.push_back(w);
     s.newsVisited.erase(w.id);
     s.newsAt[w.id] = now;
@@ -208,7 +208,7 @@ void NewsLighting::filterNewsWake(const std::string& message) {
         logLine("news: suppressed wake while dictating: " + message);
         return;
     }
-    const WallTime now = m_parts.platform.clock.now();
+    const Seconds now = m_parts.platform.clock.uptime();
     if (now - s.lastNews >= applessWakeSeconds) {
         s.lastNews = now;
         logLine("wake: " + message);
@@ -223,7 +223,7 @@ void NewsLighting::checkClaudeWaiting() {
     if (!s.claudeWaitingSince)
         return;
     const std::string app = s.claudeWaitingAppID.value_or(desktopAgentApp);
-    const double waited = m_parts.platform.clock.now() - *s.claudeWaitingSince;
+    const double waited = m_parts.platform.clock.uptime() - *s.claudeWaitingSince;
     if (settings::agentMode.read(m_parts.platform.defaults) && anyRunning(app) && waited >= 0 &&
         waited <= chatWaitSeconds) {
         if (revealsAppOnly() || m_parts.hub->focusLightsWindowsOnly())
@@ -239,7 +239,7 @@ void NewsLighting::checkClaudeSeen(double quiet) {
     if (!s.claudeWaitingSince)
         return;
     const std::string app = s.claudeWaitingAppID.value_or(desktopAgentApp);
-    const WallTime now = m_parts.platform.clock.now();
+    const Seconds now = m_parts.platform.clock.uptime();
     if (!settings::agentMode.read(m_parts.platform.defaults) || !anyRunning(app)) {
         s.claudeWaitingSince.reset();
         return;

@@ -19,7 +19,7 @@ constexpr double recentInputSeconds = 2;
 
 // What one pass reads once for every window.
 struct NewsPeek::Pass {
-    WallTime now = 0;
+    Seconds now = 0; // uptime, as the news stamps
     std::optional<pid_t> frontPid;
     double quiet = 0; // the smaller of the keyboard's idle time and the time since the last app-less wake
     WindowPoint pointer;
@@ -38,7 +38,7 @@ void NewsPeek::newsUnattendedPeek() {
     }
     const Platform& p = m_parts.platform;
     Pass pass;
-    pass.now = p.clock.now();
+    pass.now = p.clock.uptime();
     if (const auto front = p.workspace.frontmostApp())
         pass.frontPid = front->pid;
     pass.quiet = std::min(hub.keyboardIdleSeconds(), pass.now - m_parts.state.lastNews);

@@ -15,7 +15,7 @@ struct PeekState {
     std::string appID;
     std::int32_t pid = 0;
     std::string why;
-    WallTime startedAt = 0;
+    Seconds startedAt = 0;
 };
 
 // The peek records of the windows lit for news, by window number.
@@ -24,17 +24,18 @@ struct NewsPulseTracker {
 };
 
 // The news side's state of the black (the windows lit for news themselves, `newsLit`, `newsLitScreens` and
-// the closing ones, live with the lighting state). Main thread only.
+// the closing ones, live with the lighting state). Main thread only. Its times are uptime: they measure waits
+// and cool-downs, which a clock set back or ahead must not stretch or cut short.
 struct NewsState {
     std::set<std::uint32_t> newsSticky;
-    std::map<std::uint32_t, WallTime> newsAt;
+    std::map<std::uint32_t, Seconds> newsAt;
     std::set<std::uint32_t> newsVisited;
     NewsPulseTracker newsPulses;
-    std::map<std::string, WallTime> newsAlertCooldownUntil;
+    std::map<std::string, Seconds> newsAlertCooldownUntil;
     int newsAlertCooldownSession = -1;
-    WallTime lastNews = distantPast;
+    Seconds lastNews = distantPast;
     // A desktop agent chat that waits for the user, and its app.
-    std::optional<WallTime> claudeWaitingSince;
+    std::optional<Seconds> claudeWaitingSince;
     std::optional<std::string> claudeWaitingAppID;
 };
 

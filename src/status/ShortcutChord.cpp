@@ -103,8 +103,10 @@ std::optional<std::string> ShortcutChord::validationError(int keyCode, std::uint
 std::string ShortcutChord::displayString(int keyCode, std::uint32_t modifiers, const Input& input,
                                          std::string_view language) {
     std::string text;
+    // The modifiers as the keyboard of the language labels them; the picker's key hints name them alike.
+    const std::string shiftWord = pick(language, "Shift", "Mayús");
     const std::pair<std::uint32_t, const char*> words[] = {
-        {control, "Ctrl"}, {option, "Alt"}, {shift, "Shift"}, {command, "Super"}};
+        {control, "Ctrl"}, {option, "Alt"}, {shift, shiftWord.c_str()}, {command, "Super"}};
     for (const auto& [bit, word] : words)
         if (modifiers & bit)
             text += std::string(word) + "+";

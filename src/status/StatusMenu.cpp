@@ -73,7 +73,10 @@ void addBlackOutItems(Menu& menu, const StatusMenuState& s, const StatusMenuActi
         menu.push_back(pause);
     }
     menu.push_back(item(localized("Black out now", lang), a.blackOutNow));
-    menu.push_back(checkedItem(localized("Stay awake", lang), a.toggleStayAwake, s.stayAwake));
+    // Paused, nothing is held awake: the ticked setting says it applies again once resumed.
+    const bool heldLater = s.stayAwake && !s.enabled;
+    menu.push_back(checkedItem(localized(heldLater ? "Stay awake (after you resume)" : "Stay awake", lang),
+                               a.toggleStayAwake, s.stayAwake));
     if (a.toggleAgentMode)
         menu.push_back(checkedItem(localized("Agent mode", lang), *a.toggleAgentMode, s.agentMode));
     if (s.autoKeptAppName) {

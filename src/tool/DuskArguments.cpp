@@ -47,13 +47,15 @@ std::optional<std::string> hookPayload(HookEvent hook, const std::function<std::
 
 } // namespace
 
-std::variant<DuskSignal, DuskUsageError> readDuskArguments(
+std::variant<DuskSignal, DuskUsageError, DuskHelp> readDuskArguments(
     const std::vector<std::string>& arguments, const std::function<std::optional<std::string>()>& hostApp,
     const std::function<std::optional<std::string>()>& callerName) {
     const std::string verb = arguments.empty() ? "status" : arguments.front();
     const std::vector<std::string> rest(arguments.empty() ? arguments.end() : arguments.begin() + 1, arguments.end());
     const std::optional<std::string> restText = rest.empty() ? std::nullopt : std::optional(joined(rest));
 
+    if (verb == "--help" || verb == "-h")
+        return DuskHelp{duskUsage};
     if (verb != "status" && verb != "news" && verb != "claude")
         return DuskUsageError{duskUsage};
     if (verb == "claude" && !restText)

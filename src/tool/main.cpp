@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", usage->line.c_str());
         return 2;
     }
+    if (const auto* help = std::get_if<nokto::DuskHelp>(&request)) {
+        std::printf("%s\n", help->line.c_str());
+        return 0;
+    }
     const auto& signal = std::get<nokto::DuskSignal>(request);
     nokto::sendSessionBusSignal(signal.member, signal.payload.value_or(""));
     return 0;

@@ -53,7 +53,8 @@ void ProgramVideoDetection::enableAppAccessibility(std::int32_t pid) {
     const std::lock_guard lock(m_noticeLock);
     if (m_noticedWithoutTree.insert(pid).second)
         logLine("video: process " + std::to_string(pid) +
-                " shows no accessibility tree; start it with its accessibility on to find its video");
+                " shows no accessibility tree, so nothing inside its windows can be read (a browser shows its tree "
+                "only when started with its accessibility on)");
 }
 
 std::string ProgramVideoDetection::windowTitle(std::int32_t pid, const WindowRect& bounds) {

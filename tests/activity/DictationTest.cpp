@@ -139,7 +139,7 @@ TEST_F(DictationInProgram, TakingTheMicrophoneWhileBlackStartsAGrace) {
     ASSERT_TRUE(c().isBlackShown());
     microphone(300, true);
     advance(0.55);
-    const WallTime taken = desk.runLoop().now();
+    const Seconds taken = desk.runLoop().uptime();
     EXPECT_GE(c().blackout.graceUntil, taken - 0.55 + 1.5);
     EXPECT_LE(c().blackout.graceUntil, taken + 1.5);
 

@@ -137,6 +137,20 @@ TEST_F(MainTickInProgram, StayAwakeEndsPastTheAwayLimit) {
     EXPECT_EQ(logCount("stay awake: false"), 1);
 }
 
+// Paused, nothing is held awake; the line says so without reading as the setting switched off.
+TEST_F(MainTickInProgram, PausingReleasesStayAwakeAndSaysTheSettingWaits) {
+    set("idleSeconds", Value(7200));
+    launch();
+    ASSERT_EQ(heldNames().size(), 1u);
+    c().toggleEnabled();
+    advance(3);
+    EXPECT_TRUE(heldNames().empty());
+    EXPECT_EQ(logCount("stay awake: false; not held while paused"), 1);
+    c().toggleEnabled();
+    advance(3);
+    EXPECT_EQ(heldNames().size(), 1u);
+}
+
 // A lock the platform refuses is said once as failing, never reported as held, and taken once it can be.
 TEST_F(MainTickInProgram, AFailingLockIsLoggedOnceAndRetriedQuietly) {
     set("idleSeconds", Value(7200));

@@ -32,7 +32,7 @@ TEST_F(BlackOutTest, GraceAfterTheBlackGoesUp) {
             c().dismiss("test", SavedWorkFocus::clear, WakeStyle::instant);
         advance(2);
         set("effectSeconds", k.effectSeconds);
-        const WallTime start = now();
+        const Seconds start = uptime();
         if (k.viaCommand)
             c().performBlackOutNow();
         else

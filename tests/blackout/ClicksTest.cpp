@@ -12,7 +12,7 @@ class ClicksTest : public BlackoutFixture {};
 TEST_F(ClicksTest, DoubleClickInAwayIsLeftToTheInputPass) {
     c().performBlackOutNow();
     advance(3);
-    state().graceUntil = now() + 100; // hold the input pass off
+    state().graceUntil = uptime() + 100; // hold the input pass off
     desk.click({300, 300}, 1);
     desk.click({300, 300}, 2);
     advance(0.5);

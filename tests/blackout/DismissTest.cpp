@@ -46,7 +46,7 @@ TEST_F(DismissTest, InputReasonsNameTheModeAndTheFocusState) {
         set("spotlight", k.spotlight);
         if (!k.keyWatch)
             state().keyMonitor.reset();
-        state().shownAt = now();
+        state().shownAt = uptime();
         c().dismiss("input: x");
         EXPECT_EQ(lastLog("dismissed ("), k.logged);
     }

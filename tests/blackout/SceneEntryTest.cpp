@@ -129,7 +129,7 @@ TEST_F(SceneEntryTest, AutomaticGate) {
                           Case{"just woke", 400, -1, 0.3, 0.7, false}}) {
         SCOPED_TRACE(k.name);
         set("idleSeconds", 300);
-        const WallTime t = now();
+        const Seconds t = uptime();
         state().scopedActivity.explicitWakeAt = t - k.sinceInput;
         state().lastRealKey = distantPast;
         state().keyActivity.fallbackAt = distantPast;
@@ -148,7 +148,7 @@ TEST_F(SceneEntryTest, AutomaticGate) {
 // instead of wrapping to a delay of a few seconds.
 TEST_F(SceneEntryTest, AnIdleDelayBeyondSevenDaysHoldsSevenDaysAfterAWake) {
     set("idleSeconds", Value(std::int64_t{4294967296}));
-    const WallTime t = now();
+    const Seconds t = uptime();
     state().scopedActivity.explicitWakeAt = t - 2;
     state().lastRealKey = distantPast;
     state().keyActivity.fallbackAt = distantPast;

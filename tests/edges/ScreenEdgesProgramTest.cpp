@@ -116,7 +116,7 @@ TEST_F(ScreenEdgesProgramTest, CommandSpaceLowersTheBandOfThePointersScreenForTh
     EXPECT_TRUE(logged("edge: Command-Space seen; "));
     EXPECT_EQ(bandLevel(), 22);
     EXPECT_TRUE(c().screenEdges().launcherOrMenuActive());
-    EXPECT_FALSE(c().screenEdges().typedWithinASecond(now()));
+    EXPECT_FALSE(c().screenEdges().typedWithinASecond());
     advance(1.3);
     EXPECT_FALSE(c().screenEdges().launcherOrMenuActive());
 }
@@ -306,7 +306,7 @@ TEST_F(ScreenEdgesProgramTest, ScopedTypingCountsOnlyForAFrontWindowOnACoveredSc
         advance(0.6);
         state().coveredInput = distantPast;
         edges.frontAppOnCoveredScreen(std::nullopt);
-        EXPECT_EQ(state().coveredInput == now(), k.covered) << k.name;
+        EXPECT_EQ(state().coveredInput == uptime(), k.covered) << k.name;
     }
 }
 
@@ -326,7 +326,7 @@ TEST_F(ScreenEdgesProgramTest, TheFrontWindowAnswerIsKeptHalfASecond) {
     EXPECT_EQ(state().coveredInput, distantPast);
     advance(0.3);
     edges.frontAppOnCoveredScreen(std::nullopt);
-    EXPECT_EQ(state().coveredInput, now());
+    EXPECT_EQ(state().coveredInput, uptime());
 }
 
 // Another workspace came to the front: the last read of the system's windows no longer counts, whatever

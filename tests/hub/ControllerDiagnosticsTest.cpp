@@ -105,6 +105,8 @@ TEST_F(ControllerDiagnosticsTest, StatusLineNamesMediaAndTheFoundVideo) {
     desktop.addApp(RunningApp{4300, "org.mozilla.firefox", "Firefox"});
     desktop.power().setLocks({DisplayIdleLock{4300, "PreventUserIdleDisplaySleep", Value(), "video"}});
     desktop.audio().setStream(4301, true, false);
+    const std::uint32_t player = desktop.addWindow({4300, "Firefox", "Trailer", {0, 0, 800, 600}});
+    controller.lighting.kept = WindowInfo{player, 4300, "Firefox", {}, 0};
     controller.lighting.video = VideoFinder::Found{{10, 20, 640, 360}, {10, 20, 640, 360}, "Trailer \"x\"",
                                                    VideoFinder::Step::player, std::nullopt, {}};
     controller.logStatus();
@@ -116,6 +118,12 @@ TEST_F(ControllerDiagnosticsTest, StatusLineNamesMediaAndTheFoundVideo) {
                        "\"Trailer \\\"x\\\"\", step: player, rawFrame: nil, overlayMasks: []), overlay false"),
               std::string::npos)
         << log;
+
+    // The video's window closed: the found video is not reported as if it were still there.
+    desktop.windows().closeWindow(player);
+    controller.logStatus();
+    const std::string after = readFile(logs + "/Umbrafold.log").substr(log.size());
+    EXPECT_NE(after.find(", video -, overlay false"), std::string::npos) << after;
 }
 
 } // namespace

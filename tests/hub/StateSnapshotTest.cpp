@@ -28,6 +28,7 @@ std::vector<std::string> keysOf(const json& object) {
 TEST(StateSnapshotTest, QuietStateHasNoKeptNorVideoKey) {
     StateSnapshotSources s;
     s.now = kNow;
+    s.uptime = kNow;
     s.pid = 4242;
     s.currentLit.push_back({"kept", window(7, 70, "mpv"), {1, 2, 3, 4}, true});
     const json out = StateSnapshot::from(s).toJSON();
@@ -44,6 +45,7 @@ TEST(StateSnapshotTest, QuietStateHasNoKeptNorVideoKey) {
 TEST(StateSnapshotTest, FullStateInFileForm) {
     StateSnapshotSources s;
     s.now = kNow;
+    s.uptime = kNow;
     s.pid = 4242;
     s.session = 3;
     s.version = "0.1.0";
@@ -120,6 +122,7 @@ TEST(StateSnapshotTest, FullStateInFileForm) {
 TEST(StateSnapshotTest, UnreadConfigShowsTheSettingsOfAnEmptyStore) {
     StateSnapshotSources s;
     s.now = kNow;
+    s.uptime = kNow;
     const json config = StateSnapshot::from(s).toJSON()["config"];
     EXPECT_EQ(config["followTrigger"], "click");
     EXPECT_EQ(config["idleSeconds"], 300);
@@ -134,6 +137,7 @@ TEST(StateSnapshotTest, UnreadConfigShowsTheSettingsOfAnEmptyStore) {
 TEST(StateSnapshotTest, OptionalFieldsFollowTheirSources) {
     StateSnapshotSources s;
     s.now = kNow;
+    s.uptime = kNow;
     s.kept = StateSnapshotSources::Kept{window(5, 10, "Firefox"), "media", 6u,
                                         StateSnapshotSources::KeptDark{6, "other window"}, kNow + 10};
     s.video = StateSnapshotSources::Video{"video", "v", {}, std::nullopt, 0};
@@ -217,6 +221,7 @@ TEST(StateSnapshotTest, CaptureHoldingNeedsEveryCondition) {
     for (const auto& [change, holding] : cases) {
         StateSnapshotSources s;
         s.now = kNow;
+        s.uptime = kNow;
         auto& g = s.geometry;
         g.keyMonitorInstalled = change != Change::noKeyMonitor;
         g.localKeyMonitorInstalled = change != Change::noLocalMonitor;

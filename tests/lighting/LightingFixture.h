@@ -116,7 +116,7 @@ protected:
     void lastInputAgo(double seconds) {
         desk.input().setIdleReadable(false);
         c().blackout.keyActivity.fallbackAt = distantPast;
-        c().blackout.scopedActivity.explicitWakeAt = desk.runLoop().now() - seconds;
+        c().blackout.scopedActivity.explicitWakeAt = desk.runLoop().uptime() - seconds;
     }
 
     Controller& c() { return *controller; }

@@ -132,7 +132,7 @@ TEST_F(LitSetTest, RaisingASpotOverTheWindowsThatHideIt) {
     checkedRaises();
     EXPECT_EQ(suffixes, std::vector<std::string>{" and brought to the front"});
     L().lastHoveredSpotID.reset();
-    c().blackout.lastRealKey = desk.runLoop().now() - 1;
+    c().blackout.lastRealKey = desk.runLoop().uptime() - 1;
     c().raiseSpot(w, stack);
     EXPECT_EQ(raises.back(), (std::pair<std::uint32_t, RaiseKind>{w.id, RaiseKind::windowOnly}))
         << "never to the front within 2 s of a key press";

@@ -50,7 +50,7 @@ TEST_F(AgentAppPidsTest, AChatWaitEndsWhenTheUserWorksInItLaterThanHalfASecond) 
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         clearLog();
-        ns().claudeWaitingSince = now() - k.startedAgo;
+        ns().claudeWaitingSince = uptime() - k.startedAgo;
         monitoring().checkClaudeSeen(k.quiet);
         EXPECT_EQ(logged("Claude seen"), k.seen);
         EXPECT_EQ(ns().claudeWaitingSince.has_value(), k.kept);

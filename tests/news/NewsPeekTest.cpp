@@ -55,7 +55,7 @@ TEST_F(NewsPeekTest, VisitedThenLeftGoesDarkAsSeen) {
 }
 
 TEST_F(NewsPeekTest, AForcedNewsIsStickyUntilSeenAndSeeingItEndsTheChatWait) {
-    ns().claudeWaitingSince = now();
+    ns().claudeWaitingSince = uptime();
     ns().claudeWaitingAppID = "net.whatsapp.WhatsApp";
     lightChat("Claude chat: Stop", true);
     advance(10);

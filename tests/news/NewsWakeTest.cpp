@@ -128,6 +128,27 @@ TEST_F(NewsWakeTest, AppLessWakesKeepTenSecondsApart) {
     EXPECT_TRUE(logged("wake: hook: later"));
 }
 
+// Someone sets the system clock back an hour just after a news wake: the automatic black-out still comes after
+// the idle delay, and the next news is not taken for one within 10 s of the last.
+TEST_F(NewsWakeTest, AClockSetBackAfterANewsWakeHoldsNeitherTheBlackOutNorTheNextNews) {
+    set("idleSeconds", Value(10));
+    blackOut();
+    c().activity().filterNewsWake("hook: done");
+    ASSERT_TRUE(logged("wake: hook: done"));
+    advance(0.5);
+    ASSERT_FALSE(c().isBlackShown());
+    loop().setWallClock(now() - 3600);
+    desk.workspace().postWorkspaceEvent(WorkspaceEvent::clockChanged);
+    advance(8);
+    EXPECT_FALSE(c().isBlackShown()) << "within the idle delay";
+    advance(4);
+    ASSERT_TRUE(c().isBlackShown());
+    EXPECT_TRUE(logged("black out (idle)"));
+    c().activity().filterNewsWake("hook: later");
+    EXPECT_TRUE(logged("wake: hook: later"));
+    EXPECT_FALSE(logged("news within 10 s of the last wake, ignored"));
+}
+
 TEST_F(NewsWakeTest, AgentModeShowsTheReviewPillOnlyForAgentNews) {
     set("agentMode", Value(true));
     const std::uint32_t claude = addAppWindow(84, "com.anthropic.claudefordesktop", "Claude", {100, 100, 400, 300});

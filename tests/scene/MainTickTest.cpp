@@ -41,7 +41,7 @@ TEST_F(MainTickTest, EachFireFirstChoosesItsSpeed) {
                           Case{"black, displays asleep", true, false, true, false, 5}}) {
         SCOPED_TRACE(k.name);
         black.shown = k.shown;
-        blackout().shownAt = loop().now(); // no input since the black came up
+        blackout().shownAt = loop().uptime(); // no input since the black came up
         blackout().screenLocked = k.locked;
         blackout().displaysAsleep = k.asleep;
         scene().tick = 0;

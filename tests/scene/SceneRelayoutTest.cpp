@@ -149,7 +149,7 @@ TEST_F(SceneRelayoutTest, PointerOnVideoControlsWhileHeldOrJustAfterAControlClic
     held = false;
 
     control = std::make_pair(player, 100);
-    graceUntil = loop().now() + 0.45;
+    graceUntil = loop().uptime() + 0.45;
     EXPECT_TRUE(c().isPointerOnVideoControls(100, std::nullopt));
     loop().advanceBy(2.0);
     EXPECT_FALSE(c().isPointerOnVideoControls(100, std::nullopt));

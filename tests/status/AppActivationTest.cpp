@@ -69,7 +69,7 @@ TEST_F(AppActivationTest, TheFollowUpRunsOnlyWhereThePersonBroughtTheAppForward)
         {"agent mode, another app, typed a second ago", editorPid,
          [&] {
              desk.defaults().set("agentMode", true);
-             c().blackout.lastRealKey = now() - 1;
+             c().blackout.lastRealKey = desk.runLoop().uptime() - 1;
          },
          true},
         {"an app without windows of its own", helperPid, [] {}, false},
@@ -116,7 +116,7 @@ TEST_F(AppActivationTest, FourTimedAttemptsWaitForTheWindowAndStopAtTheFirstAdmi
 }
 
 TEST_F(AppActivationTest, OutsideTheBlackOnlyTheBookkeepingChanges) {
-    c().blackout.frontOnCovered = {desk.runLoop().now(), false};
+    c().blackout.frontOnCovered = {desk.runLoop().uptime(), false};
     shown = false;
     notice(WorkspaceEvent::appActivated, editorPid);
     notice(WorkspaceEvent::appLaunched, editorPid);

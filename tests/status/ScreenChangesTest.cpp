@@ -88,7 +88,7 @@ TEST_F(ScreenChangesTest, UnpluggingAnUncoveredScreenKeepsTheBlack) {
     advance(1.0);
     ASSERT_TRUE(c().isBlackShown());
     clearLog();
-    const WallTime before = now();
+    const Seconds before = uptime();
 
     desk.removeScreen(sideDisplay);
     advance(0.01);

@@ -67,7 +67,8 @@ TEST(ShortcutChordTest, DisplayWritesModifierWordsAndTheLayoutsKeyName) {
     SimInput input(clock);
     EXPECT_EQ(ShortcutChord::displayString(35, hyper, input, "en"), "Ctrl+Alt+Super+P");
     EXPECT_EQ(ShortcutChord::displayString(35, hyper, input, "es"), "Ctrl+Alt+Super+P");
-    EXPECT_EQ(ShortcutChord::displayString(49, ctl | opt | sft | cmd, input, "es"), "Ctrl+Alt+Shift+Super+Espacio");
+    EXPECT_EQ(ShortcutChord::displayString(49, ctl | opt | sft | cmd, input, "es"), "Ctrl+Alt+Mayús+Super+Espacio");
+    EXPECT_EQ(ShortcutChord::displayString(49, ctl | opt | sft | cmd, input, "en"), "Ctrl+Alt+Shift+Super+Space");
     EXPECT_EQ(ShortcutChord::keyName(122, input, "en"), "F1");
     EXPECT_EQ(ShortcutChord::keyName(123, input, "en"), "←");
     EXPECT_EQ(ShortcutChord::keyName(200, input, "en"), "?");

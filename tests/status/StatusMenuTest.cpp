@@ -142,6 +142,9 @@ TEST(StatusMenuFillTest, TheItemsFollowTheStateInTheirFixedOrder) {
              s.activeMode = VelmMode::follow;
          },
          {"Follow the mouse [x]", "Stay awake [x]"}, {"Away [x]"}},
+        {"paused, stay awake: held again once resumed",
+         [](StatusMenuState& s) { s.enabled = false, s.stayAwake = true; },
+         {"Stay awake (after you resume) [x]"}, {"Stay awake [x]"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -317,7 +320,9 @@ TEST_F(StatusMenuTest, AllowFromTheMenuSwitchesTheDesktopsAccessibilityOn) {
     desk.accessibility().setEnabled(false);
     desk.accessibility().setSwitchable(false);
     c().performStatusAction(StatusPopoverAction::of(StatusPopoverAction::Kind::allowAccessibility));
-    loop().advanceBy(0.5);
+    loop().advanceBy(4.5);
+    EXPECT_TRUE(desk.buttonAlerts().asked().empty()) << "the switch is given a few seconds to read on";
+    loop().advanceBy(1.0);
     EXPECT_EQ(desk.accessibility().switchRequests(), 2);
     EXPECT_TRUE(logged("permission: the desktop's accessibility could not be switched on (the accessibility bus did "
                        "not answer); it is turned on by: gdbus call --session --dest org.a11y.Bus"));
@@ -326,6 +331,24 @@ TEST_F(StatusMenuTest, AllowFromTheMenuSwitchesTheDesktopsAccessibilityOn) {
     EXPECT_NE(desk.buttonAlerts().asked()[0].informativeText.find("org.a11y.Status IsEnabled \"<true>\""),
               std::string::npos);
     EXPECT_EQ(tray().face(), StatusIconFace::needsAccess);
+}
+
+// A bus just started may take its switch a moment after answering: "Allow…" waits for it to read on instead
+// of telling the person it failed.
+TEST_F(StatusMenuTest, AllowWaitsForASwitchThatReadsOnAMomentLater) {
+    desk.defaults().set("spotlight", Value(true));
+    desk.accessibility().setEnabled(false);
+    desk.accessibility().setSwitchDelay(1.5);
+    c().askAccessibilityPermission();
+    loop().advanceBy(1.0);
+    EXPECT_TRUE(logged("permission: the switch reads off (the switch still reads off after being set); waiting"));
+    EXPECT_EQ(tray().face(), StatusIconFace::needsAccess);
+    loop().advanceBy(1.0);
+    EXPECT_TRUE(desk.accessibility().isEnabled());
+    EXPECT_TRUE(logged("permission: the desktop's accessibility is on"));
+    EXPECT_FALSE(logged("permission: the desktop's accessibility could not be switched on"));
+    EXPECT_TRUE(desk.buttonAlerts().asked().empty()) << "no failure shown";
+    EXPECT_EQ(tray().face(), StatusIconFace::active);
 }
 
 TEST_F(StatusMenuTest, ClicksOpenAndCloseThePanelWithAReopenGuard) {

@@ -122,7 +122,7 @@ TEST_F(ToolHookEventsTest, AnAgentEventRecordsTheWaitByAgentModeAndAsksForANewsW
         agent.waitingWrites = 0;
         calls.clear();
         clearLog();
-        const WallTime at = loop().now();
+        const Seconds at = loop().uptime();
         post("local.umbrafold.claude", k.payload);
         const std::string line = k.line;
         if (line.empty()) {
@@ -137,7 +137,7 @@ TEST_F(ToolHookEventsTest, AnAgentEventRecordsTheWaitByAgentModeAndAsksForANewsW
         EXPECT_EQ(agent.waitingWrites, 1);
         if (k.agentMode) {
             const std::string app = line.substr(line.find('[') + 1, line.size() - line.find('[') - 2);
-            EXPECT_EQ(agent.waitingSince, std::optional<WallTime>(at));
+            EXPECT_EQ(agent.waitingSince, std::optional<Seconds>(at));
             EXPECT_EQ(agent.waitingApp, std::optional<std::string>(app));
         } else {
             EXPECT_EQ(agent.waitingSince, std::nullopt);

@@ -241,8 +241,10 @@ TEST_F(DuskcmdBusTest, EachCommandLineSendsOneSignalOrOnlyItsUsage) {
     const std::string claudeUsage = "usage: duskcmd claude <event>\n";
     struct Case {
         std::vector<std::string> arguments;
-        std::optional<Received> sent; // absent: usage error
+        std::optional<Received> sent; // absent: usage error, or the usage asked for
         std::string err;
+        std::string out = "";
+        int exitStatus = 2;
     };
     const std::vector<Case> cases = {
         {{}, Received{"status", ""}, ""},
@@ -252,7 +254,8 @@ TEST_F(DuskcmdBusTest, EachCommandLineSendsOneSignalOrOnlyItsUsage) {
         {{"status", "--app", "x"}, Received{"status", "--app x"}, ""},
         {{"Status"}, std::nullopt, usage},
         {{"help"}, std::nullopt, usage},
-        {{"--help"}, std::nullopt, usage},
+        {{"--help"}, std::nullopt, "", usage, 0},
+        {{"-h"}, std::nullopt, "", usage, 0},
         {{"claude"}, std::nullopt, claudeUsage},
         {{"claude", "--app", "local.test"}, Received{"claude", hook("local.test", "")}, ""},
         {{"claude", "--app", "local.test", "done"}, Received{"claude", hook("local.test", "done")}, ""},
@@ -267,9 +270,9 @@ TEST_F(DuskcmdBusTest, EachCommandLineSendsOneSignalOrOnlyItsUsage) {
         std::string shown;
         for (const std::string& a : c.arguments)
             shown += "[" + a + "]";
-        EXPECT_EQ(run.exitStatus, c.sent ? 0 : 2) << shown;
+        EXPECT_EQ(run.exitStatus, c.sent ? 0 : c.exitStatus) << shown;
         EXPECT_EQ(run.err, c.err) << shown;
-        EXPECT_EQ(run.out, "") << shown;
+        EXPECT_EQ(run.out, c.out) << shown;
         EXPECT_EQ(received, c.sent ? std::vector<Received>{*c.sent} : std::vector<Received>{}) << shown;
     }
 }

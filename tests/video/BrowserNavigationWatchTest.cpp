@@ -139,13 +139,13 @@ TEST_F(BrowserNavigationWatchTest, OwnWindowsOverTheVideoGoBehindIt) {
     const std::uint32_t own = desk.addWindow(settings);
     windows.windows = {{own, "Settings", toScreen(settings.bounds, 1080), 0, true, false}};
     start();
-    const long sent = test::logLinesStartingWith("over the video: Nokto Settings sent behind it");
+    const long sent = test::logLinesStartingWith("over the video: our window \"Settings\" sent behind it");
     EXPECT_GE(sent, 1) << "at the black-out";
 
     // While the program is the active application the user works in its window: it stays.
     desk.activateApp(desk.workspace().ownPid());
     c().sendPanelsBehindVideo();
-    EXPECT_EQ(test::logLinesStartingWith("over the video: Nokto Settings sent behind it"), sent);
+    EXPECT_EQ(test::logLinesStartingWith("over the video: our window \"Settings\" sent behind it"), sent);
 }
 
 } // namespace

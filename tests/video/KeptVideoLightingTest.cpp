@@ -241,7 +241,7 @@ TEST_F(KeptVideoLightingTest, ExtraMediaWindowsAreLitOnlyWhereTheirVideoIs) {
 
 // An app that shows no page tree cannot have it switched on from outside: the log says so once.
 TEST_F(KeptVideoLightingTest, AnAppWithoutAPageTreeIsNotedOnce) {
-    const std::string line = "video: process 99 shows no accessibility tree; start it with its accessibility on";
+    const std::string line = "video: process 99 shows no accessibility tree, so nothing inside its windows can be read";
     c().videoDetection().enableAppAccessibility(99);
     c().videoDetection().enableAppAccessibility(99);
     EXPECT_EQ(test::logLinesStartingWith(line), 1);

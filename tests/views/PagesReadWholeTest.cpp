@@ -82,6 +82,37 @@ bool readsEnglish(const QString& text) {
 
 QString squeezed(const QString& text);
 
+// Every text of the table, in both languages.
+const std::vector<QString>& tableTexts() {
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> out;
+        for (const auto& [en, es] : spanishTexts()) {
+            out.push_back(QString::fromUtf8(en.data(), qsizetype(en.size())));
+            out.push_back(QString::fromUtf8(es.data(), qsizetype(es.size())));
+        }
+        return out;
+    }();
+    return texts;
+}
+
+// Whether a drawn line was shortened with an ellipsis: the piece before an "…" goes on with a letter in one
+// of the table's texts ("Qué queda encen…" of "Qué queda encendido"). Texts that end in "…" themselves
+// ("Settings…") and names of other apps pass.
+bool cutWithEllipsis(const QString& line) {
+    const QChar ellipsis(0x2026);
+    qsizetype from = 0;
+    for (qsizetype at = line.indexOf(ellipsis); at >= 0; from = at + 1, at = line.indexOf(ellipsis, from)) {
+        const QString piece = line.mid(from, at - from).trimmed();
+        if (piece.size() < 2)
+            continue;
+        for (const QString& text : tableTexts())
+            for (qsizetype found = text.indexOf(piece); found >= 0; found = text.indexOf(piece, found + 1))
+                if (found + piece.size() < text.size() && text.at(found + piece.size()).isLetter())
+                    return true;
+    }
+    return false;
+}
+
 // The table's English texts that read as English and have a Spanish text of their own, squeezed: one of them
 // drawn whole in the Spanish window was never looked up.
 const std::set<QString>& englishKeys() {
@@ -173,6 +204,9 @@ protected:
         viewtest::renderOver(*root).save(folder + "/" + languageName() + "-" + name + ".png");
     }
 
+    // Whether a text of ours shortened with an ellipsis is a fault too (see cutWithEllipsis).
+    bool lookForEllipses = false;
+
     // Every cut text and film a fault; the orb's texts, which may take two lines, the hero's buttons and the mode
     // picker's segments ending in "…" too; in Spanish, every shown text the table left in English too.
     void judge(const QString& name, const TreeLook& look) {
@@ -185,7 +219,8 @@ protected:
                    name.startsWith(QLatin1String("home.picker."));
         };
         for (const viewtest::DrawnText& drawn : look.texts)
-            if (keepsItsTitleWhole(*drawn.widget) && drawn.lines.join(' ').contains(QChar(0x2026)))
+            if ((keepsItsTitleWhole(*drawn.widget) && drawn.lines.join(' ').contains(QChar(0x2026))) ||
+                (lookForEllipses && std::any_of(drawn.lines.begin(), drawn.lines.end(), cutWithEllipsis)))
                 ADD_FAILURE() << name.toStdString() << ": " << drawn.widget->objectName().toStdString()
                               << " cut short: \"" << drawn.lines.join(" / ").toStdString() << "\"";
         if (!isSpanish(uiLanguageCode()))
@@ -223,6 +258,20 @@ TEST_F(PagesReadWholeTest, EveryPageInEveryForm) {
     // Alerts with its list awake and its permission note, Custom and Follow with their choices shown.
     settings::wakeForMessages.write(desk.defaults(), true);
     settings::wakeForAgents.write(desk.defaults(), true);
+    for (const Form& form : forms) {
+        for (Page page : pages) {
+            const QString name = QString(form.name) + "-" + QString::fromLatin1(rawValue(page).data());
+            SCOPED_TRACE(name.toStdString());
+            lookAt(form, page, name);
+        }
+    }
+}
+
+// No text of ours is shortened with an ellipsis on any page, in any form: the sidebar's titles, the screen
+// row's rate, the effects' chips and the Advanced home's mode descriptions read whole. Disabled until those
+// rows are laid out to hold their Spanish and English texts; it fails on each of them today.
+TEST_F(PagesReadWholeTest, DISABLED_NoTextOfOursCutWithAnEllipsis) {
+    lookForEllipses = true;
     for (const Form& form : forms) {
         for (Page page : pages) {
             const QString name = QString(form.name) + "-" + QString::fromLatin1(rawValue(page).data());
@@ -598,7 +647,7 @@ TEST_F(PagesReadWholeTest, CustomPickerControls) {
     ASSERT_TRUE(picker.listOpen());
     std::vector<PanelId> drawn = picker.veilPanels();
     for (PanelId id : desk.panels().visiblePanels())
-        if (desk.panels().panel(id)->config.title == "Custom picker list")
+        if (desk.panels().panel(id)->config.title == localized("Custom picker list", uiLanguageCode()))
             drawn.push_back(id);
     for (PanelId id : drawn) {
         const SimPanel* panel = desk.panels().panel(id);

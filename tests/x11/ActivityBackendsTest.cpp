@@ -306,7 +306,7 @@ TEST_F(ActivityDesktopTest, TheScreenGoesBlackWhenIdleAndThePointerWakesIt) {
     screenshotTo("idle-black-out.png");
     EXPECT_TRUE(inProgramLog("black out (idle); kept: nothing [none]"));
 
-    ASSERT_TRUE(test::waitUntil([&] { return p.clock.now() > controller->blackout.graceUntil + 0.1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return p.clock.uptime() > controller->blackout.graceUntil + 0.1; }));
     ASSERT_EQ(test::run({"xdotool", "mousemove_relative", "--sync", "15", "25"}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return !controller->isBlackShown(); }));
     EXPECT_TRUE(test::waitUntil([&] { return pixel(250, 220) == 0xFF0000; }));

@@ -49,7 +49,7 @@ protected:
         }));
         ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == black && pixel(640, 600) == black; }));
         const Clock& clock = desktop->platform().clock;
-        ASSERT_TRUE(test::waitUntil([&] { return clock.now() > controller->blackout.graceUntil + 0.1; }));
+        ASSERT_TRUE(test::waitUntil([&] { return clock.uptime() > controller->blackout.graceUntil + 0.1; }));
     }
 
     const RootRect clientRoot{100, 120, 300, 200};

@@ -96,7 +96,7 @@ TEST_F(RestingBrowserBarsX11Test, APinnedChromiumWindowShowsItsPageWithoutItsBar
     test::keepScreenshot("browser-bars-resting.png");
 
     const Clock& clock = desktop->platform().clock;
-    ASSERT_TRUE(test::waitUntil([&] { return clock.now() > controller->blackout.graceUntil + 0.1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return clock.uptime() > controller->blackout.graceUntil + 0.1; }));
     ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(int(b.x + b.width * 0.5)),
                          std::to_string(stripY)}),
               0);

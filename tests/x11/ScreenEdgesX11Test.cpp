@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(controller->isBlackShown());
         ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == black && pixel(640, 780) == black; }));
         const Clock& clock = desktop->platform().clock;
-        ASSERT_TRUE(test::waitUntil([&] { return clock.now() > controller->blackout.graceUntil + 0.1; }));
+        ASSERT_TRUE(test::waitUntil([&] { return clock.uptime() > controller->blackout.graceUntil + 0.1; }));
     }
     void moveTo(int x, int y) {
         ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}), 0);

@@ -66,7 +66,7 @@ protected:
         ASSERT_TRUE(controller->isBlackShown());
         ASSERT_TRUE(test::waitUntil([&] { return wholeBlack(); }));
         const Clock& clock = desktop->platform().clock;
-        ASSERT_TRUE(test::waitUntil([&] { return clock.now() > controller->blackout.graceUntil + 0.1; }));
+        ASSERT_TRUE(test::waitUntil([&] { return clock.uptime() > controller->blackout.graceUntil + 0.1; }));
     }
     // Black over the client and in every corner of the screen.
     bool wholeBlack() {

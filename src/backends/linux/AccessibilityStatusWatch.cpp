@@ -8,6 +8,7 @@
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QTimer>
 
 namespace nokto {
 
@@ -24,6 +25,9 @@ constexpr int firstReadTimeoutMs = 1000;
 // Starting the accessibility bus may take a while on a loaded desktop; each step of switching it on waits
 // at most this long.
 constexpr int switchStepTimeoutMs = 5000;
+// A switch still reading off after being set is read again this often, this many times.
+constexpr int switchRereadMs = 500;
+constexpr int switchRereads = 10;
 
 QDBusMessage enabledRequest() {
     QDBusMessage get = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface, QStringLiteral("Get"));
@@ -103,9 +107,22 @@ void AccessibilityStatusWatch::switchOn(std::function<void(AccessibilitySwitchOu
                     return;
                 }
                 store(read.arguments().first().value<QDBusVariant>().variant().toBool());
+                if (!m_enabled)
+                    readAgainWhileOff(switchRereads);
                 done({m_enabled.load(), m_enabled ? keyProblem : "the switch still reads off after being set"});
             });
         });
+    });
+}
+
+// A bus that was just started may take the switch a moment after it answered the setting, and may not tell of
+// the change: the switch is read again a few times, so the followed value catches up.
+void AccessibilityStatusWatch::readAgainWhileOff(int remaining) {
+    if (m_enabled || remaining <= 0)
+        return;
+    QTimer::singleShot(switchRereadMs, this, [this, remaining] {
+        readEnabled();
+        readAgainWhileOff(remaining - 1);
     });
 }
 

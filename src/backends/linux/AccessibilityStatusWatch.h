@@ -40,6 +40,7 @@ private slots:
 
 private:
     void readEnabled();
+    void readAgainWhileOff(int remaining);
     void store(bool enabled);
     // Sends `message` and hands its reply (or error) to `then` on this object's thread.
     void callThen(const QDBusMessage& message, std::function<void(const QDBusMessage& reply)> then);

@@ -208,6 +208,11 @@ void SimAccessibility::setValueSettable(AXElement element, bool settable) {
 void SimAccessibility::switchOn(std::function<void(AccessibilitySwitchOutcome)> done) {
     ++m_switchRequests;
     m_runLoop.post([this, done = std::move(done)] {
+        if (m_switchable && m_switchDelay > 0) {
+            m_runLoop.postAfter(m_switchDelay, [this] { setEnabled(true); });
+            done({false, "the switch still reads off after being set"});
+            return;
+        }
         if (m_switchable)
             setEnabled(true);
         done({m_enabled, m_enabled ? "" : "the accessibility bus did not answer"});

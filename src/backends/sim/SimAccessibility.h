@@ -57,6 +57,8 @@ public:
     // Whether a request to switch accessibility on is granted (it is, a step later, as the desktop's service
     // answers over the bus); refused, the switch stays off and the answer says why.
     void setSwitchable(bool switchable) { m_switchable = switchable; }
+    // A granted switch that reads on only this long after the answer, as a bus that was just started may.
+    void setSwitchDelay(Seconds delay) { m_switchDelay = delay; }
     int switchRequests() const { return m_switchRequests; }
     // Where the keyboard focus of the app `pid` is: its application element's "AXFocusedUIElement"; no
     // element: the app answers with nothing.
@@ -130,6 +132,7 @@ private:
     bool m_enabled = true;
     std::function<void()> m_enabledObserver;
     bool m_switchable = true;
+    Seconds m_switchDelay = 0;
     int m_switchRequests = 0;
     int m_reads = 0;
 };

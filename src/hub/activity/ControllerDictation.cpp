@@ -16,7 +16,7 @@
 
 namespace nokto {
 
-void Controller::startDictationGrace(WallTime now) {
+void Controller::startDictationGrace(Seconds now) {
     if (activity().micAccount().heldOpen || !isBlackShown() || focusExitsLive() ||
         !settings::keepActiveWhileDictating.read(m_platform.defaults))
         return;

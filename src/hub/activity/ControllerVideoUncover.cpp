@@ -148,7 +148,7 @@ void Controller::sendOwnWindowsBehindVideo(const WindowRect& target) {
             blackOverlay().ownsWindow(own.number))
             continue;
         if (m_platform.windowList.restackBelow(own.number) == 0)
-            logLine("over the video: Nokto " + own.title + " sent behind it");
+            logLine("over the video: our window \"" + own.title + "\" sent behind it");
     }
 }
 

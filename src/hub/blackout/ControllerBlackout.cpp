@@ -108,7 +108,7 @@ void Controller::blackOut(bool manual, const std::optional<std::string>& demoID)
         }
     }
     const WallTime now = m_platform.clock.now();
-    blackout.shownAt = now;
+    blackout.shownAt = m_platform.clock.uptime();
     screenEdges().noteScreenshotToolAtBlackOut();
 
     const WakeEffect chosen = effectiveWakeEffect();
@@ -197,7 +197,7 @@ void Controller::performBlackOutNow() {
     else if (pending && blackout.entryRetryContext && scene.entryRetryTimer && scene.entryRetryTimer->isValid())
         blackout.clearSavedWorkFocusOnShow = true;
     const Seconds dark = effectSeconds(effectiveWakeEffect(), EffectLeg::goingDark);
-    blackout.graceUntil = m_platform.clock.now() + std::max(dark + 0.5, 1.5);
+    blackout.graceUntil = m_platform.clock.uptime() + std::max(dark + 0.5, 1.5);
 }
 
 } // namespace nokto

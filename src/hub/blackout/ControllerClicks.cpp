@@ -36,7 +36,7 @@ void Controller::blackTripleClicked() {
     if (blackout.pendingModeRestoration)
         clearSavedWorkFocus();
     cancelEntryRetry();
-    blackout.scopedActivity.explicitWakeAt = std::max(blackout.scopedActivity.explicitWakeAt, m_platform.clock.now());
+    blackout.scopedActivity.explicitWakeAt = std::max(blackout.scopedActivity.explicitWakeAt, m_platform.clock.uptime());
     dismiss("triple-click on black");
 }
 

@@ -70,7 +70,7 @@ void Controller::finishTutorialDemo() {
     blackout.tutorialDemoSession.reset();
     std::string message = demoNotShown;
     if (s && *s == blackout.session && isBlackShown()) {
-        blackout.scopedActivity.explicitWakeAt = std::max(blackout.scopedActivity.explicitWakeAt, m_platform.clock.now());
+        blackout.scopedActivity.explicitWakeAt = std::max(blackout.scopedActivity.explicitWakeAt, m_platform.clock.uptime());
         dismiss("tutorial demo return");
         message = demoComplete;
     }
@@ -82,7 +82,7 @@ void Controller::wakeNowFromSettings() {
         clearSavedWorkFocus();
     cancelEntryRetry();
     if (isBlackShown()) {
-        blackout.scopedActivity.explicitWakeAt = std::max(blackout.scopedActivity.explicitWakeAt, m_platform.clock.now());
+        blackout.scopedActivity.explicitWakeAt = std::max(blackout.scopedActivity.explicitWakeAt, m_platform.clock.uptime());
         dismiss("wake now (Settings)");
     }
 }

@@ -80,8 +80,8 @@ void Controller::dismiss(const std::string& reason, SavedWorkFocus saved, WakeSt
     blackOverlay().hide(effect, std::move(completion), seconds);
     scene.geometryMotion.stop();
 
-    const WallTime now = m_platform.clock.now();
-    blackout.dismissedAt = m_platform.clock.uptime();
+    const Seconds now = m_platform.clock.uptime();
+    blackout.dismissedAt = now;
     keep.videoNotFound = false;
     // The displays stay as they are: a wake by a command while they sleep must not make the black-out
     // lifecycle believe they are on.

@@ -33,7 +33,7 @@ std::optional<double> age(const Input& input, InputEventType type) {
     return std::nullopt;
 }
 
-void learnKeyTime(Exits::KeyActivity& activity, bool monitored, std::optional<double> keyAge, WallTime now) {
+void learnKeyTime(Exits::KeyActivity& activity, bool monitored, std::optional<double> keyAge, Seconds now) {
     if ((!monitored || !activity.previouslySeen) && keyAge)
         activity.fallbackAt = std::max(activity.fallbackAt, now - *keyAge);
     activity.previouslySeen = monitored;
@@ -49,7 +49,7 @@ bool Controller::keysMonitored() {
 }
 
 KeyboardActivity Controller::keyboardActivity() {
-    const WallTime now = m_platform.clock.now();
+    const Seconds now = m_platform.clock.uptime();
     const bool monitored = keysMonitored();
     learnKeyTime(blackout.keyActivity, monitored, age(m_platform.input, InputEventType::keyDown), now);
     const double keySeconds =
@@ -72,9 +72,9 @@ KeyboardActivity Controller::keyboardActivity() {
 }
 
 double Controller::secondsSinceInput() {
-    const WallTime now = m_platform.clock.now();
+    const Seconds now = m_platform.clock.uptime();
     const double k = keyboardActivity().seconds;
-    const WallTime lastNews = activity().lastNews();
+    const Seconds lastNews = activity().lastNews();
     double best = std::min(k, now - lastNews);
     const bool monitored = keysMonitored();
 
@@ -105,7 +105,7 @@ void Controller::updateInputScope() {
     const bool wasWatching = blackout.globalPointerMonitor && blackout.localPointerMonitor;
     blackout.coveredFrames = frames;
     blackout.scoped = wantScoped;
-    const WallTime now = m_platform.clock.now();
+    const Seconds now = m_platform.clock.uptime();
     if (changed) {
         if (!isBlackShown())
             blackout.coveredInput = now;
@@ -156,7 +156,7 @@ void Controller::updateInputScope() {
 
 void Controller::notePointerOnCoveredScreen() {
     if (rectsContain(blackout.coveredFrames, m_platform.input.pointerLocation()))
-        blackout.coveredInput = m_platform.clock.now();
+        blackout.coveredInput = m_platform.clock.uptime();
 }
 
 } // namespace nokto

@@ -33,12 +33,12 @@ std::string wholeText(double v) { return std::to_string(static_cast<long long>(s
 
 } // namespace
 
-bool Controller::capturingKeys(WallTime now) {
+bool Controller::capturingKeys(Seconds now) {
     return blackout.keyMonitor && blackout.localKeyMonitor && !m_platform.input.isSecureInputEnabled() &&
            blackout.captureStart && now < blackout.captureUntil && now - *blackout.captureStart < 30;
 }
 
-WakeJudgement Controller::inputCountsAsWake(WallTime now) {
+WakeJudgement Controller::inputCountsAsWake(Seconds now) {
     // The hold of an open screenshot tool is renewed a few times a second; a step that comes late (a stalled
     // loop) renews it before the input is judged, so a click in the tool never wakes.
     if (screenEdges().captureToolOpen() && now >= blackout.captureUntil)
@@ -46,11 +46,11 @@ WakeJudgement Controller::inputCountsAsWake(WallTime now) {
     const bool capturing = capturingKeys(now);
     if (capturing)
         blackout.captureEndedAt = now;
-    WallTime pointerGrace = distantPast;
+    Seconds pointerGrace = distantPast;
     if (!focusExitsLive() && now < blackout.awayVideoPointerGraceUntil && now - blackout.lastRealKey >= 0.5)
         pointerGrace = blackout.awayVideoPointerGraceUntil;
-    const WallTime graceEnd = std::max(pointerGrace, blackout.graceUntil);
-    const WallTime lastInput = now - secondsSinceInput();
+    const Seconds graceEnd = std::max(pointerGrace, blackout.graceUntil);
+    const Seconds lastInput = now - secondsSinceInput();
     if (capturing)
         return {false, true};
     if (!(now > graceEnd))
@@ -58,7 +58,7 @@ WakeJudgement Controller::inputCountsAsWake(WallTime now) {
     return {lastInput > std::max({graceEnd, blackout.captureEndedAt, blackout.shownAt}) + 0.05, false};
 }
 
-void Controller::refreshAwayVideoPointerGrace(WallTime now) {
+void Controller::refreshAwayVideoPointerGrace(Seconds now) {
     if (focusExitsLive() || !isBlackShown() || !settings::videoControlsStayDark.read(m_platform.defaults)) {
         blackout.awayVideoPointerGraceUntil = distantPast;
         return;
@@ -75,8 +75,9 @@ void Controller::refreshAwayVideoPointerGrace(WallTime now) {
 
 bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     const long tick = scene.tick;
+    const Seconds uptime = m_platform.clock.uptime();
     const bool seeThrough = blackOverlay().seeThrough();
-    if (touchWokeAsleepOrLockedBlack(now, seeThrough))
+    if (touchWokeAsleepOrLockedBlack(uptime, seeThrough))
         return false;
     if (seeThrough) {
         relayoutSeeThroughBlack(tick);
@@ -92,22 +93,22 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     const Point pointer = m_platform.input.pointerLocation();
     showCursorOffTheBlack(pointer);
     runQuickSceneScans(tick);
-    noteCaptureWindowOpening(now);
-    refreshAwayVideoPointerGrace(now);
+    noteCaptureWindowOpening(uptime);
+    refreshAwayVideoPointerGrace(uptime);
 
     // The wake decision: in a focus mode ordinary input never wakes.
-    const WakeJudgement judged = inputCountsAsWake(now);
+    const WakeJudgement judged = inputCountsAsWake(uptime);
     const double since = secondsSinceInput();
     const bool focus = focusExitsLive();
     const bool systemUI = screenEdges().systemUIInUse();
     if (!focus && judged.counts && !systemUI) {
         dismiss("input: " +
-                    inputCause(blackout, keyboardActivity(), activity().lastNews(), m_platform.clock.now()));
+                    inputCause(blackout, keyboardActivity(), activity().lastNews(), m_platform.clock.uptime()));
         return false;
     }
     if (endWorkFocusOnTimer(now))
         return false;
-    followSteppedAwayAndBack(now, judged, since, systemUI);
+    followSteppedAwayAndBack(judged, since, systemUI);
 
     placeCursorOverBlack(pointer, systemUI);
     const std::int64_t minutes = settings::mediaAwakeMinutes.read(m_platform.defaults);
@@ -120,7 +121,7 @@ bool Controller::handleInputWhileBlack(WallTime now, double idle) {
     return true;
 }
 
-bool Controller::touchWokeAsleepOrLockedBlack(WallTime now, bool seeThrough) {
+bool Controller::touchWokeAsleepOrLockedBlack(Seconds now, bool seeThrough) {
     if (!isBlackShown() || !(blackout.displaysAsleep || blackout.screenLocked))
         return false;
     const bool lockedNow = m_platform.workspace.isSessionLocked().value_or(false);
@@ -135,7 +136,7 @@ bool Controller::touchWokeAsleepOrLockedBlack(WallTime now, bool seeThrough) {
     noteAwakeAndUnlocked(lockedNow);
     if (action == Action::wake) {
         dismiss("input: " +
-                    inputCause(blackout, keyboardActivity(), activity().lastNews(), m_platform.clock.now()));
+                    inputCause(blackout, keyboardActivity(), activity().lastNews(), m_platform.clock.uptime()));
         return true;
     }
     if (action == Action::relayout)
@@ -215,7 +216,7 @@ void Controller::logScreenshotToolWindows() {
         logLine("screenshot tool windows in the scene (never the window under the pointer): " + described);
 }
 
-void Controller::noteCaptureWindowOpening(WallTime now) {
+void Controller::noteCaptureWindowOpening(Seconds now) {
     if (blackout.captureStart)
         return;
     // A lit screenshot region means a capture window is opening.
@@ -227,13 +228,13 @@ void Controller::noteCaptureWindowOpening(WallTime now) {
     }
 }
 
-void Controller::followSteppedAwayAndBack(WallTime now, const WakeJudgement& judged, double since, bool systemUI) {
+void Controller::followSteppedAwayAndBack(const WakeJudgement& judged, double since, bool systemUI) {
     const Defaults& d = m_platform.defaults;
     AwayCheck check;
     check.since = since;
     check.idleDelay = std::max<double>(0, static_cast<double>(settings::idleSeconds.read(d)));
     // While system UI is in use, only input that counts and was typing brings the user back.
-    check.back = !systemUI ? true : judged.counts ? screenEdges().typedWithinASecond(now) : false;
+    check.back = !systemUI ? true : judged.counts ? screenEdges().typedWithinASecond() : false;
     check.enabled = settings::enabled.read(d);
     if (blackout.customRunning)
         followCustomAway(check);
@@ -347,15 +348,15 @@ void Controller::followFreshInput(WallTime now, double idle, const WakeJudgement
         focus && !blackout.customRunning && !blackout.workFocus.on && settings::spotlight.read(m_platform.defaults);
     if (judged.capturing && followLive && blackout.captureStart && *blackout.captureStart > blackout.shownAt + 0.5)
         holdSpots(now);
-    touchGeometry(inputIsFresh(now, judged, since, followLive) && idle < 1);
+    touchGeometry(inputIsFresh(m_platform.clock.uptime(), judged, since, followLive) && idle < 1);
     modes().updateDragHoverTarget(now);
 }
 
-bool Controller::inputIsFresh(WallTime now, const WakeJudgement& judged, double since, bool followLive) const {
+bool Controller::inputIsFresh(Seconds now, const WakeJudgement& judged, double since, bool followLive) const {
     if (!judged.capturing)
         return judged.counts;
     // While keys are captured, input is fresh only for Follow, and only after the grace that follows showing.
-    const WallTime lastInput = now - since;
+    const Seconds lastInput = now - since;
     return followLive && now > blackout.graceUntil &&
            lastInput > std::max(blackout.graceUntil, blackout.shownAt) + 0.05;
 }

@@ -52,7 +52,7 @@ void Controller::queueWakeCheck() {
 
 void Controller::checkWakeNow() {
     blackout.wakeCheckQueued = false;
-    const WallTime now = m_platform.clock.now();
+    const Seconds now = m_platform.clock.uptime();
     // Cheap tests first: input that cannot wake now needs no window scene.
     if (!isBlackShown() || blackout.displaysAsleep || blackout.screenLocked || blackOverlay().seeThrough() ||
         focusExitsLive() || !(now > blackout.graceUntil) || capturingKeys(now))
@@ -64,7 +64,7 @@ void Controller::checkWakeNow() {
         const WakeJudgement judged = inputCountsAsWake(now);
         if (judged.counts && !screenEdges().systemUIInUse())
             dismiss("input: " +
-                    inputCause(blackout, keyboardActivity(), activity().lastNews(), m_platform.clock.now()));
+                    inputCause(blackout, keyboardActivity(), activity().lastNews(), m_platform.clock.uptime()));
     });
 }
 

@@ -99,7 +99,7 @@ void Controller::handleTapKey(const InputEvent& event) {
         code == KeyCode::space && (event.modifiers & heldModifiers) == modifierOption) {
         const auto apps = m_platform.workspace.runningApps();
         if (std::any_of(apps.begin(), apps.end(), [](const RunningApp& app) { return isDictationOwner(app.name); })) {
-            blackout.graceUntil = std::max(blackout.graceUntil, m_platform.clock.now() + 1.5);
+            blackout.graceUntil = std::max(blackout.graceUntil, m_platform.clock.uptime() + 1.5);
             return;
         }
     }
@@ -110,7 +110,7 @@ void Controller::recordTapKey(std::uint16_t keyCode, bool chord) {
     if (focusExitsLive() || listed(ignoredKeyCodes, keyCode) || chord)
         return;
     blackout.awayVideoPointerGraceUntil = distantPast;
-    blackout.lastRealKey = m_platform.clock.now();
+    blackout.lastRealKey = m_platform.clock.uptime();
     screenEdges().frontAppOnCoveredScreen(std::nullopt);
 }
 
@@ -143,7 +143,7 @@ void Controller::recordGlobalKey(const InputEvent& event) {
 void Controller::lightTypedWindow(const InputEvent& event, bool onCanvas) {
     if (event.type != InputEventType::keyDown || !isBlackShown() || !focusExitsLive() || onCanvas ||
         isScreenshotChord(event.keyCode, event.modifiers) || screenEdges().launcherOrMenuActive() ||
-        m_platform.clock.now() < blackout.menuKeyCooldownUntil)
+        m_platform.clock.uptime() < blackout.menuKeyCooldownUntil)
         return;
     const auto front = m_platform.workspace.frontmostApp();
     if (!front || front->pid == m_platform.workspace.ownPid())
@@ -184,7 +184,7 @@ void Controller::recordMonitoredKey(const InputEvent& event, bool onCanvas) {
     }
     if (onCanvas || screenEdges().launcherOrMenuActive())
         return;
-    const WallTime now = m_platform.clock.now();
+    const Seconds now = m_platform.clock.uptime();
     if (now >= blackout.menuKeyCooldownUntil) {
         if (!focusExitsLive())
             blackout.awayVideoPointerGraceUntil = distantPast;
@@ -206,7 +206,7 @@ bool Controller::isVideoControlKey(std::uint16_t keyCode, bool hasModifiers) {
     if (!videoDetection().isPlayerKeyForFrontWindow(keyCode))
         return false;
     if (!focusExitsLive())
-        blackout.videoControlGraceUntil = std::max(blackout.videoControlGraceUntil, m_platform.clock.now() + 0.45);
+        blackout.videoControlGraceUntil = std::max(blackout.videoControlGraceUntil, m_platform.clock.uptime() + 0.45);
     return true;
 }
 
@@ -217,7 +217,7 @@ void Controller::countEscape(std::uint16_t keyCode, const std::string& source, b
     }
     if (isRepeat)
         return;
-    const WallTime now = m_platform.clock.now();
+    const Seconds now = m_platform.clock.uptime();
     blackout.lastRealKey = now;
     const bool sameSource = source == blackout.lastEsc.source;
     if (!sameSource && now - blackout.lastEsc.at < 0.08)
@@ -241,7 +241,7 @@ void Controller::countEscape(std::uint16_t keyCode, const std::string& source, b
         return;
     }
 
-    std::erase_if(blackout.escapes, [&](WallTime t) { return now - t >= 2; });
+    std::erase_if(blackout.escapes, [&](Seconds t) { return now - t >= 2; });
     blackout.escapes.push_back(now);
     if (shown)
         logLine("Esc seen (" + std::to_string(blackout.escapes.size()) + "/3, via " + source + ")");
@@ -264,7 +264,8 @@ void Controller::countEscape(std::uint16_t keyCode, const std::string& source, b
     appWindows().closeCustomPicker();
     scene.geometryMotion.stop();
 
-    const std::string held = "emergency exit: auto black-out held until " + dateDescription(now + 60);
+    const std::string held =
+        "emergency exit: auto black-out held until " + dateDescription(m_platform.clock.now() + 60);
     if (shown) {
         blackout.escExitAt = now;
         blackout.pendingEscSettings = settings::openSettingsOnEscExit.read(m_platform.defaults);
@@ -273,7 +274,7 @@ void Controller::countEscape(std::uint16_t keyCode, const std::string& source, b
             if (auto a = alive.lock(); a && *a)
                 openSettingsAfterEscExit();
         });
-        const WallTime after = m_platform.clock.now();
+        const Seconds after = m_platform.clock.uptime();
         blackout.escExitAt = after;
         blackout.lastEsc = {after, source};
         logLine(held);

@@ -29,7 +29,7 @@ bool Controller::blackStillSinceLastPass(WallTime now, long tick) {
     if (!nothingChangedSinceStillMark(now))
         return false;
     // A grace, a capture or a microphone that began since the mark is followed on the quarter seconds.
-    if (tick % 5 == 0 && !(blackLightsNothing() && blackCanRestStill(now)))
+    if (tick % 5 == 0 && !(blackLightsNothing() && blackCanRestStill()))
         return false;
     if (tick % 4 == 0)
         blackout.mcSeen = 0;
@@ -62,7 +62,7 @@ bool Controller::nothingChangedSinceStillMark(WallTime now) {
     return std::fabs((now - secondsSinceInput()) - mark.lastInputAt) < sameInputTolerance;
 }
 
-bool Controller::blackCanRestStill(WallTime now) {
+bool Controller::blackCanRestStill() {
     // Only the plain black rests: the focus modes follow the pointer and their own timers every step.
     if (!blackSettled() || focusExitsLive() || blackout.customRunning || blackout.workFocus.on)
         return false;
@@ -74,8 +74,8 @@ bool Controller::blackCanRestStill(WallTime now) {
     if (uptime < scene.geometryMovingUntil || uptime < scene.windowGeometryMovingUntil)
         return false;
     // Graces and captures end at times of their own.
-    if (blackout.captureStart || now <= blackout.graceUntil || now <= blackout.captureUntil ||
-        now <= blackout.awayVideoPointerGraceUntil || now <= blackout.videoControlGraceUntil)
+    if (blackout.captureStart || uptime <= blackout.graceUntil || uptime <= blackout.captureUntil ||
+        uptime <= blackout.awayVideoPointerGraceUntil || uptime <= blackout.videoControlGraceUntil)
         return false;
     if (secondsSinceInput() < inputSettledSeconds || dictationLitSeconds() || activity().micInputRecently())
         return false;
@@ -87,7 +87,7 @@ void Controller::markStillBlack(WallTime now, std::optional<std::uint64_t> chang
     mark.valid = false;
     // A step that changed the list itself (its own panels) is followed by a full one.
     const std::optional<std::uint64_t> changes = m_platform.windowList.changeCount();
-    if (!changesBefore || changes != changesBefore || !blackCanRestStill(now))
+    if (!changesBefore || changes != changesBefore || !blackCanRestStill())
         return;
     const double since = secondsSinceInput();
     mark.valid = true;

@@ -84,8 +84,8 @@ bool Controller::isLitFamily(std::uint32_t w, WallTime now) {
 }
 
 bool Controller::typedRecently(double seconds) {
-    const WallTime lastKey = blackout.lastRealKey;
-    if (m_platform.clock.now() - lastKey < seconds)
+    const Seconds lastKey = blackout.lastRealKey;
+    if (m_platform.clock.uptime() - lastKey < seconds)
         return true;
     const auto fresh = [&](std::optional<Seconds> s) { return s && std::isfinite(*s) && *s >= 0 && *s < seconds; };
     if (m_platform.input.isSecureInputEnabled() && !dictationHUDOnScreen())
@@ -204,7 +204,7 @@ void Controller::raiseSpot(const WindowInfo& w, const std::vector<WindowInfo>& s
     L.lastSpotRaiseAt[w.id] = now;
     noteActivatingProcess(w.pid, now + 2);
 
-    const bool typing = now - blackout.lastRealKey < 2;
+    const bool typing = m_platform.clock.uptime() - blackout.lastRealKey < 2;
     const bool otherApp = std::any_of(hiding.begin(), hiding.end(), [&](const WindowInfo& h) { return h.pid != w.pid; });
     const bool toFront = !wasLit && otherApp && !activity().micInUse() && !L.active && !typing;
     if (toFront)

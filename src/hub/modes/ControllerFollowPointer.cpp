@@ -82,7 +82,7 @@ void Controller::followPointer(bool active) {
     pass.userPresent = secondsSinceInput() < limit;
     pass.systemUI = screenEdges().systemUIInUse();
     const auto front = m_platform.workspace.frontmostApp();
-    if (!pass.launcherShown && screenEdges().typedWithinASecond(pass.now) && front)
+    if (!pass.launcherShown && screenEdges().typedWithinASecond() && front)
         pass.typed = frontWindowOfProcess(front->pid, pass.windows, pass.coveredFrames, pass.H);
 
     bool changed = false;

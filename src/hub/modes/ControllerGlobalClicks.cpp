@@ -30,7 +30,8 @@ void Controller::handleGlobalClick(Point point) {
     const bool screenshotLit = std::any_of(regions.begin(), regions.end(), [](const LitEdgeRegion& r) {
         return r.key.rfind("screenshot:", 0) == 0;
     });
-    if (blackout.captureStart && now < blackout.captureUntil && now - *blackout.captureStart < 30 &&
+    const Seconds uptime = m_platform.clock.uptime();
+    if (blackout.captureStart && uptime < blackout.captureUntil && uptime - *blackout.captureStart < 30 &&
         *blackout.captureStart > blackout.shownAt + 0.5 && !screenshotLit) {
         holdSpots(now); // the click belongs to the screenshot capture
         return;
@@ -69,7 +70,7 @@ bool Controller::noteVideoControlClick(Point point) {
     follow.lastVideoControlClickAt = now;
     follow.lastVideoControlWindow = std::make_pair(lit->id, lit->pid);
     if (!focusExitsLive())
-        blackout.videoControlGraceUntil = now + 0.45;
+        blackout.videoControlGraceUntil = m_platform.clock.uptime() + 0.45;
     return true;
 }
 

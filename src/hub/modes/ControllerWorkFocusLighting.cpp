@@ -49,7 +49,7 @@ void Controller::applyWorkFocusLighting() {
         // The active window, or the main window a sheet or panel of it belongs to.
         std::optional<WindowInfo> active;
         const auto front = m_platform.workspace.frontmostApp();
-        if ((!screenEdges().systemUIInUse() || screenEdges().typedWithinASecond(now)) && front && front->pid != own)
+        if ((!screenEdges().systemUIInUse() || screenEdges().typedWithinASecond()) && front && front->pid != own)
             active = frontWindowOfProcess(front->pid, windows, frames, H);
         if (active) {
             for (const WindowInfo& p : windows)

@@ -63,10 +63,10 @@ void Controller::periodicTick() {
 
     // The microphone, every 0.5 s; taking it while black starts dictation, whose key press must not wake.
     if (onStepMultiple(scene.tick, 10) && activity().pollMicrophone())
-        startDictationGrace(m_platform.clock.now());
+        startDictationGrace(m_platform.clock.uptime());
 
     const WallTime now = m_platform.clock.now();
-    const double quiet = std::min(keyboardActivity().seconds, now - activity().lastNews());
+    const double quiet = std::min(keyboardActivity().seconds, m_platform.clock.uptime() - activity().lastNews());
     if (onStepMultiple(scene.tick, 40)) {
         // The audio reading keeps this step's pace: the watcher wakes with the tick, not at a moment of its own.
         activity().readAudioWithTheTick();

@@ -103,7 +103,7 @@ bool Controller::isPointerOnVideoControls(std::int32_t pid, const std::optional<
         return false;
     const auto control = modes().lastVideoControlWindow();
     if (!pressed && (!control || control->second != pid ||
-                     m_platform.clock.now() - modes().videoControlGraceUntil() >= 1.5))
+                     m_platform.clock.uptime() - modes().videoControlGraceUntil() >= 1.5))
         return false;
 
     bool answer = false;

@@ -119,7 +119,7 @@ bool Controller::withWindowSceneForDragTracking() {
         modes().updateWindowDrag();
         geometryMotion().setHighRate(modes().beginWindowDragTracking());
         // A forced touch maintains at full strength only while the user is at work here.
-        const double sinceNews = m_platform.clock.now() - activity().lastNews();
+        const double sinceNews = m_platform.clock.uptime() - activity().lastNews();
         const double sinceKeys = keyboardActivity().seconds;
         maintainScene(scene.geometryTouch && std::min(sinceNews, sinceKeys) < 1, false);
     });

@@ -98,7 +98,7 @@ bool Controller::tickMaySleep(WallTime now) {
         return false;
     if (!blackout.wakeWatchGlobal || !blackout.wakeWatchLocal)
         return false;
-    return blackCanRestStill(now) && nothingChangedSinceStillMark(now);
+    return blackCanRestStill() && nothingChangedSinceStillMark(now);
 }
 
 int Controller::stepsToNextDueStep(WallTime now) const {

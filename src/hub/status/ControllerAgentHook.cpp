@@ -29,7 +29,7 @@ void Controller::agentHookReceived(const std::optional<std::string>& text) {
     // Read again: the wait is kept only while agent mode is on, and then the news wake skips its cooldown.
     const bool agentMode = settings::agentMode.read(d);
     if (agentMode) {
-        activity().setClaudeWaiting(m_platform.clock.now(), appID);
+        activity().setClaudeWaiting(m_platform.clock.uptime(), appID);
         wakeWaitingTick(); // the chat is watched from the next step
     } else {
         activity().setClaudeWaiting(std::nullopt, std::nullopt);

@@ -69,8 +69,8 @@ void Controller::toggleStayAwake() {
     app.appliedStayAwake = on;
     settings::stayAwake.write(d, on);
     {
-        const WallTime lastNews = activity().lastNews();
-        activity().applyStayAwake(std::min(keyboardActivity().seconds, m_platform.clock.now() - lastNews));
+        const Seconds lastNews = activity().lastNews();
+        activity().applyStayAwake(std::min(keyboardActivity().seconds, m_platform.clock.uptime() - lastNews));
     }
     statusItem().refreshQuickPanel();
 }

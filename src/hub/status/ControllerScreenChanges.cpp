@@ -29,7 +29,7 @@ void Controller::screensChanged() {
     finishTutorialDemo();
     cancelEntryRetry();
     blackout.displaysAsleep = allDisplaysAsleep(false);
-    blackout.graceUntil = std::max(blackout.graceUntil, p.clock.now() + 1);
+    blackout.graceUntil = std::max(blackout.graceUntil, p.clock.uptime() + 1);
 
     if (isBlackShown() && coveredScreens(uncoveredScreenKeys(p.defaults, p.screens), p.defaults, p.screens).empty()) {
         // The mode that ran is brought back when a covered screen returns.

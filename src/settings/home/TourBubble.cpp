@@ -99,7 +99,7 @@ QWidget* permissionCard(SettingsViewContext& context, const Metrics& m, double w
     layout->addWidget(
         home::wrapped(pickLanguage("Away, Custom and Work Focus work without permission. Allow Accessibility to "
                                    "follow windows and find videos.",
-                                   "Ausente, Custom y Work Focus funcionan sin permisos. Permite Accesibilidad "
+                                   "Ausente, Personalizado y Work Focus funcionan sin permisos. Permite Accesibilidad "
                                    "para seguir ventanas y encontrar videos."),
                       12, QFont::Normal, NightPalette::textSecondary(), width, m, card));
     if (model.trusted) {
