@@ -739,7 +739,9 @@ void XInput::deliver(InputEvent event) const {
     const bool isKey = event.type == InputEventType::keyDown || event.type == InputEventType::keyUp ||
                        event.type == InputEventType::flagsChanged;
     xcb_window_t target = pointer ? pointer->child : xcb_window_t(XCB_WINDOW_NONE);
-    if (isKey) {
+    if (isKey && m_connection.keyboardHolder() != XCB_WINDOW_NONE) {
+        target = m_connection.keyboardHolder(); // our panel holds the keyboard, wherever the focus went
+    } else if (isKey) {
         auto focus = own(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         target = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
     }
