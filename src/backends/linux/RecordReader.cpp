@@ -28,6 +28,7 @@ RecordReader::RecordReader(XConnection& connection) : m_x(connection), m_c(conne
     m_utf8 = m_x.atom("UTF8_STRING");
     m_typeDesktop = m_x.atom("_NET_WM_WINDOW_TYPE_DESKTOP");
     m_typeDock = m_x.atom("_NET_WM_WINDOW_TYPE_DOCK");
+    m_typeNormal = m_x.atom("_NET_WM_WINDOW_TYPE_NORMAL");
     m_stateAbove = m_x.atom("_NET_WM_STATE_ABOVE");
     for (const char* name : {"_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
                              "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP",
@@ -127,7 +128,9 @@ std::optional<Value> RecordReader::collect(PendingRecord& r) {
     else if (r.overrideRedirect && types.empty() && launcher)
         layer = WindowLayers::panel; // a launcher's panel, not a menu
     else if (std::any_of(m_popUpTypes.begin(), m_popUpTypes.end(), [&](xcb_atom_t t) { return contains(types, t); }) ||
-             (r.overrideRedirect && types.empty()))
+             (r.overrideRedirect && (types.empty() || types == std::vector<xcb_atom_t>{m_typeNormal})))
+        // A window the window manager never takes on, untyped or typed no more than "normal" (as some toolkits
+        // type their menus, the tray menus among them), pops up over the rest.
         layer = WindowLayers::popUpMenu;
     else if (std::any_of(m_panelTypes.begin(), m_panelTypes.end(), [&](xcb_atom_t t) { return contains(types, t); }))
         layer = WindowLayers::panel;

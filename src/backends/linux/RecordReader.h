@@ -41,7 +41,7 @@ private:
 
     XConnection& m_x;
     xcb_connection_t* m_c;
-    xcb_atom_t m_utf8, m_typeDesktop, m_typeDock, m_stateAbove, m_pid, m_netName, m_type, m_state, m_opacity, m_level,
+    xcb_atom_t m_utf8, m_typeDesktop, m_typeDock, m_typeNormal, m_stateAbove, m_pid, m_netName, m_type, m_state, m_opacity, m_level,
         m_strut, m_strutPartial, m_frameExtents, m_shadowExtents;
     std::vector<xcb_atom_t> m_popUpTypes, m_panelTypes;
 };
