@@ -151,6 +151,17 @@ std::optional<Value> RecordReader::collect(PendingRecord& r) {
     std::optional<std::uint32_t> alpha = firstCardinal(opacity.get());
     if (!alpha)
         alpha = firstCardinal(frameOpacity.get());
+    if (shadowExtents) {
+        // The client draws beyond the window as the user sees it: what hides it hides all of that too.
+        const RootRect drawn = visibleWindowRect(client, cardinalList(frameExtents.get()), std::nullopt);
+        if (drawn != root) {
+            const WindowRect whole = m_x.rootToServer(drawn);
+            record[WindowKeys::coverBounds] = Value(Value::Object{{"x", Value(whole.x)},
+                                                                  {"y", Value(whole.y)},
+                                                                  {"width", Value(whole.width)},
+                                                                  {"height", Value(whole.height)}});
+        }
+    }
     record[WindowKeys::alpha] = Value(alpha ? double(*alpha) / 4294967295.0 : 1.0);
     record[WindowKeys::isOnscreen] = Value(r.viewable);
     return Value(std::move(record));
