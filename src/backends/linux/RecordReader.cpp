@@ -64,6 +64,7 @@ void RecordReader::request(PendingRecord& r) {
     r.strutPartial = m_x.requestProperty(r.client, m_strutPartial, XCB_ATOM_CARDINAL, 12);
     r.frameExtents = m_x.requestProperty(r.client, m_frameExtents, XCB_ATOM_CARDINAL, 4);
     r.shadowExtents = m_x.requestProperty(r.client, m_shadowExtents, XCB_ATOM_CARDINAL, 4);
+    r.transientFor = m_x.requestProperty(r.client, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
 }
 
 std::optional<Value> RecordReader::collect(PendingRecord& r) {
@@ -83,6 +84,7 @@ std::optional<Value> RecordReader::collect(PendingRecord& r) {
     auto strutPartial = propertyReply(m_c, r.strutPartial);
     auto frameExtents = propertyReply(m_c, r.frameExtents);
     auto shadowExtents = propertyReply(m_c, r.shadowExtents);
+    auto transientFor = propertyReply(m_c, r.transientFor);
     if (!geometry || !position)
         return std::nullopt;
     const std::vector<xcb_atom_t> types = atoms(type.get());
@@ -128,9 +130,11 @@ std::optional<Value> RecordReader::collect(PendingRecord& r) {
     else if (r.overrideRedirect && types.empty() && launcher)
         layer = WindowLayers::panel; // a launcher's panel, not a menu
     else if (std::any_of(m_popUpTypes.begin(), m_popUpTypes.end(), [&](xcb_atom_t t) { return contains(types, t); }) ||
-             (r.overrideRedirect && (types.empty() || types == std::vector<xcb_atom_t>{m_typeNormal})))
-        // A window the window manager never takes on, untyped or typed no more than "normal" (as some toolkits
-        // type their menus, the tray menus among them), pops up over the rest.
+             (r.overrideRedirect && (types.empty() || (types == std::vector<xcb_atom_t>{m_typeNormal} &&
+                                                        firstCardinal(transientFor.get()).value_or(0) != 0))))
+        // A window the window manager never takes on pops up over the rest: untyped, or typed no more than
+        // "normal" while it belongs to another window (as some toolkits make their menus, the tray menus
+        // among them).
         layer = WindowLayers::popUpMenu;
     else if (std::any_of(m_panelTypes.begin(), m_panelTypes.end(), [&](xcb_atom_t t) { return contains(types, t); }))
         layer = WindowLayers::panel;

@@ -21,7 +21,7 @@ struct PendingRecord {
     xcb_get_geometry_cookie_t geometry{};
     xcb_translate_coordinates_cookie_t position{};
     xcb_get_property_cookie_t pid{}, netName{}, name{}, windowClass{}, type{}, state{}, opacity{}, frameOpacity{},
-        level{}, strut{}, strutPartial{}, frameExtents{}, shadowExtents{};
+        level{}, strut{}, strutPartial{}, frameExtents{}, shadowExtents{}, transientFor{};
 };
 
 class RecordReader {
