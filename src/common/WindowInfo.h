@@ -3,6 +3,7 @@
 #include "platform/Geometry.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,12 @@ struct WindowInfo {
     std::string owner;      // owner name
     WindowRect bounds;      // window-server coordinates (top-left origin)
     int layer = 0;          // window layer; 0 for ordinary windows
+    // Where the window draws beyond its bounds (a client-drawn edge and shadow): the whole of it. A window in
+    // front hides with all of it what lies behind.
+    std::optional<WindowRect> coverBounds;
     friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
+
+    const WindowRect& coverRect() const { return coverBounds ? *coverBounds : bounds; }
 };
 
 // One entry of the front-to-back window order.

@@ -59,7 +59,8 @@ CutMap frontCuts(const std::vector<Lit>& lits, const std::vector<WindowInfo>& wi
             // Small windows of the lit app (its toolbars, its pop-overs) belong to what the user looks at.
             if (f->pid == lit.window.pid && f->bounds.height < 90)
                 continue;
-            const Rect frame = toScreen(f->bounds, firstScreenHeight);
+            // With all it draws: an edge it draws around its decorations hides the lit window as well.
+            const Rect frame = toScreen(f->coverRect(), firstScreenHeight);
             if (!frame.intersects(lit.hole))
                 continue;
             auto& list = cuts[n];

@@ -9,8 +9,9 @@ bool isFiniteRect(const Rect& r) { return r.isFinite() && r.width > 0 && r.heigh
 std::vector<WindowRect> visiblePieces(const WindowInfo& window, const std::vector<WindowInfo>& windows) {
     std::vector<WindowRect> front;
     for (const WindowInfo& w : windows) {
+        // All it draws, a client-drawn edge included, less what the windows in front show of themselves.
         if (w.id == window.id && w.pid == window.pid)
-            return uncoveredPieces(front, w.bounds);
+            return uncoveredPieces(front, w.coverRect());
         front.push_back(w.bounds);
     }
     return {};

@@ -9,7 +9,7 @@ namespace nokto {
 // A rectangle with finite coordinates and a positive width and height.
 bool isFiniteRect(const Rect& r);
 
-// The parts of a window's bounds that the windows listed before it do not cover (window-server
+// The parts of a window (all it draws) that the windows listed before it do not cover (window-server
 // coordinates). The window is found by number and process; none found gives no piece.
 std::vector<WindowRect> visiblePieces(const WindowInfo& window, const std::vector<WindowInfo>& windows);
 

@@ -20,6 +20,9 @@ inline constexpr const char* ownerName = "ownerName";   // string
 inline constexpr const char* name = "name";             // string, the window's title
 inline constexpr const char* layer = "layer";           // integer
 inline constexpr const char* bounds = "bounds";         // object {x, y, width, height}, window-server coords
+// object like bounds, present where the window draws beyond its bounds (the edge and shadow a client drawing
+// its own decorations keeps around them): the whole of it, which a cover hides
+inline constexpr const char* coverBounds = "coverBounds";
 inline constexpr const char* alpha = "alpha";           // real, 0 ... 1
 inline constexpr const char* isOnscreen = "isOnscreen"; // boolean
 } // namespace WindowKeys

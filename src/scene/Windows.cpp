@@ -79,8 +79,15 @@ std::vector<WindowRect> screenFrames(const Context& context, const std::optional
     return frames;
 }
 
-std::optional<WindowRect> recordBounds(const Value& record) {
-    const Value& b = record[WindowKeys::bounds];
+std::optional<WindowRect> recordBounds(const Value& record) { return recordRect(record, WindowKeys::bounds); }
+
+std::optional<WindowRect> recordCoverBounds(const Value& record) {
+    const auto cover = recordRect(record, WindowKeys::coverBounds);
+    return cover && cover->isFinite() ? cover : std::nullopt;
+}
+
+std::optional<WindowRect> recordRect(const Value& record, const char* key) {
+    const Value& b = record[key];
     if (!b.asObject())
         return std::nullopt;
     const auto x = b["x"].asDouble();
@@ -166,7 +173,7 @@ std::optional<WindowInfo> windowInfo(const Context& context, const Value& record
         return std::nullopt;
     if (isSystemCanvas(context, record, screens))
         return std::nullopt;
-    return WindowInfo{*number, *pid, std::move(owner), *bounds, *layer};
+    return WindowInfo{*number, *pid, std::move(owner), *bounds, *layer, recordCoverBounds(record)};
 }
 
 std::optional<WindowInfo> occluder(const Context& context, const Value& record, std::int32_t ownPid,
@@ -190,7 +197,7 @@ std::optional<WindowInfo> occluder(const Context& context, const Value& record, 
     if (isSystemCanvas(context, record, screens))
         return std::nullopt;
     const std::string* ownerName = record[WindowKeys::ownerName].stringPtr();
-    return WindowInfo{*number, *pid, ownerName ? *ownerName : "App", *bounds, *layer};
+    return WindowInfo{*number, *pid, ownerName ? *ownerName : "App", *bounds, *layer, recordCoverBounds(record)};
 }
 
 std::optional<WindowStackSnapshot> stackSnapshot(const Value::Array& records) {

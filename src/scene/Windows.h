@@ -102,6 +102,10 @@ Presence presence(WindowList& windowList, std::uint32_t windowNumber);
 
 // A record's bounds as a rectangle: an object with four numbers x, y, width and height.
 std::optional<WindowRect> recordBounds(const Value& record);
+// The whole area a window draws on where it is larger than its bounds; none otherwise.
+std::optional<WindowRect> recordCoverBounds(const Value& record);
+// A record's rectangle under that key; none when missing or malformed.
+std::optional<WindowRect> recordRect(const Value& record, const char* key);
 // Whether a rectangle covers a screen, with the 2 pt allowance every screen-size test uses; both in one
 // convention.
 template <class Coordinates>

@@ -74,12 +74,16 @@ TEST(SplitLitTest, WindowsInFrontCutExceptLowWindowsOfTheSameApp) {
         {"same app, 89 pt high", {9, 70, "Player", toWindowServer(Rect{150, 150, 300, 89}, H), 0}, false},
         {"same app, 90 pt high", {10, 70, "Player", toWindowServer(Rect{150, 150, 300, 90}, H), 0}, true},
         {"another app off the hole", {11, 80, "Chat", toWindowServer(Rect{950, 150, 50, 40}, H), 0}, false},
+        // It cuts with the edge it draws around itself as well.
+        {"another app drawing its own edge",
+         {12, 80, "Browser", toWindowServer(Rect{150, 150, 300, 200}, H), 0, toWindowServer(Rect{140, 140, 320, 220}, H)},
+         true},
     };
     for (const Case& c : cases) {
         const CutMap cuts = frontCuts({lit}, {c.front, window}, H);
         EXPECT_EQ(cuts.count(7) == 1, c.cuts) << c.name;
         if (c.cuts) {
-            EXPECT_EQ(cuts.at(7), std::vector<Rect>{toScreen(c.front.bounds, H)}) << c.name;
+            EXPECT_EQ(cuts.at(7), std::vector<Rect>{toScreen(c.front.coverRect(), H)}) << c.name;
         }
     }
     EXPECT_TRUE(frontCuts({lit}, {window, {8, 80, "Chat", toWindowServer(Rect{150, 150, 50, 40}, H), 0}}, H).empty())

@@ -130,6 +130,40 @@ TEST_P(CustomPickerX11Test, ThePickerOutlinesBothClientsAndAVanishedOneGoesBlack
     shot("custom-after-done");
 }
 
+// The keys a person presses reach the picker, also after a window opened meanwhile (the window manager
+// gives a new window the focus): Tab moves the selection, S narrows the scope to one window, V marks it
+// Vanish and Return closes the picker.
+TEST_P(CustomPickerX11Test, TheKeyboardMarksAWindowVanishAndReturnClosesThePicker) {
+    TestClient left(red, {100, 150, 400, 300}, "left");
+    TestClient right(green, {600, 150, 400, 300}, "right");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(300, 330) == red && pixel(800, 330) == green; }));
+
+    controller->changeMode(VelmMode::custom);
+    ASSERT_TRUE(test::waitUntil([&] { return picker->isShown() && picker->items().size() == 2; }));
+    TestClient opened(0x0000FF, {700, 500, 200, 100}, "opened");
+    ASSERT_TRUE(test::waitUntil([&] { return picker->items().size() == 3; }));
+    test::waitUntil([] { return false; }, 0.3); // the window manager focuses it
+    const auto press = [&](const std::string& key) {
+        ASSERT_EQ(test::run({"xdotool", "key", key}), 0);
+        test::waitUntil([] { return false; }, 0.15);
+    };
+    for (int i = 0; i < 4 && picker->selectedID() != left.window(); ++i)
+        press("Tab");
+    ASSERT_EQ(picker->selectedID(), left.window()) << "Tab moves the selection";
+    press("s");
+    EXPECT_TRUE(picker->windowOnly()) << "S: this window only";
+    press("v");
+    ASSERT_TRUE(picker->actions().count(left.window()));
+    EXPECT_EQ(picker->actions().at(left.window()), CustomAction::vanish) << picker->status();
+    EXPECT_FALSE(picker->actions().count(right.window()));
+    shot("custom-picker-keys-vanish");
+    press("Return");
+    EXPECT_TRUE(test::waitUntil([&] { return !picker->isShown(); })) << "Return closes the picker";
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(300, 330) == black && pixel(800, 330) == green; }))
+        << "the vanished client is black, the other lit";
+    shot("custom-picker-keys-done");
+}
+
 // The tray menu's "Choose what vanishes…" from Away, in the menu's language: Custom is chosen and the picker
 // opens; the client marked Vanish there is black at once, and again when the menu's "Black out now" blacks out
 // after a wake. The screenshots are named after the language.

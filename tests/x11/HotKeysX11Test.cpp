@@ -4,6 +4,7 @@
 #include "backends/linux/QtRunLoop.h"
 #include "backends/linux/XInput.h"
 #include "common/Log.h"
+#include "support/LogLines.h"
 #include "lighting/PinStore.h"
 #include "status/ProgramStatusItem.h"
 #include "support/x11/X11FolderFixture.h"
@@ -20,6 +21,7 @@ namespace hot_keys_x11_test {
 using test::TestClient;
 
 constexpr std::uint32_t hyper = ChordModifier::control | ChordModifier::option | ChordModifier::command;
+
 
 // The program on the real desktop with its own status item and shortcuts; `beforeLaunch` runs first, so a
 // test can take a chord before the program asks for it.
@@ -58,6 +60,35 @@ TEST_F(HotKeysX11Test, AHeldChordPinsTheFrontWindowOnce) {
     ASSERT_TRUE(test::waitUntil([&] { return controller->keep.pins->ids().count(client.window()) > 0; }));
     test::waitUntil([] { return false; }, 0.2);
     EXPECT_EQ(controller->keep.pins->ids(), (std::set<std::uint32_t>{client.window()}));
+}
+
+// With no window in front, the pin chord over the black is told once per press and leaves the black up:
+// the chord's own keys, held and repeated and let go, are no input that wakes it. Any other key still is.
+TEST_F(HotKeysX11Test, ThePinChordOverTheBlackWithoutAFrontWindowLeavesTheBlackUp) {
+    LogFile::configure(folder.path() + "/logs");
+    start();
+    controller->performBlackOutNow();
+    ASSERT_TRUE(controller->isBlackShown());
+    const Clock& clock = desktop->platform().clock;
+    ASSERT_TRUE(test::waitUntil([&] { return clock.now() > controller->blackout.graceUntil + 0.1; }));
+    const std::string told = "pin: no front window (black up: a beep, no alert)";
+
+    ASSERT_EQ(test::run({"xdotool", "key", "ctrl+alt+super+p"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return test::logLinesStartingWith(told) == 1; }, 2));
+    test::waitUntil([] { return false; }, 1.0);
+    EXPECT_TRUE(controller->isBlackShown()) << "the chord does not wake the black";
+
+    // A chord held long enough to repeat is one press too.
+    ASSERT_EQ(test::run({"xdotool", "keydown", "ctrl+alt+super+p"}), 0);
+    test::waitUntil([] { return false; }, 0.8);
+    ASSERT_EQ(test::run({"xdotool", "keyup", "ctrl+alt+super+p"}), 0);
+    test::waitUntil([] { return false; }, 1.0);
+    EXPECT_TRUE(controller->isBlackShown()) << "a held chord does not wake the black";
+    EXPECT_EQ(test::logLinesStartingWith(told), 2);
+
+    ASSERT_EQ(test::run({"xdotool", "key", "a"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return !controller->isBlackShown(); }, 3)) << "another key wakes it";
+    LogFile::configure("");
 }
 
 TEST_F(HotKeysX11Test, AChordTakenByAnotherClientKeepsItsChordWithTheServersStatus) {

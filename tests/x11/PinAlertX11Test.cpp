@@ -16,9 +16,47 @@
 #include <string>
 #include <sys/wait.h>
 
+// xcb's XKB header names a field `explicit`, a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
 namespace nokto {
 namespace {
 namespace pin_alert_x11_test {
+
+// Counts the server's bells, as XKB tells of each one rung by any client. A connection of its own, read only
+// here: the program's connections hand their events to the event loop.
+class BellCount {
+public:
+    BellCount() : m_connection(xcb_connect(nullptr, nullptr)) {
+        xcb_connection_t* c = m_connection;
+        std::free(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr));
+        if (const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id); xkb && xkb->present)
+            m_eventBase = xkb->first_event;
+        xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0,
+                              XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0, 0, nullptr);
+        xcb_flush(c);
+    }
+    ~BellCount() { xcb_disconnect(m_connection); }
+    BellCount(const BellCount&) = delete;
+    BellCount& operator=(const BellCount&) = delete;
+
+    int rung() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            // The byte after the code is the XKB event's own type.
+            if (m_eventBase && (event->response_type & 0x7F) == *m_eventBase && event->pad0 == XCB_XKB_BELL_NOTIFY)
+                ++m_rung;
+            std::free(event);
+        }
+        return m_rung;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    std::optional<std::uint8_t> m_eventBase;
+    int m_rung = 0;
+};
 
 // The running program asked to pin the front window when there is none: its alert "No window to pin"
 // shows on the display, and Return closes it.
@@ -108,6 +146,29 @@ TEST_F(PinAlertX11Test, PinningWithNoFrontWindowShowsTheAlert) {
 
     ASSERT_EQ(test::run({"xdotool", "key", "Return"}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return !alertWindow().has_value(); }, 5)) << "Return closes it";
+}
+
+// Over the black the same pin, from its shortcut, rings the bell once and leaves the black up: no alert, and
+// the chord's keys wake nothing.
+TEST_F(PinAlertX11Test, ThePinShortcutOverTheBlackRingsTheBellOnceAndLeavesTheBlackUp) {
+    pid = test::ProgramRun::spawn({});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+    ASSERT_EQ(test::ProgramRun::exitStatus(test::ProgramRun::spawn({"nokto://blackout"}), 10), 0);
+    const auto black = [&] { return test::rgbAt(test::screenshot(*connection), 640, 400) == 0; };
+    ASSERT_TRUE(test::waitUntil(black, 5));
+    test::waitUntil([] { return false; }, 2.5); // past the grace after the black-out
+    BellCount bells;
+
+    ASSERT_EQ(test::run({"xdotool", "key", "ctrl+alt+super+p"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return bells.rung() > 0; }, 3)) << "the bell rings";
+    test::waitUntil([] { return false; }, 1.5);
+    EXPECT_EQ(bells.rung(), 1);
+    EXPECT_TRUE(logged("pin: no front window (black up: a beep, no alert)"));
+    EXPECT_FALSE(logged("dismissed")) << "the black stays up";
+    EXPECT_TRUE(black());
+    EXPECT_FALSE(alertWindow().has_value()) << "no alert over the black";
+    test::run({"import", "-window", "root", shots + "/pin-shortcut-over-the-black.png"});
 }
 
 } // namespace

@@ -37,7 +37,7 @@ protected:
         std::filesystem::create_directories(folder.path() + "/local.umbrafold");
         std::ofstream(folder.path() + "/local.umbrafold/defaults.json") << defaults;
         connection.emplace();
-        tray.emplace();
+        tray.emplace(trayReserve);
         ASSERT_TRUE(tray->running());
         pid = ProgramRun::spawn({});
         ASSERT_GT(pid, 0);
@@ -90,6 +90,7 @@ protected:
     }
 
     std::string defaults = R"({"onboarded": true, "wakeEffect": "instant"})";
+    test::TrayHost::Reserve trayReserve = test::TrayHost::Reserve::nothing;
     std::optional<XConnection> connection;
     std::optional<test::TrayHost> tray;
     pid_t pid = -1;
@@ -120,6 +121,71 @@ TEST_F(TrayX11Test, PausingFromTheMenuChangesTheIcon) {
 }
 
 using test::outputOf;
+
+// The program's visible windows other than the black, with their frames.
+struct ShownWindow {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Over a Follow-the-mouse black the tray, a bar that reserves the top edge, comes up when the pointer reaches
+// the top and stays while the pointer is on it; its icon's menu opens above the black.
+class TrayOverTheBlackX11Test : public TrayX11Test {
+protected:
+    void SetUp() override {
+        defaults = R"({"onboarded": true, "wakeEffect": "instant", "spotlight": true, "allowURLAutomation": true})";
+        trayReserve = test::TrayHost::Reserve::topEdge;
+        TrayX11Test::SetUp();
+    }
+    // The program's menu: a visible window of its process, taller than the icon and the tool tip.
+    std::optional<ShownWindow> menuWindow() {
+        std::istringstream ids(outputOf("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+        for (std::string id; ids >> id;) {
+            std::istringstream shell(outputOf("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
+            ShownWindow w;
+            for (std::string line; std::getline(shell, line);) {
+                const auto eq = line.find('=');
+                if (eq == std::string::npos)
+                    continue;
+                const std::string key = line.substr(0, eq);
+                const int value = std::atoi(line.c_str() + eq + 1);
+                if (key == "X") w.x = value;
+                if (key == "Y") w.y = value;
+                if (key == "WIDTH") w.width = value;
+                if (key == "HEIGHT") w.height = value;
+            }
+            if (w.height > 100 && w.width < 600)
+                return w;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(TrayOverTheBlackX11Test, TheTrayStaysUpUnderThePointerAndItsMenuOpensAboveTheBlack) {
+    ASSERT_TRUE(test::waitUntil([&] { return icon().count > 20; }, 8)) << "no icon in the tray";
+    const IconPixels at = icon();
+    ASSERT_EQ(ProgramRun::exitStatus(ProgramRun::spawn({"nokto://blackout"}), 10), 0);
+    const auto pixel = [&](int x, int y) { return test::rgbAt(test::screenshot(*connection), x, y); };
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(640, 400) == black && icon().count == 0; }, 5));
+    test::waitUntil([] { return false; }, 2.2); // past the grace after the black-out
+
+    // At the top edge the bar comes up; down on the icon it stays, longer than a reveal lingers.
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(at.x), "0"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return icon().count > 20; }, 3)) << "the tray comes up at the top edge";
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y)}), 0);
+    test::waitUntil([] { return false; }, 1.5);
+    EXPECT_GT(icon().count, 20) << "the tray stays up while the pointer is on it";
+    screenshot("tray-over-follow-black.png");
+
+    ASSERT_EQ(test::run({"xdotool", "click", "3"}), 0);
+    std::optional<ShownWindow> menu;
+    ASSERT_TRUE(test::waitUntil([&] { return (menu = menuWindow()).has_value(); }, 5)) << "no menu opened";
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(menu->x + menu->width / 2, menu->y + menu->height / 2) != black; }, 3))
+        << "the menu shows above the black";
+    screenshot("tray-menu-over-follow-black.png");
+    ASSERT_EQ(test::run({"xdotool", "key", "Escape"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return !menuWindow().has_value(); }, 3));
+    EXPECT_FALSE(ProgramRun::logged(folder.path(), "dismissed", pid)) << "the black stays up";
+}
 
 const std::string a11yStatus = "gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
                                "org.freedesktop.DBus.Properties.";

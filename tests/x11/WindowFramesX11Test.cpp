@@ -136,6 +136,32 @@ TEST_F(WindowFramesX11Test, AClientDrawnShadowIsNotLit) {
     EXPECT_EQ(pixel(140, 300), red) << "inside the shadow the window is lit";
 }
 
+// A window in front of the lit one covers it whole, with the edge it draws itself around its decorations: a
+// toolkit's client-side edge there is no part of the lit window and no strip of it shows in the hole.
+TEST_F(WindowFramesX11Test, AWindowInFrontCoversTheLitWindowWithItsClientDrawnEdge) {
+    constexpr std::uint32_t white = 0xFFFFFF;
+    TestClient lit(red, {100, 150, 600, 400}, "lit");
+    // Always in front, so the lit window's activation leaves it there; its 20-pixel band all round is the
+    // edge and shadow a client drawing its own decorations declares, painted light as such an edge is.
+    TestClient front(white, {400, 300, 400, 400}, "front", "above");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(200, 250) == red && pixel(600, 500) == white; }));
+    ASSERT_EQ(test::run({"xprop", "-id", std::to_string(front.window()), "-f", "_GTK_FRAME_EXTENTS", "32c", "-set",
+                         "_GTK_FRAME_EXTENTS", "20,20,20,20"}),
+              0);
+    activate(lit);
+    ASSERT_EQ(pixel(600, 500), white) << "the front window stays in front";
+
+    controller->toggleWorkFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(200, 250) == red && pixel(850, 600) == black; }, 8));
+    // The front client spans 400 to 800 across and 300 to 700 down; its band is the outer 20 pixels.
+    const bool covered = test::waitUntil([&] {
+        return pixel(410, 450) == black && pixel(550, 310) == black && pixel(600, 500) == black;
+    });
+    test::keepScreenshot("frames-front-client-edge-covered.png");
+    EXPECT_TRUE(covered) << "the front window's edge and inside are black over the lit window";
+    EXPECT_EQ(pixel(390, 450), red) << "the lit window beside it stays lit";
+}
+
 } // namespace
 } // anonymous namespace
 } // namespace nokto

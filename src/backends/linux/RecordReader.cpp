@@ -28,6 +28,7 @@ RecordReader::RecordReader(XConnection& connection) : m_x(connection), m_c(conne
     m_utf8 = m_x.atom("UTF8_STRING");
     m_typeDesktop = m_x.atom("_NET_WM_WINDOW_TYPE_DESKTOP");
     m_typeDock = m_x.atom("_NET_WM_WINDOW_TYPE_DOCK");
+    m_typeNormal = m_x.atom("_NET_WM_WINDOW_TYPE_NORMAL");
     m_stateAbove = m_x.atom("_NET_WM_STATE_ABOVE");
     for (const char* name : {"_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
                              "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP",
@@ -63,6 +64,7 @@ void RecordReader::request(PendingRecord& r) {
     r.strutPartial = m_x.requestProperty(r.client, m_strutPartial, XCB_ATOM_CARDINAL, 12);
     r.frameExtents = m_x.requestProperty(r.client, m_frameExtents, XCB_ATOM_CARDINAL, 4);
     r.shadowExtents = m_x.requestProperty(r.client, m_shadowExtents, XCB_ATOM_CARDINAL, 4);
+    r.transientFor = m_x.requestProperty(r.client, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
 }
 
 std::optional<Value> RecordReader::collect(PendingRecord& r) {
@@ -82,6 +84,7 @@ std::optional<Value> RecordReader::collect(PendingRecord& r) {
     auto strutPartial = propertyReply(m_c, r.strutPartial);
     auto frameExtents = propertyReply(m_c, r.frameExtents);
     auto shadowExtents = propertyReply(m_c, r.shadowExtents);
+    auto transientFor = propertyReply(m_c, r.transientFor);
     if (!geometry || !position)
         return std::nullopt;
     const std::vector<xcb_atom_t> types = atoms(type.get());
@@ -127,7 +130,11 @@ std::optional<Value> RecordReader::collect(PendingRecord& r) {
     else if (r.overrideRedirect && types.empty() && launcher)
         layer = WindowLayers::panel; // a launcher's panel, not a menu
     else if (std::any_of(m_popUpTypes.begin(), m_popUpTypes.end(), [&](xcb_atom_t t) { return contains(types, t); }) ||
-             (r.overrideRedirect && types.empty()))
+             (r.overrideRedirect && (types.empty() || (types == std::vector<xcb_atom_t>{m_typeNormal} &&
+                                                        firstCardinal(transientFor.get()).value_or(0) != 0))))
+        // A window the window manager never takes on pops up over the rest: untyped, or typed no more than
+        // "normal" while it belongs to another window (as some toolkits make their menus, the tray menus
+        // among them).
         layer = WindowLayers::popUpMenu;
     else if (std::any_of(m_panelTypes.begin(), m_panelTypes.end(), [&](xcb_atom_t t) { return contains(types, t); }))
         layer = WindowLayers::panel;
@@ -148,6 +155,17 @@ std::optional<Value> RecordReader::collect(PendingRecord& r) {
     std::optional<std::uint32_t> alpha = firstCardinal(opacity.get());
     if (!alpha)
         alpha = firstCardinal(frameOpacity.get());
+    if (shadowExtents) {
+        // The client draws beyond the window as the user sees it: what hides it hides all of that too.
+        const RootRect drawn = visibleWindowRect(client, cardinalList(frameExtents.get()), std::nullopt);
+        if (drawn != root) {
+            const WindowRect whole = m_x.rootToServer(drawn);
+            record[WindowKeys::coverBounds] = Value(Value::Object{{"x", Value(whole.x)},
+                                                                  {"y", Value(whole.y)},
+                                                                  {"width", Value(whole.width)},
+                                                                  {"height", Value(whole.height)}});
+        }
+    }
     record[WindowKeys::alpha] = Value(alpha ? double(*alpha) / 4294967295.0 : 1.0);
     record[WindowKeys::isOnscreen] = Value(r.viewable);
     return Value(std::move(record));

@@ -21,7 +21,7 @@ struct PendingRecord {
     xcb_get_geometry_cookie_t geometry{};
     xcb_translate_coordinates_cookie_t position{};
     xcb_get_property_cookie_t pid{}, netName{}, name{}, windowClass{}, type{}, state{}, opacity{}, frameOpacity{},
-        level{}, strut{}, strutPartial{}, frameExtents{}, shadowExtents{};
+        level{}, strut{}, strutPartial{}, frameExtents{}, shadowExtents{}, transientFor{};
 };
 
 class RecordReader {
@@ -41,7 +41,7 @@ private:
 
     XConnection& m_x;
     xcb_connection_t* m_c;
-    xcb_atom_t m_utf8, m_typeDesktop, m_typeDock, m_stateAbove, m_pid, m_netName, m_type, m_state, m_opacity, m_level,
+    xcb_atom_t m_utf8, m_typeDesktop, m_typeDock, m_typeNormal, m_stateAbove, m_pid, m_netName, m_type, m_state, m_opacity, m_level,
         m_strut, m_strutPartial, m_frameExtents, m_shadowExtents;
     std::vector<xcb_atom_t> m_popUpTypes, m_panelTypes;
 };

@@ -119,6 +119,11 @@ public:
     // mask the server keeps per client and window.
     void selectRootEvents(std::uint32_t eventMask);
 
+    // The window of ours that holds the keyboard with an active grab (none when none): keys go to it
+    // whatever has the focus.
+    xcb_window_t keyboardHolder() const { return m_keyboardHolder; }
+    void setKeyboardHolder(xcb_window_t window) { m_keyboardHolder = window; }
+
     // Logs a line of the backend: to stderr until the program installs its log.
     void log(const std::string& line) const;
     void setLogSink(std::function<void(const std::string&)> sink) { m_logSink = std::move(sink); }
@@ -170,6 +175,7 @@ private:
     std::optional<std::uint8_t> m_randrEventBase;
     std::optional<std::uint8_t> m_shapeEventBase;
     std::optional<std::uint8_t> m_xinputOpcode;
+    xcb_window_t m_keyboardHolder = XCB_WINDOW_NONE;
     bool m_hasXFixes = false;
     bool m_hasScreenSaver = false;
     bool m_hasComposite = false;

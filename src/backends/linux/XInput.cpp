@@ -420,8 +420,33 @@ void XInput::followNoticedInput() const {
     m_followed.pointer = position;
 }
 
+bool XInput::belongsToHotKeyChord(xcb_keycode_t key, bool press, bool modifier) {
+    if (modifier) {
+        // The chord's modifiers let go after it (or pressed again for the next chord) are the chord's too,
+        // until another key comes.
+        const bool open = m_chordOpen;
+        if (m_modifiers == modifierNone && m_chordKeys.empty())
+            m_chordOpen = false;
+        return open;
+    }
+    if (!press)
+        return m_chordKeys.erase(key) > 0;
+    if (m_chordKeys.count(key))
+        return true; // the chord held: the server repeats its key
+    const std::uint16_t held = xModifiers(m_modifiers);
+    const bool chord = std::any_of(m_hotKeys.begin(), m_hotKeys.end(), [&](const auto& entry) {
+        const HotKey& hotKey = entry.second;
+        return hotKey.modifiers == held &&
+               std::find(hotKey.keycodes.begin(), hotKey.keycodes.end(), key) != hotKey.keycodes.end();
+    });
+    m_chordOpen = chord;
+    if (chord)
+        m_chordKeys.insert(key);
+    return chord;
+}
+
 std::optional<Seconds> XInput::lastRawEvent() const {
-    std::optional<Seconds> last;
+    std::optional<Seconds> last = m_lastChordKeyAt;
     for (const auto& seen : m_lastSeen)
         if (seen && (!last || *seen > *last))
             last = seen;
@@ -676,6 +701,10 @@ void XInput::handleRaw(std::uint16_t rawType, const xcb_generic_event_t& event) 
             m_pressedKeys.insert(raw.detail);
         else
             m_pressedKeys.erase(raw.detail);
+        if (belongsToHotKeyChord(xcb_keycode_t(raw.detail), press, kind == InputEventType::flagsChanged)) {
+            m_lastChordKeyAt = now;
+            return;
+        }
         break;
     }
     case XCB_INPUT_RAW_BUTTON_PRESS:
@@ -739,7 +768,9 @@ void XInput::deliver(InputEvent event) const {
     const bool isKey = event.type == InputEventType::keyDown || event.type == InputEventType::keyUp ||
                        event.type == InputEventType::flagsChanged;
     xcb_window_t target = pointer ? pointer->child : xcb_window_t(XCB_WINDOW_NONE);
-    if (isKey) {
+    if (isKey && m_connection.keyboardHolder() != XCB_WINDOW_NONE) {
+        target = m_connection.keyboardHolder(); // our panel holds the keyboard, wherever the focus went
+    } else if (isKey) {
         auto focus = own(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         target = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
     }

@@ -35,7 +35,8 @@ class XKeyboardLayout;
 // a step later from a `PointerProbe` so that no one waits for it; every tenth of a second while followed
 // closely where no motion events come. Followed loosely while the alarm watches, the pointer is looked at
 // only after raw motion, so that a still session asks the server nothing. A restarted counter with the
-// pointer in its place counts as nothing. Hot keys are passive key grabs; the cursor is hidden with XFixes. X
+// pointer in its place counts as nothing. Hot keys are passive key grabs, and a chord's own keys are input for
+// nothing else; the cursor is hidden with XFixes. X
 // has no secure keyboard mode and needs no permission to watch keys, so input is never secure and always
 // trusted.
 class XInput final : public Input {
@@ -112,6 +113,11 @@ private:
     void countInputWithoutRawEvents(InputEventType type, Seconds at) const;
     // Keeps a pointer answer for the rest of the step and as the place later input is compared with.
     void notePointerAnswer(const RootPoint& position, Seconds at) const;
+    // Whether a raw key event is one of a hot key's chord: its key pressed, repeated and let go, and the
+    // modifiers let go after it. The chord runs its hot key and is no input of the user's anywhere else, so
+    // monitors never hear of it and it counts toward no idle time.
+    bool belongsToHotKeyChord(xcb_keycode_t key, bool press, bool modifier);
+    // The last raw event of any kind, a chord's keys included: the idle alarm's notice of it is explained.
     std::optional<Seconds> lastRawEvent() const;
     void deliver(InputEvent event) const;
     bool belongsToUs(xcb_window_t window) const;
@@ -148,6 +154,10 @@ private:
     HotKeyId m_nextHotKey = 1;
     // Keys of grabbed chords that are down: the server repeats them as presses without releases.
     std::set<xcb_keycode_t> m_heldHotKeys;
+    // The same seen through the raw events, and whether the modifiers' events still belong to a chord.
+    std::set<xcb_keycode_t> m_chordKeys;
+    bool m_chordOpen = false;
+    std::optional<Seconds> m_lastChordKeyAt;
     std::unique_ptr<XKeyboardLayout> m_layout;
     std::map<SubscriptionId, std::function<void()>> m_layoutObservers;
     SubscriptionId m_nextLayoutObserver = 1;

@@ -157,6 +157,7 @@ void XPanels::destroy(PanelId id) {
     if (!panel)
         return;
     finishFade(*panel);
+    m_keyboard.release(panel->window);
     if (m_shown)
         m_shown->remove(panel->window);
     xcb_destroy_window(m_connection.raw(), panel->window);
@@ -380,6 +381,7 @@ void XPanels::orderOut(PanelId id) {
     Panel* panel = find(id);
     if (!panel || !panel->visible)
         return;
+    m_keyboard.release(panel->window);
     xcb_unmap_window(m_connection.raw(), panel->window);
     m_windowList.ownWindowsChanged();
     panel->visible = false;
@@ -448,7 +450,7 @@ void XPanels::makeKey(PanelId id) {
     Panel* panel = find(id);
     if (!panel || !panel->visible || !panel->config.canBecomeKey)
         return;
-    xcb_set_input_focus(m_connection.raw(), XCB_INPUT_FOCUS_PARENT, panel->window, XCB_CURRENT_TIME);
+    m_keyboard.hold(panel->window);
     m_connection.flush();
 }
 

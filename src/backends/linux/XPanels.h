@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backends/linux/EwmhWindowList.h"
+#include "backends/linux/KeyboardHold.h"
 #include "backends/linux/OwnWindowLevels.h"
 #include "backends/linux/PanelClicks.h"
 #include "backends/linux/RootChildren.h"
@@ -167,6 +168,7 @@ private:
     bool m_compositing = false;
     std::optional<std::uint8_t> m_xfixesEventBase;
     RootChildren m_rootChildren{m_connection};
+    KeyboardHold m_keyboard{m_connection, m_runLoop};
     std::shared_ptr<bool> m_alive;
     ShownPanelWindows* m_shown = nullptr;
 };

@@ -10,16 +10,19 @@ extern char** environ;
 namespace nokto::test {
 
 // trayer, the tray host of the real-desktop tests: a black strip 96 × 32 at the top right of the screen,
-// docked and see-through; it ends with the object.
+// docked and see-through, reserving its height along the top as a panel does when asked; it ends with the
+// object.
 class TrayHost {
 public:
     static constexpr int width = 96;
     static constexpr int height = 32;
+    enum class Reserve { nothing, topEdge };
 
-    TrayHost() {
+    explicit TrayHost(Reserve reserve = Reserve::nothing) {
+        const char* strut = reserve == Reserve::topEdge ? "true" : "false";
         const char* argv[] = {"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "96",
-                              "--height", "32", "--SetDockType", "true", "--transparent", "true", "--alpha", "0",
-                              "--tint", "0x000000", nullptr};
+                              "--height", "32", "--SetDockType", "true", "--SetPartialStrut", strut, "--transparent",
+                              "true", "--alpha", "0", "--tint", "0x000000", nullptr};
         if (posix_spawnp(&m_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
             m_pid = -1;
     }
