@@ -96,6 +96,10 @@ int runProgram(char** argv) {
 
 int main(int argc, char** argv) {
     const nokto::CommandLine commandLine(std::vector<std::string>(argv, argv + argc));
+    if (const auto problem = commandLine.unknownCommandProblem()) {
+        std::fputs(problem->c_str(), stderr);
+        return 1;
+    }
     if (mayHandOver(commandLine))
         if (const auto status = handedOverEarly(commandLine))
             return *status;

@@ -115,4 +115,9 @@ void Controller::dismiss(const std::string& reason, SavedWorkFocus saved, WakeSt
             std::to_string(static_cast<long long>(std::trunc(now - blackout.shownAt))) + "s");
 }
 
+void Controller::blackTakenDownElsewhere(const std::string& reason) {
+    if (isBlackShown())
+        dismiss(reason, SavedWorkFocus::clear, WakeStyle::instant);
+}
+
 } // namespace nokto
