@@ -412,6 +412,15 @@ void flightRecordLogLine(std::string_view message) {
 }
 
 void LogFile::configure(const std::string& folder) {
+    // Repeats counted so far belong to the log they were counted for.
+    std::vector<std::string> counted;
+    {
+        std::lock_guard guard(repeats().lock);
+        counted = repeats().folder.takeDue(RepeatedLineFolder::Clock::now(), true);
+        repeats().folder = RepeatedLineFolder();
+    }
+    for (const std::string& line : counted)
+        writeMessage(line);
     std::lock_guard guard(logWriteLock());
     configuredFolder() = folder;
 }

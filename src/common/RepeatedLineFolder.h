@@ -17,7 +17,7 @@ class RepeatedLineFolder {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr auto window = std::chrono::seconds(1);
-    static constexpr std::size_t writtenPerWindow = 3;
+    static constexpr std::size_t writtenPerWindow = 10;
     // Messages followed at once; a flood of ever new messages folds nothing, and none is held past its window.
     static constexpr std::size_t followedMessages = 64;
 

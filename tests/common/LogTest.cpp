@@ -349,7 +349,7 @@ TEST_F(LogTest, AFloodOfOneMessageIsCountedInsteadOfWritten) {
     }
     EXPECT_EQ(plain, static_cast<long>(RepeatedLineFolder::writtenPerWindow));
     EXPECT_GE(counted, 1);
-    EXPECT_LT(lines.size(), 30u);
+    EXPECT_LT(lines.size(), 3 * RepeatedLineFolder::writtenPerWindow + 10);
 }
 
 // The log cannot say that it is off: standard error does, once per run, and names why.

@@ -25,11 +25,14 @@ protected:
     std::vector<std::string> written;
 };
 
+constexpr int firstFew = static_cast<int>(RepeatedLineFolder::writtenPerWindow);
+
 TEST_F(RepeatedLineFolderTest, RepeatsPastTheFirstFewAreCountedAndTheCountComesWhenTheWindowHasPassed) {
-    const std::vector<Verdict> verdicts = {take("x", 0), take("x", 10), take("x", 20), take("x", 30), take("x", 40)};
-    EXPECT_EQ(verdicts, (std::vector<Verdict>{Verdict::write, Verdict::write, Verdict::write, Verdict::fold,
-                                              Verdict::fold}));
-    EXPECT_EQ(take("y", 50), Verdict::write) << "another message is its own";
+    for (int i = 0; i < firstFew; ++i)
+        ASSERT_EQ(take("x", 10 * i), Verdict::write);
+    EXPECT_EQ(take("x", 500), Verdict::fold);
+    EXPECT_EQ(take("x", 600), Verdict::fold);
+    EXPECT_EQ(take("y", 700), Verdict::write) << "another message is its own";
     EXPECT_TRUE(folder.takeDue(start + milliseconds(999)).empty());
     ASSERT_TRUE(folder.nextDue().has_value());
     EXPECT_EQ(*folder.nextDue(), start + RepeatedLineFolder::window);
@@ -39,8 +42,8 @@ TEST_F(RepeatedLineFolderTest, RepeatsPastTheFirstFewAreCountedAndTheCountComesW
 }
 
 TEST_F(RepeatedLineFolderTest, AFloodThatGoesOnStaysCountedAndAMessageAfterAPauseIsWrittenAgain) {
-    for (int at = 0; at < 900; at += 100)
-        take("x", at);
+    for (int i = 0; i < firstFew + 6; ++i)
+        take("x", 10 * i);
     // The next line comes after the window: the count comes first, and the flood goes on being counted.
     EXPECT_EQ(take("x", 1000), Verdict::fold);
     EXPECT_EQ(written, std::vector<std::string>{"x … and 6 more"});
@@ -48,9 +51,9 @@ TEST_F(RepeatedLineFolderTest, AFloodThatGoesOnStaysCountedAndAMessageAfterAPaus
     // A second later, with nothing in between, the message is news again.
     EXPECT_EQ(take("x", 3500), Verdict::write);
     // The run's end takes every count, due or not.
-    for (int at = 3600; at < 3700; at += 10)
-        take("x", at);
-    EXPECT_EQ(folder.takeDue(start + milliseconds(3700), true), std::vector<std::string>{"x … and 7 more"});
+    for (int i = 1; i < firstFew + 8; ++i)
+        take("x", 3500 + i);
+    EXPECT_EQ(folder.takeDue(start + milliseconds(3600), true), std::vector<std::string>{"x … and 8 more"});
 }
 
 TEST_F(RepeatedLineFolderTest, EverNewMessagesAreAllWrittenAndFollowedInBoundedNumber) {
