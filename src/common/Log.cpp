@@ -116,12 +116,12 @@ void unlockAndClose(int descriptor) {
     ::close(descriptor);
 }
 
-// Said once per process on standard error: the log itself cannot say that it is off. Holds logWriteLock.
-void reportLogOff(const std::string& why) {
-    static bool reported = false;
-    if (reported)
+// Said once per log folder on standard error: the log itself cannot say that it is off. Holds logWriteLock.
+void reportLogOff(const std::string& folder, const std::string& why) {
+    static auto* reportedFor = new std::string;
+    if (*reportedFor == folder)
         return;
-    reported = true;
+    *reportedFor = folder;
     std::fprintf(stderr, "nokto: %s; the log is off\n", why.c_str());
 }
 
@@ -178,13 +178,13 @@ WriteOutcome writeLines(const std::string& folder, const std::string& lines, int
     if (::stat(folder.c_str(), &info) != 0)
         std::filesystem::create_directories(folder, notCreated);
     if (::lstat(folder.c_str(), &info) != 0) {
-        reportLogOff("the log folder " + folder + " cannot be made (" +
+        reportLogOff(folder, "the log folder " + folder + " cannot be made (" +
                      (notCreated ? notCreated.message() : std::string(std::strerror(errno))) + ")");
         return WriteOutcome::skipped;
     }
     // A folder replaced by a link, even one to a real folder, is never written through.
     if (!S_ISDIR(info.st_mode)) {
-        reportLogOff("the log folder " + folder + " is not a folder of its own (a symbolic link or a file)");
+        reportLogOff(folder, "the log folder " + folder + " is not a folder of its own (a symbolic link or a file)");
         return WriteOutcome::skipped;
     }
     const std::string logPath = folder + "/Umbrafold.log";
@@ -195,7 +195,7 @@ WriteOutcome writeLines(const std::string& folder, const std::string& lines, int
         ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         if (errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOSPC || errno == EDQUOT)
-            reportLogOff("the log " + logPath + " cannot be written (" + std::strerror(errno) + ")");
+            reportLogOff(folder, "the log " + logPath + " cannot be written (" + std::strerror(errno) + ")");
         return WriteOutcome::skipped;
     }
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {

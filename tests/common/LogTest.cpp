@@ -352,7 +352,7 @@ TEST_F(LogTest, AFloodOfOneMessageIsCountedInsteadOfWritten) {
     EXPECT_LT(lines.size(), 3 * RepeatedLineFolder::writtenPerWindow + 10);
 }
 
-// The log cannot say that it is off: standard error does, once per run, and names why.
+// The log cannot say that it is off: standard error does, once, and names why.
 TEST_F(LogTest, ALogThatCannotBeWrittenSaysSoOnceOnStandardError) {
     struct Case {
         const char* label;

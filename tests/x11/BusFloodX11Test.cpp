@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -87,30 +88,38 @@ TEST_F(BusFloodX11Test, APointerMoveLiftsTheBlackWithinASecondWhileTenThousandCa
     ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }));
     startProgram();
     ASSERT_TRUE(blackOutThroughURL([&] { return allBlack(); })) << logText();
-    const auto shown = SteadyClock::now();
 
-    FloodingCaller flood(displayBusName(std::getenv("DISPLAY")), 10'000, 6.0);
+    // Fifteen seconds of it; the move comes a third in, once a backlog would have had time to pile up.
+    FloodingCaller flood(displayBusName(std::getenv("DISPLAY")), 10'000, 15.0);
     ASSERT_TRUE(flood.running());
-    // Well into the flood, and past the moment after a black-out in which input does not count.
-    test::waitUntil([&] { return SteadyClock::now() - shown > std::chrono::milliseconds(2500); }, 3.5);
+    const auto floodStart = SteadyClock::now();
+    const auto waitIntoFlood = [&](int milliseconds) {
+        test::waitUntil([&] { return SteadyClock::now() - floodStart > std::chrono::milliseconds(milliseconds); },
+                        milliseconds / 1000.0 + 1);
+    };
+    waitIntoFlood(5000);
     ASSERT_TRUE(allBlack()) << "the flood alone must not lift the black";
 
     ASSERT_EQ(test::run({"xdotool", "mousemove_relative", "--sync", "15", "25"}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return desktopShows(); }, 1.0)) << logText().substr(0, 4000);
     test::keepScreenshot("bus-flood-lifted-by-pointer.png");
 
-    // Memory while the flood goes on, and once it is over.
-    const std::optional<double> during = residentMegabytes(pid);
-    test::waitUntil([&] { return SteadyClock::now() - shown > std::chrono::milliseconds(9000); }, 7.0);
-    const std::optional<double> after = residentMegabytes(pid);
-    ASSERT_TRUE(during && after);
-    EXPECT_LT(*during, 100.0);
-    EXPECT_LT(*after, 100.0);
+    // Memory at its peak, while the flood goes on and until a second after it is over.
+    double peak = 0;
+    test::waitUntil(
+        [&] {
+            peak = std::max(peak, residentMegabytes(pid).value_or(0));
+            return SteadyClock::now() - floodStart > std::chrono::milliseconds(16'000);
+        },
+        12);
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 100.0);
 
     // The flood is counted, not written out: the start of the run is still in the log.
     EXPECT_TRUE(logged("started; monitors: "));
     EXPECT_GT(linesContaining("session bus: refused a call: ") + linesContaining("url automation ignored"), 0);
-    EXPECT_LT(linesContaining("session bus: refused a call: "), 40) << logText().substr(0, 4000);
+    EXPECT_LT(linesContaining("session bus: refused a call: "), 200) << logText().substr(0, 4000);
+    EXPECT_LT(linesContaining("url automation ignored"), 200);
     EXPECT_GE(linesContaining(" … and "), 1);
     EXPECT_FALSE(logContains("not our user"));
 }
