@@ -60,7 +60,6 @@ nokto::DBusNotifications& notifications() {
 
 // The callers' calls, one step per byte: which caller, and whether it asks, is answered, refused or leaves.
 void driveInhibitCalls(const std::uint8_t* data, std::size_t size, const QString& text) {
-    const std::string reason = text.toStdString();
     const std::string callers[] = {":1.1", ":1.2", ":1.3", ":1.4"};
     nokto::InhibitCallBook book;
     std::uint32_t serial = 0;
@@ -69,7 +68,8 @@ void driveInhibitCalls(const std::uint8_t* data, std::size_t size, const QString
         const std::uint32_t number = data[i] >> 4;
         switch ((data[i] >> 2) & 3) {
         case 0:
-            book.inhibitAsked(caller, ++serial, std::string_view(reason).substr(0, reason.size() * data[i] / 255));
+            // A bus string is whole UTF-8: the reason is a part of the text, cut between characters.
+            book.inhibitAsked(caller, ++serial, text.left(text.size() * data[i] / 255).toStdString());
             break;
         case 1:
             if (const auto asked = book.takeInhibit(caller, serial - number))
