@@ -7,18 +7,25 @@
 // background thread writes the queue once the lock is free, whole lines under the lock, so nothing is
 // torn. The queue holds at most `LogFile::pendingCap` lines: a lock held for ever must not hold memory for
 // ever, so the oldest lines go and one line in their place says how many.
+//
+// A message repeated word for word in a burst is written a few times and then counted (RepeatedLineFolder):
+// a caller flooding the program cannot push the rest of the log's history out. A background thread writes
+// the count once the burst's window has passed.
 #include "common/Log.h"
 
+#include "common/RepeatedLineFolder.h"
 #include "common/Timestamps.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,14 +113,13 @@ void unlockAndClose(int descriptor) {
     ::close(descriptor);
 }
 
-// Said once per process on standard error: the log itself cannot say that it is off.
-void reportLogOff(const std::string& folder) {
-    static bool reported = false;
-    if (reported)
+// Said once per log folder on standard error: the log itself cannot say that it is off. Holds logWriteLock.
+void reportLogOff(const std::string& folder, const std::string& why) {
+    static auto* reportedFor = new std::string;
+    if (*reportedFor == folder)
         return;
-    reported = true;
-    std::fprintf(stderr, "nokto: the log folder %s is not a folder of its own (a symbolic link or a file); "
-                         "the log is off\n", folder.c_str());
+    *reportedFor = folder;
+    std::fprintf(stderr, "nokto: %s; the log is off\n", why.c_str());
 }
 
 bool isSymlink(const std::string& path) {
@@ -165,13 +171,17 @@ WriteOutcome writeLines(const std::string& folder, const std::string& lines, int
     if (folder.empty())
         return WriteOutcome::skipped;
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
+    std::error_code notCreated;
+    if (::stat(folder.c_str(), &info) != 0)
+        std::filesystem::create_directories(folder, notCreated);
+    if (::lstat(folder.c_str(), &info) != 0) {
+        reportLogOff(folder, "the log folder " + folder + " cannot be made (" +
+                     (notCreated ? notCreated.message() : std::string(std::strerror(errno))) + ")");
+        return WriteOutcome::skipped;
     }
     // A folder replaced by a link, even one to a real folder, is never written through.
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        reportLogOff(folder);
+    if (!S_ISDIR(info.st_mode)) {
+        reportLogOff(folder, "the log folder " + folder + " is not a folder of its own (a symbolic link or a file)");
         return WriteOutcome::skipped;
     }
     const std::string logPath = folder + "/Umbrafold.log";
@@ -180,8 +190,11 @@ WriteOutcome writeLines(const std::string& folder, const std::string& lines, int
     // Non-blocking: a FIFO put in the log's place must not hold the writer (it is refused below).
     const int descriptor =
         ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        if (errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOSPC || errno == EDQUOT)
+            reportLogOff(folder, "the log " + logPath + " cannot be written (" + std::strerror(errno) + ")");
         return WriteOutcome::skipped;
+    }
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(descriptor);
         return WriteOutcome::skipped;
@@ -261,6 +274,58 @@ void startBackgroundWriter() {
     }).detach();
 }
 
+// The repeats of a burst being counted, and whether a thread waits to write their count. Never destroyed,
+// like the writer's state; never held while a line is written.
+struct Repeats {
+    std::mutex lock;
+    RepeatedLineFolder folder;
+    bool flusherRunning = false;
+};
+
+Repeats& repeats() {
+    static auto* state = new Repeats;
+    return *state;
+}
+
+void writeMessage(std::string_view message);
+
+// Writes the counts of bursts whose window has passed, until no burst is counted any more.
+void startRepeatFlusher() {
+    Repeats& state = repeats();
+    if (state.flusherRunning)
+        return;
+    state.flusherRunning = true;
+    std::thread([] {
+        for (;;) {
+            std::vector<std::string> due;
+            std::optional<RepeatedLineFolder::Clock::time_point> next;
+            {
+                std::lock_guard guard(repeats().lock);
+                due = repeats().folder.takeDue(RepeatedLineFolder::Clock::now());
+                next = repeats().folder.nextDue();
+                if (due.empty() && !next) {
+                    repeats().flusherRunning = false;
+                    return;
+                }
+            }
+            for (const std::string& line : due)
+                writeMessage(line);
+            if (next)
+                std::this_thread::sleep_until(*next);
+        }
+    }).detach();
+}
+
+// Whether the message is a repeat to count instead of writing; counts whose time has come go into `due`.
+bool foldsAsRepeat(std::string_view message, std::vector<std::string>& due) {
+    Repeats& state = repeats();
+    std::lock_guard guard(state.lock);
+    if (state.folder.take(message, RepeatedLineFolder::Clock::now(), due) == RepeatedLineFolder::Verdict::write)
+        return false;
+    startRepeatFlusher();
+    return true;
+}
+
 void appendHex(std::string& out, unsigned value, const char* prefix, int digits) {
     char text[16];
     std::snprintf(text, sizeof text, "%s%0*X", prefix, digits, value);
@@ -294,6 +359,18 @@ std::string escapeLogMessage(std::string_view message) {
 }
 
 void logLine(std::string_view message) {
+    std::vector<std::string> due;
+    const bool folded = foldsAsRepeat(message, due);
+    for (const std::string& line : due)
+        writeMessage(line);
+    if (!folded)
+        writeMessage(message);
+}
+
+namespace {
+
+// The hook, then the file: every line written goes this way.
+void writeMessage(std::string_view message) {
     LogHook hook = nullptr;
     {
         std::lock_guard guard(logHookLock());
@@ -318,12 +395,23 @@ void logLine(std::string_view message) {
     }
 }
 
+} // namespace
+
 void setLogHook(LogHook hook) {
     std::lock_guard guard(logHookLock());
     logHook() = hook;
 }
 
 void LogFile::configure(const std::string& folder) {
+    // Repeats counted so far belong to the log they were counted for.
+    std::vector<std::string> counted;
+    {
+        std::lock_guard guard(repeats().lock);
+        counted = repeats().folder.takeDue(RepeatedLineFolder::Clock::now(), true);
+        repeats().folder = RepeatedLineFolder();
+    }
+    for (const std::string& line : counted)
+        writeMessage(line);
     std::lock_guard guard(logWriteLock());
     configuredFolder() = folder;
 }
@@ -334,6 +422,14 @@ std::string LogFile::folder() {
 }
 
 bool LogFile::writePending(std::chrono::milliseconds patience) {
+    // The counts of bursts still open are written first: the run may be ending.
+    std::vector<std::string> counted;
+    {
+        std::lock_guard guard(repeats().lock);
+        counted = repeats().folder.takeDue(RepeatedLineFolder::Clock::now(), true);
+    }
+    for (const std::string& line : counted)
+        writeMessage(line);
     std::lock_guard guard(logWriteLock());
     const int tries = std::max(1, static_cast<int>(patience.count()));
     return writePendingLocked(tries);

@@ -15,7 +15,8 @@ namespace nokto {
 // Appends one line, "<UTC time> [<pid>] <message>", to the log file. Callable from any thread and before
 // anything else exists; it never fails visibly and never waits on another process: while another holds the
 // file's lock, the line is queued and written later, in order. Control characters in the message are escaped so that
-// text from other programs cannot forge or break lines.
+// text from other programs cannot forge or break lines. A message repeated word for word in a burst is written
+// a few times and then counted, in one line "… and N more" once the burst is over (`RepeatedLineFolder`).
 void logLine(std::string_view message);
 
 // A function that sees every message before it is written; one at most.
@@ -44,8 +45,8 @@ public:
     static constexpr std::size_t pendingCap = 1000;
 
     static void configure(const std::string& folder);
-    // Writes the lines still queued for the file's lock, trying for about `patience` (at least once);
-    // true when none is left. For the end of the run; the background writer does it otherwise.
+    // Writes the counts of repeats still open, then the lines still queued for the file's lock, trying for
+    // about `patience` (at least once); true when none is left. For the end of the run; the background writer does it otherwise.
     static bool writePending(std::chrono::milliseconds patience);
     static std::string folder();
     static std::string logPath();    // "Umbrafold.log"

@@ -100,6 +100,10 @@ int main(int argc, char** argv) {
         std::fputs(answer->c_str(), stdout);
         return 0;
     }
+    if (const auto problem = commandLine.unknownCommandProblem()) {
+        std::fputs(problem->c_str(), stderr);
+        return 1;
+    }
     if (mayHandOver(commandLine))
         if (const auto status = handedOverEarly(commandLine))
             return *status;

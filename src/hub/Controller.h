@@ -276,6 +276,9 @@ public:
     void performBlackOutNow();
     void dismiss(const std::string& reason, SavedWorkFocus saved = SavedWorkFocus::clear,
                  WakeStyle style = WakeStyle::animated, std::function<void()> completion = {});
+    // Our panels were taken down outside the hub (by the unblank watchdog while the main thread was stuck):
+    // the black that is still thought shown ends at once, as a wake with `reason`.
+    void blackTakenDownElsewhere(const std::string& reason);
     bool isBlackShown() const;
     WakeEffect effectiveWakeEffect() const;
     Seconds effectSeconds(WakeEffect effect, EffectLeg leg) const;

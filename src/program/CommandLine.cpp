@@ -1,6 +1,8 @@
 #include "program/CommandLine.h"
 
+#include "common/Log.h"
 #include "common/ProductInfo.h"
+#include "status/AutomationCommand.h"
 
 namespace nokto {
 
@@ -24,6 +26,16 @@ CommandLine::CommandLine(const std::vector<std::string>& arguments) {
             m_urls.push_back(a);
         }
     }
+}
+
+std::optional<std::string> CommandLine::unknownCommandProblem() const {
+    if (m_request != Request::run)
+        return std::nullopt;
+    for (const std::string& url : m_urls)
+        if (!parseAutomationURL(url))
+            // Escaped as in the log: the text may come from anywhere, and the terminal shows it.
+            return "nokto: \"" + escapeLogMessage(url) + "\" is not a command of Nokto; nokto --help lists them\n";
+    return std::nullopt;
 }
 
 std::string CommandLine::usage(const std::string& settingsFile, const std::string& logFile) {
@@ -50,7 +62,7 @@ std::string CommandLine::usage(const std::string& settingsFile, const std::strin
            "  log       " + logFile + "\n"
            "\n"
            "Exit status: 0 when started and quit, or when the running copy took the command; 1 without a usable X\n"
-           "display or when the running copy did not answer.\n";
+           "display, for a command Nokto does not know, or when the running copy did not answer.\n";
 }
 
 std::string CommandLine::versionLine() {

@@ -19,6 +19,9 @@ public:
     const std::vector<std::string>& urls() const { return m_urls; }
     // Whether the start-up gate has work of its own here (a move handoff, an update relaunch).
     bool hasGateFlags() const { return m_gateFlags; }
+    // The line for standard error when an automation URL names no command the program knows (the first such
+    // URL); such a launch does nothing and ends with status 1.
+    std::optional<std::string> unknownCommandProblem() const;
 
     // The usage: the automation URLs, the files, where the log is.
     static std::string usage(const std::string& settingsFile, const std::string& logFile);

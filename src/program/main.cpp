@@ -207,6 +207,10 @@ int main(int argc, char** argv) {
         std::fputs(answer->c_str(), stdout);
         return 0;
     }
+    if (const auto problem = commandLine.unknownCommandProblem()) {
+        std::fputs(problem->c_str(), stderr);
+        return 1;
+    }
     // Before any other thread starts: it takes SIGTERM and SIGINT for the whole process.
     nokto::UnblankWatchdog watchdog;
 
@@ -281,10 +285,13 @@ int main(int argc, char** argv) {
     if (!busService.claim(display))
         nokto::logLine("session bus: the name is not ours; automation URLs of later copies will not arrive");
 
+    // A black the watchdog took down is a wake like any other: the overlay, the status and the automatic
+    // black-out follow it as they do after input.
     watchdog.attach([&controller] { controller.terminationRequested(); },
-                    [&desktop](const std::string& why) {
+                    [&desktop, &controller](const std::string& why) {
                         nokto::logLine(why);
                         desktop.panels().forgetPanelsUnmappedElsewhere();
+                        controller.blackTakenDownElsewhere("watchdog");
                     });
 
     controller.receiveAutomationURLs(urls);

@@ -1,5 +1,6 @@
 #include "common/FlightRecorder.h"
 #include "common/Log.h"
+#include "common/RepeatedLineFolder.h"
 #include "backends/sim/SimPaths.h"
 #include "support/ReadFile.h"
 
@@ -323,6 +324,78 @@ TEST_F(LogTest, FailedFlightDumpIsLogged) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("files: "), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("flight: cannot write the flight dump to " + unwritable), std::string::npos) << lines[1];
+}
+
+// A flood of one message is written a few times, then counted; the count is written once the burst is over
+// (or when the run ends), so the lines before the flood stay in the file.
+TEST_F(LogTest, AFloodOfOneMessageIsCountedInsteadOfWritten) {
+    logLine("before the flood");
+    const std::string flood = "session bus: refused a call " + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    for (int i = 0; i < 1000; ++i) {
+        logLine(flood);
+        logLine("other " + std::to_string(i % 2)); // interleaved lines of other kinds fold on their own
+    }
+    ASSERT_TRUE(LogFile::writePending(std::chrono::seconds(1)));
+    const std::vector<std::string> lines = linesOf(readFile(log));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines[0].ends_with("] before the flood"));
+    long plain = 0;
+    long counted = 0;
+    for (const std::string& line : lines) {
+        if (line.ends_with("] " + flood))
+            ++plain;
+        if (line.find("] " + flood + " … and ") != std::string::npos)
+            ++counted;
+    }
+    EXPECT_EQ(plain, static_cast<long>(RepeatedLineFolder::writtenPerWindow));
+    EXPECT_GE(counted, 1);
+    EXPECT_LT(lines.size(), 3 * RepeatedLineFolder::writtenPerWindow + 10);
+}
+
+// The log cannot say that it is off: standard error does, once, and names why.
+TEST_F(LogTest, ALogThatCannotBeWrittenSaysSoOnceOnStandardError) {
+    struct Case {
+        const char* label;
+        bool needsUnprivileged;
+        const char* said;
+    };
+    for (const Case& c : {Case{"the folder's parent is a file", false, "cannot be made (Not a directory)"},
+                          Case{"the folder is read-only", true, "cannot be written (Permission denied)"}}) {
+        SCOPED_TRACE(c.label);
+        if (c.needsUnprivileged && ::geteuid() == 0)
+            continue; // root writes into a read-only folder
+        SimPaths local;
+        std::string folder = local.logs() + "/read-only";
+        if (c.needsUnprivileged) {
+            fs::create_directories(folder);
+            ::chmod(folder.c_str(), 0500);
+        } else {
+            std::ofstream(local.logs() + "/a-file") << "x";
+            folder = local.logs() + "/a-file/logs";
+        }
+        int errors[2];
+        ASSERT_EQ(::pipe(errors), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(errors[1], STDERR_FILENO);
+            LogFile::configure(folder);
+            logLine("first");
+            logLine("second");
+            ::_exit(0);
+        }
+        ::close(errors[1]);
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, static_cast<std::size_t>(n));
+        ::close(errors[0]);
+        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        ::chmod(folder.c_str(), 0700);
+        EXPECT_EQ(linesOf(said).size(), 1u) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_NE(said.find("the log is off"), std::string::npos) << said;
+    }
 }
 
 } // namespace

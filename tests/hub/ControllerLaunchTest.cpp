@@ -172,7 +172,7 @@ TEST_F(ControllerLaunchTest, AutomationCommandsActOnlyWhereTheyApply) {
     EXPECT_EQ(desk.defaults().value("enabled"), Value(true));
     EXPECT_EQ(desk.defaults().value("pausedUntil"), Value(0));
     EXPECT_EQ(desk.defaults().value("videoOnly"), Value(true));
-    EXPECT_TRUE(logged("url automation: only-video"));
+    EXPECT_EQ(logCount("url automation: only-video"), 1) << "one line for one call";
 }
 
 TEST_F(ControllerLaunchTest, LockUnlockAndWakeNotices) {

@@ -40,6 +40,26 @@ TEST(CommandLineTest, HelpAndVersionAnswerOnTheTerminalAndURLsAreHandedInOrder) 
     EXPECT_EQ(CommandLine::versionLine().rfind("nokto 0.", 0), 0u);
 }
 
+// A launch that names no known command does nothing and says so in one line; anything the program knows,
+// or a launch that only asks for help, goes ahead.
+TEST(CommandLineTest, AURLNamingNoKnownCommandIsAProblemOfOneLine) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> problem;
+    };
+    const Case cases[] = {
+        {{"nokto"}, std::nullopt},
+        {{"nokto", "nokto://blackout", "NOKTO://Dismiss/"}, std::nullopt},
+        {{"nokto", "nokto://typo"}, "nokto: \"nokto://typo\" is not a command of Nokto; nokto --help lists them\n"},
+        {{"nokto", "nokto://pin", "nokto://dismiss?now=1"},
+         "nokto: \"nokto://dismiss?now=1\" is not a command of Nokto; nokto --help lists them\n"},
+        {{"nokto", "nokto://\x1b[2Jx"}, "nokto: \"nokto://\\x1B[2Jx\" is not a command of Nokto; nokto --help lists them\n"},
+        {{"nokto", "nokto://typo", "--help"}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CommandLine(c.arguments).unknownCommandProblem(), c.problem) << c.arguments.back();
+}
+
 } // namespace
 } // anonymous namespace
 } // namespace nokto

@@ -60,6 +60,16 @@ TEST_F(CommandLineX11Test, HelpAndVersionAnswerWithoutStartingOrHandingOver) {
     EXPECT_FALSE(logged("another copy runs")) << ProgramRun::logText(folder.path());
 }
 
+// A command the program does not know is nobody's to take: the launch says so in one line and fails, and
+// the running copy hears nothing of it, nor of the known command beside it.
+TEST_F(CommandLineX11Test, AnUnknownCommandFailsTheLaunchWithOneLine) {
+    const auto [said, status] = run("nokto://pin nokto://typo 2>&1");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(said, "nokto: \"nokto://typo\" is not a command of Nokto; nokto --help lists them\n");
+    EXPECT_FALSE(logged("another copy runs")) << ProgramRun::logText(folder.path());
+    EXPECT_FALSE(logged("url automation")) << ProgramRun::logText(folder.path());
+}
+
 // A second launch hands its URLs to the running copy, in order, from the front before anything of Qt is
 // loaded: even where Qt could not start (no such platform), the hand-over works and the log names what was
 // handed and the front that quit. The running copy, the program the front ran, names the same front as itself.

@@ -184,6 +184,30 @@ TEST_F(UnblankWatchdogX11Test, MotionLiftsTheBlackWhileTheMainThreadIsStuckAndTh
     EXPECT_TRUE(desktopShows());
 }
 
+// A key brings no motion for the program to find once back, so only the watchdog's word tells it that the
+// black is gone: it takes that as a wake, and a black-out asked for right after shows again at once.
+TEST_F(UnblankWatchdogX11Test, AfterTheWatchdogLiftedTheBlackTheProgramTakesItAsAWake) {
+    TestClient first(red, {100, 120, 300, 200}, "first");
+    TestClient second(green, {600, 220, 300, 200}, "second");
+    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }));
+    startAndBlackOut();
+    waitPast(SteadyClock::now(), 2.2); // past the moment after a black-out in which input does not count
+    freezeMainThread();
+    waitPast(frozenAt, 0.3);
+    ASSERT_EQ(test::run({"xdotool", "key", "shift"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }, 4.5)) << logText();
+    waitPast(frozenAt, 6.0);
+
+    stuck->release();
+    ASSERT_TRUE(test::waitUntil([&] { return unansweredSecondsLogged().has_value(); }, 3)) << logText();
+    EXPECT_TRUE(test::waitUntil([&] { return logged("dismissed ("); }, 3)) << logText();
+    // Black out now is skipped for a second after a wake.
+    waitPast(SteadyClock::now(), 1.2);
+    ASSERT_EQ(open("nokto://blackout"), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return allBlack(); }, 1.5)) << logText();
+    test::keepScreenshot("watchdog-lift-then-black-out-again.png");
+}
+
 // A warp (an absolute move from a remote desktop, say) brings no raw motion, nor motion at the root while the
 // pointer is over the black; the end of the server's idle time tells the watchdog of it. A player keeping the
 // screen on ends the idle time too, but moves nothing: that is no input.

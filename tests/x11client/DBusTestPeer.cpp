@@ -3,6 +3,9 @@
 //   nokto_dbus_peer screensaver            owns org.freedesktop.ScreenSaver and answers Inhibit/UnInhibit
 //   nokto_dbus_peer inhibit REASON [SECS]  asks that owner for a lock; gives it back after SECS when given
 // Both run until they are killed.
+//   nokto_dbus_peer flood NAME URL PER_SECOND SECS
+//                                          calls Open(URL) on NAME at that pace for that long without waiting
+//                                          for the answers, prints how many were sent and answered, and exits
 #include <dbus/dbus.h>
 
 #include <chrono>
@@ -72,6 +75,43 @@ int inhibit(DBusConnection* bus, const char* reason, double seconds) {
     return 0;
 }
 
+// Reads whatever answers have come, without waiting; their count.
+long takeAnswers(DBusConnection* bus) {
+    long answers = 0;
+    dbus_connection_read_write(bus, 0);
+    while (DBusMessage* message = dbus_connection_pop_message(bus)) {
+        const int type = dbus_message_get_type(message);
+        answers += type == DBUS_MESSAGE_TYPE_METHOD_RETURN || type == DBUS_MESSAGE_TYPE_ERROR;
+        dbus_message_unref(message);
+    }
+    return answers;
+}
+
+int flood(DBusConnection* bus, const char* name, const char* url, long perSecond, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    long sent = 0;
+    long answered = 0;
+    // In steps of a millisecond, each with its share of the calls.
+    for (auto step = start; step < end; step += std::chrono::milliseconds(1)) {
+        const long due = static_cast<long>(std::chrono::duration<double>(step - start).count() * perSecond);
+        for (; sent < due; ++sent) {
+            DBusMessage* open = dbus_message_new_method_call(name, "/local/umbrafold", "local.umbrafold", "Open");
+            dbus_message_append_args(open, DBUS_TYPE_STRING, &url, DBUS_TYPE_INVALID);
+            dbus_connection_send(bus, open, nullptr);
+            dbus_message_unref(open);
+        }
+        answered += takeAnswers(bus);
+        std::this_thread::sleep_until(step);
+    }
+    dbus_connection_flush(bus);
+    answered += takeAnswers(bus);
+    std::printf("sent %ld answered %ld\n", sent, answered);
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +120,8 @@ int main(int argc, char** argv) {
         return 1;
     if (std::strcmp(argv[1], "screensaver") == 0)
         return serveScreenSaver(bus);
+    if (std::strcmp(argv[1], "flood") == 0 && argc >= 6)
+        return flood(bus, argv[2], argv[3], std::atol(argv[4]), std::atof(argv[5]));
     if (std::strcmp(argv[1], "inhibit") == 0 && argc >= 3)
         return inhibit(bus, argv[2], argc >= 4 ? std::atof(argv[3]) : -1);
     return 1;

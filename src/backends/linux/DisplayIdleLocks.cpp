@@ -6,6 +6,7 @@
 // one lock.
 #include "backends/linux/DisplayIdleLocks.h"
 
+#include "backends/linux/InhibitCallBook.h"
 #include "backends/linux/MprisPlayers.h"
 
 #include <QMetaObject>
@@ -72,14 +73,6 @@ void closeBus(DBusConnection* connection) {
 } // namespace
 
 struct DisplayIdleLocks::Monitor {
-    // One lock by its caller's unique bus name and the cookie the ScreenSaver owner gave.
-    using Key = std::pair<std::string, std::uint32_t>;
-    struct Record {
-        pid_t pid = 0;
-        std::string reason;
-    };
-    using CallKey = std::pair<std::string, std::uint32_t>; // caller, serial of its call
-
     DBusConnection* monitor = nullptr;
     DBusConnection* query = nullptr;
     DBusConnection* system = nullptr;
@@ -89,8 +82,6 @@ struct DisplayIdleLocks::Monitor {
     int stopSignal = -1; // an eventfd that ends the thread's wait at once
 
     // The monitor thread's own.
-    std::map<CallKey, std::string> inhibitCalls;     // reason asked for
-    std::map<CallKey, std::uint32_t> unInhibitCalls; // cookie to end
     std::string watchedOwner;                        // the name's owner whose replies are watched; "" for none
     std::optional<std::string> ownerMovedTo;         // a new owner told of, not watched yet
 
@@ -98,7 +89,8 @@ struct DisplayIdleLocks::Monitor {
     std::unique_ptr<MprisPlayers> players;
 
     mutable std::mutex lock;
-    std::map<Key, Record> screenSaverLocks;
+    // The calls are the thread's alone, the locks are read by the main thread: all under the lock.
+    InhibitCallBook screenSaverCalls;
     std::vector<DisplayIdleLock> logindLocks;
     std::function<void()> changed; // told from the thread, after the lock is let go
 
@@ -299,9 +291,8 @@ struct DisplayIdleLocks::Monitor {
             break;
         case DBUS_MESSAGE_TYPE_ERROR:
             if (const char* caller = dbus_message_get_destination(message)) {
-                const CallKey key{caller, dbus_message_get_reply_serial(message)};
-                inhibitCalls.erase(key);
-                unInhibitCalls.erase(key);
+                std::lock_guard guard(lock);
+                screenSaverCalls.callFailed(caller, dbus_message_get_reply_serial(message));
             }
             break;
         case DBUS_MESSAGE_TYPE_SIGNAL:
@@ -319,8 +310,10 @@ struct DisplayIdleLocks::Monitor {
         DBusError error;
         dbus_error_init(&error);
         if (dbus_message_get_args(message, &error, DBUS_TYPE_STRING, &application, DBUS_TYPE_STRING, &reason,
-                                  DBUS_TYPE_INVALID))
-            inhibitCalls[{sender, dbus_message_get_serial(message)}] = reason;
+                                  DBUS_TYPE_INVALID)) {
+            std::lock_guard guard(lock);
+            screenSaverCalls.inhibitAsked(sender, dbus_message_get_serial(message), reason);
+        }
         dbus_error_free(&error);
     }
 
@@ -328,8 +321,10 @@ struct DisplayIdleLocks::Monitor {
         dbus_uint32_t cookie = 0;
         DBusError error;
         dbus_error_init(&error);
-        if (dbus_message_get_args(message, &error, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID))
-            unInhibitCalls[{sender, dbus_message_get_serial(message)}] = cookie;
+        if (dbus_message_get_args(message, &error, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID)) {
+            std::lock_guard guard(lock);
+            screenSaverCalls.unInhibitAsked(sender, dbus_message_get_serial(message), cookie);
+        }
         dbus_error_free(&error);
     }
 
@@ -337,33 +332,34 @@ struct DisplayIdleLocks::Monitor {
         const char* caller = dbus_message_get_destination(message);
         if (!caller)
             return;
-        const CallKey key{caller, dbus_message_get_reply_serial(message)};
-        if (auto call = inhibitCalls.find(key); call != inhibitCalls.end()) {
-            const std::string reason = call->second;
-            inhibitCalls.erase(call);
+        const std::uint32_t serial = dbus_message_get_reply_serial(message);
+        std::optional<std::string> reason;
+        std::optional<std::uint32_t> ended;
+        {
+            std::lock_guard guard(lock);
+            reason = screenSaverCalls.takeInhibit(caller, serial);
+            if (!reason)
+                ended = screenSaverCalls.takeUnInhibit(caller, serial);
+        }
+        bool changed = false;
+        if (reason) {
             dbus_uint32_t cookie = 0;
             DBusError error;
             dbus_error_init(&error);
             const bool read = dbus_message_get_args(message, &error, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID);
             dbus_error_free(&error);
+            // Asked without the lock: a blocking call to the bus.
             const std::optional<pid_t> pid = read ? processOf(caller) : std::nullopt;
             if (!pid)
                 return;
-            {
-                std::lock_guard guard(lock);
-                screenSaverLocks[{caller, cookie}] = Record{*pid, reason};
-            }
-            tellChanged();
-        } else if (auto un = unInhibitCalls.find(key); un != unInhibitCalls.end()) {
-            std::size_t ended = 0;
-            {
-                std::lock_guard guard(lock);
-                ended = screenSaverLocks.erase({caller, un->second});
-            }
-            unInhibitCalls.erase(un);
-            if (ended)
-                tellChanged();
+            std::lock_guard guard(lock);
+            changed = screenSaverCalls.lockGranted(caller, cookie, *pid, std::move(*reason));
+        } else if (ended) {
+            std::lock_guard guard(lock);
+            changed = screenSaverCalls.lockEnded(caller, *ended);
         }
+        if (changed)
+            tellChanged();
     }
 
     void ownerChanged(DBusMessage* message) {
@@ -380,13 +376,10 @@ struct DisplayIdleLocks::Monitor {
         // A unique name losing its owner: that connection left the bus, and its locks end with it.
         if (!read || name[0] != ':' || newOwner[0] != '\0')
             return;
-        const std::string gone = name;
-        std::erase_if(inhibitCalls, [&](const auto& e) { return e.first.first == gone; });
-        std::erase_if(unInhibitCalls, [&](const auto& e) { return e.first.first == gone; });
-        std::size_t ended = 0;
+        bool ended = false;
         {
             std::lock_guard guard(lock);
-            ended = std::erase_if(screenSaverLocks, [&](const auto& e) { return e.first.first == gone; });
+            ended = screenSaverCalls.callerLeft(name);
         }
         if (ended)
             tellChanged();
@@ -449,14 +442,15 @@ struct DisplayIdleLocks::Monitor {
             const std::string what = ":" + texts[0] + ":";
             if (what.find(":idle:") == std::string::npos)
                 continue;
-            found.push_back(DisplayIdleLock{pid_t(numbers[1]), "PreventUserIdleDisplaySleep", Value(), texts[2]});
+            found.push_back(DisplayIdleLock{pid_t(numbers[1]), "PreventUserIdleDisplaySleep", Value(),
+                                            InhibitCallBook::cutReason(texts[2])});
         }
     }
 
     std::vector<DisplayIdleLock> locks() const {
         std::lock_guard guard(lock);
         std::vector<DisplayIdleLock> out = logindLocks;
-        for (const auto& [key, record] : screenSaverLocks)
+        for (const auto& [key, record] : screenSaverCalls.locks())
             out.push_back(DisplayIdleLock{record.pid, "PreventUserIdleDisplaySleep", Value(), record.reason});
         return out;
     }

@@ -1,5 +1,6 @@
 #include "backends/linux/SessionBusService.h"
 
+#include "backends/linux/BusCallQueue.h"
 #include "backends/linux/BusMessageLimit.h"
 #include "backends/linux/DisplayBusName.h"
 #include "common/Log.h"
@@ -11,6 +12,7 @@
 #include <QDBusReply>
 #include <QDBusVirtualObject>
 #include <QPointer>
+#include <QThread>
 #include <QVariant>
 
 #include <cstdio>
@@ -51,13 +53,19 @@ void logProblem(const std::string& what) {
     logLine("session bus: " + what);
 }
 
+// A refused call reaches the log only: callers can send them faster than a terminal can show them, and the
+// log counts the repeats of a flood.
+void logRefusal(const std::string& what) { logLine("session bus: " + what); }
+
 } // namespace
 
-// Answers calls on the object path; the bus delivers them on the main thread.
+// Answers calls on the object path, on a thread of its own: however fast callers come, each is answered at
+// once (refused when the queue of calls under way is full) and only an accepted URL reaches the main thread.
 class SessionBusService::Endpoint final : public QDBusVirtualObject {
 public:
-    Endpoint(OpenHandler onOpen, SenderUidLookup senderUid)
-        : m_onOpen(std::move(onOpen)), m_senderUid(std::move(senderUid)), m_ownUid(::getuid()) {}
+    Endpoint(OpenHandler onOpen, SenderUidLookup senderUid, QObject* mainThread)
+        : m_onOpen(std::move(onOpen)), m_senderUid(std::move(senderUid)), m_mainThread(mainThread),
+          m_ownUid(::getuid()) {}
 
     QString introspect(const QString&) const override { return introspection; }
 
@@ -66,28 +74,43 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.type() != QDBusMessage::MethodCallMessage)
             return false;
+        if (!m_calls.tryEnter()) {
+            // The same words for every caller, so that the log counts a flood instead of writing it out.
+            logRefusal("refused a call: " + std::to_string(m_calls.capacity()) + " calls are under way");
+            connection.send(message.createErrorReply(QDBusError::LimitsExceeded,
+                                                     QStringLiteral("Too many calls under way; try again later")));
+            return true;
+        }
+        if (!takeOpen(message, connection))
+            m_calls.leave();
+        return true;
+    }
+
+private:
+    // Answers the call; true when an Open is under way that leaves the queue later.
+    bool takeOpen(const QDBusMessage& message, const QDBusConnection& connection) {
         if (message.member() == QStringLiteral("Introspect") &&
             (message.interface().isEmpty() || message.interface() == introspectableInterface)) {
             connection.send(message.createReply(QVariant(introspection)));
-            return true;
+            return false;
         }
         const bool ourInterface = message.interface().isEmpty() || message.interface() == interfaceName;
         if (!ourInterface || message.member() != openMethod) {
             connection.send(message.createErrorReply(QDBusError::UnknownMethod,
                                                      QStringLiteral("No such method: ") + message.member()));
-            return true;
+            return false;
         }
         const QList<QVariant> arguments = message.arguments();
         if (arguments.size() != 1 || arguments.first().metaType().id() != QMetaType::QString) {
-            logProblem("refused Open from " + message.service().toStdString() + ": it does not carry one URL");
+            logRefusal("refused Open from " + message.service().toStdString() + ": it does not carry one URL");
             connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Open takes one URL")));
-            return true;
+            return false;
         }
         const QString url = arguments.first().toString();
         if (overBusTextLimit(url)) {
-            logProblem("refused Open from " + message.service().toStdString() + ": the URL is over 1 MB");
+            logRefusal("refused Open from " + message.service().toStdString() + ": the URL is over 1 MB");
             connection.send(message.createErrorReply(QDBusError::LimitsExceeded, QStringLiteral("The URL is too long")));
-            return true;
+            return false;
         }
         QPointer<Endpoint> self(this);
         m_senderUid(message.service(), [self, message, connection, url](std::optional<uid_t> callerUid) {
@@ -97,40 +120,63 @@ public:
         return true;
     }
 
-private:
     void answer(const QDBusMessage& message, QDBusConnection connection, const std::string& url,
                 std::optional<uid_t> callerUid) {
-        if (!callerUid || *callerUid != m_ownUid) {
-            logProblem("refused Open from " + message.service().toStdString() + ", not our user");
-            connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Not our user")));
+        if (!callerUid) {
+            // Most often a caller that left before the bus was asked about it: nobody to tell, and not worth
+            // a line per caller.
+            logRefusal("refused Open: the bus did not tell the caller's user");
+            connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Unknown user")));
+            m_calls.leave();
             return;
         }
+        if (*callerUid != m_ownUid) {
+            logRefusal("refused Open from " + message.service().toStdString() + ", not our user");
+            connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Not our user")));
+            m_calls.leave();
+            return;
+        }
+        // Handed on before the answer, so a caller that has its answer finds the URL on its way; the main
+        // thread may be busy, the caller is never held up by it. The call's place is given back once done.
+        QMetaObject::invokeMethod(
+            m_mainThread,
+            [this, url] {
+                m_onOpen(url);
+                m_calls.leave();
+            },
+            Qt::QueuedConnection);
         connection.send(message.createReply());
-        // The caller is answered first, so a slow handler never holds up the second copy.
-        QMetaObject::invokeMethod(this, [this, url] { m_onOpen(url); }, Qt::QueuedConnection);
     }
 
     OpenHandler m_onOpen;
     SenderUidLookup m_senderUid;
+    QObject* m_mainThread;
     uid_t m_ownUid;
+    BusCallQueue m_calls;
 };
 
 SessionBusService::SessionBusService(OpenHandler onOpen, QDBusConnection bus, SenderUidLookup senderUid)
-    : m_bus(std::move(bus)) {
+    : m_bus(std::move(bus)), m_mainThread(std::make_unique<QObject>()), m_callThread(std::make_unique<QThread>()) {
     keepBusReading(m_bus);
     if (!senderUid)
         senderUid = busSenderUidLookup(m_bus);
-    m_endpoint = std::make_unique<Endpoint>(std::move(onOpen), std::move(senderUid));
+    m_endpoint = std::make_unique<Endpoint>(std::move(onOpen), std::move(senderUid), m_mainThread.get());
+    m_callThread->setObjectName(QStringLiteral("bus calls"));
+    m_endpoint->moveToThread(m_callThread.get());
+    m_callThread->start();
 }
 
 SessionBusService::~SessionBusService() {
-    if (!m_claimed)
-        return;
-    if (m_plainName)
-        m_bus.unregisterService(serviceName);
-    if (!m_displayName.isEmpty())
-        m_bus.unregisterService(m_displayName);
-    m_bus.unregisterObject(serviceObjectPath);
+    if (m_claimed) {
+        if (m_plainName)
+            m_bus.unregisterService(serviceName);
+        if (!m_displayName.isEmpty())
+            m_bus.unregisterService(m_displayName);
+        m_bus.unregisterObject(serviceObjectPath);
+    }
+    // No call reaches the endpoint any more; what its thread still holds goes with it.
+    m_callThread->quit();
+    m_callThread->wait();
 }
 
 bool SessionBusService::claim(const std::string& display) {

@@ -10,6 +10,8 @@
 #include "platform/Clock.h"
 
 #include <QDBusConnection>
+#include <QObject>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -22,9 +24,10 @@ namespace nokto {
 
 // Holds the name of its display (`displayBusName`) and, when no other copy has it, the name "local.umbrafold",
 // and serves the method Open(string url) on "/local/umbrafold", interface "local.umbrafold", which also
-// carries the tool's signals; `org.freedesktop.DBus.Introspectable` describes both. A call from a process of
-// another user is refused; an accepted URL reaches the handler on the main thread after the caller has its
-// answer.
+// carries the tool's signals; `org.freedesktop.DBus.Introspectable` describes both. Calls are answered on a
+// thread of their own. A call from a process of another user is refused, and so is every call while
+// `BusCallQueue::defaultCapacity` are under way; an accepted URL reaches the handler on the main thread, and
+// its caller is answered without waiting for the main thread.
 class SessionBusService final {
 public:
     using OpenHandler = std::function<void(const std::string& url)>;
@@ -56,6 +59,9 @@ private:
     class Endpoint;
 
     QDBusConnection m_bus;
+    // Where accepted URLs are handed to the handler.
+    std::unique_ptr<QObject> m_mainThread;
+    std::unique_ptr<QThread> m_callThread;
     std::unique_ptr<Endpoint> m_endpoint;
     QString m_displayName; // empty when claimed without a display
     bool m_claimed = false;

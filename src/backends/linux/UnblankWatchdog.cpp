@@ -2,8 +2,8 @@
 
 #include "backends/linux/XIdleAlarm.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QMetaObject>
 
 #include <xcb/sync.h>
 #include <xcb/xcb.h>
@@ -30,7 +30,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// A beat this recent before input means the main thread is turning its loop anyway: it is not asked.
+// An answer this recent before input means the main thread is handling input anyway: it is not asked.
 constexpr std::int64_t recentBeatNs = 100'000'000;
 
 // The server's idle time tells of input after a pause this long, raw events or not. Input that goes on
@@ -361,15 +361,16 @@ void UnblankWatchdog::attach(std::function<void()> onQuitRequested,
         if (m_onQuitRequested)
             m_onQuitRequested();
     });
-    // A question wakes the loop, and the turn it takes is the answer.
-    m_questionNotifier = drainingNotifier(m_watcher->questions(), [this] { beat(); });
+    // A loop that turns is not enough: a flood of calls keeps it turning while the input waits behind them.
+    // The answer queues behind whatever the main thread has queued already, as the input's own handling does,
+    // so it comes only once the main thread has got through to that input.
+    m_questionNotifier = drainingNotifier(m_watcher->questions(), [this] {
+        QMetaObject::invokeMethod(m_questionNotifier, [this] { beat(); }, Qt::QueuedConnection);
+    });
     m_shown.setFirstShownHandler([this] {
         beat();
         m_watcher->panelsShown();
     });
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, m_questionNotifier,
-                         [this] { beat(); });
     beat();
     if (!m_shown.empty())
         m_watcher->panelsShown();

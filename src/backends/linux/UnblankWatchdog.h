@@ -21,13 +21,14 @@
 namespace nokto {
 
 // The watchdog has an X connection of its own and knows the ids of our mapped panels. It shares no lock with
-// the main thread: the main thread beats on every turn of its event loop, and the two exchange atomics and
-// event descriptors only.
+// the main thread: the two exchange atomics and event descriptors only.
 // - When input arrives while a panel is mapped (raw events, or the server's idle time ending with the pointer
 //   moved: a warp or an absolute move brings no raw event), it asks the main thread to answer with a beat,
-//   unless that beat came just before. A question left unanswered for `stuckAfter` makes it unmap our panels
-//   by itself; the main thread, once back, hears why through `attach`'s `onLifted`. Nothing wakes either
-//   thread while no input comes.
+//   unless an answer came just before. The main thread answers behind the work it has queued, where the
+//   input's own handling waits too: a loop kept turning by a flood of other work does not count as an
+//   answer. A question left unanswered for `stuckAfter` makes it unmap our panels by itself; the main
+//   thread, once back, hears why through `attach`'s `onLifted`. Nothing wakes either thread while no input
+//   comes.
 // - A first SIGTERM or SIGINT is handed to the main loop (`onQuitRequested`) to quit cleanly; when the
 //   process still runs `quitGrace` later, it unmaps our panels and exits with status 0.
 // It does nothing else.
@@ -46,9 +47,9 @@ public:
     // The panels the watchdog takes down; the real desktop's panels keep it current.
     ShownPanelWindows& shownPanels() { return m_shown; }
 
-    // Joins the main thread's event loop: beats on its turns and answers the watchdog's questions there, asks
-    // it to quit on the first signal, and tells it once it is back that the watchdog lifted the black while
-    // it was stuck (with a line saying why).
+    // Joins the main thread's event loop: answers the watchdog's questions there, asks it to quit on the
+    // first signal, and tells it once it is back that the watchdog lifted the black while it was stuck (with
+    // a line saying why), so that the program takes the black as gone.
     void attach(std::function<void()> onQuitRequested, std::function<void(const std::string& why)> onLifted);
 
 private:

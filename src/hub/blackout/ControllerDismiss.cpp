@@ -117,4 +117,9 @@ void Controller::dismiss(const std::string& reason, SavedWorkFocus saved, WakeSt
     appWindows().syncSettingsStatus();
 }
 
+void Controller::blackTakenDownElsewhere(const std::string& reason) {
+    if (isBlackShown())
+        dismiss(reason, SavedWorkFocus::clear, WakeStyle::instant);
+}
+
 } // namespace nokto

@@ -26,7 +26,6 @@ void Controller::performAutomation(AutomationCommand command) {
         settings::videoOnly.write(d, true);
         settings::pausedUntil.write(d, std::nullopt);
         settings::enabled.write(d, true);
-        logLine("url automation: only-video");
         if (workFocusOn || follow || focus)
             changeMode(VelmMode::away);
         else if (isBlackShown())
