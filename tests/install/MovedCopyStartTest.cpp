@@ -64,6 +64,20 @@ public:
             sourceScript(after);
     }
     void writeTicket() { ASSERT_FALSE(writeFileAtomically(directory, "handoff.json", MoveHandoff::encodeTicket(ticket))); }
+    // The source confirms the handoff after a second and ends a second later.
+    void sourceCommitsThenEnds() {
+        sourceScript = [this](int second) {
+            if (second == 1)
+                MoveHandoff::writeCommitted(directory, nonce);
+            if (second == 2)
+                desk.programCopies().endProcess(sourcePid);
+        };
+    }
+    // A file stands where the Trash's folder would be made, so the Trash refuses everything.
+    void trashRefuses() {
+        desk.programCopies().setTrashFolder(root + "/not-a-folder/trash");
+        testing::writeFile(root + "/not-a-folder", "a file where the Trash would be");
+    }
 
     bool gateExits() {
         StartupGate gate(StartupGate::Services{
@@ -122,12 +136,7 @@ TEST_F(MovedCopyStartTest, AConfirmedHandoffKeepsTheMoveAndPointsTheEntriesHere)
 TEST_F(MovedCopyStartTest, ASourceOnAReadOnlyVolumeIsLeftWhereItIs) {
     desk.programCopies().setReadOnlyVolume(std::nullopt);
     writeTicket();
-    sourceScript = [this](int second) {
-        if (second == 1)
-            MoveHandoff::writeCommitted(directory, nonce);
-        if (second == 2)
-            desk.programCopies().endProcess(sourcePid);
-    };
+    sourceCommitsThenEnds();
     EXPECT_FALSE(gateExits());
     EXPECT_EQ(desk.programCopies().trashed(),
               std::vector<std::string>{desk.paths().systemApplications() + "/Nokto 0.9.0"});
@@ -140,15 +149,9 @@ TEST_F(MovedCopyStartTest, ASourceOnAReadOnlyVolumeIsLeftWhereItIs) {
 // view, and the handoff folder goes.
 TEST_F(MovedCopyStartTest, NothingButTheReleaseTreeAndTheReplacedCopyIsTrashedAndNothingIsDeleted) {
     testing::writeFile(source + "/notes.txt", "the user's own");
-    desk.programCopies().setTrashFolder(root + "/not-a-folder/trash");
-    testing::writeFile(root + "/not-a-folder", "a file where the Trash would be");
+    trashRefuses();
     writeTicket();
-    sourceScript = [this](int second) {
-        if (second == 1)
-            MoveHandoff::writeCommitted(directory, nonce);
-        if (second == 2)
-            desk.programCopies().endProcess(sourcePid);
-    };
+    sourceCommitsThenEnds();
     const auto previousBefore = testing::snapshotOf(directory + "/previous.app");
 
     EXPECT_FALSE(gateExits());
@@ -169,15 +172,9 @@ TEST_F(MovedCopyStartTest, NothingButTheReleaseTreeAndTheReplacedCopyIsTrashedAn
 
 // A Trash that refuses the release's own source says so once; the source stays where it was.
 TEST_F(MovedCopyStartTest, ASourceTheTrashRefusesStaysAndTheLogSaysWhy) {
-    desk.programCopies().setTrashFolder(root + "/not-a-folder/trash");
-    testing::writeFile(root + "/not-a-folder", "a file where the Trash would be");
+    trashRefuses();
     writeTicket();
-    sourceScript = [this](int second) {
-        if (second == 1)
-            MoveHandoff::writeCommitted(directory, nonce);
-        if (second == 2)
-            desk.programCopies().endProcess(sourcePid);
-    };
+    sourceCommitsThenEnds();
     const auto sourceBefore = testing::snapshotOf(source);
 
     EXPECT_FALSE(gateExits());

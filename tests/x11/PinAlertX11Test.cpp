@@ -1,5 +1,6 @@
 #include "support/CommandOutput.h"
 #include "support/x11/ProgramRun.h"
+#include "support/x11/ShownWindows.h"
 #include "support/x11/X11FolderFixture.h"
 #include "support/x11/X11Session.h"
 
@@ -97,24 +98,9 @@ protected:
     static std::string output(const std::string& command) { return test::outputOf(command); }
     // The shown alert: a visible window titled "Nokto", smaller than the settings window would be.
     std::optional<Geometry> alertWindow() {
-        std::istringstream ids(output("xdotool search --onlyvisible --name '^Nokto$' 2>/dev/null"));
-        for (std::string id; ids >> id;) {
-            std::istringstream shell(output("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
-            Geometry g;
-            for (std::string line; std::getline(shell, line);) {
-                const auto eq = line.find('=');
-                if (eq == std::string::npos)
-                    continue;
-                const std::string key = line.substr(0, eq);
-                const int value = std::atoi(line.c_str() + eq + 1);
-                if (key == "X") g.x = value;
-                if (key == "Y") g.y = value;
-                if (key == "WIDTH") g.width = value;
-                if (key == "HEIGHT") g.height = value;
-            }
+        for (const test::ShownWindow& g : test::shownWindows("--name '^Nokto$'"))
             if (g.width > 100 && g.width < 700 && g.height > 50 && g.height < 400)
-                return g;
-        }
+                return Geometry{g.x, g.y, g.width, g.height};
         return std::nullopt;
     }
     // How many different colours the alert's drawing holds: its text and icon on its background.

@@ -1,6 +1,7 @@
 #include "backends/linux/AtSpiAccessibility.h"
 #include "support/CommandOutput.h"
 #include "support/x11/ProgramRun.h"
+#include "support/x11/ShownWindows.h"
 #include "support/x11/X11FolderFixture.h"
 #include "support/x11/X11Session.h"
 
@@ -74,24 +75,9 @@ protected:
     static std::string output(const std::string& command) { return test::outputOf(command); }
     // The shown settings window: the visible window titled "Nokto" that does not span the screen.
     std::optional<std::pair<std::string, Geometry>> settingsWindow() {
-        std::istringstream ids(output("xdotool search --onlyvisible --name '^Nokto$' 2>/dev/null"));
-        for (std::string id; ids >> id;) {
-            std::istringstream shell(output("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
-            Geometry g;
-            for (std::string line; std::getline(shell, line);) {
-                const auto eq = line.find('=');
-                if (eq == std::string::npos)
-                    continue;
-                const std::string key = line.substr(0, eq);
-                const int value = std::atoi(line.c_str() + eq + 1);
-                if (key == "X") g.x = value;
-                if (key == "Y") g.y = value;
-                if (key == "WIDTH") g.width = value;
-                if (key == "HEIGHT") g.height = value;
-            }
+        for (const test::ShownWindow& g : test::shownWindows("--name '^Nokto$'"))
             if (g.width > 100 && g.width < 1200)
-                return std::make_pair(id, g);
-        }
+                return std::make_pair(g.id, Geometry{g.x, g.y, g.width, g.height});
         return std::nullopt;
     }
     // Pixels of the window's own drawing (text, lines) inside its frame, counted on a grid.

@@ -1,6 +1,7 @@
 #include "support/CommandOutput.h"
 #include "support/ReadFile.h"
 #include "support/x11/ProgramRun.h"
+#include "support/x11/ShownWindows.h"
 #include "support/x11/QtLineClient.h"
 #include "support/x11/TrayHost.h"
 #include "support/x11/X11FolderFixture.h"
@@ -122,10 +123,7 @@ TEST_F(TrayX11Test, PausingFromTheMenuChangesTheIcon) {
 
 using test::outputOf;
 
-// The program's visible windows other than the black, with their frames.
-struct ShownWindow {
-    int x = 0, y = 0, width = 0, height = 0;
-};
+using test::ShownWindow;
 
 // Over a Follow-the-mouse black the tray, a bar that reserves the top edge, comes up when the pointer reaches
 // the top and stays while the pointer is on it; its icon's menu opens above the black.
@@ -138,24 +136,9 @@ protected:
     }
     // The program's menu: a visible window of its process, taller than the icon and the tool tip.
     std::optional<ShownWindow> menuWindow() {
-        std::istringstream ids(outputOf("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
-        for (std::string id; ids >> id;) {
-            std::istringstream shell(outputOf("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
-            ShownWindow w;
-            for (std::string line; std::getline(shell, line);) {
-                const auto eq = line.find('=');
-                if (eq == std::string::npos)
-                    continue;
-                const std::string key = line.substr(0, eq);
-                const int value = std::atoi(line.c_str() + eq + 1);
-                if (key == "X") w.x = value;
-                if (key == "Y") w.y = value;
-                if (key == "WIDTH") w.width = value;
-                if (key == "HEIGHT") w.height = value;
-            }
+        for (const ShownWindow& w : test::shownWindows("--pid " + std::to_string(pid)))
             if (w.height > 100 && w.width < 600)
                 return w;
-        }
         return std::nullopt;
     }
 };
