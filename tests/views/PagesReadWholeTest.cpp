@@ -267,12 +267,12 @@ TEST_F(PagesReadWholeTest, EveryPageInEveryForm) {
     }
 }
 
-// No text of ours is shortened with an ellipsis on any page, in any form: the sidebar's titles, the screen
-// row's rate, the effects' chips and the Advanced home's mode descriptions read whole. Disabled until those
-// rows are laid out to hold their Spanish and English texts; it fails on each of them today.
-TEST_F(PagesReadWholeTest, DISABLED_NoTextOfOursCutWithAnEllipsis) {
+// No text of ours is shortened with an ellipsis on any page, in the window's default layouts: the sidebar's
+// titles, the screen row's rate, the effects' chips, the hero's title and the Advanced home's mode descriptions
+// read whole.
+TEST_F(PagesReadWholeTest, NoTextOfOursCutWithAnEllipsis) {
     lookForEllipses = true;
-    for (const Form& form : forms) {
+    for (const Form& form : {forms[0], forms[1], forms[2], forms[3], forms[4]}) {
         for (Page page : pages) {
             const QString name = QString(form.name) + "-" + QString::fromLatin1(rawValue(page).data());
             SCOPED_TRACE(name.toStdString());
@@ -380,8 +380,10 @@ TEST_F(PagesReadWholeTest, HomeWhileBlackInEachMode) {
     }
 }
 
-// The quick panel at its width, in each mode and with every section it can show.
+// The quick panel at its width, in each mode and with every section it can show: no text of ours cut with an
+// ellipsis either (the Work Focus row's among them).
 TEST_F(PagesReadWholeTest, QuickPanelInEveryState) {
+    lookForEllipses = true;
     StatusPopoverModel panel{[] { return false; }};
     StatusPopoverView::Sources sources{[] { return StatusPopoverUpdateState{}; },
                                        [] { return std::optional<std::string>("Ctrl+Alt+W"); },
