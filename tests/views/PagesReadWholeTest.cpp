@@ -282,7 +282,8 @@ TEST_F(PagesReadWholeTest, NoTextOfOursCutWithAnEllipsis) {
 }
 
 // The tour in the window at its real height, scrolled to each step's spotlight as the window scrolls (at once,
-// under Reduce Motion): the step's badge shows whole, below the title band and above the window's bottom.
+// under Reduce Motion): the step's badge shows whole, below the title band and above the window's bottom, and
+// so do the bubble's Back and Next, which need no scrolling to reach.
 TEST_F(PagesReadWholeTest, HomeOnEveryTourStep) {
     desk.appearance().setFlags({.reduceMotion = true});
     for (const Form& form : {forms[0], forms[3], forms[4], forms[5]}) {
@@ -301,12 +302,14 @@ TEST_F(PagesReadWholeTest, HomeOnEveryTourStep) {
                 const QRect at = widget ? placeIn(*widget, *root) : QRect();
                 return widget && at.top() > placeIn(*band, *root).bottom() && at.bottom() < root->height();
             };
-            const auto badgeShown = [&] { return shownWhole("tour.badge"); };
+            const bool navigates = root->findChild<QWidget*>("tour.navigation") != nullptr;
+            const auto badgeShown = [&] { return shownWhole("tour.badge") && (!navigates || shownWhole("tour.navigation")); };
             QElapsedTimer settling;
             settling.start();
             while (!badgeShown() && settling.elapsed() < 10000) // a loaded machine can take its time
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            EXPECT_TRUE(badgeShown()) << "the step's badge lies under the title band or below the window";
+            EXPECT_TRUE(shownWhole("tour.badge")) << "the step's badge lies under the title band or below the window";
+            EXPECT_TRUE(!navigates || shownWhole("tour.navigation")) << "Back and Next lie below the window";
             keep(name);
         }
         skipTour(model(), desk.defaults());
