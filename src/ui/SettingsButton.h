@@ -29,6 +29,9 @@ public:
 
     AccessibleKind accessibleKind() const override { return AccessibleKind::button; }
     void accessiblePress() override;
+    // A caller's label that wraps makes the button as tall as the label is at its width.
+    bool hasHeightForWidth() const override { return m_label && m_label->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return m_label ? m_label->heightForWidth(width) : -1; }
 
 protected:
     QSizeF idealSize() const override;

@@ -403,7 +403,14 @@ TEST_F(HomePageRenderTest, HeaderFitsAndCarriesTheTourLinks) {
                         << w->objectName().toStdString();
                 }
                 EXPECT_EQ(find("settings.tourLinks") != nullptr, advanced);
-                EXPECT_NE(find("tour.replay"), nullptr) << "the compass button or the strip's link";
+                const QWidget* replay = find("tour.replay");
+                ASSERT_NE(replay, nullptr) << "the compass button or the strip's link";
+                // The finish step names the control; the compass, a drawing alone, carries the name on hover.
+                const QString named = isSpanish(uiLanguageCode()) ? "Hacer un recorrido" : "Take a tour";
+                EXPECT_EQ(replay->accessibleName(), named);
+                if (!advanced) {
+                    EXPECT_EQ(replay->toolTip(), named);
+                }
                 if (finish)
                     skipTour(model(), desk.defaults());
             }

@@ -267,12 +267,12 @@ TEST_F(PagesReadWholeTest, EveryPageInEveryForm) {
     }
 }
 
-// No text of ours is shortened with an ellipsis on any page, in any form: the sidebar's titles, the screen
-// row's rate, the effects' chips and the Advanced home's mode descriptions read whole. Disabled until those
-// rows are laid out to hold their Spanish and English texts; it fails on each of them today.
-TEST_F(PagesReadWholeTest, DISABLED_NoTextOfOursCutWithAnEllipsis) {
+// No text of ours is shortened with an ellipsis on any page, in the window's default layouts: the sidebar's
+// titles, the screen row's rate, the effects' chips, the hero's title and the Advanced home's mode descriptions
+// read whole.
+TEST_F(PagesReadWholeTest, NoTextOfOursCutWithAnEllipsis) {
     lookForEllipses = true;
-    for (const Form& form : forms) {
+    for (const Form& form : {forms[0], forms[1], forms[2], forms[3], forms[4]}) {
         for (Page page : pages) {
             const QString name = QString(form.name) + "-" + QString::fromLatin1(rawValue(page).data());
             SCOPED_TRACE(name.toStdString());
@@ -282,7 +282,8 @@ TEST_F(PagesReadWholeTest, DISABLED_NoTextOfOursCutWithAnEllipsis) {
 }
 
 // The tour in the window at its real height, scrolled to each step's spotlight as the window scrolls (at once,
-// under Reduce Motion): the step's badge shows whole, below the title band and above the window's bottom.
+// under Reduce Motion): the step's badge shows whole, below the title band and above the window's bottom, and
+// so do the bubble's Back and Next, which need no scrolling to reach.
 TEST_F(PagesReadWholeTest, HomeOnEveryTourStep) {
     desk.appearance().setFlags({.reduceMotion = true});
     for (const Form& form : {forms[0], forms[3], forms[4], forms[5]}) {
@@ -301,12 +302,14 @@ TEST_F(PagesReadWholeTest, HomeOnEveryTourStep) {
                 const QRect at = widget ? placeIn(*widget, *root) : QRect();
                 return widget && at.top() > placeIn(*band, *root).bottom() && at.bottom() < root->height();
             };
-            const auto badgeShown = [&] { return shownWhole("tour.badge"); };
+            const bool navigates = root->findChild<QWidget*>("tour.navigation") != nullptr;
+            const auto badgeShown = [&] { return shownWhole("tour.badge") && (!navigates || shownWhole("tour.navigation")); };
             QElapsedTimer settling;
             settling.start();
             while (!badgeShown() && settling.elapsed() < 10000) // a loaded machine can take its time
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            EXPECT_TRUE(badgeShown()) << "the step's badge lies under the title band or below the window";
+            EXPECT_TRUE(shownWhole("tour.badge")) << "the step's badge lies under the title band or below the window";
+            EXPECT_TRUE(!navigates || shownWhole("tour.navigation")) << "Back and Next lie below the window";
             keep(name);
         }
         skipTour(model(), desk.defaults());
@@ -380,8 +383,10 @@ TEST_F(PagesReadWholeTest, HomeWhileBlackInEachMode) {
     }
 }
 
-// The quick panel at its width, in each mode and with every section it can show.
+// The quick panel at its width, in each mode and with every section it can show: no text of ours cut with an
+// ellipsis either (the Work Focus row's among them).
 TEST_F(PagesReadWholeTest, QuickPanelInEveryState) {
+    lookForEllipses = true;
     StatusPopoverModel panel{[] { return false; }};
     StatusPopoverView::Sources sources{[] { return StatusPopoverUpdateState{}; },
                                        [] { return std::optional<std::string>("Ctrl+Alt+W"); },

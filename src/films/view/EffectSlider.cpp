@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nokto {
@@ -261,14 +262,14 @@ protected:
         p.fillPath(highlight, env.plain ? NightPalette::white(0.22) : NightPalette::withOpacity(NightPalette::accent(), 0.18));
         p.strokePath(highlight, QPen(env.plain ? QColor(Qt::white) : NightPalette::withOpacity(NightPalette::accent(), 0.78),
                                      env.plain ? 1.25 : 1));
+        const double fontScale = std::clamp(chipShare(size), 0.75, 1.0);
         for (int i = 0; i < int(all.size()); ++i) {
             const bool isFocus = i == focus;
-            const QRectF chip = chipRect(i, size).adjusted(5, 0, -5, 0);
+            const QRectF chip = chipRect(i, size).adjusted(chipPadding, 0, -chipPadding, 0);
             QFont font = nightFont(10.5, isFocus ? QFont::DemiBold : QFont::Medium);
             const QString text = effectTitle(all[std::size_t(i)]);
-            const double width = QFontMetricsF(font).horizontalAdvance(text);
-            if (width > chip.width())
-                font.setPixelSize(std::max(1, int(std::round(10.5 * std::max(0.75, chip.width() / width)))));
+            if (fontScale < 1)
+                font.setPixelSize(std::max(1, int(std::floor(10.5 * fontScale))));
             p.setFont(font);
             p.setPen(isFocus ? NightPalette::accentPale() : NightPalette::textSecondary());
             p.drawText(chip, Qt::AlignCenter, QFontMetricsF(font).elidedText(text, Qt::ElideRight, chip.width()));
@@ -289,9 +290,47 @@ protected:
     }
 
 private:
+    static constexpr double chipPadding = 5;
+
+    // A chip's title at its widest weight, with the chip's padding.
+    double naturalWidth(int i) const {
+        const QString text = effectTitle(m_owner.m_model.all()[std::size_t(i)]);
+        return QFontMetricsF(nightFont(10.5, QFont::DemiBold)).horizontalAdvance(text) + 2 * chipPadding;
+    }
+
+    double chipsRoom(const QSizeF& size) const {
+        return size.width() - 6 - 2 * (double(m_owner.m_model.all().size()) - 1);
+    }
+
+    // The room the chips have over what their titles need: above 1 the spare room is shared out evenly, below 1
+    // every chip (and its title's font) narrows by that much.
+    double chipShare(const QSizeF& size) const {
+        double natural = 0;
+        for (int i = 0; i < int(m_owner.m_model.all().size()); ++i)
+            natural += naturalWidth(i);
+        return natural > 0 ? chipsRoom(size) / natural : 1;
+    }
+
+    // Each chip as wide as its title needs, so a long title ("Black Hole") reads whole beside short ones.
+    QRectF chipAt(int index, const QSizeF& size) const {
+        const int count = int(m_owner.m_model.all().size());
+        const double share = chipShare(size);
+        const double spare = share > 1 ? (chipsRoom(size) - chipsRoom(size) / share) / count : 0;
+        const auto width = [&](int i) { return share > 1 ? naturalWidth(i) + spare : naturalWidth(i) * share; };
+        double left = 3;
+        for (int i = 0; i < index; ++i)
+            left += width(i) + 2;
+        return {left, 3, width(index), 26};
+    }
+
+    // Between two chips while the highlight slides.
     QRectF chipRect(double position, const QSizeF& size) const {
-        const double share = (size.width() - 6 - 2 * (double(m_owner.m_model.all().size()) - 1)) / double(m_owner.m_model.all().size());
-        return {3 + position * (share + 2), 3, share, 26};
+        const int last = int(m_owner.m_model.all().size()) - 1;
+        const int from = std::clamp(int(std::floor(position)), 0, last);
+        const int to = std::min(from + 1, last);
+        const double along = std::clamp(position - from, 0.0, 1.0);
+        const QRectF a = chipAt(from, size), b = chipAt(to, size);
+        return {a.left() + (b.left() - a.left()) * along, 3, a.width() + (b.width() - a.width()) * along, 26};
     }
 
     EffectSlider& m_owner;

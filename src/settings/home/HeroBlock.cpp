@@ -233,7 +233,8 @@ QWidget* compactHero(SettingsViewContext& context, const Metrics& m, double cont
     titleLayout->addWidget(home::text(QStringLiteral("·"), 12, QFont::Normal, NightPalette::textTertiary(), titleRow));
     auto* title = home::text(home::tr(statusTitle(context)), 13.5, QFont::DemiBold, NightPalette::text(), titleRow);
     title->setObjectName("hero.title");
-    title->setFit(KitText::Fit::elideRight);
+    // Longer words wrap the title onto a second line beside the state rather than cutting it.
+    title->setFit(KitText::Fit::wrap);
     title->setMinimumWidth(m.px(60));
     titleLayout->addWidget(title, 1);
     column->addWidget(titleRow);
@@ -243,7 +244,7 @@ QWidget* compactHero(SettingsViewContext& context, const Metrics& m, double cont
     line->setObjectName("hero.subtitle");
     column->addWidget(line);
     auto* stat = new StatLine(model.stats(), texts);
-    stat->setFit(KitText::Fit::elideRight);
+    stat->setFit(KitText::Fit::wrap);
     stat->setMinimumWidth(m.px(80));
     column->addWidget(stat);
     column->addSpacing(m.px(6));

@@ -131,13 +131,18 @@ public:
         setObjectName(QStringLiteral("home.mode.%1").arg(QString::fromUtf8(rawValue(m_facts.film).data())));
         setCursor(Qt::PointingHandCursor);
         setUsesPressStyle(true);
-        // The line is cut at its end, so the card narrows with the page.
+        // The line wraps, so the card narrows with the page and grows taller instead.
         setMinimumWidth(int(150 * scale()));
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
     bool accessibleSelected() const override { return m_facts.selected; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return int(std::ceil(faceHeight(width / scale()) * scale())); }
 
 protected:
-    QSizeF idealSize() const override { return {260, 48}; }
+    QSizeF idealSize() const override { return {260, faceHeight(260)}; }
     void paintFace(QPainter& p, const QSizeF& size) override {
         const bool plain = m_context.model.plain;
         const bool hovered = m_context.model.hoverMode == m_facts.film;
@@ -158,19 +163,19 @@ protected:
         p.setBrush(m_facts.selected ? NightPalette::paper() : plain ? QColor(Qt::black) : NightPalette::white(0.06));
         p.drawRoundedRect(tile, 8, 8);
         paintModeSymbol(p, m_facts.mode, tile, m_facts.selected ? NightPalette::ink() : NightPalette::textSecondary());
-        const double x = tile.right() + 11;
-        const QRectF titleBox(x, size.height() / 2 - 17, size.width() - x - 8, 18);
+        const double x = textLeft;
+        const double lineHeight = lineTextHeight(size.width());
+        const double top = (size.height() - (titleHeight + 1 + lineHeight)) / 2;
+        const QRectF titleBox(x, top, size.width() - x - 8, titleHeight);
         p.setFont(nightFont(13.5, QFont::DemiBold));
         p.setPen(NightPalette::text());
         p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter, m_facts.title);
-        const QRectF lineBox(x, size.height() / 2 + 2, size.width() - x - 8, 16);
-        const QFont lineFont = m_facts.warning ? nightFont(11, QFont::Medium) : nightFont(11.5, QFont::Normal);
-        p.setFont(lineFont);
+        const QRectF lineBox(x, titleBox.bottom() + 1, size.width() - x - 8, lineHeight);
+        p.setFont(lineFont());
         p.setPen(m_facts.warning ? NightPalette::amber()
                  : m_facts.selected ? NightPalette::textSecondary()
                                     : NightPalette::textTertiary());
-        p.drawText(lineBox, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(lineFont).elidedText(m_facts.line, Qt::ElideRight, lineBox.width()));
+        p.drawText(lineBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_facts.line);
     }
     void hoverChanged(bool inside, QPointF at) override {
         SettingsButton::hoverChanged(inside, at);
@@ -190,6 +195,19 @@ protected:
     }
 
 private:
+    static constexpr double textLeft = 10 + 28 + 11;
+    static constexpr double titleHeight = 18;
+
+    QFont lineFont() const { return m_facts.warning ? nightFont(11, QFont::Medium) : nightFont(11.5, QFont::Normal); }
+
+    // The line's height wrapped at the card's width, one line at least.
+    double lineTextHeight(double width) const {
+        const QRectF box(0, 0, std::max(1.0, width - textLeft - 8), 1e6);
+        return std::max(16.0, QFontMetricsF(lineFont()).boundingRect(box, Qt::TextWordWrap, m_facts.line).height());
+    }
+
+    double faceHeight(double width) const { return std::max(48.0, std::ceil(titleHeight + 1 + lineTextHeight(width) + 13)); }
+
     void playFilm() {
         PreviewPlayback* playback = m_context.playback;
         if (!playback || !playback->readPreviewMotion().full())

@@ -16,6 +16,7 @@
 #include "settings/SettingsModel.h"
 #include "settings/SettingsViewContext.h"
 #include "ui/FerroTickRuler.h"
+#include "ui/Flow.h"
 #include "ui/KitText.h"
 #include "ui/NightPalette.h"
 #include "ui/SectionLabel.h"
@@ -81,30 +82,27 @@ QWidget* screenRow(SettingsViewContext& context, const Metrics& m, const ScreenR
     auto* textsLayout = home::vstack(texts, m, 2);
     textsLayout->addWidget(home::text(home::fromStd(facts.name), 13.5, QFont::Medium, NightPalette::text(), texts));
     auto* status = new QWidget(texts);
-    auto* statusLayout = home::hstack(status, m, 5);
-    // Side by side on a narrow page with longer words, the status and the rate give way before the section
-    // widens the page.
+    // On a narrow page with longer words the rate goes onto a line of its own under the status, whole.
+    auto* statusLayout = new Flow(5, status);
     const char* state = !facts.chosen ? "Left alone" : facts.main ? "Main · goes black" : "Goes black";
     auto* stateText = home::text(home::tr(state), 11, QFont::Normal, NightPalette::textTertiary(), status);
     stateText->setObjectName("home.screen.status");
-    stateText->setFit(KitText::Fit::elideRight);
-    stateText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    stateText->setMinimumWidth(m.px(40));
+    stateText->setFit(KitText::Fit::wrap);
     statusLayout->addWidget(stateText);
     std::string rate;
     if (facts.profile) {
         rate = screenRateText(frameRate, *facts.profile, spanish);
-        statusLayout->addWidget(home::text(QStringLiteral("·"), 11, QFont::Normal, NightPalette::textTertiary(), status));
+        auto* rateGroup = new QWidget(status);
+        auto* rateLayout = home::hstack(rateGroup, m, 5);
+        rateLayout->addWidget(home::text(QStringLiteral("·"), 11, QFont::Normal, NightPalette::textTertiary(), rateGroup));
         const RateTextTone tone = rateTextTone(frameRate, *facts.profile);
         auto* rateText = home::text(home::fromStd(rate), 10.5, tone == RateTextTone::capped ? QFont::Medium : QFont::Normal,
-                                    rateColour(tone), status);
+                                    rateColour(tone), rateGroup);
         rateText->setObjectName("home.screen.rate");
-        rateText->setFit(KitText::Fit::elideRight);
-        rateText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        rateText->setMinimumWidth(m.px(24));
-        statusLayout->addWidget(rateText, 1);
+        rateText->setFit(KitText::Fit::wrap);
+        rateLayout->addWidget(rateText, 1);
+        statusLayout->addWidget(rateGroup);
     }
-    statusLayout->addStretch(facts.profile ? 0 : 1);
     textsLayout->addWidget(status);
     textArea->setLabel(texts);
     textArea->setMinimumHeight(texts->sizeHint().height());

@@ -66,7 +66,9 @@ QWidget* progressRow(const Metrics& m, GuidedTourStep step, QWidget* parent) {
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* labelLayout = home::hstack(label, m, 5);
     labelLayout->setContentsMargins(m.px(8), m.px(3), m.px(8), m.px(3));
-    labelLayout->addWidget(home::text(QStringLiteral("↑"), 12, QFont::Bold, NightPalette::accentPale(), label));
+    auto* pointer = home::text(QStringLiteral("↑"), 12, QFont::Bold, NightPalette::accentPale(), label);
+    pointer->setObjectName("tour.pointer");
+    labelLayout->addWidget(pointer);
     const QString number = QString::number(stepNumber(step));
     auto* stepText = home::text(pickLanguage("Step ", "Paso ") + number + pickLanguage(" of ", " de ") + "10", 11, QFont::DemiBold,
                                 NightPalette::accentPale(), label);

@@ -2,6 +2,9 @@
 
 #include "settings/SettingsModel.h"
 
+#include "ui/KitText.h"
+
+#include <QBoxLayout>
 #include <QEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -21,11 +24,42 @@ std::string tourScrollKey(const SettingsModel& model, double contentWidth) {
 
 namespace {
 
-// Where the scroll bar puts the spotlight's point a tenth down at the same point of the visible area, its top
-// (the badge) never under the covered top.
+// Room kept under the bubble's Back and Next, so they do not sit on the window's edge.
+constexpr int navigationRoom = 12;
+
+// Where the scroll bar puts the spotlight's point a tenth down at the same point of the visible area, but far
+// enough down that the bubble's Back and Next show without scrolling, and its top (the badge) never under the
+// covered top. A spotlight taller than the visible area keeps its Back and Next in view: they move the tour on.
 int wantedValue(const QScrollArea& area, const QWidget& target, int coveredTop) {
     const int top = target.mapTo(area.widget(), QPoint(0, 0)).y();
-    return std::min(top + target.height() / 10 - area.viewport()->height() / 10, top - coveredTop);
+    const int visible = area.viewport()->height();
+    int value = std::min(top + target.height() / 10 - visible / 10, top - coveredTop);
+    if (const auto* navigation = target.findChild<QWidget*>(QStringLiteral("tour.navigation"))) {
+        const int navigationBottom = navigation->mapTo(area.widget(), QPoint(0, navigation->height())).y();
+        value = std::max(value, navigationBottom + navigationRoom - visible);
+    }
+    return value;
+}
+
+// A spotlight taller than the visible area cannot show its badge and the bubble's Back and Next at once: the
+// bubble then comes up under the badge, above the control it explains, its arrow pointing down. Whether it moved.
+bool raiseBubbleOfTallSpot(const QScrollArea& area, QWidget& target, int coveredTop) {
+    auto* layout = qobject_cast<QBoxLayout*>(target.layout());
+    auto* navigation = target.findChild<QWidget*>(QStringLiteral("tour.navigation"));
+    if (!layout || !navigation || layout->count() < 3)
+        return false;
+    QWidget* bubble = navigation;
+    while (bubble && bubble->parentWidget() != &target)
+        bubble = bubble->parentWidget();
+    const int at = bubble ? layout->indexOf(bubble) : -1;
+    const int span = navigation->mapTo(&target, QPoint(0, navigation->height())).y() + navigationRoom;
+    if (at != layout->count() - 1 || span <= area.viewport()->height() - coveredTop)
+        return false;
+    layout->removeWidget(bubble);
+    layout->insertWidget(1, bubble);
+    if (auto* pointer = target.findChild<KitText*>(QStringLiteral("tour.pointer")))
+        pointer->setText(QStringLiteral("↓"));
+    return true;
 }
 
 // Keeps the spotlight where the tour put it while the page goes on settling: a wrapped text above it that
@@ -36,7 +70,7 @@ public:
     TourTargetFollower(QScrollArea* area, QWidget* target, bool reduceMotion, int coveredTop)
         : QObject(area), m_area(area), m_target(target), m_reduceMotion(reduceMotion), m_coveredTop(coveredTop) {
         setObjectName(QStringLiteral("tour.follower"));
-        m_top = topOfTarget();
+        m_place = placeOfTarget();
         area->widget()->installEventFilter(this);
         QScrollBar* bar = area->verticalScrollBar();
         connect(bar, &QScrollBar::rangeChanged, this, &TourTargetFollower::lookSoon);
@@ -67,7 +101,10 @@ protected:
     }
 
 private:
-    int topOfTarget() const { return m_target ? m_target->mapTo(m_area->widget(), QPoint(0, 0)).y() : 0; }
+    // Its top and height: the bubble under the spotlight settling its height moves Back and Next.
+    QRect placeOfTarget() const {
+        return m_target ? QRect(m_target->mapTo(m_area->widget(), QPoint(0, 0)), m_target->size()) : QRect();
+    }
 
     // Once the layout the change asked for has run.
     void lookSoon() {
@@ -78,10 +115,10 @@ private:
             m_lookPending = false;
             if (!m_area || !m_target || !m_area->widget() || !m_target->isVisible())
                 return;
-            const int top = topOfTarget();
-            if (top == m_top)
+            const QRect place = placeOfTarget();
+            if (place == m_place)
                 return;
-            m_top = top;
+            m_place = place;
             QScrollBar* bar = m_area->verticalScrollBar();
             moveTo(std::clamp(wantedValue(*m_area, *m_target, m_coveredTop), bar->minimum(), bar->maximum()));
         });
@@ -91,7 +128,7 @@ private:
     QPointer<QWidget> m_target;
     bool m_reduceMotion;
     int m_coveredTop;
-    int m_top = 0;
+    QRect m_place;
     bool m_lookPending = false;
     QPointer<QPropertyAnimation> m_ease;
 };
@@ -118,6 +155,11 @@ void scrollWhenLaidOut(QScrollArea* scroller, const QString& anchor, bool reduce
         // texts above it settling their heights), means the page is still being laid out.
         if ((wanted > bar->maximum() || lastTop != top) && attempts > 1) {
             scrollWhenLaidOut(area, anchor, reduceMotion, coveredTop, attempts - 1, top, done);
+            return;
+        }
+        // Only a settled page tells a spotlight truly too tall from one still wrapping its texts.
+        if (raiseBubbleOfTallSpot(*area, *target, coveredTop) && attempts > 1) {
+            scrollWhenLaidOut(area, anchor, reduceMotion, coveredTop, attempts - 1, std::nullopt, done);
             return;
         }
         const int value = std::clamp(wanted, bar->minimum(), bar->maximum());

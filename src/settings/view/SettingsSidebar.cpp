@@ -50,11 +50,16 @@ public:
         setObjectName(QStringLiteral("settings.") + QString::fromUtf8(rawValue(entry.page).data()));
         setToolTip(compact ? QString::fromStdString(localized(entry.title, uiLanguageCode())) : QString());
         setCursor(Qt::PointingHandCursor);
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(!compact);
+        setSizePolicy(policy);
     }
     bool accessibleSelected() const override { return m_selected; }
+    bool hasHeightForWidth() const override { return !m_compact; }
+    int heightForWidth(int width) const override { return int(std::ceil(rowHeight(width / scale()) * scale())); }
 
 protected:
-    QSizeF idealSize() const override { return m_compact ? QSizeF(36, 32) : QSizeF(190, 31); }
+    QSizeF idealSize() const override { return m_compact ? QSizeF(36, 32) : QSizeF(190, rowHeight(190)); }
     void paintFace(QPainter& p, const QSizeF& size) override {
         const QRectF plate(0.5, 0.5, size.width() - 1, size.height() - 1);
         if (m_selected) {
@@ -73,11 +78,19 @@ protected:
         p.setFont(nightFont(12.5, weight));
         p.drawText(QRectF(10, 0, 18, size.height()), Qt::AlignCenter, QString::fromUtf8(m_entry.glyph));
         p.setPen(m_selected ? NightPalette::text() : NightPalette::textSecondary());
-        p.drawText(QRectF(37, 0, size.width() - 47, size.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetricsF(p.font()).elidedText(localizable(m_entry.title), Qt::ElideRight, size.width() - 47));
+        p.drawText(QRectF(37, 0, size.width() - 47, size.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
+                   localizable(m_entry.title));
     }
 
 private:
+    // A title longer than the row wraps onto a second line and the row grows to hold it.
+    double rowHeight(double width) const {
+        const QFontMetricsF metrics(nightFont(12.5, QFont::DemiBold));
+        const QRectF box(0, 0, std::max(1.0, width - 47), 1e6);
+        const double text = metrics.boundingRect(box, Qt::TextWordWrap, localizable(m_entry.title)).height();
+        return std::max(31.0, std::ceil(text + 12));
+    }
+
     SidebarEntry m_entry;
     bool m_selected;
     bool m_compact;

@@ -405,11 +405,19 @@ QString StatusPopoverContent::toolTipAt(QPointF point) const {
 
 // --- Layout ----------------------------------------------------------------------------------------------
 
+// The room a mode card's shortcut badge takes at its right, with its gap: only Work Focus has one.
+double StatusPopoverContent::modeKeysWidth(StatusPopoverMode mode) const {
+    if (mode != StatusPopoverMode::work || !m_state.workFocusShortcut)
+        return 0;
+    return textWidth(q(*m_state.workFocusShortcut), 10.5, QFont::Medium) + 12 + 4;
+}
+
+// Tall enough for the description's every line beside the badge, so it never ends in an ellipsis.
 double StatusPopoverContent::modeCardHeight(StatusPopoverMode mode) const {
-    const double textWidthAvailable = columnWidth - 16 - 28 - 10 - 4 - (m_state.workFocusShortcut ? 50 : 0);
+    const double textWidthAvailable = columnWidth - 16 - 28 - 10 - 4 - modeKeysWidth(mode);
     const QString description = q(subtitle(mode, m_state.snapshot.followOnClick));
     const double text = lineHeight(12.5, QFont::DemiBold) + 1.5 +
-                        wrappedHeight(localizable(description), 10.5, QFont::Normal, textWidthAvailable, 2);
+                        wrappedHeight(localizable(description), 10.5, QFont::Normal, textWidthAvailable, 0);
     return std::max(44.0, text + 12);
 }
 
@@ -489,10 +497,15 @@ void StatusPopoverContent::placeControls(Section section, const QRectF& r) {
         break;
     }
     case Section::keptCard: {
-        const double w = (r.width() - 18 - 6) / 2;
+        // "Black out this time" takes the room its title needs; "Always for" and the app's name, which may be
+        // cut, take the rest.
+        const double room = r.width() - 18 - 6;
+        const double title = textWidth(q(localized("Black out this time", m_state.language)), 11, QFont::DemiBold) + 20;
+        const double once = std::clamp(title, room / 2, room - 90);
         const double top = r.bottom() - 9 - 26;
-        m_controls.push_back({PanelControl::of(Kind::keptOnce), QRectF(r.left() + 9, top, w, 26), 7});
-        m_controls.push_back({PanelControl::of(Kind::keptAlways), QRectF(r.left() + 9 + w + 6, top, w, 26), 7});
+        m_controls.push_back({PanelControl::of(Kind::keptOnce), QRectF(r.left() + 9, top, once, 26), 7});
+        m_controls.push_back(
+            {PanelControl::of(Kind::keptAlways), QRectF(r.left() + 9 + once + 6, top, room - once, 26), 7});
         break;
     }
     case Section::modes: {
@@ -727,16 +740,15 @@ void StatusPopoverContent::paintModes(QPainter& p, const QRectF& r) const {
         PanelSymbols::draw(p, look.symbol, tile, 13.5, mixed(NightPalette::textSecondary(), rgb(10, 11, 14), lit),
                            selected ? 1.4 : 1);
         double right = card.right() - 8;
-        if (mode == StatusPopoverMode::work && m_state.workFocusShortcut) {
-            const QString keys = q(*m_state.workFocusShortcut);
-            const double w = textWidth(keys, 10.5, QFont::Medium) + 12;
-            paintKeyBadge(p, QRectF(right - w, card.center().y() - 10, w, 20), keys);
-            right -= w + 4;
+        if (const double keysWidth = modeKeysWidth(mode); keysWidth > 0) {
+            const double w = keysWidth - 4;
+            paintKeyBadge(p, QRectF(right - w, card.center().y() - 10, w, 20), q(*m_state.workFocusShortcut));
+            right -= keysWidth;
         }
         const double textLeft = tile.right() + 10;
         const QString description = localizable(q(subtitle(mode, m_state.snapshot.followOnClick)));
         const double titleH = lineHeight(12.5, QFont::DemiBold);
-        const double descH = wrappedHeight(description, 10.5, QFont::Normal, right - 4 - textLeft, 2);
+        const double descH = wrappedHeight(description, 10.5, QFont::Normal, right - 4 - textLeft, 0);
         const double top = card.center().y() - (titleH + 1.5 + descH) / 2;
         drawLine(p, QRectF(textLeft, top, right - 4 - textLeft, titleH), localizable(look.title),
                  panelFont(12.5, QFont::DemiBold), NightPalette::text());

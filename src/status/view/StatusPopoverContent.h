@@ -121,6 +121,7 @@ private:
     double sectionHeight(Section section) const;
     void placeControls(Section section, const QRectF& rect);
     double modeCardHeight(StatusPopoverMode mode) const;
+    double modeKeysWidth(StatusPopoverMode mode) const;
     QString noticeTrailing() const;
     bool updateShown() const;
     QString updateVersion() const;
