@@ -228,14 +228,17 @@ QWidget* compactHero(SettingsViewContext& context, const Metrics& m, double cont
     auto* titleRow = new QWidget(texts);
     auto* titleLayout = home::hstack(titleRow, m, 7);
     titleLayout->addWidget(tintDot(m, model.hero, titleRow));
-    titleLayout->addWidget(home::text(home::tr(std::string(heroTitle(model.hero))), 12, QFont::DemiBold,
-                                      NightPalette::textSecondary(), titleRow));
+    // The state wraps too, so a long state and title share a narrow column whole.
+    auto* state = home::text(home::tr(std::string(heroTitle(model.hero))), 12, QFont::DemiBold,
+                             NightPalette::textSecondary(), titleRow);
+    state->setFit(KitText::Fit::wrap);
+    titleLayout->addWidget(state);
     titleLayout->addWidget(home::text(QStringLiteral("·"), 12, QFont::Normal, NightPalette::textTertiary(), titleRow));
     auto* title = home::text(home::tr(statusTitle(context)), 13.5, QFont::DemiBold, NightPalette::text(), titleRow);
     title->setObjectName("hero.title");
-    // Longer words wrap the title onto a second line beside the state rather than cutting it.
+    // Longer words wrap the title onto a second line beside the state rather than cutting it; it keeps room for
+    // its longest word (a wrapping text's own smallest width).
     title->setFit(KitText::Fit::wrap);
-    title->setMinimumWidth(m.px(60));
     titleLayout->addWidget(title, 1);
     column->addWidget(titleRow);
     const double textWidth = narrow ? m.columnWidth : m.columnWidth - 118 * 1.5 - 12;
@@ -245,7 +248,6 @@ QWidget* compactHero(SettingsViewContext& context, const Metrics& m, double cont
     column->addWidget(line);
     auto* stat = new StatLine(model.stats(), texts);
     stat->setFit(KitText::Fit::wrap);
-    stat->setMinimumWidth(m.px(80));
     column->addWidget(stat);
     column->addSpacing(m.px(6));
     column->addWidget(actionRow(context, m, true, texts));

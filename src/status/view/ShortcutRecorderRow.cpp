@@ -4,6 +4,7 @@
 #include "status/view/ShortcutRecorderButton.h"
 
 #include <QAccessible>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -79,7 +80,16 @@ int ShortcutRecorderRow::buttonsWidth() const {
     return m_off->sizeHint().width() + buttonSpacing + m_reset->sizeHint().width();
 }
 
-int ShortcutRecorderRow::titleWidth() const { return m_title->sizeHint().width(); }
+// The title on one line, whether or not the label wraps at the moment: the label's own size hint follows its
+// wrapping, which the arrangement chosen from this width sets.
+QSize ShortcutRecorderRow::titleOnOneLine() const {
+    const QFontMetrics metrics = m_title->fontMetrics();
+    const QMargins margins = m_title->contentsMargins();
+    return {metrics.horizontalAdvance(m_title->text()) + 1 + margins.left() + margins.right(),
+            metrics.height() + margins.top() + margins.bottom()};
+}
+
+int ShortcutRecorderRow::titleWidth() const { return titleOnOneLine().width(); }
 
 ShortcutRecorderRow::Arrangement ShortcutRecorderRow::arrangementFor(int width) const {
     const int spacing = style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Horizontal);
@@ -107,9 +117,9 @@ int ShortcutRecorderRow::place(int width, bool move) const {
     int y = verticalInset;
     const Arrangement arrangement = arrangementFor(width);
     if (arrangement == Arrangement::wide) {
-        const int lineHeight = std::max({recorderHeight, buttonsHeight, m_title->sizeHint().height()});
+        const QSize title = titleOnOneLine();
+        const int lineHeight = std::max({recorderHeight, buttonsHeight, title.height()});
         const int centre = y + lineHeight / 2;
-        const QSize title = m_title->sizeHint();
         put(m_title, 0, centre - title.height() / 2, title.width(), title.height());
         const int buttonsX = width - buttonsWidth();
         putButtons(buttonsX, centre);

@@ -43,6 +43,7 @@ private:
     // Places every child for `width`; answers the height they take.
     int place(int width, bool move) const;
     int buttonsWidth() const;
+    QSize titleOnOneLine() const;
     int titleWidth() const;
 
     ShortcutAction m_action;
