@@ -356,6 +356,9 @@ private:
     bool nothingChangedSinceStillMark(WallTime now);
     bool blackCanRestStill(WallTime now);
     bool blackLightsNothing() const;
+    bool movesUnderBlackLightNothing();
+    bool alwaysLitAppRunning() const;
+    bool onlyIgnoredMovesSinceStillMark();
     void markStillBlack(WallTime now, std::optional<std::uint64_t> changesBefore);
     // The tick asleep over a still black (ControllerTickSleep.cpp): no step runs until one has work due or
     // something the still steps watch for changes.

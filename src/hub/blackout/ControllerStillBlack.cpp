@@ -3,7 +3,8 @@
 // only find again what it found. Such a step returns at once; one that sees a change runs in full. The
 // quarter seconds, the whole seconds and the two-second scans read the lit windows' media, videos and tools
 // again: they run in full while the black lights anything, and return at once over a black that lights
-// nothing, where the media reading they follow is still empty.
+// nothing, where the media reading they follow is still empty. Over such a black, where no window could come
+// to light by moving either, a window moving under it is no change at all: it brings no step and no reading.
 #include "hub/Controller.h"
 
 #include "activity/ActivityMonitor.h"
@@ -56,10 +57,39 @@ bool Controller::nothingChangedSinceStillMark(WallTime now) {
     if (now >= mark.wallDeadline)
         return false;
     const std::optional<std::uint64_t> changes = m_platform.windowList.changeCount();
-    if (!changes || *changes != mark.windowChanges)
+    if ((!changes || *changes != mark.windowChanges) && !onlyIgnoredMovesSinceStillMark())
         return false;
     // Any input since (news included) ends the stillness.
     return std::fabs((now - secondsSinceInput()) - mark.lastInputAt) < sameInputTolerance;
+}
+
+bool Controller::onlyIgnoredMovesSinceStillMark() {
+    const StillBlackMark& mark = scene.stillMark;
+    if (!mark.movesIgnored || !movesUnderBlackLightNothing())
+        return false;
+    const std::optional<std::uint64_t> stacking = m_platform.windowList.stackingChangeCount();
+    return stacking && *stacking == mark.stackingChanges;
+}
+
+bool Controller::movesUnderBlackLightNothing() {
+    // The plain black that lights nothing: no hole follows a window, no focus mode lights the one that moves,
+    // and no always-lit app runs whose window could move onto a covered screen.
+    const Defaults& d = m_platform.defaults;
+    if (!blackLightsNothing() || blackout.customRunning || blackout.workFocus.on || settings::spotlight.read(d) ||
+        settings::focusMode.read(d))
+        return false;
+    if (!scene.spot.empty() || !scene.closing.empty() || !screenEdges().litRegions().empty())
+        return false;
+    return !alwaysLitAppRunning();
+}
+
+bool Controller::alwaysLitAppRunning() const {
+    const auto apps = settings::alwaysLitApps.read(m_platform.defaults);
+    if (apps.empty())
+        return false;
+    bool running = false;
+    m_platform.workspace.forEachRunningApp([&](const RunningApp& app) { running = running || apps.count(app.bundleId); });
+    return running;
 }
 
 bool Controller::blackCanRestStill(WallTime now) {
@@ -93,6 +123,9 @@ void Controller::markStillBlack(WallTime now, std::optional<std::uint64_t> chang
     mark.valid = true;
     mark.session = blackout.session;
     mark.windowChanges = *changes;
+    const std::optional<std::uint64_t> stacking = m_platform.windowList.stackingChangeCount();
+    mark.movesIgnored = stacking && movesUnderBlackLightNothing();
+    mark.stackingChanges = stacking.value_or(0);
     mark.lastInputAt = now - since;
     // The lit-window time limit comes at a time of its own.
     const std::int64_t minutes = settings::mediaAwakeMinutes.read(m_platform.defaults);

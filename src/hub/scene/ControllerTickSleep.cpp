@@ -65,11 +65,16 @@ bool Controller::housekeepingSettlesWhileBlack() const {
 
 void Controller::observeWindowListForTheTick() {
     std::weak_ptr<bool> alive = lifetime();
-    m_platform.windowList.observeChanges([alive, this] {
-        if (auto a = alive.lock(); a && *a) {
-            wakeSleepingTick();
-            wakeWaitingTick();
-        }
+    m_platform.windowList.observeChanges([alive, this](WindowListChange change) {
+        auto a = alive.lock();
+        if (!a || !*a)
+            return;
+        // A window moving under a still black that no move can light is nothing new to it.
+        if (change == WindowListChange::inPlace && scene.tickSleep.asleep && scene.stillMark.valid &&
+            scene.stillMark.movesIgnored)
+            return;
+        wakeSleepingTick();
+        wakeWaitingTick();
     });
 }
 
