@@ -282,6 +282,7 @@ TEST_F(EwmhWindowListTest, AMoveIsAChangeInPlaceAndAnUnmapOneOfTheStacking) {
     const std::string window = std::to_string(client.window());
     ASSERT_TRUE(test::waitUntil([&] {
         x->dispatchPending();
+        list->onScreenWindows();
         return list->stackingChangeCount().has_value();
     }));
     std::vector<WindowListChange> told;
