@@ -128,8 +128,8 @@ public:
             xcb_test_fake_input(m_c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
             xcb_test_fake_input(m_c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         } else {
-            xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_screen->root, std::int16_t(targetX),
-                                std::int16_t(targetY), 0);
+            xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_screen->root,
+                                std::int16_t(targetX), std::int16_t(targetY), 0);
         }
         xcb_flush(m_c);
         const Clock::time_point deadline = start + secondsOf(timeoutSeconds);
@@ -254,8 +254,8 @@ int runCycles(int count, double settle, double timeout, const std::string& nokto
         probe.drainEvents();
         const Probe::WakeTimes wake = probe.wake(timeout, input);
         if (wake.gone < 0) {
-            std::fprintf(stderr, "probe: cycle %d: the black was not gone within %.1f s of the waking input\n", cycle,
-                         timeout);
+            std::fprintf(stderr, "probe: cycle %d: the black was not gone within %.1f s of the waking input\n",
+                         cycle, timeout);
             return 1;
         }
         std::printf("cycle %d blackout_ms %.3f wake_first_ms %.3f wake_gone_ms %.3f\n", cycle, blackout, wake.first,

@@ -53,10 +53,11 @@ public:
     std::unique_ptr<Program> program;
 };
 
-// Untouched, with nothing playing, nothing pinned and the idle delay far off, on a desktop whose sound server
-// is gone (so the audio watcher rests too), the waiting tick sleeps: a minute brings at most the one look it
-// takes after a minute, and with it at most one reading of the window list. A notice (a setting) brings the next step, with
-// every step slept through counted, and a display lock taken meanwhile is found by the next media pass.
+// Untouched, with nothing playing, nothing pinned and the idle delay far off, on a desktop whose sound
+// server is gone (so the audio watcher rests too), the waiting tick sleeps: a minute brings at most the one
+// look it takes after a minute, and with it at most one reading of the window list. A notice (a setting)
+// brings the next step, with every step slept through counted, and a display lock taken meanwhile is found
+// by the next media pass.
 TEST_F(WaitingTickTest, UntouchedTheWaitingTickSleepsAndReadsNoScene) {
     set("idleSeconds", Value(7200));
     desk.audio().stopServer();
@@ -76,7 +77,8 @@ TEST_F(WaitingTickTest, UntouchedTheWaitingTickSleepsAndReadsNoScene) {
     EXPECT_LE(c().scene.tick - tick, 63.25 * 20);
     EXPECT_FALSE(c().isBlackShown());
 
-    desk.addApp(RunningApp{320, "io.example.player", "Player", "/usr/bin/player", 0, ActivationPolicy::regular});
+    desk.addApp(
+        RunningApp{320, "io.example.player", "Player", "/usr/bin/player", 0, ActivationPolicy::regular});
     desk.power().setLocks({DisplayIdleLock{320, "PreventUserIdleDisplaySleep", Value(), "video playing"}});
     advance(2.5);
     EXPECT_EQ(c().lighting.mediaNow.appPIDs.count(320), 1u) << "the next media pass found it";

@@ -274,8 +274,8 @@ TEST_F(EwmhWindowListTest, KeptListFollowsRenamesMovesAndUnmapsWithinMoments) {
     }
 }
 
-// A window moved where it stands in the stacking is told as a change in place and leaves the stacking's count;
-// one unmapped is told as a change of the stacking and raises it.
+// A window moved where it stands in the stacking is told as a change in place and leaves the stacking's
+// count; one unmapped is told as a change of the stacking and raises it.
 TEST_F(EwmhWindowListTest, AMoveIsAChangeInPlaceAndAnUnmapOneOfTheStacking) {
     TestClient client(0x336699, {100, 120, 300, 200}, "moved");
     ASSERT_TRUE(test::waitUntil([&] { return recordsOf({client.window()}).size() == 1; }));

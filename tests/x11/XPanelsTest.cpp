@@ -394,7 +394,8 @@ TEST_F(XPanelsTest, LettingClicksThroughChangesOnlyTheInputShape) {
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(watcher, &xcb_shape_id);
     ASSERT_TRUE(shape && shape->present);
     xcb_shape_select_input(watcher, panels->windowNumber(id), 1);
-    free(xcb_get_input_focus_reply(watcher, xcb_get_input_focus(watcher), nullptr)); // the selection is in place
+    // A round trip: the selection is in place.
+    free(xcb_get_input_focus_reply(watcher, xcb_get_input_focus(watcher), nullptr));
 
     panels->setIgnoresMouse(id, true);
     panels->setIgnoresMouse(id, false);

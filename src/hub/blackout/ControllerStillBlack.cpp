@@ -32,7 +32,8 @@ bool Controller::blackStillSinceLastPass(WallTime now, long tick) {
         return false;
     // A grace, a capture or a microphone that began since the mark is followed on the quarter seconds, and so
     // are windows that came or went under a black that lights nothing.
-    if (tick % 5 == 0 && (!(blackLightsNothing() && blackCanRestStill(now)) || windowsCameOrWentSinceStillMark()))
+    if (tick % 5 == 0 &&
+        (!(blackLightsNothing() && blackCanRestStill(now)) || windowsCameOrWentSinceStillMark()))
         return false;
     if (tick % 4 == 0)
         blackout.mcSeen = 0;
@@ -83,8 +84,8 @@ bool Controller::movesUnderBlackLightNothing() {
     // The plain black that lights nothing: no hole follows a window, no focus mode lights the one that moves,
     // and no always-lit app runs whose window could move onto a covered screen.
     const Defaults& d = m_platform.defaults;
-    if (!blackLightsNothing() || blackout.customRunning || blackout.workFocus.on || settings::spotlight.read(d) ||
-        settings::focusMode.read(d))
+    if (!blackLightsNothing() || blackout.customRunning || blackout.workFocus.on ||
+        settings::spotlight.read(d) || settings::focusMode.read(d))
         return false;
     if (!scene.spot.empty() || !scene.closing.empty() || !screenEdges().litRegions().empty())
         return false;
@@ -96,7 +97,8 @@ bool Controller::alwaysLitAppRunning() const {
     if (apps.empty())
         return false;
     bool running = false;
-    m_platform.workspace.forEachRunningApp([&](const RunningApp& app) { running = running || apps.count(app.bundleId); });
+    m_platform.workspace.forEachRunningApp(
+        [&](const RunningApp& app) { running = running || apps.count(app.bundleId) > 0; });
     return running;
 }
 
@@ -126,8 +128,8 @@ void Controller::markStillBlack(WallTime now, std::optional<std::uint64_t> chang
     mark.valid = false;
     if (!blackCanRestStill(now))
         return;
-    // A step that changed the list itself (its own panels) is followed by a full one; under a black that lights
-    // nothing, windows that came or went meanwhile are looked at on the next quarter second.
+    // A step that changed the list itself (its own panels) is followed by a full one; under a black that
+    // lights nothing, windows that came or went meanwhile are looked at on the next quarter second.
     const std::optional<std::uint64_t> changes = m_platform.windowList.changeCount();
     const bool same = changesBefore && changes == changesBefore;
     const bool movesIgnored = stackingBefore && movesUnderBlackLightNothing();

@@ -9,9 +9,9 @@
 // two-second scan for videos besides the kept one while media plays or such a video is lit; and on the
 // quarter seconds while they have a reading of their own to take. What the still steps watch for (the window
 // list, input, a setting, the trust, a screen, a new audio reading or a changed display lock) brings the next
-// step back at the tick's own pace; under a black that lights nothing, a window that moves brings nothing and
-// one that comes or goes brings the next quarter second. On waking, the step count moves over the steps slept through, so every
-// cadence counted in steps keeps its phase.
+// step back at the tick's own pace; under a black that lights nothing, a window that moves brings nothing
+// and one that comes or goes brings the next quarter second. On waking, the step count moves over the steps
+// slept through, so every cadence counted in steps keeps its phase.
 #include "hub/Controller.h"
 
 #include "activity/ActivityMonitor.h"
@@ -116,8 +116,8 @@ int Controller::stepsToNextDueStep(WallTime now) const {
     due.modeSettings = !scene.stillModeSettingsSettled;
     // The quarter seconds read the displays' power where no notice tells its changes, and renew an open
     // screenshot tool's hold.
-    due.quarterReadings = m_platform.screens.displaysPowerNeedsReading() || !blackout.captureToolPIDs.empty() ||
-                          windowsCameOrWentSinceStillMark();
+    due.quarterReadings = m_platform.screens.displaysPowerNeedsReading() ||
+                          !blackout.captureToolPIDs.empty() || windowsCameOrWentSinceStillMark();
     due.microphone = activity().microphoneStepDue();
     due.videoScan = !lighting.mediaNow.appPIDs.empty() || !lighting.extraVideos.empty();
     due.wholeSeconds = !blackLightsNothing() || !housekeepingSettlesWhileBlack();
