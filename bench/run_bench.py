@@ -47,6 +47,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 FRAME_MS = 1000.0 / 60.0
 SCREEN = (1920, 1080)
+CHURN_PER_SECOND = 50  # windows made and destroyed a second in the churn phase
 # The harness's own display numbers: far above the ones desktops and test sessions take (from 0 up).
 DISPLAYS = range(5300, 5900)
 PEER = "peer"
@@ -392,10 +393,15 @@ class Session:
         if self.run([self.probe, "wait-black", "15", self.black_class()]).returncode != 0:
             raise HarnessError(f"{self.label}: the black did not map")
 
+    def wake_input(self):
+        """How the probe wakes the black: the peer takes no injected pointer motion as input (it stays black
+        after XTest moves and wakes at a click), so it is clicked; the program wakes at a pointer move."""
+        return "click" if self.peer else "move"
+
     def cycles(self, count, settle):
         command = ["/usr/bin/xscreensaver-command", "-activate"] if self.peer else [self.nokto, "nokto://blackout"]
-        result = self.run([self.probe, "cycles", str(count), str(settle), "15", *command, self.black_class()],
-                          timeout=count * (settle + 40) + 30)
+        result = self.run([self.probe, "cycles", str(count), str(settle), "15", *command, self.black_class(),
+                           self.wake_input()], timeout=count * (settle + 40) + 30)
         if result.returncode != 0:
             raise HarnessError(f"{self.label}: black-out and wake cycles failed: {result.stderr.strip()}")
         rows = []
@@ -483,7 +489,7 @@ def churner(session):
 
 
 def churn(display, stop):
-    """Makes, maps and destroys one window 50 times a second until stopped."""
+    """Makes, maps and destroys one window CHURN_PER_SECOND times a second until stopped."""
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -509,7 +515,7 @@ def churn(display, stop):
             x11.XDestroyWindow(dpy, made.pop(0))
         x11.XFlush(dpy)
         step += 1
-        next_at += 0.02
+        next_at += 1.0 / CHURN_PER_SECOND
         stop.wait(max(0.0, next_at - time.monotonic()))
     for w in made:
         x11.XDestroyWindow(dpy, w)
@@ -668,10 +674,19 @@ def wakeups_row(name, phase):
     return (f"Wake-ups a second {name}, program", lambda r: r["phases"].get(phase, {}).get("wakeups"), "/s")
 
 
+def per_churned_window(r):
+    """The program's wake-ups per window made and destroyed in the churn phase."""
+    wakeups = r["phases"].get("black_churn", {}).get("wakeups")
+    if not wakeups:
+        return None
+    return {k: (v / CHURN_PER_SECOND if k != "runs" else [x / CHURN_PER_SECOND for x in v]) for k, v in wakeups.items()}
+
+
 ROWS = [row for name, phase in PHASES for row in
         (phase_row(name, phase, "program"), phase_row(name, phase, "helpers"), phase_row(name, phase, "xserver"),
          phase_row(name, phase, "all"), wakeups_row(name, phase))]
 ROWS += [
+    ("Wake-ups per window made and destroyed, program", per_churned_window, "/window"),
     ("RSS after start", lambda r: r["rss_start"]["program"], "MiB"),
     ("RSS after start, anonymous pages", lambda r: r["rss_start"]["program_anon"], "MiB"),
     ("RSS after start, processes on its behalf", lambda r: r["rss_start"]["helpers"], "MiB"),
@@ -680,8 +695,8 @@ ROWS += [
     ("RSS after the window churn", lambda r: r.get("rss_after_churn", {}).get("program"), "MiB"),
     ("RSS growth over the cycles", lambda r: r["rss_growth_mib"], "MiB+"),
     ("RSS peak", lambda r: r["rss_peak_mib"], "MiB"),
-    ("Wake: pointer move to black gone, median", lambda r: r["wake_ms"]["median"], "ms"),
-    ("Wake: pointer move to black gone, worst", lambda r: r["wake_ms"]["worst"], "ms"),
+    ("Wake: pointer move (the peer: click) to black gone, median", lambda r: r["wake_ms"]["median"], "ms"),
+    ("Wake: pointer move (the peer: click) to black gone, worst", lambda r: r["wake_ms"]["worst"], "ms"),
     ("Wake: first visible step, median", lambda r: r["wake_first_ms"]["median"], "ms"),
     ("Black-out command to black mapped, median", lambda r: r["blackout_ms"]["median"], "ms"),
     ("Black-out command to black mapped, worst", lambda r: r["blackout_ms"]["worst"], "ms"),
@@ -708,8 +723,8 @@ TWO_SCREENS = "two-screens"
 
 TWO_SCREEN_ROWS = [
     *(phase_row("black still", "black_still", group) for group in ("program", "helpers", "xserver", "all")),
-    ("Wake: pointer move to black gone, median", lambda r: r["wake_ms"]["median"], "ms"),
-    ("Wake: pointer move to black gone, worst", lambda r: r["wake_ms"]["worst"], "ms"),
+    ("Wake: pointer move (the peer: click) to black gone, median", lambda r: r["wake_ms"]["median"], "ms"),
+    ("Wake: pointer move (the peer: click) to black gone, worst", lambda r: r["wake_ms"]["worst"], "ms"),
     ("Wake: first visible step, median", lambda r: r["wake_first_ms"]["median"], "ms"),
     ("Black-out command to black mapped, median", lambda r: r["blackout_ms"]["median"], "ms"),
     ("Black-out command to black mapped, worst", lambda r: r["blackout_ms"]["worst"], "ms"),
@@ -720,10 +735,10 @@ TWO_SCREEN_ROWS = [
 def formatted(value, unit):
     if value is None:
         return "n/a"
-    if isinstance(value, dict) and unit == "/s":  # wake-ups of a repeated phase
+    if isinstance(value, dict) and unit in ("/s", "/window"):  # wake-ups of a repeated phase
         if len(value["runs"]) == 1:
-            return f"{value['median']:.1f} /s"
-        return f"{value['median']:.1f} /s ({value['low']:.1f}-{value['high']:.1f})"
+            return f"{value['median']:.1f} {unit}"
+        return f"{value['median']:.1f} {unit} ({value['low']:.1f}-{value['high']:.1f})"
     if isinstance(value, dict):  # a repeated phase: median (lowest to highest)
         if len(value["runs"]) == 1:
             return f"{value['median']:.3f} %"

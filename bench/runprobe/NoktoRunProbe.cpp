@@ -3,14 +3,16 @@
 // log line sits between the cause and the measured effect.
 //
 // Usage:
-//   nokto_run_probe cycles COUNT SETTLE_SECONDS TIMEOUT_SECONDS NOKTO [BLACKOUT_URL [CLASS]]
+//   nokto_run_probe cycles COUNT SETTLE_SECONDS TIMEOUT_SECONDS NOKTO [BLACKOUT_URL [CLASS [WAKE]]]
 //     COUNT times: runs "NOKTO BLACKOUT_URL" (nokto://blackout by default) and waits for the black to map,
-//     waits SETTLE_SECONDS (the black ignores input for a moment after a manual black-out), moves the
-//     pointer through XTest and waits for the black to be gone. Prints one line per cycle:
+//     waits SETTLE_SECONDS (the black ignores input for a moment after a manual black-out), wakes it through
+//     XTest and waits for the black to be gone. WAKE is "move" (the default: the pointer moves) or "click"
+//     (a click where the pointer is, for a program that takes no injected motion as input). Prints one line
+//     per cycle:
 //       cycle N blackout_ms B wake_first_ms F wake_gone_ms G
 //     B: from starting the command to the first of the program's full-screen panels mapped.
-//     F: from the injected pointer move to the first visible step of the wake (a black panel unmapped or
-//        its opacity changed); G: to every black panel unmapped.
+//     F: from the injected input to the first visible step of the wake (a black panel unmapped or its
+//        opacity changed); G: to every black panel unmapped.
 //   nokto_run_probe wait-black TIMEOUT_SECONDS [CLASS]
 //     Waits until one of the program's full-screen panels is mapped; exit status 0 when it is.
 // The black is an override-redirect window covering most of a screen whose WM_CLASS instance starts with CLASS
@@ -105,8 +107,10 @@ public:
         double gone = -1;
     };
 
-    // Moves the pointer and times the black's first visible step and its end.
-    WakeTimes wake(double timeoutSeconds) {
+    enum class WakeInput { move, click };
+
+    // Wakes the black (a pointer move or a click) and times its first visible step and its end.
+    WakeTimes wake(double timeoutSeconds, WakeInput input) {
         std::set<xcb_window_t> panels = mappedBlackPanels();
         for (xcb_window_t panel : panels) {
             const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -120,8 +124,13 @@ public:
         const int targetY = y > m_screen->height_in_pixels / 2 ? y - 30 : y + 30;
         WakeTimes times;
         const auto start = Clock::now();
-        xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_screen->root, std::int16_t(targetX),
-                            std::int16_t(targetY), 0);
+        if (input == WakeInput::click) {
+            xcb_test_fake_input(m_c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+            xcb_test_fake_input(m_c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        } else {
+            xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_screen->root,
+                                std::int16_t(targetX), std::int16_t(targetY), 0);
+        }
         xcb_flush(m_c);
         const Clock::time_point deadline = start + secondsOf(timeoutSeconds);
         while (!panels.empty()) {
@@ -216,7 +225,7 @@ bool runCommand(const std::string& program, const std::string& argument) {
 }
 
 int runCycles(int count, double settle, double timeout, const std::string& nokto, const std::string& url,
-              const std::string& windowClass) {
+              const std::string& windowClass, Probe::WakeInput input) {
     Probe probe(windowClass);
     if (!probe.connect()) {
         std::fprintf(stderr, "probe: cannot connect to the X display\n");
@@ -225,7 +234,7 @@ int runCycles(int count, double settle, double timeout, const std::string& nokto
     for (int cycle = 1; cycle <= count; ++cycle) {
         // A black left up by what came before is woken first, untimed.
         if (!probe.mappedBlackPanels().empty()) {
-            if (probe.wake(timeout).gone < 0) {
+            if (probe.wake(timeout, input).gone < 0) {
                 std::fprintf(stderr, "probe: cycle %d: the black left up before it was not gone within %.1f s\n",
                              cycle, timeout);
                 return 1;
@@ -243,10 +252,10 @@ int runCycles(int count, double settle, double timeout, const std::string& nokto
         const double blackout = millisecondsSince(start);
         ::usleep(useconds_t(settle * 1e6));
         probe.drainEvents();
-        const Probe::WakeTimes wake = probe.wake(timeout);
+        const Probe::WakeTimes wake = probe.wake(timeout, input);
         if (wake.gone < 0) {
-            std::fprintf(stderr, "probe: cycle %d: the black was not gone within %.1f s of the pointer move\n", cycle,
-                         timeout);
+            std::fprintf(stderr, "probe: cycle %d: the black was not gone within %.1f s of the waking input\n",
+                         cycle, timeout);
             return 1;
         }
         std::printf("cycle %d blackout_ms %.3f wake_first_ms %.3f wake_gone_ms %.3f\n", cycle, blackout, wake.first,
@@ -262,15 +271,22 @@ int runCycles(int count, double settle, double timeout, const std::string& nokto
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "cycles" && argc >= 6 && argc <= 8)
+    if (mode == "cycles" && argc >= 6 && argc <= 9) {
+        const std::string wake = argc == 9 ? argv[8] : "move";
+        if (wake != "move" && wake != "click") {
+            std::fprintf(stderr, "probe: WAKE is \"move\" or \"click\", not \"%s\"\n", wake.c_str());
+            return 2;
+        }
         return runCycles(std::atoi(argv[2]), std::atof(argv[3]), std::atof(argv[4]), argv[5],
-                         argc >= 7 ? argv[6] : "nokto://blackout", argc == 8 ? argv[7] : "nokto");
+                         argc >= 7 ? argv[6] : "nokto://blackout", argc >= 8 ? argv[7] : "nokto",
+                         wake == "click" ? Probe::WakeInput::click : Probe::WakeInput::move);
+    }
     if (mode == "wait-black" && (argc == 3 || argc == 4)) {
         Probe probe(argc == 4 ? argv[3] : "nokto");
         return probe.connect() && probe.waitForBlack(std::atof(argv[2])) ? 0 : 1;
     }
     std::fprintf(stderr,
-                 "usage: %s cycles COUNT SETTLE_SECONDS TIMEOUT_SECONDS NOKTO [BLACKOUT_URL [CLASS]]\n"
+                 "usage: %s cycles COUNT SETTLE_SECONDS TIMEOUT_SECONDS NOKTO [BLACKOUT_URL [CLASS [WAKE]]]\n"
                  "       %s wait-black TIMEOUT_SECONDS [CLASS]\n",
                  argv[0], argv[0]);
     return 2;

@@ -360,7 +360,12 @@ private:
     bool nothingChangedSinceStillMark(WallTime now);
     bool blackCanRestStill();
     bool blackLightsNothing() const;
-    void markStillBlack(WallTime now, std::optional<std::uint64_t> changesBefore);
+    bool movesUnderBlackLightNothing();
+    bool alwaysLitAppRunning() const;
+    bool onlyIgnoredChangesSinceStillMark();
+    void markStillBlack(WallTime now, std::optional<std::uint64_t> changesBefore,
+                        std::optional<std::uint64_t> stackingBefore);
+    bool windowsCameOrWentSinceStillMark() const;
     // The tick asleep over a still black (ControllerTickSleep.cpp): no step runs until one has work due or
     // something the still steps watch for changes.
     void observeWindowListForTheTick();
@@ -369,7 +374,8 @@ private:
     int stepsToNextDueStep(WallTime now) const;
     bool housekeepingSettlesWhileBlack() const;
     void armTickSleep(TickSleep& sleep, int steps, Seconds stepSeconds, void (Controller::*resume)());
-    void bringTickSleepForward(TickSleep& sleep, Seconds stepSeconds, void (Controller::*resume)());
+    void bringTickSleepForward(TickSleep& sleep, Seconds stepSeconds, void (Controller::*resume)(),
+                               int onMultipleOf = 1);
     void wakeSleepingTick();
     void resumeTickFromSleep();
     // The tick asleep while nothing is black (ControllerWaitingTick.cpp): no step runs until one has work due,

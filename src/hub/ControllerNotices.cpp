@@ -94,6 +94,9 @@ void Controller::screenUnlockedNotice() {
     shortenBackOff(scene.sceneSuspension, m_platform.clock.uptime());
     activity().refreshAudio();
     blackout.screenLocked = false;
+    // The keep-awake hold let go at the lock is taken again by the next media pass.
+    scene.waitingTick.mediaPassOwed = true;
+    wakeWaitingTick();
     const bool shown = isBlackShown();
     logLine(std::string("screen unlocked: ") + (shown ? "black re-laid out" : "leftover black swept"));
     if (shown) {

@@ -47,6 +47,12 @@ struct WindowImage {
     bool hdr = false; // the window shows high-dynamic-range content, which these bytes do not hold faithfully
 };
 
+// What one change of the window list may have touched.
+enum class WindowListChange {
+    inPlace,  // windows moved, resized or retitled where they stand in the stacking, nothing more
+    stacking, // windows may have come, gone, been shown or hidden, or changed places
+};
+
 // The windows of every application, front to back.
 class WindowList {
 public:
@@ -61,9 +67,15 @@ public:
     // tell, and each read must then be taken as new. Equal counts mean a read now gives the last read's list.
     virtual std::optional<std::uint64_t> changeCount() { return std::nullopt; }
 
-    // Called on the main thread each time the change count grows, also from inside a call into the list, so
-    // it should only note that a read is due. One observer: a later one takes the place of the earlier.
-    virtual void observeChanges(std::function<void()> observer) { (void)observer; }
+    // A count that grows with each change that is not in place: equal counts mean no window came, went, was
+    // shown or hidden or changed places since, though windows may have moved. None when the desktop cannot
+    // tell.
+    virtual std::optional<std::uint64_t> stackingChangeCount() { return changeCount(); }
+
+    // Called on the main thread each time the change count grows, with what the change may have touched,
+    // also from inside a call into the list, so it should only note that a read is due and never call into
+    // the list. One observer: a later one takes the place of the earlier.
+    virtual void observeChanges(std::function<void(WindowListChange)> observer) { (void)observer; }
 
     // The list restricted to one window: an empty array when the system knows no such window.
     virtual Value windowRecord(std::uint32_t windowNumber) = 0;

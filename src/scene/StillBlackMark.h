@@ -14,6 +14,10 @@ struct StillBlackMark {
     bool valid = false;
     int session = 0;
     std::uint64_t windowChanges = 0;
+    // Over a black where no window moving under it can light anything: the changes other than such moves,
+    // which alone end the stillness.
+    bool movesIgnored = false;
+    std::uint64_t stackingChanges = 0;
     WallTime lastInputAt = 0;
     WallTime wallDeadline = -std::numeric_limits<double>::infinity();
 };

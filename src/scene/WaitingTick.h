@@ -16,11 +16,13 @@ struct ActiveWindowTrack {
 // The main tick asleep while nothing is black (ControllerWaitingTick.cpp): the step it last ran and the step
 // its timer is set for; whether the mode settings, and the housekeeping of the whole seconds, ran on a
 // waiting step with nothing changed since, so that the next whole second would find them as they are;
-// whether the desktop tells of trust and accessibility changes; and what the active window's tracking saw.
+// whether the desktop tells of trust and accessibility changes; what the active window's tracking saw; and
+// whether a notice left the media pass something to do that its readings do not show (a hold to take again).
 struct WaitingTick {
     TickSleep sleep;
     bool modeSettingsSettled = false;
     bool wholeSecondSettled = false;
+    bool mediaPassOwed = false;
     bool trustTold = false;
     std::optional<ActiveWindowTrack> tracked;
 };

@@ -318,6 +318,61 @@ INSTANTIATE_TEST_SUITE_P(
                     0.1, [](UnlitStillBlackTest& t) { EXPECT_FALSE(t.c().isBlackShown()); }}),
     [](const ::testing::TestParamInfo<UnlitChange>& info) { return std::string(info.param.name); });
 
+// A window moving under the black that lights nothing is no news to it: ten moves a second for five seconds
+// bring no step, no reading of the window list and no geometry pulses, while a window that closes is still
+// read on the next quarter second.
+TEST_F(UnlitStillBlackTest, AMovingWindowBringsNoReadAndNoPulses) {
+    advance(2.0);
+    const std::uint64_t wakes = desk.runLoop().wakeUps();
+    const std::size_t reads = desk.windows().windowListReads();
+    for (int i = 0; i < 50; ++i) {
+        desk.windows().moveWindow(player, toWindowServer({100.0 + i * 10, 100, 320, 240}, 800));
+        advance(0.1);
+        ASSERT_EQ(c().scene.geometryMotion.link(), nullptr) << "move " << i;
+    }
+    EXPECT_LE(desk.runLoop().wakeUps() - wakes, 1u);
+    EXPECT_EQ(desk.windows().windowListReads() - reads, 0u);
+    EXPECT_TRUE(desk.isBlackAt({700, 220}));
+
+    desk.windows().closeWindow(player);
+    advance(0.25);
+    EXPECT_GT(desk.windows().windowListReads() - reads, 0u) << "read on the next quarter second";
+    EXPECT_TRUE(c().isBlackShown());
+}
+
+// Windows made and destroyed fifty times a second under that black are read on the quarter seconds, not at
+// every step: at most four reads and four steps a second.
+TEST_F(UnlitStillBlackTest, WindowsComingAndGoingAreReadOnTheQuarterSeconds) {
+    advance(2.0);
+    const std::uint64_t wakes = desk.runLoop().wakeUps();
+    const std::size_t reads = desk.windows().windowListReads();
+    std::vector<std::uint32_t> made;
+    for (int i = 0; i < 100; ++i) {
+        made.push_back(addWindow({double(50 + i % 40 * 20), 100, 200, 150}));
+        if (made.size() > 3) {
+            desk.windows().closeWindow(made.front());
+            made.erase(made.begin());
+        }
+        advance(0.02);
+    }
+    EXPECT_LE(desk.windows().windowListReads() - reads, 9u);
+    EXPECT_LE(desk.runLoop().wakeUps() - wakes, 9u);
+    EXPECT_TRUE(c().isBlackShown());
+    EXPECT_TRUE(desk.isBlackAt({100, 200}));
+}
+
+// With an always-lit app running, a move may bring its window onto the covered screen: moves are followed.
+TEST_F(UnlitStillBlackTest, AnAlwaysLitAppsWindowMovedOntoTheScreenIsLit) {
+    desk.windows().moveWindow(player, toWindowServer({1500, 100, 320, 240}, 800));
+    set("alwaysLitApps", "io.example.player");
+    advance(2.0);
+    ASSERT_TRUE(c().lighting.alwaysLitNow.empty());
+    desk.windows().moveWindow(player, toWindowServer({600, 100, 320, 240}, 800));
+    advance(0.1);
+    EXPECT_EQ(desk.colorAt({760, 220}), blue);
+    EXPECT_TRUE(desk.isBlackAt({100, 550}));
+}
+
 // The same on the program with its own activity monitoring, on a desktop without a sound server (where the
 // audio watcher's own reading rests too): the media pass sleeps, and a display lock taken meanwhile lights
 // the player at the next one.

@@ -97,6 +97,9 @@ using GeometryTouchTest = SceneFixture;
 
 TEST_F(GeometryTouchTest, PulsesFollowAMovingWindowAndStopWhenItRests) {
     black.shown = true;
+    // An always-lit app runs, so the moving window may come into the light.
+    desk.addApp({300, "org.example.notes", "Notes", "/usr/bin/notes", 0, ActivationPolicy::regular});
+    desk.defaults().set("alwaysLitApps", Value("org.example.notes"));
     const auto n = addWindow(100, "Editor", {100, 100, 400, 300});
     c().withWindowScene({});
     desk.windows().moveWindow(n, {120, 100, 400, 300});

@@ -12,6 +12,8 @@ TEST_F(SceneMaintenanceTest, OnlyAWindowMovingOnACoveredScreenStartsMotion) {
     ASSERT_EQ(c().sceneCoveredScreens().size(), 1u);
     bool& capture = edges.captureOverlay;
     black.shown = true;
+    // An always-lit app runs: a window that moves may come into the light, so moves are followed.
+    desk.addApp({300, "org.example.notes", "Notes", "/usr/bin/notes", 0, ActivationPolicy::regular});
     struct Case {
         const char* name;
         std::string owner;
@@ -19,6 +21,7 @@ TEST_F(SceneMaintenanceTest, OnlyAWindowMovingOnACoveredScreenStartsMotion) {
         WindowRect from, to;
         bool captureOverlay;
         bool windowMoving, pulses;
+        const char* alwaysLit = "org.example.notes";
     };
     const WindowRect a{100, 100, 400, 300};
     const WindowRect b{140, 100, 400, 300};
@@ -28,9 +31,11 @@ TEST_F(SceneMaintenanceTest, OnlyAWindowMovingOnACoveredScreenStartsMotion) {
         {"layer 24", "Menu", 24, a, b, false, false, false},
         {"uncovered screen only", "Editor", 0, {2100, 100, 400, 300}, {2200, 100, 400, 300}, false, false, false},
         {"capture overlay active", "Editor", 0, a, b, true, true, false},
+        {"nothing a move can light", "Editor", 0, a, b, false, false, false, ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
+        desk.defaults().set("alwaysLitApps", Value(std::string(k.alwaysLit)));
         c().resetGeometryStats();
         scene().windowGeometryMovingUntil = -1;
         scene().geometryMovingUntil = -1;

@@ -53,16 +53,35 @@ public:
     std::unique_ptr<Program> program;
 };
 
-// Four steps a second where nothing is due but the media pass of every other whole second: the tick wakes the
-// program about once in two seconds, and every step slept through still counts.
-TEST_F(WaitingTickTest, TheWaitingTickSleepsBetweenTheStepsWithWorkDue) {
+// Untouched, with nothing playing, nothing pinned and the idle delay far off, on a desktop whose sound
+// server is gone (so the audio watcher rests too), the waiting tick sleeps: a minute brings at most the one
+// look it takes after a minute, and with it at most one reading of the window list. A notice (a setting)
+// brings the next step, with every step slept through counted, and a display lock taken meanwhile is found
+// by the next media pass.
+TEST_F(WaitingTickTest, UntouchedTheWaitingTickSleepsAndReadsNoScene) {
+    set("idleSeconds", Value(7200));
+    desk.audio().stopServer();
     toWholeSecond();
+    advance(3);
     const long tick = c().scene.tick;
     const std::uint64_t before = wakeUps();
-    advance(10);
-    EXPECT_LE(wakeUps() - before, 8u);
-    EXPECT_EQ(c().scene.tick, tick + 200) << "the steps slept through are counted";
+    const std::size_t reads = desk.windows().windowListReads();
+    advance(60);
+    EXPECT_LE(wakeUps() - before, 1u);
+    EXPECT_LE(desk.windows().windowListReads() - reads, 1u);
+
+    set("workFocusShade", Value(0.4));
+    advance(0.25);
+    // Counted from the last step before the minute, which ran at most 3 s before it began.
+    EXPECT_GE(c().scene.tick - tick, 60 * 20) << "the steps slept through are counted";
+    EXPECT_LE(c().scene.tick - tick, 63.25 * 20);
     EXPECT_FALSE(c().isBlackShown());
+
+    desk.addApp(
+        RunningApp{320, "io.example.player", "Player", "/usr/bin/player", 0, ActivationPolicy::regular});
+    desk.power().setLocks({DisplayIdleLock{320, "PreventUserIdleDisplaySleep", Value(), "video playing"}});
+    advance(2.5);
+    EXPECT_EQ(c().lighting.mediaNow.appPIDs.count(320), 1u) << "the next media pass found it";
 }
 
 // The automatic black-out comes at the first step at or after the idle delay, as it did at four steps a

@@ -274,6 +274,39 @@ TEST_F(EwmhWindowListTest, KeptListFollowsRenamesMovesAndUnmapsWithinMoments) {
     }
 }
 
+// A window moved where it stands in the stacking is told as a change in place and leaves the stacking's
+// count; one unmapped is told as a change of the stacking and raises it.
+TEST_F(EwmhWindowListTest, AMoveIsAChangeInPlaceAndAnUnmapOneOfTheStacking) {
+    TestClient client(0x336699, {100, 120, 300, 200}, "moved");
+    ASSERT_TRUE(test::waitUntil([&] { return recordsOf({client.window()}).size() == 1; }));
+    const std::string window = std::to_string(client.window());
+    ASSERT_TRUE(test::waitUntil([&] {
+        x->dispatchPending();
+        list->onScreenWindows();
+        return list->stackingChangeCount().has_value();
+    }));
+    std::vector<WindowListChange> told;
+    list->observeChanges([&](WindowListChange change) { told.push_back(change); });
+    const std::optional<std::uint64_t> stacking = list->stackingChangeCount();
+
+    ASSERT_EQ(test::run({"xdotool", "windowmove", "--sync", window, "400", "300"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] {
+        x->dispatchPending();
+        const auto records = recordsOf({client.window()});
+        return records.size() == 1 && boundsOf(records[0]) == asSeen(client.window(), {400, 300, 300, 200});
+    }));
+    EXPECT_EQ(list->stackingChangeCount(), stacking);
+    EXPECT_FALSE(told.empty());
+    EXPECT_EQ(std::count(told.begin(), told.end(), WindowListChange::stacking), 0);
+
+    ASSERT_EQ(test::run({"xdotool", "windowunmap", "--sync", window}), 0);
+    EXPECT_TRUE(test::waitUntil([&] {
+        x->dispatchPending();
+        return recordsOf({client.window()}).empty() && list->stackingChangeCount().value_or(0) > *stacking;
+    }));
+    EXPECT_GT(std::count(told.begin(), told.end(), WindowListChange::stacking), 0);
+}
+
 TEST_F(EwmhWindowListTest, AWindowIsItsClientWithTheFrameAndWithoutAClientDrawnShadow) {
     TestClient client(0x336699, {200, 150, 300, 200}, "framed");
     ASSERT_TRUE(test::waitUntil([&] { return recordsOf({client.window()}).size() == 1; }));

@@ -3,6 +3,7 @@
 #include "support/x11/X11Session.h"
 
 #include <gtest/gtest.h>
+#include <xcb/shape.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -377,6 +378,42 @@ TEST_F(XPanelsTest, ClicksOnTheBlackCountAndHolesLetClicksThrough) {
     panels->setIgnoresMouse(id, true);
     ASSERT_EQ(test::run({"xdotool", "click", "1"}), 0);
     EXPECT_FALSE(test::waitUntil([&] { return downs.size() > 3; }, 0.3));
+}
+
+// Letting clicks through sends the input shape alone: the bounding one, sent again, would make the server
+// work out the clipping of every window below the black, and a wake that lets the black's clicks through
+// would wait for that.
+TEST_F(XPanelsTest, LettingClicksThroughChangesOnlyTheInputShape) {
+    startClients();
+    const PanelId id = blackWithHoleOverRed();
+    ASSERT_TRUE(test::waitUntil([&] { return test::rgbAt(test::screenshot(*x), 620, 380) == black; }));
+    // A connection of its own hears the panel's shape notices.
+    xcb_connection_t* watcher = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(watcher));
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> closing(watcher, xcb_disconnect);
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(watcher, &xcb_shape_id);
+    ASSERT_TRUE(shape && shape->present);
+    xcb_shape_select_input(watcher, panels->windowNumber(id), 1);
+    // A round trip: the selection is in place.
+    free(xcb_get_input_focus_reply(watcher, xcb_get_input_focus(watcher), nullptr));
+
+    panels->setIgnoresMouse(id, true);
+    panels->setIgnoresMouse(id, false);
+    std::vector<std::uint8_t> kinds;
+    const auto heard = [&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(watcher)) {
+            if ((event->response_type & 0x7F) == shape->first_event + XCB_SHAPE_NOTIFY)
+                kinds.push_back(reinterpret_cast<xcb_shape_notify_event_t*>(event)->shape_kind);
+            free(event);
+        }
+        return kinds.size();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return heard() >= 2; }));
+    EXPECT_FALSE(test::waitUntil([&] { return heard() > 2; }, 0.3));
+    EXPECT_EQ(kinds, (std::vector<std::uint8_t>{XCB_SHAPE_SK_INPUT, XCB_SHAPE_SK_INPUT}));
+    const Image shot = test::screenshot(*x);
+    EXPECT_EQ(test::rgbAt(shot, 250, 220), red) << "the hole stays";
+    EXPECT_EQ(test::rgbAt(shot, 620, 380), black);
 }
 
 TEST_F(XPanelsTest, DrawingIsPaintedFromTheBottomLeftCornerAndClearPartsSeeThrough) {

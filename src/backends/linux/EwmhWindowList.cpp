@@ -170,11 +170,24 @@ std::optional<std::uint64_t> EwmhWindowList::changeCount() {
     return m_changes;
 }
 
+std::optional<std::uint64_t> EwmhWindowList::stackingChangeCount() {
+    if (!m_connection.isConnected())
+        return std::nullopt;
+    m_connection.anyUndispatched([this](const xcb_generic_event_t& event) {
+        noteChange(event);
+        return false;
+    });
+    // Records gone stale leave it: their windows changed in place.
+    if (!m_list || m_structureStale || m_orderChanged)
+        return std::nullopt;
+    return m_stackingChanges;
+}
+
 void EwmhWindowList::ownWindowsChanged() {
     // Our panels are override-redirect windows; our other windows carry our pid.
-    ++m_changes;
+    noteStackingChange();
     if (m_changesObserver)
-        m_changesObserver();
+        m_changesObserver(WindowListChange::stacking);
     m_structureStale = true;
     const std::int64_t self = getpid();
     for (const auto& [client, kept] : m_kept)
@@ -183,9 +196,9 @@ void EwmhWindowList::ownWindowsChanged() {
 }
 
 void EwmhWindowList::ownWindowRestacked(xcb_window_t window, std::optional<xcb_window_t> sibling, bool above) {
-    ++m_changes;
+    noteStackingChange();
     if (m_changesObserver)
-        m_changesObserver();
+        m_changesObserver(WindowListChange::stacking);
     if (m_structureStale)
         return;
     // The stacking as the server makes it: the window taken out and put back beside its sibling, or at the
@@ -217,9 +230,16 @@ std::optional<std::uint32_t> EwmhWindowList::listedTopLevelOf(std::uint32_t clie
 
 void EwmhWindowList::noteChange(const xcb_generic_event_t& event) {
     const std::uint64_t before = m_changes;
+    const std::uint64_t stackingBefore = m_stackingChanges;
     noteListChange(event);
     if (m_changes != before && m_changesObserver)
-        m_changesObserver();
+        m_changesObserver(m_stackingChanges != stackingBefore ? WindowListChange::stacking
+                                                              : WindowListChange::inPlace);
+}
+
+void EwmhWindowList::noteStackingChange() {
+    ++m_changes;
+    ++m_stackingChanges;
 }
 
 void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
@@ -246,7 +266,7 @@ void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
     case XCB_GRAVITY_NOTIFY:
         // Clients' places in the tree and the mapping are followed from these events, not read: the stacking
         // is put together again whenever they come.
-        ++m_changes;
+        noteStackingChange();
         m_structureStale = true;
         markStale(about(), event);
         break;
@@ -255,7 +275,7 @@ void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
         // changed places in the stacking changes the list's order.
         const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
         if (configure.event == m_connection.root() && !keepsItsPlace(configure)) {
-            ++m_changes;
+            noteStackingChange();
             m_structureStale = true;
         }
         // A top-level window restacked where it was on the screen leaves its record as it is.
@@ -274,7 +294,7 @@ void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
             markStale(property.window, event);
         else if (checkChanged) {
             // Whether a window manager runs is kept from before the read; it is read again now.
-            ++m_changes;
+            noteStackingChange();
             m_structureStale = true;
         } else
             markStructureStale(event);
@@ -385,7 +405,7 @@ void EwmhWindowList::markStale(xcb_window_t window, const xcb_generic_event_t& e
 void EwmhWindowList::markStructureStale(const xcb_generic_event_t& event) {
     if (m_structureReadAs && sentBeforeRequest(event, *m_structureReadAs))
         return;
-    ++m_changes;
+    noteStackingChange();
     m_structureStale = true;
 }
 

@@ -52,7 +52,12 @@ public:
     Value windowRecord(std::uint32_t windowNumber) override;
     // Counts the changes the server's events told of; none while a part of the kept list awaits a new read.
     std::optional<std::uint64_t> changeCount() override;
-    void observeChanges(std::function<void()> observer) override { m_changesObserver = std::move(observer); }
+    // Counts the changes that are not a client's own record changing where it stands: a window moved,
+    // resized or retitled in its place leaves it.
+    std::optional<std::uint64_t> stackingChangeCount() override;
+    void observeChanges(std::function<void(WindowListChange)> observer) override {
+        m_changesObserver = std::move(observer);
+    }
     // The client window's own pixels, covered parts included, with or without a compositing manager
     // (`CompositeWindowCapture`). X11 has no capture permission and no HDR: always allowed, never HDR.
     std::optional<WindowImage> windowImage(std::uint32_t windowNumber, const WindowRect& area) override;
@@ -149,6 +154,7 @@ private:
     // Notes what an event changed in the list and tells the observer when it did.
     void noteChange(const xcb_generic_event_t& event);
     void noteListChange(const xcb_generic_event_t& event);
+    void noteStackingChange();
     void followRootChild(const xcb_generic_event_t& event);
     bool keepsItsPlace(const xcb_configure_notify_event_t& configure) const;
     bool windowManagerRunning();
@@ -204,7 +210,8 @@ private:
     std::unordered_map<xcb_window_t, Ancestry> m_ancestry; // by client
     std::unordered_set<xcb_window_t> m_goneClients;        // listed still, but found destroyed
     std::uint64_t m_changes = 0;                // raised with every change noted
-    std::function<void()> m_changesObserver;    // told each time m_changes grows
+    std::uint64_t m_stackingChanges = 0;        // raised with every change noted but a record's own
+    std::function<void(WindowListChange)> m_changesObserver; // told each time m_changes grows
     std::function<void()> m_afterNextRead;
     std::unordered_map<xcb_window_t, RootChild> m_rootChildState;
     // Whether a window manager runs, as last read; read again when the root names another check window or

@@ -64,6 +64,12 @@ void XPanels::findArgbVisual() {
     }
 }
 
+bool XPanels::compositorFollowed() const {
+    // Told by the selection's notices where XFixes follows it: a wake must not wait on a round trip behind
+    // whatever the server is busy with.
+    return m_xfixesEventBase ? m_compositing : m_connection.compositorRunning();
+}
+
 void XPanels::watchCompositor() {
     m_compositing = m_connection.compositorRunning();
     if (!m_connection.hasXFixes())
@@ -286,7 +292,7 @@ void XPanels::animateAlpha(PanelId id, double alpha, double seconds, std::functi
     }
     finishFade(*panel);
     // Opacity shows only through a compositing manager; without one the fade jumps to its end.
-    if (!(seconds > 0) || !m_connection.compositorRunning()) {
+    if (!(seconds > 0) || !compositorFollowed()) {
         applyAlpha(*panel, alpha);
         if (completion)
             m_runLoop.post(std::move(completion));

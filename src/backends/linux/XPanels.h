@@ -123,11 +123,15 @@ private:
 
     void findArgbVisual();
     void watchCompositor();
+    bool compositorFollowed() const;
     Panel* find(PanelId id);
     const Panel* find(PanelId id) const;
     PanelId panelOf(xcb_window_t window) const;
     void applyGeometry(Panel& panel);
-    void applyShape(Panel& panel);
+    // Which of a panel's shapes to send again. The input shape alone changes no clipping, where the
+    // bounding one makes the server work out again every window below the panel.
+    enum class ShapeKinds { boundingAndInput, inputOnly };
+    void applyShape(Panel& panel, ShapeKinds kinds = ShapeKinds::boundingAndInput);
     void applyAlpha(Panel& panel, double alpha);
     void render(Panel& panel);
     void paintWithBackground(Panel& panel, std::uint32_t colour, int width, int height);

@@ -25,7 +25,7 @@ void XPanels::setShape(PanelId id, std::optional<PanelShape> shape) {
     m_connection.flush();
 }
 
-void XPanels::applyShape(Panel& panel) {
+void XPanels::applyShape(Panel& panel, ShapeKinds kinds) {
     if (!m_connection.shapeEventBase())
         return;
     xcb_connection_t* c = m_connection.raw();
@@ -47,6 +47,8 @@ void XPanels::applyShape(Panel& panel) {
     }
     const std::vector<xcb_rectangle_t>* drawn = panel.drawing ? &panel.drawnRects : nullptr;
     for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT}) {
+        if (kind == XCB_SHAPE_SK_BOUNDING && kinds == ShapeKinds::inputOnly)
+            continue;
         // Clicks land exactly where the panel paints, and pass through the holes to the windows below.
         if (kind == XCB_SHAPE_SK_INPUT && panel.config.ignoresMouse) {
             xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, panel.window, 0, 0, 0, nullptr);
@@ -173,7 +175,7 @@ void XPanels::setIgnoresMouse(PanelId id, bool ignores) {
     if (!panel || panel->config.ignoresMouse == ignores)
         return;
     panel->config.ignoresMouse = ignores;
-    applyShape(*panel);
+    applyShape(*panel, ShapeKinds::inputOnly);
     m_connection.flush();
 }
 

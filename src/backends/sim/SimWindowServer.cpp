@@ -126,16 +126,24 @@ Value SimWindowServer::onScreenWindows() {
     return Value(std::move(list));
 }
 
-void SimWindowServer::noteChanged() {
+void SimWindowServer::noteChanged(WindowListChange change) {
     ++m_changes;
+    if (change == WindowListChange::stacking)
+        ++m_stackingChanges;
     if (m_changesObserver)
-        m_changesObserver();
+        m_changesObserver(change);
 }
 
 std::optional<std::uint64_t> SimWindowServer::changeCount() {
     if (m_listFails || !m_fades.empty())
         return std::nullopt;
     return m_changes;
+}
+
+std::optional<std::uint64_t> SimWindowServer::stackingChangeCount() {
+    if (m_listFails || !m_fades.empty())
+        return std::nullopt;
+    return m_stackingChanges;
 }
 
 Value SimWindowServer::windowRecord(std::uint32_t windowNumber) {
@@ -225,7 +233,7 @@ const SimWindowSpec* SimWindowServer::window(std::uint32_t number) const {
 }
 
 void SimWindowServer::moveWindow(std::uint32_t number, const WindowRect& bounds) {
-    noteChanged();
+    noteChanged(WindowListChange::inPlace);
     const auto it = m_windows.find(number);
     if (it == m_windows.end())
         return;
@@ -252,7 +260,7 @@ void SimWindowServer::setWindowColor(std::uint32_t number, Color color) {
 }
 
 void SimWindowServer::setWindowTitle(std::uint32_t number, const std::string& title) {
-    noteChanged();
+    noteChanged(WindowListChange::inPlace);
     if (auto it = m_windows.find(number); it != m_windows.end())
         it->second.spec.title = title;
 }

@@ -90,7 +90,10 @@ public:
     // Raised by every change of a window, a raw record, the stacking or a panel; none while a panel's alpha
     // animates (its record changes with time) or the list fails.
     std::optional<std::uint64_t> changeCount() override;
-    void observeChanges(std::function<void()> observer) override { m_changesObserver = std::move(observer); }
+    std::optional<std::uint64_t> stackingChangeCount() override;
+    void observeChanges(std::function<void(WindowListChange)> observer) override {
+        m_changesObserver = std::move(observer);
+    }
     // Hit test from the front, or from behind `below`: panels that take the mouse and windows that do not
     // pass clicks, by their shape or bounds. 0 when nothing takes the point.
     std::optional<std::uint32_t> windowNumberAt(WindowPoint point, std::uint32_t below) override;
@@ -216,7 +219,7 @@ public:
 private:
     enum class EntryKind { window, panel, raw };
     // The list may have changed: counts it and tells the observer.
-    void noteChanged();
+    void noteChanged(WindowListChange change = WindowListChange::stacking);
     struct ForeignWindow {
         SimWindowSpec spec;
         std::map<std::string, Value> overrides;
@@ -263,7 +266,8 @@ private:
     std::map<std::uint32_t, int> m_ownWindowLayers; // our own windows placed at a level, with their former layer
     std::map<PanelId, Fade> m_fades;
     std::uint64_t m_changes = 0;
-    std::function<void()> m_changesObserver;
+    std::uint64_t m_stackingChanges = 0;
+    std::function<void(WindowListChange)> m_changesObserver;
     // Shown entries, back to front, levels never decreasing.
     std::vector<std::uint32_t> m_stack;
     std::uint32_t m_nextNumber = 1000;

@@ -39,8 +39,8 @@ void Controller::updateMediaNow(double quiet) {
 }
 
 bool Controller::mediaPassSettles() const {
-    // Over a black that lights nothing, with no media in the last reading.
-    if (!blackLightsNothing() || !(lighting.mediaNow == MediaNow{}))
+    // Over a black that lights nothing (or none at all), with no media in the last reading.
+    if ((isBlackShown() && !blackLightsNothing()) || !(lighting.mediaNow == MediaNow{}))
         return false;
     // Stay-awake's time limit and the microphone's records move on with time, and an incomplete key watch is
     // tried again every 30 s.

@@ -162,12 +162,13 @@ void Controller::relayoutSeeThroughBlack(long tick) {
 
 bool Controller::inputPassInWindowScene(WallTime now, double idle, long tick) {
     const std::optional<std::uint64_t> changesBefore = m_platform.windowList.changeCount();
+    const std::optional<std::uint64_t> stackingBefore = m_platform.windowList.stackingChangeCount();
     scene.stillMark.valid = false;
     scene.sceneDeferMaintain = true;
     bool result = false;
     const bool ran = sceneTransaction(false, true, false, [&] { result = handleInputWhileBlack(now, idle); });
     if (ran && result)
-        markStillBlack(now, changesBefore);
+        markStillBlack(now, changesBefore, stackingBefore);
     // Asleep the scene is not read, but the news poll still runs: it needs no window scene.
     if (!ran && blackout.displaysAsleep)
         pollNewsOnItsStep(tick);

@@ -3,7 +3,9 @@
 // only find again what it found. Such a step returns at once; one that sees a change runs in full. The
 // quarter seconds, the whole seconds and the two-second scans read the lit windows' media, videos and tools
 // again: they run in full while the black lights anything, and return at once over a black that lights
-// nothing, where the media reading they follow is still empty.
+// nothing, where the media reading they follow is still empty. Over such a black, where no window could come
+// to light by moving either, a window moving under it is no change at all: it brings no step and no reading;
+// windows that come or go are read on the next quarter second, where the scans that follow them run.
 #include "hub/Controller.h"
 
 #include "activity/ActivityMonitor.h"
@@ -28,8 +30,10 @@ constexpr double sameInputTolerance = 0.1;
 bool Controller::blackStillSinceLastPass(WallTime now, long tick) {
     if (!nothingChangedSinceStillMark(now))
         return false;
-    // A grace, a capture or a microphone that began since the mark is followed on the quarter seconds.
-    if (tick % 5 == 0 && !(blackLightsNothing() && blackCanRestStill()))
+    // A grace, a capture or a microphone that began since the mark is followed on the quarter seconds, and so
+    // are windows that came or went under a black that lights nothing.
+    if (tick % 5 == 0 &&
+        (!(blackLightsNothing() && blackCanRestStill()) || windowsCameOrWentSinceStillMark()))
         return false;
     if (tick % 4 == 0)
         blackout.mcSeen = 0;
@@ -56,10 +60,46 @@ bool Controller::nothingChangedSinceStillMark(WallTime now) {
     if (now >= mark.wallDeadline)
         return false;
     const std::optional<std::uint64_t> changes = m_platform.windowList.changeCount();
-    if (!changes || *changes != mark.windowChanges)
+    if ((!changes || *changes != mark.windowChanges) && !onlyIgnoredChangesSinceStillMark())
         return false;
     // Any input since (news included) ends the stillness.
     return std::fabs((now - secondsSinceInput()) - mark.lastInputAt) < sameInputTolerance;
+}
+
+bool Controller::onlyIgnoredChangesSinceStillMark() {
+    // Windows that move under it are nothing to such a black; those that come or go are looked at on the
+    // quarter seconds (a screenshot tool's, a launcher's), as the scans that follow them run there anyway.
+    return scene.stillMark.movesIgnored && movesUnderBlackLightNothing();
+}
+
+bool Controller::windowsCameOrWentSinceStillMark() const {
+    const StillBlackMark& mark = scene.stillMark;
+    if (!mark.valid || !mark.movesIgnored)
+        return false;
+    const std::optional<std::uint64_t> stacking = m_platform.windowList.stackingChangeCount();
+    return !stacking || *stacking != mark.stackingChanges;
+}
+
+bool Controller::movesUnderBlackLightNothing() {
+    // The plain black that lights nothing: no hole follows a window, no focus mode lights the one that moves,
+    // and no always-lit app runs whose window could move onto a covered screen.
+    const Defaults& d = m_platform.defaults;
+    if (!blackLightsNothing() || blackout.customRunning || blackout.workFocus.on ||
+        settings::spotlight.read(d) || settings::focusMode.read(d))
+        return false;
+    if (!scene.spot.empty() || !scene.closing.empty() || !screenEdges().litRegions().empty())
+        return false;
+    return !alwaysLitAppRunning();
+}
+
+bool Controller::alwaysLitAppRunning() const {
+    const auto apps = settings::alwaysLitApps.read(m_platform.defaults);
+    if (apps.empty())
+        return false;
+    bool running = false;
+    m_platform.workspace.forEachRunningApp(
+        [&](const RunningApp& app) { running = running || apps.count(app.bundleId) > 0; });
+    return running;
 }
 
 bool Controller::blackCanRestStill() {
@@ -82,17 +122,25 @@ bool Controller::blackCanRestStill() {
     return !screenEdges().systemUIInUse() && screenEdges().litRegions().empty();
 }
 
-void Controller::markStillBlack(WallTime now, std::optional<std::uint64_t> changesBefore) {
+void Controller::markStillBlack(WallTime now, std::optional<std::uint64_t> changesBefore,
+                                std::optional<std::uint64_t> stackingBefore) {
     StillBlackMark& mark = scene.stillMark;
     mark.valid = false;
-    // A step that changed the list itself (its own panels) is followed by a full one.
+    if (!blackCanRestStill())
+        return;
+    // A step that changed the list itself (its own panels) is followed by a full one; under a black that
+    // lights nothing, windows that came or went meanwhile are looked at on the next quarter second.
     const std::optional<std::uint64_t> changes = m_platform.windowList.changeCount();
-    if (!changesBefore || changes != changesBefore || !blackCanRestStill())
+    const bool same = changesBefore && changes == changesBefore;
+    const bool movesIgnored = stackingBefore && movesUnderBlackLightNothing();
+    if (!same && !movesIgnored)
         return;
     const double since = secondsSinceInput();
     mark.valid = true;
     mark.session = blackout.session;
-    mark.windowChanges = *changes;
+    mark.windowChanges = changesBefore.value_or(0);
+    mark.movesIgnored = movesIgnored;
+    mark.stackingChanges = stackingBefore.value_or(0);
     mark.lastInputAt = now - since;
     // The lit-window time limit comes at a time of its own.
     const std::int64_t minutes = settings::mediaAwakeMinutes.read(m_platform.defaults);

@@ -118,6 +118,7 @@ void Controller::mediaStep(WallTime now, double quiet) {
         return r;
     };
     const std::optional<KeptReading> before = readKept();
+    scene.waitingTick.mediaPassOwed = false;
 
     updateMediaNow(quiet);
     activity().applyStayAwake(quiet);

@@ -135,10 +135,13 @@ void Controller::noteMovingWindows(const std::vector<WindowInfo>& occluders, Sec
     });
     if (!moving)
         return;
-    scene.windowGeometryMovingUntil = now + 0.2;
-    // A capture overlay of the screenshot tool holds the pulses while its area is drawn.
-    if (!screenEdges().activeCaptureOverlay())
-        scene.geometryMovingUntil = std::max(scene.geometryMovingUntil, now + 0.2);
+    // Under a black that no move can light, nothing follows the moving windows: no pulses run for them.
+    if (!movesUnderBlackLightNothing()) {
+        scene.windowGeometryMovingUntil = now + 0.2;
+        // A capture overlay of the screenshot tool holds the pulses while its area is drawn.
+        if (!screenEdges().activeCaptureOverlay())
+            scene.geometryMovingUntil = std::max(scene.geometryMovingUntil, now + 0.2);
+    }
     // One of our own windows moved (or appeared): the holes around it are laid out again.
     for (const WindowInfo& w : occluders) {
         if (!isOwn(w))

@@ -9,8 +9,9 @@
 // two-second scan for videos besides the kept one while media plays or such a video is lit; and on the
 // quarter seconds while they have a reading of their own to take. What the still steps watch for (the window
 // list, input, a setting, the trust, a screen, a new audio reading or a changed display lock) brings the next
-// step back at the tick's own pace. On waking, the step count moves over the steps slept through, so every
-// cadence counted in steps keeps its phase.
+// step back at the tick's own pace; under a black that lights nothing, a window that moves brings nothing
+// and one that comes or goes brings the next quarter second. On waking, the step count moves over the steps
+// slept through, so every cadence counted in steps keeps its phase.
 #include "hub/Controller.h"
 
 #include "activity/ActivityMonitor.h"
@@ -65,11 +66,19 @@ bool Controller::housekeepingSettlesWhileBlack() const {
 
 void Controller::observeWindowListForTheTick() {
     std::weak_ptr<bool> alive = lifetime();
-    m_platform.windowList.observeChanges([alive, this] {
-        if (auto a = alive.lock(); a && *a) {
-            wakeSleepingTick();
-            wakeWaitingTick();
+    m_platform.windowList.observeChanges([alive, this](WindowListChange change) {
+        auto a = alive.lock();
+        if (!a || !*a)
+            return;
+        // A window moving under a still black that no move can light is nothing new to it; one that comes or
+        // goes is looked at on the next quarter second.
+        if (scene.tickSleep.asleep && scene.stillMark.valid && scene.stillMark.movesIgnored) {
+            if (change == WindowListChange::stacking)
+                bringTickSleepForward(scene.tickSleep, fastStepSeconds, &Controller::resumeTickFromSleep, 5);
+            return;
         }
+        wakeSleepingTick();
+        wakeWaitingTick();
     });
 }
 
@@ -107,7 +116,8 @@ int Controller::stepsToNextDueStep(WallTime now) const {
     due.modeSettings = !scene.stillModeSettingsSettled;
     // The quarter seconds read the displays' power where no notice tells its changes, and renew an open
     // screenshot tool's hold.
-    due.quarterReadings = m_platform.screens.displaysPowerNeedsReading() || !blackout.captureToolPIDs.empty();
+    due.quarterReadings = m_platform.screens.displaysPowerNeedsReading() ||
+                          !blackout.captureToolPIDs.empty() || windowsCameOrWentSinceStillMark();
     due.microphone = activity().microphoneStepDue();
     due.videoScan = !lighting.mediaNow.appPIDs.empty() || !lighting.extraVideos.empty();
     due.wholeSeconds = !blackLightsNothing() || !housekeepingSettlesWhileBlack();
@@ -143,13 +153,16 @@ void Controller::wakeSleepingTick() {
     bringTickSleepForward(scene.tickSleep, fastStepSeconds, &Controller::resumeTickFromSleep);
 }
 
-void Controller::bringTickSleepForward(TickSleep& sleep, Seconds stepSeconds, void (Controller::*resume)()) {
+void Controller::bringTickSleepForward(TickSleep& sleep, Seconds stepSeconds, void (Controller::*resume)(),
+                                      int onMultipleOf) {
     if (!sleep.asleep)
         return;
-    // The first step after now, unless the timer is already set for it.
+    // The first step after now (on the multiple asked for), unless the timer is already set for it.
     const Seconds now = m_platform.clock.uptime();
     int step = 1;
     for (Seconds due = sleep.fromUptime + stepSeconds; due <= now && step < sleep.wakeStep; due += stepSeconds)
+        ++step;
+    while ((sleep.fromTick + step) % onMultipleOf != 0 && step < sleep.wakeStep)
         ++step;
     if (step < sleep.wakeStep)
         armTickSleep(sleep, step, stepSeconds, resume);

@@ -2,19 +2,22 @@
 // do: the idle test can only pass once the idle delay runs out, the agent check has work only while an agent's
 // chat is waited for, the microphone step only while a microphone is in use or a new audio reading came, the
 // mode settings and the whole seconds' housekeeping change only with a setting, a mode, the trust or the
-// desktop's accessibility switch, and the active window only with the window list or the app in front. After
-// a step, the tick's timer is set for the next step with work due (every other whole second keeps the media
-// pass) or for the step before the idle delay runs out; the idle time is read again then, so input in between
-// only puts the black-out off, as it would have. What can bring work sooner (a setting, a screen, the clock,
-// the trust, an agent's hook, an audio reading, a window or an app in front, a mode to restore) brings back
-// the next step. On waking, the step count moves over the steps slept through, so every cadence counted in
-// steps keeps its phase.
+// desktop's accessibility switch, the active window only with the window list or the app in front, and the
+// media pass of every other whole second only while something plays, records or keeps the display on, or a
+// new audio reading, a changed display lock or the session unlocked came; closed pins are looked for every
+// ten seconds only while anything is pinned. After a step, the tick's timer is set for the next step with
+// work due (at the latest a minute on) or for the step before the idle delay runs out; the idle time is read
+// again then, so input in between only puts the black-out off, as it would have. What can bring work sooner
+// (a setting, a screen, the clock, the trust, an agent's hook, an audio reading, a window or an app in front,
+// a mode to restore) brings back the next step. On waking, the step count moves over the steps slept
+// through, so every cadence counted in steps keeps its phase.
 #include "hub/Controller.h"
 
 #include "activity/ActivityMonitor.h"
 #include "common/SettingsTable.h"
 #include "modes/Modes.h"
 #include "lighting/KeptWindowPill.h"
+#include "lighting/PinStore.h"
 #include "overlay/BlackOverlay.h"
 #include "scene/TickSteps.h"
 #include "settings/AppWindows.h"
@@ -23,6 +26,13 @@
 #include <cmath>
 
 namespace nokto {
+
+namespace {
+
+// With nothing due at all, the tick looks again after a minute (in steps of a quarter second).
+constexpr int longestWaitingSleep = 240;
+
+} // namespace
 
 void Controller::observeMediaSourcesForTheTick() {
     std::weak_ptr<bool> alive = lifetime();
@@ -104,13 +114,17 @@ bool Controller::waitingTickMaySleep() {
 }
 
 int Controller::waitingStepsToNextDueStep() {
+    const bool mediaPass = scene.waitingTick.mediaPassOwed || !mediaPassSettles();
+    // Closed pins are looked for again every ten seconds while anything is pinned.
+    const bool pinCheck = keep.pins && !keep.pins->ids().empty();
     const bool microphone = activity().microphoneStepDue();
     const bool modeSettings = !scene.waitingTick.modeSettingsSettled;
     const bool wholeSeconds = !scene.waitingTick.wholeSecondSettled || modes().activeWindowTrackDue();
     int steps = 1;
-    for (;; ++steps) {
+    for (; steps < longestWaitingSleep; ++steps) {
         const long tick = scene.tick + steps * slowStepCount;
-        if (onStepMultiple(tick, 40) || (wholeSeconds && onStepMultiple(tick, 20)) ||
+        if ((mediaPass && onStepMultiple(tick, 40)) || (pinCheck && onStepMultiple(tick, 200)) ||
+            (wholeSeconds && onStepMultiple(tick, 20)) ||
             (microphone && onStepMultiple(tick, 10)) || (modeSettings && onStepMultiple(tick - slowStepCount, 20)))
             break;
     }
