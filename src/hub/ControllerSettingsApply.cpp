@@ -38,8 +38,10 @@ void Controller::takeAppliedSettings() {
 }
 
 void Controller::defaultsChanged() {
-    // A changed setting is followed at the very next step.
+    // A changed setting is followed at the very next step; the media pass decides anew too (pausing, stay
+    // awake and the idle delay change what it holds), though nothing it reads changed.
     scene.stillMark.valid = false;
+    scene.waitingTick.mediaPassOwed = true;
     wakeSleepingTick();
     unsettleWaitingTick();
     std::weak_ptr<bool> alive = lifetime();

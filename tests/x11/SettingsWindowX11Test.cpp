@@ -80,6 +80,14 @@ protected:
                 return std::make_pair(g.id, Geometry{g.x, g.y, g.width, g.height});
         return std::nullopt;
     }
+    // Opens the running program's settings window once the program has started, and gives its frame.
+    void openSettingsWindow(Geometry& frame) {
+        ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
+        ASSERT_EQ(open("nokto://settings"), 0);
+        std::optional<std::pair<std::string, Geometry>> window;
+        ASSERT_TRUE(test::waitUntil([&] { return (window = settingsWindow()).has_value(); }, 5));
+        frame = window->second;
+    }
     // Pixels of the window's own drawing (text, lines) inside its frame, counted on a grid.
     int drawnPixelsInside(const Image& shot, const Geometry& g) {
         int drawn = 0;
@@ -312,11 +320,8 @@ TEST_F(SettingsWindowX11Test, TheGoingDarkPageShowsTheEffectSampleOnTheSharedRen
     std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
         << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "eclipse", "settingsAdvanced": true})";
     pid = test::ProgramRun::spawn({});
-    ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
-    ASSERT_EQ(open("nokto://settings"), 0);
-    std::optional<std::pair<std::string, Geometry>> window;
-    ASSERT_TRUE(test::waitUntil([&] { return (window = settingsWindow()).has_value(); }, 5));
-    const Geometry g = window->second;
+    Geometry g;
+    ASSERT_NO_FATAL_FAILURE(openSettingsWindow(g));
     ASSERT_EQ(g.width, 900) << "the Advanced layout on a 1280 x 800 screen";
     // The sidebar's "Going dark" row: below the five mode rows and the SETTINGS caption.
     ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(g.x + 60), std::to_string(g.y + 305), "click",
@@ -505,11 +510,8 @@ TEST_F(SettingsWindowX11Test, StopOnTheWorkFocusPageLiftsTheBlack) {
     ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(other.window())}), 0);
     ASSERT_EQ(test::run({"xdotool", "windowactivate", "--sync", std::to_string(client.window())}), 0);
     pid = test::ProgramRun::spawn({}, {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}});
-    ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
-    ASSERT_EQ(open("nokto://settings"), 0);
-    std::optional<std::pair<std::string, Geometry>> window;
-    ASSERT_TRUE(test::waitUntil([&] { return (window = settingsWindow()).has_value(); }, 5));
-    const Geometry g = window->second;
+    Geometry g;
+    ASSERT_NO_FATAL_FAILURE(openSettingsWindow(g));
     ASSERT_EQ(g.width, 900) << "the Advanced layout on a 1280 x 800 screen";
     // The sidebar's "Work Focus" row, the first under Home.
     ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(g.x + 70), std::to_string(g.y + 142), "click",
