@@ -142,11 +142,7 @@ std::optional<std::vector<std::uint32_t>> managedClients(const XConnection& conn
 Value EwmhWindowList::onScreenWindows() {
     if (!m_connection.isConnected())
         return Value();
-    // Events the server sent since the event loop last ran count too.
-    m_connection.anyUndispatched([this](const xcb_generic_event_t& event) {
-        noteChange(event);
-        return false;
-    });
+    noteUndispatchedChanges();
     if (m_list && !m_structureStale && m_staleRecords.empty() && !m_orderChanged)
         return *m_list;
     if (m_structureStale && !readStructure())
@@ -158,13 +154,18 @@ Value EwmhWindowList::onScreenWindows() {
     return *m_list;
 }
 
-std::optional<std::uint64_t> EwmhWindowList::changeCount() {
-    if (!m_connection.isConnected())
-        return std::nullopt;
+// Events the server sent since the event loop last ran count too.
+void EwmhWindowList::noteUndispatchedChanges() {
     m_connection.anyUndispatched([this](const xcb_generic_event_t& event) {
         noteChange(event);
         return false;
     });
+}
+
+std::optional<std::uint64_t> EwmhWindowList::changeCount() {
+    if (!m_connection.isConnected())
+        return std::nullopt;
+    noteUndispatchedChanges();
     if (!m_list || m_structureStale || !m_staleRecords.empty() || m_orderChanged)
         return std::nullopt;
     return m_changes;
@@ -173,10 +174,7 @@ std::optional<std::uint64_t> EwmhWindowList::changeCount() {
 std::optional<std::uint64_t> EwmhWindowList::stackingChangeCount() {
     if (!m_connection.isConnected())
         return std::nullopt;
-    m_connection.anyUndispatched([this](const xcb_generic_event_t& event) {
-        noteChange(event);
-        return false;
-    });
+    noteUndispatchedChanges();
     // Records gone stale leave it: their windows changed in place.
     if (!m_list || m_structureStale || m_orderChanged)
         return std::nullopt;

@@ -153,6 +153,7 @@ private:
 
     // Notes what an event changed in the list and tells the observer when it did.
     void noteChange(const xcb_generic_event_t& event);
+    void noteUndispatchedChanges();
     void noteListChange(const xcb_generic_event_t& event);
     void noteStackingChange();
     void followRootChild(const xcb_generic_event_t& event);

@@ -15,6 +15,16 @@ bool isCallers(const Map& map, typename Map::const_iterator at, const std::strin
     return at != map.end() && at->first.first == caller;
 }
 
+// Room for one more call of `caller`: the oldest of its calls of the kind now asked for goes, else the oldest
+// of the other kind. Serials grow, so a caller's first call in a map is its oldest there.
+template <typename Same, typename Other>
+void dropOldestCall(Same& same, Other& other, const std::string& caller) {
+    if (auto oldest = firstOf(same, caller); isCallers(same, oldest, caller))
+        same.erase(oldest);
+    else
+        other.erase(firstOf(other, caller));
+}
+
 template <typename Map>
 std::size_t eraseCaller(Map& map, const std::string& caller) {
     return std::erase_if(map, [&](const auto& entry) { return entry.first.first == caller; });
@@ -30,26 +40,19 @@ std::size_t InhibitCallBook::countOf(const Map& map, const std::string& caller) 
     return count;
 }
 
+bool InhibitCallBook::callsAtBound(const std::string& caller) const {
+    return countOf(m_inhibitCalls, caller) + countOf(m_unInhibitCalls, caller) >= callsPerCaller;
+}
+
 void InhibitCallBook::inhibitAsked(const std::string& caller, std::uint32_t serial, std::string_view reason) {
-    // Serials grow, so a caller's first call here is its oldest.
-    if (countOf(m_inhibitCalls, caller) + countOf(m_unInhibitCalls, caller) >= callsPerCaller) {
-        auto oldest = firstOf(m_inhibitCalls, caller);
-        if (isCallers(m_inhibitCalls, oldest, caller))
-            m_inhibitCalls.erase(oldest);
-        else
-            m_unInhibitCalls.erase(firstOf(m_unInhibitCalls, caller));
-    }
+    if (callsAtBound(caller))
+        dropOldestCall(m_inhibitCalls, m_unInhibitCalls, caller);
     m_inhibitCalls[{caller, serial}] = cutReason(reason);
 }
 
 void InhibitCallBook::unInhibitAsked(const std::string& caller, std::uint32_t serial, std::uint32_t cookie) {
-    if (countOf(m_inhibitCalls, caller) + countOf(m_unInhibitCalls, caller) >= callsPerCaller) {
-        auto oldest = firstOf(m_unInhibitCalls, caller);
-        if (isCallers(m_unInhibitCalls, oldest, caller))
-            m_unInhibitCalls.erase(oldest);
-        else
-            m_inhibitCalls.erase(firstOf(m_inhibitCalls, caller));
-    }
+    if (callsAtBound(caller))
+        dropOldestCall(m_unInhibitCalls, m_inhibitCalls, caller);
     m_unInhibitCalls[{caller, serial}] = cookie;
 }
 

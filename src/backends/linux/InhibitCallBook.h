@@ -58,6 +58,8 @@ public:
 private:
     template <typename Map>
     static std::size_t countOf(const Map& map, const std::string& caller);
+    // Whether the caller holds as many waiting calls as it may.
+    bool callsAtBound(const std::string& caller) const;
 
     std::map<Key, std::string> m_inhibitCalls;     // reason asked for
     std::map<Key, std::uint32_t> m_unInhibitCalls; // cookie to end
