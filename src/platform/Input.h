@@ -118,6 +118,10 @@ public:
     // How closely idle ages follow input that comes without an event; a backend whose every input comes with
     // its event has nothing to change. `pointerLocation` always answers the pointer's place of now.
     virtual void setInputFollowing(InputFollowing following) = 0;
+    // While the black rests over a desktop it lights nothing of, the desktop's notices of its windows (windows
+    // coming, going and moving, their properties) may be taken in up to a quarter second late, together;
+    // input still comes at once. A backend that reads its notices otherwise has nothing to change.
+    virtual void setDesktopNoticesPaced(bool paced) { (void)paced; }
 
     // Events that go to other applications (global) or to this one (local). Monitors only observe; they
     // never consume an event. None when the system does not let us watch.

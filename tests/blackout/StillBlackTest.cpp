@@ -361,6 +361,27 @@ TEST_F(UnlitStillBlackTest, WindowsComingAndGoingAreReadOnTheQuarterSeconds) {
     EXPECT_TRUE(desk.isBlackAt({100, 200}));
 }
 
+// The desktop's notices of windows may wait for the quarter second only while the tick sleeps over a black
+// that no window can come to light under: a lit window, or input, takes them as they come again.
+TEST_F(UnlitStillBlackTest, TheDesktopsNoticesArePacedOnlyWhileNoWindowCanComeToLight) {
+    advance(2.0);
+    EXPECT_TRUE(desk.input().desktopNoticesPaced());
+
+    set("alwaysLitApps", "io.example.player");
+    advance(0.1);
+    EXPECT_EQ(desk.colorAt({760, 220}), blue);
+    EXPECT_FALSE(desk.input().desktopNoticesPaced());
+
+    set("alwaysLitApps", "");
+    advance(20); // past every input age again
+    EXPECT_TRUE(desk.input().desktopNoticesPaced());
+
+    desk.movePointer({500, 300});
+    advance(0.1);
+    EXPECT_FALSE(c().isBlackShown());
+    EXPECT_FALSE(desk.input().desktopNoticesPaced());
+}
+
 // With an always-lit app running, a move may bring its window onto the covered screen: moves are followed.
 TEST_F(UnlitStillBlackTest, AnAlwaysLitAppsWindowMovedOntoTheScreenIsLit) {
     desk.windows().moveWindow(player, toWindowServer({1500, 100, 320, 240}, 800));

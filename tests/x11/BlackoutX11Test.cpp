@@ -66,6 +66,30 @@ TEST_F(BlackoutX11Test, PointerMotionWakesAndTheDesktopShowsAgain) {
     EXPECT_TRUE(desktop->platform().panels.visiblePanels().empty());
 }
 
+// Over a black that lights nothing, once it has rested, the desktop's notices of windows are paced: a window
+// that comes stays under the black, and the first move still lifts it and ends the pacing.
+TEST_F(BlackoutX11Test, ARestedBlackThatLightsNothingPacesWindowNoticesAndStillWakesAtTheFirstMove) {
+    TestClient client(red, clientRoot, "desk");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red; }));
+    blackOut();
+    // It rests once no input came for a while.
+    ASSERT_TRUE(test::waitUntil([&] { return desktop->connection().noticesPaced(); }, 40));
+    {
+        TestClient other(red, {700, 300, 200, 150}, "comes");
+        EXPECT_TRUE(test::waitUntil([&] {
+            const Value record = desktop->platform().windowList.windowRecord(other.window());
+            return record.asArray() && record.asArray()->size() == 1;
+        }));
+        EXPECT_EQ(pixel(800, 370), black);
+        EXPECT_TRUE(test::waitUntil([&] { return desktop->connection().noticesPaced(); }));
+    }
+
+    ASSERT_EQ(test::run({"xdotool", "mousemove_relative", "--sync", "15", "25"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return !controller->isBlackShown(); }));
+    EXPECT_FALSE(desktop->connection().noticesPaced());
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red; }));
+}
+
 TEST_F(BlackoutX11Test, ThreeEscapesEndAFocusModeBlackOut) {
     TestClient client(red, clientRoot, "desk");
     ASSERT_TRUE(test::waitUntil([&] { return pixel(250, 220) == red; }));

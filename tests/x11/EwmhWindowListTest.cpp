@@ -307,6 +307,24 @@ TEST_F(EwmhWindowListTest, AMoveIsAChangeInPlaceAndAnUnmapOneOfTheStacking) {
     EXPECT_GT(std::count(told.begin(), told.end(), WindowListChange::stacking), 0);
 }
 
+// A window that comes raises the stacking's count as its notice arrives, before any read takes it in:
+// windows coming and going without end leave a count to compare with.
+TEST_F(EwmhWindowListTest, AWindowThatComesRaisesTheStackingCountBeforeTheNextRead) {
+    TestClient first(0x336699, {100, 120, 300, 200}, "first");
+    ASSERT_TRUE(test::waitUntil([&] { return recordsOf({first.window()}).size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        x->dispatchPending();
+        list->onScreenWindows();
+        return list->stackingChangeCount().has_value();
+    }));
+    const std::uint64_t stacking = *list->stackingChangeCount();
+    TestClient second(0x993366, {500, 120, 300, 200}, "second");
+    EXPECT_TRUE(test::waitUntil([&] {
+        x->dispatchPending();
+        return list->stackingChangeCount().value_or(0) > stacking;
+    }));
+}
+
 TEST_F(EwmhWindowListTest, AWindowIsItsClientWithTheFrameAndWithoutAClientDrawnShadow) {
     TestClient client(0x336699, {200, 150, 300, 200}, "framed");
     ASSERT_TRUE(test::waitUntil([&] { return recordsOf({client.window()}).size() == 1; }));

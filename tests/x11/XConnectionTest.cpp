@@ -128,6 +128,30 @@ TEST_F(XConnectionTest, EveryNameGetsTheServersOwnAtomWhetherAskedAtTheStartOrLa
     xcb_disconnect(plain);
 }
 
+// Paced, the connection lets its socket be for a while after each read: every notice still comes, in order,
+// and once the pacing ends what waited is taken in on the next turn of the event loop.
+TEST_F(XConnectionTest, APacedConnectionTakesInEveryNoticeInOrderAndWhatWaitedOnceUnpaced) {
+    std::vector<std::uint32_t> seen;
+    const SubscriptionId listener = x->addListener({XCB_PROPERTY_NOTIFY}, [&](const xcb_generic_event_t& event) {
+        if (isAbout(event))
+            seen.push_back(std::uint32_t(seen.size() + 1));
+    });
+    std::vector<bool> told;
+    const SubscriptionId pacing = x->addPacingListener([&](bool paced) { told.push_back(paced); });
+    x->setNoticesPaced(true);
+    for (std::uint32_t value = 1; value <= 20; ++value)
+        setProperty(value);
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() >= 20; }));
+    // Right after a read the socket rests: this one waits, and the pacing's end takes it in.
+    setProperty(21);
+    x->setNoticesPaced(false);
+    EXPECT_TRUE(test::waitUntil([&] { return seen.size() >= 21; }));
+    EXPECT_EQ(seen.size(), 21u);
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    x->removePacingListener(pacing);
+    x->removeListener(listener);
+}
+
 } // namespace x_connection_test
 } // namespace
 } // namespace nokto

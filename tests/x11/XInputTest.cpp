@@ -203,6 +203,23 @@ TEST_F(XInputTest, MonitorsSeeButtonsAndDragsWithTheirKinds) {
     EXPECT_EQ(buttons, expected);
 }
 
+// While the desktop's notices are paced, input still comes at once: a sentinel connection tells of it and
+// ends the pacing, each time the notices are paced anew.
+TEST_F(XInputTest, TheFirstInputWhileNoticesArePacedEndsThePacingAndIsSeen) {
+    std::vector<InputEventType> seen;
+    ASSERT_TRUE(input->addGlobalMonitor(~EventMask{0}, [&](const InputEvent& e) { seen.push_back(e.type); }));
+    const std::vector<std::vector<std::string>> inputs = {{"xdotool", "mousemove_relative", "--sync", "5", "7"},
+                                                          {"xdotool", "key", "a"}};
+    for (const auto& command : inputs) {
+        SCOPED_TRACE(command[1]);
+        seen.clear();
+        input->setDesktopNoticesPaced(true);
+        ASSERT_TRUE(x->noticesPaced());
+        ASSERT_EQ(test::run(command), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return !x->noticesPaced() && !seen.empty(); }));
+    }
+}
+
 TEST_F(XInputTest, HotKeysFireAndATakenChordIsRefused) {
     int fired = 0;
     const auto id = input->registerHotKey(KeyCode::k, modifierControl | modifierOption, [&] { ++fired; });

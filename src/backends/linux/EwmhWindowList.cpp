@@ -175,8 +175,11 @@ std::optional<std::uint64_t> EwmhWindowList::stackingChangeCount() {
     if (!m_connection.isConnected())
         return std::nullopt;
     noteUndispatchedChanges();
-    // Records gone stale leave it: their windows changed in place.
-    if (!m_list || m_structureStale || m_orderChanged)
+    // Every change noted that may touch the stacking raised the count as it came, before the read that takes
+    // it in: a list due for a read still has its count, and windows coming and going without end (a launcher,
+    // a build's terminals) leave a count to compare against. Records gone stale leave it: their windows
+    // changed in place.
+    if (!m_list)
         return std::nullopt;
     return m_stackingChanges;
 }

@@ -14,6 +14,7 @@
 #include "backends/linux/PulseAudio.h"
 #include "backends/linux/QtRunLoop.h"
 #include "backends/linux/XConnection.h"
+#include "backends/linux/ToolkitRootNotices.h"
 #include "backends/linux/XInput.h"
 #include "backends/linux/XPanels.h"
 #include "backends/linux/XdgPaths.h"
@@ -60,6 +61,7 @@ LinuxDesktop::LinuxDesktop(std::function<void(const std::string&)> log, ShownPan
     m_panels = std::make_unique<XPanels>(*m_connection, *m_runLoop, *m_runLoop, *m_windowList);
     m_panels->reportShownWindowsTo(shownPanels);
     m_input = std::make_unique<XInput>(*m_connection, *m_runLoop);
+    m_toolkitRootNotices = std::make_unique<ToolkitRootNotices>(*m_connection, ToolkitRootNotices::qtConnection());
     m_workspace = std::make_unique<LinuxWorkspace>(*m_connection);
     m_screens->setPowerNotice([workspace = m_workspace.get()](bool asleep) {
         workspace->tellSessionEvent(asleep ? WorkspaceEvent::screensDidSleep : WorkspaceEvent::screensDidWake);

@@ -26,6 +26,7 @@ class LinuxWorkspace;
 class PulseAudio;
 class QtRunLoop;
 class ShownPanelWindows;
+class ToolkitRootNotices;
 class XConnection;
 class XInput;
 class XPanels;
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<EwmhWindowList> m_windowList;
     std::unique_ptr<XPanels> m_panels;
     std::unique_ptr<XInput> m_input;
+    std::unique_ptr<ToolkitRootNotices> m_toolkitRootNotices; // follows the connection's pacing
     std::unique_ptr<LinuxWorkspace> m_workspace;
     std::unique_ptr<XdgPaths> m_paths;
     std::unique_ptr<JsonFileDefaults> m_defaults;

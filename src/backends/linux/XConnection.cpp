@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <xcb/composite.h>
 #include <xcb/randr.h>
@@ -149,7 +150,7 @@ XConnection::XConnection() : m_alive(std::make_shared<bool>(true)) {
     if (QCoreApplication::instance()) {
         m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
-                         [this] { dispatchPending(); });
+                         [this] { dispatchOnWake(); });
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
             m_aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
                                               m_notifier.get(), [this] { dispatch(false); });
@@ -224,6 +225,50 @@ SubscriptionId XConnection::addBurstEndListener(std::function<void()> listener) 
 void XConnection::removeBurstEndListener(SubscriptionId id) { m_burstEndListeners.unsubscribe(id); }
 
 void XConnection::dispatchPending() { dispatch(true); }
+
+namespace {
+
+// How long a paced connection lets the socket be after it read it.
+constexpr int pacedRestMilliseconds = 250;
+
+} // namespace
+
+void XConnection::dispatchOnWake() {
+    auto alive = m_alive;
+    dispatch(true);
+    if (!*alive || !m_paced || !m_notifier || !m_notifier->isEnabled())
+        return;
+    m_notifier->setEnabled(false);
+    if (!m_pacedRest) {
+        m_pacedRest = std::make_unique<QTimer>();
+        m_pacedRest->setSingleShot(true);
+        m_pacedRest->setTimerType(Qt::CoarseTimer);
+        QObject::connect(m_pacedRest.get(), &QTimer::timeout, m_pacedRest.get(), [this] {
+            // What came meanwhile wakes the notifier at once, and the next rest begins.
+            if (m_notifier && !xcb_connection_has_error(m_connection))
+                m_notifier->setEnabled(true);
+        });
+    }
+    m_pacedRest->start(pacedRestMilliseconds);
+}
+
+void XConnection::setNoticesPaced(bool paced) {
+    if (!m_connection || paced == m_paced)
+        return;
+    m_paced = paced;
+    if (!paced && m_pacedRest && m_pacedRest->isActive()) {
+        m_pacedRest->stop();
+        if (m_notifier && !xcb_connection_has_error(m_connection))
+            m_notifier->setEnabled(true);
+    }
+    m_pacingListeners.notify(paced);
+}
+
+SubscriptionId XConnection::addPacingListener(std::function<void(bool)> listener) {
+    return m_pacingListeners.subscribe(std::move(listener));
+}
+
+void XConnection::removePacingListener(SubscriptionId id) { m_pacingListeners.unsubscribe(id); }
 
 void XConnection::dispatch(bool readSocket) {
     if (!m_connection || m_dispatching)

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace nokto {
 
@@ -115,6 +116,17 @@ public:
 
     void flush();
 
+    // Paced, the connection takes in what the server sent at most once a quarter second: the first event
+    // after a quiet spell at once, whatever follows it a quarter second later, in one read. Windows coming,
+    // going and moving without end (a launcher, a build's terminals) then wake the program four times a second
+    // rather than for every notice. Replies are never held back, nor events read while waiting for one. Off,
+    // what waited is taken in on the event loop's next turn.
+    void setNoticesPaced(bool paced);
+    bool noticesPaced() const { return m_paced; }
+    // Told when the pacing changes, with whether it is on.
+    SubscriptionId addPacingListener(std::function<void(bool)> listener);
+    void removePacingListener(SubscriptionId id);
+
     // Adds events to those this connection selects on the root window; parts of the backend share the one
     // mask the server keeps per client and window.
     void selectRootEvents(std::uint32_t eventMask);
@@ -166,6 +178,8 @@ private:
     void dropRemovedListeners();
     // Hands out the events read so far; with `readSocket` also those the server sent since.
     void dispatch(bool readSocket);
+    // The notifier's wake: what came is handed out, and while paced the socket is let be for a while.
+    void dispatchOnWake();
 
     xcb_connection_t* m_connection = nullptr;
     xcb_screen_t* m_screen = nullptr;
@@ -192,6 +206,9 @@ private:
     mutable std::mutex m_geometryLock;
     RootGeometry m_geometry;
     std::uint32_t m_rootEventMask = 0;
+    bool m_paced = false;
+    std::unique_ptr<QTimer> m_pacedRest; // while it runs the notifier is off
+    Subscribers<bool> m_pacingListeners;
     std::shared_ptr<bool> m_alive;
     QMetaObject::Connection m_aboutToBlock;
 };

@@ -15,6 +15,7 @@ struct _XCBKeySymbols;
 namespace nokto {
 
 class PointerProbe;
+class InputSentinel;
 class XIdleAlarm;
 class XKeyboardLayout;
 
@@ -47,6 +48,8 @@ public:
     Point pointerLocation() const override;
     std::optional<Seconds> secondsSinceLastEvent(InputEventType type) const override;
     void setInputFollowing(InputFollowing following) override;
+    // Paced only where raw input events come, which a sentinel of its own then watches for.
+    void setDesktopNoticesPaced(bool paced) override;
 
     std::optional<MonitorId> addGlobalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) override;
     std::optional<MonitorId> addLocalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) override;
@@ -140,6 +143,8 @@ private:
     // The idle-time alarm's last notice that no raw event explained yet, and whether input without raw
     // events goes on (or no alarm tells of it): it is then followed by asking.
     std::unique_ptr<XIdleAlarm> m_inputAlarm;
+    // Made when the notices are first paced.
+    std::unique_ptr<InputSentinel> m_sentinel;
     mutable std::optional<Seconds> m_inputNoticedAt;
     mutable bool m_followByAsking = true;
     // The pointer's place as last answered, kept while no raw motion came since: what an input without raw

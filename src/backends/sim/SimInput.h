@@ -31,6 +31,9 @@ public:
     // Every simulated input comes with its event: the pace is only kept, for tests to read.
     void setInputFollowing(InputFollowing following) override { m_following = following; }
     InputFollowing inputFollowing() const { return m_following; }
+    // Simulated notices come one by one in virtual time: the pacing is only kept, for tests to read.
+    void setDesktopNoticesPaced(bool paced) override { m_noticesPaced = paced; }
+    bool desktopNoticesPaced() const { return m_noticesPaced; }
     std::optional<MonitorId> addGlobalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) override;
     std::optional<MonitorId> addLocalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) override;
     std::optional<MonitorId> addKeyTap(std::function<void(const InputEvent&)> handler) override;
@@ -121,6 +124,7 @@ private:
     bool m_monitorsAvailable = true;
     bool m_idleReadable = true;
     InputFollowing m_following = InputFollowing::closely;
+    bool m_noticesPaced = false;
 };
 
 } // namespace nokto

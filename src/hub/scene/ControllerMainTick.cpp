@@ -36,6 +36,7 @@ void Controller::scheduleTick(bool fast) {
     scene.fastTick = fast;
     scene.tickSleep.asleep = false;
     scene.waitingTick.sleep.asleep = false;
+    m_platform.input.setDesktopNoticesPaced(false);
     if (!fast)
         // Slow steps keep landing on the multiples the body tests.
         scene.tick = (scene.tick / slowStepCount) * slowStepCount;

@@ -98,6 +98,9 @@ void Controller::sleepTickWhileStill() {
         return;
     scene.tickSleep = {true, scene.tick, m_platform.clock.uptime(), 0};
     armTickSleep(scene.tickSleep, steps, fastStepSeconds, &Controller::resumeTickFromSleep);
+    // Over a black no window can come to light under, the desktop's notices may wait for the quarter second
+    // that reads them anyway; input never waits.
+    m_platform.input.setDesktopNoticesPaced(scene.stillMark.movesIgnored);
 }
 
 bool Controller::tickMaySleep(WallTime now) {
@@ -171,6 +174,7 @@ void Controller::bringTickSleepForward(TickSleep& sleep, Seconds stepSeconds, vo
 void Controller::resumeTickFromSleep() {
     TickSleep& sleep = scene.tickSleep;
     sleep.asleep = false;
+    m_platform.input.setDesktopNoticesPaced(false);
     // The steps slept through were still steps, or quarter seconds with nothing to read: each only counted,
     // and cleared `mcSeen` on the multiples of four.
     for (long t = sleep.fromTick + 1; t < sleep.fromTick + sleep.wakeStep; ++t)
