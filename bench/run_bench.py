@@ -59,29 +59,55 @@ class HarnessError(Exception):
     pass
 
 
-def per_thread_sum(pid, file, value):
-    """`value` of /proc/PID/task/*/`file` (its text) summed over the threads of a process now running (0 for a
-    process gone, and for a thread gone meanwhile)."""
-    total = 0
+def per_thread_values(pid, file, value):
+    """`value` of /proc/PID/task/*/`file` (its text) for each thread of a process now running, by thread id
+    (none for a process gone, nor for a thread gone meanwhile)."""
+    values = {}
     try:
         tasks = os.listdir(f"/proc/{pid}/task")
     except OSError:
-        return 0
+        return values
     for task in tasks:
         try:
             with open(f"/proc/{pid}/task/{task}/{file}") as f:
-                total += value(f.read())
+                values[task] = value(f.read())
         except (OSError, ValueError, IndexError):
             pass
-    return total
+    return values
 
 
-def cpu_seconds(pid):
-    """Time the threads of a process now running have spent on a CPU, in seconds (0 for a process gone).
+def cpu_nanoseconds(pid):
+    """Time each thread of a process has spent on a CPU, in nanoseconds.
 
     The scheduler's counters are in nanoseconds, where /proc/PID/stat counts ticks of 10 ms: a phase of 60 s
     at the peer's 0.02 % of a core is a tick or two."""
-    return per_thread_sum(pid, "schedstat", lambda text: int(text.split()[0])) / 1e9
+    return per_thread_values(pid, "schedstat", lambda text: int(text.split()[0]))
+
+
+def voluntary_switches(pid):
+    """The times each thread of a process gave up the CPU to wait: each such wait ends in a wake-up, whatever
+    the load on the machine."""
+    def switches(text):
+        return sum(int(line.split()[1]) for line in text.splitlines() if line.startswith("voluntary_ctxt_switches:"))
+    return per_thread_values(pid, "status", switches)
+
+
+class ThreadCounters:
+    """One per-thread counter of a process over a phase, followed thread by thread: a thread that ends during
+    the phase (an idle pool thread let go) keeps what it counted up to the last look, where a sum over the
+    threads still running would lose all it ever counted and could even drop below the start."""
+
+    def __init__(self, pid, read, from_zero=False):
+        self.pid, self.read = pid, read
+        self.start = {} if from_zero else read(pid)
+        self.last = dict(self.start)
+
+    def look(self):
+        self.last.update(self.read(self.pid))
+
+    def grown(self):
+        self.look()
+        return sum(value - self.start.get(thread, 0) for thread, value in self.last.items())
 
 
 def reaped_children_seconds(pid):
@@ -93,14 +119,6 @@ def reaped_children_seconds(pid):
         return (int(fields[13]) + int(fields[14])) / os.sysconf("SC_CLK_TCK")
     except (OSError, ValueError, IndexError):
         return 0.0
-
-
-def voluntary_switches(pid):
-    """The times the threads of a process now running gave up the CPU to wait (0 for a process gone): each
-    such wait ends in a wake-up, whatever the load on the machine."""
-    def switches(text):
-        return sum(int(line.split()[1]) for line in text.splitlines() if line.startswith("voluntary_ctxt_switches:"))
-    return per_thread_sum(pid, "status", switches)
 
 
 def process_parents():
@@ -420,23 +438,23 @@ class Session:
 
 def measure_phase(session, seconds, during=None, from_launch=False):
     """CPU over one phase as % of one core: the program, the processes started on its behalf, the X server.
-    From the launch, the phase takes in the program's whole start."""
+    From the launch, the phase takes in the program's whole start. The threads are looked at twice a second,
+    so one that ends meanwhile counts up to its last look."""
     helpers = session.helpers()
     groups = {"program": [session.app.pid], "helpers": sorted(helpers), "xserver": [session.xvfb.pid]}
-    start = {pid: cpu_seconds(pid) for pids in groups.values() for pid in pids}
-    switches = voluntary_switches(session.app.pid)
-    reaped = reaped_children_seconds(session.app.pid)
-    began = time.monotonic()
-    if from_launch:
-        start[session.app.pid] = 0.0
-        switches = 0
-        reaped = 0.0
-        began = session.launched
+    cpu = {pid: ThreadCounters(pid, cpu_nanoseconds, from_launch and pid == session.app.pid)
+           for pids in groups.values() for pid in pids}
+    switches = ThreadCounters(session.app.pid, voluntary_switches, from_launch)
+    reaped = 0.0 if from_launch else reaped_children_seconds(session.app.pid)
+    began = session.launched if from_launch else time.monotonic()
     stop = threading.Event()
     worker = threading.Thread(target=during, args=(stop,)) if during else None
     if worker:
         worker.start()
-    time.sleep(max(0.0, began + seconds - time.monotonic()))
+    while time.monotonic() < began + seconds:
+        time.sleep(min(0.5, max(0.0, began + seconds - time.monotonic())))
+        for counter in [*cpu.values(), switches]:
+            counter.look()
     stop.set()
     if worker:
         worker.join()
@@ -445,11 +463,13 @@ def measure_phase(session, seconds, during=None, from_launch=False):
     # Helpers started during the phase count from their start; a child of the program that ended during it
     # counts through the time the program reaped (one of its session bus's that ended is lost with its time).
     groups["helpers"] = sorted(set(groups["helpers"]) | session.helpers())
-    result = {name: 100.0 * sum(max(0.0, cpu_seconds(pid) - start.get(pid, 0.0)) for pid in pids) / elapsed
+    for pid in groups["helpers"]:
+        cpu.setdefault(pid, ThreadCounters(pid, cpu_nanoseconds, from_zero=True))
+    result = {name: 100.0 * sum(max(0, cpu[pid].grown()) for pid in pids) / 1e9 / elapsed
               for name, pids in groups.items()}
     result["helpers"] += 100.0 * max(0.0, reaped_children_seconds(session.app.pid) - reaped) / elapsed
     result["all"] = result["program"] + result["helpers"] + result["xserver"]
-    result["wakeups"] = (voluntary_switches(session.app.pid) - switches) / elapsed
+    result["wakeups"] = switches.grown() / elapsed
     result["helper_count"] = len(groups["helpers"])
     return result
 

@@ -1,28 +1,26 @@
 #include "backends/linux/ToolkitRootNotices.h"
-#include "backends/linux/XConnection.h"
 #include "backends/linux/XReply.h"
-#include "support/x11/X11Session.h"
+#include "support/x11/X11BackendFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <memory>
-#include <string>
+#include <vector>
 
 namespace nokto {
 namespace {
 namespace toolkit_root_notices_test {
 
-class ToolkitRootNoticesTest : public ::testing::Test {
+class ToolkitRootNoticesTest : public test::X11BackendFixture {
 protected:
+    ToolkitRootNoticesTest() : X11BackendFixture(Upto::screens) {}
+
     void SetUp() override {
-        if (!test::hasDisplay())
-            GTEST_SKIP() << "no X display";
-        test::ensureApplication();
-        x = std::make_unique<XConnection>();
-        ASSERT_TRUE(x->isConnected());
+        X11BackendFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         qt = ToolkitRootNotices::qtConnection();
         ASSERT_NE(qt, nullptr);
         workArea = x->cardinals(x->root(), x->atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL).value_or(
@@ -30,7 +28,7 @@ protected:
     }
 
     void TearDown() override {
-        if (!workArea.empty())
+        if (workArea.size() >= 4)
             setWorkArea(workArea[2], workArea[3]);
     }
 
@@ -47,7 +45,6 @@ protected:
         x->flush();
     }
 
-    std::unique_ptr<XConnection> x;
     xcb_connection_t* qt = nullptr;
     std::vector<std::uint32_t> workArea; // the window manager's, put back afterwards
 };
