@@ -29,6 +29,8 @@ bool isWheel(xcb_button_t button) { return button >= 4 && button <= 7; }
 constexpr int maxRestoresPerSecond = 30;
 // How long a window that came or moved below all our panels may wait before their order is checked.
 constexpr Seconds restoreBelowDelay = 0.1;
+// While the desktop's notices are paced, the read that takes them in on the quarter second comes first.
+constexpr Seconds pacedRestoreBelowDelay = 0.5;
 
 } // namespace
 
@@ -516,8 +518,8 @@ void XPanels::restoreSoon() {
     // the windows it manages among its own, below our panels, which stand above them all.
     if (m_restoreSoon && m_restoreSoon->isValid())
         return;
-    m_restoreSoon = m_runLoop.makeTimer(restoreBelowDelay, TimerRepeat::once, restoreBelowDelay / 5,
-                                        [this] { restoreNow(); });
+    const Seconds delay = m_connection.noticesPaced() ? pacedRestoreBelowDelay : restoreBelowDelay;
+    m_restoreSoon = m_runLoop.makeTimer(delay, TimerRepeat::once, delay / 5, [this] { restoreNow(); });
     m_windowList.afterNextRead([this, alive = m_alive] {
         if (!*alive)
             return;
