@@ -12,7 +12,7 @@ namespace nokto {
 // Keeps input from waiting while the program's own connection is paced. A connection of its own asks for
 // the raw input events (keys, buttons, motion) only while it watches, and tells at the first one, at once,
 // however long the paced connection still lets its socket be. The connection is made when it first watches;
-// one that cannot be made or breaks watches nothing, and `watching` says so.
+// one that cannot be made or breaks watches nothing, and `watch` says so.
 class InputSentinel {
 public:
     // `tell` runs on the main thread at the first input after `watch(true)`, which then ends the watch.
@@ -23,7 +23,6 @@ public:
 
     // On: the next input is told. Off: input is no longer asked for. False when it cannot watch.
     bool watch(bool on);
-    bool watching() const { return m_watching; }
 
 private:
     bool connect();

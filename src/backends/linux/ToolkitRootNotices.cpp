@@ -4,6 +4,8 @@
 
 #include <QGuiApplication>
 
+#include <utility>
+
 namespace nokto {
 
 xcb_connection_t* ToolkitRootNotices::qtConnection() {
@@ -42,21 +44,28 @@ void ToolkitRootNotices::setToolkitMask(std::uint32_t mask) {
 void ToolkitRootNotices::follow(bool paced) {
     if (paced == m_takenDown)
         return;
-    if (paced) {
-        // The mask is per client: Qt's is read on its own connection, once, and given back as it was.
-        if (!m_toolkitMask) {
-            auto attributes = own(xcb_get_window_attributes_reply(
-                m_toolkit, xcb_get_window_attributes(m_toolkit, m_ours.root()), nullptr));
-            m_toolkitMask = attributes ? attributes->your_event_mask : 0;
-        }
-        if (!(*m_toolkitMask & XCB_EVENT_MASK_PROPERTY_CHANGE))
-            return;
-        m_takenDown = true;
-        m_listener = m_ours.addListener({XCB_PROPERTY_NOTIFY},
-                                        [this](const xcb_generic_event_t& event) { noteRootProperty(event); });
-        setToolkitMask(*m_toolkitMask & ~std::uint32_t(XCB_EVENT_MASK_PROPERTY_CHANGE));
-        return;
+    if (paced)
+        takeDown();
+    else
+        giveBack();
+}
+
+void ToolkitRootNotices::takeDown() {
+    // The mask is per client: Qt's is read on its own connection, once, and given back as it was.
+    if (!m_toolkitMask) {
+        auto attributes = own(
+            xcb_get_window_attributes_reply(m_toolkit, xcb_get_window_attributes(m_toolkit, m_ours.root()), nullptr));
+        m_toolkitMask = attributes ? attributes->your_event_mask : 0;
     }
+    if (!(*m_toolkitMask & XCB_EVENT_MASK_PROPERTY_CHANGE))
+        return;
+    m_takenDown = true;
+    m_listener = m_ours.addListener({XCB_PROPERTY_NOTIFY},
+                                    [this](const xcb_generic_event_t& event) { noteRootProperty(event); });
+    setToolkitMask(*m_toolkitMask & ~std::uint32_t(XCB_EVENT_MASK_PROPERTY_CHANGE));
+}
+
+void ToolkitRootNotices::giveBack() {
     m_takenDown = false;
     setToolkitMask(*m_toolkitMask);
     // Our connection may not have taken in the last changes yet.
@@ -66,15 +75,17 @@ void ToolkitRootNotices::follow(bool paced) {
         return false;
     });
     m_ours.removeListener(std::exchange(m_listener, 0));
+    tellMissed();
+}
+
+void ToolkitRootNotices::tellMissed() {
     // Sent on Qt's connection after its mask, so Qt hears it; other clients asking for the root's property
     // changes hear it again too, which tells them only to read a property anew.
-    for (std::optional<xcb_atom_t>& missed : m_missed) {
-        if (!missed)
-            continue;
+    for (xcb_atom_t missed : std::exchange(m_missed, {})) {
         xcb_property_notify_event_t notice{};
         notice.response_type = XCB_PROPERTY_NOTIFY;
         notice.window = m_ours.root();
-        notice.atom = *std::exchange(missed, std::nullopt);
+        notice.atom = missed;
         notice.time = XCB_CURRENT_TIME;
         notice.state = XCB_PROPERTY_NEW_VALUE;
         xcb_send_event(m_toolkit, 0, m_ours.root(), XCB_EVENT_MASK_PROPERTY_CHANGE,
@@ -87,10 +98,8 @@ void ToolkitRootNotices::noteRootProperty(const xcb_generic_event_t& event) {
     const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (property.window != m_ours.root())
         return;
-    if (property.atom == m_workArea)
-        m_missed[0] = m_workArea;
-    else if (property.atom == m_supported)
-        m_missed[1] = m_supported;
+    if (property.atom == m_workArea || property.atom == m_supported)
+        m_missed.insert(property.atom);
 }
 
 } // namespace nokto

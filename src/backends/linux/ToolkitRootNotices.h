@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <optional>
+#include <set>
 
 namespace nokto {
 
@@ -26,6 +27,9 @@ public:
 
 private:
     void follow(bool paced);
+    void takeDown();
+    void giveBack();
+    void tellMissed();
     void noteRootProperty(const xcb_generic_event_t& event);
     void setToolkitMask(std::uint32_t mask);
 
@@ -36,7 +40,7 @@ private:
     xcb_atom_t m_workArea = XCB_ATOM_NONE, m_supported = XCB_ATOM_NONE;
     std::optional<std::uint32_t> m_toolkitMask; // Qt's own mask for the root, read once
     bool m_takenDown = false;                   // Qt's root property changes, while paced
-    std::optional<xcb_atom_t> m_missed[2];     // the changes Qt did not hear of meanwhile
+    std::set<xcb_atom_t> m_missed;              // the changes Qt did not hear of meanwhile
 };
 
 } // namespace nokto
