@@ -243,11 +243,8 @@ void XConnection::dispatchOnWake() {
         m_pacedRest = std::make_unique<QTimer>();
         m_pacedRest->setSingleShot(true);
         m_pacedRest->setTimerType(Qt::CoarseTimer);
-        QObject::connect(m_pacedRest.get(), &QTimer::timeout, m_pacedRest.get(), [this] {
-            // What came meanwhile wakes the notifier at once, and the next rest begins.
-            if (m_notifier && !xcb_connection_has_error(m_connection))
-                m_notifier->setEnabled(true);
-        });
+        // What came meanwhile wakes the notifier at once, and the next rest begins.
+        QObject::connect(m_pacedRest.get(), &QTimer::timeout, m_pacedRest.get(), [this] { listenAgain(); });
     }
     m_pacedRest->start(pacedRestMilliseconds);
 }
@@ -258,10 +255,15 @@ void XConnection::setNoticesPaced(bool paced) {
     m_paced = paced;
     if (!paced && m_pacedRest && m_pacedRest->isActive()) {
         m_pacedRest->stop();
-        if (m_notifier && !xcb_connection_has_error(m_connection))
-            m_notifier->setEnabled(true);
+        listenAgain();
     }
     m_pacingListeners.notify(paced);
+}
+
+void XConnection::listenAgain() {
+    // A broken connection's notifier stays off, as the dispatch that found it broken left it.
+    if (m_notifier && !xcb_connection_has_error(m_connection))
+        m_notifier->setEnabled(true);
 }
 
 SubscriptionId XConnection::addPacingListener(std::function<void(bool)> listener) {

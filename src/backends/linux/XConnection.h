@@ -180,6 +180,8 @@ private:
     void dispatch(bool readSocket);
     // The notifier's wake: what came is handed out, and while paced the socket is let be for a while.
     void dispatchOnWake();
+    // Ends a paced rest: the notifier watches the socket again.
+    void listenAgain();
 
     xcb_connection_t* m_connection = nullptr;
     xcb_screen_t* m_screen = nullptr;

@@ -1,10 +1,10 @@
 #include "backends/linux/XInput.h"
 
 #include "backends/linux/PointerProbe.h"
+#include "backends/linux/InputSentinel.h"
 #include "backends/linux/XIdleAlarm.h"
 #include "backends/linux/XKeyCodes.h"
 #include "backends/linux/XKeyboardLayout.h"
-#include "backends/linux/InputSentinel.h"
 #include "backends/linux/XReply.h"
 #include "platform/PhysicalKeys.h"
 
@@ -193,11 +193,10 @@ void XInput::setDesktopNoticesPaced(bool paced) {
     if (!m_rawEvents || paced == m_connection.noticesPaced())
         return;
     if (!m_sentinel)
-        m_sentinel = std::make_unique<InputSentinel>(m_connection.root(), [this, alive = m_alive] {
+        m_sentinel = std::make_unique<InputSentinel>(m_connection.root(), [this] {
             // The input waits in the paced connection's socket: it is taken in now, as it would have been.
             m_connection.setNoticesPaced(false);
-            if (*alive)
-                m_connection.dispatchPending();
+            m_connection.dispatchPending();
         });
     // Without a sentinel's watch, input would wait with the notices: they are then taken as they come.
     if (m_sentinel->watch(paced) || !paced)
