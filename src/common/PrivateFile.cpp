@@ -32,7 +32,7 @@ std::string PrivateFileFailure::text() const {
 
 std::optional<PrivateFileFailure> replacePrivateFile(const std::string& folder, const std::string& name,
                                                      std::string_view bytes, struct stat* written,
-                                                     const std::function<bool()>& stillCurrent) {
+                                                     const std::function<bool()>& stillCurrent, mode_t mode) {
     const std::string target = folder + "/" + name;
     const std::string temporary = folder + "/." + name + "." + randomUuid() + ".tmp";
     const int descriptor =
@@ -41,7 +41,7 @@ std::optional<PrivateFileFailure> replacePrivateFile(const std::string& folder, 
         return PrivateFileFailure{"create", temporary, errno};
     struct stat status {};
     // The umask may only narrow the mode; fchmod makes sure of it either way.
-    bool complete = ::fchmod(descriptor, 0600) == 0 && writeAll(descriptor, bytes) &&
+    bool complete = ::fchmod(descriptor, mode) == 0 && writeAll(descriptor, bytes) &&
                     ::fsync(descriptor) == 0 && ::fstat(descriptor, &status) == 0;
     int error = errno;
     if (::close(descriptor) != 0 && complete) {

@@ -24,9 +24,11 @@ struct PrivateFileFailure {
 // a link standing at the target instead of writing through it. On failure the older file stays as it was
 // and no temporary file is left behind. `written`, when given, receives the new file's status.
 // `stillCurrent`, when given, is asked once the new file is complete, right before it takes the old one's
-// place: false leaves the old file as it is and fails with "replace" and ECANCELED.
+// place: false leaves the old file as it is and fails with "replace" and ECANCELED. `mode` replaces 0600
+// where the file must keep permission bits of its own (one the user keeps elsewhere, behind a link).
 std::optional<PrivateFileFailure> replacePrivateFile(const std::string& folder, const std::string& name,
                                                      std::string_view bytes, struct stat* written = nullptr,
-                                                     const std::function<bool()>& stillCurrent = {});
+                                                     const std::function<bool()>& stillCurrent = {},
+                                                     mode_t mode = 0600);
 
 } // namespace nokto

@@ -136,8 +136,8 @@ TEST_F(JsonFileDefaultsTest, HostileNestingMakesTheFileUnreadableWithoutACrash) 
     EXPECT_TRUE(keptWhole);
 }
 
-// A bad file is never written over: set aside at start, and while running the values read last hold until
-// the program's next write sets the bad text aside.
+// A bad file is never written over: set aside at start; while running the values read last hold, and the
+// program's writes wait until the file is mended, then merge into it.
 TEST_F(JsonFileDefaultsTest, BadFilesAreSetAsideAndNeverWrittenOver) {
     const std::string cases[] = {
         "", "not json", "[1, 2]", "\"text\"", "null", "{\"idleDelay\": 1", std::string("\xff\xfe\x00{", 4),
@@ -168,9 +168,15 @@ TEST_F(JsonFileDefaultsTest, BadFilesAreSetAsideAndNeverWrittenOver) {
 
         defaults.set("lightOnNews", true);
         defaults.flush();
-        EXPECT_EQ(JsonFileDefaults::parse(readText(filePath())),
-                  (std::map<std::string, Value>{{"idleDelay", 30}, {"lightOnNews", true}}));
-        EXPECT_EQ(setAside(), (std::vector<std::string>{bad, bad}));
+        EXPECT_EQ(readText(filePath()), bad);
+        EXPECT_EQ(setAside(), std::vector<std::string>{bad});
+
+        writeText(filePath(), R"({"idleDelay": 45})");
+        EXPECT_TRUE(waitUntil([&] {
+            return JsonFileDefaults::parse(readText(filePath())) ==
+                   std::map<std::string, Value>{{"idleDelay", 45}, {"lightOnNews", true}};
+        }));
+        EXPECT_EQ(setAside(), std::vector<std::string>{bad});
     }
 }
 

@@ -106,8 +106,7 @@ TEST_F(SettingsFileX11Test, ASettingsFileBrokenWhileRunningKeepsItsValuesUntilMe
     ASSERT_TRUE(blackOutThroughURL()) << logText();
     EXPECT_FALSE(logged("url automation blocked"));
 
-    // Mended while the black is up, with automation now off: the mended values count. (A wake stores the
-    // rested time, and that write would rightly move a file still broken aside; so the mend comes first.)
+    // Mended while the black is up, with automation now off: the mended values count.
     writeDefaults(R"({"allowURLAutomation": false, "onboarded": true, "wakeEffect": "instant"})");
     ASSERT_TRUE(test::waitUntil([&] { return logged("settings: defaults.json reads again"); })) << logText();
     ASSERT_TRUE(secondsToLiftByMotion()) << logText();

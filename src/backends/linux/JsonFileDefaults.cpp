@@ -18,9 +18,12 @@ namespace {
 
 constexpr const char* fileName = "defaults.json";
 constexpr int reloadDelayMilliseconds = 50;
-// The settings folder and a link target's folder: the file's own events and the folder's removal or move.
-constexpr std::uint32_t watchedEvents =
-    IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+// A file that read half written is read again after the next notice, or after this long without one.
+constexpr int settleMilliseconds = 250;
+// The settings folder and a link target's folder: the file's own events (each write of a save in place
+// included, so that a read waits for its end) and the folder's removal or move.
+constexpr std::uint32_t watchedEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                        IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
 } // namespace
 
@@ -44,7 +47,6 @@ JsonFileDefaults::JsonFileDefaults(const Paths& paths, LogSink log, UnreadableAt
           QMetaObject::invokeMethod(&m_context, std::move(work), Qt::QueuedConnection);
       }) {
     m_reloadDelay.setSingleShot(true);
-    m_reloadDelay.setInterval(reloadDelayMilliseconds);
     QObject::connect(&m_reloadDelay, &QTimer::timeout, &m_context, [this] { reload(); });
     readAtStart(atStart);
     watchFolder();
@@ -69,17 +71,19 @@ void JsonFileDefaults::log(const std::string& line) const {
         std::fprintf(stderr, "nokto: %s\n", line.c_str());
 }
 
-// A file that does not read is set aside once, so that the user's text survives the program's next write.
+// A plain file that does not read is set aside once, so that the user's text survives the program's next
+// write. A link is the user's and stays, whatever it leads to; writes wait until its file reads.
 void JsonFileDefaults::readAtStart(UnreadableAtStart atStart) {
     const RegularFileRead read = readRegularFile(m_filePath, sizeCap);
     if (read.outcome == RegularFileRead::Outcome::missing)
         return;
+    // Watched even while it does not read, so that its mending is seen.
+    m_linkTarget = read.linkTarget;
     std::string reason = read.reason;
     if (read.outcome == RegularFileRead::Outcome::read) {
         SettingsDocument::Reading reading = SettingsDocument::read(read.text);
         if (reading.values) {
             m_values = std::move(*reading.values);
-            m_linkTarget = read.linkTarget;
             return;
         }
         reason = reading.reason;
@@ -88,7 +92,7 @@ void JsonFileDefaults::readAtStart(UnreadableAtStart atStart) {
     // A copy that only hands over leaves the file to the running copy, which has already reported it.
     if (atStart == UnreadableAtStart::leaveInPlace)
         return;
-    if (read.leaveInPlace) {
+    if (read.throughLink) {
         log(std::string("settings: ") + fileName + " could not be read (" + reason +
             "); starting with empty settings, the link is kept");
         return;
@@ -236,47 +240,68 @@ void JsonFileDefaults::onFolderEvent() {
         }
     }
     if (touched)
-        m_reloadDelay.start();
+        m_reloadDelay.start(reloadDelayMilliseconds);
 }
 
 // Takes in what another process wrote. Our own writes come back here too: they hold our values and what
 // was merged into them from the disk. While one is still on its way, the file is looked at again once it
-// is done.
+// is done; one that waits for the file to read whole is let go first, and its result read after.
 void JsonFileDefaults::reload() {
     if (m_storePending || m_writer.busy()) {
-        m_reloadDelay.start();
+        m_reloadDelay.start(reloadDelayMilliseconds);
         return;
     }
     const RegularFileRead read = readRegularFile(m_filePath, sizeCap);
+    // A link's file is watched even while it does not read; a refusal that names no file keeps the watch.
+    if (read.outcome != RegularFileRead::Outcome::refused || read.linkTarget) {
+        m_linkTarget = read.linkTarget;
+        watchLinkTarget();
+    }
     std::map<std::string, Value> values;
     if (read.outcome == RegularFileRead::Outcome::refused) {
-        keepLastValues(read.reason);
+        notReadable(read.reason);
         return;
     }
     if (read.outcome == RegularFileRead::Outcome::read) {
         SettingsDocument::Reading reading = SettingsDocument::read(read.text);
         if (!reading.values) {
-            keepLastValues(reading.reason);
+            notReadable(reading.reason);
             return;
         }
         values = std::move(*reading.values);
     }
-    m_linkTarget = read.linkTarget;
-    watchLinkTarget();
+    m_readingSettles = false;
     if (m_fileUnreadable)
         log(std::string("settings: ") + fileName + " reads again");
     m_fileUnreadable = false;
+    if (m_writer.waitsForFile()) {
+        m_writer.lookAgain();
+        m_reloadDelay.start(reloadDelayMilliseconds);
+        return;
+    }
     if (values == m_values)
         return;
     m_values = std::move(values);
     m_changes.announce();
 }
 
+// A file read in the middle of a save in place reads partly: it is read again once it settles, and only a
+// file still unreadable then is reported. The values read last stay meanwhile.
+void JsonFileDefaults::notReadable(const std::string& reason) {
+    if (m_fileUnreadable)
+        return;
+    if (!m_readingSettles) {
+        m_readingSettles = true;
+        m_reloadDelay.start(settleMilliseconds);
+        return;
+    }
+    m_readingSettles = false;
+    keepLastValues(reason);
+}
+
 // An editor saving half a change must not drop every setting: the values read last stay until the file
 // reads again.
 void JsonFileDefaults::keepLastValues(const std::string& reason) {
-    if (m_fileUnreadable)
-        return;
     m_fileUnreadable = true;
     log(std::string("settings: ") + fileName + " could not be read (" + reason +
         "); keeping the last values read until it reads again");

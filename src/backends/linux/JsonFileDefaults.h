@@ -29,13 +29,15 @@ namespace nokto {
 //
 // Nothing of the user's is lost: a write changes only the keys the program changed, in the file as it is on
 // disk at that moment, so an edit made by hand is never undone. A file that cannot be read as a JSON object
-// (not JSON, not an object, nested too deep, no regular file, over 8 MB) is never overwritten. At start it
-// is moved aside to "defaults.json.unreadable-<UTC time>" (or, for a copy that only hands over to another,
-// left in place) and the store starts empty; while running, a file that turns unreadable keeps the last
-// values read until it reads again, and the program's next write first moves it aside. A file kept behind a
-// symbolic link is read and written through the link; a link to another user's file is refused and left
-// as it is. Reads never block (FIFOs and devices are refused); writes are folded together and done off the
-// main thread, replacing the file atomically, mode 0600.
+// (not JSON, not an object, nested too deep, no regular file, over 8 MB) is never overwritten. At start a
+// plain file is moved aside to "defaults.json.unreadable-<UTC time>" (or, for a copy that only hands over to
+// another, left in place) and the store starts empty. While running, a file that reads partly (an editor
+// saving in place) is read again once it settles, and one still unreadable then keeps the last values read
+// until it reads again; the program's writes wait meanwhile and then merge into what the user saved. A
+// file kept behind a symbolic link is read and written through the link, and the link is never moved or
+// replaced; a link to another user's file is refused and left as it is. Reads never block (FIFOs and
+// devices are refused); writes are folded together and done off the main thread, replacing the file
+// atomically, mode 0600 (a link's file keeps its own permission bits).
 class JsonFileDefaults final : public Defaults {
 public:
     using LogSink = SettingsFileWriter::LogSink;
@@ -77,6 +79,7 @@ private:
     void watchLinkTarget();
     void onFolderEvent();
     void reload();
+    void notReadable(const std::string& reason);
     void keepLastValues(const std::string& reason);
     void store();
     void handOverToWriter();
@@ -92,6 +95,8 @@ private:
     std::optional<std::string> m_linkTarget;
     // Set while the file does not read, so that a broken period is logged once.
     bool m_fileUnreadable = false;
+    // Set when the file read partly and is waiting to settle before it is read again.
+    bool m_readingSettles = false;
     // A write is waiting for the current event to end, so that a burst of changes is written once.
     bool m_storePending = false;
     SettingsFileWriter m_writer;

@@ -62,6 +62,28 @@ void makePrivate(const std::string& path) {
     ::close(fd);
 }
 
+// Reads from the descriptor's position to the end; none when reading fails (`error` set) or the text grows
+// past `sizeCap` (`error` left 0).
+std::optional<std::string> readToEnd(int fd, std::size_t sizeCap, int& error) {
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = errno;
+            return std::nullopt;
+        }
+        if (got == 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(got));
+        // A file that grows while it is read is held to the same cap.
+        if (text.size() > sizeCap)
+            return std::nullopt;
+    }
+}
+
 // Reads the regular file `entry` describes. It is opened without following a link, and it must still be the
 // very file looked at: none when another was swapped in between (the caller looks again).
 std::optional<RegularFileRead> readLookedAtFile(const std::string& path, const struct stat& entry,
@@ -77,32 +99,18 @@ std::optional<RegularFileRead> readLookedAtFile(const std::string& path, const s
         ::close(fd);
         return std::nullopt;
     }
-    if (static_cast<std::size_t>(info.st_size) > sizeCap) {
-        ::close(fd);
-        return refused("larger than " + sizeText(sizeCap));
-    }
-
-    RegularFileRead result;
-    result.outcome = RegularFileRead::Outcome::read;
-    result.identity = identityOf(info);
-    result.text.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return refused(std::strerror(error));
-        }
-        if (got == 0)
-            break;
-        result.text.append(buffer, static_cast<std::size_t>(got));
-        // A file that grows while it is read is held to the same cap.
-        if (result.text.size() > sizeCap) {
-            ::close(fd);
-            return refused("larger than " + sizeText(sizeCap));
+    RegularFileRead result = refused("larger than " + sizeText(sizeCap));
+    result.regularFile = true;
+    result.permissions = info.st_mode & 07777;
+    if (static_cast<std::size_t>(info.st_size) <= sizeCap) {
+        int error = 0;
+        if (std::optional<std::string> text = readToEnd(fd, sizeCap, error)) {
+            result.outcome = RegularFileRead::Outcome::read;
+            result.reason.clear();
+            result.identity = identityOf(info);
+            result.text = std::move(*text);
+        } else if (error != 0) {
+            result.reason = std::strerror(error);
         }
     }
     ::close(fd);
@@ -144,8 +152,12 @@ std::optional<RegularFileRead> lookAndRead(const std::string& path, std::size_t 
     struct stat entry {};
     if (::lstat(path.c_str(), &entry) != 0)
         return errno == ENOENT ? RegularFileRead{} : refused(std::strerror(errno));
-    if (S_ISLNK(entry.st_mode))
-        return readThroughLink(path, sizeCap);
+    if (S_ISLNK(entry.st_mode)) {
+        std::optional<RegularFileRead> read = readThroughLink(path, sizeCap);
+        if (read)
+            read->throughLink = true;
+        return read;
+    }
     if (!S_ISREG(entry.st_mode))
         return refused(kindOf(entry.st_mode));
     return readLookedAtFile(path, entry, sizeCap);
@@ -160,10 +172,20 @@ FileIdentity identityOf(const struct stat& info) {
 // Editors replace the file while it may be read; the read looks again then, a few times.
 RegularFileRead readRegularFile(const std::string& path, std::size_t sizeCap) {
     constexpr int looks = 5;
-    for (int look = 1; look < looks; ++look)
+    for (int look = 0; look < looks; ++look)
         if (auto read = lookAndRead(path, sizeCap))
             return std::move(*read);
-    return lookAndRead(path, sizeCap).value_or(refused("replaced while it was read"));
+    // Still being replaced: like a file half written, it may read on the next look.
+    RegularFileRead changing = refused("replaced while it was read");
+    changing.regularFile = true;
+    return changing;
+}
+
+std::optional<std::string> readHeldFile(int descriptor, std::size_t sizeCap) {
+    if (::lseek(descriptor, 0, SEEK_SET) != 0)
+        return std::nullopt;
+    int error = 0;
+    return readToEnd(descriptor, sizeCap, error);
 }
 
 std::pair<std::string, std::string> splitPath(const std::string& path) {

@@ -35,6 +35,12 @@ struct RegularFileRead {
     // A link refused although what it leads to may hold the user's settings (a file of another user): the
     // link is the user's own, so it stays where it is and nothing is written through it.
     bool leaveInPlace = false;
+    // The path is a symbolic link, whatever it leads to.
+    bool throughLink = false;
+    // What was looked at is a regular file, read or not: one that does not read may be half written.
+    bool regularFile = false;
+    // The permission bits of the regular file looked at.
+    mode_t permissions = 0;
 };
 
 // Reads a file without ever blocking on it: it is opened non-blocking and accepted only when it is a regular
@@ -43,6 +49,10 @@ struct RegularFileRead {
 // system's, read-only for the user); a link to anything else, to nothing or to another user's file is
 // refused.
 RegularFileRead readRegularFile(const std::string& path, std::size_t sizeCap);
+
+// The whole content of a file held open, from its start, or none when it cannot be read or exceeds
+// `sizeCap`.
+std::optional<std::string> readHeldFile(int descriptor, std::size_t sizeCap);
 
 // The folder and the name of a path: "/a/b/c" gives "/a/b" and "c".
 std::pair<std::string, std::string> splitPath(const std::string& path);

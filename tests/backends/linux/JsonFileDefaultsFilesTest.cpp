@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,13 +111,22 @@ protected:
         return false;
     }
 
+    // Runs the event loop a little longer than the watcher waits after a notice, so that it reads the file.
+    void letTheWatcherLook() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(120);
+        while (std::chrono::steady_clock::now() < until) {
+            QCoreApplication::processEvents();
+            ::poll(nullptr, 0, 5);
+        }
+    }
+
     std::string root = makeTemporaryRoot();
     TempRootPaths paths{root};
     std::vector<std::string> logged;
 };
 
 TEST_F(JsonFileDefaultsFilesTest, AFileThatDoesNotReadIsMovedAsideOnceAndNeverOverwritten) {
-    enum class Kind { bytes, link, linkToFifo, linkToNothing, folder, fifo };
+    enum class Kind { bytes, folder, fifo };
     const struct Case {
         const char* label;
         Kind kind;
@@ -131,30 +141,16 @@ TEST_F(JsonFileDefaultsFilesTest, AFileThatDoesNotReadIsMovedAsideOnceAndNeverOv
         {"empty file", Kind::bytes, "", "not a JSON object"},
         {"nested too deep", Kind::bytes, "{\"a\": " + std::string(65, '[') + std::string(65, ']') + "}",
          "nested deeper than 64 levels"},
-        {"link to a file that does not read", Kind::link, R"({"idleSeconds": 5,, })", "not a JSON object"},
-        {"link to a FIFO", Kind::linkToFifo, "", "a link to a FIFO"},
-        {"link to nothing", Kind::linkToNothing, "", "a link to nothing"},
         {"folder", Kind::folder, "inside", "a folder"},
         {"FIFO", Kind::fifo, "", "a FIFO"},
     };
-    const std::string elsewhere = root + "/elsewhere.json";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         fs::remove_all(folder());
         fs::create_directories(folder());
-        fs::remove(elsewhere);
         logged.clear();
         switch (c.kind) {
         case Kind::bytes: writeBytes(file(), c.bytes); break;
-        case Kind::link:
-            writeBytes(elsewhere, c.bytes);
-            fs::create_symlink(elsewhere, file());
-            break;
-        case Kind::linkToFifo:
-            ASSERT_EQ(::mkfifo(elsewhere.c_str(), 0600), 0);
-            fs::create_symlink(elsewhere, file());
-            break;
-        case Kind::linkToNothing: fs::create_symlink(elsewhere, file()); break;
         case Kind::folder:
             fs::create_directory(file());
             writeBytes(file() + "/kept", c.bytes);
@@ -184,22 +180,69 @@ TEST_F(JsonFileDefaultsFilesTest, AFileThatDoesNotReadIsMovedAsideOnceAndNeverOv
             EXPECT_EQ(info.st_mode & 0777, 0600u);
             EXPECT_TRUE(readBytes(asidePath) == c.bytes);
             break;
-        case Kind::link:
-        case Kind::linkToFifo:
-        case Kind::linkToNothing:
-            // The link itself went aside; what it leads to is untouched.
-            EXPECT_TRUE(S_ISLNK(info.st_mode));
-            EXPECT_EQ(fs::read_symlink(asidePath), elsewhere);
-            if (c.kind == Kind::link) {
-                EXPECT_EQ(readBytes(elsewhere), c.bytes);
-            }
-            EXPECT_EQ(fs::exists(fs::symlink_status(elsewhere)), c.kind != Kind::linkToNothing);
-            break;
         case Kind::folder: EXPECT_EQ(readBytes(asidePath + "/kept"), c.bytes); break;
         case Kind::fifo: EXPECT_TRUE(S_ISFIFO(info.st_mode)); break;
         }
         defaults.reset();
         EXPECT_EQ(asideNames().size(), 1u) << "set aside once";
+    }
+}
+
+// A link is the user's, whatever it leads to: it is never moved or replaced. Writes through a link to a file
+// that does not read wait until it does; a link to nothing or to a FIFO keeps the changes for this run.
+TEST_F(JsonFileDefaultsFilesTest, ALinkThatDoesNotReadStaysALinkToTheSameFile) {
+    enum class Kind { brokenFile, fifo, nothing };
+    const struct Case {
+        const char* label;
+        Kind kind;
+        const char* reason;
+    } cases[] = {
+        {"link to a file that does not read", Kind::brokenFile, "not a JSON object"},
+        {"link to a FIFO", Kind::fifo, "a link to a FIFO"},
+        {"link to nothing", Kind::nothing, "a link to nothing"},
+    };
+    const std::string elsewhere = root + "/elsewhere.json";
+    const std::string broken = R"({"idleSeconds": 5,, })";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        fs::remove(elsewhere);
+        logged.clear();
+        if (c.kind == Kind::brokenFile)
+            writeBytes(elsewhere, broken);
+        if (c.kind == Kind::fifo) {
+            ASSERT_EQ(::mkfifo(elsewhere.c_str(), 0600), 0);
+        }
+        fs::create_symlink(elsewhere, file());
+
+        auto defaults = open();
+        EXPECT_TRUE(defaults->keys().empty());
+        ASSERT_EQ(logged.size(), 1u);
+        const std::string said = std::string("could not be read (") + c.reason +
+                                 "); starting with empty settings, the link is kept";
+        EXPECT_NE(logged.front().find(said), std::string::npos)
+            << logged.front();
+        defaults->set("idleSeconds", 30);
+        defaults->flush();
+        EXPECT_EQ(defaults->value("idleSeconds"), Value(30));
+        EXPECT_TRUE(asideNames().empty());
+        EXPECT_TRUE(fs::is_symlink(file()));
+        EXPECT_EQ(fs::read_symlink(file()), elsewhere);
+        EXPECT_EQ(fs::exists(fs::symlink_status(elsewhere)), c.kind != Kind::nothing);
+        if (c.kind != Kind::brokenFile) {
+            EXPECT_TRUE(loggedSomething("changes hold only while the program runs"));
+            continue;
+        }
+        EXPECT_EQ(readBytes(elsewhere), broken);
+        // Mended: the waiting write merges into the user's file, through the link.
+        writeBytes(elsewhere, R"({"idleSeconds": 5, "handEdit": true})");
+        ASSERT_TRUE(runUntil([&] { return loggedSomething("defaults.json reads again"); }));
+        ASSERT_TRUE(runUntil([&] { return JsonFileDefaults::parse(readBytes(elsewhere))["idleSeconds"] == Value(30); }));
+        EXPECT_EQ(nlohmann::json::parse(readBytes(elsewhere)),
+                  nlohmann::json::parse(R"({"idleSeconds": 30, "handEdit": true})"));
+        EXPECT_TRUE(fs::is_symlink(file()));
+        EXPECT_TRUE(runUntil([&] { return defaults->value("handEdit") == Value(true); }));
     }
 }
 
@@ -234,6 +277,7 @@ TEST_F(JsonFileDefaultsFilesTest, AFileBehindALinkIsReadAndWrittenThroughIt) {
     fs::create_directories(dotfiles);
     const std::string target = dotfiles + "/nokto.json";
     writeBytes(target, R"({"idleSeconds": 600, "someoneElses": "x"})");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     fs::create_symlink(target, file());
 
     auto defaults = open();
@@ -241,6 +285,10 @@ TEST_F(JsonFileDefaultsFilesTest, AFileBehindALinkIsReadAndWrittenThroughIt) {
     defaults->set("wakeEffect", "instant");
     defaults->flush();
     EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(fs::read_symlink(file()), target);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << "the target keeps its own permission bits";
     EXPECT_EQ(nlohmann::json::parse(readBytes(target)),
               nlohmann::json::parse(R"({"idleSeconds": 600, "someoneElses": "x", "wakeEffect": "instant"})"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator()), 1) << "no leftovers";
@@ -308,7 +356,7 @@ TEST_F(JsonFileDefaultsFilesTest, AValidFileKeepsTheKeysTheProgramDoesNotKnow) {
 }
 
 // An editor saving half a change must not cost the settings: the last values stay until the file reads
-// again, and a write of the program's own meanwhile first sets the broken file aside.
+// again, and a write of the program's own meanwhile waits, then merges into what the user saved.
 TEST_F(JsonFileDefaultsFilesTest, AFileThatBreaksWhileRunningKeepsTheLastValuesUntilMended) {
     writeBytes(file(), R"({"idleSeconds": 600, "allowURLAutomation": true})");
     auto defaults = open();
@@ -322,22 +370,59 @@ TEST_F(JsonFileDefaultsFilesTest, AFileThatBreaksWhileRunningKeepsTheLastValuesU
     EXPECT_EQ(defaults->value("idleSeconds"), Value(600));
     EXPECT_EQ(notices, 0);
 
-    // Mended: the new values are read and announced.
-    writeBytes(file(), R"({"idleSeconds": 900, "allowURLAutomation": true})");
-    ASSERT_TRUE(runUntil([&] { return notices > 0; }));
-    EXPECT_EQ(defaults->value("idleSeconds"), Value(900));
-    EXPECT_TRUE(loggedSomething("defaults.json reads again"));
-
-    // Broken again, then the program writes: the broken text is set aside, the fresh file has every value.
-    writeBytes(file(), broken);
-    ASSERT_TRUE(runUntil([&] { return logged.size() >= 3; }));
+    // The program writes meanwhile: the broken text stays byte for byte, nothing is set aside.
     defaults->set("wakeEffect", "instant");
     defaults->flush();
-    ASSERT_EQ(asideNames().size(), 1u);
-    EXPECT_EQ(readBytes(folder() + "/" + asideNames().front()), broken);
-    EXPECT_EQ(JsonFileDefaults::parse(readBytes(file())),
-              (std::map<std::string, Value>{{"idleSeconds", 900}, {"allowURLAutomation", true}, {"wakeEffect", "instant"}}));
-    EXPECT_TRUE(loggedSomething("moved aside to " + asideNames().front()));
+    EXPECT_EQ(readBytes(file()), broken);
+    EXPECT_TRUE(asideNames().empty());
+    EXPECT_EQ(defaults->value("wakeEffect"), Value("instant"));
+
+    // Mended, with an edit: the new values are read, and the waiting write merges into them.
+    writeBytes(file(), R"({"idleSeconds": 900, "allowURLAutomation": true})");
+    ASSERT_TRUE(runUntil([&] { return JsonFileDefaults::parse(readBytes(file())).count("wakeEffect") > 0; }));
+    EXPECT_EQ(nlohmann::json::parse(readBytes(file())),
+              nlohmann::json::parse(R"({"idleSeconds": 900, "allowURLAutomation": true, "wakeEffect": "instant"})"));
+    ASSERT_TRUE(runUntil([&] { return defaults->value("idleSeconds") == Value(900); }));
+    EXPECT_EQ(defaults->value("wakeEffect"), Value("instant"));
+    EXPECT_GT(notices, 0);
+    EXPECT_TRUE(loggedSomething("defaults.json reads again"));
+    EXPECT_EQ(logged.size(), 2u) << ::testing::PrintToString(logged);
+    EXPECT_TRUE(asideNames().empty());
+}
+
+// Many editors save in place: the file is cut to nothing, then written in pieces. Read or written in between,
+// it is neither reported, moved aside nor written over; once whole, it is read and the program's write
+// made meanwhile merges into it.
+TEST_F(JsonFileDefaultsFilesTest, ASaveInPlaceReadHalfWayIsReadAgainWholeAndWrittenInto) {
+    const std::string before = R"({"idleSeconds": 600, "wakeEffect": "fade"})";
+    const std::string saved = R"({"idleSeconds": 900, "wakeEffect": "fade", "handEdit": [1, 2]})";
+    for (const std::size_t cut : {std::size_t(0), saved.size() / 2}) {
+        SCOPED_TRACE(cut);
+        writeBytes(file(), before);
+        logged.clear();
+        auto defaults = open();
+        int descriptor = ::open(file().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(::write(descriptor, saved.data(), cut), static_cast<ssize_t>(cut));
+
+        defaults->set("videoOnly", true);
+        defaults->flush();
+        EXPECT_EQ(readBytes(file()), saved.substr(0, cut)) << "not written over while half saved";
+        letTheWatcherLook();
+        EXPECT_EQ(defaults->value("idleSeconds"), Value(600)) << "the last values hold";
+
+        ASSERT_EQ(::write(descriptor, saved.data() + cut, saved.size() - cut),
+                  static_cast<ssize_t>(saved.size() - cut));
+        ::close(descriptor);
+        ASSERT_TRUE(runUntil([&] { return defaults->value("idleSeconds") == Value(900); }));
+        EXPECT_EQ(defaults->value("handEdit"), Value(Value::Array{1, 2}));
+        EXPECT_EQ(defaults->value("videoOnly"), Value(true));
+        EXPECT_EQ(nlohmann::json::parse(readBytes(file())),
+                  nlohmann::json::parse(R"({"idleSeconds": 900, "wakeEffect": "fade", "handEdit": [1, 2],
+                                            "videoOnly": true})"));
+        EXPECT_TRUE(asideNames().empty());
+        EXPECT_TRUE(logged.empty()) << ::testing::PrintToString(logged);
+    }
 }
 
 // A FIFO or an oversized file put in place while running is refused without blocking and the values stay.
