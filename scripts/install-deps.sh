@@ -17,7 +17,7 @@ packages=(
   xvfb xauth openbox xcompmgr xdotool xclip x11-utils x11-xserver-utils imagemagick
   dbus dbus-x11 dbus-bin mesa-utils libgl1-mesa-dri wmctrl python3-dbus python3-gi libglib2.0-bin python3
   fonts-dejavu-core
-  trayer x11-xkb-utils at-spi2-core
+  trayer x11-xkb-utils at-spi2-core mousepad
   xscreensaver
   chromium firefox-esr
 )

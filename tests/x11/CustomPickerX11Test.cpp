@@ -1,7 +1,9 @@
 #include "hub/Controller.h"
 #include "backends/linux/LinuxDesktop.h"
 #include "common/Localization.h"
+#include "common/Log.h"
 #include "settings/ProgramAppWindows.h"
+#include "support/x11/EditorProcess.h"
 #include "support/x11/X11DesktopFixture.h"
 #include "support/x11/X11Session.h"
 
@@ -209,6 +211,53 @@ TEST_P(CustomPickerX11Test, ChoosingFromTheSpanishTrayMenuMarksAClientThatTheBla
 
 INSTANTIATE_TEST_SUITE_P(Compositing, CustomPickerX11Test, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "composited" : "plain"; });
+
+// Custom with the windows one has not marked dark while one works, and a real editor marked Keep alone.
+class EditorInCustomX11Test : public CustomPickerX11Test {
+protected:
+    void storeSettings(Defaults& defaults) override { defaults.set("customRestDark", Value(true)); }
+};
+
+// Typing puts "*" into the editor's title: its mark still holds (its app counts as open, it stays lit, the
+// other window dark), and its "Save changes?" dialog is lit with it.
+TEST_P(EditorInCustomX11Test, AnEditorMarkedAloneStaysLitWhileEditedAndItsSaveDialogToo) {
+    test::EditorProcess editor({60, 60, 640, 480});
+    ASSERT_NE(editor.window(), 0u) << "mousepad";
+    TestClient other(green, {900, 450, 300, 250}, "other");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(1050, 575) == green; }));
+    const auto editorLitAndOtherDark = [&] {
+        return test::waitUntil([&] { return pixel(380, 330) != black && pixel(1050, 575) == black; });
+    };
+
+    controller->changeMode(VelmMode::custom);
+    ASSERT_TRUE(test::waitUntil([&] { return picker->isShown() && picker->items().size() == 2; }));
+    while (picker->selectedID() != editor.window())
+        ASSERT_TRUE(picker->handleKey(KeyCode::tab, 0));
+    ASSERT_TRUE(picker->handleKey(1, 0)); // S: this window only
+    ASSERT_TRUE(picker->handleKey(KeyCode::k, 0));
+    ASSERT_TRUE(picker->handleKey(KeyCode::returnKey, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return !picker->isShown(); }));
+    EXPECT_TRUE(editorLitAndOtherDark()) << "marked Keep";
+
+    ASSERT_TRUE(editor.type("hello"));
+    ASSERT_TRUE(test::waitUntil([&] { return editor.title().rfind("*", 0) == 0; })) << editor.title();
+    test::waitUntil([] { return false; }, 2.5); // past the store's two seconds for a title read
+    bool listedOpen = false;
+    desktop->platform().workspace.forEachRunningApp(
+        [&](const RunningApp& app) { listedOpen = listedOpen || app.pid == editor.pid(); });
+    EXPECT_TRUE(listedOpen) << "the marked app counts as open";
+    EXPECT_TRUE(editorLitAndOtherDark()) << "the edited editor keeps its Keep mark";
+    shot("custom-editor-edited");
+
+    ASSERT_TRUE(editor.askToClose());
+    ASSERT_TRUE(test::waitUntil([&] { return editor.showsItsDialog(); }));
+    EXPECT_TRUE(editorLitAndOtherDark()) << "the dialog is lit with its editor";
+    shot("custom-editor-dialog");
+    editor.cancelDialog();
+}
+
+// The editor's windows are the same with a compositor.
+INSTANTIATE_TEST_SUITE_P(Plain, EditorInCustomX11Test, ::testing::Values(false));
 
 } // namespace
 } // anonymous namespace

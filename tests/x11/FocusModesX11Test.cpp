@@ -1,5 +1,6 @@
 #include "support/CommandOutput.h"
 #include "support/ReadFile.h"
+#include "support/x11/EditorProcess.h"
 #include "support/x11/ProgramRun.h"
 #include "support/x11/QtLineClient.h"
 #include "support/x11/X11FolderFixture.h"
@@ -118,6 +119,36 @@ TEST_F(FocusModesX11Test, WorkFocusKeepsTheActiveClientLitAndSurvivesARestart) {
     start();
     ASSERT_TRUE(test::waitUntil([&] { return pixel(750, 320) == black && pixel(250, 220) == red; }, 10)) << logText();
     test::keepScreenshot("work-focus-restored.png");
+}
+
+// A real editor's "Save changes?" dialog belongs with the editor: in Work Focus and in Follow the mouse it is
+// lit with its editor while another window stays dark.
+TEST_F(FocusModesX11Test, AnEditorsSaveDialogIsLitWithItsEditor) {
+    test::EditorProcess editor({60, 60, 640, 480});
+    ASSERT_NE(editor.window(), 0u) << "mousepad";
+    test::TestClient other(green, {900, 450, 300, 250}, "other");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(1050, 575) == green; }));
+    ASSERT_TRUE(editor.type("hello"));
+    start();
+    const auto dialogLitAndOtherDark = [&](const std::string& shot) {
+        ASSERT_TRUE(editor.askToClose());
+        ASSERT_TRUE(test::waitUntil([&] { return editor.showsItsDialog(); }))
+            << "the editor asks whether to save";
+        EXPECT_TRUE(test::waitUntil([&] { return pixel(380, 330) != black && pixel(1050, 575) == black; }, 5))
+            << logText();
+        test::keepScreenshot(shot);
+        ASSERT_TRUE(editor.cancelDialog());
+    };
+
+    open("nokto://work-focus");
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(1050, 575) == black; }, 8)) << logText();
+    dialogLitAndOtherDark("work-focus-editor-dialog.png");
+
+    open("nokto://follow-mouse");
+    blackOut();
+    clickAt(380, 200);
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(380, 200) != black; }, 5)) << logText();
+    dialogLitAndOtherDark("follow-editor-dialog.png");
 }
 
 TEST_F(FocusModesX11Test, AClickOnADarkLineEditLightsItsWindowAndTypingLandsInTheEdit) {
