@@ -2,6 +2,7 @@
 
 #include "effects/FXGPUFrameParams.h"
 #include "platform/Drawing.h"
+#include "platform/GpuDevice.h"
 #include "platform/RunLoop.h"
 
 #include <atomic>
@@ -13,7 +14,6 @@
 namespace nokto {
 
 class FXGPU;
-struct GpuSurface;
 
 // Renders the frames of the running effect sample on a thread of its own ("umbrafold.sample.fx"), so that
 // the settings window never waits for the GPU: the effect's GPU frame is submitted into the sample's own
