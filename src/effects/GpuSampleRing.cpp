@@ -4,8 +4,8 @@
 
 namespace nokto {
 
-std::optional<Image> GpuSampleRing::render(const std::shared_ptr<FXGPU>& gpu, const FXGPUFrameParams& params,
-                                           int width, int height) {
+std::optional<GpuSampleRing::Submitted> GpuSampleRing::submit(const std::shared_ptr<FXGPU>& gpu,
+                                                             const FXGPUFrameParams& params, int width, int height) {
     if (!gpu)
         return std::nullopt;
     width = std::max(width, 1);
@@ -19,10 +19,15 @@ std::optional<Image> GpuSampleRing::render(const std::shared_ptr<FXGPU>& gpu, co
     const std::optional<GpuFrameId> frame = gpu->encode(params, surface, [](GpuCompletion) {});
     if (!frame)
         return std::nullopt;
-    const std::optional<GpuCompletion> outcome = gpu->wait(*frame, std::nullopt);
+    return Submitted{*frame, surface};
+}
+
+std::optional<Image> GpuSampleRing::collect(FXGPU& gpu, const Submitted& submitted) {
+    // Only the render thread waits here, so a slow device holds back the sample's next frame, nothing else.
+    const std::optional<GpuCompletion> outcome = gpu.wait(submitted.frame, std::nullopt);
     if (!outcome || !outcome->completed)
         return std::nullopt;
-    return gpu->readBack(surface);
+    return gpu.readBack(submitted.surface);
 }
 
 void GpuSampleRing::rebuild(const std::shared_ptr<FXGPU>& gpu, int width, int height) {

@@ -39,6 +39,8 @@ public:
     // Starts the renderer on its own thread unless it runs, is starting or could not be made.
     void startAhead();
     bool isStarting() const { return m_starter != nullptr; }
+    // The main run loop the renderer's users hand their frames back to.
+    RunLoop& runLoop() const { return m_runLoop; }
 
     // Starts the renderer ahead and makes the surfaces once it runs, only where the black's panels can show
     // GPU frames; elsewhere the renderer waits for its first real use, so a desktop without a compositor

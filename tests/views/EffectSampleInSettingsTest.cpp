@@ -49,8 +49,10 @@ TEST_P(EffectSampleInSettingsTest, TheFocusCardPlaysTheSampleOnTheRendererWhereI
     EXPECT_EQ(sample.content(), renderer ? EffectSample::Content::gpuView : EffectSample::Content::canvas);
     EXPECT_EQ(sample.gpuView() != nullptr, renderer);
     if (renderer) {
+        desk.runLoop().runUntilIdle(); // the frame asked for when the view came has rendered
         const std::size_t before = desk.gpu().frames().size();
         sample.gpuView()->requestFrame(*sample.sample().startedAt + 0.7 + 0.3); // inside going dark
+        desk.runLoop().runUntilIdle();
         EXPECT_GT(desk.gpu().frames().size(), before);
     }
     keepRender(renderer ? "going-dark-sample-gpu" : "going-dark-sample-plain");

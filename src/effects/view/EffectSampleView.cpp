@@ -64,13 +64,17 @@ void EffectSampleView::apply() {
         // A change of the rate replaces the running view instead of retuning it.
         if (m_gpuView && std::fabs(m_gpuViewRate - rate) > 0.0001)
             dropGpuView();
-        if (!m_gpuView) {
+        const bool made = !m_gpuView;
+        if (made) {
             m_gpuView = new GpuEffectSampleView(*m_gpu, this);
             m_gpuView->setGeometry(rect());
             m_gpuViewRate = rate;
-            m_gpuView->show();
         }
+        // Configured before it shows: the frame it asks for then is the sample's, and one asked for while
+        // that renders would be dropped.
         m_gpuView->configure(m_sample.effect, m_sample.speed, m_sample.startedAt, rate, m_sample.hostScreenMaxFPS);
+        if (made)
+            m_gpuView->show();
         return;
     }
     dropGpuView();

@@ -2,7 +2,6 @@
 
 #include "effects/Canvas.h"
 #include "effects/EffectSample.h"
-#include "effects/FXGPU.h"
 #include "effects/ProgramGpuEffects.h"
 #include "effects/SampleDesktopDrawing.h"
 
@@ -17,21 +16,26 @@ namespace nokto {
 
 namespace {
 
-// A canvas picture as a Qt image; both are premultiplied ARGB words.
-QImage toQImage(const Image& image) {
-    QImage out(image.width, image.height, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < image.height; ++y)
-        std::copy_n(image.pixels.data() + std::size_t(y) * std::size_t(image.width), image.width,
-                    reinterpret_cast<std::uint32_t*>(out.scanLine(y)));
-    return out;
+// A canvas picture as a Qt image without copying its pixels: both are premultiplied ARGB words, and the
+// image keeps the picture until it lets go of it.
+QImage adopt(Image image) {
+    auto* owned = new Image(std::move(image));
+    return QImage(reinterpret_cast<uchar*>(owned->pixels.data()), owned->width, owned->height,
+                  qsizetype(owned->width) * 4, QImage::Format_ARGB32_Premultiplied,
+                  [](void* picture) { delete static_cast<Image*>(picture); }, owned);
 }
 
 } // namespace
 
-GpuEffectSampleView::GpuEffectSampleView(ProgramGpuEffects& gpu, QWidget* parent) : QWidget(parent), m_gpu(gpu) {
+GpuEffectSampleView::GpuEffectSampleView(ProgramGpuEffects& gpu, QWidget* parent)
+    : QWidget(parent), m_gpu(gpu),
+      m_renderer(gpu.runLoop(), [this](GpuSampleRenderer::Frame frame) { presentFrame(std::move(frame)); }) {
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { requestFrame(wallNow()); });
 }
+
+// A frame still rendering is not waited for: it finds the view gone and shows nothing.
+GpuEffectSampleView::~GpuEffectSampleView() { m_renderer.stop(); }
 
 WallTime GpuEffectSampleView::wallNow() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
@@ -48,10 +52,15 @@ void GpuEffectSampleView::configure(WakeEffect effect, Seconds speed, std::optio
     m_hostScreenMaxFPS = std::max(hostScreenMaxFPS, 24);
     if (!isVisible())
         return;
-    m_stopped = false;
+    start();
     updateTimer();
     if (changed)
         requestFrame(wallNow());
+}
+
+void GpuEffectSampleView::start() {
+    m_stopped = false;
+    m_renderer.start();
 }
 
 void GpuEffectSampleView::updateTimer() {
@@ -63,42 +72,53 @@ void GpuEffectSampleView::updateTimer() {
 void GpuEffectSampleView::tearDown() {
     m_timer.stop();
     m_stopped = true;
-    m_ring.stop();
+    m_renderer.stop();
     m_effectFrame = QImage();
     m_foreground = QImage();
     m_black = false;
     update();
 }
 
-QImage GpuEffectSampleView::foreground(double t, double m, double g) const {
-    const double u = std::max(devicePixelRatioF(), 1.0);
-    Image image(std::max(int(std::ceil(width() * u)), 1), std::max(int(std::ceil(height() * u)), 1), 0);
-    Canvas canvas(image);
-    canvas.scaleBy(u);
-    drawSampleForeground(canvas, width(), height(), t, m, EffectSample::leadIn, EffectSample::hold, g);
-    return toQImage(image);
-}
-
 void GpuEffectSampleView::requestFrame(WallTime now) {
-    const double W = width(), H = height();
-    if (m_stopped || W <= 1 || H <= 1)
+    if (m_stopped || width() <= 1 || height() <= 1)
         return;
     ++m_framesRequested;
-    const double m = EffectSample::frameTime(m_startedAt, now, m_targetFPS);
-    const double g = EffectSample::scaledLength(m_effect, m_speed);
-    const double t = std::fmod(m, g + 2.3);
-    const EffectSample::Phase phase = EffectSample::phaseAt(t, g);
+    if (!m_renderer.request(frameAt(now)))
+        ++m_framesDropped;
+}
 
-    m_effectFrame = QImage();
-    const std::shared_ptr<FXGPU> gpu = m_gpu.sharedRef();
-    if (phase == EffectSample::Phase::goingDark && gpu && gpuKind(m_effect)) {
-        const double k = std::min(EffectSample::maxGpuSide / std::max(W, H), std::max(devicePixelRatioF(), 1.0));
-        const int w = std::max(int(std::lround(W * k)), 1), h = std::max(int(std::lround(H * k)), 1);
-        if (std::optional<Image> frame = m_ring.render(gpu, EffectSample::gpuFrame(m_effect, W, H, k, t, m, g), w, h))
-            m_effectFrame = toQImage(*frame);
-    }
-    m_black = phase == EffectSample::Phase::black;
-    m_foreground = foreground(t, m, g);
+GpuSampleRenderer::Job GpuEffectSampleView::frameAt(WallTime now) const {
+    const double W = width(), H = height();
+    const double u = std::max(devicePixelRatioF(), 1.0);
+    GpuSampleRenderer::Job job;
+    job.runningTime = EffectSample::frameTime(m_startedAt, now, m_targetFPS);
+    job.darkLength = EffectSample::scaledLength(m_effect, m_speed);
+    job.loopTime = std::fmod(job.runningTime, job.darkLength + 2.3);
+    job.width = W;
+    job.height = H;
+    job.scale = u;
+    job.foregroundWidth = std::max(int(std::ceil(W * u)), 1);
+    job.foregroundHeight = std::max(int(std::ceil(H * u)), 1);
+    const EffectSample::Phase phase = EffectSample::phaseAt(job.loopTime, job.darkLength);
+    job.black = phase == EffectSample::Phase::black;
+    if (phase == EffectSample::Phase::goingDark && gpuKind(m_effect))
+        if ((job.gpu = m_gpu.sharedRef())) {
+            const double k = std::min(EffectSample::maxGpuSide / std::max(W, H), u);
+            job.effectWidth = std::max(int(std::lround(W * k)), 1);
+            job.effectHeight = std::max(int(std::lround(H * k)), 1);
+            job.effect = EffectSample::gpuFrame(m_effect, W, H, k, job.loopTime, job.runningTime, job.darkLength);
+        }
+    return job;
+}
+
+// The black phase shows black, a GPU frame shows over the desktop, else the desktop shows; the foreground is
+// above either.
+void GpuEffectSampleView::presentFrame(GpuSampleRenderer::Frame frame) {
+    if (m_stopped)
+        return;
+    m_black = frame.black;
+    m_effectFrame = frame.effect ? adopt(std::move(*frame.effect)) : QImage();
+    m_foreground = adopt(std::move(frame.foreground));
     ++m_framesShown;
     update();
 }
@@ -109,10 +129,12 @@ void GpuEffectSampleView::refreshDesktop() {
     if (width() <= 1 || height() <= 1 || (m_desktop.width() == w && m_desktop.height() == h))
         return;
     Image image(w, h, 0);
-    Canvas canvas(image);
-    canvas.scaleBy(u);
-    drawSampleDesktop(canvas, width(), height());
-    m_desktop = toQImage(image);
+    {
+        Canvas canvas(image);
+        canvas.scaleBy(u);
+        drawSampleDesktop(canvas, width(), height());
+    }
+    m_desktop = adopt(std::move(image));
 }
 
 void GpuEffectSampleView::paintEvent(QPaintEvent*) {
@@ -138,7 +160,7 @@ void GpuEffectSampleView::resizeEvent(QResizeEvent*) {
 }
 
 void GpuEffectSampleView::showEvent(QShowEvent*) {
-    m_stopped = false;
+    start();
     refreshDesktop();
     updateTimer();
     requestFrame(wallNow());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/WakeEffect.h"
-#include "effects/GpuSampleRing.h"
+#include "effects/GpuSampleRenderer.h"
 #include "platform/Clock.h"
 
 #include <QImage>
@@ -16,11 +16,13 @@ class ProgramGpuEffects;
 
 // The running effect sample drawn with the GPU renderer: the miniature desktop, the effect's GPU frame of
 // the moment (black through the black phase) and the lit window with the pointer above, paced to the
-// sample's frame rate. The settings window configures it on every update; removed from view it stops, and
-// shown again it starts afresh.
+// sample's frame rate. Each frame is rendered off the main thread and shown when it comes back; a frame due
+// while one is still rendering is dropped. The settings window configures it on every update; removed from
+// view it stops, and shown again it starts afresh.
 class GpuEffectSampleView final : public QWidget {
 public:
     explicit GpuEffectSampleView(ProgramGpuEffects& gpu, QWidget* parent = nullptr);
+    ~GpuEffectSampleView() override;
 
     // Restarts with a fresh frame only when something changed: the effect, the speed (beyond 0.0001 s),
     // the start, the rate (beyond 0.1) or the screen's maximum (raised to at least 24).
@@ -30,11 +32,14 @@ public:
     void tearDown();
 
     int framesRequested() const { return m_framesRequested; }
+    // Frames asked for while another was still rendering.
+    int framesDropped() const { return m_framesDropped; }
     // The surfaces the GPU frames go into in turn (empty before the first and once stopped).
-    const std::vector<GpuSurface>& ringSurfaces() const { return m_ring.surfaces(); }
+    std::vector<GpuSurface> ringSurfaces() const { return m_renderer.ringSurfaces(); }
+    int foregroundBitmapsMade() const { return m_renderer.foregroundBitmapsMade(); }
     int framesShown() const { return m_framesShown; }
     bool isStopped() const { return m_stopped; }
-    // Draws the frame of this moment now (the timer does it while shown).
+    // Asks for the frame of this moment (the timer does it while shown); it shows once rendered.
     void requestFrame(WallTime now);
 
 protected:
@@ -44,9 +49,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void start();
     void refreshDesktop();
     void updateTimer();
-    QImage foreground(double t, double m, double g) const;
+    GpuSampleRenderer::Job frameAt(WallTime now) const;
+    void presentFrame(GpuSampleRenderer::Frame frame);
     static WallTime wallNow();
 
     ProgramGpuEffects& m_gpu;
@@ -57,13 +64,14 @@ private:
     int m_hostScreenMaxFPS = 60;
     bool m_stopped = true;
     QTimer m_timer;
-    GpuSampleRing m_ring;
+    GpuSampleRenderer m_renderer;
 
     QImage m_desktop;
     QImage m_effectFrame;
     QImage m_foreground;
     bool m_black = false;
     int m_framesRequested = 0;
+    int m_framesDropped = 0;
     int m_framesShown = 0;
 };
 
