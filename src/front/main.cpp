@@ -57,6 +57,14 @@ std::optional<int> handedOverEarly(const nokto::CommandLine& commandLine) {
         nokto::EarlyHandover::handOver(commandLine.urls(), [&peers](pid_t pid) { return peers.isOnOurDisplay(pid); });
     if (outcome.owner == 0)
         return std::nullopt;
+    if (outcome.refusal) {
+        nokto::LogFile::configure(paths.logs());
+        nokto::logLine("another copy runs (pid " + std::to_string(outcome.owner) + "); it refused the URL: " +
+                       *outcome.refusal);
+        nokto::LogFile::writePending(std::chrono::milliseconds(500));
+        std::fprintf(stderr, "nokto: %s\n", nokto::escapeLogMessage(*outcome.refusal).c_str());
+        return 1;
+    }
     if (!outcome.handedOver && outcome.handed.empty())
         return std::nullopt; // nothing reached the copy: the gate tries again, and waits for a copy still starting
     nokto::LogFile::configure(paths.logs());

@@ -278,7 +278,8 @@ public:
                  WakeStyle style = WakeStyle::animated, std::function<void()> completion = {});
     // Our panels were taken down outside the hub (by the unblank watchdog while the main thread was stuck):
     // the black that is still thought shown ends at once, as a wake with `reason`.
-    void blackTakenDownElsewhere(const std::string& reason);
+    // `secondsAgo`: how long before this call the black actually went.
+    void blackTakenDownElsewhere(const std::string& reason, Seconds secondsAgo = 0);
     bool isBlackShown() const;
     WakeEffect effectiveWakeEffect() const;
     Seconds effectSeconds(WakeEffect effect, EffectLeg leg) const;

@@ -129,7 +129,8 @@ void Controller::applicationDidFinishLaunching() {
     // in the folders a move copies into.
     cleanUpInstallLeftovers(
         LeftoverPlaces{host().installFolder(), p.paths.temporary(),
-                       {p.paths.systemApplications(), p.paths.homeApplications()}},
+                       {p.paths.systemApplications(), p.paths.homeApplications()},
+                       MadeFolders(p.paths.logs())},
         [&copies = p.programCopies](const std::string& path) { return copies.moveToTrash(path); },
         [](const std::string& line) { logLine(line); });
 

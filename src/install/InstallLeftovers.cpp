@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
+#include <set>
 
 namespace nokto {
 
@@ -125,14 +127,14 @@ public:
         std::vector<std::string> notOurs;
         std::vector<std::string> done;
         for (const std::string& child : folder.names()) {
+            if (!isOwnEntry(child)) {
+                notOurs.push_back(child);
+                continue;
+            }
             if (isTree(child) && holdsAnything(folder.fd(), child, 1)) {
                 const ReplacedTreeOutcome trashed =
                     trashReplacedTree(m_path + "/" + child, m_treeFolder, moveToTrash);
                 done.push_back("the tree \"" + child + "\" " + trashed.description());
-                continue;
-            }
-            if (!isOwnEntry(child)) {
-                notOurs.push_back(child);
                 continue;
             }
             removeEntry(folder.fd(), child, 1);
@@ -155,7 +157,7 @@ private:
     bool isTree(const std::string& child) const {
         switch (m_kind) {
         case LeftoverKind::updateStage:
-            return true; // the staged tree, the previous one, the backup or the one put aside
+            return child != MadeFolders::markName; // the staged tree, the previous one, the backup, the failed one
         case LeftoverKind::moveHandoff:
             return child == MoveInstallation::previousName;
         case LeftoverKind::updateWork:
@@ -164,13 +166,16 @@ private:
         return false;
     }
 
-    // Made by the update or the move itself, and so removed.
+    // Put there by the update or the move itself.
     bool isOwnEntry(const std::string& child) const {
+        if (child == MadeFolders::markName)
+            return true;
         switch (m_kind) {
         case LeftoverKind::updateStage:
-            return true;
+            return child == archivedTreeName || child == backupTreeName || child == failedTreeName;
         case LeftoverKind::moveHandoff:
-            return child == MoveInstallation::replacementName || MoveHandoff::isOwnFileName(child);
+            return child == MoveInstallation::previousName || child == MoveInstallation::replacementName ||
+                   MoveHandoff::isOwnFileName(child);
         case LeftoverKind::updateWork:
             return isWorkFolderEntry(child);
         }
@@ -184,38 +189,83 @@ private:
     std::string m_treeFolder;
 };
 
-// The leftovers of one kind in `folder`: this user's folders whose names start with `prefix` and that no
-// running copy holds. A link of that name is removed as a link; nothing it points to is touched.
-void cleanFolder(const std::string& folder, const char* prefix, LeftoverKind kind, const MoveToTrash& moveToTrash,
-                 const LogLine& log) {
+struct KindName {
+    LeftoverKind kind;
+    const char* prefix;
+};
+constexpr KindName leftoverKinds[] = {{LeftoverKind::updateStage, updateStagePrefix},
+                                      {LeftoverKind::updateWork, updateWorkFolderPrefix},
+                                      {LeftoverKind::moveHandoff, MoveHandoff::directoryPrefix}};
+
+std::optional<LeftoverKind> kindOf(const std::string& name) {
+    for (const KindName& kind : leftoverKinds)
+        if (name.rfind(kind.prefix, 0) == 0)
+            return kind.kind;
+    return std::nullopt;
+}
+
+// One folder this program recorded making. It is taken only while it is the very folder made: this user's,
+// not a link, and carrying the mark with the record's token. One that a running copy holds waits, recorded,
+// for a later start; every other record is done with here.
+void cleanRecordedFolder(const MadeFolders::Record& record, const MadeFolders& made, const MoveToTrash& moveToTrash,
+                         const LogLine& log) {
+    const fs::path path(record.folder);
+    const std::string name = path.filename().string();
+    const std::string parentPath = path.parent_path().string();
+    const std::optional<LeftoverKind> kind = kindOf(name);
+    const FolderListing parent(open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat info {};
+    if (!kind || !parent.opened() || fstatat(parent.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        made.forget(record.folder);
+        return;
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+        made.forget(record.folder);
+        log("install clean-up: " + record.folder + " stays: it is not the folder this program made there");
+        return;
+    }
+    if (isFolderHeld(record.folder))
+        return;
+    const FolderListing folder(openChildFolder(parent.fd(), name));
+    if (!folder.opened() || !MadeFolders::markHolds(folder.fd(), record.token)) {
+        made.forget(record.folder);
+        // Made but not marked yet when its maker ended: an empty folder goes, anything else is not ours.
+        log("install clean-up: " + record.folder +
+            (unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) == 0
+                 ? " removed"
+                 : " stays: it does not carry this program's mark"));
+        return;
+    }
+    Leftover(*kind, parent.fd(), name, record.folder, parentPath).clean(moveToTrash, log);
+    made.forget(record.folder);
+}
+
+// Folders in `folder` that carry one of the names but that this program has no record of making: the user's,
+// or an earlier build's. They are left as they are.
+void tellUnrecordedFolders(const std::string& folder, const std::set<std::string>& recorded, const LogLine& log) {
     if (folder.empty())
         return;
     FolderListing listing(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (const std::string& name : listing.names()) {
-        if (name.rfind(prefix, 0) != 0)
-            continue;
-        struct stat info {};
-        if (fstatat(listing.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != geteuid())
-            continue;
-        if (S_ISLNK(info.st_mode)) {
-            unlinkat(listing.fd(), name.c_str(), 0);
-            continue;
-        }
         const std::string path = folder + "/" + name;
-        if (!S_ISDIR(info.st_mode) || isFolderHeld(path))
-            continue;
-        Leftover(kind, listing.fd(), name, path, folder).clean(moveToTrash, log);
+        if (kindOf(name) && !recorded.count(path))
+            log("install clean-up: " + path + " stays: this program has no record of making it");
     }
 }
 
 } // namespace
 
 void cleanUpInstallLeftovers(const LeftoverPlaces& places, const MoveToTrash& moveToTrash, const LogLine& log) {
+    std::set<std::string> recorded;
+    for (const MadeFolders::Record& record : places.made.records()) {
+        recorded.insert(record.folder);
+        cleanRecordedFolder(record, places.made, moveToTrash, log);
+    }
     if (places.installFolder)
-        cleanFolder(*places.installFolder, updateStagePrefix, LeftoverKind::updateStage, moveToTrash, log);
-    cleanFolder(places.temporaryFolder, updateWorkFolderPrefix, LeftoverKind::updateWork, moveToTrash, log);
+        tellUnrecordedFolders(*places.installFolder, recorded, log);
+    tellUnrecordedFolders(places.temporaryFolder, recorded, log);
     for (const std::string& folder : places.applicationFolders)
-        cleanFolder(folder, MoveHandoff::directoryPrefix, LeftoverKind::moveHandoff, moveToTrash, log);
+        tellUnrecordedFolders(folder, recorded, log);
 }
 
 } // namespace nokto

@@ -64,8 +64,10 @@ InstallOutcome replace(const std::string& candidate, const UpdateManifest& manif
     const std::string backup = (fs::path(stage) / backupTreeName).string();
     InstallOutcome outcome;
     std::shared_ptr<FolderHold> hold;
+    const std::string token = place.madeFolders.record(stage);
     try {
         makePrivateDirectory(stage);
+        place.madeFolders.mark(stage, token);
         hold = std::make_shared<FolderHold>(stage);
         copyTree(candidate, staged);
         const std::string previous = swapInStagedTree(place.installedTree, staged, stage, manifest,
@@ -83,6 +85,8 @@ InstallOutcome replace(const std::string& candidate, const UpdateManifest& manif
     }
     if (outcome.previousTree.empty())
         cleanUpStage(place.installedTree, backup, stage);
+    if (!somethingAt(stage))
+        place.madeFolders.forget(stage);
     return outcome;
 }
 
@@ -120,10 +124,12 @@ InstallOutcome installUpdate(const std::string& archive, const std::string& work
         fs::permissions(unpacked, fs::perms::owner_all, error);
     if (error) {
         removeTree(workDir);
+        place.madeFolders.forget(workDir);
         return failed(UpdateText::prepareFailed, "unpack folder failed: " + error.message());
     }
     InstallOutcome outcome = unpackValidateAndPlace(archive, unpacked, manifest, place);
     removeTree(workDir);
+    place.madeFolders.forget(workDir);
     return outcome;
 }
 

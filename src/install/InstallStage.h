@@ -2,6 +2,7 @@
 
 #include "install/ArchiveExtraction.h"
 #include "install/FolderHold.h"
+#include "install/MadeFolders.h"
 #include "install/TreeSwap.h"
 #include "install/UpdateManifest.h"
 #include "install/UpdateTexts.h"
@@ -50,6 +51,8 @@ struct InstallPlace {
     std::string temporaryFolder;
     UnpackCaps caps;
     SwapRenames renames = SwapRenames::system();
+    // Where the stage is recorded, and the work folder forgotten once it is gone.
+    MadeFolders madeFolders;
 };
 
 // Unpacks the verified archive into the work folder, validates the tree in it and either swaps it in for

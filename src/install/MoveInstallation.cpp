@@ -37,9 +37,10 @@ MoveError MoveInstallation::Failure::asError() const {
 }
 
 MoveInstallation::MoveInstallation(const std::string& source, const std::string& destination,
-                                   const std::string& directoryName, BeforeStep before)
+                                   const std::string& directoryName, BeforeStep before, MadeFolders made)
     : m_source(resolvedPath(source)), m_destination(resolvedPath(destination, true)),
-      m_directory((fs::path(m_destination).parent_path() / directoryName).string()), m_before(std::move(before)) {}
+      m_directory((fs::path(m_destination).parent_path() / directoryName).string()), m_before(std::move(before)),
+      m_made(std::move(made)) {}
 
 std::optional<MoveError> MoveInstallation::before(Step step) const {
     return m_before ? m_before(step) : std::nullopt;
@@ -101,11 +102,16 @@ std::optional<MoveError> MoveInstallation::createDirectory() {
     fs::create_directories(folder, error);
     if (error)
         return fileError("create", folder.string(), error.value());
-    if (::mkdir(m_directory.c_str(), S_IRWXU) != 0)
-        return fileError("create", m_directory, errno);
+    const std::string token = m_made.record(m_directory);
+    if (::mkdir(m_directory.c_str(), S_IRWXU) != 0) {
+        const int failure = errno;
+        m_made.forget(m_directory);
+        return fileError("create", m_directory, failure);
+    }
     // The mask may have taken bits away; 0700 is what the moved copy checks.
     if (::chmod(m_directory.c_str(), S_IRWXU) != 0)
         return fileError("create", m_directory, errno);
+    m_made.mark(m_directory, token);
     m_hold = std::make_unique<FolderHold>(m_directory);
     return std::nullopt;
 }
@@ -129,13 +135,13 @@ std::optional<MoveError> MoveInstallation::rollback() {
     if (somethingAt(m_directory)) {
         if (auto error = before(Step::cleanup))
             return error;
-        if (auto error = removeHandoffFolder(m_directory))
+        if (auto error = removeHandoffFolder(m_directory, m_made))
             return error;
     }
     return std::nullopt;
 }
 
-std::optional<MoveError> removeHandoffFolder(const std::string& directory) {
+std::optional<MoveError> removeHandoffFolder(const std::string& directory, const MadeFolders& made) {
     std::error_code error;
     fs::remove_all(fs::path(directory) / MoveInstallation::replacementName, error);
     if (error)
@@ -145,8 +151,10 @@ std::optional<MoveError> removeHandoffFolder(const std::string& directory) {
         if (MoveHandoff::isOwnFileName(name) && ::unlink(it->path().c_str()) != 0)
             return fileError("remove", it->path().string(), errno);
     }
+    MadeFolders::removeMark(directory);
     if (::rmdir(directory.c_str()) != 0)
         return fileError("remove", directory, errno);
+    made.forget(directory);
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "install/FolderHold.h"
+#include "install/MadeFolders.h"
 #include "install/MoveResult.h"
 
 #include <functional>
@@ -32,9 +33,10 @@ public:
     // nothing; tests make a chosen step fail.
     using BeforeStep = std::function<std::optional<MoveError>(Step)>;
 
-    // `directoryName` is the staging folder's name (".oled-move-" and a UUID), created beside `destination`.
+    // `directoryName` is the staging folder's name (".oled-move-" and a UUID), created beside `destination`
+    // and recorded in `made`.
     MoveInstallation(const std::string& source, const std::string& destination, const std::string& directoryName,
-                     BeforeStep before = {});
+                     BeforeStep before = {}, MadeFolders made = {});
 
     std::optional<Failure> run();
     // Undoes what the flags say was done; the first error stops it and leaves the flags describing what is
@@ -59,15 +61,17 @@ private:
     std::string m_destination;
     std::string m_directory;
     BeforeStep m_before;
+    MadeFolders m_made;
     // Held while this attempt lives, so no other copy's start-up clean-up takes the folder meanwhile.
     std::unique_ptr<FolderHold> m_hold;
     bool m_preserved = false;
     bool m_installed = false;
 };
 
-// Removes a handoff folder: the copy this move made and the handoff's own files, then the folder. Anything
-// else in it (the previous copy, a file of the user's) stays, and the folder with it; the error says so.
-std::optional<MoveError> removeHandoffFolder(const std::string& directory);
+// Removes a handoff folder: the copy this move made, the handoff's own files and the folder's mark, then the
+// folder and its record in `made`. Anything else in it (the previous copy, a file of the user's) stays, and
+// the folder with it; the error says so.
+std::optional<MoveError> removeHandoffFolder(const std::string& directory, const MadeFolders& made);
 
 // Makes the fresh copy writable by its owner, entry by entry, never through a link; failures are ignored
 // (a read-only entry only makes a later update replace it the slower way).

@@ -153,7 +153,8 @@ void MoveToApplications::startMove(const std::string& source) {
         return;
     }
     auto move = std::make_shared<MoveInstallation>(source, destination.value(),
-                                                   MoveHandoff::directoryPrefix + randomUuid(), m_beforeStep);
+                                                   MoveHandoff::directoryPrefix + randomUuid(), m_beforeStep,
+                                                   MadeFolders(m_services.paths.logs()));
     if (const auto failure = move->run()) {
         moveFailed(failure->asError(), move, source);
         return;

@@ -101,7 +101,7 @@ void MovedCopyStart::finish(const MoveHandoff& handoff) {
                               [&copies](const std::string& path) { return copies.moveToTrash(path); });
         m_services.log("move completed; the replaced copy " + trashed.description());
     }
-    if (const auto failure = removeHandoffFolder(handoff.directory()))
+    if (const auto failure = removeHandoffFolder(handoff.directory(), MadeFolders(m_services.paths.logs())))
         m_services.log("move completed; backup cleanup remains at " + handoff.directory() + ": " +
                        failure->description);
     pointDesktopEntries(m_services.paths.executable());

@@ -127,7 +127,7 @@ bool putBackPreviousTree(const std::string& installed, const std::string& previo
                          const SwapRenames& renames) {
     if (renames.exchange(AT_FDCWD, installed.c_str(), AT_FDCWD, previous.c_str()) != 0) {
         // Without the exchange: the new tree aside into the stage, the previous one into its place.
-        const std::string failed = (fs::path(stage) / "Nokto-failed").string();
+        const std::string failed = (fs::path(stage) / failedTreeName).string();
         if (renames.move(AT_FDCWD, installed.c_str(), AT_FDCWD, failed.c_str()) != 0)
             return false;
         if (renames.move(AT_FDCWD, previous.c_str(), AT_FDCWD, installed.c_str()) != 0) {

@@ -43,5 +43,7 @@ bool putBackPreviousTree(const std::string& installed, const std::string& previo
 void cleanUpStage(const std::string& installed, const std::string& backup, const std::string& stage);
 
 inline constexpr const char* backupTreeName = "Nokto-prev";
+// Where a new tree that failed at once waits, in its stage, while the previous one goes back into place.
+inline constexpr const char* failedTreeName = "Nokto-failed";
 
 } // namespace nokto

@@ -200,13 +200,18 @@ void Updater::downloadUpdate(const UpdateManifest& manifest) {
     const std::string workDir =
         (fs::path(m_services.temporaryFolder) / (updateWorkFolderPrefix + randomUuid())).string();
     std::shared_ptr<FolderHold> hold;
+    const MadeFolders& made = m_services.madeFolders;
+    const std::string token = made.record(workDir);
     try {
         makePrivateDirectory(workDir);
+        made.mark(workDir, token);
         hold = std::make_shared<FolderHold>(workDir);
     } catch (const UpdaterError& error) {
+        made.forget(workDir);
         reportDownloadFailed(manifest, false, error.localizedDescription());
         return;
     } catch (const std::exception& error) {
+        made.forget(workDir);
         reportDownloadFailed(manifest, false, error.what());
         return;
     }
@@ -214,9 +219,10 @@ void Updater::downloadUpdate(const UpdateManifest& manifest) {
     HttpRequest request = requestFor(*url, downloadTimeout, manifest.bytes.value_or(maxUpdateBytes));
     request.saveTo = partFile;
     std::weak_ptr<bool> alive = m_alive;
-    m_services.http.get(std::move(request), [this, alive, workDir, partFile, manifest, hold](const HttpResult& result) {
+    m_services.http.get(std::move(request), [this, alive, workDir, partFile, manifest, hold, made](const HttpResult& result) {
         if (alive.expired()) {
             removeTree(workDir);
+            made.forget(workDir);
             return;
         }
         handleDownload(result, workDir, partFile, manifest, hold);
@@ -230,6 +236,7 @@ void Updater::handleDownload(const HttpResult& result, const std::string& workDi
         return;
     }
     removeTree(workDir);
+    m_services.madeFolders.forget(workDir);
     if (result.exceededCap) {
         const std::int64_t cap = manifest.bytes.value_or(maxUpdateBytes);
         reportDownloadFailed(manifest, true, UpdaterError::byteCount(cap, cap + 1).localizedDescription());
@@ -259,6 +266,7 @@ void Updater::verifyAndInstall(const std::string& workDir, const std::string& pa
             verifyDownload(archive, manifest);
         } catch (const UpdaterError& error) {
             removeTree(workDir);
+            place.madeFolders.forget(workDir);
             const bool verification = error.kind == UpdaterError::Kind::byteCountMismatch ||
                                       error.kind == UpdaterError::Kind::sha256Mismatch ||
                                       error.kind == UpdaterError::Kind::invalidManifest;
@@ -282,6 +290,7 @@ InstallPlace Updater::installPlace() const {
     place.home = m_services.home;
     place.identifier = m_running.identifier;
     place.temporaryFolder = m_services.temporaryFolder;
+    place.madeFolders = m_services.madeFolders;
     if (m_adjustPlace)
         m_adjustPlace(place);
     return place;
@@ -375,6 +384,8 @@ void Updater::watchRelaunch(pid_t copy, const InstallOutcome& outcome, const Upd
 void Updater::relaunchFailed(int status, const InstallOutcome& outcome) {
     const std::string tree = treeOfExecutable(m_services.executable);
     const bool putBack = !outcome.previousTree.empty() && putBackPreviousTree(tree, outcome.previousTree, outcome.stage);
+    if (!somethingAt(outcome.stage))
+        m_services.madeFolders.forget(outcome.stage);
     showFailure(UpdateText::replaceFailed);
     log("updater: the new copy exited at once with status " + std::to_string(status) +
         (putBack ? "; put the previous version back"
@@ -392,7 +403,13 @@ void Updater::trashPreviousTree(const InstallOutcome& outcome) {
     const std::string folder = fs::path(treeOfExecutable(m_services.executable)).parent_path().string();
     const ReplacedTreeOutcome trashed = trashReplacedTree(outcome.previousTree, folder, m_services.moveToTrash);
     log("updater: the previous version " + trashed.description());
-    ::rmdir(outcome.stage.c_str());
+    // The stage goes once the previous tree has left it; while the tree is still there it stays marked, for a
+    // later start's clean-up.
+    if (somethingAt(outcome.previousTree))
+        return;
+    MadeFolders::removeMark(outcome.stage);
+    if (::rmdir(outcome.stage.c_str()) == 0)
+        m_services.madeFolders.forget(outcome.stage);
 }
 
 // Small helpers.

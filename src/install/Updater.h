@@ -51,6 +51,8 @@ public:
         std::function<std::optional<int>(pid_t)> exitStatusOf = [](pid_t) { return std::nullopt; };
         // Moves a replaced tree to the user's Trash.
         MoveToTrash moveToTrash = [](const std::string&) { return TrashResult{false, "there is no Trash here"}; };
+        // Where the folders the update makes are recorded, so a later start cleans up only those.
+        MadeFolders madeFolders = {};
     };
 
     // What views show.

@@ -24,6 +24,8 @@ CommandLine::CommandLine(const std::vector<std::string>& arguments) {
             m_gateFlags = true;
         } else if (a.rfind("-", 0) != 0) {
             m_urls.push_back(a);
+        } else if (!m_unknownOption) {
+            m_unknownOption = a;
         }
     }
 }
@@ -31,6 +33,8 @@ CommandLine::CommandLine(const std::vector<std::string>& arguments) {
 std::optional<std::string> CommandLine::unknownCommandProblem() const {
     if (m_request != Request::run)
         return std::nullopt;
+    if (m_unknownOption)
+        return "nokto: \"" + escapeLogMessage(*m_unknownOption) + "\" is not an option of Nokto; nokto --help lists them\n";
     for (const std::string& url : m_urls)
         if (!parseAutomationURL(url))
             // Escaped as in the log: the text may come from anywhere, and the terminal shows it.
@@ -62,7 +66,8 @@ std::string CommandLine::usage(const std::string& settingsFile, const std::strin
            "  log       " + logFile + "\n"
            "\n"
            "Exit status: 0 when started and quit, or when the running copy took the command; 1 without a usable X\n"
-           "display, for a command Nokto does not know, or when the running copy did not answer.\n";
+           "display, for an option or a command Nokto does not know, when the running copy refused the command\n"
+           "(URL automation is off) or when it did not answer.\n";
 }
 
 std::string CommandLine::versionLine() {

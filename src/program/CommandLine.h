@@ -19,8 +19,8 @@ public:
     const std::vector<std::string>& urls() const { return m_urls; }
     // Whether the start-up gate has work of its own here (a move handoff, an update relaunch).
     bool hasGateFlags() const { return m_gateFlags; }
-    // The line for standard error when an automation URL names no command the program knows (the first such
-    // URL); such a launch does nothing and ends with status 1.
+    // The line for standard error when an option is not the program's, or an automation URL names no command
+    // the program knows (the first such); such a launch does nothing and ends with status 1.
     std::optional<std::string> unknownCommandProblem() const;
 
     // The usage: the automation URLs, the files, where the log is.
@@ -33,6 +33,7 @@ private:
     Request m_request = Request::run;
     std::vector<std::string> m_urls;
     bool m_gateFlags = false;
+    std::optional<std::string> m_unknownOption;
 };
 
 } // namespace nokto

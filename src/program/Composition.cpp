@@ -168,7 +168,8 @@ struct ProgramProviders {
                                  relaunchedCopyExitStatus,
                                  [&copies = platform.programCopies](const std::string& tree) {
                                      return copies.moveToTrash(tree);
-                                 }};
+                                 },
+                                 MadeFolders(platform.paths.logs())};
     }
 
     template <class Interface, class Own>

@@ -5,6 +5,7 @@
 // leaves with status 0; the watchdog ends the process itself when the main thread is stuck.
 #include "program/CommandLine.h"
 #include "program/Composition.h"
+#include "program/HandoverGate.h"
 #include "hub/Controller.h"
 #include "hub/ProgramHost.h"
 #include "common/Log.h"
@@ -95,19 +96,22 @@ std::optional<std::string> displayProblem() {
 struct Handover {
     bool attempted = false;
     bool handedOver = false;
+    // Why the running copy refused a URL, in its own words.
+    std::optional<std::string> refusal;
 };
 
 // Hands the URLs in order (none: "show yourself") to the copy on this display through the session bus: the
 // holder of this display's name, else (a copy of an earlier version) the holder of the plain name when it runs
 // on this display. A copy started at the same moment may not hold its name yet, so the names are waited for a
 // little; the plain name held by a copy on another display is not ours to call.
-bool handOver(const nokto::ProcessPeers& peers, const std::string& display, const std::vector<std::string>& urls) {
+bool handOver(const nokto::ProcessPeers& peers, const std::string& display, const std::vector<std::string>& urls,
+              std::optional<std::string>& refusal) {
     const std::string ownName = nokto::displayBusName(display);
-    const auto sendAll = [&urls](const std::string& name) {
+    const auto sendAll = [&urls, &refusal](const std::string& name) {
         if (urls.empty())
             return nokto::SessionBusService::sendOpen(std::string(), 3.0, QDBusConnection::sessionBus(), name);
         for (const std::string& url : urls)
-            if (!nokto::SessionBusService::sendOpen(url, 3.0, QDBusConnection::sessionBus(), name))
+            if (!nokto::SessionBusService::sendOpen(url, 3.0, QDBusConnection::sessionBus(), name, &refusal))
                 return false;
         return true;
     };
@@ -161,8 +165,10 @@ bool anotherCopyTakesOver(const nokto::XdgPaths& paths, const std::string& displ
         [&peers] { return peers.otherCopyPaths(); },
         [&](const std::string&) {
             handover.attempted = true;
-            if (handOver(peers, display, urls))
+            if (handOver(peers, display, urls, handover.refusal))
                 handover.handedOver = true;
+            else if (handover.refusal)
+                nokto::logLine("the running copy refused the URL: " + *handover.refusal);
             else
                 nokto::logLine("the running copy did not answer on the session bus");
         },
@@ -234,6 +240,10 @@ int main(int argc, char** argv) {
     const std::string display = std::getenv("DISPLAY");
     Handover handover;
     if (anotherCopyTakesOver(paths, display, arguments, urls, handover)) {
+        if (handover.refusal) {
+            std::fprintf(stderr, "nokto: %s\n", nokto::escapeLogMessage(*handover.refusal).c_str());
+            return 1;
+        }
         if (handover.attempted && !handover.handedOver) {
             std::fprintf(stderr, "nokto: another copy runs on display %s but did not answer on the session bus; %s\n",
                          display.c_str(), urls.empty() ? "it could not be asked to show itself" : "the URL was not handed over");
@@ -275,23 +285,28 @@ int main(int argc, char** argv) {
     if (nokto::StatusPopoverController* quickPanel = program->quickPanel())
         quickPanelWindow.bind(*quickPanel);
 
-    // A later copy hands its URL here, or an empty one to have this copy show itself.
-    nokto::SessionBusService busService([&controller](const std::string& url) {
+    // A command that URL automation must allow is refused while it is off, so that the launch says so.
+    const nokto::HandoverGate handoverGate(desktop.platform().defaults, paths.config() + "/defaults.json");
+    // A later copy hands its URL here, or an empty one to have this copy show itself. A URL that waited while
+    // this thread was stuck comes after the watchdog's lift of the black meanwhile, and acts on what is there.
+    nokto::SessionBusService busService([&controller, &watchdog](const std::string& url) {
+        watchdog.reportPendingLift();
         if (url.empty())
             controller.applicationShouldHandleReopen();
         else
             controller.receiveAutomationURLs({url});
     });
+    busService.setRefusal([&handoverGate](const std::string& url) { return handoverGate.refusal(url); });
     if (!busService.claim(display))
         nokto::logLine("session bus: the name is not ours; automation URLs of later copies will not arrive");
 
     // A black the watchdog took down is a wake like any other: the overlay, the status and the automatic
     // black-out follow it as they do after input.
     watchdog.attach([&controller] { controller.terminationRequested(); },
-                    [&desktop, &controller](const std::string& why) {
+                    [&desktop, &controller](const std::string& why, double secondsAgo) {
                         nokto::logLine(why);
                         desktop.panels().forgetPanelsUnmappedElsewhere();
-                        controller.blackTakenDownElsewhere("watchdog");
+                        controller.blackTakenDownElsewhere("watchdog", secondsAgo);
                     });
 
     controller.receiveAutomationURLs(urls);

@@ -24,15 +24,21 @@ struct MessageUnref {
 };
 using Message = std::unique_ptr<DBusMessage, MessageUnref>;
 
-Connection openSessionBus() {
+// The connection, or why there is none.
+Connection openSessionBus(std::string& problem) {
     const std::string address = sessionBusAddress();
-    if (address.empty())
+    if (address.empty()) {
+        problem = "there is no session bus (DBUS_SESSION_BUS_ADDRESS is not set and XDG_RUNTIME_DIR holds no bus)";
         return nullptr;
+    }
     DBusError error;
     dbus_error_init(&error);
     Connection connection(dbus_connection_open_private(address.c_str(), &error));
     if (connection && !dbus_bus_register(connection.get(), &error))
         connection.reset();
+    if (!connection)
+        problem = "cannot reach the session bus at " + address + " (" +
+                  (error.message ? validUtf8(error.message) : std::string("no reason given")) + ")";
     dbus_error_free(&error);
     if (connection)
         dbus_connection_set_exit_on_disconnect(connection.get(), false);
@@ -96,20 +102,20 @@ std::string validUtf8(const std::string& text) {
     return result;
 }
 
-bool sendSessionBusSignal(const std::string& member, const std::string& payload) {
-    const Connection connection = openSessionBus();
+std::optional<std::string> sendSessionBusSignal(const std::string& member, const std::string& payload) {
+    std::string problem;
+    const Connection connection = openSessionBus(problem);
     if (!connection)
-        return false;
+        return problem;
     const Message message(dbus_message_new_signal("/local/umbrafold", "local.umbrafold", member.c_str()));
     const std::string text = validUtf8(payload);
     const char* argument = text.c_str();
-    if (!message || !dbus_message_append_args(message.get(), DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID))
-        return false;
-    if (!dbus_connection_send(connection.get(), message.get(), nullptr))
-        return false;
+    if (!message || !dbus_message_append_args(message.get(), DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID) ||
+        !dbus_connection_send(connection.get(), message.get(), nullptr))
+        return "the signal could not be sent (out of memory)";
     // The flush is the whole wait: once the signal is written to the bus, the bus delivers it without us.
     dbus_connection_flush(connection.get());
-    return true;
+    return std::nullopt;
 }
 
 } // namespace nokto

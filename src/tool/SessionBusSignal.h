@@ -1,13 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace nokto {
 
 // Sends the signal "local.umbrafold.<member>" (path "/local/umbrafold", interface "local.umbrafold", one
-// string) on the session bus and waits until it has left this process. Without a session bus, nothing is
-// sent: no copy of the program can be listening then. Returns whether the signal went out.
-bool sendSessionBusSignal(const std::string& member, const std::string& payload);
+// string) on the session bus and waits until it has left this process. Answers why it did not go out (no
+// session bus, or one that cannot be reached), in words for the terminal; none once it went out.
+std::optional<std::string> sendSessionBusSignal(const std::string& member, const std::string& payload);
 
 // The session bus address: DBUS_SESSION_BUS_ADDRESS, else the user's bus socket in XDG_RUNTIME_DIR; empty
 // when there is neither. A bus is never started for us.

@@ -1,5 +1,6 @@
 // duskcmd: tells a running Nokto about a status request, news or an agent event with one session-bus signal,
-// then exits. It never waits for an answer; with no bus or no Nokto listening, the signal goes nowhere.
+// then exits. It never waits for an answer: with no Nokto listening, the signal goes nowhere; with no bus to
+// send it on, it says so and fails.
 #include "common/HostAppLookup.h"
 #include "tool/DuskArguments.h"
 #include "tool/SessionBusSignal.h"
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     const auto& signal = std::get<nokto::DuskSignal>(request);
-    nokto::sendSessionBusSignal(signal.member, signal.payload.value_or(""));
+    if (const auto problem = nokto::sendSessionBusSignal(signal.member, signal.payload.value_or(""))) {
+        std::fprintf(stderr, "duskcmd: %s; nothing was sent\n", problem->c_str());
+        return 1;
+    }
     return 0;
 }

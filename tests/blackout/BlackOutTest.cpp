@@ -169,6 +169,29 @@ TEST_F(BlackOutTest, TheLastBlackOutsVideoIsForgotten) {
     EXPECT_FALSE(c().lighting.video.has_value());
 }
 
+// A black taken down elsewhere (the watchdog, while this thread was stuck) is heard of late; the second in
+// which a black-out is skipped counts from when the black really went, so a black-out asked for while the
+// thread was stuck is carried out once that second has passed.
+TEST_F(BlackOutTest, ABlackTakenDownElsewhereCountsFromWhenItWent) {
+    const struct {
+        Seconds wentAgo;
+        bool blackOutShows;
+    } cases[] = {{0, false}, {0.8, false}, {1.2, true}};
+    for (const auto& step : cases) {
+        SCOPED_TRACE(step.wentAgo);
+        advance(2);
+        c().performBlackOutNow();
+        ASSERT_TRUE(c().isBlackShown());
+        advance(2);
+        c().blackTakenDownElsewhere("watchdog", step.wentAgo);
+        EXPECT_FALSE(c().isBlackShown());
+        c().performBlackOutNow();
+        EXPECT_EQ(c().isBlackShown(), step.blackOutShows);
+        if (c().isBlackShown())
+            c().dismiss("test", SavedWorkFocus::clear, WakeStyle::instant);
+    }
+}
+
 TEST_F(BlackOutTest, BlackOutNowUnderOneSecondAfterAWakeIsSkipped) {
     c().performBlackOutNow();
     c().dismiss("test");

@@ -8,6 +8,7 @@
 #include "common/Log.h"
 #include "common/SettingsTable.h"
 #include "install/HandoffFiles.h"
+#include "install/MadeFolders.h"
 #include "install/MoveHandoff.h"
 #include "install/MoveToApplications.h"
 #include "install/Updater.h"
@@ -171,6 +172,11 @@ TEST_F(MoveToApplicationsTest, MoveHandsOverToTheMovedCopyAndQuits) {
     EXPECT_EQ(ticket->destination, systemPlace);
     EXPECT_EQ(ticket->sourcePID, desk.workspace().ownPid());
     EXPECT_EQ(logLinesStartingWith("staged Move to " + systemPlace + "; waiting for the destination's explicit"), 1);
+    // Recorded and marked, so that a later start may clean it up if this one is killed.
+    const std::vector<MadeFolders::Record> records = MadeFolders(desk.paths().logs()).records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.front().folder, directory);
+    EXPECT_EQ(testing::readFile(directory + "/" + MadeFolders::markName), records.front().token);
 
     desk.runLoop().advanceBy(0.1);
     EXPECT_EQ(logLinesStartingWith("move to Applications: open returned pid 9001; explicit readiness"), 1);
@@ -202,6 +208,7 @@ TEST_F(MoveToApplicationsTest, AMovedCopyThatNeverSaysReadyIsWithdrawnAtTheDeadl
     EXPECT_NE(testing::readFile(systemPlace + "/app-info.json").find("0.9.0"), std::string::npos)
         << "the previous copy is back";
     EXPECT_TRUE(stagingFolders(desk.paths().systemApplications()).empty());
+    EXPECT_TRUE(MadeFolders(desk.paths().logs()).records().empty());
     EXPECT_EQ(logLinesStartingWith("move to Applications failed: The Move handoff did not finish in time."), 1);
     alerts().answer(1);
     EXPECT_FALSE(offered()) << "the offer returns at the next launch";

@@ -7,6 +7,7 @@
 #include "common/Log.h"
 #include "common/SettingsTable.h"
 #include "install/HandoffFiles.h"
+#include "install/MadeFolders.h"
 #include "install/UpdateFiles.h"
 #include "support/LogLines.h"
 #include "support/install/UpdateFixtures.h"
@@ -40,15 +41,19 @@ public:
                                                       desk.programCopies(), desk.paths(), bundle,
                                                       [](const std::string& line) { logLine(line); }}};
     Seconds start = 0;
+    const MadeFolders made{desk.paths().logs()};
 
     void SetUp() override {
         LogFile::configure(desk.paths().logs());
         testing::writeFixtureTree(source, {"1.0.0", "10"});
         testing::signTree(source, testing::testMakerKeyPath());
         testing::writeFixtureTree(destination);
+        // The handoff folder as the source made it: recorded, then made and marked.
+        const std::string token = made.record(directory);
         testing::writeFixtureTree(directory + "/previous.app", {"0.9.0", "5"});
         desk.programCopies().setTrashFolder(trash);
         chmod(directory.c_str(), 0700);
+        made.mark(directory, token);
         desk.paths().setExecutable(destination + "/bin/nokto");
         desk.programCopies().addProcess(sourcePid, source + "/bin/nokto", true);
         ticket.expires = MoveHandoff::referenceTime(desk.runLoop().now()) + 29;
@@ -125,6 +130,7 @@ TEST_F(MovedCopyStartTest, AConfirmedHandoffKeepsTheMoveAndPointsTheEntriesHere)
     EXPECT_EQ(test::logLinesStartingWith("move completed; the replaced copy moved to the Trash as \"Nokto 0.9.0\""),
               1);
     EXPECT_FALSE(somethingAt(directory));
+    EXPECT_TRUE(made.records().empty()) << "the folder's record goes with it";
     const std::string quoted = "\"" + destination + "/bin/nokto\"";
     const std::string entry = testing::readFile(desk.paths().applications() + "/nokto.desktop");
     EXPECT_NE(entry.find("Exec=" + quoted + " %u\n"), std::string::npos) << entry;

@@ -5,6 +5,7 @@
 #include "hub/ProgramHost.h"
 #include "backends/sim/SimDesktop.h"
 #include "install/InstalledTree.h"
+#include "install/MadeFolders.h"
 #include "install/UpdateManifest.h"
 #include "install/UpdateUrlRule.h"
 #include "support/install/UpdateFixtures.h"
@@ -65,8 +66,12 @@ protected:
 };
 
 TEST_F(UpdaterComposition, TheLaunchCheckInstallsInPlaceAndQuits) {
+    // A stage an earlier run of the program made and left empty.
     const std::string staleStage = fs::path(tree).parent_path() / ".nokto-update-stage-OLD";
+    const MadeFolders made(desk.paths().logs());
+    const std::string token = made.record(staleStage);
     fs::create_directories(staleStage + "/Nokto");
+    made.mark(staleStage, token);
     setenv("NOKTO_TEST_UPDATE_INSTALL_AT_ONCE", "1", 1);
     program->launch();
     EXPECT_FALSE(fs::exists(staleStage));
@@ -82,6 +87,7 @@ TEST_F(UpdaterComposition, TheLaunchCheckInstallsInPlaceAndQuits) {
     EXPECT_EQ(host.exits, std::vector<int>{0});
     EXPECT_EQ(testing::namesIn(fs::path(tree).parent_path()), std::vector<std::string>{"nokto"});
     EXPECT_TRUE(testing::namesIn(desk.paths().temporary()).empty());
+    EXPECT_TRUE(made.records().empty()) << "the work folder's and the stage's records go with them";
     EXPECT_NE(testing::readFile(trash + "/Nokto 1.0.0/app-info.json").find("1.0.0"), std::string::npos)
         << "the replaced tree is in the Trash, under a name that says which version it is";
 }

@@ -23,7 +23,6 @@ TEST(CommandLineTest, HelpAndVersionAnswerOnTheTerminalAndURLsAreHandedInOrder) 
         {{"nokto", "nokto://pin", "nokto://blackout"}, Request::run, {"nokto://pin", "nokto://blackout"}, false},
         {{"nokto", "--nokto-updated-relaunch"}, Request::run, {}, true},
         {{"nokto", "--oled-move-handoff", "/tmp/h", "n0nce", "nokto://pin"}, Request::run, {"nokto://pin"}, true},
-        {{"nokto", "-psn_0_1", "--verbose", "nokto://dismiss"}, Request::run, {"nokto://dismiss"}, false},
     };
     for (const Case& c : cases) {
         const CommandLine line(c.arguments);
@@ -40,8 +39,8 @@ TEST(CommandLineTest, HelpAndVersionAnswerOnTheTerminalAndURLsAreHandedInOrder) 
     EXPECT_EQ(CommandLine::versionLine().rfind("nokto 0.", 0), 0u);
 }
 
-// A launch that names no known command does nothing and says so in one line; anything the program knows,
-// or a launch that only asks for help, goes ahead.
+// A launch that names no known command or option does nothing and says so in one line; anything the program
+// knows, or a launch that only asks for help, goes ahead.
 TEST(CommandLineTest, AURLNamingNoKnownCommandIsAProblemOfOneLine) {
     struct Case {
         std::vector<std::string> arguments;
@@ -55,6 +54,9 @@ TEST(CommandLineTest, AURLNamingNoKnownCommandIsAProblemOfOneLine) {
          "nokto: \"nokto://dismiss?now=1\" is not a command of Nokto; nokto --help lists them\n"},
         {{"nokto", "nokto://\x1b[2Jx"}, "nokto: \"nokto://\\x1B[2Jx\" is not a command of Nokto; nokto --help lists them\n"},
         {{"nokto", "nokto://typo", "--help"}, std::nullopt},
+        {{"nokto", "--bogus"}, "nokto: \"--bogus\" is not an option of Nokto; nokto --help lists them\n"},
+        {{"nokto", "nokto://typo", "-v", "--verbose"}, "nokto: \"-v\" is not an option of Nokto; nokto --help lists them\n"},
+        {{"nokto", "--oled-move-handoff", "/tmp/h", "-n0nce"}, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CommandLine(c.arguments).unknownCommandProblem(), c.problem) << c.arguments.back();

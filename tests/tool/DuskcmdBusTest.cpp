@@ -5,6 +5,7 @@
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -307,14 +308,21 @@ TEST_F(DuskcmdBusTest, NewsWithoutAnAppTakesTheHostApp) {
     }
 }
 
-TEST_F(DuskcmdBusTest, WithoutABusNothingWaitsAndTheExitIsZero) {
-    for (const std::vector<std::string>& env : std::vector<std::vector<std::string>>{
-             {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder.path() + "/no-bus"},
-             {"XDG_RUNTIME_DIR=" + folder.path()},
-             {}}) {
+// Without a bus to send on, nothing waits: the tool says why in one line and fails.
+TEST_F(DuskcmdBusTest, WithoutABusNothingWaitsAndTheToolSaysSoAndFails) {
+    const std::string noBus = "duskcmd: there is no session bus (DBUS_SESSION_BUS_ADDRESS is not set and "
+                              "XDG_RUNTIME_DIR holds no bus); nothing was sent\n";
+    const std::string unreachable = "duskcmd: cannot reach the session bus at unix:path=" + folder.path() + "/no-bus (";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder.path() + "/no-bus"}, unreachable},
+        {{"XDG_RUNTIME_DIR=" + folder.path()}, noBus},
+        {{}, noBus},
+    };
+    for (const auto& [env, line] : cases) {
         const ToolRun run = runProgram({DUSKCMD_PATH, "news", "--app", "x", "done"}, env);
-        EXPECT_EQ(run.exitStatus, 0) << (env.empty() ? "" : env.front());
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exitStatus, 1) << (env.empty() ? "" : env.front());
+        EXPECT_EQ(run.err.rfind(line, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.out, "");
     }
 }

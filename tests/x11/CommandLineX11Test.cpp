@@ -24,8 +24,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         std::filesystem::create_directories(folder.path() + "/local.umbrafold");
-        std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
-            << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant"})";
+        std::ofstream(settingsFile()) << settings;
         running = ProgramRun::spawn({});
         ASSERT_GT(running, 0);
         ASSERT_TRUE(test::waitUntil([&] { return logged("started; monitors: "); }, 10));
@@ -36,6 +35,7 @@ protected:
         X11FolderFixture::TearDown();
     }
     bool logged(const std::string& prefix) const { return ProgramRun::logged(folder.path(), prefix); }
+    std::string settingsFile() const { return folder.path() + "/local.umbrafold/defaults.json"; }
 
     // What the program printed on its standard output, and its exit status.
     static std::pair<std::string, int> run(const std::string& argument) {
@@ -43,7 +43,14 @@ protected:
         return {result.text, result.status};
     }
 
+    std::string settings = R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant"})";
     pid_t running = -1;
+};
+
+// The same with URL automation off in the running copy.
+class AutomationOffX11Test : public CommandLineX11Test {
+protected:
+    AutomationOffX11Test() { settings = R"({"allowURLAutomation": false, "onboarded": true, "wakeEffect": "instant"})"; }
 };
 
 // --help and --version answer on the terminal and exit 0; they start nothing and hand nothing over.
@@ -63,11 +70,42 @@ TEST_F(CommandLineX11Test, HelpAndVersionAnswerWithoutStartingOrHandingOver) {
 // A command the program does not know is nobody's to take: the launch says so in one line and fails, and
 // the running copy hears nothing of it, nor of the known command beside it.
 TEST_F(CommandLineX11Test, AnUnknownCommandFailsTheLaunchWithOneLine) {
-    const auto [said, status] = run("nokto://pin nokto://typo 2>&1");
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(said, "nokto: \"nokto://typo\" is not a command of Nokto; nokto --help lists them\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {"nokto://pin nokto://typo", "nokto: \"nokto://typo\" is not a command of Nokto; nokto --help lists them\n"},
+        {"--bogus", "nokto: \"--bogus\" is not an option of Nokto; nokto --help lists them\n"},
+    };
+    for (const auto& [arguments, line] : cases) {
+        const auto [said, status] = run(arguments + " 2>&1");
+        EXPECT_EQ(status, 1) << arguments;
+        EXPECT_EQ(said, line);
+    }
     EXPECT_FALSE(logged("another copy runs")) << ProgramRun::logText(folder.path());
     EXPECT_FALSE(logged("url automation")) << ProgramRun::logText(folder.path());
+    EXPECT_FALSE(logged("opened again")) << ProgramRun::logText(folder.path());
+}
+
+// With URL automation off, the running copy refuses a command that needs it: the launch fails with one line
+// saying where to turn automation on, through the front and through the program's own start-up gate alike,
+// while the running copy logs the blocked command and opens its settings on the page with the switch. The
+// commands that need no permission still go through.
+TEST_F(AutomationOffX11Test, ARefusedCommandFailsTheLaunchAndSaysWhereToAllowIt) {
+    const std::string line = "nokto: the running copy refused \"nokto://blackout\": URL automation is off; turn on "
+                             "\"Allow URL automation\" on the More page of its settings, or set "
+                             "\"allowURLAutomation\": true in " + settingsFile() + "\n";
+    const auto [said, status] = run("nokto://blackout 2>&1");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(said, line);
+    EXPECT_TRUE(test::waitUntil([&] { return logged("url automation blocked \"blackout\": disabled in Settings"); }, 5))
+        << ProgramRun::logText(folder.path());
+
+    const test::CommandOutput gate =
+        test::runCommand(ProgramRun::programItselfPath() + " nokto://blackout 2>&1 >/dev/null");
+    EXPECT_EQ(gate.status, 1) << ProgramRun::logText(folder.path());
+    EXPECT_EQ(gate.text, line);
+
+    EXPECT_EQ(run("nokto://settings").second, 0);
+    EXPECT_TRUE(test::waitUntil([&] { return logged("url automation: settings"); }, 5))
+        << ProgramRun::logText(folder.path());
 }
 
 // A second launch hands its URLs to the running copy, in order, from the front before anything of Qt is

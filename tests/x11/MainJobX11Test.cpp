@@ -100,7 +100,7 @@ TEST_F(MainJobX11Test, APinnedWindowMovedWhileBlackStaysLitAtItsNewPlace) {
 
 TEST_F(MainJobX11Test, ASecondPlainLaunchReopensTheFirst) {
     startProgram();
-    ASSERT_EQ(open("--reopen-test-is-no-url"), 0);
+    ASSERT_EQ(test::ProgramRun::exitStatus(test::ProgramRun::spawn({}), 10), 0);
     EXPECT_TRUE(test::waitUntil([&] { return logged("opened again: showing Settings"); }));
     EXPECT_TRUE(logged("another copy runs ("));
 }

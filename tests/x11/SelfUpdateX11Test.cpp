@@ -2,6 +2,7 @@
 // the check their launch schedules. A dedicated tree is replaced in place and the new version runs from the
 // same path; a release unpacked into a folder of the user's is never replaced, and what an interrupted update
 // left is never deleted at the next start.
+#include "install/MadeFolders.h"
 #include "install/UpdateBuildSettings.h"
 #include "install/UpdateManifest.h"
 #include "support/install/LoopbackUpdateServer.h"
@@ -192,6 +193,15 @@ protected:
         fs::create_directories(scratch / "tmp");
     }
     // Makes the Trash refuse everything, as a file standing where its folder should be does.
+    // A folder of the program's own, recorded in its state folder and marked, as an update or a move makes it.
+    std::string makeAsTheProgramDoes(const std::string& folder) const {
+        const MadeFolders made(state + "/local.umbrafold");
+        const std::string token = made.record(folder);
+        fs::create_directories(folder);
+        made.mark(folder, token);
+        return folder;
+    }
+
     void breakTheTrash() const { testing::writeFile(scratch / "data/Trash", "not a folder"); }
 
     ScratchFolder scratch;
@@ -210,6 +220,7 @@ TEST_F(SelfUpdateX11Test, TheLaunchCheckInstallsTheNewVersionInPlaceAndRelaunche
     const std::string apps = scratch / "apps";
     const std::string tree = apps + "/Nokto";
     writeReleaseTree(tree, {"1.0.0", "10"}, built);
+    makeAsTheProgramDoes(apps + "/.nokto-update-stage-LEFT-BY-A-CRASH");
     fs::create_directories(apps + "/.nokto-update-stage-LEFT-BY-A-CRASH/Nokto");
 
     const pid_t old = launch(tree);
@@ -272,12 +283,12 @@ TEST_F(SelfUpdateX11Test, WhatAKilledUpdateLeftIsNeverDeletedAtTheNextStart) {
         // As the killed copy left it: the new tree in place, the previous one (the user's folder) in the stage.
         const std::string tree = home + "/Downloads";
         writeReleaseTree(tree, {"2.0.0", "50"}, built);
-        const std::string stage = home + "/.nokto-update-stage-0A1B2C3D-KILLED";
+        const std::string stage = makeAsTheProgramDoes(home + "/.nokto-update-stage-0A1B2C3D-KILLED");
         writeReleaseTree(stage + "/Nokto", {"1.0.0", "10"}, built);
         writeUsersFiles(stage + "/Nokto");
-        const std::string download = scratch / "tmp/nokto-update-0A1B2C3D-KILLED";
+        const std::string download = makeAsTheProgramDoes(scratch / "tmp/nokto-update-0A1B2C3D-KILLED");
         testing::writeFile(download + "/download.part", std::string(1 << 20, 'x'));
-        const std::string handoff = home + "/Applications/.oled-move-0A1B2C3D-KILLED";
+        const std::string handoff = makeAsTheProgramDoes(home + "/Applications/.oled-move-0A1B2C3D-KILLED");
         writeReleaseTree(handoff + "/previous.app", {"0.9.0", "5"}, built);
 
         const pid_t copy = launch(tree);

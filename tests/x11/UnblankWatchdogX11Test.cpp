@@ -208,6 +208,35 @@ TEST_F(UnblankWatchdogX11Test, AfterTheWatchdogLiftedTheBlackTheProgramTakesItAs
     test::keepScreenshot("watchdog-lift-then-black-out-again.png");
 }
 
+// A black-out handed over while the main thread is stuck waits for it. The watchdog lifts the black meanwhile;
+// once back, the main thread hears of that lift before it takes the URL, so the black-out is carried out and
+// not taken for a no-op on a black that is no longer there.
+TEST_F(UnblankWatchdogX11Test, ABlackOutHandedOverWhileStuckIsCarriedOutOnceBack) {
+    TestClient first(red, {100, 120, 300, 200}, "first");
+    TestClient second(green, {600, 220, 300, 200}, "second");
+    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }));
+    startAndBlackOut();
+    waitPast(SteadyClock::now(), 2.2); // past the moment after a black-out in which input does not count
+    freezeMainThread();
+    // The bus answers without the main thread: the URL is taken and waits for it.
+    ASSERT_EQ(open("nokto://blackout"), 0) << logText();
+    ASSERT_EQ(test::run({"xdotool", "key", "shift"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }, 4.5)) << logText();
+    const auto lifted = SteadyClock::now();
+    waitPast(lifted, 1.2);
+
+    stuck->release();
+    EXPECT_TRUE(test::waitUntil([&] { return allBlack(); }, 3)) << logText();
+    const std::string log = logText();
+    const std::size_t heard = log.find("watchdog: the program did not answer for ");
+    const std::size_t carried = log.rfind("url automation: blackout");
+    ASSERT_NE(heard, std::string::npos) << log;
+    EXPECT_NE(carried, std::string::npos) << log;
+    EXPECT_GT(carried, heard) << log;
+    EXPECT_EQ(log.find("black out now: skipped"), std::string::npos) << log;
+    test::keepScreenshot("watchdog-black-out-handed-over-while-stuck.png");
+}
+
 // A warp (an absolute move from a remote desktop, say) brings no raw motion, nor motion at the root while the
 // pointer is over the black; the end of the server's idle time tells the watchdog of it. A player keeping the
 // screen on ends the idle time too, but moves nothing: that is no input.

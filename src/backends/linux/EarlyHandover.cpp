@@ -74,11 +74,14 @@ Connection openSessionBus() {
     return connection;
 }
 
-// Sends `call` and answers its reply; null when it failed or timed out.
-Message handoverCall(DBusConnection* bus, DBusMessage* call) {
+// Sends `call` and answers its reply; null when it failed or timed out. A refusal by the running copy is kept
+// in `refusal`.
+Message handoverCall(DBusConnection* bus, DBusMessage* call, std::optional<std::string>* refusal = nullptr) {
     DBusError error;
     dbusCalls().error_init(&error);
     Message reply(dbusCalls().connection_send_with_reply_and_block(bus, call, handoverTimeoutMs, &error));
+    if (refusal && error.name && std::string(error.name) == handoverRefusedError)
+        *refusal = error.message ? error.message : "";
     dbusCalls().error_free(&error);
     return reply;
 }
@@ -98,14 +101,14 @@ std::optional<pid_t> nameOwnerPid(DBusConnection* bus) {
 }
 
 // Only a copy that already runs may answer: the bus must not start one.
-bool sendOpen(DBusConnection* bus, const std::string& url) {
+bool sendOpen(DBusConnection* bus, const std::string& url, std::optional<std::string>& refusal) {
     Message call(dbusCalls().message_new_method_call(ProductInfo::bundleIdentifier, handoverObjectPath,
                                                      ProductInfo::bundleIdentifier, "Open"));
     const char* text = url.c_str();
     if (!call || !dbusCalls().message_append_args(call.get(), DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
         return false;
     dbusCalls().message_set_auto_start(call.get(), false);
-    const Message reply = handoverCall(bus, call.get());
+    const Message reply = handoverCall(bus, call.get(), &refusal);
     return reply && dbusCalls().message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
 }
 
@@ -146,7 +149,7 @@ EarlyHandover::Outcome EarlyHandover::handOver(const std::vector<std::string>& u
     // No URL: the running copy is asked to show itself.
     const std::vector<std::string> sent = urls.empty() ? std::vector<std::string>{""} : urls;
     for (const std::string& url : sent) {
-        if (!sendOpen(bus.get(), url))
+        if (!sendOpen(bus.get(), url, outcome.refusal))
             return outcome;
         if (!url.empty())
             outcome.handed.push_back(url);

@@ -9,6 +9,9 @@
 
 namespace nokto {
 
+// The error a running copy answers an Open with when it refuses the URL, its message the line for the user.
+inline constexpr const char* handoverRefusedError = "local.umbrafold.Error.Refused";
+
 // A second launch on a display where a copy already runs hands its automation URLs (none: "show your
 // settings") to that copy over the session bus and exits, before anything of Qt or X is set up: the hand-over
 // costs a few bus round trips rather than a start-up. Only a copy that has finished starting holds the bus
@@ -21,6 +24,8 @@ public:
         pid_t owner = 0;
         std::vector<std::string> handed; // in order; all of them when the hand-over worked
         bool handedOver = false;
+        // Why the running copy refused the URL after the handed ones; nothing after it was sent.
+        std::optional<std::string> refusal;
     };
 
     // `onOurDisplay` tells whether the process holding the bus name runs on this launch's display.

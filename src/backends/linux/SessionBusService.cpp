@@ -3,6 +3,7 @@
 #include "backends/linux/BusCallQueue.h"
 #include "backends/linux/BusMessageLimit.h"
 #include "backends/linux/DisplayBusName.h"
+#include "backends/linux/EarlyHandover.h"
 #include "common/Log.h"
 #include "common/ProductInfo.h"
 
@@ -68,6 +69,7 @@ public:
           m_ownUid(::getuid()) {}
 
     QString introspect(const QString&) const override { return introspection; }
+    void setRefusal(Refusal refusal) { m_refusal = std::move(refusal); }
 
     // Refusals that need nothing but the message come first; the caller's user is asked of the bus without
     // waiting, and the call is answered when the bus has told.
@@ -136,8 +138,10 @@ private:
             m_calls.leave();
             return;
         }
+        const std::optional<std::string> refusal = m_refusal ? m_refusal(url) : std::nullopt;
         // Handed on before the answer, so a caller that has its answer finds the URL on its way; the main
         // thread may be busy, the caller is never held up by it. The call's place is given back once done.
+        // A refused URL goes on too: the program says so in its log and shows where to allow it.
         QMetaObject::invokeMethod(
             m_mainThread,
             [this, url] {
@@ -145,10 +149,13 @@ private:
                 m_calls.leave();
             },
             Qt::QueuedConnection);
-        connection.send(message.createReply());
+        connection.send(refusal ? message.createErrorReply(QString::fromLatin1(handoverRefusedError),
+                                                           QString::fromStdString(*refusal))
+                                : message.createReply());
     }
 
     OpenHandler m_onOpen;
+    Refusal m_refusal;
     SenderUidLookup m_senderUid;
     QObject* m_mainThread;
     uid_t m_ownUid;
@@ -178,6 +185,8 @@ SessionBusService::~SessionBusService() {
     m_callThread->quit();
     m_callThread->wait();
 }
+
+void SessionBusService::setRefusal(Refusal refusal) { m_endpoint->setRefusal(std::move(refusal)); }
 
 bool SessionBusService::claim(const std::string& display) {
     if (m_claimed)
@@ -213,7 +222,7 @@ bool SessionBusService::claim(const std::string& display) {
 }
 
 bool SessionBusService::sendOpen(const std::string& url, Seconds timeout, QDBusConnection bus,
-                                 const std::string& name) {
+                                 const std::string& name, std::optional<std::string>* refusal) {
     if (!bus.isConnected())
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(busName(name), serviceObjectPath, interfaceName, openMethod);
@@ -221,6 +230,8 @@ bool SessionBusService::sendOpen(const std::string& url, Seconds timeout, QDBusC
     // Only a copy that already runs may answer; the bus must not start one.
     call.setAutoStartService(false);
     const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(timeout * 1000));
+    if (refusal && reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QString::fromLatin1(handoverRefusedError))
+        *refusal = reply.errorMessage().toStdString();
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 

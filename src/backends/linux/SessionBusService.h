@@ -31,6 +31,8 @@ namespace nokto {
 class SessionBusService final {
 public:
     using OpenHandler = std::function<void(const std::string& url)>;
+    // Asked on the call thread for every URL from our user: why it is refused, none when it is taken.
+    using Refusal = std::function<std::optional<std::string>(const std::string& url)>;
 
     explicit SessionBusService(OpenHandler onOpen, QDBusConnection bus = QDBusConnection::sessionBus(),
                                SenderUidLookup senderUid = {});
@@ -43,13 +45,17 @@ public:
     // another display is left to it.
     bool claim(const std::string& display = {});
     bool isClaimed() const { return m_claimed; }
+    // Set before `claim`. A refused URL still reaches the handler, but its caller gets the error
+    // `handoverRefusedError` with the reason.
+    void setRefusal(Refusal refusal);
     // Whether this copy also holds the plain name.
     bool holdsPlainName() const { return m_plainName; }
 
     // Hands `url` to the copy that holds `name` (by default the plain one); true only when it took it within
-    // `timeout`.
+    // `timeout`. The copy's reason when it refused the URL goes to `refusal`, when given.
     static bool sendOpen(const std::string& url, Seconds timeout = 3.0,
-                         QDBusConnection bus = QDBusConnection::sessionBus(), const std::string& name = {});
+                         QDBusConnection bus = QDBusConnection::sessionBus(), const std::string& name = {},
+                         std::optional<std::string>* refusal = nullptr);
 
     // The process that holds `name` (by default the plain one), if any.
     static std::optional<pid_t> ownerPid(QDBusConnection bus = QDBusConnection::sessionBus(),

@@ -115,7 +115,16 @@ public:
     // Readable on the main thread while a question waits for its beat.
     int questions() const { return m_questions; }
     // How long the question had gone unanswered when the watchdog lifted the black; zero when it did not.
-    std::chrono::milliseconds takeLift() { return std::chrono::milliseconds(m_liftedAfterMs.exchange(0)); }
+    // How long the question had gone unanswered when the watchdog lifted the black, and when it did (zero
+    // without a lift since the last take).
+    struct Lift {
+        std::chrono::milliseconds unanswered{0};
+        std::int64_t atNanoseconds = 0;
+    };
+    Lift takeLift() {
+        const std::int64_t unansweredMs = m_liftedAfterMs.exchange(0);
+        return {std::chrono::milliseconds(unansweredMs), unansweredMs ? m_liftedAt.load() : 0};
+    }
 
 private:
     void connectToDisplay() {
@@ -305,6 +314,9 @@ private:
         takeDownPanels();
         std::int64_t expected = 0;
         const std::int64_t unansweredMs = std::max<std::int64_t>(1, unansweredFor / 1'000'000);
+        // The time first, so that a main thread that takes the lift finds it.
+        if (m_liftedAfterMs.load() == 0)
+            m_liftedAt.store(nowNanoseconds());
         m_liftedAfterMs.compare_exchange_strong(expected, unansweredMs);
     }
 
@@ -342,6 +354,7 @@ private:
     std::optional<std::int64_t> m_quitDeadline;
     std::atomic<std::int64_t> m_lastBeat{0};
     std::atomic<std::int64_t> m_liftedAfterMs{0};
+    std::atomic<std::int64_t> m_liftedAt{0};
     std::thread m_thread;
 };
 
@@ -354,7 +367,7 @@ UnblankWatchdog::~UnblankWatchdog() {
 }
 
 void UnblankWatchdog::attach(std::function<void()> onQuitRequested,
-                             std::function<void(const std::string& why)> onLifted) {
+                             std::function<void(const std::string& why, double secondsAgo)> onLifted) {
     m_onQuitRequested = std::move(onQuitRequested);
     m_onLifted = std::move(onLifted);
     m_quitNotifier = drainingNotifier(m_watcher->quitRequests(), [this] {
@@ -382,13 +395,16 @@ void UnblankWatchdog::beat() {
 }
 
 void UnblankWatchdog::reportLift() {
-    const std::chrono::milliseconds stuck = m_watcher->takeLift();
+    const Watcher::Lift lift = m_watcher->takeLift();
+    const std::chrono::milliseconds stuck = lift.unanswered;
     if (stuck.count() == 0 || !m_onLifted)
         return;
+    const double secondsAgo = static_cast<double>(nowNanoseconds() - lift.atNanoseconds) / 1e9;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(stuck.count()) / 1000.0);
     m_onLifted("watchdog: the program did not answer for " + std::string(seconds) +
-               " s while the black was up and input arrived, so the watchdog took the black down");
+               " s while the black was up and input arrived, so the watchdog took the black down",
+               secondsAgo);
 }
 
 } // namespace nokto

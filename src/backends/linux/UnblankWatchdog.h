@@ -50,7 +50,12 @@ public:
     // Joins the main thread's event loop: answers the watchdog's questions there, asks it to quit on the
     // first signal, and tells it once it is back that the watchdog lifted the black while it was stuck (with
     // a line saying why), so that the program takes the black as gone.
-    void attach(std::function<void()> onQuitRequested, std::function<void(const std::string& why)> onLifted);
+    // `onLifted` also hears how many seconds ago the black went.
+    void attach(std::function<void()> onQuitRequested,
+                std::function<void(const std::string& why, double secondsAgo)> onLifted);
+    // Tells `onLifted` now of a lift it has not heard of yet. Work that was queued while the main thread was
+    // stuck (a URL handed over) calls it first, so that it acts on the black as it is, not as it was.
+    void reportPendingLift() { reportLift(); }
 
 private:
     class Watcher;
@@ -64,7 +69,7 @@ private:
     QPointer<QSocketNotifier> m_questionNotifier;
     QPointer<QSocketNotifier> m_quitNotifier;
     std::function<void()> m_onQuitRequested;
-    std::function<void(const std::string&)> m_onLifted;
+    std::function<void(const std::string&, double)> m_onLifted;
 };
 
 } // namespace nokto

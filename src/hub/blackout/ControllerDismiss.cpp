@@ -117,9 +117,13 @@ void Controller::dismiss(const std::string& reason, SavedWorkFocus saved, WakeSt
     appWindows().syncSettingsStatus();
 }
 
-void Controller::blackTakenDownElsewhere(const std::string& reason) {
-    if (isBlackShown())
-        dismiss(reason, SavedWorkFocus::clear, WakeStyle::instant);
+void Controller::blackTakenDownElsewhere(const std::string& reason, Seconds secondsAgo) {
+    if (!isBlackShown())
+        return;
+    dismiss(reason, SavedWorkFocus::clear, WakeStyle::instant);
+    // The wake counts from when the black really went, so a black-out asked for since, while this thread
+    // could not hear of it, is not taken for the wake's own echo and skipped.
+    blackout.dismissedAt = m_platform.clock.uptime() - std::max<Seconds>(0, secondsAgo);
 }
 
 } // namespace nokto
