@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -21,7 +22,20 @@ fs::path makeTemporaryFolder() {
     return pattern;
 }
 
+// Names the private home's folder, for the test programs started in it.
+constexpr const char* privateRootVariable = "NOKTO_TEST_PRIVATE_ROOT";
+
 void point(const char* variable, const fs::path& folder) { ::setenv(variable, folder.c_str(), 1); }
+
+// The private home this process was started in by a test program, if any.
+std::optional<fs::path> inheritedRoot() {
+    const char* root = std::getenv(privateRootVariable);
+    const char* home = std::getenv("HOME");
+    std::error_code ignored;
+    if (!root || !home || !fs::is_directory(root, ignored) || fs::path(home).parent_path() != fs::path(root))
+        return std::nullopt;
+    return fs::path(root);
+}
 
 // A test may leave a folder it made read-only (to see a write refused); open it up so it can go.
 void makeRemovable(const fs::path& root) {
@@ -35,7 +49,13 @@ void makeRemovable(const fs::path& root) {
 
 } // namespace
 
-PrivateHome::PrivateHome() : m_root(makeTemporaryFolder()), m_home(m_root / "home") {
+PrivateHome::PrivateHome() {
+    if (const auto inherited = inheritedRoot()) {
+        m_home = *inherited / "home";
+        return;
+    }
+    m_root = makeTemporaryFolder();
+    m_home = m_root / "home";
     const fs::path runtime = m_root / "runtime";
     std::error_code ignored;
     fs::create_directories(m_home, ignored);
@@ -48,9 +68,12 @@ PrivateHome::PrivateHome() : m_root(makeTemporaryFolder()), m_home(m_root / "hom
     point("XDG_STATE_HOME", m_home / ".local/state");
     point("XDG_DATA_HOME", m_home / ".local/share");
     point("XDG_RUNTIME_DIR", runtime);
+    point(privateRootVariable, m_root);
 }
 
 PrivateHome::~PrivateHome() {
+    if (m_root.empty())
+        return;
     std::error_code ignored;
     makeRemovable(m_root);
     fs::remove_all(m_root, ignored);
