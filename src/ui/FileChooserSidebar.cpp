@@ -24,7 +24,9 @@ public:
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = m_drawing ? m_drawing->sizeHint(option, index) : QSize();
-        size.setWidth(std::min(size.width(), m_view->viewport()->width() - 2 * m_view->spacing()));
+        const int shown = m_view->viewport()->width() - 2 * m_view->spacing();
+        if (shown > 0) // before the first layout the view has no width yet
+            size.setWidth(std::min(size.width(), shown));
         return size;
     }
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
