@@ -1,30 +1,17 @@
-# `cmake --install` puts the programs in place without their debug information, which goes under lib/debug/ at
-# the same relative place (lib/debug/bin/nokto.debug for bin/nokto), found through a debug link: a launch
-# loads a small file. Each argument is an installed program's path below the prefix. Where objcopy is
-# missing, the programs stay as built.
+# `cmake --install` puts the programs in place without their debug information, which goes where gdb looks for
+# it by a program's build id: lib/debug/.build-id/<first two hex digits>/<the rest>.debug under the prefix, the
+# layout of the system's own /usr/lib/debug, found once that folder is among gdb's debug-file-directory (the
+# README's Install paragraph says how). A launch loads a small file. Each argument is an installed program's
+# path below the prefix. Where objcopy or readelf is missing, the programs stay as built. The work itself is
+# cmake/InstallDebugInfo.cmake, run at install time.
 function(nokto_install_without_debug_info)
-  if(NOT CMAKE_OBJCOPY)
+  if(NOT CMAKE_OBJCOPY OR NOT CMAKE_READELF)
     return()
   endif()
   foreach(program IN LISTS ARGN)
-    get_filename_component(folder "${program}" DIRECTORY)
-    get_filename_component(name "${program}" NAME)
     install(CODE "
-      set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program}\")
-      set(debug_folder \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/debug/${folder}\")
-      if(EXISTS \"\${installed}\")
-        file(MAKE_DIRECTORY \"\${debug_folder}\")
-        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug \"\${installed}\" \"\${debug_folder}/${name}.debug\"
-                        RESULT_VARIABLE kept)
-        if(kept EQUAL 0)
-          execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-debug --strip-unneeded
-                                  \"--add-gnu-debuglink=\${debug_folder}/${name}.debug\" \"\${installed}\"
-                          RESULT_VARIABLE stripped)
-          if(stripped EQUAL 0)
-            message(STATUS \"Debug information of ${program}: \${debug_folder}/${name}.debug\")
-          endif()
-        endif()
-      endif()
+      include(\"${CMAKE_CURRENT_FUNCTION_LIST_DIR}/InstallDebugInfo.cmake\")
+      nokto_move_debug_info_aside(\"${program}\" \"${CMAKE_OBJCOPY}\" \"${CMAKE_READELF}\")
     ")
   endforeach()
 endfunction()

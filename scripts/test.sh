@@ -6,6 +6,35 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
+# The tests keep to private homes of their own (each test program makes one, and scripts/with-x11.sh gives one
+# to what it starts): the run fails if it changed anything under the real home, files or folders. Left out are
+# the compiler cache, which the builds fill, the repository itself when it lives under the home, and the folders
+# below the home named in NOKTO_HOME_CHECK_IGNORE (separated by spaces), for programs of the machine's own that
+# write there meanwhile (a browser, an editor).
+home_check_skips=("$root")
+if command -v ccache >/dev/null; then
+  ccache_dir="${CCACHE_DIR:-$(ccache -k cache_dir 2>/dev/null || true)}"
+  if [ -n "$ccache_dir" ]; then
+    # Made now, so that the first build making it does not count as a change.
+    mkdir -p "$ccache_dir"
+    home_check_skips+=("$ccache_dir")
+  fi
+fi
+for skipped in ${NOKTO_HOME_CHECK_IGNORE:-}; do
+  home_check_skips+=("$HOME/$skipped")
+done
+home_listing() { # each folder, and each file with its size and time of change, sorted
+  local prune=() skipped
+  for skipped in "${home_check_skips[@]}"; do
+    prune+=(-path "${skipped%/}" -o)
+  done
+  { find "$HOME" -xdev \( "${prune[@]}" -false \) -prune -o \( -type d -printf '%p/\n' \) -o -printf '%p %s %T@\n' \
+      2>/dev/null || true; } | LC_ALL=C sort
+}
+mkdir -p "$root/build-test"
+home_before="$root/build-test/home-before-tests.txt"
+home_listing >"$home_before"
+
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 echo "== build (warnings are errors)"
@@ -73,4 +102,12 @@ if [ -x "$root/build-test/bench/nokto_run_probe" ]; then
   python3 "$root/bench/run_bench.py" --build "$root/build-test" --short ||
     python3 "$root/bench/run_bench.py" --build "$root/build-test" --short
 fi
+echo "== the home as the run found it"
+home_changes="$(home_listing | diff "$home_before" - | grep '^[<>]' || true)"
+if [ -n "$home_changes" ]; then
+  echo "$home_changes" | head -n 40
+  echo "test: the run changed what is under $HOME ($(echo "$home_changes" | wc -l) lines: < before, > after)" >&2
+  exit 1
+fi
+echo "home: nothing under $HOME changed"
 echo "== all tests passed"

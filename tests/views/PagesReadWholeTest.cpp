@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QApplication>
@@ -517,9 +518,35 @@ TEST_F(PagesReadWholeTest, TheTitleBandHidesThePageScrolledUnderIt) {
     }
 }
 
+// HOME pointed at another folder, made for it, for as long as it lives.
+class HomeAt {
+public:
+    explicit HomeAt(const QString& folder) : m_was(qgetenv("HOME")) {
+        QDir().mkpath(folder);
+        qputenv("HOME", folder.toUtf8());
+    }
+    ~HomeAt() { qputenv("HOME", m_was); }
+    HomeAt(const HomeAt&) = delete;
+    HomeAt& operator=(const HomeAt&) = delete;
+
+private:
+    QByteArray m_was;
+};
+
+// The path a row of the file chooser's sidebar shows on hover, for each row.
+QStringList sidebarHovers(const QFileDialog& chooser) {
+    QStringList hovers;
+    if (const auto* sidebar = chooser.findChild<QAbstractItemView*>(QStringLiteral("sidebar")))
+        for (int row = 0; row < sidebar->model()->rowCount(); ++row)
+            hovers << sidebar->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+    return hovers;
+}
+
 // The program's alert as the desktop shows it ("No window to pin", asked with no front window) and the app
 // lists' file chooser: each drawn in the window's night look with its texts whole, the alert a dialog without
-// minimise and maximise buttons, and either one, while open, a modal window that holds the black-out back.
+// minimise and maximise buttons, and either one, while open, a modal window that holds the black-out back. The
+// user's home folder has a name longer than the chooser's sidebar is wide: it is cut short there, within the
+// sidebar, and shows whole on hover.
 TEST_F(PagesReadWholeTest, AlertAndFileChooser) {
     lookAt(forms[0], Page::lit, "essentials-600-lit-behind-dialogs", std::nullopt, windowHeight(forms[0]));
     program->controller().toggleFrontWindowPin();
@@ -550,6 +577,7 @@ TEST_F(PagesReadWholeTest, AlertAndFileChooser) {
     EXPECT_EQ(answer, std::optional<std::size_t>(0));
     EXPECT_FALSE(alerts.modalWindowShown());
 
+    const HomeAt longHome(QDir::homePath() + QStringLiteral("/abcdefghijklmnopqrstuvwxyzabcdefghijklmn"));
     SettingsPages pages(*desk.settingsWindow().context(), SettingsPages::Layout{600, 1, true});
     ModePageParts parts(pages);
     QMenu menu(root.get());
@@ -565,6 +593,7 @@ TEST_F(PagesReadWholeTest, AlertAndFileChooser) {
         QCoreApplication::processEvents();
         viewtest::renderOver(*chooser).save(folder + "/" + languageName() + "-file-chooser.png");
         judge("file-chooser", viewtest::lookOver(*chooser, isFilm));
+        EXPECT_TRUE(sidebarHovers(*chooser).contains(QDir::homePath())) << sidebarHovers(*chooser).join(", ").toStdString();
         chooser->reject();
     });
     menu.actions().back()->trigger();

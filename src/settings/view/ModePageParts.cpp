@@ -14,6 +14,7 @@
 #include "ui/AppChip.h"
 #include "ui/Chips.h"
 #include "ui/Divider1.h"
+#include "ui/FileChooserSidebar.h"
 #include "ui/Flow.h"
 #include "ui/KitText.h"
 #include "ui/Localizable.h"
@@ -53,6 +54,7 @@ std::vector<std::string> chooseApplications(QWidget* parent) {
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setObjectName("settings.chooseApplications");
     NightControls::dress(dialog);
+    FileChooserSidebar::fitNames(dialog);
     const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     std::vector<std::string> paths;
     for (const QString& file : files)
