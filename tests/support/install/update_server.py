@@ -31,7 +31,10 @@ def make_certificates(folder, hosts):
     key, csr, pem = (os.path.join(folder, n) for n in ("server.key", "server.csr", "server.pem"))
     ext = os.path.join(folder, "server.ext")
     ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-    run = lambda *args: subprocess.run(["openssl", *args], check=True, capture_output=True)
+    def run(*args):
+        done = subprocess.run(["openssl", *args], capture_output=True)
+        if done.returncode != 0:
+            sys.exit("openssl %s failed (%d): %s" % (args[0], done.returncode, done.stderr.decode(errors="replace")))
     run("req", "-x509", *ec, "-keyout", ca_key, "-out", ca_pem, "-days", "2", "-subj", "/CN=Nokto Test Authority")
     run("req", *ec, "-keyout", key, "-out", csr, "-subj", "/CN=" + hosts[0])
     with open(ext, "w") as f:
