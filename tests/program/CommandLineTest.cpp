@@ -55,6 +55,9 @@ TEST(CommandLineTest, AURLNamingNoKnownCommandIsAProblemOfOneLine) {
          "nokto: \"nokto://dismiss?now=1\" is not a command of Nokto; nokto --help lists them\n"},
         {{"nokto", "nokto://\x1b[2Jx"}, "nokto: \"nokto://\\x1B[2Jx\" is not a command of Nokto; nokto --help lists them\n"},
         {{"nokto", "nokto://typo", "--help"}, std::nullopt},
+        {{"nokto", "nokto://blackout", "nokto://" + std::string(100 * 1024, 'a')},
+         "nokto: an argument of 102408 bytes, beginning \"nokto://" + std::string(32, 'a') +
+             "\"…, is too long for a command of Nokto; nokto --help lists them\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CommandLine(c.arguments).unknownCommandProblem(), c.problem) << c.arguments.back();

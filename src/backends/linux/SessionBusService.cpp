@@ -108,7 +108,8 @@ private:
         }
         const QString url = arguments.first().toString();
         if (overBusTextLimit(url)) {
-            logRefusal("refused Open from " + message.service().toStdString() + ": the URL is over 1 MB");
+            // Without the caller's name, so that the lines of a flood fold into one.
+            logRefusal("refused Open: the URL is too long (" + busTextSummary(url) + ")");
             connection.send(message.createErrorReply(QDBusError::LimitsExceeded, QStringLiteral("The URL is too long")));
             return false;
         }
