@@ -104,6 +104,7 @@ void DBusNotifications::onSignal(const QDBusMessage& message) {
         overBusTextLimit(arguments.first().toString())) {
         logProblem("dropped " + name + ": the payload is too long (" + busTextSummary(arguments.first().toString()) +
                    ")");
+        m_freedMemory.afterLongText();
         return;
     }
     QPointer<DBusNotifications> self(this);

@@ -3,6 +3,7 @@
 #include "backends/linux/BusCallQueue.h"
 #include "backends/linux/BusMessageLimit.h"
 #include "backends/linux/DisplayBusName.h"
+#include "backends/linux/FreedMemoryReturn.h"
 #include "common/Log.h"
 #include "common/ProductInfo.h"
 
@@ -65,7 +66,7 @@ class SessionBusService::Endpoint final : public QDBusVirtualObject {
 public:
     Endpoint(OpenHandler onOpen, SenderUidLookup senderUid, QObject* mainThread)
         : m_onOpen(std::move(onOpen)), m_senderUid(std::move(senderUid)), m_mainThread(mainThread),
-          m_ownUid(::getuid()) {}
+          m_ownUid(::getuid()), m_freedMemory(*this) {}
 
     QString introspect(const QString&) const override { return introspection; }
 
@@ -111,6 +112,7 @@ private:
             // Without the caller's name, so that the lines of a flood fold into one.
             logRefusal("refused Open: the URL is too long (" + busTextSummary(url) + ")");
             connection.send(message.createErrorReply(QDBusError::LimitsExceeded, QStringLiteral("The URL is too long")));
+            m_freedMemory.afterLongText();
             return false;
         }
         QPointer<Endpoint> self(this);
@@ -154,6 +156,7 @@ private:
     QObject* m_mainThread;
     uid_t m_ownUid;
     BusCallQueue m_calls;
+    FreedMemoryReturn m_freedMemory;
 };
 
 SessionBusService::SessionBusService(OpenHandler onOpen, QDBusConnection bus, SenderUidLookup senderUid)
