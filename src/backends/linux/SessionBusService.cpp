@@ -178,7 +178,9 @@ SessionBusService::~SessionBusService() {
             m_bus.unregisterService(m_displayName);
         m_bus.unregisterObject(serviceObjectPath);
     }
-    // No call reaches the endpoint any more; what its thread still holds goes with it.
+    // No call reaches the endpoint any more; what its thread still holds goes with it, and the endpoint itself
+    // (with its timer) ends on that thread as it finishes.
+    m_endpoint.release()->deleteLater();
     m_callThread->quit();
     m_callThread->wait();
 }
