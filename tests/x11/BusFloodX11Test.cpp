@@ -197,8 +197,9 @@ TEST_F(BusFloodX11Test, APointerMoveLiftsTheBlackWithinASecondWhileTenThousandCa
 }
 
 // Forty callers, each sending ten calls a second whose URL is a megabyte long, while the black shows: the
-// program refuses each call unread, so the pointer still lifts the black at once, memory stays small and
-// comes back, and the log names each refused URL by its length and first bytes, never whole.
+// program refuses each call before it keeps or hands on any of it, so the pointer still lifts the black at
+// once, memory stays small and comes back, and the log names each refused URL by its length and first bytes,
+// never whole.
 TEST_F(BusFloodX11Test, CallsWithMegabyteArgumentsFromFortyCallersNeitherHoldUpTheWakeNorPileUpMemory) {
     constexpr std::size_t megabyte = 1024 * 1024;
     TestClient first(red, {100, 120, 300, 200}, "first");
