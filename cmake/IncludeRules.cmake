@@ -10,8 +10,9 @@
 #       in src/effects, and nothing of the backends, the views or duskcmd;
 #   src/platform: only platform/ headers and system headers, none of the toolkits above;
 #   src/backends/sim: only platform/, backends/sim/ and common/ headers and system headers, no toolkit;
-#   src/tool (duskcmd, which links nothing of Nokto): only its own headers and common/HostAppLookup.h, whose
-#       source it compiles in; that source includes only its header and system headers.
+#   src/tool (duskcmd, which links nothing of Nokto): only its own headers, common/HostAppLookup.h, whose
+#       source it compiles in, and common/OutsideText.h for its one constant; these include only each other and
+#       system headers.
 #   floors: the folders below src/ stand in the order of _nokto_floors, and a file includes only headers of its
 #       own folder or of folders below it (a folder stands for the folders under it unless they have a floor of
 #       their own). An exception names the file, the header and why, in _nokto_floor_exceptions.
@@ -92,12 +93,12 @@ _nokto_check_folder(platform ALLOW "^platform/" DENY "${_nokto_toolkit}|${_nokto
   WHY "the platform layer includes only itself and system headers")
 _nokto_check_folder(backends/sim ALLOW "^(platform|backends/sim|common)/" DENY "${_nokto_toolkit}|${_nokto_cairo}"
   WHY "the simulated desktop includes only platform/, backends/sim/ and common/")
-_nokto_check_folder(tool ALLOW "^(tool/|common/HostAppLookup\\.h$|[^/]*$)"
-  WHY "duskcmd links nothing of Nokto; of the shared floor it compiles in only the host-app rule")
-# The host-app rule and the desktop-entry reader are compiled into duskcmd too, so they include only each other
-# and system headers.
+_nokto_check_folder(tool ALLOW "^(tool/|common/HostAppLookup\\.h$|common/OutsideText\\.h$|[^/]*$)"
+  WHY "duskcmd links nothing of Nokto; of the shared floor it compiles in only the host-app rule and takes the outside text limit")
+# The host-app rule and the desktop-entry reader are compiled into duskcmd too, and duskcmd takes the outside
+# text limit, so they include only each other and system headers.
 file(GLOB _nokto_common_files "${_nokto_src}/common/*.h" "${_nokto_src}/common/*.cpp")
-list(FILTER _nokto_common_files EXCLUDE REGEX "/(HostAppLookup|DesktopEntryFile)\\.(h|cpp)$")
+list(FILTER _nokto_common_files EXCLUDE REGEX "/((HostAppLookup|DesktopEntryFile)\\.(h|cpp)|OutsideText\\.h)$")
 set(_nokto_common_names "")
 foreach(_nokto_file IN LISTS _nokto_common_files)
   get_filename_component(_nokto_name "${_nokto_file}" NAME)

@@ -1,10 +1,12 @@
-// Automation URLs as they arrive: the first of a batch is taken, kept until launch is complete, then gated by
-// the lock and sleep state and by the "allowURLAutomation" setting before it is carried out.
+// Automation URLs as they arrive: the first of a batch is taken (unless it is too long to be one), kept until
+// launch is complete, then gated by the lock and sleep state and by the "allowURLAutomation" setting before it
+// is carried out.
 #include "hub/Controller.h"
 
 #include "settings/AppWindows.h"
 
 #include "common/Log.h"
+#include "common/OutsideText.h"
 #include "common/SettingsReaders.h"
 
 namespace nokto {
@@ -12,6 +14,12 @@ namespace nokto {
 void Controller::receiveAutomationURLs(const std::vector<std::string>& urls) {
     if (urls.empty())
         return;
+    // No command is that long: it is neither kept for the end of launch nor parsed, and the log names it
+    // without writing it out.
+    if (urls.front().size() > maxOutsideTextBytes) {
+        logLine("url automation ignored: the URL is too long (" + outsideTextSummary(urls.front()) + ")");
+        return;
+    }
     if (app.launchComplete)
         handleAutomationURL(urls.front());
     else

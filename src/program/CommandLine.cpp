@@ -1,6 +1,7 @@
 #include "program/CommandLine.h"
 
 #include "common/Log.h"
+#include "common/OutsideText.h"
 #include "common/ProductInfo.h"
 #include "status/AutomationCommand.h"
 
@@ -33,12 +34,20 @@ CommandLine::CommandLine(const std::vector<std::string>& arguments) {
 std::optional<std::string> CommandLine::unknownCommandProblem() const {
     if (m_request != Request::run)
         return std::nullopt;
+    // An argument too long to be one of ours is named by its length and first bytes: the terminal shows one
+    // line, not the whole argument.
     if (m_unknownOption)
-        return "nokto: \"" + escapeLogMessage(*m_unknownOption) + "\" is not an option of Nokto; nokto --help lists them\n";
-    for (const std::string& url : m_urls)
+        return m_unknownOption->size() > maxOutsideTextBytes
+                   ? "nokto: an option of " + outsideTextSummary(*m_unknownOption) + ", is not an option of Nokto; nokto --help lists them\n"
+                   : "nokto: \"" + escapeLogMessage(*m_unknownOption) + "\" is not an option of Nokto; nokto --help lists them\n";
+    for (const std::string& url : m_urls) {
+        if (url.size() > maxOutsideTextBytes)
+            return "nokto: an argument of " + outsideTextSummary(url) +
+                   ", is too long for a command of Nokto; nokto --help lists them\n";
         if (!parseAutomationURL(url))
             // Escaped as in the log: the text may come from anywhere, and the terminal shows it.
             return "nokto: \"" + escapeLogMessage(url) + "\" is not a command of Nokto; nokto --help lists them\n";
+    }
     return std::nullopt;
 }
 

@@ -20,7 +20,8 @@ public:
     // Whether the start-up gate has work of its own here (a move handoff, an update relaunch).
     bool hasGateFlags() const { return m_gateFlags; }
     // The line for standard error when an option is not the program's, or an automation URL names no command
-    // the program knows (the first such); such a launch does nothing and ends with status 1.
+    // the program knows (the first such; one too long to be a command is named by its length and first
+    // bytes); such a launch does nothing and ends with status 1.
     std::optional<std::string> unknownCommandProblem() const;
 
     // The usage: the automation URLs, the files, where the log is.

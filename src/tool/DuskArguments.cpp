@@ -1,6 +1,8 @@
 // The command line of duskcmd: the verb, the rest text, the "--app" options and the hook payload.
 #include "tool/DuskArguments.h"
 
+#include "common/OutsideText.h"
+
 namespace nokto {
 
 namespace {
@@ -45,6 +47,15 @@ std::optional<std::string> hookPayload(HookEvent hook, const std::function<std::
     return std::nullopt;
 }
 
+// Nokto drops a payload longer than it takes, so the tool says so instead of sending it.
+std::variant<DuskSignal, DuskUsageError, DuskHelp> refusedWhenTooLong(DuskSignal signal) {
+    if (signal.payload && signal.payload->size() > maxOutsideTextBytes)
+        return DuskUsageError{"duskcmd: the payload is " + std::to_string(signal.payload->size()) +
+                              " bytes, more than Nokto takes (" + std::to_string(maxOutsideTextBytes) +
+                              "); nothing was sent"};
+    return signal;
+}
+
 } // namespace
 
 std::variant<DuskSignal, DuskUsageError, DuskHelp> readDuskArguments(
@@ -62,15 +73,15 @@ std::variant<DuskSignal, DuskUsageError, DuskHelp> readDuskArguments(
         return DuskUsageError{duskClaudeUsage};
     // "--app" means nothing to status: the whole rest text is its payload.
     if (verb == "status")
-        return DuskSignal{verb, restText};
+        return refusedWhenTooLong(DuskSignal{verb, restText});
     if (verb == "claude" && callerName) {
         const auto hostOrCaller = [&]() -> std::optional<std::string> {
             const auto host = hostApp();
             return host && !host->empty() ? host : callerName();
         };
-        return DuskSignal{verb, hookPayload(readHookEvent(rest), hostOrCaller)};
+        return refusedWhenTooLong(DuskSignal{verb, hookPayload(readHookEvent(rest), hostOrCaller)});
     }
-    return DuskSignal{verb, hookPayload(readHookEvent(rest), hostApp)};
+    return refusedWhenTooLong(DuskSignal{verb, hookPayload(readHookEvent(rest), hostApp)});
 }
 
 } // namespace nokto

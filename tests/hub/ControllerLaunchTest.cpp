@@ -1,5 +1,6 @@
 #include "hub/ShellFixture.h"
 
+#include "common/OutsideText.h"
 #include "overlay/BlackOverlay.h"
 #include "overlay/Overlay.h"
 
@@ -39,6 +40,8 @@ TEST_F(ControllerLaunchTest, ConstructionIsInertAndKeepsAnArrivingURL) {
     EXPECT_FALSE(c().overlay->isShown);
     EXPECT_TRUE(desk.panels().visiblePanels().empty());
     c().receiveAutomationURLs({"nokto://settings"});
+    // A URL longer than any command is refused before it is kept: the one waiting stays.
+    c().receiveAutomationURLs({"nokto://blackout/" + std::string(maxOutsideTextBytes, 'x')});
     EXPECT_EQ(c().app.pendingAutomationURL, "nokto://settings");
     EXPECT_TRUE(calls.empty());
 }
@@ -133,6 +136,11 @@ TEST_F(ControllerLaunchTest, AutomationURLsAreGated) {
         {false, false, "nokto://pin", "url automation blocked \"pin\": disabled in Settings", "settings:more"},
         {true, false, "nokto://dismiss?now=1", "url automation ignored: unsupported URL", ""},
         {true, true, "nokto://settings", "url automation ignored: screen locked or displays asleep", ""},
+        // Named by its length and first bytes, never written out.
+        {true, false, "nokto://settings/" + std::string(maxOutsideTextBytes, '\n'),
+         "url automation ignored: the URL is too long (4113 bytes, beginning "
+         "\"nokto://settings/\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\"…)",
+         ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.url);

@@ -57,6 +57,12 @@ TEST(CommandLineTest, AURLNamingNoKnownCommandIsAProblemOfOneLine) {
         {{"nokto", "--bogus"}, "nokto: \"--bogus\" is not an option of Nokto; nokto --help lists them\n"},
         {{"nokto", "nokto://typo", "-v", "--verbose"}, "nokto: \"-v\" is not an option of Nokto; nokto --help lists them\n"},
         {{"nokto", "--oled-move-handoff", "/tmp/h", "-n0nce"}, std::nullopt},
+        {{"nokto", "nokto://blackout", "nokto://" + std::string(100 * 1024, 'a')},
+         "nokto: an argument of 102408 bytes, beginning \"nokto://" + std::string(32, 'a') +
+             "\"…, is too long for a command of Nokto; nokto --help lists them\n"},
+        {{"nokto", "--" + std::string(100 * 1024, 'a')},
+         "nokto: an option of 102402 bytes, beginning \"--" + std::string(38, 'a') +
+             "\"…, is not an option of Nokto; nokto --help lists them\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CommandLine(c.arguments).unknownCommandProblem(), c.problem) << c.arguments.back();

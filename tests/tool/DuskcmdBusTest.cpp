@@ -265,6 +265,10 @@ TEST_F(DuskcmdBusTest, EachCommandLineSendsOneSignalOrOnlyItsUsage) {
         {{"claude", "--app", "--app=", "w"}, Received{"claude", hook("--app=", "w")}, ""},
         // The bus carries only UTF-8: a stray byte becomes U+FFFD instead of ending the tool.
         {{"status", "caf\xE9 \xC3\xA9"}, Received{"status", "caf\xEF\xBF\xBD \xC3\xA9"}, ""},
+        // Nokto takes payloads of up to 4 KiB; a longer one is not sent, and the tool says so.
+        {{"status", std::string(4096, 's')}, Received{"status", std::string(4096, 's')}, ""},
+        {{"news", "--app=local.test", std::string(5000, 'w')}, std::nullopt,
+         "duskcmd: the payload is 5026 bytes, more than Nokto takes (4096); nothing was sent\n"},
     };
     for (const Case& c : cases) {
         const auto [run, received] = send(c.arguments);

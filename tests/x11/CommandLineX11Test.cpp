@@ -68,16 +68,24 @@ TEST_F(CommandLineX11Test, HelpAndVersionAnswerWithoutStartingOrHandingOver) {
 }
 
 // A command the program does not know is nobody's to take: the launch says so in one line and fails, and
-// the running copy hears nothing of it, nor of the known command beside it.
+// the running copy hears nothing of it, nor of the known command beside it. An argument too long to be a
+// command is named by its length and first bytes, not echoed whole.
 TEST_F(CommandLineX11Test, AnUnknownCommandFailsTheLaunchWithOneLine) {
-    const std::pair<std::string, std::string> cases[] = {
+    const struct {
+        std::string arguments;
+        std::string line;
+    } cases[] = {
         {"nokto://pin nokto://typo", "nokto: \"nokto://typo\" is not a command of Nokto; nokto --help lists them\n"},
         {"--bogus", "nokto: \"--bogus\" is not an option of Nokto; nokto --help lists them\n"},
+        {"nokto://pin nokto://" + std::string(100 * 1024, 'a'),
+         "nokto: an argument of 102408 bytes, beginning \"nokto://" + std::string(32, 'a') +
+             "\"…, is too long for a command of Nokto; nokto --help lists them\n"},
     };
-    for (const auto& [arguments, line] : cases) {
-        const auto [said, status] = run(arguments + " 2>&1");
-        EXPECT_EQ(status, 1) << arguments;
-        EXPECT_EQ(said, line);
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.arguments.substr(0, 30));
+        const auto [said, status] = run(entry.arguments + " 2>&1");
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(said, entry.line);
     }
     EXPECT_FALSE(logged("another copy runs")) << ProgramRun::logText(folder.path());
     EXPECT_FALSE(logged("url automation")) << ProgramRun::logText(folder.path());

@@ -1,4 +1,5 @@
 #include "backends/linux/DBusNotifications.h"
+#include "common/OutsideText.h"
 #include "support/NotificationsConformance.h"
 #include "support/x11/X11Session.h"
 
@@ -90,6 +91,28 @@ TEST(DBusNotificationsTest, SignalsOfOtherInterfacesOrPathsAreNotOurs) {
     backend.sendFromOutside("local.umbrafold.news", "ours", Sender::ourUser);
     backend.settle();
     EXPECT_EQ(heard, std::vector<std::string>{"ours"});
+}
+
+// A payload longer than any hook or status word is dropped before it is kept or its sender asked about,
+// with a line naming its length and first bytes; one at the limit is delivered whole.
+TEST(DBusNotificationsTest, APayloadOverTheLimitIsDroppedUnread) {
+    DBusNotificationsBackend backend;
+    std::vector<std::string> lines;
+    backend.notifications.setLog([&](const std::string& line) { lines.push_back(line); });
+    std::vector<std::string> heard;
+    backend.bus().observe("local.umbrafold.claude", [&](const DistributedNotification& n) { heard.push_back(n.payload); });
+    const std::string atLimit(maxOutsideTextBytes, 'e');
+    for (const std::string& payload : {atLimit + "e", atLimit}) {
+        const QStringList command = {"--session", "--type=signal", "/local/umbrafold", "local.umbrafold.claude",
+                                     "string:" + QString::fromStdString(payload)};
+        ASSERT_EQ(QProcess::execute("dbus-send", command), 0);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !heard.empty(); }));
+    backend.settle();
+    EXPECT_EQ(heard, std::vector<std::string>{atLimit});
+    EXPECT_EQ(backend.lookups, 1) << "the long one was dropped before its sender was asked about";
+    EXPECT_EQ(lines, std::vector<std::string>{"notifications: dropped local.umbrafold.claude: the payload is too long "
+                                              "(4097 bytes, beginning \"" + std::string(40, 'e') + "\"…)"});
 }
 
 } // namespace

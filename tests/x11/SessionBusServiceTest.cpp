@@ -1,6 +1,7 @@
 #include "backends/linux/DisplayBusName.h"
 #include "backends/linux/SessionBusService.h"
 #include "common/Log.h"
+#include "common/OutsideText.h"
 #include "support/x11/TemporaryFolder.h"
 #include "support/x11/X11Session.h"
 
@@ -106,21 +107,38 @@ TEST_F(SessionBusServiceTest, ASecondProcessHandsOverItsUrl) {
     EXPECT_NE(second.exitCode(), 0);
 }
 
-// A 70 MB URL is refused before any work, the refusal is logged, and the service goes on serving.
-TEST_F(SessionBusServiceTest, AHugeUrlIsRefusedAndTheNextUrlIsServed) {
+// A URL longer than any command is refused before it is kept or handed on, up to one of 70 MB (more than
+// libdbus keeps alive while it reads); the log names it by its length and first bytes, and the service goes
+// on serving. One at the limit is handed on, for the program to judge.
+TEST_F(SessionBusServiceTest, ALongUrlIsRefusedBeforeItIsHandedOnAndTheNextUrlIsServed) {
     TemporaryFolder logs;
     LogFile::configure(logs.path());
     SessionBusService service(record);
     ASSERT_TRUE(service.claim());
-    EXPECT_EQ(openErrorFromSecondCopy("nokto://" + std::string(70 * 1024 * 1024, 'a')),
-              "org.freedesktop.DBus.Error.LimitsExceeded");
+    const std::string atLimit = "nokto://" + std::string(maxOutsideTextBytes - 8, 'a');
+    const struct {
+        std::size_t length;
+        std::string error;
+    } cases[] = {
+        {maxOutsideTextBytes, ""},
+        {maxOutsideTextBytes + 1, "org.freedesktop.DBus.Error.LimitsExceeded"},
+        {70 * 1024 * 1024, "org.freedesktop.DBus.Error.LimitsExceeded"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.length);
+        EXPECT_EQ(openErrorFromSecondCopy("nokto://" + std::string(entry.length - 8, 'a')), entry.error);
+    }
     EXPECT_EQ(openErrorFromSecondCopy("nokto://settings"), "");
-    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
-    EXPECT_EQ(opened, std::vector<std::string>{"nokto://settings"});
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 2; }));
+    EXPECT_EQ(opened, (std::vector<std::string>{atLimit, "nokto://settings"}));
     std::stringstream log;
     log << std::ifstream(LogFile::logPath()).rdbuf();
-    EXPECT_NE(log.str().find("session bus: refused Open from :"), std::string::npos) << log.str();
-    EXPECT_NE(log.str().find(": the URL is over 1 MB"), std::string::npos) << log.str();
+    for (const std::size_t length : {maxOutsideTextBytes + 1, std::size_t(70 * 1024 * 1024)})
+        EXPECT_NE(log.str().find("session bus: refused Open: the URL is too long (" + std::to_string(length) +
+                                 " bytes, beginning \"nokto://" + std::string(32, 'a') + "\"…)"),
+                  std::string::npos)
+            << log.str().substr(0, 2000);
+    EXPECT_EQ(log.str().find(std::string(1000, 'a')), std::string::npos);
 }
 
 TEST_F(SessionBusServiceTest, TheNameHasOneHolderAndNobodyAnswersWithoutIt) {

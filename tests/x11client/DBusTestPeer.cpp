@@ -3,11 +3,13 @@
 //   nokto_dbus_peer screensaver            owns org.freedesktop.ScreenSaver and answers Inhibit/UnInhibit
 //   nokto_dbus_peer inhibit REASON [SECS]  asks that owner for a lock; gives it back after SECS when given
 // Both run until they are killed.
-//   nokto_dbus_peer flood NAME URL PER_SECOND SECS
+//   nokto_dbus_peer flood NAME URL PER_SECOND SECS [BYTES]
 //                                          calls Open(URL) on NAME at that pace for that long without waiting
-//                                          for the answers, prints how many were sent and answered, and exits
+//                                          for the answers, prints how many were sent and answered, and exits;
+//                                          with BYTES, the URL is padded to that length
 #include <dbus/dbus.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,7 +89,8 @@ long takeAnswers(DBusConnection* bus) {
     return answers;
 }
 
-int flood(DBusConnection* bus, const char* name, const char* url, long perSecond, double seconds) {
+int flood(DBusConnection* bus, const char* name, const std::string& padded, long perSecond, double seconds) {
+    const char* url = padded.c_str();
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -120,8 +123,12 @@ int main(int argc, char** argv) {
         return 1;
     if (std::strcmp(argv[1], "screensaver") == 0)
         return serveScreenSaver(bus);
-    if (std::strcmp(argv[1], "flood") == 0 && argc >= 6)
-        return flood(bus, argv[2], argv[3], std::atol(argv[4]), std::atof(argv[5]));
+    if (std::strcmp(argv[1], "flood") == 0 && argc >= 6) {
+        std::string url = argv[3];
+        if (argc >= 7)
+            url.resize(std::max<std::size_t>(url.size(), std::strtoul(argv[6], nullptr, 10)), 'x');
+        return flood(bus, argv[2], url, std::atol(argv[4]), std::atof(argv[5]));
+    }
     if (std::strcmp(argv[1], "inhibit") == 0 && argc >= 3)
         return inhibit(bus, argv[2], argc >= 4 ? std::atof(argv[3]) : -1);
     return 1;

@@ -1,19 +1,26 @@
 #pragma once
 
+#include "common/OutsideText.h"
+
 #include <QDBusConnection>
 #include <QString>
 
+#include <string>
+
 namespace nokto {
 
-// The largest text a bus message may carry to us; a larger one is refused before any other work. A URL or a
-// notification's payload is a few hundred bytes.
-inline constexpr qsizetype maxBusTextBytes = 1024 * 1024;
+// The length of a text in UTF-8, as it came over the bus, counted without converting it.
+qsizetype utf8Bytes(QStringView text);
 
-// Whether a message's text is over the limit, counted as UTF-8 as it came over the bus.
+// Whether a message's text is longer than another program may hand us, counted as UTF-8.
 inline bool overBusTextLimit(const QString& text) {
-    // Every UTF-16 unit is at least one byte of UTF-8: a long text is over without being converted.
-    return text.size() > maxBusTextBytes || text.toUtf8().size() > maxBusTextBytes;
+    // Every UTF-16 unit is at least one byte of UTF-8: a long text is over without being counted.
+    const auto limit = static_cast<qsizetype>(maxOutsideTextBytes);
+    return text.size() > limit || utf8Bytes(text) > limit;
 }
+
+// A refused text as a log line names it: its length and first bytes. Only those bytes are converted.
+std::string busTextSummary(const QString& text);
 
 // libdbus stops reading a connection while more than 63 MB of received messages are alive, and Qt's D-Bus
 // thread never starts it again when such a message dies on the main thread: one huge call would leave the

@@ -102,7 +102,9 @@ void DBusNotifications::onSignal(const QDBusMessage& message) {
     const QList<QVariant> arguments = message.arguments();
     if (!arguments.isEmpty() && arguments.first().metaType().id() == QMetaType::QString &&
         overBusTextLimit(arguments.first().toString())) {
-        logProblem("dropped " + name + " from " + message.service().toStdString() + ": the payload is over 1 MB");
+        logProblem("dropped " + name + ": the payload is too long (" + busTextSummary(arguments.first().toString()) +
+                   ")");
+        m_freedMemory.afterLongText();
         return;
     }
     QPointer<DBusNotifications> self(this);

@@ -5,6 +5,7 @@
 // Construct it on the main thread once a Qt application object exists: `DBusNotifications notifications;`
 // uses the session bus and asks the bus daemon who sent each message. Handlers run on that thread.
 
+#include "backends/linux/FreedMemoryReturn.h"
 #include "backends/linux/SenderUidLookup.h"
 #include "platform/Notifications.h"
 #include "platform/Subscribers.h"
@@ -53,6 +54,7 @@ private:
     // Every observer sees every message and keeps those with its name.
     Subscribers<const DistributedNotification&> m_observers;
     std::set<std::string> m_listening; // names whose signals the bus already sends us
+    FreedMemoryReturn m_freedMemory{*this};
 };
 
 } // namespace nokto

@@ -4,6 +4,7 @@
 #include "backends/linux/BusMessageLimit.h"
 #include "backends/linux/DisplayBusName.h"
 #include "backends/linux/EarlyHandover.h"
+#include "backends/linux/FreedMemoryReturn.h"
 #include "common/Log.h"
 #include "common/ProductInfo.h"
 
@@ -66,7 +67,7 @@ class SessionBusService::Endpoint final : public QDBusVirtualObject {
 public:
     Endpoint(OpenHandler onOpen, SenderUidLookup senderUid, QObject* mainThread)
         : m_onOpen(std::move(onOpen)), m_senderUid(std::move(senderUid)), m_mainThread(mainThread),
-          m_ownUid(::getuid()) {}
+          m_ownUid(::getuid()), m_freedMemory(*this) {}
 
     QString introspect(const QString&) const override { return introspection; }
     void setRefusal(Refusal refusal) { m_refusal = std::move(refusal); }
@@ -110,8 +111,10 @@ private:
         }
         const QString url = arguments.first().toString();
         if (overBusTextLimit(url)) {
-            logRefusal("refused Open from " + message.service().toStdString() + ": the URL is over 1 MB");
+            // Without the caller's name, so that the lines of a flood fold into one.
+            logRefusal("refused Open: the URL is too long (" + busTextSummary(url) + ")");
             connection.send(message.createErrorReply(QDBusError::LimitsExceeded, QStringLiteral("The URL is too long")));
+            m_freedMemory.afterLongText();
             return false;
         }
         QPointer<Endpoint> self(this);
@@ -160,6 +163,7 @@ private:
     QObject* m_mainThread;
     uid_t m_ownUid;
     BusCallQueue m_calls;
+    FreedMemoryReturn m_freedMemory;
 };
 
 SessionBusService::SessionBusService(OpenHandler onOpen, QDBusConnection bus, SenderUidLookup senderUid)
@@ -181,7 +185,9 @@ SessionBusService::~SessionBusService() {
             m_bus.unregisterService(m_displayName);
         m_bus.unregisterObject(serviceObjectPath);
     }
-    // No call reaches the endpoint any more; what its thread still holds goes with it.
+    // No call reaches the endpoint any more; what its thread still holds goes with it, and the endpoint itself
+    // (with its timer) ends on that thread as it finishes.
+    m_endpoint.release()->deleteLater();
     m_callThread->quit();
     m_callThread->wait();
 }

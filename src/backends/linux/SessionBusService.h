@@ -26,8 +26,9 @@ namespace nokto {
 // and serves the method Open(string url) on "/local/umbrafold", interface "local.umbrafold", which also
 // carries the tool's signals; `org.freedesktop.DBus.Introspectable` describes both. Calls are answered on a
 // thread of their own. A call from a process of another user is refused, and so is every call while
-// `BusCallQueue::defaultCapacity` are under way; an accepted URL reaches the handler on the main thread, and
-// its caller is answered without waiting for the main thread.
+// `BusCallQueue::defaultCapacity` are under way and an Open whose URL is longer than `maxOutsideTextBytes`
+// (before anything of it is kept); an accepted URL reaches the handler on the main thread, and its caller is
+// answered without waiting for the main thread.
 class SessionBusService final {
 public:
     using OpenHandler = std::function<void(const std::string& url)>;
