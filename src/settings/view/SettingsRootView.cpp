@@ -679,12 +679,15 @@ void SettingsRootView::showChrome(bool band, bool rim) {
     const bool bandChanged = band != m_bandShown;
     if (bandChanged || !m_chromeKnown)
         WidgetFade::fade(m_band, band, NightMotion::snap(), animated && m_chromeKnown);
+    // The tour's last step spotlights the header bar: it stays in sight wherever the pointer is.
+    const bool headerShown = band || m_pages.tourHighlight();
     // A page shown for the first time takes the header's state at once.
-    if (header && (bandChanged || header != m_fadedHeader || !m_chromeKnown))
-        WidgetFade::fade(header, band, NightMotion::snap(), animated && header == m_fadedHeader, true);
+    if (header && (headerShown != m_headerShown || header != m_fadedHeader || !m_chromeKnown))
+        WidgetFade::fade(header, headerShown, NightMotion::snap(), animated && header == m_fadedHeader, true);
     if (rim != m_rimShown || !m_chromeKnown)
         WidgetFade::fade(m_rim, rim, WidgetFade::easeOut(0.15), animated && m_chromeKnown);
     m_fadedHeader = header;
+    m_headerShown = headerShown;
     m_bandShown = band;
     m_rimShown = rim;
     m_chromeKnown = true;

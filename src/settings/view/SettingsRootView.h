@@ -139,6 +139,7 @@ private:
     QTimer* m_pointerTimer = nullptr;
     QTimer* m_badgeTimer = nullptr;
     bool m_bandShown = true;
+    bool m_headerShown = true;
     bool m_rimShown = false;
     bool m_chromeKnown = false;
     QPointer<QWidget> m_fadedHeader;
