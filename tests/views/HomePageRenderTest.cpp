@@ -473,6 +473,22 @@ TEST_F(HomePageRenderTest, SpanishHome) {
     render({"tour-spanish-screens", false, 600});
     EXPECT_EQ(textOf("tour.title"), QString("Elige tus pantallas"));
     EXPECT_EQ(textOf("tour.step"), QString("Paso 1 de 10"));
+    // The demo's outcome, stored in English, reads in Spanish under the bubble.
+    const std::pair<const char*, const char*> demoTexts[] = {
+        {"Choose at least one screen, then try again.", "Elige al menos una pantalla y vuelve a intentarlo."},
+        {"Starting your demo. Automatic return in 8 seconds.",
+         "Iniciando la prueba. Volverás automáticamente en 8 segundos."},
+        {"Your screens are back. Blackout demo complete.", "Tus pantallas han vuelto. Prueba de apagado completada."},
+        {"No blackout was shown. Check your screens and try again.",
+         "No se mostró el apagado. Comprueba tus pantallas y vuelve a intentarlo."},
+    };
+    model().setTutorialStep(GuidedTourStep::blackout);
+    for (const auto& [english, spanish] : demoTexts) {
+        model().publish(model().tutorialDemoMessage, std::string(english));
+        render({"tour-spanish-demo", false, 600});
+        EXPECT_EQ(textOf("onboarding.demo.result"), QString::fromUtf8(spanish)) << english;
+    }
+    model().publish(model().tutorialDemoMessage, std::string());
     skipTour(model(), desk.defaults());
 }
 
