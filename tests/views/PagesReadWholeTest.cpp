@@ -473,7 +473,15 @@ TEST_F(PagesReadWholeTest, QuickPanelInEveryState) {
         const QString folder = QString(NOKTO_TEST_BINARY_DIR) + "/gallery/pages";
         QDir().mkpath(folder);
         viewtest::renderOver(view).save(folder + "/" + languageName() + "-" + name + ".png");
-        judge(name, viewtest::lookOver(view, isFilm));
+        const TreeLook look = viewtest::lookOver(view, isFilm);
+        judge(name, look);
+        // The footer's "Settings…" with the keys that open the settings beside it, each drawn whole.
+        const auto drawn = [&look](const QString& text) {
+            return std::any_of(look.texts.begin(), look.texts.end(),
+                               [&text](const viewtest::DrawnText& d) { return d.lines.contains(text); });
+        };
+        EXPECT_TRUE(drawn(QString::fromStdString(localized("Settings…", uiLanguageCode()))));
+        EXPECT_TRUE(drawn(QStringLiteral("Ctrl+,")));
     }
 }
 
