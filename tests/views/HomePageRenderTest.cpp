@@ -215,6 +215,43 @@ TEST_F(HomePageRenderTest, NoticesInTheirOrder) {
     model().publish(model().iconHidden, false);
 }
 
+// Accessibility switched on while the window shows the tour, with reads the desktop refuses: the program's
+// refresh tries a read, and the home page's Accessibility notice and the tour's "not responding" line come, while a
+// screen reader hears "Nokto is allowed"; switched off, both go and it hears that too.
+TEST_F(HomePageRenderTest, ATrustChangeWithFailingReadsShowsTheNoticeAndTheTourLine) {
+    if (isSpanish(uiLanguageCode()))
+        GTEST_SKIP() << "the Spanish pictures are their own test";
+    desk.workspace().addApp(RunningApp{.pid = 40, .bundleId = "org.gnome.TextEditor", .name = "Text Editor"});
+    desk.accessibility().setEnabled(false);
+    windows->syncSettingsStatus();
+    model().startTour(GuidedTourStep::screens);
+    const auto showsPage = [&](const std::string& name) {
+        render({name, false, 600});
+        if (auto* permissions = find<Disclosure>("tour.permissions"))
+            permissions->setOpen(true);
+        QCoreApplication::processEvents();
+        save(*root, name);
+        return std::pair{find("home.accessibilityNotice") != nullptr, find("tour.notResponding") != nullptr};
+    };
+    ASSERT_EQ(showsPage("trust-off"), std::pair(false, false));
+
+    desk.accessibility().setTrusted(false);
+    desk.accessibility().setEnabled(true);
+    windows->syncSettingsStatus();
+    desk.runLoop().advanceBy(0.1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root->accessibleDescription(), QString("Nokto is allowed"));
+    EXPECT_EQ(showsPage("trust-on-reads-failing"), std::pair(true, true));
+
+    desk.accessibility().setEnabled(false);
+    windows->syncSettingsStatus();
+    desk.runLoop().advanceBy(0.1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root->accessibleDescription(), QString("Nokto is no longer allowed"));
+    EXPECT_EQ(showsPage("trust-off-again"), std::pair(false, false));
+    skipTour(model(), desk.defaults());
+}
+
 // Hovering a card shows its film in place; in the narrow layout with the film hidden, only while the pointer
 // rests on the card. A move straight onto the next card ends on that card's film, whichever event comes first.
 TEST_F(HomePageRenderTest, HoveringACardShowsItsFilm) {

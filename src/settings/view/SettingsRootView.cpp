@@ -285,6 +285,7 @@ SettingsRootView::SettingsRootView(SettingsViewContext& context, QWidget* parent
     setAutoFillBackground(true);
     m_modelFace = modelFace(m_context.model);
     m_skyMoving = m_context.model.skyMoving();
+    m_announcementsSpoken = m_context.model.announcements;
     std::weak_ptr<bool> alive = m_alive;
     m_modelSubscription = m_context.model.observe([this, alive] {
         if (!alive.expired())
@@ -353,6 +354,10 @@ void SettingsRootView::scheduleRebuild() {
 // A page switch alone keeps the pages built so far; any other change of the model may show on them.
 void SettingsRootView::modelChanged() {
     const SettingsModel& model = m_context.model;
+    if (model.announcements != m_announcementsSpoken) {
+        m_announcementsSpoken = model.announcements;
+        announce(this, QString::fromStdString(model.announcement));
+    }
     const std::uint64_t face = modelFace(model);
     // The sky alone moving or standing still changes no page.
     const bool skyOnly = face == m_modelFace && model.skyMoving() != m_skyMoving;
