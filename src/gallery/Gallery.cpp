@@ -8,6 +8,7 @@
 #include "ui/Chips.h"
 #include "ui/ChoiceCard.h"
 #include "ui/Divider1.h"
+#include "ui/EarlyBadge.h"
 #include "ui/FerroMicroRuler.h"
 #include "ui/FerroTickRuler.h"
 #include "ui/KitText.h"
@@ -137,6 +138,8 @@ const std::vector<GalleryEntry>& Gallery::entries() {
              card->setMinimumWidth(260);
              return card;
          }},
+        {"badge-beta", [](bool, QWidget* parent) -> QWidget* { return new EarlyBadge(EarlyBadge::Kind::beta, parent); }},
+        {"badge-soon", [](bool, QWidget* parent) -> QWidget* { return new EarlyBadge(EarlyBadge::Kind::soon, parent); }},
         {"navrow", [](bool, QWidget* parent) -> QWidget* {
              auto* row = new NavRow("Shortcuts", "3 set", true, [] {}, parent);
              row->setMinimumWidth(300);

@@ -49,8 +49,14 @@ void ControllerSettingsActions::checkAccessibility(std::function<void(bool worke
     const Platform& p = m_controller.platform();
     if (!m_probeQueue)
         m_probeQueue = p.runLoop.makeQueue("nokto.settings-ax-probe");
+    ++m_probesWaiting;
+    std::weak_ptr<bool> alive = m_alive;
     probeAccessibilityPermission(p.workspace, *m_probeQueue, p.runLoop, focusedWindowRead(p.accessibility),
-                                 std::move(done));
+                                 [this, alive, done = std::move(done)](bool worked) {
+                                     if (!alive.expired() && --m_probesWaiting == 0)
+                                         m_probeQueue.reset();
+                                     done(worked);
+                                 });
 }
 
 void ControllerSettingsActions::setMenuIcon(bool shown) {

@@ -46,7 +46,10 @@ public:
 
 private:
     Controller& m_controller;
+    // The probes' queue, kept only while a probe waits for its answer: they are few, and its thread is let go.
     std::unique_ptr<TaskQueue> m_probeQueue;
+    int m_probesWaiting = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace nokto

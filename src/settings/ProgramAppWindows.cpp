@@ -260,7 +260,7 @@ void ProgramAppWindows::refreshModel() {
         m_openedOverBlack = false;
         raiseSettingsAboveBlack();
     }
-    model.publish(model.trusted, actions.trusted());
+    syncTrust();
     const bool lookAtDesktop = desktopLookDue();
     if (lookAtDesktop)
         model.publish(model.loginEnabled, m_loginItem.enabled());
@@ -277,6 +277,37 @@ void ProgramAppWindows::refreshModel() {
     }
     model.publish(model.tutorialKeysAvailable, actions.canUseKeyboardRecovery());
     model.publish(model.shown, m_settingsWindow->isVisible());
+}
+
+// Trust turned on: a real read is tried away from the main thread, and the model keeps whether it failed (the
+// home page's notice and the tour's row ask the user to look at the desktop's switch). Turned off: a failed read
+// no longer counts. Each change is told to a screen reader; the first reading is none.
+void ProgramAppWindows::syncTrust() {
+    SettingsModel& model = settingsModel();
+    const bool trusted = m_actions->trusted();
+    const bool changed = trusted != model.trusted;
+    const bool firstReading = !std::exchange(m_trustRead, true);
+    if (!changed && !firstReading)
+        return;
+    model.publish(model.trusted, trusted);
+    if (trusted)
+        probeReadsWhileTrusted();
+    else
+        model.publish(model.probeFailed, false);
+    if (changed && !firstReading)
+        model.announce(localized(trusted ? "Nokto is allowed" : "Nokto is no longer allowed", uiLanguageCode()));
+}
+
+void ProgramAppWindows::probeReadsWhileTrusted() {
+    std::weak_ptr<bool> alive = m_alive;
+    m_actions->checkAccessibility([this, alive, probe = ++m_probes](bool worked) {
+        const auto live = alive.lock();
+        if (!live || !*live || probe != m_probes)
+            return;
+        SettingsModel& model = settingsModel();
+        if (model.trusted)
+            model.publish(model.probeFailed, !worked);
+    });
 }
 
 // Input anywhere ends the rest (the sky moves again after input), as the user turning to the window does.

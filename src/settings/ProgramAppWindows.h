@@ -77,6 +77,8 @@ public:
 private:
     void connectModePages(std::function<CustomStore&()> store);
     void refreshModel();
+    void syncTrust();
+    void probeReadsWhileTrusted();
     void watchPreviewMotion();
     int windowPickerLevel();
     int settingsLevel();
@@ -111,6 +113,10 @@ private:
     std::uint64_t m_attentionsLookedAt = 0;
     Seconds m_nextDesktopLook = 0;
     std::optional<MonitorId> m_restingInputMonitor;
+    // Whether the refresh has read the trust once: the first reading is no change to announce.
+    bool m_trustRead = false;
+    // Counts the probes started, so only the latest one's answer is kept.
+    std::uint64_t m_probes = 0;
 };
 
 } // namespace nokto

@@ -82,6 +82,15 @@ public:
     ModeFilmKind screensFilm = ModeFilmKind::screens;
     // Whether the narrow explainer shows its film; lasts as long as the model.
     bool homeFilmOpen = true;
+    // The last announcement for screen readers, in the UI language, and how many were made: the window speaks
+    // each new one.
+    std::string announcement;
+    std::uint64_t announcements = 0;
+    void announce(const std::string& text) {
+        announcement = text;
+        ++announcements;
+        changed();
+    }
 
     Page page() const { return m_page; }
     // Stores the page and runs the page-change step with the page shown before.

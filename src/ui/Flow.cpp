@@ -19,17 +19,31 @@ Flow::Placement Flow::arrange(const std::vector<Item>& items, double available, 
             out.frames[i].translate(0, (h - out.frames[i].height()) / 2);
     };
     const double room = std::max(available, 0.0);
+    auto measure = [&](const Item& item) {
+        const double proposal = std::isfinite(available) && room < item.ideal.width() ? room : item.ideal.width();
+        return item.sized ? item.sized(proposal) : QSizeF(std::min(proposal, item.ideal.width()), item.ideal.height());
+    };
+    // Set when a separator gave way to a new row: the item after it starts that row.
+    bool breakBefore = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
-        const double proposal = std::isfinite(available) && room < item.ideal.width() ? room : item.ideal.width();
-        QSizeF size = item.sized ? item.sized(proposal) : QSizeF(std::min(proposal, item.ideal.width()), item.ideal.height());
-        if (x > 0 && x + size.width() > available) {
+        QSizeF size = measure(item);
+        if (item.separator) {
+            const double next = i + 1 < items.size() ? measure(items[i + 1]).width() + s : 0;
+            if (x == 0 || x + size.width() + next > available) {
+                out.frames.emplace_back(QPointF(x, y), QSizeF(0, 0));
+                breakBefore = x > 0;
+                continue;
+            }
+        }
+        if (x > 0 && (breakBefore || x + size.width() > available)) {
             closeRow(i);
             y += h + s;
             x = 0;
             h = 0;
             rowStart = i;
         }
+        breakBefore = false;
         out.frames.emplace_back(QPointF(x, y), size);
         h = std::max(h, size.height());
         w = std::max(w, x + size.width());
@@ -49,6 +63,11 @@ Flow::~Flow() {
 
 void Flow::addItem(QLayoutItem* item) { m_items.push_back(item); }
 
+void Flow::addSeparator(QWidget* widget) {
+    addWidget(widget);
+    m_separators.push_back(m_items.back());
+}
+
 QLayoutItem* Flow::itemAt(int index) const {
     return index >= 0 && index < count() ? m_items[std::size_t(index)] : nullptr;
 }
@@ -58,6 +77,7 @@ QLayoutItem* Flow::takeAt(int index) {
         return nullptr;
     QLayoutItem* item = m_items[std::size_t(index)];
     m_items.erase(m_items.begin() + index);
+    std::erase(m_separators, item);
     return item;
 }
 
@@ -71,7 +91,8 @@ Flow::Placement Flow::arrangeItems(double width) const {
     for (QLayoutItem* li : m_items) {
         if (li->isEmpty())
             continue;
-        Item item{QSizeF(li->sizeHint()), {}};
+        Item item{QSizeF(li->sizeHint()), {},
+                  std::find(m_separators.begin(), m_separators.end(), li) != m_separators.end()};
         if (li->hasHeightForWidth())
             item.sized = [li](double w) { return QSizeF(w, li->heightForWidth(int(w))); };
         items.push_back(std::move(item));

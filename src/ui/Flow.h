@@ -16,6 +16,9 @@ public:
     struct Item {
         QSizeF ideal;
         std::function<QSizeF(double width)> sized; // none: the ideal size, narrowed to the width
+        // A separator ("·") stands only between two items of one row: where the next item starts a new row,
+        // it takes no room.
+        bool separator = false;
     };
     struct Placement {
         std::vector<QRectF> frames;
@@ -29,6 +32,8 @@ public:
 
     // The spacing in logical points; the layout multiplies it by the owner's scale.
     void setLogicalSpacing(double spacing) { m_spacing = spacing; }
+    // Adds `widget` as a separator item (see Item).
+    void addSeparator(QWidget* widget);
 
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;
@@ -47,6 +52,7 @@ private:
 
     double m_spacing;
     std::vector<QLayoutItem*> m_items;
+    std::vector<const QLayoutItem*> m_separators;
 };
 
 } // namespace nokto

@@ -11,7 +11,7 @@ namespace nokto {
 NightCard::NightCard(double padding, QWidget* content, QWidget* parent)
     : KitView(parent), m_padding(padding), m_content(content), m_layout(new QVBoxLayout(this)) {
     m_layout->setSpacing(0);
-    m_layout->addWidget(content, 0, Qt::AlignLeft | Qt::AlignTop);
+    m_layout->addWidget(content, 0, Qt::AlignTop);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     environmentChanged();
 }

@@ -2,6 +2,7 @@
 #include "hub/Controller.h"
 #include "backends/sim/SimDesktop.h"
 #include "common/SettingsReaders.h"
+#include "settings/ProgramAppWindows.h"
 #include "settings/SettingsStatusWindows.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,58 @@ TEST_F(SettingsStatusInProgramTest, TheStatusRefreshWritesTheStoredRestAndTheCou
     program->controller().appWindows().syncSettingsStatus();
     EXPECT_EQ(stats.text(), "Screens rested today: 12 min") << "paused: no countdown";
     EXPECT_EQ(stats.progress(), 0);
+}
+
+// Accessibility switched on and off while the window is open: each switch to on tries a real read away from the
+// main thread and keeps whether it failed (here the desktop refuses reads at first); each switch to off drops a
+// failure; each change, and only a change, is announced. A probe answering after trust went again changes nothing.
+TEST_F(SettingsStatusInProgramTest, ATrustChangeProbesTheReadsAndIsAnnounced) {
+    auto& appWindows = dynamic_cast<ProgramAppWindows&>(program->controller().appWindows());
+    SettingsModel& model = appWindows.settingsModel();
+    desk.workspace().addApp(RunningApp{.pid = 40, .bundleId = "org.gnome.TextEditor", .name = "Text Editor"});
+    desk.accessibility().setEnabled(false);
+    desk.accessibility().setTrusted(false);
+    appWindows.openSettingsWindow(std::string("home"));
+    desk.runLoop().advanceBy(0.5);
+    ASSERT_FALSE(model.trusted);
+    ASSERT_EQ(model.announcements, 0u) << "the first reading is no change";
+
+    struct Step {
+        const char* name;
+        bool enabled;
+        bool readsWork;
+        bool probeFailed;
+        std::uint64_t announcements;
+        const char* announcement;
+    };
+    const Step steps[] = {
+        {"switched on, reads refused", true, false, true, 1, "Nokto is allowed"},
+        {"refreshed without a change", true, false, true, 1, "Nokto is allowed"},
+        {"switched off", false, false, false, 2, "Nokto is no longer allowed"},
+        {"switched on, reads work", true, true, false, 3, "Nokto is allowed"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        desk.accessibility().setTrusted(step.readsWork);
+        desk.accessibility().setEnabled(step.enabled);
+        appWindows.syncSettingsStatus();
+        desk.runLoop().advanceBy(0.1);
+        EXPECT_EQ(model.trusted, step.enabled);
+        EXPECT_EQ(model.probeFailed, step.probeFailed);
+        EXPECT_EQ(model.announcements, step.announcements);
+        EXPECT_EQ(model.announcement, step.announcement);
+    }
+
+    // Off and on again with refused reads, then off before the probe answers: its answer is let go.
+    desk.accessibility().setEnabled(false);
+    appWindows.syncSettingsStatus();
+    desk.accessibility().setTrusted(false);
+    desk.accessibility().setEnabled(true);
+    appWindows.syncSettingsStatus();
+    desk.accessibility().setEnabled(false);
+    appWindows.syncSettingsStatus();
+    desk.runLoop().advanceBy(1);
+    EXPECT_FALSE(model.probeFailed);
 }
 
 } // namespace

@@ -1,10 +1,14 @@
+#include "views/TextFitCheck.h"
 #include "views/ViewTestSupport.h"
 
 #include "backends/sim/SimRunLoop.h"
+#include "common/Localization.h"
 #include "ui/AppChip.h"
 #include "ui/ChoiceCard.h"
+#include "ui/EarlyBadge.h"
 #include "ui/KitText.h"
 #include "ui/NavRow.h"
+#include "ui/NightFont.h"
 #include "ui/NightPalette.h"
 #include "ui/PillButton.h"
 #include "ui/Row.h"
@@ -12,6 +16,7 @@
 #include "ui/Switch.h"
 #include "ui/ToolbarLink.h"
 
+#include <QDir>
 #include <QLayout>
 
 #include <gtest/gtest.h>
@@ -173,6 +178,57 @@ TEST_F(ButtonsFixture, AnAppChipElidesTheMiddleAndItsRemoveButtonIsTwentyFourSqu
     EXPECT_EQ(chip.removeButton()->accessibleName(), QStringLiteral("Remove A very long application name that goes on"));
     click(*chip.removeButton(), {3, 3});
     EXPECT_EQ(calls, (std::vector<std::string>{"activity", "remove"}));
+}
+
+// Both kinds in the UI language (run once in English and once in Spanish, a test entry of its own): the text
+// whole, 10-point semibold in its colour, 6 points on either side, 17 points high, a capsule outline at half the
+// colour's opacity, and never narrowed. The pictures are kept under the build folder ("early-badges").
+TEST_F(ButtonsFixture, EarlyBadgesInTheirKindsAndTheUILanguage) {
+    const std::string language = isSpanish(uiLanguageCode()) ? "es" : "en";
+    struct Case {
+        EarlyBadge::Kind kind;
+        const char* name;
+        const char* english;
+        QColor colour;
+    };
+    const Case cases[] = {{EarlyBadge::Kind::beta, "beta", "Beta", NightPalette::accent()},
+                          {EarlyBadge::Kind::soon, "soon", "Coming soon", NightPalette::textSecondary()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget holder;
+        holder.setAttribute(Qt::WA_DontShowOnScreen);
+        holder.resize(200, 40);
+        auto& badge = *new EarlyBadge(c.kind, &holder);
+        const QString text = QString::fromStdString(localized(c.english, uiLanguageCode()));
+        const double textWidth = QFontMetricsF(nightFont(10, QFont::DemiBold)).horizontalAdvance(text);
+        EXPECT_EQ(badge.sizeHint(), QSize(int(std::ceil(textWidth + 12)), 17));
+        EXPECT_EQ(badge.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed) << "never narrowed";
+        badge.setGeometry(QRect(QPoint(10, 10), badge.sizeHint()));
+        holder.show();
+        const TreeLook look = lookOver(holder, [](const QWidget&) { return false; });
+        for (const CutFault& fault : look.faults)
+            ADD_FAILURE() << describe(fault).toStdString();
+        ASSERT_EQ(look.texts.size(), 1u);
+        EXPECT_EQ(look.texts.front().lines, QStringList{text});
+
+        const QImage image = renderOver(badge);
+        QDir().mkpath(QString(NOKTO_TEST_BINARY_DIR) + "/early-badges");
+        image.save(QString(NOKTO_TEST_BINARY_DIR) + "/early-badges/" + QString::fromStdString(language) + "-" + c.name +
+                   ".png");
+        // The brightest letter pixel takes the kind's colour; the outline, at the middle of the top edge, half of it.
+        QColor brightest(Qt::black);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 6; x < image.width() - 6; ++x)
+                if (qGray(image.pixel(x, y)) > qGray(brightest.rgb()))
+                    brightest = image.pixelColor(x, y);
+        const auto seen = [&c](const QColor& pixel, double opacity) {
+            const double a = c.colour.alphaF() * opacity;
+            return near(pixel, over(a, c.colour.red()), over(a, c.colour.green()), over(a, c.colour.blue()), 12);
+        };
+        EXPECT_TRUE(seen(brightest, 1)) << brightest.name().toStdString();
+        const QColor outline = image.pixelColor(image.width() / 2, 0);
+        EXPECT_TRUE(seen(outline, 0.5)) << outline.name().toStdString();
+    }
 }
 
 } // namespace

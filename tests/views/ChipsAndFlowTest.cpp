@@ -121,6 +121,14 @@ TEST(FlowTest, RowsFollowTheEdgeCases) {
          {{0, 0, 30, 10}, {0, 16, 100, 10}, {0, 32, 30, 10}}, {100, 42}},
         {"a wrapping item grows for the narrower proposal",
          {{{150, 10}, [](double w) { return QSizeF(w, 10 * std::ceil(150 / w)); }}}, 100, {{0, 0, 100, 20}}, {100, 20}},
+        {"a separator between two items of one row", {{{40, 10}, {}}, {{4, 10}, {}, true}, {{30, 10}, {}}}, 100,
+         {{0, 0, 40, 10}, {46, 0, 4, 10}, {56, 0, 30, 10}}, {86, 10}},
+        {"a separator gives way where the next item starts a row",
+         {{{40, 10}, {}}, {{4, 10}, {}, true}, {{30, 10}, {}}}, 80, {{0, 0, 40, 10}, {46, 5, 0, 0}, {0, 16, 30, 10}},
+         {40, 26}},
+        {"the next item starts the row even where it alone would fit",
+         {{{40, 10}, {}}, {{10, 10}, {}, true}, {{30, 10}, {}}}, 80, {{0, 0, 40, 10}, {46, 5, 0, 0}, {0, 16, 30, 10}},
+         {40, 26}},
     };
     for (const Case& c : cases) {
         const Flow::Placement placed = Flow::arrange(c.items, c.available, 6);

@@ -215,6 +215,43 @@ TEST_F(HomePageRenderTest, NoticesInTheirOrder) {
     model().publish(model().iconHidden, false);
 }
 
+// Accessibility switched on while the window shows the tour, with reads the desktop refuses: the program's
+// refresh tries a read, and the home page's Accessibility notice and the tour's "not responding" line come, while a
+// screen reader hears "Nokto is allowed"; switched off, both go and it hears that too.
+TEST_F(HomePageRenderTest, ATrustChangeWithFailingReadsShowsTheNoticeAndTheTourLine) {
+    if (isSpanish(uiLanguageCode()))
+        GTEST_SKIP() << "the Spanish pictures are their own test";
+    desk.workspace().addApp(RunningApp{.pid = 40, .bundleId = "org.gnome.TextEditor", .name = "Text Editor"});
+    desk.accessibility().setEnabled(false);
+    windows->syncSettingsStatus();
+    model().startTour(GuidedTourStep::screens);
+    const auto showsPage = [&](const std::string& name) {
+        render({name, false, 600});
+        if (auto* permissions = find<Disclosure>("tour.permissions"))
+            permissions->setOpen(true);
+        QCoreApplication::processEvents();
+        save(*root, name);
+        return std::pair{find("home.accessibilityNotice") != nullptr, find("tour.notResponding") != nullptr};
+    };
+    ASSERT_EQ(showsPage("trust-off"), std::pair(false, false));
+
+    desk.accessibility().setTrusted(false);
+    desk.accessibility().setEnabled(true);
+    windows->syncSettingsStatus();
+    desk.runLoop().advanceBy(0.1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root->accessibleDescription(), QString("Nokto is allowed"));
+    EXPECT_EQ(showsPage("trust-on-reads-failing"), std::pair(true, true));
+
+    desk.accessibility().setEnabled(false);
+    windows->syncSettingsStatus();
+    desk.runLoop().advanceBy(0.1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root->accessibleDescription(), QString("Nokto is no longer allowed"));
+    EXPECT_EQ(showsPage("trust-off-again"), std::pair(false, false));
+    skipTour(model(), desk.defaults());
+}
+
 // Hovering a card shows its film in place; in the narrow layout with the film hidden, only while the pointer
 // rests on the card. A move straight onto the next card ends on that card's film, whichever event comes first.
 TEST_F(HomePageRenderTest, HoveringACardShowsItsFilm) {
@@ -473,6 +510,22 @@ TEST_F(HomePageRenderTest, SpanishHome) {
     render({"tour-spanish-screens", false, 600});
     EXPECT_EQ(textOf("tour.title"), QString("Elige tus pantallas"));
     EXPECT_EQ(textOf("tour.step"), QString("Paso 1 de 10"));
+    // The demo's outcome, stored in English, reads in Spanish under the bubble.
+    const std::pair<const char*, const char*> demoTexts[] = {
+        {"Choose at least one screen, then try again.", "Elige al menos una pantalla y vuelve a intentarlo."},
+        {"Starting your demo. Automatic return in 8 seconds.",
+         "Iniciando la prueba. Volverás automáticamente en 8 segundos."},
+        {"Your screens are back. Blackout demo complete.", "Tus pantallas han vuelto. Prueba de apagado completada."},
+        {"No blackout was shown. Check your screens and try again.",
+         "No se mostró el apagado. Comprueba tus pantallas y vuelve a intentarlo."},
+    };
+    model().setTutorialStep(GuidedTourStep::blackout);
+    for (const auto& [english, spanish] : demoTexts) {
+        model().publish(model().tutorialDemoMessage, std::string(english));
+        render({"tour-spanish-demo", false, 600});
+        EXPECT_EQ(textOf("onboarding.demo.result"), QString::fromUtf8(spanish)) << english;
+    }
+    model().publish(model().tutorialDemoMessage, std::string());
     skipTour(model(), desk.defaults());
 }
 

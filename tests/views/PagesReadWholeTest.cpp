@@ -17,6 +17,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QScrollBar>
 #include <QApplication>
 #include <QFileDialog>
@@ -282,9 +283,27 @@ TEST_F(PagesReadWholeTest, NoTextOfOursCutWithAnEllipsis) {
     }
 }
 
+// Whether the spotlight of `step` frames something the user can see: drawn pixels, brighter than the
+// spotlight's own fill, inside its ring.
+bool spotlightFramesSomething(QWidget& root, GuidedTourStep step) {
+    const QString name = QStringLiteral("tour.%1.control").arg(QString::fromLatin1(stepName(step).data()));
+    auto* block = root.findChild<QWidget*>(name);
+    if (!block || !block->layout())
+        return false;
+    // The block alone, wherever the page is scrolled.
+    const QImage shot = viewtest::renderOver(*block);
+    const QRect inside = block->rect().marginsRemoved(block->layout()->contentsMargins());
+    int drawn = 0;
+    for (int y = inside.top(); y <= inside.bottom(); y += 2)
+        for (int x = inside.left(); x <= inside.right(); x += 2)
+            drawn += qGray(shot.pixel(x, y)) > 110 ? 1 : 0;
+    return drawn >= 20;
+}
+
 // The tour in the window at its real height, scrolled to each step's spotlight as the window scrolls (at once,
 // under Reduce Motion): the step's badge shows whole, below the title band and above the window's bottom, and
-// so do the bubble's Back and Next, which need no scrolling to reach.
+// so do the bubble's Back and Next, which need no scrolling to reach; the spotlight frames what the step is
+// about.
 TEST_F(PagesReadWholeTest, HomeOnEveryTourStep) {
     desk.appearance().setFlags({.reduceMotion = true});
     for (const Form& form : {forms[0], forms[3], forms[4], forms[5]}) {
@@ -311,10 +330,37 @@ TEST_F(PagesReadWholeTest, HomeOnEveryTourStep) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             EXPECT_TRUE(shownWhole("tour.badge")) << "the step's badge lies under the title band or below the window";
             EXPECT_TRUE(!navigates || shownWhole("tour.navigation")) << "Back and Next lie below the window";
+            EXPECT_TRUE(spotlightFramesSomething(*root, step)) << "the spotlight frames an empty box";
             keep(name);
         }
         skipTour(model(), desk.defaults());
     }
+}
+
+// Over the black (Follow the mouse keeps the window above it) the window's chrome shows only near its top; the
+// tour's last step still frames the header bar it is about, wherever the pointer is.
+TEST_F(PagesReadWholeTest, TheLastTourStepFramesTheHeaderOverTheBlack) {
+    settings::spotlight.write(desk.defaults(), true);
+    Controller& hub = program->controller();
+    desk.runLoop().advanceBy(1.5); // a black-out waits a second past the last wake
+    hub.blackOutNow();
+    desk.runLoop().advanceBy(0.5);
+    ASSERT_TRUE(hub.isBlackShown());
+    for (const Form& form : {forms[0], forms[4]}) {
+        const QString name = QString(form.name) + "-black-tour-finish";
+        SCOPED_TRACE(name.toStdString());
+        model().startTour(GuidedTourStep::screens);
+        model().setTutorialStep(GuidedTourStep::finish);
+        // The pointer on the bubble's buttons, well below the window's top.
+        QCursor::setPos(960, 700);
+        lookAt(form, Page::home, name, std::nullopt, windowHeight(form));
+        ASSERT_TRUE(model().hero == HeroState::black && desk.settingsWindow().context()->window.level() > 0)
+            << "the window stands above the black";
+        EXPECT_TRUE(spotlightFramesSomething(*root, GuidedTourStep::finish)) << "the spotlight frames an empty box";
+        skipTour(model(), desk.defaults());
+    }
+    hub.wakeNowFromSettings();
+    desk.runLoop().advanceBy(0.5);
 }
 
 // The zoom's badge, shown a moment after a zoom step, covers none of the window's controls (the Essentials /
@@ -428,7 +474,15 @@ TEST_F(PagesReadWholeTest, QuickPanelInEveryState) {
         const QString folder = QString(NOKTO_TEST_BINARY_DIR) + "/gallery/pages";
         QDir().mkpath(folder);
         viewtest::renderOver(view).save(folder + "/" + languageName() + "-" + name + ".png");
-        judge(name, viewtest::lookOver(view, isFilm));
+        const TreeLook look = viewtest::lookOver(view, isFilm);
+        judge(name, look);
+        // The footer's "Settings…" with the keys that open the settings beside it, each drawn whole.
+        const auto drawn = [&look](const QString& text) {
+            return std::any_of(look.texts.begin(), look.texts.end(),
+                               [&text](const viewtest::DrawnText& d) { return d.lines.contains(text); });
+        };
+        EXPECT_TRUE(drawn(QString::fromStdString(localized("Settings…", uiLanguageCode()))));
+        EXPECT_TRUE(drawn(QStringLiteral("Ctrl+,")));
     }
 }
 

@@ -67,6 +67,31 @@ TEST(NightCardTest, FillAndSheenAgainstPlainBlackWithItsWhiteBorder) {
     EXPECT_TRUE(near(image.pixelColor(100, 3), 0, 0, 0, 0));
 }
 
+// The card widens its content to the full width inside its padding, so a short row's control stands at the
+// card's trailing edge; content that keeps its own size stays at the leading edge.
+TEST(NightCardTest, ContentTakesTheFullWidthAtTheLeadingEdge) {
+    application();
+    QWidget host;
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(new KitText("Nokto", 13, QFont::Normal, Qt::white), 1);
+    auto* control = new PillButton("Check", false, true, {});
+    line->addWidget(control);
+    auto* card = new NightCard(10, row, &host);
+    auto* fixed = new KitText("Alone", 13, QFont::Normal, Qt::white);
+    fixed->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* fixedCard = new NightCard(10, fixed, &host);
+    for (NightCard* c : {card, fixedCard})
+        c->setGeometry(0, 0, 900, 60);
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control->mapTo(card, QPoint(control->width(), 0)).x(), 890) << "the control at the trailing edge";
+    EXPECT_EQ(fixed->x(), 10);
+    EXPECT_EQ(fixed->width(), fixed->sizeHint().width());
+}
+
 TEST(NoktoMarkTest, SizesAndColoursAtTwentyFourAndTenPoints) {
     application();
     EXPECT_NEAR(NoktoMark::strokeWidth(24), 3.96, 1e-9);

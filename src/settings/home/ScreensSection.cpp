@@ -82,7 +82,8 @@ QWidget* screenRow(SettingsViewContext& context, const Metrics& m, const ScreenR
     auto* textsLayout = home::vstack(texts, m, 2);
     textsLayout->addWidget(home::text(home::fromStd(facts.name), 13.5, QFont::Medium, NightPalette::text(), texts));
     auto* status = new QWidget(texts);
-    // On a narrow page with longer words the rate goes onto a line of its own under the status, whole.
+    // Where status and rate do not fit on one line, the rate goes onto a line of its own under the status,
+    // whole, without the dot that parts them on one line.
     auto* statusLayout = new Flow(5, status);
     const char* state = !facts.chosen ? "Left alone" : facts.main ? "Main · goes black" : "Goes black";
     auto* stateText = home::text(home::tr(state), 11, QFont::Normal, NightPalette::textTertiary(), status);
@@ -92,16 +93,13 @@ QWidget* screenRow(SettingsViewContext& context, const Metrics& m, const ScreenR
     std::string rate;
     if (facts.profile) {
         rate = screenRateText(frameRate, *facts.profile, spanish);
-        auto* rateGroup = new QWidget(status);
-        auto* rateLayout = home::hstack(rateGroup, m, 5);
-        rateLayout->addWidget(home::text(QStringLiteral("·"), 11, QFont::Normal, NightPalette::textTertiary(), rateGroup));
+        statusLayout->addSeparator(home::text(QStringLiteral("·"), 11, QFont::Normal, NightPalette::textTertiary(), status));
         const RateTextTone tone = rateTextTone(frameRate, *facts.profile);
         auto* rateText = home::text(home::fromStd(rate), 10.5, tone == RateTextTone::capped ? QFont::Medium : QFont::Normal,
-                                    rateColour(tone), rateGroup);
+                                    rateColour(tone), status);
         rateText->setObjectName("home.screen.rate");
         rateText->setFit(KitText::Fit::wrap);
-        rateLayout->addWidget(rateText, 1);
-        statusLayout->addWidget(rateGroup);
+        statusLayout->addWidget(rateText);
     }
     textsLayout->addWidget(status);
     textArea->setLabel(texts);

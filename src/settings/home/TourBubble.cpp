@@ -113,13 +113,17 @@ QWidget* permissionCard(SettingsViewContext& context, const Metrics& m, double w
         allow->setObjectName("tour.allowAccessibility");
         layout->addWidget(allow, 0, Qt::AlignLeft);
     }
-    if (model.probeFailed)
-        layout->addWidget(home::wrapped(pickLanguage("Accessibility is on, but the desktop is not responding. Check its "
-                                             "accessibility switch in the desktop's settings, then reopen Nokto.",
-                                             "Accesibilidad está activada, pero el escritorio no responde. Revisa su "
-                                             "interruptor de accesibilidad en los ajustes del escritorio y vuelve a "
-                                             "abrir Nokto."),
-                                        12, QFont::Normal, NightPalette::amber(), width, m, card));
+    if (model.probeFailed) {
+        QWidget* notResponding = home::wrapped(pickLanguage("Accessibility is on, but the desktop is not responding. "
+                                                            "Check its accessibility switch in the desktop's settings, "
+                                                            "then reopen Nokto.",
+                                                            "Accesibilidad está activada, pero el escritorio no "
+                                                            "responde. Revisa su interruptor de accesibilidad en los "
+                                                            "ajustes del escritorio y vuelve a abrir Nokto."),
+                                               12, QFont::Normal, NightPalette::amber(), width, m, card);
+        notResponding->setObjectName("tour.notResponding");
+        layout->addWidget(notResponding);
+    }
     return card;
 }
 

@@ -285,6 +285,7 @@ SettingsRootView::SettingsRootView(SettingsViewContext& context, QWidget* parent
     setAutoFillBackground(true);
     m_modelFace = modelFace(m_context.model);
     m_skyMoving = m_context.model.skyMoving();
+    m_announcementsSpoken = m_context.model.announcements;
     std::weak_ptr<bool> alive = m_alive;
     m_modelSubscription = m_context.model.observe([this, alive] {
         if (!alive.expired())
@@ -353,6 +354,10 @@ void SettingsRootView::scheduleRebuild() {
 // A page switch alone keeps the pages built so far; any other change of the model may show on them.
 void SettingsRootView::modelChanged() {
     const SettingsModel& model = m_context.model;
+    if (model.announcements != m_announcementsSpoken) {
+        m_announcementsSpoken = model.announcements;
+        announce(this, QString::fromStdString(model.announcement));
+    }
     const std::uint64_t face = modelFace(model);
     // The sky alone moving or standing still changes no page.
     const bool skyOnly = face == m_modelFace && model.skyMoving() != m_skyMoving;
@@ -679,12 +684,15 @@ void SettingsRootView::showChrome(bool band, bool rim) {
     const bool bandChanged = band != m_bandShown;
     if (bandChanged || !m_chromeKnown)
         WidgetFade::fade(m_band, band, NightMotion::snap(), animated && m_chromeKnown);
+    // The tour's last step spotlights the header bar: it stays in sight wherever the pointer is.
+    const bool headerShown = band || m_pages.tourHighlight();
     // A page shown for the first time takes the header's state at once.
-    if (header && (bandChanged || header != m_fadedHeader || !m_chromeKnown))
-        WidgetFade::fade(header, band, NightMotion::snap(), animated && header == m_fadedHeader, true);
+    if (header && (headerShown != m_headerShown || header != m_fadedHeader || !m_chromeKnown))
+        WidgetFade::fade(header, headerShown, NightMotion::snap(), animated && header == m_fadedHeader, true);
     if (rim != m_rimShown || !m_chromeKnown)
         WidgetFade::fade(m_rim, rim, WidgetFade::easeOut(0.15), animated && m_chromeKnown);
     m_fadedHeader = header;
+    m_headerShown = headerShown;
     m_bandShown = band;
     m_rimShown = rim;
     m_chromeKnown = true;

@@ -139,6 +139,9 @@ private:
     QTimer* m_pointerTimer = nullptr;
     QTimer* m_badgeTimer = nullptr;
     bool m_bandShown = true;
+    bool m_headerShown = true;
+    // The model's announcements already given to screen readers.
+    std::uint64_t m_announcementsSpoken = 0;
     bool m_rimShown = false;
     bool m_chromeKnown = false;
     QPointer<QWidget> m_fadedHeader;

@@ -35,6 +35,10 @@ constexpr double rowHeight = 36;
 constexpr double chipHeight = 24;
 constexpr double keptCardHeight = 9 + 16 + 7 + 26 + 9;
 constexpr double footerButtonsHeight = 24;
+// The keys that open the settings from the panel (its key handler takes them), shown beside "Settings…".
+constexpr const char* settingsKeys = "Ctrl+,";
+constexpr double keyBadgeHeight = 20;
+constexpr double settingsBadgeGap = 6;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QColor rgb(int r, int g, int b, double opacity = 1) {
@@ -64,6 +68,9 @@ double wrappedHeight(const QString& text, double px, QFont::Weight weight, doubl
 double textWidth(const QString& text, double px, QFont::Weight weight, double tracking = 0) {
     return std::ceil(QFontMetricsF(panelFont(px, weight, tracking)).horizontalAdvance(text));
 }
+
+// A key badge's text with 6 points of room on either side.
+double keyBadgeWidth(const QString& keys) { return textWidth(keys, 10.5, QFont::Medium) + 12; }
 
 void drawLine(QPainter& p, const QRectF& r, const QString& text, const QFont& f, const QColor& colour,
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -409,7 +416,7 @@ QString StatusPopoverContent::toolTipAt(QPointF point) const {
 double StatusPopoverContent::modeKeysWidth(StatusPopoverMode mode) const {
     if (mode != StatusPopoverMode::work || !m_state.workFocusShortcut)
         return 0;
-    return textWidth(q(*m_state.workFocusShortcut), 10.5, QFont::Medium) + 12 + 4;
+    return keyBadgeWidth(q(*m_state.workFocusShortcut)) + 4;
 }
 
 // Tall enough for the description's every line beside the badge, so it never ends in an ellipsis.
@@ -540,7 +547,8 @@ void StatusPopoverContent::placeControls(Section section, const QRectF& r) {
     case Section::notice: m_controls.push_back({PanelControl::of(Kind::notice), r, 10}); break;
     case Section::footer: {
         const double y = r.top() + 3 + 8;
-        const double settingsWidth = 4 + textWidth(localizable("Settings…"), 12, QFont::Medium) + 4;
+        const double settingsWidth = 4 + textWidth(localizable("Settings…"), 12, QFont::Medium) + settingsBadgeGap +
+                                     keyBadgeWidth(QString::fromLatin1(settingsKeys)) + 4;
         m_controls.push_back({PanelControl::of(Kind::settings), QRectF(r.left(), y, settingsWidth, footerButtonsHeight), 6});
         const double quitWidth = 8 + textWidth(localizable("Quit"), 12, QFont::Medium);
         m_controls.push_back(
@@ -876,6 +884,11 @@ void StatusPopoverContent::paintFooter(QPainter& p, const QRectF& r) const {
     const double labelW = textWidth(localizable("Settings…"), 12, QFont::Medium);
     drawLine(p, QRectF(settings.left() + 4, settings.top(), labelW + 2, settings.height()), localizable("Settings…"),
              panelFont(12, QFont::Medium), NightPalette::text());
+    const QString keys = QString::fromLatin1(settingsKeys);
+    paintKeyBadge(p,
+                  QRectF(settings.left() + 4 + labelW + settingsBadgeGap, settings.center().y() - keyBadgeHeight / 2,
+                         keyBadgeWidth(keys), keyBadgeHeight),
+                  keys);
     const QRectF quit = *controlRect(PanelControl::of(Kind::quit));
     drawLine(p, quit, localizable("Quit"), panelFont(12, QFont::Medium), NightPalette::textSecondary(), Qt::AlignCenter);
     paintFocusRing(p, PanelControl::of(Kind::settings));
