@@ -110,7 +110,7 @@ TEST_F(SettingsFileX11Test, ASettingsFileBrokenWhileRunningKeepsItsValuesUntilMe
     writeDefaults(R"({"allowURLAutomation": false, "onboarded": true, "wakeEffect": "instant"})");
     ASSERT_TRUE(test::waitUntil([&] { return logged("settings: defaults.json reads again"); })) << logText();
     ASSERT_TRUE(secondsToLiftByMotion()) << logText();
-    ASSERT_EQ(open("nokto://blackout"), 0);
+    EXPECT_EQ(open("nokto://blackout"), 1) << "the running copy refuses it, and the launch says so";
     EXPECT_TRUE(test::waitUntil([&] { return logged("url automation blocked \"blackout\""); })) << logText();
     EXPECT_TRUE(windowShows());
 }
