@@ -16,7 +16,6 @@
 #include "ui/ChipButton.h"
 #include "ui/KitText.h"
 #include "ui/Localizable.h"
-#include "ui/Row.h"
 #include "ui/SettingsButton.h"
 #include "ui/Switch.h"
 #include "views/SettingsWindowFixture.h"
@@ -43,9 +42,11 @@ namespace every_control_test {
 
 using Snapshot = std::map<std::string, Value>;
 
-// What one press of a control changed in the store: each key with its value before and after.
+// What one press of a control changed in the store: each key with its value before and after; and the requests
+// it sent out.
 struct Written {
     std::map<std::string, std::pair<Value, Value>> keys;
+    std::size_t requests = 0;
     bool has(const std::string& key) const { return keys.count(key) > 0; }
 };
 
@@ -143,13 +144,11 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
         m_timer.start();
     }
-    const QStringList& taken() const { return m_taken; }
 
 private:
     void answer() {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-                m_taken << "dialog " + dialog->objectName();
                 dialog->reject();
             } else {
                 modal->close();
@@ -163,7 +162,6 @@ private:
             for (QAction* action : menu->actions()) {
                 if (action->isSeparator() || !action->isEnabled())
                     continue;
-                m_taken << "menu " + action->text();
                 menu->hide();
                 action->trigger();
                 return;
@@ -173,7 +171,6 @@ private:
     }
 
     QTimer m_timer;
-    QStringList m_taken;
 };
 
 enum class Layout { essentials, advanced, compactSidebar };
@@ -279,6 +276,8 @@ const std::vector<Expected>& expectations() {
          [](const Written& w, Defaults& d, Program&, SimDesktop&) { flipped(w, d, settings::allowURLAutomation); }},
         {std::nullopt, "switch", "Show blackout pill on stubborn windows", 0,
          [](const Written& w, Defaults& d, Program&, SimDesktop&) { flipped(w, d, settings::showKeptWindowPill); }},
+        {std::nullopt, "button", "Check for Updates…", 0,
+         [](const Written& w, Defaults&, Program&, SimDesktop&) { EXPECT_GT(w.requests, 0u) << "the check asks the update host"; }},
     };
     return table;
 }
@@ -390,6 +389,7 @@ protected:
             const bool isSwitch = bool(next->on);
             const bool wasOn = isSwitch && next->on();
             const Snapshot before = snapshotOf(desk.defaults());
+            const std::size_t requests = desk.http().requests().size();
             {
                 Answerer answerer;
                 next->work();
@@ -399,6 +399,7 @@ protected:
             desk.runLoop().advanceBy(0.1);
             QCoreApplication::processEvents();
             Written written = difference(before, snapshotOf(desk.defaults()));
+            written.requests = desk.http().requests().size() - requests;
             for (const Expected& e : expectations())
                 if (matches(e, page, name))
                     e.check(written, desk.defaults(), *program, desk);
