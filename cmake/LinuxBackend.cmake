@@ -39,16 +39,6 @@ endif()
 # Qt objects of the backend that receive D-Bus messages need their meta-object code.
 set_target_properties(nokto_linux PROPERTIES AUTOMOC ON)
 
-# Views: Qt Widgets, custom painted.
-nokto_collect(VIEW_SOURCES ui films/view settings/home settings/view status/view effects/view install/view modes/view)
-if(VIEW_SOURCES)
-  add_library(nokto_views STATIC ${VIEW_SOURCES})
-  nokto_batch_by_folder(nokto_views)
-  target_link_libraries(nokto_views PUBLIC nokto_core Qt6::Widgets)
-else()
-  add_library(nokto_views INTERFACE)
-endif()
-
 # The program itself. It lies in libexec/nokto/ (of the build folder, and of the prefix once installed), where
 # the front below finds it (backends/linux/ProgramLayout).
 add_executable(nokto_program ${CMAKE_SOURCE_DIR}/src/program/main.cpp)
@@ -106,9 +96,6 @@ install(TARGETS nokto RUNTIME DESTINATION bin)
 install(TARGETS nokto_program nokto_transfer RUNTIME DESTINATION libexec/nokto)
 install(FILES ${CMAKE_SOURCE_DIR}/nokto.desktop DESTINATION share/applications)
 
-# The gallery of the view kit: every component in every state as images, and a live window.
-add_library(nokto_gallery_kit STATIC ${CMAKE_SOURCE_DIR}/src/gallery/Gallery.cpp ${CMAKE_SOURCE_DIR}/src/gallery/HeroGallery.cpp
-  ${CMAKE_SOURCE_DIR}/src/gallery/FilmGallery.cpp)
-target_link_libraries(nokto_gallery_kit PUBLIC nokto_views)
+# The gallery of the view kit as a live window, and its images (the kit itself is in Views.cmake).
 add_executable(nokto_gallery ${CMAKE_SOURCE_DIR}/src/gallery/GalleryMain.cpp)
 target_link_libraries(nokto_gallery PRIVATE nokto_gallery_kit nokto_linux Qt6::Widgets)

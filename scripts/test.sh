@@ -51,10 +51,12 @@ echo "== sanitizer and fuzz builds, in the background while the tests of the fir
 builds_log="$root/build-test/background-builds.log"
 # A session of their own, so that leaving early (a failure, Ctrl-C) stops the compilers too. The sanitizer build
 # compiles each folder of the program as one unit, so two files of a folder that share a private name fail here
-# even when the first build's batches keep them apart.
+# even when the first build's batches keep them apart. It leaves out the desktop backend but builds the views,
+# whose offscreen tests then run under the sanitizers too: a control that outlives what it calls shows there.
 setsid bash -c 'set -e
   nice -n 19 "$1/scripts/build.sh" "$1/build-asan" -DCMAKE_BUILD_TYPE=Debug -DNOKTO_WERROR=ON \
-    -DNOKTO_SANITIZE=ON -DNOKTO_BUILD_LINUX=OFF -DNOKTO_BUILD_BENCH=OFF -DNOKTO_SOURCE_BATCH_SIZE=0
+    -DNOKTO_SANITIZE=ON -DNOKTO_BUILD_LINUX=OFF -DNOKTO_BUILD_VIEWS=ON -DNOKTO_BUILD_BENCH=OFF \
+    -DNOKTO_SOURCE_BATCH_SIZE=0
   nice -n 19 "$1/scripts/fuzz.sh" --build-only' background-builds "$root" >"$builds_log" 2>&1 &
 builds=$!
 trap 'kill -- "-$builds" 2>/dev/null || true' EXIT
@@ -82,11 +84,13 @@ if [ "$builds_status" -ne 0 ]; then
 fi
 [ "$x11_status" -eq 0 ] || exit "$x11_status"
 
-echo "== logic tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "== logic and view tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # intercept_tls_get_addr=0: this compiler's sanitizer runtime can take a thread-local block of a library that
 # was opened and closed again (the network library is) for an old C library's header, and its leak checker then
 # crashes at exit after every test passed. The leak check itself stays on.
+# The leak check skips what the system's font library keeps for the life of the process (tests/views/leaks.supp).
 ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$root/tests/views/leaks.supp" \
   ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" -LE x11
 
 echo "== benchmarks, once each"

@@ -549,6 +549,51 @@ TEST_F(SettingsWindowX11Test, StopOnTheWorkFocusPageLiftsTheBlack) {
     test::run({"import", "-window", "root", shots + "/settings-work-focus-stopped.png"});
 }
 
+// "Add app" under New messages on the Alerts page, clicked on the real desktop: its menu opens below it and its
+// first entry (an installed or running app; the client makes sure there is one) joins the apps whose messages
+// light the screen; the program lives on.
+TEST_F(SettingsWindowX11Test, AddAppOnTheAlertsPageAddsTheFirstOfferedApp) {
+    std::ofstream(folder.path() + "/local.umbrafold/defaults.json")
+        << R"({"allowURLAutomation": true, "onboarded": true, "wakeEffect": "instant", "settingsAdvanced": true,)"
+        << R"( "wakeForMessages": true, "messageApps": ""})";
+    TestClient client(red, {700, 500, 200, 150}, "client", "normal", "Sketchpad");
+    pid = test::ProgramRun::spawn({}, {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}});
+    Geometry g;
+    ASSERT_NO_FATAL_FAILURE(openSettingsWindow(g));
+    ASSERT_EQ(g.width, 900) << "the Advanced layout on a 1280 x 800 screen";
+    // The sidebar's "Alerts" row, the one under "Going dark".
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(g.x + 60), std::to_string(g.y + 337), "click",
+                         "1"}),
+              0);
+    AtSpiAccessibility ax(*connection);
+    std::optional<Geometry> add;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const ShownElement& e : shownElements(ax, pid, g.width))
+            if (e.title == "Add app" && e.at.x >= g.x && e.at.x + e.at.width <= g.x + g.width)
+                add = e.at;
+        return add.has_value();
+    }, 10)) << "no \"Add app\" on the page";
+    const std::string x = std::to_string(add->x + add->width / 2), y = std::to_string(add->y + add->height / 2);
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", x, y, "click", "1"}), 0);
+    // The menu's first entry, just below the button's bottom edge, once the light menu shows there.
+    const int entryX = add->x + 10, entryY = add->y + add->height + 14; // beside the entry's text
+    ASSERT_TRUE(test::waitUntil([&] { return (test::rgbAt(test::screenshot(*connection), entryX, entryY) & 0xFF) > 200; },
+                                5))
+        << "no menu below the button";
+    test::run({"import", "-window", "root", shots + "/settings-alerts-add-app-menu.png"});
+    ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(entryX), std::to_string(entryY), "click", "1"}),
+              0);
+    const auto stored = [&] {
+        std::ifstream in(folder.path() + "/local.umbrafold/defaults.json");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return stored().find(R"("messageApps": "")") == std::string::npos &&
+                                             stored().find("\"messageApps\"") != std::string::npos; }, 5))
+        << stored();
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the program ended";
+    test::run({"import", "-window", "root", shots + "/settings-alerts-app-added.png"});
+}
+
 } // namespace
 } // anonymous namespace
 } // namespace nokto

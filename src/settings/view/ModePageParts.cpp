@@ -32,6 +32,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -48,14 +49,21 @@ QString applicationsFolder() {
     return QDir(own).exists() ? own : QStringLiteral("/usr/share/applications");
 }
 
-std::vector<std::string> chooseApplications(QWidget* parent) {
-    QFileDialog dialog(parent, localizable("Choose from Applications…"), applicationsFolder(),
-                       localizable("Applications") + " (*.desktop)");
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setObjectName("settings.chooseApplications");
-    NightControls::dress(dialog);
-    FileChooserSidebar::fitNames(dialog);
-    const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+// The chooser stands over the window, not the control that opened it: a rebuild of the page while it is open
+// takes that control away, and a chooser of its own would go with it.
+std::vector<std::string> chooseApplications(QWidget* owner) {
+    QPointer<QFileDialog> dialog = new QFileDialog(owner ? owner->window() : nullptr,
+                                                   localizable("Choose from Applications…"), applicationsFolder(),
+                                                   localizable("Applications") + " (*.desktop)");
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setObjectName("settings.chooseApplications");
+    NightControls::dress(*dialog);
+    FileChooserSidebar::fitNames(*dialog);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return {};
+    const QStringList files = accepted ? dialog->selectedFiles() : QStringList();
+    delete dialog;
     std::vector<std::string> paths;
     for (const QString& file : files)
         paths.push_back(file.toStdString());
@@ -85,6 +93,48 @@ private:
     QString m_symbol;
     QString m_glyph;
 };
+
+// The apps the "Add app" menu offers for a list holding `exclude`, each by its id and shown name.
+std::vector<ModePageParts::OfferedApp> offeredAppsOf(SettingsViewContext& context,
+                                                     const std::vector<std::string>& exclude) {
+    ModePageServices& services = *context.modePages;
+    appLists::MenuSources sources;
+    sources.running = context.workspace.runningApps();
+    sources.ownPid = context.workspace.ownPid();
+    sources.installed = services.catalog().installedIDs();
+    // A running app without a desktop entry goes by the name the desktop gives it, not by its raw id.
+    std::map<std::string, std::string> runningNames;
+    for (const RunningApp& app : sources.running)
+        runningNames.emplace(app.bundleId, app.name);
+    const auto shownName = [&services, &runningNames](const std::string& id) {
+        const auto running = runningNames.find(id);
+        return services.appName(id, running == runningNames.end() ? std::string() : running->second);
+    };
+    sources.shownName = shownName;
+    auto collator = std::make_shared<QCollator>();
+    collator->setCaseSensitivity(Qt::CaseInsensitive);
+    sources.nameBefore = [collator](const std::string& a, const std::string& b) {
+        return collator->compare(qtText(a), qtText(b)) < 0;
+    };
+    std::vector<ModePageParts::OfferedApp> offered;
+    for (std::string& id : appLists::addAppMenuIDs(exclude, sources)) {
+        std::string name = shownName(id);
+        offered.push_back({std::move(id), std::move(name)});
+    }
+    return offered;
+}
+
+// The menu's items: one per offered app, then "Choose from Applications…", whose file chooser opens over
+// `owner` while it still stands.
+void fillAddAppMenuOf(SettingsViewContext& context, QMenu& menu, const std::vector<std::string>& exclude,
+                      const std::function<void(const std::vector<std::string>&)>& add, QWidget* owner) {
+    for (const ModePageParts::OfferedApp& app : offeredAppsOf(context, exclude))
+        menu.addAction(qtText(app.name), [add, id = app.id] { add({id}); });
+    menu.addSeparator();
+    menu.addAction(localizable("Choose from Applications…"), [add, owner = QPointer<QWidget>(owner)] {
+        add(chooseApplications(owner));
+    });
+}
 
 } // namespace
 
@@ -184,9 +234,10 @@ QWidget* ModePageParts::triggerChoice(const TriggerChoice& choice, QWidget* pare
 QWidget* ModePageParts::twoWayChoice(const char* title, const char* first, const char* second, bool secondChosen,
                                      std::function<void(bool)> choose, QWidget* parent) {
     std::vector<ValueStop> stops = {{0, first}, {1, second}};
+    SettingsModel& model = m_pages.m_context.model;
     return new Chips(localizable(title), std::move(stops), secondChosen ? 1 : 0,
-                     [this, choose = std::move(choose)](double value) {
-                         recordActivity();
+                     [&model, choose = std::move(choose)](double value) {
+                         model.recordActivity();
                          choose(value >= 0.5);
                      },
                      parent);
@@ -204,51 +255,31 @@ const std::string& ModePageParts::entryOf(const std::vector<std::string>& app) {
 }
 
 std::vector<ModePageParts::OfferedApp> ModePageParts::offeredApps(const std::vector<std::string>& exclude) {
-    SettingsViewContext& context = m_pages.m_context;
-    appLists::MenuSources sources;
-    sources.running = context.workspace.runningApps();
-    sources.ownPid = context.workspace.ownPid();
-    sources.installed = services().catalog().installedIDs();
-    // A running app without a desktop entry goes by the name the desktop gives it, not by its raw id.
-    std::map<std::string, std::string> runningNames;
-    for (const RunningApp& app : sources.running)
-        runningNames.emplace(app.bundleId, app.name);
-    const auto shownName = [this, &runningNames](const std::string& id) {
-        const auto running = runningNames.find(id);
-        return services().appName(id, running == runningNames.end() ? std::string() : running->second);
-    };
-    sources.shownName = shownName;
-    auto collator = std::make_shared<QCollator>();
-    collator->setCaseSensitivity(Qt::CaseInsensitive);
-    sources.nameBefore = [collator](const std::string& a, const std::string& b) {
-        return collator->compare(qtText(a), qtText(b)) < 0;
-    };
-    std::vector<OfferedApp> offered;
-    for (std::string& id : appLists::addAppMenuIDs(exclude, sources)) {
-        std::string name = shownName(id);
-        offered.push_back({std::move(id), std::move(name)});
-    }
-    return offered;
+    return offeredAppsOf(context(), exclude);
 }
 
 QWidget* ModePageParts::addAppMenu(const std::vector<std::string>& exclude,
                                    std::function<void(const std::vector<std::string>&)> add, QWidget* parent) {
     auto* button = new PillButton(localizable("Add app"), false, true, {}, parent);
     button->setObjectName("settings.addApp");
-    button->setAction([this, button, exclude, add = std::move(add)] {
-        QMenu menu(button);
-        fillAddAppMenu(menu, exclude, add, button);
-        menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+    // The page's parts are gone by the time of a click: the menu takes only the window's context, which
+    // outlives every page built on it.
+    SettingsViewContext& context = m_pages.m_context;
+    button->setAction([&context, button, exclude, add = std::move(add)] {
+        // Not run in a loop of its own: a rebuild of the page while the menu is open takes the button, and the
+        // menu with it, away.
+        auto* menu = new QMenu(button);
+        menu->setObjectName("settings.addAppMenu");
+        QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+        fillAddAppMenuOf(context, *menu, exclude, add, button);
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
     });
     return button;
 }
 
 void ModePageParts::fillAddAppMenu(QMenu& menu, const std::vector<std::string>& exclude,
                                    const std::function<void(const std::vector<std::string>&)>& add, QWidget* owner) {
-    for (const OfferedApp& app : offeredApps(exclude))
-        menu.addAction(qtText(app.name), [add, id = app.id] { add({id}); });
-    menu.addSeparator();
-    menu.addAction(localizable("Choose from Applications…"), [add, owner] { add(chooseApplications(owner)); });
+    fillAddAppMenuOf(context(), menu, exclude, add, owner);
 }
 
 QWidget* ModePageParts::appListSection(const LineListSetting& list, bool alwaysLit, QWidget* parent) {
