@@ -1,5 +1,7 @@
 #include "ui/BlurCache.h"
 
+#include "ui/ImageWithin.h"
+
 #include <QCache>
 #include <QPainter>
 
@@ -97,6 +99,27 @@ QImage BlurCache::blurred(const QImage& source, double radiusPixels) {
     return image;
 }
 
+namespace {
+
+// The shape to blur, in bands of a few rows, without antialiasing (the blur softens its edges anyway): the
+// toolkit hands a fill of more than about a hundred spans to its picture threads and wakes every one of
+// them, and a ring's glow is made anew each time the countdown's ring steps on.
+void paintShape(QImage& shape, const QPainterPath& path, const QColor& colour, QPointF origin, double scale) {
+    constexpr int bandRows = 32;
+    QPainter sp(&shape);
+    for (int y = 0; y < shape.height(); y += bandRows) {
+        sp.save();
+        sp.setClipRect(0, y, shape.width(), bandRows);
+        sp.translate(1, 1);
+        sp.scale(scale, scale);
+        sp.translate(-origin);
+        sp.fillPath(path, colour);
+        sp.restore();
+    }
+}
+
+} // namespace
+
 void BlurCache::drawShadow(QPainter& p, const QPainterPath& path, const QColor& colour, double radius, QPointF offset,
                            double scale) {
     if (colour.alpha() == 0 || path.isEmpty())
@@ -108,21 +131,14 @@ void BlurCache::drawShadow(QPainter& p, const QPainterPath& path, const QColor& 
         QImage shape(int(std::ceil(bounds.width() * scale)) + 2, int(std::ceil(bounds.height() * scale)) + 2,
                      QImage::Format_ARGB32_Premultiplied);
         shape.fill(Qt::transparent);
-        {
-            QPainter sp(&shape);
-            sp.setRenderHint(QPainter::Antialiasing);
-            sp.translate(1, 1);
-            sp.scale(scale, scale);
-            sp.translate(-bounds.topLeft());
-            sp.fillPath(path, colour);
-        }
+        paintShape(shape, path, colour, bounds.topLeft(), scale);
         QImage image = blurred(shape, radius * scale);
         const double margin = (image.width() - shape.width()) / 2.0;
         image.setDevicePixelRatio(scale);
         shadow = new ShadowImage{image, bounds.topLeft() - QPointF((margin + 1) / scale, (margin + 1) / scale)};
         cache().insert(key, shadow);
     }
-    p.drawImage(shadow->origin + offset, shadow->image);
+    drawImageWithin(p, shadow->origin + offset, shadow->image);
 }
 
 std::size_t BlurCache::size() const { return std::size_t(cache().size()); }

@@ -1,6 +1,7 @@
 #include "ui/OrbPainter.h"
 
 #include "ui/BlurCache.h"
+#include "ui/ImageWithin.h"
 #include "ui/NightPalette.h"
 #include "ui/Shapes.h"
 #include "ui/UnitHash.h"
@@ -106,7 +107,7 @@ QImage grainImage(double size, double pixelScale) {
 
 void drawCentred(QPainter& p, QPointF centre, const QImage& image) {
     const QSizeF s = QSizeF(image.size()) / image.devicePixelRatio();
-    p.drawImage(QRectF(centre - QPointF(s.width() / 2, s.height() / 2), s), image);
+    drawImageWithin(p, centre - QPointF(s.width() / 2, s.height() / 2), image);
 }
 
 void paintBackLayers(QPainter& p, QPointF c, const OrbLook& o, double pixelScale) {
@@ -175,11 +176,15 @@ QImage orbBody(const OrbLook& o, double pixelScale) {
 }
 
 void paintSpark(QPainter& p, QPointF c, const OrbLook& o, double pixelScale) {
+    // The dot is turned about the centre by moving it, not the painter: a round dot and its glow look the same
+    // turned, and images drawn unturned are copied straight.
+    const QPointF rest(0.727 * o.size - o.size / 2, 0.055 * o.size - o.size / 2);
+    const double turn = o.sparkOffsetDegrees * M_PI / 180;
+    const QPointF at = c + QPointF(rest.x() * std::cos(turn) - rest.y() * std::sin(turn),
+                                   rest.x() * std::sin(turn) + rest.y() * std::cos(turn));
     p.save();
-    p.translate(c);
-    p.rotate(o.sparkOffsetDegrees);
-    const QPointF at(0.727 * o.size - o.size / 2, 0.055 * o.size - o.size / 2);
-    const QPainterPath dot = Shapes::circle(at, 2.5);
+    p.translate(at);
+    const QPainterPath dot = Shapes::circle({0, 0}, 2.5);
     BlurCache::shared().drawShadow(p, dot, Qt::white, 5, {}, pixelScale);
     BlurCache::shared().drawShadow(p, dot, NightPalette::withOpacity(NightPalette::accentPale(), 0.8), 13, {}, pixelScale);
     p.fillPath(dot, Qt::white);

@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,13 +27,19 @@ public:
 
     QRegion area;
     std::map<QWidget*, int> counts;
+    std::map<QWidget*, std::vector<int>> repainted; // each widget's repaints, the pixels of each
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && event->type() == QEvent::Paint && (widget == &m_window || m_window.isAncestorOf(widget))) {
             ++counts[widget];
-            area += static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(&m_window, QPoint(0, 0)));
+            const QRegion region = static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(&m_window, QPoint(0, 0)));
+            area += region;
+            int pixels = 0;
+            for (const QRect& r : region)
+                pixels += r.width() * r.height();
+            repainted[widget].push_back(pixels);
         }
         return false;
     }
@@ -46,11 +53,7 @@ private:
 class SettingsWindowAtRestTest : public SettingsWindowFixture, public ::testing::WithParamInterface<bool> {
 protected:
     QWidget host;
-    // While ready the countdown's ring creeps on each second, a pixel at a time.
-    bool ringCreeps = false;
-
     void open(bool ready) {
-        ringCreeps = ready;
         // Paused, the orb shows the pause symbol and no countdown.
         desk.defaults().set("enabled", Value(ready));
         // Opened from a command on a desktop nobody has touched for a while.
@@ -95,13 +98,14 @@ protected:
                 names.push_back("timer of " + timer->parent()->objectName().toStdString() + " " +
                                 typeid(*timer->parent()).name());
         for (KitView* view : all<KitView>())
-            if (view->isFramePending() && view->isVisibleTo(root.get()) && !(ringCreeps && dynamic_cast<OrbButton*>(view)))
+            if (view->isFramePending() && view->isVisibleTo(root.get()))
                 names.push_back("frame of " + view->objectName().toStdString() + " " + typeid(*view).name());
         return names;
     }
 };
 
-// Paused, the orb shows nothing that changes; ready, it counts down the seconds.
+// Paused, the orb shows nothing that changes; ready, it counts down the seconds: once a second the ring steps on
+// and the countdown inside it changes, in one redraw of that much of the window.
 TEST_P(SettingsWindowAtRestTest, SettledAndUntouchedItRunsNoTimerAndRedrawsOnlyTheCountdown) {
     const bool ready = GetParam();
     {
@@ -121,9 +125,13 @@ TEST_P(SettingsWindowAtRestTest, SettledAndUntouchedItRunsNoTimerAndRedrawsOnlyT
         const QRect orbArea(orb->mapTo(root.get(), QPoint(0, 0)), orb->size());
         EXPECT_TRUE(orbArea.contains(repaints.area.boundingRect()) || repaints.area.isEmpty())
             << "only the orb shows something that changes";
+        const std::vector<int>& orbRepaints = repaints.repainted[orb];
+        const auto large = std::count_if(orbRepaints.begin(), orbRepaints.end(),
+                                         [&](int pixels) { return pixels * 10 > orbArea.width() * orbArea.height(); });
         if (ready) {
-            EXPECT_GE(repaints.counts[orb], 5) << "the countdown's seconds";
-            EXPECT_LE(repaints.counts[orb], 4 * 5) << "and a few steps of the ring, not a frame every refresh";
+            EXPECT_GE(repaints.counts[orb], 4) << "the ring's steps";
+            EXPECT_LE(repaints.counts[orb], 5) << "one redraw a second";
+            EXPECT_EQ(large, 0) << "each redraws only where the ring's end and the ticks it lights changed";
         } else {
             EXPECT_TRUE(repaints.area.isEmpty()) << "nothing shown changes";
         }

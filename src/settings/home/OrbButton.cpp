@@ -1,6 +1,7 @@
 #include "settings/home/OrbButton.h"
 
 #include "common/Localization.h"
+#include "ui/BezelTicks.h"
 #include "ui/BlurCache.h"
 #include "ui/Localizable.h"
 #include "ui/NightFont.h"
@@ -22,6 +23,8 @@ namespace nokto {
 namespace {
 
 constexpr int tickCount = 48;
+// The blur of the ring's glow, in points.
+constexpr double ringShadowBlur = 5;
 // How far the view reaches beyond the button, as a share of the size: room for the blurred glow.
 constexpr double bleed = 0.25;
 
@@ -29,11 +32,6 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 const TimingCurve& flashFade() {
     static const TimingCurve curve{QEasingCurve(QEasingCurve::OutQuad), 0.09};
-    return curve;
-}
-
-const TimingCurve& ringMove() {
-    static const TimingCurve curve{QEasingCurve(QEasingCurve::Linear), 1};
     return curve;
 }
 
@@ -58,7 +56,7 @@ OrbButton::~OrbButton() { m_stats.unobserve(m_statsSubscription); }
 
 void OrbButton::setState(HeroState state) {
     m_state = state;
-    m_progress.jump(m_stats.progress());
+    m_progress = m_stats.progress();
     refreshTexts();
     update();
 }
@@ -105,42 +103,71 @@ void OrbButton::clicked() {
 }
 
 // The statistics change every second; only the countdown and, while ready, the ring and the lit ticks show
-// them, so anything else leaves the orb as drawn.
+// them, so anything else leaves the orb as drawn. The progress moves once a second, by a pixel or two of the
+// ring: it steps there in one small redraw of the ring and the countdown inside it, not in frames between.
 void OrbButton::statsChanged() {
-    const double target = m_stats.progress();
-    if (!showsProgress()) {
-        m_progress.jump(target);
-        refreshTexts();
-        return;
-    }
-    const bool moved = target != m_progress.target();
-    if (moved) {
-        const double pixels = std::abs(target - m_progress.value(now())) * M_PI * m_size * scale() * devicePixelRatioF();
-        m_ringStep = ringMove().duration / std::max(1.0, 2 * pixels);
-        m_progress.set(target, ringMove(), now(), environment().reduceMotion);
-    }
-    const OrbTexts before = m_shown;
-    refreshTexts();
-    if (moved && m_shown == before)
-        update();
+    const double before = std::exchange(m_progress, m_stats.progress());
+    refreshTexts(RedrawArea::label);
+    if (showsProgress() && before != m_progress)
+        redrawProgressStep(before);
 }
 
-void OrbButton::refreshTexts() {
+void OrbButton::redrawProgressStep(double from) {
+    // A jump (the countdown started again) redraws the whole ring; a step only where it changed.
+    if (std::abs(m_progress - from) > 0.05) {
+        update();
+        return;
+    }
+    const QPointF c = centre();
+    const auto onCircle = [&](double radius, double turn) {
+        const double angle = 2 * M_PI * turn - M_PI / 2;
+        return QPointF(c.x() + radius * std::cos(angle), c.y() + radius * std::sin(angle));
+    };
+    // The ring's end, from where it was to where it is now, with its stroke and glow.
+    const double radius = m_size / 2;
+    const double a = std::max(from, 0.02), b = std::max(m_progress, 0.02);
+    QRectF end(onCircle(radius, a), QSizeF());
+    for (double turn : {(a + b) / 2, b})
+        end = end.united(QRectF(onCircle(radius, turn), QSizeF()));
+    QRegion area = pixelsAround(end, 2 + 2 * ringShadowBlur);
+    // The bezel's ticks lit by the progress, where one more lit (or one fewer).
+    const int litBefore = litTickCount(m_state, from, tickCount), lit = litTickCount(m_state, m_progress, tickCount);
+    const double inner = bezelInnerDiameter(m_size) / 2, outer = bezelOuterDiameter(m_size) / 2 + 2.5;
+    for (int i = std::min(litBefore, lit) - 1; i <= std::max(litBefore, lit); ++i) {
+        const double turn = double(i) / tickCount;
+        area += pixelsAround(QRectF(onCircle(inner, turn), onCircle(outer, turn)).normalized(), 3);
+    }
+    update(area);
+}
+
+QPointF OrbButton::centre() const { return {logicalSize().width() / 2, logicalSize().height() / 2}; }
+
+QRect OrbButton::pixelsAround(const QRectF& logical, double margin) const {
+    const QRectF grown = logical.adjusted(-margin, -margin, margin, margin);
+    return QRectF(grown.topLeft() * scale(), grown.size() * scale()).toAlignedRect() & rect();
+}
+
+void OrbButton::refreshTexts(RedrawArea area) {
     const OrbTexts next = texts();
     // A new identity swaps the title: the old one rises away as the new one comes up.
-    if (next.identity != m_shown.identity) {
+    const bool swapped = next.identity != m_shown.identity;
+    if (swapped) {
         m_previous = m_shown;
         m_swap.jump(0);
         m_swap.set(1, NightMotion::snapLasting(0.12), now(), environment().reduceMotion);
     }
     const bool changed = !(next == m_shown);
-    m_shown = next;
+    const OrbTexts before = std::exchange(m_shown, next);
     const QString tooltip = QString::fromStdString(localized(next.tooltip, uiLanguageCode()));
     if (tooltip != toolTip()) {
         setToolTip(tooltip);
         setAccessibleName(tooltip);
     }
-    if (changed)
+    if (!changed)
+        return;
+    if (area == RedrawArea::label && !swapped)
+        update(pixelsAround(changedLabelBox(before, next), 1));
+    else
         update();
 }
 
@@ -177,14 +204,8 @@ void OrbButton::pressChanged() {
     update();
 }
 
-Seconds OrbButton::nextFrameAfter(Seconds t) const {
-    const bool others = m_flash.isAnimating(t) || m_spark.isAnimating(t) || m_detent.isAnimating(t) || m_swap.isAnimating(t);
-    return others || environment().reduceMotion ? 0 : m_ringStep;
-}
-
 bool OrbButton::isAnimating(Seconds t) const {
-    return m_flash.isAnimating(t) || m_spark.isAnimating(t) || m_progress.isAnimating(t) || m_detent.isAnimating(t) ||
-           m_swap.isAnimating(t);
+    return m_flash.isAnimating(t) || m_spark.isAnimating(t) || m_detent.isAnimating(t) || m_swap.isAnimating(t);
 }
 
 void OrbButton::paint(QPainter& p, const QSizeF& size) {
@@ -195,7 +216,7 @@ void OrbButton::paint(QPainter& p, const QSizeF& size) {
 
     BezelInput bezel;
     bezel.state = m_state;
-    bezel.progress = m_stats.progress();
+    bezel.progress = m_progress;
     bezel.size = m_size;
     bezel.tickCount = tickCount;
     bezel.hoverAngle = live ? m_motion.hoverAngle : std::nullopt;
@@ -214,20 +235,21 @@ void OrbButton::paint(QPainter& p, const QSizeF& size) {
     paintLabel(p, c, t);
     p.restore();
     if (isAnimating(t))
-        requestFrame(nextFrameAfter(t));
+        requestFrame();
 }
 
 void OrbButton::paintRing(QPainter& p, QPointF c, Seconds t) const {
     if (m_state != HeroState::ready || environment().plain)
         return;
-    const double progress = environment().reduceMotion ? m_stats.progress() : m_progress.value(t);
+    (void)t;
+    const double progress = m_progress;
     // Turned by −90° so it starts at the top and fills clockwise.
     const QPainterPath arc = Shapes::trimmedCircle(c, m_size / 2, 0, std::max(progress, 0.02), -90);
     QPainterPathStroker stroker;
     stroker.setWidth(2);
     stroker.setCapStyle(Qt::RoundCap);
     BlurCache::shared().drawShadow(p, stroker.createStroke(arc), NightPalette::withOpacity(NightPalette::accent(), 0.65),
-                                   5, {}, scale() * devicePixelRatioF());
+                                   ringShadowBlur, {}, scale() * devicePixelRatioF());
     p.strokePath(arc, QPen(NightPalette::withOpacity(NightPalette::accentPale(), 0.9), 2, Qt::SolidLine, Qt::RoundCap));
 }
 
@@ -238,40 +260,55 @@ void OrbButton::paintLabel(QPainter& p, QPointF c, Seconds t) const {
     paintTitle(p, m_shown, c, 3 * (1 - swap), swap);
 }
 
+OrbButton::LabelStack OrbButton::labelStack(const OrbTexts& texts, QPointF c) const {
+    // The stack of title (or pause symbol) and caption, centred as a whole, spacing 4.
+    const bool hovered = texts.identity.rfind("orb.hover.", 0) == 0;
+    const OrbMetrics m = orbMetrics(m_size, hovered || m_actionTitle.has_value());
+    LabelStack stack{m, nightFont(m.titleSize, QFont::Light), nightFont(m.captionSize)};
+    const double width = 0.82 * m_size;
+    const QFontMetricsF titleMetrics(stack.titleFont), captionMetrics(stack.captionFont);
+    const double titleHeight = texts.pauseSymbol ? m.pauseSize : titleMetrics.height();
+    // A caption longer than the orb's inside (a long translation) takes a second line; the stack stays centred.
+    stack.caption = texts.caption ? localizable(qt(*texts.caption)) : QString();
+    const double captionLines =
+        texts.caption
+            ? captionMetrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, stack.caption).height()
+            : 0;
+    const double captionHeight = texts.caption ? std::max(captionLines, captionMetrics.height()) + 4 : 0;
+    const double y = c.y() - (titleHeight + captionHeight) / 2;
+    stack.titleBox = QRectF(c.x() - width / 2, y, width, titleHeight);
+    if (texts.caption)
+        stack.captionBox = QRectF(c.x() - width / 2, y + titleHeight + 4, width, captionHeight - 4);
+    return stack;
+}
+
+QRectF OrbButton::changedLabelBox(const OrbTexts& before, const OrbTexts& now) const {
+    const LabelStack a = labelStack(before, centre()), b = labelStack(now, centre());
+    // Where only the title changed (the countdown's seconds), the caption stays as drawn.
+    const bool titleOnly = before.caption == now.caption && before.pauseSymbol == now.pauseSymbol;
+    const QRectF changed = titleOnly ? a.titleBox.united(b.titleBox)
+                                     : a.titleBox.united(a.captionBox).united(b.titleBox).united(b.captionBox);
+    // A few points more for glyphs that reach past their line.
+    return changed.adjusted(-3, -3, 3, 3);
+}
+
 void OrbButton::paintTitle(QPainter& p, const OrbTexts& texts, QPointF c, double offset, double opacity) const {
     if (opacity <= 0)
         return;
-    const bool hovered = texts.identity.rfind("orb.hover.", 0) == 0;
-    const OrbMetrics m = orbMetrics(m_size, hovered || m_actionTitle.has_value());
-    const double width = 0.82 * m_size;
+    const LabelStack stack = labelStack(texts, c + QPointF(0, offset));
     p.save();
     p.setOpacity(p.opacity() * opacity);
-    // The stack of title (or pause symbol) and caption, centred as a whole, spacing 4.
-    const QFont titleFont = nightFont(m.titleSize, QFont::Light);
-    const QFont captionFont = nightFont(m.captionSize);
-    const QFontMetricsF titleMetrics(titleFont), captionMetrics(captionFont);
-    const double titleHeight = texts.pauseSymbol ? m.pauseSize : titleMetrics.height();
-    // A caption longer than the orb's inside (a long translation) takes a second line; the stack stays centred.
-    const QString caption = texts.caption ? localizable(qt(*texts.caption)) : QString();
-    const double captionLines =
-        texts.caption ? captionMetrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, caption).height()
-                      : 0;
-    const double captionHeight = texts.caption ? std::max(captionLines, captionMetrics.height()) + 4 : 0;
-    double y = c.y() - (titleHeight + captionHeight) / 2 + offset;
-    const QRectF titleBox(c.x() - width / 2, y, width, titleHeight);
     if (texts.pauseSymbol) {
-        Symbols::draw(p, QStringLiteral("pause.fill"), titleBox, m.pauseSize, NightPalette::textSecondary());
+        Symbols::draw(p, QStringLiteral("pause.fill"), stack.titleBox, stack.metrics.pauseSize, NightPalette::textSecondary());
     } else {
-        p.setFont(titleFont);
+        p.setFont(stack.titleFont);
         p.setPen(NightPalette::text());
-        p.drawText(titleBox, Qt::AlignCenter | Qt::TextWordWrap, localizable(qt(texts.title)));
+        p.drawText(stack.titleBox, Qt::AlignCenter | Qt::TextWordWrap, localizable(qt(texts.title)));
     }
     if (texts.caption) {
-        y += titleHeight + 4;
-        p.setFont(captionFont);
+        p.setFont(stack.captionFont);
         p.setPen(NightPalette::textTertiary());
-        p.drawText(QRectF(c.x() - width / 2, y, width, captionHeight - 4), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                   caption);
+        p.drawText(stack.captionBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, stack.caption);
     }
     p.restore();
 }

@@ -5,6 +5,7 @@
 #include "ui/OrbMotion.h"
 #include "ui/SettingsButton.h"
 
+#include <QFont>
 #include <QString>
 
 #include <optional>
@@ -54,11 +55,26 @@ private:
     void clicked();
     void statsChanged();
     void pressChanged();
+    // How much of the orb a change of its texts redraws: the whole, or only the texts' own box.
+    enum class RedrawArea { whole, label };
     // Takes the texts for the state, hover and countdown now; redraws only when they changed.
-    void refreshTexts();
+    void refreshTexts(RedrawArea area = RedrawArea::whole);
     bool showsProgress() const { return m_state == HeroState::ready; }
-    // How long the next frame may wait: while only the ring creeps on, until its end has visibly moved.
-    Seconds nextFrameAfter(Seconds t) const;
+    // Redraws what a step of the progress from `from` changed: the ring's end and the ticks it lights.
+    void redrawProgressStep(double from);
+    QPointF centre() const;
+    // The view's pixels around a rectangle in points, grown by `margin` points.
+    QRect pixelsAround(const QRectF& logical, double margin) const;
+    // The label's title and caption boxes, laid out about the centre `c`, with their fonts.
+    struct LabelStack {
+        OrbMetrics metrics;
+        QFont titleFont, captionFont;
+        QString caption;
+        QRectF titleBox, captionBox;
+    };
+    LabelStack labelStack(const OrbTexts& texts, QPointF c) const;
+    // The part of the label that changes from one set of texts to the other.
+    QRectF changedLabelBox(const OrbTexts& before, const OrbTexts& now) const;
     void paintRing(QPainter& p, QPointF centre, Seconds t) const;
     void paintLabel(QPainter& p, QPointF centre, Seconds t) const;
     void paintTitle(QPainter& p, const OrbTexts& texts, QPointF centre, double offset, double opacity) const;
@@ -73,9 +89,7 @@ private:
     OrbMotion m_motion;
     AnimatedValue m_flash;
     AnimatedValue m_spark;
-    AnimatedValue m_progress;
-    // The time the ring's end takes to move half a pixel in its current move.
-    Seconds m_ringStep = 0;
+    double m_progress; // as the ring shows it
     AnimatedValue m_detent{1};
     // The title swap: the texts shown before the last change of identity, and the swap's progress 0 ... 1.
     OrbTexts m_shown;
