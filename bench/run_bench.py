@@ -5,10 +5,12 @@ Starts the built program on a private X server (Xvfb with openbox), with client 
 bus, drives it through its automation URLs and an X client of its own (nokto_run_probe), and reports one table:
 the CPU of the program, of the processes started on its behalf (the accessibility bus and the like: children of
 the program or of its session bus) and of the X server, in phases of 60 s each measured three times (median, with
-the lowest and highest), among them the black still, with a client moving and with a window made and destroyed
-50 times a second; the first minute after launch as a phase of its own; the settings window open and untouched,
-once its sky has stilled; resident memory at rest, after that window churn, with the settings window and with the
-quick panel open, and over 50 black-out and wake cycles;
+the lowest and highest), among them the black still, with a client moving and with windows made and destroyed at
+a slow, a middle and a fast pace; the first minute after launch as a phase of its own, and a launch while the
+window manager frames 500 new windows; the settings window open and untouched on its home, ready and counting
+down, once its sky has stilled; resident memory at rest, after that window churn, with the settings window and
+with the quick panel open, over 50 black-out and wake cycles, and after ten opens and closes of the settings
+window;
 wake and black-out latency with the default wake effect; and, where Xorg's dummy driver is installed, two
 screens of 1920x1080 side by side (Xvfb has one RandR output): the black still over both and the wake. The
 peer, xscreensaver in blank-only mode, runs at the same time on a desktop of its own with the same clients, and
@@ -47,7 +49,10 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 FRAME_MS = 1000.0 / 60.0
 SCREEN = (1920, 1080)
-CHURN_PER_SECOND = 50  # windows made and destroyed a second in the churn phase
+# Windows made and destroyed a second in the churn phases: a slow, a middle and a fast pace.
+CHURN_PACES = (0.2, 5, 50)
+CHURN_WINDOWS = 6  # a slow pace's phase lasts long enough for at least this many windows
+BUSY_WINDOWS = 500  # windows a busy window manager frames in the busy phase
 # The harness's own display numbers: far above the ones desktops and test sessions take (from 0 up).
 DISPLAYS = range(5300, 5900)
 PEER = "peer"
@@ -345,6 +350,11 @@ class Session:
 
     launches = 0
 
+    def set_defaults(self, **values):
+        """Changes settings as a user editing the file would; the program reads the change."""
+        path = self.dir / "config" / "local.umbrafold" / "defaults.json"
+        path.write_text(json.dumps({**json.loads(path.read_text()), **values}))
+
     def relaunch(self):
         """Quits the program and starts it again on the same desktop."""
         self.app.send_signal(signal.SIGTERM)
@@ -499,17 +509,16 @@ def mover(session):
     return run
 
 
-def churner(session):
-    """Makes, maps and destroys one window 50 times a second on the session's display until stopped."""
+def churner(session, per_second):
+    """Makes, maps and destroys one window `per_second` times a second on the session's display until stopped."""
     display = session.env["DISPLAY"]
 
     def run(stop):
-        churn(display, stop)
+        churn(display, stop, per_second)
     return run
 
 
-def churn(display, stop):
-    """Makes, maps and destroys one window CHURN_PER_SECOND times a second until stopped."""
+def xlib():
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -521,9 +530,21 @@ def churn(display, stop):
     for name in ("XMapWindow", "XDestroyWindow"):
         getattr(x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def open_display(x11, display):
     dpy = x11.XOpenDisplay(display.encode())
     if not dpy:
         raise HarnessError(f"the window churn could not open display {display}")
+    return dpy
+
+
+def churn(display, stop, per_second):
+    """Makes, maps and destroys one window `per_second` times a second until stopped; three stay mapped."""
+    x11 = xlib()
+    dpy = open_display(x11, display)
     root = x11.XDefaultRootWindow(dpy)
     made = []
     step, next_at = 0, time.monotonic()
@@ -535,11 +556,45 @@ def churn(display, stop):
             x11.XDestroyWindow(dpy, made.pop(0))
         x11.XFlush(dpy)
         step += 1
-        next_at += 1.0 / CHURN_PER_SECOND
+        next_at += 1.0 / per_second
         stop.wait(max(0.0, next_at - time.monotonic()))
     for w in made:
         x11.XDestroyWindow(dpy, w)
+    x11.XCloseDisplay(dpy)
+
+
+def launched_on_a_busy_desktop(session, args):
+    """The program (or the peer) launched again while the window manager frames BUSY_WINDOWS new windows,
+    measured from the launch; the windows go when the phase ends."""
+    x11 = xlib()
+    dpy = open_display(x11, session.env["DISPLAY"])
+    root = x11.XDefaultRootWindow(dpy)
+    made = []
+    for i in range(BUSY_WINDOWS):
+        w = x11.XCreateSimpleWindow(dpy, root, (i % 25) * 70, 40 + (i // 25) * 50, 60, 40, 0, 0, 0x604080)
+        x11.XMapWindow(dpy, w)
+        made.append(w)
     x11.XFlush(dpy)
+    session.relaunch()
+    result = measure_phase(session, args.phase_seconds, from_launch=True)
+    for w in made:
+        x11.XDestroyWindow(dpy, w)
+    x11.XCloseDisplay(dpy)
+    time.sleep(args.window_settle)
+    return result
+
+
+def churn_phase(pace):
+    return f"black_churn_{pace:g}"
+
+
+def churn_paces(args):
+    # The quick run has no time for a slow pace.
+    return CHURN_PACES[-1:] if args.short else CHURN_PACES
+
+
+def churn_seconds(args, pace):
+    return max(args.phase_seconds, CHURN_WINDOWS / pace)
 
 
 def rss(session):
@@ -557,29 +612,41 @@ def rss(session):
 def measure_session(session, args):
     r = {}
     session.start()
-    # The first minute after launch, a phase of its own: measured from the launch, once per launch.
-    firsts = []
-    for n in range(args.repeats):
-        if n:
-            session.relaunch()
-        firsts.append(measure_phase(session, args.first_minute, from_launch=True))
-    phases = {"first_minute": repeated(firsts)}
+    wanted = args.phases
+    phases = {}
+    if "first_minute" in wanted:
+        # The first minute after launch, a phase of its own: measured from the launch, once per launch.
+        firsts = []
+        for n in range(args.repeats):
+            if n:
+                session.relaunch()
+            firsts.append(measure_phase(session, args.first_minute, from_launch=True))
+        phases["first_minute"] = repeated(firsts)
     time.sleep(args.settle)
     r["rss_start"] = rss(session)
     pid = session.app.pid
 
-    phases["waiting"] = repeated([measure_phase(session, args.phase_seconds) for _ in range(args.repeats)])
-    session.black_out()
-    time.sleep(args.settle)
-    phases["black_still"] = repeated([measure_phase(session, args.phase_seconds) for _ in range(args.repeats)])
-    phases["black_moving"] = repeated([measure_phase(session, args.phase_seconds, mover(session))
-                                       for _ in range(args.repeats)])
-    phases["black_churn"] = repeated([measure_phase(session, args.phase_seconds, churner(session))
-                                      for _ in range(args.repeats)])
-    r["rss_after_churn"] = rss(session)
-    session.wake()
-    time.sleep(args.settle)
-    if not session.peer:
+    def measured(name, during=None, seconds=None, key=None):
+        if name in wanted:
+            phases[key or name] = repeated([measure_phase(session, seconds or args.phase_seconds, during and during())
+                                            for _ in range(args.repeats)])
+
+    measured("waiting")
+    if "busy" in wanted:
+        phases["busy"] = repeated([launched_on_a_busy_desktop(session, args) for _ in range(args.repeats)])
+        pid = session.app.pid
+    if wanted & {"black_still", "black_moving", "black_churn"}:
+        session.black_out()
+        time.sleep(args.settle)
+        measured("black_still")
+        measured("black_moving", lambda: mover(session))
+        if "black_churn" in wanted:
+            for pace in churn_paces(args):
+                measured("black_churn", lambda: churner(session, pace), churn_seconds(args, pace), churn_phase(pace))
+            r["rss_after_churn"] = rss(session)
+        session.wake()
+        time.sleep(args.settle)
+    if not session.peer and "black_pinned" in wanted:
         # A pinned window lit: the first client comes forward and is pinned, then the black comes back.
         session.run(["xdotool", "windowactivate", "--sync", session.client_windows[0]])
         time.sleep(0.5)
@@ -587,26 +654,36 @@ def measure_session(session, args):
         wait_until(10, lambda: "pinned " in session.log.read_text(errors="replace"), f"{session.label}: the pin")
         session.black_out()
         time.sleep(args.settle)
-        phases["black_pinned"] = repeated([measure_phase(session, args.phase_seconds) for _ in range(args.repeats)])
+        measured("black_pinned")
         session.wake()
         time.sleep(args.settle)
         session.url("pin")  # the pin toggles off again
     r["phases"] = phases
 
-    before_cycles = rss(session)["program"]
-    cycles = session.cycles(args.cycles, 2.3)
-    session.app_alive()
-    r["rss_before_cycles_mib"] = before_cycles
-    r["rss_after_cycles_mib"] = memory_kib(pid, "VmRSS") / 1024
-    r["rss_growth_mib"] = r["rss_after_cycles_mib"] - before_cycles
-    r["rss_peak_mib"] = memory_kib(pid, "VmHWM") / 1024
-    r["cycles"] = len(cycles)
-    last = cycles[-args.wakes:]
-    for key, name in (("wake_gone_ms", "wake_ms"), ("wake_first_ms", "wake_first_ms"), ("blackout_ms", "blackout_ms")):
-        values = [c[key] for c in last]
-        r[name] = latency(values)
+    if "cycles" in wanted:
+        before_cycles = rss(session)["program"]
+        cycles = session.cycles(args.cycles, 2.3)
+        session.app_alive()
+        r["rss_before_cycles_mib"] = before_cycles
+        r["rss_after_cycles_mib"] = memory_kib(pid, "VmRSS") / 1024
+        r["rss_growth_mib"] = r["rss_after_cycles_mib"] - before_cycles
+        r["rss_peak_mib"] = memory_kib(pid, "VmHWM") / 1024
+        r["cycles"] = len(cycles)
+        last = cycles[-args.wakes:]
+        for key, name in (("wake_gone_ms", "wake_ms"), ("wake_first_ms", "wake_first_ms"),
+                          ("blackout_ms", "blackout_ms")):
+            values = [c[key] for c in last]
+            r[name] = latency(values)
 
-    if not session.peer:
+    if not session.peer and wanted & {"settings_cycles", "settings_open"}:
+        # The home page ready, its ring counting down: "only the video" needs the accessibility bus, which
+        # this desktop has not, and would show the home asking for it instead.
+        session.set_defaults(videoOnly=False)
+        time.sleep(args.settle)
+    # Before the window stays open for the phase below.
+    if not session.peer and "settings_cycles" in wanted:
+        r["settings_cycles_anon"] = settings_cycles(session, args)
+    if not session.peer and "settings_open" in wanted:
         # The settings window open and untouched, then the quick panel open beside it.
         stilled = session.log.read_text(errors="replace").count(SKY_STILL)
         session.url("settings")
@@ -624,6 +701,34 @@ def measure_session(session, args):
         time.sleep(args.window_settle)
         r["rss_panel"] = rss(session)
     return r
+
+
+def settings_window(session):
+    """The settings window's id, where one is shown."""
+    found = session.run(["xdotool", "search", "--onlyvisible", "--name", "^Nokto$"]).stdout.split()
+    return found[0] if found else None
+
+
+def settings_cycles(session, args):
+    """The program's anonymous memory (MiB) after each of SETTINGS_CYCLES opens and closes of the settings
+    window."""
+    anon = []
+    for _ in range(SETTINGS_CYCLES):
+        session.url("settings")
+        wait_until(10, lambda: settings_window(session), f"{session.label}: the settings window to open")
+        time.sleep(args.settle)
+        window = settings_window(session)
+        session.run(["xdotool", "windowactivate", "--sync", window])
+        session.run(["xdotool", "key", "--clearmodifiers", "ctrl+w"])
+        wait_until(10, lambda: not settings_window(session), f"{session.label}: the settings window to close")
+        time.sleep(args.settle)
+        anon.append(memory_kib(session.app.pid, "RssAnon") / 1024)
+    return anon
+
+
+SETTINGS_CYCLES = 10
+ALL_PHASES = ("first_minute", "waiting", "busy", "black_still", "black_moving", "black_churn", "black_pinned",
+              "cycles", "settings_open", "settings_cycles")
 
 
 SKY_STILL = "settings sky: still"
@@ -685,28 +790,41 @@ def phase_row(name, phase, group):
     return (f"CPU {name}, {group}", lambda r: r["phases"].get(phase, {}).get(group), "%")
 
 
-PHASES = [("first minute", "first_minute"), ("waiting", "waiting"), ("black still", "black_still"),
+PHASES = [("first minute", "first_minute"), ("waiting", "waiting"),
+          (f"from launch, the window manager framing {BUSY_WINDOWS} new windows", "busy"), ("black still", "black_still"),
           ("black, client moving", "black_moving"),
-          ("black, a window made and destroyed 50 times a second", "black_churn"), ("black, pinned lit", "black_pinned"),
-          ("settings window open", "settings_open")]
+          *((f"black, a window made and destroyed {pace:g} times a second", churn_phase(pace)) for pace in CHURN_PACES),
+          ("black, pinned lit", "black_pinned"), ("settings window open", "settings_open")]
 
 def wakeups_row(name, phase):
     return (f"Wake-ups a second {name}, program", lambda r: r["phases"].get(phase, {}).get("wakeups"), "/s")
 
 
-def per_churned_window(r):
-    """The program's wake-ups per window made and destroyed in the churn phase."""
-    wakeups = r["phases"].get("black_churn", {}).get("wakeups")
-    if not wakeups:
-        return None
-    return {k: (v / CHURN_PER_SECOND if k != "runs" else [x / CHURN_PER_SECOND for x in v]) for k, v in wakeups.items()}
+def per_churned_window(pace):
+    """The program's wake-ups per window made and destroyed in the churn phase of that pace (all of its
+    wake-ups over the phase, the few it has at rest included)."""
+    def get(r):
+        wakeups = r["phases"].get(churn_phase(pace), {}).get("wakeups")
+        if not wakeups:
+            return None
+        return {k: (v / pace if k != "runs" else [x / pace for x in v]) for k, v in wakeups.items()}
+    return get
+
+
+def settings_cycles_growth(r):
+    """The program's anonymous memory after the last open and close of the settings window, over the first."""
+    anon = r.get("settings_cycles_anon")
+    return anon[-1] - anon[0] if anon else None
 
 
 ROWS = [row for name, phase in PHASES for row in
         (phase_row(name, phase, "program"), phase_row(name, phase, "helpers"), phase_row(name, phase, "xserver"),
          phase_row(name, phase, "all"), wakeups_row(name, phase))]
 ROWS += [
-    ("Wake-ups per window made and destroyed, program", per_churned_window, "/window"),
+    *((f"Wake-ups per window made and destroyed {pace:g} a second, program", per_churned_window(pace), "/window")
+      for pace in CHURN_PACES),
+    (f"Anonymous memory after {SETTINGS_CYCLES} opens and closes of the settings window, over the first",
+     settings_cycles_growth, "MiB+"),
     ("RSS after start", lambda r: r["rss_start"]["program"], "MiB"),
     ("RSS after start, anonymous pages", lambda r: r["rss_start"]["program_anon"], "MiB"),
     ("RSS after start, processes on its behalf", lambda r: r["rss_start"]["helpers"], "MiB"),
@@ -864,13 +982,23 @@ def main():
     parser.add_argument("--no-fade", dest="fade", action="store_false",
                         help="skip the wakes with the fading effect under a compositing manager")
     parser.add_argument("--out", help="output folder (default BUILD/bench-run)")
+    parser.add_argument("--phases", default=",".join(ALL_PHASES),
+                        help="the phases of a client count to measure, comma separated (default all: "
+                             + ",".join(ALL_PHASES) + ")")
+    parser.add_argument("--screen", default="1920x1080", help="the screen's size (default 1920x1080)")
     args = parser.parse_args()
+    args.phases = set(args.phases.split(","))
+    if args.phases - set(ALL_PHASES):
+        raise SystemExit(f"run_bench: unknown phases {', '.join(sorted(args.phases - set(ALL_PHASES)))}")
+    global SCREEN
+    SCREEN = tuple(int(n) for n in args.screen.split("x"))
     # The two-screen run comes with the whole run, or when named.
     two_screens = not args.short and not args.clients
     if args.short:
         args.clients = args.clients or "20"
         args.phase_seconds, args.cycles, args.wakes, args.settle = 2.0, 3, 3, 1.0
         args.repeats, args.first_minute, args.window_settle = 1, 3.0, 2.0
+        args.phases -= {"settings_cycles"}
     args.clients = args.clients or "20,100,500"
     names = args.clients.split(",")
     fades = [n for n in names if n in FADES]
@@ -952,7 +1080,7 @@ def main():
     print(text)
     (out / "run-bench.txt").write_text(text)
     (out / "run-bench.json").write_text(json.dumps(
-        {"settings": {k: v for k, v in vars(args).items()}, "programs": {k: str(v) for k, v in labels.items()},
+        {"settings": {k: sorted(v) if isinstance(v, set) else v for k, v in vars(args).items()}, "programs": {k: str(v) for k, v in labels.items()},
          "load_average": uptime_load, "load_average_at_start": load_at_start,
          "results": {l: {str(c): r for c, r in v.items()} for l, v in results.items()}},
         indent=2))
