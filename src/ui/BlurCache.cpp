@@ -1,7 +1,5 @@
 #include "ui/BlurCache.h"
 
-#include "ui/ImageWithin.h"
-
 #include <QCache>
 #include <QPainter>
 
@@ -138,7 +136,7 @@ void BlurCache::drawShadow(QPainter& p, const QPainterPath& path, const QColor& 
         shadow = new ShadowImage{image, bounds.topLeft() - QPointF((margin + 1) / scale, (margin + 1) / scale)};
         cache().insert(key, shadow);
     }
-    drawImageWithin(p, shadow->origin + offset, shadow->image);
+    p.drawImage(shadow->origin + offset, shadow->image);
 }
 
 std::size_t BlurCache::size() const { return std::size_t(cache().size()); }

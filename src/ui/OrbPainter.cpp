@@ -1,7 +1,6 @@
 #include "ui/OrbPainter.h"
 
 #include "ui/BlurCache.h"
-#include "ui/ImageWithin.h"
 #include "ui/NightPalette.h"
 #include "ui/Shapes.h"
 #include "ui/UnitHash.h"
@@ -107,7 +106,7 @@ QImage grainImage(double size, double pixelScale) {
 
 void drawCentred(QPainter& p, QPointF centre, const QImage& image) {
     const QSizeF s = QSizeF(image.size()) / image.devicePixelRatio();
-    drawImageWithin(p, centre - QPointF(s.width() / 2, s.height() / 2), image);
+    p.drawImage(QRectF(centre - QPointF(s.width() / 2, s.height() / 2), s), image);
 }
 
 void paintBackLayers(QPainter& p, QPointF c, const OrbLook& o, double pixelScale) {
