@@ -104,7 +104,8 @@ void OrbButton::clicked() {
 
 // The statistics change every second; only the countdown and, while ready, the ring and the lit ticks show
 // them, so anything else leaves the orb as drawn. The progress moves once a second, by a pixel or two of the
-// ring: it steps there in one small redraw of the ring and the countdown inside it, not in frames between.
+// ring: it steps there in one small redraw of the ring's end (and of the countdown, where shown), not in frames
+// between.
 void OrbButton::statsChanged() {
     const double before = std::exchange(m_progress, m_stats.progress());
     refreshTexts(RedrawArea::label);
@@ -130,10 +131,10 @@ void OrbButton::redrawProgressStep(double from) {
     for (double turn : {(a + b) / 2, b})
         end = end.united(QRectF(onCircle(radius, turn), QSizeF()));
     QRegion area = pixelsAround(end, 2 + 2 * ringShadowBlur);
-    // The bezel's ticks lit by the progress, where one more lit (or one fewer).
+    // The bezel's ticks lit by the progress, where one more lit (or one fewer), with the one before it.
     const int litBefore = litTickCount(m_state, from, tickCount), lit = litTickCount(m_state, m_progress, tickCount);
     const double inner = bezelInnerDiameter(m_size) / 2, outer = bezelOuterDiameter(m_size) / 2 + 2.5;
-    for (int i = std::min(litBefore, lit) - 1; i <= std::max(litBefore, lit); ++i) {
+    for (int i = std::min(litBefore, lit) - 1; litBefore != lit && i <= std::max(litBefore, lit); ++i) {
         const double turn = double(i) / tickCount;
         area += pixelsAround(QRectF(onCircle(inner, turn), onCircle(outer, turn)).normalized(), 3);
     }
@@ -231,20 +232,18 @@ void OrbButton::paint(QPainter& p, const QSizeF& size) {
     p.scale(detent, detent);
     p.translate(-c);
     paintOrb(p, c, OrbLook{m_state, m_size, true, live ? m_spark.value(t) : 0, env.plain}, scale() * devicePixelRatioF());
-    paintRing(p, c, t);
+    paintRing(p, c);
     paintLabel(p, c, t);
     p.restore();
     if (isAnimating(t))
         requestFrame();
 }
 
-void OrbButton::paintRing(QPainter& p, QPointF c, Seconds t) const {
+void OrbButton::paintRing(QPainter& p, QPointF c) const {
     if (m_state != HeroState::ready || environment().plain)
         return;
-    (void)t;
-    const double progress = m_progress;
     // Turned by −90° so it starts at the top and fills clockwise.
-    const QPainterPath arc = Shapes::trimmedCircle(c, m_size / 2, 0, std::max(progress, 0.02), -90);
+    const QPainterPath arc = Shapes::trimmedCircle(c, m_size / 2, 0, std::max(m_progress, 0.02), -90);
     QPainterPathStroker stroker;
     stroker.setWidth(2);
     stroker.setCapStyle(Qt::RoundCap);

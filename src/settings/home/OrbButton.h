@@ -75,7 +75,7 @@ private:
     LabelStack labelStack(const OrbTexts& texts, QPointF c) const;
     // The part of the label that changes from one set of texts to the other.
     QRectF changedLabelBox(const OrbTexts& before, const OrbTexts& now) const;
-    void paintRing(QPainter& p, QPointF centre, Seconds t) const;
+    void paintRing(QPainter& p, QPointF centre) const;
     void paintLabel(QPainter& p, QPointF centre, Seconds t) const;
     void paintTitle(QPainter& p, const OrbTexts& texts, QPointF centre, double offset, double opacity) const;
     bool isAnimating(Seconds t) const;
