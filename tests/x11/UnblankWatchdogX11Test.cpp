@@ -79,11 +79,16 @@ class UnblankWatchdogX11Test : public test::ProgramX11Fixture {
 protected:
     void TearDown() override {
         stuck.reset();
+        first.reset();
+        second.reset();
         ProgramX11Fixture::TearDown();
     }
 
-    // Starts the program over two client windows and blacks out.
-    void startAndBlackOut() {
+    // Shows two client windows, then starts the program over them and blacks out.
+    void showTwoClientsThenStartAndBlackOut() {
+        first.emplace(red, RootRect{100, 120, 300, 200}, "first");
+        second.emplace(green, RootRect{600, 220, 300, 200}, "second");
+        ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }));
         startProgram();
         ASSERT_TRUE(blackOutThroughURL([&] { return allBlack(); })) << logText();
     }
@@ -122,15 +127,14 @@ protected:
     bool desktopShows() { return pixel(250, 220) == red && pixel(750, 320) == green; }
     bool allBlack() { return pixel(250, 220) == black && pixel(750, 320) == black && pixel(20, 780) == black; }
 
+    std::optional<TestClient> first;
+    std::optional<TestClient> second;
     std::optional<StuckMainThread> stuck;
     SteadyClock::time_point frozenAt;
 };
 
 TEST_F(UnblankWatchdogX11Test, SigtermEndsTheProgramWithItsMainThreadStuckAndLeavesNothingOnScreen) {
-    TestClient first(red, {100, 120, 300, 200}, "first");
-    TestClient second(green, {600, 220, 300, 200}, "second");
-    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }));
-    startAndBlackOut();
+    showTwoClientsThenStartAndBlackOut();
     freezeMainThread();
 
     int status = -1;
@@ -146,10 +150,7 @@ TEST_F(UnblankWatchdogX11Test, SigtermEndsTheProgramWithItsMainThreadStuckAndLea
 // The main thread is asked when input comes; one that stays silent for three seconds loses the black without
 // any further input, and the line it logs once back counts from the question, not from its last turn.
 TEST_F(UnblankWatchdogX11Test, MotionLiftsTheBlackWhileTheMainThreadIsStuckAndTheProgramSaysWhyOnceBack) {
-    TestClient first(red, {100, 120, 300, 200}, "first");
-    TestClient second(green, {600, 220, 300, 200}, "second");
-    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }));
-    startAndBlackOut();
+    showTwoClientsThenStartAndBlackOut();
     freezeMainThread();
     // Far enough from the main thread's last turn that it counts as not turning, and that a line counting
     // from that turn instead of the question would say four seconds or more.
@@ -187,10 +188,7 @@ TEST_F(UnblankWatchdogX11Test, MotionLiftsTheBlackWhileTheMainThreadIsStuckAndTh
 // A key brings no motion for the program to find once back, so only the watchdog's word tells it that the
 // black is gone: it takes that as a wake, and a black-out asked for right after shows again at once.
 TEST_F(UnblankWatchdogX11Test, AfterTheWatchdogLiftedTheBlackTheProgramTakesItAsAWake) {
-    TestClient first(red, {100, 120, 300, 200}, "first");
-    TestClient second(green, {600, 220, 300, 200}, "second");
-    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }));
-    startAndBlackOut();
+    showTwoClientsThenStartAndBlackOut();
     waitPast(SteadyClock::now(), 2.2); // past the moment after a black-out in which input does not count
     freezeMainThread();
     waitPast(frozenAt, 0.3);
@@ -212,10 +210,7 @@ TEST_F(UnblankWatchdogX11Test, AfterTheWatchdogLiftedTheBlackTheProgramTakesItAs
 // once back, the main thread hears of that lift before it takes the URL, so the black-out is carried out and
 // not taken for a no-op on a black that is no longer there.
 TEST_F(UnblankWatchdogX11Test, ABlackOutHandedOverWhileStuckIsCarriedOutOnceBack) {
-    TestClient first(red, {100, 120, 300, 200}, "first");
-    TestClient second(green, {600, 220, 300, 200}, "second");
-    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }));
-    startAndBlackOut();
+    showTwoClientsThenStartAndBlackOut();
     waitPast(SteadyClock::now(), 2.2); // past the moment after a black-out in which input does not count
     freezeMainThread();
     // The bus answers without the main thread: the URL is taken and waits for it.
@@ -244,10 +239,7 @@ TEST_F(UnblankWatchdogX11Test, APointerWarpLiftsTheBlackWhileTheMainThreadIsStuc
     // Away from where the warp goes, which a run before may have left it at: a warp to where the pointer
     // already stands moves nothing.
     ASSERT_EQ(test::run({"xdotool", "mousemove", "40", "40"}), 0);
-    TestClient first(red, {100, 120, 300, 200}, "first");
-    TestClient second(green, {600, 220, 300, 200}, "second");
-    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }));
-    startAndBlackOut();
+    showTwoClientsThenStartAndBlackOut();
     freezeMainThread();
 
     // Without input nothing is asked, so a stuck main thread alone leaves the black up; each reset comes
@@ -277,10 +269,7 @@ TEST_F(UnblankWatchdogX11Test, APointerWarpLiftsTheBlackWhileTheMainThreadIsStuc
 // A main thread that turns its loop again answers the question input raised: the black it puts up again right
 // after is still up once the question's time has run out, and the watchdog never speaks.
 TEST_F(UnblankWatchdogX11Test, AQuestionTheMainThreadAnswersLeavesTheBlackToTheProgram) {
-    TestClient first(red, {100, 120, 300, 200}, "first");
-    TestClient second(green, {600, 220, 300, 200}, "second");
-    ASSERT_TRUE(test::waitUntil([&] { return desktopShows(); }));
-    startAndBlackOut();
+    showTwoClientsThenStartAndBlackOut();
     // Past the moment after a black-out in which input does not count.
     waitPast(SteadyClock::now(), 2.2);
     // Held only for the watchdog to see no recent turn, so that the move is sure to raise a question.
