@@ -166,13 +166,12 @@ void checkMerge(const Input& input) {
             require(mergedJson.contains(key) && mergedJson[key] == member);
 }
 
-// One folder for the whole run, emptied after each input: the writer's thread lives as long. Never
-// destroyed, so the exit handler that removes the folder finds it whole.
+// One folder for the whole run, emptied after each input. Never destroyed, so the exit handler that removes
+// the folder finds it whole.
 struct Scratch {
     std::string root;
     std::string folder;
     std::string elsewhere;
-    nokto::SettingsFileWriter* writer = nullptr;
 };
 
 Scratch& scratch() {
@@ -182,12 +181,9 @@ Scratch& scratch() {
         require(::mkdtemp(s->root.data()) != nullptr);
         s->folder = s->root + "/config";
         s->elsewhere = s->root + "/dotfiles";
-        s->writer = new nokto::SettingsFileWriter(s->folder, "defaults.json", nokto::JsonFileDefaults::sizeCap,
-                                                   [](const std::string&) {});
         return s;
     }();
     static const bool cleanedAtExit = std::atexit([] {
-        delete scratch().writer;
         std::error_code ignored;
         fs::remove_all(scratch().root, ignored);
     }) == 0;
@@ -195,8 +191,9 @@ Scratch& scratch() {
     return *made;
 }
 
-// The writer against the file as it stands on disk: merged into it (through the link, which stays), or,
-// when it does not read, the entry set aside whole and a fresh file with the program's values.
+// The writer against the file as it stands on disk: merged into it (through the link, which stays), or, when
+// it does not read, left as it is: the file may be half saved, and a link is the user's whatever it leads
+// to. A writer of its own for each input: a write waiting for a file to read must not reach the next one.
 void checkWrite(const Input& input) {
     Scratch& s = scratch();
     fs::create_directories(s.folder);
@@ -217,8 +214,12 @@ void checkWrite(const Input& input) {
     case Layout::count: break;
     }
 
-    s.writer->store(input.changes, input.values);
-    s.writer->flush();
+    {
+        nokto::SettingsFileWriter writer(s.folder, "defaults.json", nokto::JsonFileDefaults::sizeCap,
+                                         [](const std::string&) {});
+        writer.store(input.changes, input.values);
+        writer.flush();
+    } // ended: a write still waiting for the file is given up, never forced
 
     const bool fileReads = input.layout == Layout::plainFile || input.layout == Layout::linkToFile;
     const std::optional<std::string> merged =
@@ -227,18 +228,12 @@ void checkWrite(const Input& input) {
         require(readFile(input.layout == Layout::linkToFile ? target : file) == *merged);
         require(fs::is_symlink(file) == (input.layout == Layout::linkToFile));
     } else {
-        require(!fs::is_symlink(file) && readFile(file) == SettingsDocument::write(input.values));
-        int setAside = 0;
-        for (const auto& entry : fs::directory_iterator(s.folder)) {
-            if (entry.path().filename() == "defaults.json")
-                continue;
-            ++setAside;
-            if (input.layout == Layout::plainFile)
-                require(readFile(entry.path().string()) == input.fileText);
-            else
-                require(fs::is_symlink(entry.symlink_status()) && fs::read_symlink(entry.path()) == target);
-        }
-        require(setAside == 1);
+        if (input.layout == Layout::plainFile)
+            require(!fs::is_symlink(file) && readFile(file) == input.fileText);
+        else
+            require(fs::is_symlink(file) && fs::read_symlink(file) == target);
+        for (const auto& entry : fs::directory_iterator(s.folder))
+            require(entry.path().filename() == "defaults.json"); // nothing set aside
     }
     if (input.layout == Layout::linkToFile && !merged)
         require(readFile(target) == input.fileText);
