@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nokto {
@@ -214,7 +215,41 @@ QImage bezelRingsImage(const BezelInput& in, double pixelScale) {
     return image;
 }
 
+// The ring's stretch from `from` to `to` (clockwise from the top), flat at both ends, with a round end added
+// where asked.
+QPainterPath ringStretch(QPointF c, double radius, double from, double to, double width, bool roundStart, bool roundEnd) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::FlatCap);
+    QPainterPath shape = stroker.createStroke(Shapes::trimmedCircle(c, radius, from, to, -90));
+    const auto roundEndAt = [&](double turn) {
+        const double angle = 2 * M_PI * turn - M_PI / 2;
+        shape = shape.united(Shapes::circle(c + radius * QPointF(std::cos(angle), std::sin(angle)), width / 2));
+    };
+    if (roundStart)
+        roundEndAt(from);
+    if (roundEnd)
+        roundEndAt(to);
+    return shape;
+}
+
 } // namespace
+
+// Blurring is linear and the two stretches do not overlap, so their glows add up to the whole ring's. The
+// stretch up to the last whole step is kept while the countdown crosses the step; a second's step blurs only
+// the short rest to the end, not the whole ring.
+void paintProgressGlow(QPainter& p, QPointF centre, double radius, double progress, double width, const QColor& colour,
+                       double blur, double pixelScale) {
+    constexpr int keptSteps = 48;
+    // The step before the end, never the end itself: the rest always has a length, and its round end lies past
+    // the kept stretch.
+    const double kept = std::max(0.0, std::ceil(progress * keptSteps) - 1) / keptSteps;
+    if (kept > 0)
+        BlurCache::shared().drawShadow(p, ringStretch(centre, radius, 0, kept, width, true, false), colour, blur, {},
+                                       pixelScale);
+    BlurCache::shared().drawShadow(p, ringStretch(centre, radius, kept, progress, width, kept <= 0, true), colour, blur,
+                                   {}, pixelScale);
+}
 
 QColor orbRimColour(HeroState state) {
     switch (state) {

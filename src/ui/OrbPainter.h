@@ -25,6 +25,10 @@ struct OrbLook {
 void paintOrb(QPainter& p, QPointF centre, const OrbLook& look, double pixelScale);
 // Draws the radial bezel's rings and ticks centred on `centre`, `pixelScale` pixels a point.
 void paintBezel(QPainter& p, QPointF centre, const BezelInput& input, double pixelScale);
+// The glow of the progress ring: the blur of a `width` stroke with round ends along the circle of `radius` about
+// `centre`, clockwise from the top to `progress`.
+void paintProgressGlow(QPainter& p, QPointF centre, double radius, double progress, double width, const QColor& colour,
+                       double blur, double pixelScale);
 // The colour of a bezel tick.
 QColor tickColour(TickHue hue, double opacity);
 // The rim's colour in each state.

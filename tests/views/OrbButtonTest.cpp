@@ -3,16 +3,20 @@
 #include "backends/sim/SimRunLoop.h"
 #include "settings/home/OrbButton.h"
 #include "settings/StatsModel.h"
+#include "ui/BlurCache.h"
 #include "ui/NightPalette.h"
 #include "ui/Orb.h"
+#include "ui/OrbPainter.h"
 #include "ui/Shapes.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -203,6 +207,45 @@ TEST(OrbTest, PlainShowsOnlyTheBodyAndRimAndPermissionTurnsAmber) {
     const QColor amberRim = renderOrb(HeroState::permission, true).pixelColor(65, 65 + 49);
     const QColor amber = NightPalette::amber();
     EXPECT_TRUE(near(amberRim, amber.red(), amber.green(), amber.blue(), 40)) << amberRim.name().toStdString();
+}
+
+// The progress ring's glow, drawn in stretches, against the blur of the whole round-ended stroke: at its least,
+// on a kept step's edge, just past one and nearly full. Where the stretches meet, their glows are laid one over
+// the other rather than added, a few levels fainter; a wide stroke makes any end gone wrong stand out.
+TEST(OrbTest, TheProgressGlowMatchesTheWholeRingsBlurAtAnyProgress) {
+    application();
+    const QPointF centre(100, 100);
+    const QColor colour = NightPalette::withOpacity(NightPalette::accent(), 0.65);
+    const auto render = [&](const std::function<void(QPainter&)>& draw) {
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p);
+        return image;
+    };
+    for (double progress : {0.02, 0.25, 0.2501, 0.6, 0.99}) {
+        SCOPED_TRACE(progress);
+        const QImage inStretches =
+            render([&](QPainter& p) { paintProgressGlow(p, centre, 80, progress, 6, colour, 5, 2); });
+        const QImage whole = render([&](QPainter& p) {
+            QPainterPathStroker stroker;
+            stroker.setWidth(6);
+            stroker.setCapStyle(Qt::RoundCap);
+            BlurCache::shared().drawShadow(p, stroker.createStroke(Shapes::trimmedCircle(centre, 80, 0, progress, -90)),
+                                           colour, 5, {}, 2);
+        });
+        int worst = 0, lit = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const QRgb a = inStretches.pixel(x, y), b = whole.pixel(x, y);
+                lit += qAlpha(b) > 8;
+                worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_GT(lit, 50) << "the glow shows";
+        EXPECT_LE(worst, 24) << "a missing or doubled round end differs by 38 or more";
+    }
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "common/Localization.h"
 #include "ui/BezelTicks.h"
-#include "ui/BlurCache.h"
 #include "ui/Localizable.h"
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
@@ -12,7 +11,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <QTimer>
 
 #include <algorithm>
@@ -243,12 +241,10 @@ void OrbButton::paintRing(QPainter& p, QPointF c) const {
     if (m_state != HeroState::ready || environment().plain)
         return;
     // Turned by −90° so it starts at the top and fills clockwise.
-    const QPainterPath arc = Shapes::trimmedCircle(c, m_size / 2, 0, std::max(m_progress, 0.02), -90);
-    QPainterPathStroker stroker;
-    stroker.setWidth(2);
-    stroker.setCapStyle(Qt::RoundCap);
-    BlurCache::shared().drawShadow(p, stroker.createStroke(arc), NightPalette::withOpacity(NightPalette::accent(), 0.65),
-                                   ringShadowBlur, {}, scale() * devicePixelRatioF());
+    const double progress = std::max(m_progress, 0.02);
+    const QPainterPath arc = Shapes::trimmedCircle(c, m_size / 2, 0, progress, -90);
+    paintProgressGlow(p, c, m_size / 2, progress, 2, NightPalette::withOpacity(NightPalette::accent(), 0.65),
+                      ringShadowBlur, scale() * devicePixelRatioF());
     p.strokePath(arc, QPen(NightPalette::withOpacity(NightPalette::accentPale(), 0.9), 2, Qt::SolidLine, Qt::RoundCap));
 }
 
