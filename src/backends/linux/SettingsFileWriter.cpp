@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <tuple>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -216,20 +217,27 @@ SettingsFileWriter::Attempt SettingsFileWriter::attemptWrite(const Job& job) {
     return replace(onDisk, *text);
 }
 
+SettingsFileWriter::Place SettingsFileWriter::placeOf(const RegularFileRead& onDisk) const {
+    Place place;
+    place.path = onDisk.linkTarget.value_or(m_folder + "/" + m_name);
+    std::tie(place.folder, place.name) = splitPath(place.path);
+    if (onDisk.linkTarget)
+        place.mode = onDisk.permissions & 0777;
+    return place;
+}
+
 // Puts `text` in place of the file read as `onDisk`, unless that changed meanwhile. The file read is held
 // open across the replace, so that a save slipping in between the last look and the rename is not lost.
 SettingsFileWriter::Attempt SettingsFileWriter::replace(const RegularFileRead& onDisk, const std::string& text) {
     const std::string path = m_folder + "/" + m_name;
-    const std::string realPath = onDisk.linkTarget.value_or(path);
-    const auto [folder, name] = splitPath(realPath);
+    const Place place = placeOf(onDisk);
     const bool existed = onDisk.outcome == RegularFileRead::Outcome::read;
-    const mode_t mode = onDisk.linkTarget ? (onDisk.permissions & 0777) : 0600;
     HeldFile held;
     const auto stillAsRead = [&] {
-        return (!existed || holdFileRead(held, realPath, onDisk.identity)) &&
+        return (!existed || holdFileRead(held, place.path, onDisk.identity)) &&
                sameAsRead(onDisk, readRegularFile(path, m_sizeCap));
     };
-    if (const auto failure = replacePrivateFile(folder, name, text, nullptr, stillAsRead, mode)) {
+    if (const auto failure = replacePrivateFile(place.folder, place.name, text, nullptr, stillAsRead, place.mode)) {
         if (failure->error == ECANCELED)
             return Attempt::fileChangedMeanwhile;
         if (onDisk.linkTarget)
@@ -259,14 +267,12 @@ SettingsFileWriter::Attempt SettingsFileWriter::putBackSlippedInSave(int replace
         m_log("settings: an edit saved into " + m_name + " while the program wrote it could not be read back");
         return Attempt::finished;
     }
-    const std::string path = m_folder + "/" + m_name;
-    const auto [folder, name] = splitPath(onDisk.linkTarget.value_or(path));
-    const mode_t mode = onDisk.linkTarget ? (onDisk.permissions & 0777) : 0600;
+    const Place place = placeOf(onDisk);
     const auto stillOurs = [&] {
-        const RegularFileRead now = readRegularFile(path, m_sizeCap);
+        const RegularFileRead now = readRegularFile(m_folder + "/" + m_name, m_sizeCap);
         return now.outcome == RegularFileRead::Outcome::read && now.text == written;
     };
-    if (const auto failure = replacePrivateFile(folder, name, *saved, nullptr, stillOurs, mode);
+    if (const auto failure = replacePrivateFile(place.folder, place.name, *saved, nullptr, stillOurs, place.mode);
         failure && failure->error != ECANCELED)
         m_log("settings: an edit saved into " + m_name + " while the program wrote it could not be put back (" +
               failure->text() + ")");

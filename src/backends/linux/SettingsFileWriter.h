@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 
 namespace nokto {
@@ -59,12 +60,21 @@ private:
         std::map<std::string, Value> values;
     };
     enum class Attempt { finished, fileChangedMeanwhile, fileDoesNotRead };
+    // Where the settings text really lives: the file itself, or the one its link leads to, with the
+    // permission bits a new copy of it takes (a file behind a link keeps its own).
+    struct Place {
+        std::string path;
+        std::string folder;
+        std::string name;
+        mode_t mode = 0600;
+    };
 
     void run();
     void waitForWork(std::unique_lock<std::mutex>& lock);
     void keepWaiting(Job job);
     Attempt write(const Job& job);
     Attempt attemptWrite(const Job& job);
+    Place placeOf(const RegularFileRead& onDisk) const;
     Attempt replace(const RegularFileRead& onDisk, const std::string& text);
     Attempt putBackSlippedInSave(int replaced, const RegularFileRead& onDisk, const std::string& written);
     bool moveAside(const std::string& reason, int& error);
