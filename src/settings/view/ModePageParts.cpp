@@ -254,10 +254,6 @@ const std::string& ModePageParts::entryOf(const std::vector<std::string>& app) {
     return app.front();
 }
 
-std::vector<ModePageParts::OfferedApp> ModePageParts::offeredApps(const std::vector<std::string>& exclude) {
-    return offeredAppsOf(context(), exclude);
-}
-
 QWidget* ModePageParts::addAppMenu(const std::vector<std::string>& exclude,
                                    std::function<void(const std::vector<std::string>&)> add, QWidget* parent) {
     auto* button = new PillButton(localizable("Add app"), false, true, {}, parent);

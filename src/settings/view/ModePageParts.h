@@ -91,12 +91,11 @@ public:
     // opens over `owner`).
     void fillAddAppMenu(QMenu& menu, const std::vector<std::string>& exclude,
                         const std::function<void(const std::vector<std::string>&)>& add, QWidget* owner);
-    // The apps the "Add app" menu offers for a list holding `exclude`, each by its id and shown name.
+    // One app the "Add app" menu offers: its id and shown name.
     struct OfferedApp {
         std::string id;
         std::string name;
     };
-    std::vector<OfferedApp> offeredApps(const std::vector<std::string>& exclude);
     // The card content of a What stays lit list: a row per app with a remove button, then the footer.
     QWidget* appListSection(const LineListSetting& list, bool alwaysLit, QWidget* parent);
     // The Alerts page's chips with their "Add app" menu, side by side from 520 points on.
