@@ -223,8 +223,7 @@ QPainterPath ringStretch(QPointF c, double radius, double from, double to, doubl
     stroker.setCapStyle(Qt::FlatCap);
     QPainterPath shape = stroker.createStroke(Shapes::trimmedCircle(c, radius, from, to, -90));
     const auto roundEndAt = [&](double turn) {
-        const double angle = 2 * M_PI * turn - M_PI / 2;
-        shape = shape.united(Shapes::circle(c + radius * QPointF(std::cos(angle), std::sin(angle)), width / 2));
+        shape = shape.united(Shapes::circle(Shapes::pointOnCircle(c, radius, turn, -90), width / 2));
     };
     if (roundStart)
         roundEndAt(from);

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace nokto::Shapes {
 
@@ -69,6 +70,11 @@ QPainterPath trimmedCircle(const QPointF& centre, double radius, double from, do
     path.arcMoveTo(box, start);
     path.arcTo(box, start, -(to - from) * 360);
     return path;
+}
+
+QPointF pointOnCircle(const QPointF& centre, double radius, double at, double turnDegrees) {
+    const double angle = (at * 360 + turnDegrees) * M_PI / 180;
+    return centre + radius * QPointF(std::cos(angle), std::sin(angle));
 }
 
 void strokeCircleInside(QPainter& p, const QPointF& centre, double radius, double width, const QBrush& brush) {

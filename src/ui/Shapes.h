@@ -19,6 +19,8 @@ void strokeInside(QPainter& p, const QRectF& rect, double radius, double width, 
 // The stretch of a circle's outline from fraction `from` to `to` (0 ... 1), running clockwise on screen from
 // the rightmost point, the whole turned clockwise by `turnDegrees`: the trimmed circles of the kit.
 QPainterPath trimmedCircle(const QPointF& centre, double radius, double from, double to, double turnDegrees = 0);
+// The point at fraction `at` of the same outline, counted as `trimmedCircle` counts it.
+QPointF pointOnCircle(const QPointF& centre, double radius, double at, double turnDegrees = 0);
 void strokeCircleInside(QPainter& p, const QPointF& centre, double radius, double width, const QBrush& brush);
 } // namespace Shapes
 

@@ -118,10 +118,8 @@ void OrbButton::redrawProgressStep(double from) {
         return;
     }
     const QPointF c = centre();
-    const auto onCircle = [&](double radius, double turn) {
-        const double angle = 2 * M_PI * turn - M_PI / 2;
-        return QPointF(c.x() + radius * std::cos(angle), c.y() + radius * std::sin(angle));
-    };
+    // Clockwise from the top, as the ring and the ticks are drawn.
+    const auto onCircle = [&](double radius, double turn) { return Shapes::pointOnCircle(c, radius, turn, -90); };
     // The ring's end, from where it was to where it is now, with its stroke and glow.
     const double radius = m_size / 2;
     const double a = std::max(from, 0.02), b = std::max(m_progress, 0.02);
