@@ -114,7 +114,6 @@ public:
     int quitRequests() const { return m_quitRequests; }
     // Readable on the main thread while a question waits for its beat.
     int questions() const { return m_questions; }
-    // How long the question had gone unanswered when the watchdog lifted the black; zero when it did not.
     // How long the question had gone unanswered when the watchdog lifted the black, and when it did (zero
     // without a lift since the last take).
     struct Lift {
