@@ -235,19 +235,19 @@ TEST_F(HomePageRenderTest, ATrustChangeWithFailingReadsShowsTheNoticeAndTheTourL
     };
     ASSERT_EQ(showsPage("trust-off"), std::pair(false, false));
 
+    // The desktop's switch turned, the window refreshed and the probe's answer taken in: what a screen reader
+    // is told.
+    const auto turnAccessibility = [&](bool on) {
+        desk.accessibility().setEnabled(on);
+        windows->syncSettingsStatus();
+        desk.runLoop().advanceBy(0.1);
+        QCoreApplication::processEvents();
+        return root->accessibleDescription();
+    };
     desk.accessibility().setTrusted(false);
-    desk.accessibility().setEnabled(true);
-    windows->syncSettingsStatus();
-    desk.runLoop().advanceBy(0.1);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(root->accessibleDescription(), QString("Nokto is allowed"));
+    EXPECT_EQ(turnAccessibility(true), QString("Nokto is allowed"));
     EXPECT_EQ(showsPage("trust-on-reads-failing"), std::pair(true, true));
-
-    desk.accessibility().setEnabled(false);
-    windows->syncSettingsStatus();
-    desk.runLoop().advanceBy(0.1);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(root->accessibleDescription(), QString("Nokto is no longer allowed"));
+    EXPECT_EQ(turnAccessibility(false), QString("Nokto is no longer allowed"));
     EXPECT_EQ(showsPage("trust-off-again"), std::pair(false, false));
     skipTour(model(), desk.defaults());
 }

@@ -383,6 +383,14 @@ std::vector<ShownElement> shownElements(Accessibility& ax, pid_t pid, int width)
     return shown;
 }
 
+// Where the screen shows the element titled `title` of the process' window at `window`, wholly inside it.
+std::optional<Geometry> shownTitled(Accessibility& ax, pid_t pid, const Geometry& window, const std::string& title) {
+    for (const ShownElement& e : shownElements(ax, pid, window.width))
+        if (e.title == title && e.at.x >= window.x && e.at.x + e.at.width <= window.x + window.width)
+            return e.at;
+    return std::nullopt;
+}
+
 // The Spanish Alerts page, whose texts run longest, in the window at its smallest: open on a 1280 × 800 screen
 // and zoomed out to 85 %, the window stays while the screen shrinks under it to 640 × 470, where it takes its
 // narrowest layout (320 points, 272 pixels at that zoom). Every element of the page the window shows lies
@@ -519,12 +527,7 @@ TEST_F(SettingsWindowX11Test, StopOnTheWorkFocusPageLiftsTheBlack) {
               0);
     AtSpiAccessibility ax(*connection);
     // The page's button titled `title`, where the screen shows it.
-    const auto button = [&](const std::string& title) -> std::optional<Geometry> {
-        for (const ShownElement& e : shownElements(ax, pid, g.width))
-            if (e.title == title && e.at.x >= g.x && e.at.x + e.at.width <= g.x + g.width)
-                return e.at;
-        return std::nullopt;
-    };
+    const auto button = [&](const std::string& title) { return shownTitled(ax, pid, g, title); };
     const auto click = [&](const Geometry& at) {
         ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", std::to_string(at.x + at.width / 2 - 4),
                              std::to_string(at.y + at.height / 2), "mousemove", "--sync",
@@ -567,12 +570,8 @@ TEST_F(SettingsWindowX11Test, AddAppOnTheAlertsPageAddsTheFirstOfferedApp) {
               0);
     AtSpiAccessibility ax(*connection);
     std::optional<Geometry> add;
-    ASSERT_TRUE(test::waitUntil([&] {
-        for (const ShownElement& e : shownElements(ax, pid, g.width))
-            if (e.title == "Add app" && e.at.x >= g.x && e.at.x + e.at.width <= g.x + g.width)
-                add = e.at;
-        return add.has_value();
-    }, 10)) << "no \"Add app\" on the page";
+    ASSERT_TRUE(test::waitUntil([&] { return (add = shownTitled(ax, pid, g, "Add app")).has_value(); }, 10))
+        << "no \"Add app\" on the page";
     const std::string x = std::to_string(add->x + add->width / 2), y = std::to_string(add->y + add->height / 2);
     ASSERT_EQ(test::run({"xdotool", "mousemove", "--sync", x, y, "click", "1"}), 0);
     // The menu's first entry, just below the button's bottom edge, once the light menu shows there.
