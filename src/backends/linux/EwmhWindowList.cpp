@@ -190,6 +190,8 @@ void EwmhWindowList::ownWindowsChanged() {
     if (m_changesObserver)
         m_changesObserver(WindowListChange::stacking);
     m_structureStale = true;
+    // Whether they are mapped is asked again too: the server's notice of it may not have come yet.
+    std::erase_if(m_rootChildState, [](const auto& entry) { return entry.second.overrideRedirect; });
     const std::int64_t self = getpid();
     for (const auto& [client, kept] : m_kept)
         if (kept.overrideRedirect || (kept.record && (*kept.record)[WindowKeys::ownerPid].asInteger() == self))
@@ -230,6 +232,12 @@ std::optional<std::uint32_t> EwmhWindowList::listedTopLevelOf(std::uint32_t clie
 }
 
 void EwmhWindowList::noteChange(const xcb_generic_event_t& event) {
+    // An event looked at ahead of its dispatch is noted once: noted again after a read took it in, it would
+    // make the list be read once more for nothing.
+    const std::uint64_t ordinal = m_connection.eventOrdinal();
+    if (ordinal != 0 && ordinal <= m_notedThrough)
+        return;
+    m_notedThrough = ordinal;
     const std::uint64_t before = m_changes;
     const std::uint64_t stackingBefore = m_stackingChanges;
     noteListChange(event);

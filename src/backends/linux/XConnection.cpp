@@ -161,8 +161,8 @@ XConnection::~XConnection() {
     *m_alive = false;
     QObject::disconnect(m_aboutToBlock);
     m_notifier.reset();
-    for (xcb_generic_event_t* event : m_readAhead)
-        std::free(event);
+    for (const ReadAheadEvent& ahead : m_readAhead)
+        std::free(ahead.event);
     if (m_connection)
         xcb_disconnect(m_connection);
 }
@@ -286,8 +286,10 @@ void XConnection::dispatch(bool readSocket) {
     auto alive = m_alive;
     const bool handedOutReadAhead = !m_readAhead.empty();
     while (!m_readAhead.empty()) {
-        xcb_generic_event_t* event = m_readAhead.front();
+        const ReadAheadEvent ahead = m_readAhead.front();
         m_readAhead.pop_front();
+        xcb_generic_event_t* event = ahead.event;
+        m_eventOrdinal = ahead.ordinal;
         const bool stillAlive = handle(event, *alive);
         std::free(event);
         if (!stillAlive)
@@ -297,6 +299,7 @@ void XConnection::dispatch(bool readSocket) {
     bool any = false;
     while (xcb_generic_event_t* event = next()) {
         any = true;
+        m_eventOrdinal = ++m_eventsRead;
         const bool stillAlive = handle(event, *alive);
         std::free(event);
         if (!stillAlive)
@@ -311,10 +314,15 @@ bool XConnection::anyUndispatched(const std::function<bool(const xcb_generic_eve
     if (!m_connection)
         return false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
-        m_readAhead.push_back(event);
-    return std::any_of(m_readAhead.begin(), m_readAhead.end(), [&](const xcb_generic_event_t* event) {
-        return event->response_type != 0 && test(*event);
+        m_readAhead.push_back({event, ++m_eventsRead});
+    // A look ahead from a listener leaves the ordinal of the event it is handed.
+    const std::uint64_t handedOut = m_eventOrdinal;
+    const bool found = std::any_of(m_readAhead.begin(), m_readAhead.end(), [&](const ReadAheadEvent& ahead) {
+        m_eventOrdinal = ahead.ordinal;
+        return ahead.event->response_type != 0 && test(*ahead.event);
     });
+    m_eventOrdinal = handedOut;
+    return found;
 }
 
 bool XConnection::handle(xcb_generic_event_t* event, const bool& alive) {

@@ -113,6 +113,9 @@ public:
     // their order) and tells whether one of them passes the test: a cache learns it is stale before the
     // event loop comes round to dispatch.
     bool anyUndispatched(const std::function<bool(const xcb_generic_event_t&)>& test);
+    // The place of the event being handed out or looked at in the order the connection read them: a part
+    // that looks ahead with `anyUndispatched` tells an event it has seen already when it is dispatched.
+    std::uint64_t eventOrdinal() const { return m_eventOrdinal; }
 
     void flush();
 
@@ -203,7 +206,13 @@ private:
     bool m_listenersRemoved = false; // during one: entries to take out once it ends
     Subscribers<> m_burstEndListeners;
     bool m_dispatching = false;
-    std::deque<xcb_generic_event_t*> m_readAhead; // read by anyUndispatched, not yet dispatched
+    struct ReadAheadEvent {
+        xcb_generic_event_t* event = nullptr;
+        std::uint64_t ordinal = 0;
+    };
+    std::deque<ReadAheadEvent> m_readAhead; // read by anyUndispatched, not yet dispatched
+    std::uint64_t m_eventsRead = 0;         // every event read so far, the one read last's ordinal
+    std::uint64_t m_eventOrdinal = 0;       // the event being handed out or looked at
     std::function<void(const std::string&)> m_logSink;
     mutable std::mutex m_geometryLock;
     RootGeometry m_geometry;
