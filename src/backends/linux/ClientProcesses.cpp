@@ -201,24 +201,46 @@ void ClientProcesses::noteProcessRenamed(xcb_window_t window) {
 
 const std::optional<std::vector<std::uint32_t>>& ClientProcesses::clientList() {
     // Kept until the root tells of a change, one the server sent since the event loop last ran included.
-    if (m_clientListKnown)
+    if (m_clientListKnown || m_listAsked.pending())
         m_connection.anyUndispatched([&](const xcb_generic_event_t& event) {
-            if (!changesTheKeptList(event))
-                return false;
-            m_clientListKnown = false;
-            return true;
+            noteListEvent(event);
+            return false;
         });
     if (!m_clientListKnown) {
         m_clientList.reset();
-        m_clientListKnown = m_connection.isConnected();
-        if (!m_clientListKnown)
+        if (!m_connection.isConnected())
             return m_clientList;
-        const xcb_get_property_cookie_t cookie =
-            m_connection.requestProperty(m_connection.root(), m_clientListAtom, XCB_ATOM_WINDOW);
-        m_clientListReadAs = cookie.sequence;
-        m_clientList = xproperty::windows(xproperty::propertyReply(m_connection.raw(), cookie).get());
+        if (!m_listAsked.pending())
+            m_listAsked = PropertyAsk(m_connection.raw(), m_connection.requestProperty(
+                                                              m_connection.root(), m_clientListAtom, XCB_ATOM_WINDOW));
+        const std::uint32_t readAs = m_listAsked.sequence();
+        keepList(m_listAsked.take(), readAs);
     }
     return m_clientList;
+}
+
+void ClientProcesses::askListAhead() {
+    if (m_clientListKnown || m_listAsked.pending() || !m_connection.isConnected())
+        return;
+    m_listAsked = PropertyAsk(m_connection.raw(),
+                              m_connection.requestProperty(m_connection.root(), m_clientListAtom, XCB_ATOM_WINDOW));
+    askProcessesOfTakenOn();
+}
+
+bool ClientProcesses::listAnswered() {
+    if (m_clientListKnown)
+        return true;
+    if (!m_listAsked.pending() || !m_listAsked.answered())
+        return false;
+    const std::uint32_t readAs = m_listAsked.sequence();
+    keepList(m_listAsked.take(), readAs);
+    return true;
+}
+
+void ClientProcesses::keepList(XReply<xcb_get_property_reply_t> answer, std::uint32_t readAs) {
+    m_clientListKnown = true;
+    m_clientListReadAs = readAs;
+    m_clientList = xproperty::windows(answer.get());
 }
 
 bool ClientProcesses::changesTheKeptList(const xcb_generic_event_t& event) const {
@@ -229,10 +251,15 @@ bool ClientProcesses::changesTheKeptList(const xcb_generic_event_t& event) const
            !(m_clientListKnown && sentBeforeRequest(event, m_clientListReadAs));
 }
 
-void ClientProcesses::noteListChange(const xcb_generic_event_t& event) {
-    if (changesTheKeptList(event))
-        m_clientListKnown = false;
+void ClientProcesses::noteListEvent(const xcb_generic_event_t& event) {
+    if (!changesTheKeptList(event))
+        return;
+    m_clientListKnown = false;
+    if (m_listAsked.pending() && !sentBeforeRequest(event, m_listAsked.sequence()))
+        m_listAsked.discard();
 }
+
+void ClientProcesses::noteListChange(const xcb_generic_event_t& event) { noteListEvent(event); }
 
 void ClientProcesses::noteTakenOn(const xcb_reparent_notify_event_t& reparented) {
     // A window moved from the root into a frame is one the window manager takes on: the client list is about

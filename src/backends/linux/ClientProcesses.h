@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/linux/PropertyAsk.h"
 #include "backends/linux/XConnection.h"
 
 #include <functional>
@@ -24,6 +25,11 @@ public:
 
     // The client list as last read, kept until the root tells of a change; none without a connection.
     const std::optional<std::vector<std::uint32_t>>& clientList();
+    // After a change of the list: its read and the processes of the windows taken on are sent now, to be taken
+    // in when they are answered (`listAnswered`) or when the list is next needed, without a wait of their own.
+    void askListAhead();
+    // Whether the list stands, the answer of the read asked ahead taken in if it has come; never waits.
+    bool listAnswered();
     // Whether the kept list stands, and the sequence number of the request that read it.
     bool listKnown() const { return m_clientListKnown; }
     std::uint32_t listReadAs() const { return m_clientListReadAs; }
@@ -91,6 +97,11 @@ private:
     // round trip of its own.
     std::vector<xcb_window_t> m_takenOn;
     std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> m_processesAskedAhead;
+    // The list's read sent ahead (`askListAhead`), let go once a change comes after it.
+    PropertyAsk m_listAsked;
+    void keepList(XReply<xcb_get_property_reply_t> answer, std::uint32_t readAs);
+    // Forgets the kept list, or lets the read asked ahead go, when the event tells of a change after them.
+    void noteListEvent(const xcb_generic_event_t& event);
     // Each process's first window, worked out from the list and the maps until either changes.
     std::optional<std::vector<std::pair<pid_t, xcb_window_t>>> m_firstWindows;
     // The client list as last read, kept until the root tells of its change.

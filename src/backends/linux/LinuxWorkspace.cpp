@@ -57,6 +57,7 @@ LinuxWorkspace::LinuxWorkspace(XConnection& connection)
     m_listener = m_connection.addListener({XCB_PROPERTY_NOTIFY, XCB_REPARENT_NOTIFY},
                                           [this](const xcb_generic_event_t& event) { handleEvent(event); });
     m_burstListener = m_connection.addBurstEndListener([this] { followBurst(); });
+    m_idleListener = m_connection.addIdleListener([this] { tellWhatWasAnswered(); });
     // The window last in front is let go when it leaves the list.
     m_clients.onClientGone([this](xcb_window_t window) {
         if (m_lastFront && m_lastFront->window == window)
@@ -88,6 +89,8 @@ LinuxWorkspace::~LinuxWorkspace() {
         m_connection.removeListener(m_listener);
     if (m_burstListener)
         m_connection.removeBurstEndListener(m_burstListener);
+    if (m_idleListener)
+        m_connection.removeIdleListener(m_idleListener);
 }
 
 xcb_get_property_cookie_t LinuxWorkspace::requestActiveWindow() const {
@@ -97,13 +100,13 @@ xcb_get_property_cookie_t LinuxWorkspace::requestActiveWindow() const {
 std::optional<std::pair<xcb_window_t, pid_t>> LinuxWorkspace::activeWindowProcess() const {
     if (!m_connection.isConnected())
         return std::nullopt;
-    return activeWindowProcess(requestActiveWindow());
+    return activeWindowProcess(xproperty::propertyReply(m_connection.raw(), requestActiveWindow()).get());
 }
 
 std::optional<std::pair<xcb_window_t, pid_t>>
-LinuxWorkspace::activeWindowProcess(xcb_get_property_cookie_t asked) const {
+LinuxWorkspace::activeWindowProcess(const xcb_get_property_reply_t* activeReply) const {
     const XConnection& x = m_connection;
-    const auto active = xproperty::windows(xproperty::propertyReply(x.raw(), asked).get());
+    const auto active = xproperty::windows(activeReply);
     if (!active || active->empty() || (*active)[0] == XCB_WINDOW_NONE)
         return std::nullopt;
     const xcb_window_t window = (*active)[0];
@@ -402,17 +405,27 @@ void LinuxWorkspace::noteRootPropertyChange(const xcb_property_notify_event_t& p
 }
 
 void LinuxWorkspace::followBurst() {
-    // The window in front is asked for before the client list is waited for: both come in one round trip.
-    std::optional<xcb_get_property_cookie_t> activeAsked;
+    // A later change of the window in front makes an earlier ask's answer stale: it is asked again.
     if (std::exchange(m_activeWindowChanged, false))
-        activeAsked = requestActiveWindow();
+        m_activeAsked = PropertyAsk(m_connection.raw(), requestActiveWindow());
     if (std::exchange(m_clientListChanged, false)) {
-        m_clients.askProcessesOfTakenOn();
+        m_clients.askListAhead();
+        m_launchesDue = true;
+    }
+    m_connection.flush();
+}
+
+void LinuxWorkspace::tellWhatWasAnswered() {
+    // The window in front may be new to the list: the launches are told first, once the list is in.
+    if (m_launchesDue) {
+        if (!m_clients.listAnswered())
+            return;
+        m_launchesDue = false;
         tellLaunchesAndQuits();
         m_clients.discardProcessesAskedAhead();
     }
-    if (activeAsked)
-        tellActivation(*activeAsked);
+    if (m_activeAsked.pending() && m_activeAsked.answered())
+        tellActivation(m_activeAsked.take().get());
 }
 
 void LinuxWorkspace::tellLaunchesAndQuits() {
@@ -462,9 +475,9 @@ void LinuxWorkspace::tellLaunchesAndQuits() {
         tell(WorkspaceEvent::appTerminated, app);
 }
 
-void LinuxWorkspace::tellActivation(xcb_get_property_cookie_t activeAsked) {
+void LinuxWorkspace::tellActivation(const xcb_get_property_reply_t* activeReply) {
     // Another window of the app in front is no change: the app is not described again while it runs.
-    const auto active = activeWindowProcess(activeAsked);
+    const auto active = activeWindowProcess(activeReply);
     if (active && active->second == m_frontmost && processRuns(m_frontmost))
         return;
     const std::optional<RunningApp> front = active ? describeFront(*active) : std::nullopt;

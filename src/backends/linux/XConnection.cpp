@@ -153,7 +153,7 @@ XConnection::XConnection() : m_alive(std::make_shared<bool>(true)) {
                          [this] { dispatchOnWake(); });
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
             m_aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
-                                              m_notifier.get(), [this] { dispatch(false); });
+                                              m_notifier.get(), [this] { dispatchBeforeWait(); });
     }
 }
 
@@ -225,6 +225,19 @@ SubscriptionId XConnection::addBurstEndListener(std::function<void()> listener) 
 void XConnection::removeBurstEndListener(SubscriptionId id) { m_burstEndListeners.unsubscribe(id); }
 
 void XConnection::dispatchPending() { dispatch(true); }
+
+SubscriptionId XConnection::addIdleListener(std::function<void()> listener) {
+    return m_idleListeners.subscribe(std::move(listener));
+}
+
+void XConnection::removeIdleListener(SubscriptionId id) { m_idleListeners.unsubscribe(id); }
+
+void XConnection::dispatchBeforeWait() {
+    auto alive = m_alive;
+    dispatch(false);
+    if (*alive)
+        m_idleListeners.notify();
+}
 
 namespace {
 

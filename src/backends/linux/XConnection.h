@@ -104,6 +104,10 @@ public:
     // after a burst of changes reads it once there, not once per event.
     SubscriptionId addBurstEndListener(std::function<void()> listener);
     void removeBurstEndListener(SubscriptionId id);
+    // Told each time the event loop is about to wait, once what came has been handed out: a part that asked
+    // ahead takes its answer in there, when it has come, without waiting for it.
+    SubscriptionId addIdleListener(std::function<void()> listener);
+    void removeIdleListener(SubscriptionId id);
 
     // Reads and dispatches every event already queued. The event loop calls this; callers that wait on a
     // reply may call it too.
@@ -181,6 +185,9 @@ private:
     void dropRemovedListeners();
     // Hands out the events read so far; with `readSocket` also those the server sent since.
     void dispatch(bool readSocket);
+    // Before the event loop waits: what came while waiting for replies is handed out, and the idle listeners
+    // are told.
+    void dispatchBeforeWait();
     // The notifier's wake: what came is handed out, and while paced the socket is let be for a while.
     void dispatchOnWake();
     // Ends a paced rest: the notifier watches the socket again.
@@ -205,6 +212,7 @@ private:
     int m_deliveries = 0;            // deliveries under way (a listener may start another)
     bool m_listenersRemoved = false; // during one: entries to take out once it ends
     Subscribers<> m_burstEndListeners;
+    Subscribers<> m_idleListeners;
     bool m_dispatching = false;
     struct ReadAheadEvent {
         xcb_generic_event_t* event = nullptr;
