@@ -376,7 +376,7 @@ private:
     bool housekeepingSettlesWhileBlack() const;
     void armTickSleep(TickSleep& sleep, int steps, Seconds stepSeconds, void (Controller::*resume)());
     void bringTickSleepForward(TickSleep& sleep, Seconds stepSeconds, void (Controller::*resume)(),
-                               int onMultipleOf = 1);
+                               int onMultipleOf = 1, Seconds notWithin = 0);
     void wakeSleepingTick();
     void resumeTickFromSleep();
     // The tick asleep while nothing is black (ControllerWaitingTick.cpp): no step runs until one has work due,

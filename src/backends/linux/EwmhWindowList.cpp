@@ -109,11 +109,15 @@ EwmhWindowList::EwmhWindowList(XConnection& connection) : m_connection(connectio
                                            XCB_MAP_NOTIFY, XCB_GRAVITY_NOTIFY, XCB_CIRCULATE_NOTIFY,
                                            XCB_CONFIGURE_NOTIFY, XCB_PROPERTY_NOTIFY},
                                           [this](const xcb_generic_event_t& event) { noteChange(event); });
+    m_burstListener = m_connection.addBurstEndListener([this] { askAhead(); });
 }
 
 EwmhWindowList::~EwmhWindowList() {
     if (m_listener)
         m_connection.removeListener(m_listener);
+    if (m_burstListener)
+        m_connection.removeBurstEndListener(m_burstListener);
+    dropAllAhead();
 }
 
 namespace {
@@ -145,6 +149,9 @@ Value EwmhWindowList::onScreenWindows() {
     noteUndispatchedChanges();
     if (m_list && !m_structureStale && m_staleRecords.empty() && !m_orderChanged)
         return *m_list;
+    // What the events just taken in ask for goes out in one go, other parts' reads with it.
+    askAhead();
+    m_connection.askAhead();
     if (m_structureStale && !readStructure())
         return Value();
     m_list = assembleList();
@@ -189,13 +196,15 @@ void EwmhWindowList::ownWindowsChanged() {
     noteStackingChange();
     if (m_changesObserver)
         m_changesObserver(WindowListChange::stacking);
-    m_structureStale = true;
+    structureChanged(nullptr);
     // Whether they are mapped is asked again too: the server's notice of it may not have come yet.
     std::erase_if(m_rootChildState, [](const auto& entry) { return entry.second.overrideRedirect; });
     const std::int64_t self = getpid();
     for (const auto& [client, kept] : m_kept)
-        if (kept.overrideRedirect || (kept.record && (*kept.record)[WindowKeys::ownerPid].asInteger() == self))
+        if (kept.overrideRedirect || (kept.record && (*kept.record)[WindowKeys::ownerPid].asInteger() == self)) {
             m_staleRecords.insert(client);
+            dropRecordAhead(client);
+        }
 }
 
 void EwmhWindowList::ownWindowRestacked(xcb_window_t window, std::optional<xcb_window_t> sibling, bool above) {
@@ -207,7 +216,7 @@ void EwmhWindowList::ownWindowRestacked(xcb_window_t window, std::optional<xcb_w
     // The stacking as the server makes it: the window taken out and put back beside its sibling, or at the
     // top or the bottom without one. The server's notice of it then finds the window in its place.
     if (!restackWithin(m_rootChildren, window, sibling, above)) {
-        m_structureStale = true;
+        structureChanged(nullptr);
         return;
     }
     // The listed windows, top first, take the same order.
@@ -255,6 +264,8 @@ void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
     // Every notify event below carries the window it is about in the same place as a configure notify.
     const auto about = [&] { return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window; };
     followRootChild(event);
+    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+        dropAheadOf(about(), event);
     switch (event.response_type & 0x7F) {
     case XCB_CREATE_NOTIFY:
     case XCB_CIRCULATE_NOTIFY:
@@ -269,6 +280,7 @@ void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
         [[fallthrough]];
     case XCB_REPARENT_NOTIFY:
         forgetAncestry(about());
+        noteTakenOn(event);
         [[fallthrough]];
     case XCB_UNMAP_NOTIFY:
     case XCB_MAP_NOTIFY:
@@ -276,7 +288,7 @@ void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
         // Clients' places in the tree and the mapping are followed from these events, not read: the stacking
         // is put together again whenever they come.
         noteStackingChange();
-        m_structureStale = true;
+        structureChanged(&event);
         markStale(about(), event);
         break;
     case XCB_CONFIGURE_NOTIFY: {
@@ -285,7 +297,7 @@ void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
         const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
         if (configure.event == m_connection.root() && !keepsItsPlace(configure)) {
             noteStackingChange();
-            m_structureStale = true;
+            structureChanged(&event);
         }
         // A top-level window restacked where it was on the screen leaves its record as it is.
         if (!keepsItsGeometry(configure))
@@ -299,12 +311,13 @@ void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
         const bool checkChanged = property.atom == m_connection.atom("_NET_SUPPORTING_WM_CHECK");
         if (checkChanged)
             m_windowManagerRuns.reset();
-        if (property.window != m_connection.root())
+        if (property.window != m_connection.root()) {
+            dropAheadOf(property.window, event);
             markStale(property.window, event);
-        else if (checkChanged) {
+        } else if (checkChanged) {
             // Whether a window manager runs is kept from before the read; it is read again now.
             noteStackingChange();
-            m_structureStale = true;
+            structureChanged(&event);
         } else
             markStructureStale(event);
         break;
@@ -319,8 +332,10 @@ void EwmhWindowList::followRootChild(const xcb_generic_event_t& event) {
     const xcb_window_t root = m_connection.root();
     switch (event.response_type & 0x7F) {
     case XCB_CREATE_NOTIFY:
-        if (const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event); e.parent == root)
+        if (const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event); e.parent == root) {
             m_rootChildState.erase(e.window);
+            m_madeRootChildren.push_back(e.window);
+        }
         break;
     case XCB_MAP_NOTIFY:
         if (const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event); e.event == root)
@@ -415,7 +430,7 @@ void EwmhWindowList::markStructureStale(const xcb_generic_event_t& event) {
     if (m_structureReadAs && sentBeforeRequest(event, *m_structureReadAs))
         return;
     noteStackingChange();
-    m_structureStale = true;
+    structureChanged(&event);
 }
 
 void EwmhWindowList::watch(xcb_window_t window, std::uint32_t currentMask) {
@@ -433,11 +448,20 @@ bool EwmhWindowList::readStructure() {
     // The tree and the clients bottom to top as the running window manager stacks them go out together; no
     // clients without a window manager, when the root's children are the windows.
     const bool managed = windowManagerRunning();
-    const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(c, root);
+    if (m_structureAhead && m_structureAhead->clients.has_value() != managed)
+        dropStructureAhead();
+    xcb_query_tree_cookie_t treeCookie{};
     xcb_get_property_cookie_t clientsCookie{};
-    if (managed)
-        clientsCookie = m_connection.requestProperty(root, m_connection.atom("_NET_CLIENT_LIST_STACKING"),
-                                                     XCB_ATOM_WINDOW);
+    if (m_structureAhead) {
+        treeCookie = m_structureAhead->tree;
+        clientsCookie = m_structureAhead->clients.value_or(xcb_get_property_cookie_t{});
+        m_structureAhead.reset();
+    } else {
+        treeCookie = xcb_query_tree(c, root);
+        if (managed)
+            clientsCookie = m_connection.requestProperty(root, m_connection.atom("_NET_CLIENT_LIST_STACKING"),
+                                                         XCB_ATOM_WINDOW);
+    }
     auto tree = own(xcb_query_tree_reply(c, treeCookie, nullptr));
     const std::optional<std::vector<std::uint32_t>> clients =
         managed ? xproperty::windows(xproperty::propertyReply(c, clientsCookie).get()) : std::nullopt;
@@ -462,11 +486,17 @@ bool EwmhWindowList::readStructure() {
     std::vector<RootChild*> states(std::size_t(childCount), nullptr);
     std::vector<std::pair<int, xcb_get_window_attributes_cookie_t>> asked;
     for (int i = 0; i < childCount; ++i) {
-        if (const auto kept = m_rootChildState.find(children[i]); kept != m_rootChildState.end())
+        const std::optional<xcb_get_window_attributes_cookie_t> ahead = takeAttributesAhead(children[i]);
+        if (const auto kept = m_rootChildState.find(children[i]); kept != m_rootChildState.end()) {
             states[std::size_t(i)] = &kept->second;
-        else
-            asked.emplace_back(i, xcb_get_window_attributes(c, children[i]));
+            if (ahead)
+                xcb_discard_reply(c, ahead->sequence);
+        } else
+            asked.emplace_back(i, ahead ? *ahead : xcb_get_window_attributes(c, children[i]));
     }
+    // Asked ahead of windows that are no children of the root any more: let go.
+    for (const auto& [window, cookie] : std::exchange(m_attributesAhead, {}))
+        xcb_discard_reply(c, cookie.sequence);
     // Children gone since are forgotten; when every child kept is still there, none is.
     if (m_rootChildState.size() > std::size_t(childCount) - asked.size())
         std::erase_if(m_rootChildState, [&](const auto& entry) { return !rootChildren.contains(entry.first); });
@@ -621,6 +651,9 @@ Value EwmhWindowList::assembleList() {
     m_staleRecords.clear();
     if (!pending.empty())
         readRecords(pending);
+    // Asked ahead of windows the list does not hold (yet): let go, asked again once listed.
+    for (const auto& [client, record] : std::exchange(m_recordsAhead, {}))
+        RecordReader(m_connection).discard(record);
 
     // Every listed client has its record kept now: with as many kept, none is of a window gone.
     if (m_kept.size() > m_structure.size())
@@ -640,8 +673,12 @@ Value EwmhWindowList::assembleList() {
 
 void EwmhWindowList::readRecords(std::vector<PendingRecord>& pending) {
     RecordReader reader(m_connection);
-    for (PendingRecord& record : pending)
-        reader.request(record);
+    for (PendingRecord& record : pending) {
+        if (std::optional<PendingRecord> ahead = takeRecordAhead(record))
+            record = *ahead;
+        else
+            reader.request(record);
+    }
     for (PendingRecord& record : pending) {
         KeptRecord kept{record.frame, record.overrideRedirect, reader.collect(record), std::nullopt,
                         record.geometry.sequence};
@@ -651,6 +688,136 @@ void EwmhWindowList::readRecords(std::vector<PendingRecord>& pending) {
                                              int((*kept.record)[WindowKeys::layer].asInteger().value_or(0))};
         m_kept[record.client] = std::move(kept);
     }
+}
+
+void EwmhWindowList::noteTakenOn(const xcb_generic_event_t& event) {
+    // A window moved from the root into one of its children is a client the window manager takes on: where it
+    // hangs is known from the event, and its record can be asked for before the list names it.
+    const auto& reparented = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+    const xcb_window_t root = m_connection.root();
+    const auto isRootChild = [&](xcb_window_t window) {
+        return m_rootChildState.count(window) || m_attributesAhead.count(window) ||
+               std::find(m_madeRootChildren.begin(), m_madeRootChildren.end(), window) != m_madeRootChildren.end();
+    };
+    if (reparented.event == root && reparented.parent != root && !reparented.override_redirect &&
+        isRootChild(reparented.parent))
+        m_takenOn.emplace_back(reparented.window, reparented.parent);
+}
+
+void EwmhWindowList::askAhead() {
+    // The first read reads whole.
+    if (!m_list || !m_connection.isConnected())
+        return;
+    xcb_connection_t* c = m_connection.raw();
+    const std::size_t recordsBefore = m_recordsAhead.size();
+    const std::size_t attributesBefore = m_attributesAhead.size();
+    const bool structureAsked = m_structureStale && !m_structureAhead && m_windowManagerRuns.has_value();
+    if (structureAsked) {
+        StructureAhead ahead;
+        ahead.tree = xcb_query_tree(c, m_connection.root());
+        if (*m_windowManagerRuns)
+            ahead.clients = m_connection.requestProperty(
+                m_connection.root(), m_connection.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+        m_structureAhead = ahead;
+    }
+    for (xcb_window_t child : std::exchange(m_madeRootChildren, {}))
+        if (!m_rootChildState.count(child) && !m_attributesAhead.count(child))
+            m_attributesAhead.emplace(child, xcb_get_window_attributes(c, child));
+    for (const auto& [client, frame] : std::exchange(m_takenOn, {})) {
+        if (!m_ancestry.count(client))
+            m_ancestry[client] = Ancestry{frame, {}};
+        askRecordAhead(client, frame, false);
+    }
+    for (xcb_window_t client : m_staleRecords)
+        if (const auto kept = m_kept.find(client); kept != m_kept.end())
+            askRecordAhead(client, kept->second.frame, kept->second.overrideRedirect);
+    if (structureAsked || m_recordsAhead.size() != recordsBefore || m_attributesAhead.size() != attributesBefore)
+        xcb_flush(c);
+}
+
+void EwmhWindowList::askRecordAhead(xcb_window_t client, xcb_window_t frame, bool overrideRedirect) {
+    if (m_recordsAhead.count(client))
+        return;
+    // Watched before it is read, as a listed window is: a change after the read is told.
+    watch(client, 0);
+    PendingRecord record;
+    record.client = client;
+    record.frame = frame;
+    record.overrideRedirect = overrideRedirect;
+    record.viewable = true;
+    RecordReader(m_connection).request(record);
+    m_recordsAhead.emplace(client, record);
+}
+
+void EwmhWindowList::structureChanged(const xcb_generic_event_t* event) {
+    m_structureStale = true;
+    if (m_structureAhead && (!event || !sentBeforeRequest(*event, m_structureAhead->tree.sequence)))
+        dropStructureAhead();
+}
+
+void EwmhWindowList::dropStructureAhead() {
+    if (!m_structureAhead)
+        return;
+    xcb_discard_reply(m_connection.raw(), m_structureAhead->tree.sequence);
+    if (m_structureAhead->clients)
+        xcb_discard_reply(m_connection.raw(), m_structureAhead->clients->sequence);
+    m_structureAhead.reset();
+}
+
+void EwmhWindowList::dropRecordAhead(xcb_window_t client) {
+    const auto it = m_recordsAhead.find(client);
+    if (it == m_recordsAhead.end())
+        return;
+    RecordReader(m_connection).discard(it->second);
+    m_recordsAhead.erase(it);
+}
+
+void EwmhWindowList::dropAheadOf(xcb_window_t window, const xcb_generic_event_t& event) {
+    if (const auto attributes = m_attributesAhead.find(window);
+        attributes != m_attributesAhead.end() && !sentBeforeRequest(event, attributes->second.sequence)) {
+        xcb_discard_reply(m_connection.raw(), attributes->second.sequence);
+        m_attributesAhead.erase(attributes);
+    }
+    // A record is of its client, and of the frame that holds it (its place, its opacity).
+    std::vector<xcb_window_t> stale;
+    for (const auto& [client, record] : m_recordsAhead)
+        if ((client == window || record.frame == window) && !sentBeforeRequest(event, record.geometry.sequence))
+            stale.push_back(client);
+    for (xcb_window_t client : stale)
+        dropRecordAhead(client);
+}
+
+std::optional<xcb_get_window_attributes_cookie_t> EwmhWindowList::takeAttributesAhead(xcb_window_t child) {
+    if (m_attributesAhead.empty())
+        return std::nullopt;
+    const auto it = m_attributesAhead.find(child);
+    if (it == m_attributesAhead.end())
+        return std::nullopt;
+    const xcb_get_window_attributes_cookie_t cookie = it->second;
+    m_attributesAhead.erase(it);
+    return cookie;
+}
+
+std::optional<PendingRecord> EwmhWindowList::takeRecordAhead(const PendingRecord& wanted) {
+    const auto it = m_recordsAhead.find(wanted.client);
+    if (it == m_recordsAhead.end())
+        return std::nullopt;
+    PendingRecord ahead = it->second;
+    m_recordsAhead.erase(it);
+    if (ahead.frame == wanted.frame && ahead.overrideRedirect == wanted.overrideRedirect)
+        return ahead;
+    RecordReader(m_connection).discard(ahead);
+    return std::nullopt;
+}
+
+void EwmhWindowList::dropAllAhead() {
+    if (!m_connection.isConnected())
+        return;
+    dropStructureAhead();
+    for (const auto& [window, cookie] : std::exchange(m_attributesAhead, {}))
+        xcb_discard_reply(m_connection.raw(), cookie.sequence);
+    for (const auto& [client, record] : std::exchange(m_recordsAhead, {}))
+        RecordReader(m_connection).discard(record);
 }
 
 Value EwmhWindowList::windowRecord(std::uint32_t windowNumber) {

@@ -182,6 +182,27 @@ private:
     // Reads the records of the clients given, all in one round trip, and keeps them.
     void readRecords(std::vector<PendingRecord>& pending);
 
+    // Reads sent ahead: once the events of a burst are noted, and at the start of a read for what the events
+    // it took in ask, all in one go. The read takes their answers, come meanwhile, instead of waiting for one
+    // round trip after another. Each is let go when a change comes after it.
+    struct StructureAhead {
+        xcb_query_tree_cookie_t tree{};
+        std::optional<xcb_get_property_cookie_t> clients; // with a window manager running
+    };
+    void askAhead();
+    void noteTakenOn(const xcb_generic_event_t& reparentNotify);
+    void askRecordAhead(xcb_window_t client, xcb_window_t frame, bool overrideRedirect);
+    // The stacking goes stale; a read asked ahead is let go unless the event came before it (none: always).
+    void structureChanged(const xcb_generic_event_t* event);
+    void dropStructureAhead();
+    void dropRecordAhead(xcb_window_t client);
+    // Lets go the reads asked ahead of a window the event tells of a change of, sent before it.
+    void dropAheadOf(xcb_window_t window, const xcb_generic_event_t& event);
+    // Takes the attributes asked ahead of a child of the root (none when not asked), letting the others go.
+    std::optional<xcb_get_window_attributes_cookie_t> takeAttributesAhead(xcb_window_t child);
+    std::optional<PendingRecord> takeRecordAhead(const PendingRecord& wanted);
+    void dropAllAhead();
+
     XConnection& m_connection;
     CompositeWindowCapture m_capture{m_connection};
     SubscriptionId m_listener = 0;
@@ -216,6 +237,13 @@ private:
     std::function<void(WindowListChange)> m_changesObserver; // told each time m_changes grows
     std::function<void()> m_afterNextRead;
     std::unordered_map<xcb_window_t, RootChild> m_rootChildState;
+    std::optional<StructureAhead> m_structureAhead;
+    std::unordered_map<xcb_window_t, xcb_get_window_attributes_cookie_t> m_attributesAhead; // children made
+    std::unordered_map<xcb_window_t, PendingRecord> m_recordsAhead;                         // by client
+    std::vector<xcb_window_t> m_madeRootChildren; // since the last ask ahead
+    // Clients the window manager moved into a child of the root since the last ask ahead, with that child.
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> m_takenOn;
+    SubscriptionId m_burstListener = 0;
     // Whether a window manager runs, as last read; read again when the root names another check window or
     // the named one is destroyed.
     std::optional<bool> m_windowManagerRuns;

@@ -58,6 +58,7 @@ LinuxWorkspace::LinuxWorkspace(XConnection& connection)
                                           [this](const xcb_generic_event_t& event) { handleEvent(event); });
     m_burstListener = m_connection.addBurstEndListener([this] { followBurst(); });
     m_idleListener = m_connection.addIdleListener([this] { tellWhatWasAnswered(); });
+    m_askAheadListener = m_connection.addAskAheadListener([this] { askAheadOfOthers(); });
     // The window last in front is let go when it leaves the list.
     m_clients.onClientGone([this](xcb_window_t window) {
         if (m_lastFront && m_lastFront->window == window)
@@ -91,6 +92,8 @@ LinuxWorkspace::~LinuxWorkspace() {
         m_connection.removeBurstEndListener(m_burstListener);
     if (m_idleListener)
         m_connection.removeIdleListener(m_idleListener);
+    if (m_askAheadListener)
+        m_connection.removeAskAheadListener(m_askAheadListener);
 }
 
 xcb_get_property_cookie_t LinuxWorkspace::requestActiveWindow() const {
@@ -413,6 +416,19 @@ void LinuxWorkspace::followBurst() {
         m_launchesDue = true;
     }
     m_connection.flush();
+}
+
+void LinuxWorkspace::askAheadOfOthers() {
+    bool listChanged = false;
+    m_connection.anyUndispatched([&](const xcb_generic_event_t& event) {
+        if (!m_clients.changesTheKeptList(event))
+            return false;
+        m_clients.noteListChange(event);
+        listChanged = true;
+        return false;
+    });
+    if (listChanged)
+        m_clients.askListAhead();
 }
 
 void LinuxWorkspace::tellWhatWasAnswered() {

@@ -63,6 +63,9 @@ private:
     // (`tellWhatWasAnswered`, before the event loop waits). Nothing waits: a window manager busy framing
     // windows sends burst after burst, and a wait for each would wake the program once more for each.
     void followBurst();
+    // Another part is about to wait for replies: the client list is asked for with them if a change of it
+    // waits to be handed out.
+    void askAheadOfOthers();
     void tellWhatWasAnswered();
     void tellLaunchesAndQuits();
     void tellActivation(const xcb_get_property_reply_t* active);
@@ -86,6 +89,7 @@ private:
     SubscriptionId m_listener = 0;
     SubscriptionId m_burstListener = 0;
     SubscriptionId m_idleListener = 0;
+    SubscriptionId m_askAheadListener = 0;
     PropertyAsk m_activeAsked; // the window in front, asked after it changed
     bool m_launchesDue = false; // the client list changed: its launches and quits are told once it is read
     bool m_clientListChanged = false;   // since the launches and quits were last told

@@ -232,6 +232,12 @@ SubscriptionId XConnection::addIdleListener(std::function<void()> listener) {
 
 void XConnection::removeIdleListener(SubscriptionId id) { m_idleListeners.unsubscribe(id); }
 
+SubscriptionId XConnection::addAskAheadListener(std::function<void()> listener) {
+    return m_askAheadListeners.subscribe(std::move(listener));
+}
+
+void XConnection::removeAskAheadListener(SubscriptionId id) { m_askAheadListeners.unsubscribe(id); }
+
 void XConnection::dispatchBeforeWait() {
     auto alive = m_alive;
     dispatch(false);

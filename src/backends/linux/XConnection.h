@@ -108,6 +108,11 @@ public:
     // ahead takes its answer in there, when it has come, without waiting for it.
     SubscriptionId addIdleListener(std::function<void()> listener);
     void removeIdleListener(SubscriptionId id);
+    // Said by a part about to wait for replies: the others send the reads they will need now, so theirs come
+    // in the same round trip.
+    void askAhead() { m_askAheadListeners.notify(); }
+    SubscriptionId addAskAheadListener(std::function<void()> listener);
+    void removeAskAheadListener(SubscriptionId id);
 
     // Reads and dispatches every event already queued. The event loop calls this; callers that wait on a
     // reply may call it too.
@@ -213,6 +218,7 @@ private:
     bool m_listenersRemoved = false; // during one: entries to take out once it ends
     Subscribers<> m_burstEndListeners;
     Subscribers<> m_idleListeners;
+    Subscribers<> m_askAheadListeners;
     bool m_dispatching = false;
     struct ReadAheadEvent {
         xcb_generic_event_t* event = nullptr;

@@ -10,8 +10,9 @@
 // quarter seconds while they have a reading of their own to take. What the still steps watch for (the window
 // list, input, a setting, the trust, a screen, a new audio reading or a changed display lock) brings the next
 // step back at the tick's own pace; under a black that lights nothing, a window that moves brings nothing
-// and one that comes or goes brings the next quarter second. On waking, the step count moves over the steps
-// slept through, so every cadence counted in steps keeps its phase.
+// and one that comes or goes brings the first quarter second by which its window manager framed it. On
+// waking, the step count moves over the steps slept through, so every cadence counted in steps keeps its
+// phase.
 #include "hub/Controller.h"
 
 #include "activity/ActivityMonitor.h"
@@ -27,6 +28,9 @@ namespace {
 
 // With nothing due at all, the tick looks again after a minute: a step then costs nothing worth saving.
 constexpr int longestStillSleep = 1200;
+
+// How long a window manager takes to frame a window that came, map it and say so, on a busy desktop too.
+constexpr Seconds windowManagerFramingSeconds = 0.1;
 
 // What the still black's steps between the whole seconds have to do.
 struct StillWorkDue {
@@ -71,10 +75,12 @@ void Controller::observeWindowListForTheTick() {
         if (!a || !*a)
             return;
         // A window moving under a still black that no move can light is nothing new to it; one that comes or
-        // goes is looked at on the next quarter second.
+        // goes is looked at on a quarter second, once its window manager had a moment to frame it: one look
+        // then takes in the whole change rather than its first notice alone.
         if (scene.tickSleep.asleep && scene.stillMark.valid && scene.stillMark.movesIgnored) {
             if (change == WindowListChange::stacking)
-                bringTickSleepForward(scene.tickSleep, fastStepSeconds, &Controller::resumeTickFromSleep, 5);
+                bringTickSleepForward(scene.tickSleep, fastStepSeconds, &Controller::resumeTickFromSleep, 5,
+                                      windowManagerFramingSeconds);
             return;
         }
         wakeSleepingTick();
@@ -157,11 +163,12 @@ void Controller::wakeSleepingTick() {
 }
 
 void Controller::bringTickSleepForward(TickSleep& sleep, Seconds stepSeconds, void (Controller::*resume)(),
-                                      int onMultipleOf) {
+                                      int onMultipleOf, Seconds notWithin) {
     if (!sleep.asleep)
         return;
-    // The first step after now (on the multiple asked for), unless the timer is already set for it.
-    const Seconds now = m_platform.clock.uptime();
+    // The first step after now (on the multiple asked for, and not within the time asked), unless the timer
+    // is already set for it.
+    const Seconds now = m_platform.clock.uptime() + notWithin;
     int step = 1;
     for (Seconds due = sleep.fromUptime + stepSeconds; due <= now && step < sleep.wakeStep; due += stepSeconds)
         ++step;
