@@ -265,8 +265,10 @@ void ClientProcesses::noteTakenOn(const xcb_reparent_notify_event_t& reparented)
     // A window moved from the root into a frame is one the window manager takes on: the client list is about
     // to hold it. Windows taken on in numbers without a change of the list are asked for once listed.
     constexpr std::size_t mostAskedAhead = 64;
+    // Seen ahead of its dispatch, a window is noted once.
     if (reparented.event == m_connection.root() && reparented.parent != m_connection.root() &&
-        !reparented.override_redirect && m_takenOn.size() < mostAskedAhead)
+        !reparented.override_redirect && m_takenOn.size() < mostAskedAhead &&
+        std::find(m_takenOn.begin(), m_takenOn.end(), reparented.window) == m_takenOn.end())
         m_takenOn.push_back(reparented.window);
 }
 

@@ -421,6 +421,9 @@ void LinuxWorkspace::followBurst() {
 void LinuxWorkspace::askAheadOfOthers() {
     bool listChanged = false;
     m_connection.anyUndispatched([&](const xcb_generic_event_t& event) {
+        // The processes of windows taken on go out with the list.
+        if ((event.response_type & 0x7F) == XCB_REPARENT_NOTIFY)
+            m_clients.noteTakenOn(reinterpret_cast<const xcb_reparent_notify_event_t&>(event));
         if (!m_clients.changesTheKeptList(event))
             return false;
         m_clients.noteListChange(event);

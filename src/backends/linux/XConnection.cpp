@@ -255,6 +255,9 @@ constexpr int pacedRestMilliseconds = 250;
 void XConnection::dispatchOnWake() {
     auto alive = m_alive;
     dispatch(true);
+    if (!*alive)
+        return;
+    followBusyDesktop();
     if (!*alive || !m_paced || !m_notifier || !m_notifier->isEnabled())
         return;
     m_notifier->setEnabled(false);
@@ -285,6 +288,52 @@ void XConnection::listenAgain() {
         m_notifier->setEnabled(true);
 }
 
+namespace {
+
+// Unpaced, this many wakes for notices alone within the span make a busy desktop; paced, a read of fewer
+// notices than this after a rest finds it calm again.
+constexpr std::size_t busyDesktopWakes = 20;
+constexpr auto busyDesktopSpan = std::chrono::milliseconds(500);
+constexpr std::size_t calmDesktopNotices = 8;
+
+bool isInput(const xcb_generic_event_t& event) {
+    const std::uint8_t type = event.response_type & 0x7F;
+    return (type >= XCB_KEY_PRESS && type <= XCB_MOTION_NOTIFY) || type == XCB_GE_GENERIC;
+}
+
+} // namespace
+
+void XConnection::followBusyDesktop() {
+    if (m_inputDispatched) {
+        m_noticeWakes.clear();
+        return;
+    }
+    if (m_paced) {
+        if (m_busyDesktop && m_eventsDispatched < calmDesktopNotices) {
+            m_busyDesktop = false;
+            m_busyDesktopListeners.notify(false);
+        }
+        return;
+    }
+    if (m_eventsDispatched == 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    m_noticeWakes.push_back(now);
+    while (now - m_noticeWakes.front() > busyDesktopSpan)
+        m_noticeWakes.pop_front();
+    if (m_noticeWakes.size() < busyDesktopWakes)
+        return;
+    m_noticeWakes.clear();
+    m_busyDesktop = true;
+    m_busyDesktopListeners.notify(true);
+}
+
+SubscriptionId XConnection::addBusyDesktopListener(std::function<void(bool)> listener) {
+    return m_busyDesktopListeners.subscribe(std::move(listener));
+}
+
+void XConnection::removeBusyDesktopListener(SubscriptionId id) { m_busyDesktopListeners.unsubscribe(id); }
+
 SubscriptionId XConnection::addPacingListener(std::function<void(bool)> listener) {
     return m_pacingListeners.subscribe(std::move(listener));
 }
@@ -303,12 +352,19 @@ void XConnection::dispatch(bool readSocket) {
     }
     m_dispatching = true;
     auto alive = m_alive;
+    m_eventsDispatched = 0;
+    m_inputDispatched = false;
+    const auto count = [this](const xcb_generic_event_t& event) {
+        ++m_eventsDispatched;
+        m_inputDispatched = m_inputDispatched || isInput(event);
+    };
     const bool handedOutReadAhead = !m_readAhead.empty();
     while (!m_readAhead.empty()) {
         const ReadAheadEvent ahead = m_readAhead.front();
         m_readAhead.pop_front();
         xcb_generic_event_t* event = ahead.event;
         m_eventOrdinal = ahead.ordinal;
+        count(*event);
         const bool stillAlive = handle(event, *alive);
         std::free(event);
         if (!stillAlive)
@@ -319,6 +375,7 @@ void XConnection::dispatch(bool readSocket) {
     while (xcb_generic_event_t* event = next()) {
         any = true;
         m_eventOrdinal = ++m_eventsRead;
+        count(*event);
         const bool stillAlive = handle(event, *alive);
         std::free(event);
         if (!stillAlive)

@@ -8,6 +8,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <initializer_list>
@@ -138,6 +139,11 @@ public:
     // Told when the pacing changes, with whether it is on.
     SubscriptionId addPacingListener(std::function<void(bool)> listener);
     void removePacingListener(SubscriptionId id);
+    // A window manager busy framing many windows at once sends notices without a pause. Told when the
+    // connection, unpaced, woke many times in a row for notices alone (no input among them): the pacing may
+    // take over; and when a paced read found the desktop calm again.
+    SubscriptionId addBusyDesktopListener(std::function<void(bool)> listener);
+    void removeBusyDesktopListener(SubscriptionId id);
 
     // Adds events to those this connection selects on the root window; parts of the backend share the one
     // mask the server keeps per client and window.
@@ -197,6 +203,8 @@ private:
     void dispatchOnWake();
     // Ends a paced rest: the notifier watches the socket again.
     void listenAgain();
+    // After a wake: whether the desktop turned busy, or calm again.
+    void followBusyDesktop();
 
     xcb_connection_t* m_connection = nullptr;
     xcb_screen_t* m_screen = nullptr;
@@ -234,6 +242,11 @@ private:
     bool m_paced = false;
     std::unique_ptr<QTimer> m_pacedRest; // while it runs the notifier is off
     Subscribers<bool> m_pacingListeners;
+    Subscribers<bool> m_busyDesktopListeners;
+    bool m_busyDesktop = false;
+    std::deque<std::chrono::steady_clock::time_point> m_noticeWakes; // recent wakes for notices alone
+    std::size_t m_eventsDispatched = 0; // by the last dispatch
+    bool m_inputDispatched = false;     // the last dispatch handed out input
     std::shared_ptr<bool> m_alive;
     QMetaObject::Connection m_aboutToBlock;
 };

@@ -113,6 +113,10 @@ XInput::XInput(XConnection& connection, const Clock& clock)
         m_followByAsking = true;
     }
     m_listener = m_connection.addListener([this](const xcb_generic_event_t& event) { handleEvent(event); });
+    m_busyListener = m_connection.addBusyDesktopListener([this](bool busy) {
+        m_desktopBusy = busy;
+        applyPacing();
+    });
     m_connection.flush();
 }
 
@@ -120,6 +124,8 @@ XInput::~XInput() {
     *m_alive = false;
     if (m_listener)
         m_connection.removeListener(m_listener);
+    if (m_busyListener)
+        m_connection.removeBusyDesktopListener(m_busyListener);
     for (const auto& [id, hotKey] : m_hotKeys)
         grab(hotKey, false);
     if (m_cursorHidden)
@@ -190,6 +196,12 @@ void XInput::setInputFollowing(InputFollowing following) {
 }
 
 void XInput::setDesktopNoticesPaced(bool paced) {
+    m_pacingAsked = paced;
+    applyPacing();
+}
+
+void XInput::applyPacing() {
+    const bool paced = m_pacingAsked || m_desktopBusy;
     if (!m_rawEvents || paced == m_connection.noticesPaced())
         return;
     if (!m_sentinel)

@@ -48,7 +48,8 @@ public:
     Point pointerLocation() const override;
     std::optional<Seconds> secondsSinceLastEvent(InputEventType type) const override;
     void setInputFollowing(InputFollowing following) override;
-    // Paced only where raw input events come, which a sentinel of its own then watches for.
+    // Paced only where raw input events come, which a sentinel of its own then watches for. A busy desktop
+    // (`XConnection::addBusyDesktopListener`) paces them too, until it is calm again.
     void setDesktopNoticesPaced(bool paced) override;
 
     std::optional<MonitorId> addGlobalMonitor(EventMask mask, std::function<void(const InputEvent&)> handler) override;
@@ -145,6 +146,10 @@ private:
     std::unique_ptr<XIdleAlarm> m_inputAlarm;
     // Made when the notices are first paced.
     std::unique_ptr<InputSentinel> m_sentinel;
+    bool m_pacingAsked = false; // by `setDesktopNoticesPaced`
+    bool m_desktopBusy = false;
+    SubscriptionId m_busyListener = 0;
+    void applyPacing();
     mutable std::optional<Seconds> m_inputNoticedAt;
     mutable bool m_followByAsking = true;
     // The pointer's place as last answered, kept while no raw motion came since: what an input without raw
