@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractEventDispatcher>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -174,10 +172,6 @@ TEST_F(LinuxWorkspaceTest, AnAppBackInFrontIsToldAsItsWindowNamesItThen) {
             return active && !active->empty() && active->front() == window;
         });
         x->dispatchPending();
-        // The window in front is asked for after the burst and told before the event loop waits: a round trip
-        // brings the answer in first.
-        free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr));
-        emit QAbstractEventDispatcher::instance()->aboutToBlock();
         return done;
     };
     const auto activatedAs = [&](const std::string& name) {
@@ -272,8 +266,6 @@ TEST_F(LinuxWorkspaceTest, ABurstOfClientListChangesIsReadOnceWhenItHasBeenSeen)
 
     const unsigned before = xcb_no_operation(x->raw()).sequence;
     x->dispatchPending();
-    // Told once the reads the burst asked for are answered, before the event loop waits.
-    ASSERT_TRUE(test::waitUntil([&] { return sawEvent(WorkspaceEvent::appLaunched, getpid()); }));
     const unsigned requests = xcb_no_operation(x->raw()).sequence - before - 1;
     ASSERT_GE(listChanges, 2) << "the window manager set the list more than once";
     // The list once, each new window's process, the new app's class, and the window in front with its class;

@@ -227,16 +227,6 @@ void ClientProcesses::askListAhead() {
     askProcessesOfTakenOn();
 }
 
-bool ClientProcesses::listAnswered() {
-    if (m_clientListKnown)
-        return true;
-    if (!m_listAsked.pending() || !m_listAsked.answered())
-        return false;
-    const std::uint32_t readAs = m_listAsked.sequence();
-    keepList(m_listAsked.take(), readAs);
-    return true;
-}
-
 void ClientProcesses::keepList(XReply<xcb_get_property_reply_t> answer, std::uint32_t readAs) {
     m_clientListKnown = true;
     m_clientListReadAs = readAs;

@@ -25,11 +25,9 @@ public:
 
     // The client list as last read, kept until the root tells of a change; none without a connection.
     const std::optional<std::vector<std::uint32_t>>& clientList();
-    // After a change of the list: its read and the processes of the windows taken on are sent now, to be taken
-    // in when they are answered (`listAnswered`) or when the list is next needed, without a wait of their own.
+    // A change of the list waits to be handed out: its read and the processes of the windows taken on are sent
+    // now, to be taken in when the list is next needed, with no wait of their own.
     void askListAhead();
-    // Whether the list stands, the answer of the read asked ahead taken in if it has come; never waits.
-    bool listAnswered();
     // Whether the kept list stands, and the sequence number of the request that read it.
     bool listKnown() const { return m_clientListKnown; }
     std::uint32_t listReadAs() const { return m_clientListReadAs; }

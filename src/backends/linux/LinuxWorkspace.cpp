@@ -3,6 +3,7 @@
 #include "backends/linux/InstalledApps.h"
 #include "backends/linux/ProcStat.h"
 #include "backends/linux/SessionSignals.h"
+#include "backends/linux/XEventOrder.h"
 #include "backends/linux/XPropertyValues.h"
 #include "backends/linux/XReply.h"
 
@@ -57,7 +58,6 @@ LinuxWorkspace::LinuxWorkspace(XConnection& connection)
     m_listener = m_connection.addListener({XCB_PROPERTY_NOTIFY, XCB_REPARENT_NOTIFY},
                                           [this](const xcb_generic_event_t& event) { handleEvent(event); });
     m_burstListener = m_connection.addBurstEndListener([this] { followBurst(); });
-    m_idleListener = m_connection.addIdleListener([this] { tellWhatWasAnswered(); });
     m_askAheadListener = m_connection.addAskAheadListener([this] { askAheadOfOthers(); });
     // The window last in front is let go when it leaves the list.
     m_clients.onClientGone([this](xcb_window_t window) {
@@ -90,8 +90,6 @@ LinuxWorkspace::~LinuxWorkspace() {
         m_connection.removeListener(m_listener);
     if (m_burstListener)
         m_connection.removeBurstEndListener(m_burstListener);
-    if (m_idleListener)
-        m_connection.removeIdleListener(m_idleListener);
     if (m_askAheadListener)
         m_connection.removeAskAheadListener(m_askAheadListener);
 }
@@ -403,19 +401,37 @@ void LinuxWorkspace::noteRootPropertyChange(const xcb_property_notify_event_t& p
         m_currentDesktop = desktop;
         tell(WorkspaceEvent::activeSpaceChanged, std::nullopt);
     } else if (property.atom == m_activeWindowAtom) {
+        noteWindowInFrontChanged(reinterpret_cast<const xcb_generic_event_t&>(property));
         m_activeWindowChanged = true;
     }
 }
 
 void LinuxWorkspace::followBurst() {
-    // A later change of the window in front makes an earlier ask's answer stale: it is asked again.
-    if (std::exchange(m_activeWindowChanged, false))
+    // Read once the burst has been seen, however many times it changed them; what was asked ahead with
+    // another part's read (`askAheadOfOthers`) comes with no wait of its own.
+    const bool activeChanged = std::exchange(m_activeWindowChanged, false);
+    if (activeChanged && !m_activeAsked.pending())
         m_activeAsked = PropertyAsk(m_connection.raw(), requestActiveWindow());
     if (std::exchange(m_clientListChanged, false)) {
-        m_clients.askListAhead();
-        m_launchesDue = true;
+        m_clients.askProcessesOfTakenOn();
+        tellLaunchesAndQuits();
+        m_clients.discardProcessesAskedAhead();
     }
-    m_connection.flush();
+    if (activeChanged)
+        tellActivation(m_activeAsked.take().get());
+}
+
+bool LinuxWorkspace::changesTheWindowInFront(const xcb_generic_event_t& event) const {
+    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    return property.window == m_connection.root() && property.atom == m_activeWindowAtom;
+}
+
+void LinuxWorkspace::noteWindowInFrontChanged(const xcb_generic_event_t& event) {
+    // An ask sent before this change does not hold it.
+    if (m_activeAsked.pending() && !sentBeforeRequest(event, m_activeAsked.sequence()))
+        m_activeAsked.discard();
 }
 
 void LinuxWorkspace::askAheadOfOthers() {
@@ -424,6 +440,11 @@ void LinuxWorkspace::askAheadOfOthers() {
         // The processes of windows taken on go out with the list.
         if ((event.response_type & 0x7F) == XCB_REPARENT_NOTIFY)
             m_clients.noteTakenOn(reinterpret_cast<const xcb_reparent_notify_event_t&>(event));
+        if (changesTheWindowInFront(event)) {
+            noteWindowInFrontChanged(event);
+            if (!m_activeAsked.pending())
+                m_activeAsked = PropertyAsk(m_connection.raw(), requestActiveWindow());
+        }
         if (!m_clients.changesTheKeptList(event))
             return false;
         m_clients.noteListChange(event);
@@ -432,19 +453,6 @@ void LinuxWorkspace::askAheadOfOthers() {
     });
     if (listChanged)
         m_clients.askListAhead();
-}
-
-void LinuxWorkspace::tellWhatWasAnswered() {
-    // The window in front may be new to the list: the launches are told first, once the list is in.
-    if (m_launchesDue) {
-        if (!m_clients.listAnswered())
-            return;
-        m_launchesDue = false;
-        tellLaunchesAndQuits();
-        m_clients.discardProcessesAskedAhead();
-    }
-    if (m_activeAsked.pending() && m_activeAsked.answered())
-        tellActivation(m_activeAsked.take().get());
 }
 
 void LinuxWorkspace::tellLaunchesAndQuits() {

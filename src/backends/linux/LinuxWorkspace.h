@@ -58,15 +58,14 @@ private:
     void handleEvent(const xcb_generic_event_t& event);
     void noteRootPropertyChange(const xcb_property_notify_event_t& property);
     void noteWindowPropertyChange(const xcb_property_notify_event_t& property);
-    // After a burst of events: the client list and the window in front are asked for, each once however many
-    // times the burst changed them, and the launches, quits and the app in front told once answered
-    // (`tellWhatWasAnswered`, before the event loop waits). Nothing waits: a window manager busy framing
-    // windows sends burst after burst, and a wait for each would wake the program once more for each.
+    // After a burst of events: the launches and quits since the client list was last read, and the app in
+    // front, each read once however many times the burst changed them.
     void followBurst();
-    // Another part is about to wait for replies: the client list is asked for with them if a change of it
-    // waits to be handed out.
+    // Another part is about to wait for replies: the client list and the window in front are asked for with
+    // them where a change of them waits to be handed out.
     void askAheadOfOthers();
-    void tellWhatWasAnswered();
+    bool changesTheWindowInFront(const xcb_generic_event_t& event) const;
+    void noteWindowInFrontChanged(const xcb_generic_event_t& event);
     void tellLaunchesAndQuits();
     void tellActivation(const xcb_get_property_reply_t* active);
     void tell(WorkspaceEvent event, const std::optional<RunningApp>& app);
@@ -88,10 +87,8 @@ private:
     Subscribers<WorkspaceEvent, const std::optional<RunningApp>&> m_handlers;
     SubscriptionId m_listener = 0;
     SubscriptionId m_burstListener = 0;
-    SubscriptionId m_idleListener = 0;
     SubscriptionId m_askAheadListener = 0;
-    PropertyAsk m_activeAsked; // the window in front, asked after it changed
-    bool m_launchesDue = false; // the client list changed: its launches and quits are told once it is read
+    PropertyAsk m_activeAsked; // the window in front, asked after it last changed
     bool m_clientListChanged = false;   // since the launches and quits were last told
     bool m_activeWindowChanged = false; // since the app in front was last read
     std::uint64_t m_clientListChanges = 0; // the changes of the client list told so far

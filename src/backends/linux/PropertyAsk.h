@@ -5,12 +5,12 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace nokto {
 
-// A property read sent ahead of its need. Its answer is taken in once the server has sent it, without
-// waiting, or waited for when it is needed at once; an ask let go unanswered has its answer thrown away, so
-// none piles up in the connection.
+// A property read sent ahead of its need, so its answer comes with the replies of the read that needs it; an
+// ask let go unread has its answer thrown away, so none piles up in the connection.
 class PropertyAsk {
 public:
     PropertyAsk() = default;
@@ -26,8 +26,6 @@ public:
     bool pending() const { return m_pending; }
     // The sequence number of the request: a change the server told of before it is in the answer.
     std::uint32_t sequence() const { return m_sequence; }
-    // Whether the answer came; what the server sent so far is read, never waited for.
-    bool answered();
     // The answer (none for a window gone or an error), waited for if it has not come; the ask is done.
     XReply<xcb_get_property_reply_t> take();
     void discard();
@@ -36,8 +34,6 @@ private:
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_sequence = 0;
     bool m_pending = false;
-    bool m_answered = false;
-    XReply<xcb_get_property_reply_t> m_answer;
 };
 
 } // namespace nokto

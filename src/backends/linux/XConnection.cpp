@@ -153,7 +153,7 @@ XConnection::XConnection() : m_alive(std::make_shared<bool>(true)) {
                          [this] { dispatchOnWake(); });
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
             m_aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
-                                              m_notifier.get(), [this] { dispatchBeforeWait(); });
+                                              m_notifier.get(), [this] { dispatch(false); });
     }
 }
 
@@ -226,29 +226,19 @@ void XConnection::removeBurstEndListener(SubscriptionId id) { m_burstEndListener
 
 void XConnection::dispatchPending() { dispatch(true); }
 
-SubscriptionId XConnection::addIdleListener(std::function<void()> listener) {
-    return m_idleListeners.subscribe(std::move(listener));
-}
-
-void XConnection::removeIdleListener(SubscriptionId id) { m_idleListeners.unsubscribe(id); }
-
 SubscriptionId XConnection::addAskAheadListener(std::function<void()> listener) {
     return m_askAheadListeners.subscribe(std::move(listener));
 }
 
 void XConnection::removeAskAheadListener(SubscriptionId id) { m_askAheadListeners.unsubscribe(id); }
 
-void XConnection::dispatchBeforeWait() {
-    auto alive = m_alive;
-    dispatch(false);
-    if (*alive)
-        m_idleListeners.notify();
-}
-
 namespace {
 
-// How long a paced connection lets the socket be after it read it.
+// How long a paced connection lets the socket be after it read it: a short while after a quiet spell, for
+// the rest of what the first notice began (a window manager framing the window that came), then longer.
 constexpr int pacedRestMilliseconds = 250;
+constexpr int firstPacedRestMilliseconds = 50;
+constexpr auto quietSpell = std::chrono::seconds(1);
 
 } // namespace
 
@@ -268,7 +258,10 @@ void XConnection::dispatchOnWake() {
         // What came meanwhile wakes the notifier at once, and the next rest begins.
         QObject::connect(m_pacedRest.get(), &QTimer::timeout, m_pacedRest.get(), [this] { listenAgain(); });
     }
-    m_pacedRest->start(pacedRestMilliseconds);
+    const auto now = std::chrono::steady_clock::now();
+    const bool afterQuiet = !m_lastPacedWake || now - *m_lastPacedWake > quietSpell;
+    m_lastPacedWake = now;
+    m_pacedRest->start(afterQuiet ? firstPacedRestMilliseconds : pacedRestMilliseconds);
 }
 
 void XConnection::setNoticesPaced(bool paced) {

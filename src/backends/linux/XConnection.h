@@ -105,10 +105,6 @@ public:
     // after a burst of changes reads it once there, not once per event.
     SubscriptionId addBurstEndListener(std::function<void()> listener);
     void removeBurstEndListener(SubscriptionId id);
-    // Told each time the event loop is about to wait, once what came has been handed out: a part that asked
-    // ahead takes its answer in there, when it has come, without waiting for it.
-    SubscriptionId addIdleListener(std::function<void()> listener);
-    void removeIdleListener(SubscriptionId id);
     // Said by a part about to wait for replies: the others send the reads they will need now, so theirs come
     // in the same round trip.
     void askAhead() { m_askAheadListeners.notify(); }
@@ -130,7 +126,8 @@ public:
     void flush();
 
     // Paced, the connection takes in what the server sent at most once a quarter second: the first event
-    // after a quiet spell at once, whatever follows it a quarter second later, in one read. Windows coming,
+    // after a quiet spell at once, what follows it soon after in one read (the rest of what that event
+    // began), then whatever follows a quarter second later, in one read. Windows coming,
     // going and moving without end (a launcher, a build's terminals) then wake the program four times a second
     // rather than for every notice. Replies are never held back, nor events read while waiting for one. Off,
     // what waited is taken in on the event loop's next turn.
@@ -196,9 +193,6 @@ private:
     void dropRemovedListeners();
     // Hands out the events read so far; with `readSocket` also those the server sent since.
     void dispatch(bool readSocket);
-    // Before the event loop waits: what came while waiting for replies is handed out, and the idle listeners
-    // are told.
-    void dispatchBeforeWait();
     // The notifier's wake: what came is handed out, and while paced the socket is let be for a while.
     void dispatchOnWake();
     // Ends a paced rest: the notifier watches the socket again.
@@ -225,7 +219,6 @@ private:
     int m_deliveries = 0;            // deliveries under way (a listener may start another)
     bool m_listenersRemoved = false; // during one: entries to take out once it ends
     Subscribers<> m_burstEndListeners;
-    Subscribers<> m_idleListeners;
     Subscribers<> m_askAheadListeners;
     bool m_dispatching = false;
     struct ReadAheadEvent {
@@ -241,6 +234,7 @@ private:
     std::uint32_t m_rootEventMask = 0;
     bool m_paced = false;
     std::unique_ptr<QTimer> m_pacedRest; // while it runs the notifier is off
+    std::optional<std::chrono::steady_clock::time_point> m_lastPacedWake;
     Subscribers<bool> m_pacingListeners;
     Subscribers<bool> m_busyDesktopListeners;
     bool m_busyDesktop = false;
