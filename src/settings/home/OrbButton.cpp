@@ -219,38 +219,42 @@ void OrbButton::paint(QPainter& p, const QSizeF& size) {
     bezel.hoverAngle = live ? m_motion.hoverAngle : std::nullopt;
     bezel.flash = live ? m_flash.value(t) : 0;
     bezel.plain = env.plain;
-    paintBezel(p, c, bezel, scale() * devicePixelRatioF());
+    paintBezel(p, c, bezel, scale() * devicePixelRatioF(), paintedArea());
 
-    // The label, pressed into its detent about the centre.
+    // The label, pressed into its detent about the centre; pressed, it is drawn whole.
     p.save();
     const double detent = m_detent.value(t);
     p.translate(c);
     p.scale(detent, detent);
     p.translate(-c);
-    paintOrb(p, c, OrbLook{m_state, m_size, true, live ? m_spark.value(t) : 0, env.plain}, scale() * devicePixelRatioF());
+    const PaintedArea area = detent == 1 ? paintedArea() : PaintedArea();
+    paintOrb(p, c, OrbLook{m_state, m_size, true, live ? m_spark.value(t) : 0, env.plain}, scale() * devicePixelRatioF(),
+             area);
     paintRing(p, c);
-    paintLabel(p, c, t);
+    paintLabel(p, c, t, area);
     p.restore();
     if (isAnimating(t))
         requestFrame();
 }
 
-void OrbButton::paintRing(QPainter& p, QPointF c) const {
+void OrbButton::paintRing(QPainter& p, QPointF c) {
     if (m_state != HeroState::ready || environment().plain)
         return;
     // Turned by −90° so it starts at the top and fills clockwise.
     const double progress = std::max(m_progress, 0.02);
     const QPainterPath arc = Shapes::trimmedCircle(c, m_size / 2, 0, progress, -90);
-    paintProgressGlow(p, c, m_size / 2, progress, 2, NightPalette::withOpacity(NightPalette::accent(), 0.65),
-                      ringShadowBlur, scale() * devicePixelRatioF());
+    m_ringGlow.paint(p, c,
+                     {m_size / 2, 2, NightPalette::withOpacity(NightPalette::accent(), 0.65), ringShadowBlur,
+                      scale() * devicePixelRatioF()},
+                     progress);
     p.strokePath(arc, QPen(NightPalette::withOpacity(NightPalette::accentPale(), 0.9), 2, Qt::SolidLine, Qt::RoundCap));
 }
 
-void OrbButton::paintLabel(QPainter& p, QPointF c, Seconds t) const {
+void OrbButton::paintLabel(QPainter& p, QPointF c, Seconds t, const PaintedArea& area) const {
     const double swap = environment().reduceMotion ? 1 : m_swap.value(t);
     if (swap < 1)
-        paintTitle(p, m_previous, c, -3 * swap, 1 - swap);
-    paintTitle(p, m_shown, c, 3 * (1 - swap), swap);
+        paintTitle(p, m_previous, c, -3 * swap, 1 - swap, area);
+    paintTitle(p, m_shown, c, 3 * (1 - swap), swap, area);
 }
 
 OrbButton::LabelStack OrbButton::labelStack(const OrbTexts& texts, QPointF c) const {
@@ -285,20 +289,23 @@ QRectF OrbButton::changedLabelBox(const OrbTexts& before, const OrbTexts& now) c
     return changed.adjusted(-3, -3, 3, 3);
 }
 
-void OrbButton::paintTitle(QPainter& p, const OrbTexts& texts, QPointF c, double offset, double opacity) const {
+void OrbButton::paintTitle(QPainter& p, const OrbTexts& texts, QPointF c, double offset, double opacity,
+                           const PaintedArea& area) const {
     if (opacity <= 0)
         return;
     const LabelStack stack = labelStack(texts, c + QPointF(0, offset));
+    // Glyphs reach a few points past their line; what lies wholly outside the area is not laid out again.
+    const auto shows = [&area](const QRectF& box) { return area.reaches(box.adjusted(-3, -3, 3, 3)); };
     p.save();
     p.setOpacity(p.opacity() * opacity);
     if (texts.pauseSymbol) {
         Symbols::draw(p, QStringLiteral("pause.fill"), stack.titleBox, stack.metrics.pauseSize, NightPalette::textSecondary());
-    } else {
+    } else if (shows(stack.titleBox)) {
         p.setFont(stack.titleFont);
         p.setPen(NightPalette::text());
         p.drawText(stack.titleBox, Qt::AlignCenter | Qt::TextWordWrap, localizable(qt(texts.title)));
     }
-    if (texts.caption) {
+    if (texts.caption && shows(stack.captionBox)) {
         p.setFont(stack.captionFont);
         p.setPen(NightPalette::textTertiary());
         p.drawText(stack.captionBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, stack.caption);

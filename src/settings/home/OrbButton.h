@@ -3,6 +3,7 @@
 #include "settings/StatsModel.h"
 #include "ui/AnimatedValue.h"
 #include "ui/OrbMotion.h"
+#include "ui/ProgressGlow.h"
 #include "ui/SettingsButton.h"
 
 #include <QFont>
@@ -75,9 +76,11 @@ private:
     LabelStack labelStack(const OrbTexts& texts, QPointF c) const;
     // The part of the label that changes from one set of texts to the other.
     QRectF changedLabelBox(const OrbTexts& before, const OrbTexts& now) const;
-    void paintRing(QPainter& p, QPointF centre) const;
-    void paintLabel(QPainter& p, QPointF centre, Seconds t) const;
-    void paintTitle(QPainter& p, const OrbTexts& texts, QPointF centre, double offset, double opacity) const;
+    void paintRing(QPainter& p, QPointF centre);
+    // What lies wholly outside `area` is left out.
+    void paintLabel(QPainter& p, QPointF centre, Seconds t, const PaintedArea& area) const;
+    void paintTitle(QPainter& p, const OrbTexts& texts, QPointF centre, double offset, double opacity,
+                    const PaintedArea& area) const;
     bool isAnimating(Seconds t) const;
 
     StatsModel& m_stats;
@@ -90,6 +93,7 @@ private:
     AnimatedValue m_flash;
     AnimatedValue m_spark;
     double m_progress; // as the ring shows it
+    ProgressGlow m_ringGlow;
     AnimatedValue m_detent{1};
     // The title swap: the texts shown before the last change of identity, and the swap's progress 0 ... 1.
     OrbTexts m_shown;
