@@ -33,6 +33,10 @@ const TimingCurve& flashFade() {
     return curve;
 }
 
+// How the label's title and caption are laid in their boxes.
+constexpr int titleFlags = Qt::AlignCenter | Qt::TextWordWrap;
+constexpr int captionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+
 // The pressed detent of the label: a quick, nearly critically damped spring.
 constexpr Spring detentSpring{0.14, 0.82};
 
@@ -183,7 +187,10 @@ void OrbButton::hoverChanged(bool inside, QPointF at) {
     update();
 }
 
-void OrbButton::environmentChanged() { refreshTexts(); }
+void OrbButton::environmentChanged() {
+    m_stacks.clear();
+    refreshTexts();
+}
 
 void OrbButton::mousePressEvent(QMouseEvent* event) {
     SettingsButton::mousePressEvent(event);
@@ -258,6 +265,22 @@ void OrbButton::paintLabel(QPainter& p, QPointF c, Seconds t, const PaintedArea&
 }
 
 OrbButton::LabelStack OrbButton::labelStack(const OrbTexts& texts, QPointF c) const {
+    // The texts shown and those swapped away are laid out once, about the origin.
+    auto kept = std::find_if(m_stacks.begin(), m_stacks.end(), [&texts](const auto& k) { return k.first == texts; });
+    if (kept == m_stacks.end()) {
+        if (m_stacks.size() >= 2)
+            m_stacks.erase(m_stacks.begin());
+        m_stacks.emplace_back(texts, layOutLabel(texts));
+        kept = std::prev(m_stacks.end());
+    }
+    LabelStack stack = kept->second;
+    for (QRectF* box : {&stack.titleBox, &stack.captionBox, &stack.titleInk, &stack.captionInk})
+        box->translate(c);
+    return stack;
+}
+
+OrbButton::LabelStack OrbButton::layOutLabel(const OrbTexts& texts) const {
+    const QPointF c(0, 0);
     // The stack of title (or pause symbol) and caption, centred as a whole, spacing 4.
     const bool hovered = texts.identity.rfind("orb.hover.", 0) == 0;
     const OrbMetrics m = orbMetrics(m_size, hovered || m_actionTitle.has_value());
@@ -274,8 +297,13 @@ OrbButton::LabelStack OrbButton::labelStack(const OrbTexts& texts, QPointF c) co
     const double captionHeight = texts.caption ? std::max(captionLines, captionMetrics.height()) + 4 : 0;
     const double y = c.y() - (titleHeight + captionHeight) / 2;
     stack.titleBox = QRectF(c.x() - width / 2, y, width, titleHeight);
-    if (texts.caption)
+    stack.title = localizable(qt(texts.title));
+    stack.titleInk = texts.pauseSymbol ? stack.titleBox
+                                       : titleMetrics.boundingRect(stack.titleBox, titleFlags, stack.title);
+    if (texts.caption) {
         stack.captionBox = QRectF(c.x() - width / 2, y + titleHeight + 4, width, captionHeight - 4);
+        stack.captionInk = captionMetrics.boundingRect(stack.captionBox, captionFlags, stack.caption);
+    }
     return stack;
 }
 
@@ -295,20 +323,20 @@ void OrbButton::paintTitle(QPainter& p, const OrbTexts& texts, QPointF c, double
         return;
     const LabelStack stack = labelStack(texts, c + QPointF(0, offset));
     // Glyphs reach a few points past their line; what lies wholly outside the area is not laid out again.
-    const auto shows = [&area](const QRectF& box) { return area.reaches(box.adjusted(-3, -3, 3, 3)); };
+    const auto shows = [&area](const QRectF& ink) { return area.reaches(ink.adjusted(-3, -3, 3, 3)); };
     p.save();
     p.setOpacity(p.opacity() * opacity);
     if (texts.pauseSymbol) {
         Symbols::draw(p, QStringLiteral("pause.fill"), stack.titleBox, stack.metrics.pauseSize, NightPalette::textSecondary());
-    } else if (shows(stack.titleBox)) {
+    } else if (shows(stack.titleInk)) {
         p.setFont(stack.titleFont);
         p.setPen(NightPalette::text());
-        p.drawText(stack.titleBox, Qt::AlignCenter | Qt::TextWordWrap, localizable(qt(texts.title)));
+        p.drawText(stack.titleBox, titleFlags, stack.title);
     }
-    if (texts.caption && shows(stack.captionBox)) {
+    if (texts.caption && shows(stack.captionInk)) {
         p.setFont(stack.captionFont);
         p.setPen(NightPalette::textTertiary());
-        p.drawText(stack.captionBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, stack.caption);
+        p.drawText(stack.captionBox, captionFlags, stack.caption);
     }
     p.restore();
 }

@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace nokto {
 
@@ -66,14 +68,17 @@ private:
     QPointF centre() const;
     // The view's pixels around a rectangle in points, grown by `margin` points.
     QRect pixelsAround(const QRectF& logical, double margin) const;
-    // The label's title and caption boxes, laid out about the centre `c`, with their fonts.
+    // The label's title and caption boxes, laid out about the centre `c`, with their fonts, their texts and
+    // where those are drawn in the boxes.
     struct LabelStack {
         OrbMetrics metrics;
         QFont titleFont, captionFont;
-        QString caption;
+        QString title, caption;
         QRectF titleBox, captionBox;
+        QRectF titleInk, captionInk;
     };
     LabelStack labelStack(const OrbTexts& texts, QPointF c) const;
+    LabelStack layOutLabel(const OrbTexts& texts) const;
     // The part of the label that changes from one set of texts to the other.
     QRectF changedLabelBox(const OrbTexts& before, const OrbTexts& now) const;
     void paintRing(QPainter& p, QPointF centre);
@@ -99,6 +104,8 @@ private:
     OrbTexts m_shown;
     OrbTexts m_previous;
     AnimatedValue m_swap{1};
+    // The label laid out for the texts last shown, about the origin.
+    mutable std::vector<std::pair<OrbTexts, LabelStack>> m_stacks;
 };
 
 } // namespace nokto
