@@ -289,20 +289,24 @@ OrbButton::LabelStack OrbButton::layOutLabel(const OrbTexts& texts) const {
     const QFontMetricsF titleMetrics(stack.titleFont), captionMetrics(stack.captionFont);
     const double titleHeight = texts.pauseSymbol ? m.pauseSize : titleMetrics.height();
     // A caption longer than the orb's inside (a long translation) takes a second line; the stack stays centred.
+    // It stays the same while the countdown's title changes every second: it is measured once.
     stack.caption = texts.caption ? localizable(qt(*texts.caption)) : QString();
-    const double captionLines =
-        texts.caption
-            ? captionMetrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, stack.caption).height()
-            : 0;
-    const double captionHeight = texts.caption ? std::max(captionLines, captionMetrics.height()) + 4 : 0;
+    if (texts.caption && (m_captionMeasured.first != stack.caption || m_captionMeasured.second.isNull() ||
+                          m_captionFont != stack.captionFont))
+        m_captionMeasured = {stack.caption,
+                             captionMetrics.boundingRect(QRectF(0, 0, width, 1e6), captionFlags, stack.caption)};
+    m_captionFont = stack.captionFont;
+    const QRectF captionLines = texts.caption ? m_captionMeasured.second : QRectF();
+    const double captionHeight = texts.caption ? std::max(captionLines.height(), captionMetrics.height()) + 4 : 0;
     const double y = c.y() - (titleHeight + captionHeight) / 2;
     stack.titleBox = QRectF(c.x() - width / 2, y, width, titleHeight);
     stack.title = localizable(qt(texts.title));
-    stack.titleInk = texts.pauseSymbol ? stack.titleBox
-                                       : titleMetrics.boundingRect(stack.titleBox, titleFlags, stack.title);
+    // A title of one line lies centred in its box, as wide as its letters.
+    const double advance = texts.pauseSymbol ? width : titleMetrics.horizontalAdvance(stack.title);
+    stack.titleInk = advance < width ? QRectF(c.x() - advance / 2, y, advance, titleHeight) : stack.titleBox;
     if (texts.caption) {
         stack.captionBox = QRectF(c.x() - width / 2, y + titleHeight + 4, width, captionHeight - 4);
-        stack.captionInk = captionMetrics.boundingRect(stack.captionBox, captionFlags, stack.caption);
+        stack.captionInk = captionLines.translated(stack.captionBox.topLeft());
     }
     return stack;
 }
@@ -311,7 +315,7 @@ QRectF OrbButton::changedLabelBox(const OrbTexts& before, const OrbTexts& now) c
     const LabelStack a = labelStack(before, centre()), b = labelStack(now, centre());
     // Where only the title changed (the countdown's seconds), the caption stays as drawn.
     const bool titleOnly = before.caption == now.caption && before.pauseSymbol == now.pauseSymbol;
-    const QRectF changed = titleOnly ? a.titleBox.united(b.titleBox)
+    const QRectF changed = titleOnly ? a.titleInk.united(b.titleInk)
                                      : a.titleBox.united(a.captionBox).united(b.titleBox).united(b.captionBox);
     // A few points more for glyphs that reach past their line.
     return changed.adjusted(-3, -3, 3, 3);

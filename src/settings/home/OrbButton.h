@@ -106,6 +106,9 @@ private:
     AnimatedValue m_swap{1};
     // The label laid out for the texts last shown, about the origin.
     mutable std::vector<std::pair<OrbTexts, LabelStack>> m_stacks;
+    // The caption last measured, in its font: where its lines lie in a box at the origin.
+    mutable std::pair<QString, QRectF> m_captionMeasured;
+    mutable QFont m_captionFont;
 };
 
 } // namespace nokto
