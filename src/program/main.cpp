@@ -68,6 +68,9 @@ private:
     const nokto::XdgPaths& m_paths;
 };
 
+// Qt's X platform sends no picture through the X server's shared memory while this is set.
+constexpr char picturesSharedMemoryOff[] = "QT_XCB_NO_MITSHM";
+
 // Runs the event loop for a slice without blocking the thread.
 void runFor(nokto::Seconds seconds) {
     QEventLoop loop;
@@ -228,7 +231,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Qt sends the windows' pictures to the X server over the connection, not through shared memory: before it
+    // draws again into a shared picture it waits for the server to be done with it, a round trip and two more
+    // wake-ups each time the settings window's countdown steps on. Qt reads the variable once, as it connects;
+    // the programs started from here keep their own choice, as does a user who chose.
+    const bool picturesOverConnection = !qEnvironmentVariableIsSet(picturesSharedMemoryOff);
+    if (picturesOverConnection)
+        qputenv(picturesSharedMemoryOff, "1");
     QApplication application(argc, argv);
+    if (picturesOverConnection)
+        qunsetenv(picturesSharedMemoryOff);
     application.setQuitOnLastWindowClosed(false);
     // Qt took the user's locale for the C library too; the log, the state files and every number parsed or
     // printed through it stay in the C locale ("1.04 s", never "1,04 s"). The views format their own texts.

@@ -46,6 +46,7 @@ double ringProgress(const StatsFigures& f) {
 } // namespace
 
 void refreshStats(StatsModel& stats, const StatsFigures& f) {
+    const StatsModel::Batch batch(stats);
     const int today = wholeSeconds(f.restedToday);
     stats.setRestedSeconds(today);
     stats.setTotalRestedSeconds(std::max(wholeSeconds(f.restedTotal), today));

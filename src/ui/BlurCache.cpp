@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,34 +34,39 @@ QString keyOf(const QPainterPath& path, const QColor& colour, double radius, dou
     return key;
 }
 
-// One box blur pass along rows (or columns) of premultiplied ARGB, with a running sum.
-void boxPass(std::vector<std::uint32_t>& px, int w, int h, int r, bool rows) {
+// One box blur pass over `lines` lines of `len` premultiplied ARGB pixels, a pixel `step` apart in a line and
+// lines `lineStep` apart, with a running sum.
+void boxPass(std::uint32_t* px, int lines, int len, std::ptrdiff_t step, std::ptrdiff_t lineStep, int r) {
     if (r <= 0)
         return;
-    const int lines = rows ? h : w, len = rows ? w : h;
     std::vector<std::uint32_t> line(len);
-    const int window = 2 * r + 1;
+    const std::uint32_t window = 2 * r + 1;
+    // A sum over the window (at most 255 × window) divided by it, rounded down, in one multiplication.
+    const std::uint64_t reciprocal = ((std::uint64_t(1) << 32) + window - 1) / window;
     for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> std::uint32_t& { return rows ? px[l * w + i] : px[i * w + l]; };
+        std::uint32_t* at = px + l * lineStep;
         for (int i = 0; i < len; ++i)
-            line[i] = at(i);
-        int sum[4] = {0, 0, 0, 0};
-        auto add = [&](int i, int sign) {
-            if (i < 0 || i >= len)
-                return;
-            const std::uint32_t v = line[i];
+            line[i] = at[i * step];
+        std::uint32_t sum[4] = {0, 0, 0, 0};
+        const auto add = [&sum](std::uint32_t v) {
             for (int c = 0; c < 4; ++c)
-                sum[c] += sign * int((v >> (8 * c)) & 0xff);
+                sum[c] += (v >> (8 * c)) & 0xff;
         };
-        for (int i = -r; i <= r; ++i)
-            add(i, 1);
+        const auto remove = [&sum](std::uint32_t v) {
+            for (int c = 0; c < 4; ++c)
+                sum[c] -= (v >> (8 * c)) & 0xff;
+        };
+        for (int i = 0; i <= std::min(r, len - 1); ++i)
+            add(line[i]);
         for (int i = 0; i < len; ++i) {
             std::uint32_t out = 0;
             for (int c = 0; c < 4; ++c)
-                out |= std::uint32_t(std::clamp(sum[c] / window, 0, 255)) << (8 * c);
-            at(i) = out;
-            add(i - r, -1);
-            add(i + r + 1, 1);
+                out |= std::uint32_t((sum[c] * reciprocal) >> 32) << (8 * c);
+            at[i * step] = out;
+            if (i - r >= 0)
+                remove(line[i - r]);
+            if (i + r + 1 < len)
+                add(line[i + r + 1]);
         }
     }
 }
@@ -88,9 +94,10 @@ QImage BlurCache::blurred(const QImage& source, double radiusPixels) {
     std::vector<std::uint32_t> px(std::size_t(image.width()) * image.height());
     for (int y = 0; y < image.height(); ++y)
         std::copy_n(reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), image.width(), px.begin() + y * image.width());
+    const int w = image.width(), h = image.height();
     for (int pass = 0; pass < 3; ++pass) {
-        boxPass(px, image.width(), image.height(), box, true);
-        boxPass(px, image.width(), image.height(), box, false);
+        boxPass(px.data(), h, w, 1, w, box);
+        boxPass(px.data(), w, h, w, 1, box);
     }
     for (int y = 0; y < image.height(); ++y)
         std::copy_n(px.begin() + y * image.width(), image.width(), reinterpret_cast<std::uint32_t*>(image.scanLine(y)));

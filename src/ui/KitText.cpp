@@ -19,6 +19,9 @@ KitText::KitText(const QString& text, double pixelSize, QFont::Weight weight, co
 }
 
 void KitText::setText(const QString& text) {
+    // A new size reflows the layout around the text: only for a text that changed.
+    if (text == m_text)
+        return;
     m_text = text;
     setAccessibleName(text);
     updateGeometry();

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QImage>
 #include <QHoverEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -129,7 +130,8 @@ void KitView::requestFrame(Seconds after) {
     });
 }
 
-void KitView::paintEvent(QPaintEvent*) {
+void KitView::paintEvent(QPaintEvent* event) {
+    m_paintedArea = PaintedArea(event->region(), scale());
     auto draw = [this](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "ui/PaintedArea.h"
 #include "ui/ViewEnvironment.h"
 
 #include <QWidget>
@@ -55,6 +56,8 @@ protected:
     }
 
     QSizeF logicalSize() const;
+    // While painting: the part of the view being drawn.
+    const PaintedArea& paintedArea() const { return m_paintedArea; }
     QPointF logicalPoint(const QPointF& pixels) const { return pixels / scale(); }
     // Asks for the next frame while something moves, one refresh of the view's screen from now, or later
     // (`after`) when nothing would visibly change sooner.
@@ -67,6 +70,7 @@ protected:
 
 private:
     bool m_framePending = false;
+    PaintedArea m_paintedArea;
 };
 
 // Posts a spoken announcement for assistive technologies on behalf of `source`.

@@ -10,19 +10,32 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace nokto {
 
 namespace {
 
-// Images that depend only on the orb's size and the pixel scale, made once each.
-QString imageKey(const char* what, double size, double pixelScale) {
-    return QStringLiteral("%1/%2/%3").arg(QLatin1String(what)).arg(size).arg(pixelScale);
+// What an image of the orb is made for: which image, and the figures it depends on (the orb's size, the pixel
+// scale, and so on). Told apart by value: the orb is drawn again at every step of the countdown.
+enum class OrbImage { halo, grain, body, rings };
+struct ImageKey {
+    OrbImage image;
+    std::array<double, 5> figures{};
+    bool operator==(const ImageKey&) const = default;
+};
+
+size_t qHash(const ImageKey& key, size_t seed = 0) {
+    return qHashMulti(seed, int(key.image), key.figures[0], key.figures[1], key.figures[2], key.figures[3],
+                      key.figures[4]);
 }
 
-QHash<QString, QImage>& imageCache() {
-    static QHash<QString, QImage> cache;
+// Images that depend only on the orb's size and the pixel scale, made once each.
+ImageKey imageKey(OrbImage image, double size, double pixelScale) { return {image, {size, pixelScale}}; }
+
+QHash<ImageKey, QImage>& imageCache() {
+    static QHash<ImageKey, QImage> cache;
     return cache;
 }
 
@@ -51,7 +64,7 @@ QColor haloColourAt(double location) {
 // The arc of light: 0.6 to 0.98 of a circle 1.1 × size across, turned by 28°, stroked 0.07 × size wide with
 // the angular gradient, blurred by 7 points.
 QImage haloImage(double size, double pixelScale) {
-    const QString key = imageKey("halo", size, pixelScale);
+    const ImageKey key = imageKey(OrbImage::halo, size, pixelScale);
     if (auto it = imageCache().constFind(key); it != imageCache().constEnd())
         return *it;
     const double side = 1.1 * size + 0.07 * size + 4;
@@ -84,7 +97,7 @@ QImage haloImage(double size, double pixelScale) {
 
 // 900 white specks of 0.8 points on a square 1.25 × size, clipped to a circle.
 QImage grainImage(double size, double pixelScale) {
-    const QString key = imageKey("grain", size, pixelScale);
+    const ImageKey key = imageKey(OrbImage::grain, size, pixelScale);
     if (auto it = imageCache().constFind(key); it != imageCache().constEnd())
         return *it;
     const double side = 1.25 * size;
@@ -146,12 +159,7 @@ void paintRim(QPainter& p, QPointF c, const OrbLook& o, double pixelScale) {
 // Everything of the orb but its spark, drawn once per look on a square twice the size across (room for the
 // blurred glow) and kept: the orb is redrawn on every hover frame of its button.
 QImage orbBody(const OrbLook& o, double pixelScale) {
-    const QString key = QStringLiteral("body/%1/%2/%3/%4/%5")
-                            .arg(int(o.state))
-                            .arg(o.size)
-                            .arg(o.halo)
-                            .arg(o.plain)
-                            .arg(pixelScale);
+    const ImageKey key{OrbImage::body, {double(o.state), o.size, double(o.halo), double(o.plain), pixelScale}};
     if (auto it = imageCache().constFind(key); it != imageCache().constEnd())
         return *it;
     const double side = 2 * o.size;
@@ -175,13 +183,18 @@ QImage orbBody(const OrbLook& o, double pixelScale) {
     return image;
 }
 
-void paintSpark(QPainter& p, QPointF c, const OrbLook& o, double pixelScale) {
+// How far the spark reaches from its centre: the dot, and three sigmas of its widest glow (a blur of 13 points).
+constexpr double sparkReach = 2.5 + 1.5 * 13 + 1;
+
+void paintSpark(QPainter& p, QPointF c, const OrbLook& o, double pixelScale, const PaintedArea& area) {
     // The dot is turned about the centre by moving it, not the painter: a round dot and its glow look the same
     // turned, and images drawn unturned are copied straight.
     const QPointF rest(0.727 * o.size - o.size / 2, 0.055 * o.size - o.size / 2);
     const double turn = o.sparkOffsetDegrees * M_PI / 180;
     const QPointF at = c + QPointF(rest.x() * std::cos(turn) - rest.y() * std::sin(turn),
                                    rest.x() * std::sin(turn) + rest.y() * std::cos(turn));
+    if (!area.reaches(QRectF(at, QSizeF()).adjusted(-sparkReach, -sparkReach, sparkReach, sparkReach)))
+        return;
     p.save();
     p.translate(at);
     const QPainterPath dot = Shapes::circle({0, 0}, 2.5);
@@ -198,7 +211,7 @@ void paintRings(QPainter& p, QPointF c, const BezelInput& in) {
 }
 
 QImage bezelRingsImage(const BezelInput& in, double pixelScale) {
-    const QString key = QStringLiteral("rings/%1/%2/%3/%4").arg(in.size).arg(in.flash).arg(in.plain).arg(pixelScale);
+    const ImageKey key{OrbImage::rings, {in.size, in.flash, double(in.plain), pixelScale}};
     if (auto it = imageCache().constFind(key); it != imageCache().constEnd())
         return *it;
     const double side = bezelOuterDiameter(in.size) + 2;
@@ -215,40 +228,7 @@ QImage bezelRingsImage(const BezelInput& in, double pixelScale) {
     return image;
 }
 
-// The ring's stretch from `from` to `to` (clockwise from the top), flat at both ends, with a round end added
-// where asked.
-QPainterPath ringStretch(QPointF c, double radius, double from, double to, double width, bool roundStart, bool roundEnd) {
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::FlatCap);
-    QPainterPath shape = stroker.createStroke(Shapes::trimmedCircle(c, radius, from, to, -90));
-    const auto roundEndAt = [&](double turn) {
-        shape = shape.united(Shapes::circle(Shapes::pointOnCircle(c, radius, turn, -90), width / 2));
-    };
-    if (roundStart)
-        roundEndAt(from);
-    if (roundEnd)
-        roundEndAt(to);
-    return shape;
-}
-
 } // namespace
-
-// Blurring is linear and the two stretches do not overlap, so their glows add up to the whole ring's. The
-// stretch up to the last whole step is kept while the countdown crosses the step; a second's step blurs only
-// the short rest to the end, not the whole ring.
-void paintProgressGlow(QPainter& p, QPointF centre, double radius, double progress, double width, const QColor& colour,
-                       double blur, double pixelScale) {
-    constexpr int keptSteps = 48;
-    // The step before the end, never the end itself: the rest always has a length, and its round end lies past
-    // the kept stretch.
-    const double kept = std::max(0.0, std::ceil(progress * keptSteps) - 1) / keptSteps;
-    if (kept > 0)
-        BlurCache::shared().drawShadow(p, ringStretch(centre, radius, 0, kept, width, true, false), colour, blur, {},
-                                       pixelScale);
-    BlurCache::shared().drawShadow(p, ringStretch(centre, radius, kept, progress, width, kept <= 0, true), colour, blur,
-                                   {}, pixelScale);
-}
 
 QColor orbRimColour(HeroState state) {
     switch (state) {
@@ -260,10 +240,10 @@ QColor orbRimColour(HeroState state) {
     return NightPalette::accent();
 }
 
-void paintOrb(QPainter& p, QPointF c, const OrbLook& o, double pixelScale) {
+void paintOrb(QPainter& p, QPointF c, const OrbLook& o, double pixelScale, const PaintedArea& area) {
     drawCentred(p, c, orbBody(o, pixelScale));
     if (o.state == HeroState::ready && !o.plain)
-        paintSpark(p, c, o, pixelScale);
+        paintSpark(p, c, o, pixelScale, area);
 }
 
 QColor tickColour(TickHue hue, double opacity) {
@@ -276,7 +256,7 @@ QColor tickColour(TickHue hue, double opacity) {
     return NightPalette::white(opacity);
 }
 
-void paintBezel(QPainter& p, QPointF c, const BezelInput& in, double pixelScale) {
+void paintBezel(QPainter& p, QPointF c, const BezelInput& in, double pixelScale, const PaintedArea& area) {
     // The two rings are large antialiased strokes: without a flash they are drawn once and kept.
     if (in.flash == 0 || in.plain)
         drawCentred(p, c, bezelRingsImage(in, pixelScale));
@@ -284,9 +264,13 @@ void paintBezel(QPainter& p, QPointF c, const BezelInput& in, double pixelScale)
         paintRings(p, c, in);
     for (const BezelTick& t : bezelTicks(in)) {
         const QPointF dir(std::cos(t.angle), std::sin(t.angle));
+        const QLineF line(c + dir * t.innerRadius, c + dir * t.outerRadius);
+        const double reach = t.width / 2 + 1;
+        if (!area.reaches(QRectF(line.p1(), line.p2()).normalized().adjusted(-reach, -reach, reach, reach)))
+            continue;
         QPen pen(tickColour(t.hue, t.opacity), t.width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
         p.setPen(pen);
-        p.drawLine(c + dir * t.innerRadius, c + dir * t.outerRadius);
+        p.drawLine(line);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/HeroState.h"
 #include "ui/BezelTicks.h"
+#include "ui/PaintedArea.h"
 
 #include <QColor>
 #include <QPointF>
@@ -21,14 +22,12 @@ struct OrbLook {
 };
 
 // Draws the orb centred on `centre` (it reaches 0.65 × size from it); `pixelScale` is the painter's pixels
-// per point, for the blurred parts.
-void paintOrb(QPainter& p, QPointF centre, const OrbLook& look, double pixelScale);
-// Draws the radial bezel's rings and ticks centred on `centre`, `pixelScale` pixels a point.
-void paintBezel(QPainter& p, QPointF centre, const BezelInput& input, double pixelScale);
-// The glow of the progress ring: the blur of a `width` stroke with round ends along the circle of `radius` about
-// `centre`, clockwise from the top to `progress`.
-void paintProgressGlow(QPainter& p, QPointF centre, double radius, double progress, double width, const QColor& colour,
-                       double blur, double pixelScale);
+// per point, for the blurred parts. The spark is left out where it lies wholly outside `area`.
+void paintOrb(QPainter& p, QPointF centre, const OrbLook& look, double pixelScale, const PaintedArea& area = {});
+// Draws the radial bezel's rings and ticks centred on `centre`, `pixelScale` pixels a point. Ticks wholly outside
+// `area` are left out.
+void paintBezel(QPainter& p, QPointF centre, const BezelInput& input, double pixelScale,
+                const PaintedArea& area = {});
 // The colour of a bezel tick.
 QColor tickColour(TickHue hue, double opacity);
 // The rim's colour in each state.

@@ -40,6 +40,8 @@ Sky::Sky(Options options, SkyTuning tuning, QWidget* parent)
     : KitView(parent), m_options(options), m_tuning(tuning), m_stars(new SkyStarsView(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_Hover, false);
+    // Every paint starts by filling black: nothing under the sky is drawn.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
     refreshStars();
 }

@@ -490,10 +490,12 @@ void SkyStarsView::paintStrip(QPainter& p, int depth, double t, double W) {
         const QImage& image = m_baked[depth][k];
         if (image.isNull())
             continue;
+        const QSizeF size = QSizeF(image.size()) / image.devicePixelRatio();
         p.save();
         p.setOpacity(m_opacity * groupTwinkle(depth, k).opacityAt(t));
-        p.drawImage(QPointF(-10, 0), image);
-        p.drawImage(QPointF(-10 + W, 0), image);
+        for (double x : {-10.0, -10 + W})
+            if (painting(p, QRectF(QPointF(x, 0), size)))
+                p.drawImage(QPointF(x, 0), image);
         p.restore();
     }
     for (std::size_t j = 0; j < m_stars.size(); ++j) {

@@ -101,7 +101,7 @@ TEST(StatsModelTest, TheRefreshWritesFiguresLineCountdownAndProgress) {
     EXPECT_EQ(stats.progress(), 1);
 }
 
-TEST(StatsModelTest, ObserversHearOnlyChangesAndTheRingOnlyMovesOfMoreThanAThousandth) {
+TEST(StatsModelTest, ObserversHearOnlyChangesOnceARefreshAndTheRingOnlyMovesOfMoreThanAThousandth) {
     StatsModel stats;
     int told = 0;
     stats.observe([&] { ++told; });
@@ -110,7 +110,7 @@ TEST(StatsModelTest, ObserversHearOnlyChangesAndTheRingOnlyMovesOfMoreThanAThous
     f.delay = {150, 300, false};
     refreshStats(stats, f);
     const int first = told;
-    EXPECT_GT(first, 0);
+    EXPECT_EQ(first, 1) << "the line, the countdown and the ring, told at once";
     refreshStats(stats, f);
     EXPECT_EQ(told, first) << "the same figures publish nothing";
     f.delay.remaining = 149.8; // progress moves by 0.00067, the countdown stays 2:30
@@ -120,6 +120,11 @@ TEST(StatsModelTest, ObserversHearOnlyChangesAndTheRingOnlyMovesOfMoreThanAThous
     f.delay.remaining = 149.4;
     refreshStats(stats, f);
     EXPECT_NEAR(stats.progress(), 0.502, 1e-9);
+    EXPECT_EQ(told, first + 1);
+    f.delay.remaining = 148.9; // a second on: the countdown, its line and the ring
+    refreshStats(stats, f);
+    EXPECT_EQ(stats.left(), 149);
+    EXPECT_EQ(told, first + 2);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "ui/BlurCache.h"
 #include "ui/NightPalette.h"
 #include "ui/Orb.h"
-#include "ui/OrbPainter.h"
+#include "ui/ProgressGlow.h"
 #include "ui/Shapes.h"
 
 #include <QPainter>
@@ -209,9 +209,10 @@ TEST(OrbTest, PlainShowsOnlyTheBodyAndRimAndPermissionTurnsAmber) {
     EXPECT_TRUE(near(amberRim, amber.red(), amber.green(), amber.blue(), 40)) << amberRim.name().toStdString();
 }
 
-// The progress ring's glow, drawn in stretches, against the blur of the whole round-ended stroke: at its least,
-// on a kept step's edge, just past one and nearly full. Where the stretches meet, their glows are laid one over
-// the other rather than added, a few levels fainter; a wide stroke makes any end gone wrong stand out.
+// The progress ring's glow, kept step by step as the progress grows and started again when it falls back,
+// against the blur of the whole round-ended stroke: at its least, on a kept step's edge, just past one, nearly
+// full and back at a quarter. The rest to the end is laid over the kept steps rather than added, a few levels
+// fainter where they meet; a wide stroke makes any end gone wrong stand out.
 TEST(OrbTest, TheProgressGlowMatchesTheWholeRingsBlurAtAnyProgress) {
     application();
     const QPointF centre(100, 100);
@@ -224,10 +225,10 @@ TEST(OrbTest, TheProgressGlowMatchesTheWholeRingsBlurAtAnyProgress) {
         draw(p);
         return image;
     };
-    for (double progress : {0.02, 0.25, 0.2501, 0.6, 0.99}) {
+    ProgressGlow glow;
+    for (double progress : {0.02, 0.25, 0.2501, 0.6, 0.99, 0.25}) {
         SCOPED_TRACE(progress);
-        const QImage inStretches =
-            render([&](QPainter& p) { paintProgressGlow(p, centre, 80, progress, 6, colour, 5, 2); });
+        const QImage inStretches = render([&](QPainter& p) { glow.paint(p, centre, {80, 6, colour, 5, 2}, progress); });
         const QImage whole = render([&](QPainter& p) {
             QPainterPathStroker stroker;
             stroker.setWidth(6);

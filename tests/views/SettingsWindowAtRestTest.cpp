@@ -26,12 +26,15 @@ public:
     ~RepaintCounter() override { qApp->removeEventFilter(this); }
 
     QRegion area;
+    int layouts = 0; // layouts asked for again
     std::map<QWidget*, int> counts;
     std::map<QWidget*, std::vector<int>> repainted; // each widget's repaints, the pixels of each
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && event->type() == QEvent::LayoutRequest && (widget == &m_window || m_window.isAncestorOf(widget)))
+            ++layouts;
         if (widget && event->type() == QEvent::Paint && (widget == &m_window || m_window.isAncestorOf(widget))) {
             ++counts[widget];
             const QRegion region = static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(&m_window, QPoint(0, 0)));
@@ -125,6 +128,7 @@ TEST_P(SettingsWindowAtRestTest, SettledAndUntouchedItRunsNoTimerAndRedrawsOnlyT
         const QRect orbArea(orb->mapTo(root.get(), QPoint(0, 0)), orb->size());
         EXPECT_TRUE(orbArea.contains(repaints.area.boundingRect()) || repaints.area.isEmpty())
             << "only the orb shows something that changes";
+        EXPECT_EQ(repaints.layouts, 0) << "nothing shown changes its size";
         const std::vector<int>& orbRepaints = repaints.repainted[orb];
         const auto large = std::count_if(orbRepaints.begin(), orbRepaints.end(),
                                          [&](int pixels) { return pixels * 10 > orbArea.width() * orbArea.height(); });

@@ -44,6 +44,11 @@ int EssentialsRestedPill::total() const { return std::max(m_stats.restedSeconds(
 bool EssentialsRestedPill::isShown() const { return total() >= 60; }
 
 void EssentialsRestedPill::refresh() {
+    // The statistics change every second while the countdown runs; the pill shows only the rest.
+    RestFigures figures = m_stats.rest();
+    if (figures == m_shown)
+        return;
+    m_shown = std::move(figures);
     const QString summary = QString::fromStdString(restedSummaryText(today(), total(), m_stats.restedSince(), uiLanguageCode()));
     setToolTip(summary);
     setAccessibleName(summary);

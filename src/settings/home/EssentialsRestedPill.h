@@ -3,6 +3,8 @@
 #include "settings/StatsModel.h"
 #include "ui/KitView.h"
 
+#include <optional>
+
 namespace nokto {
 
 // The small pill in the hero of the home page: today's rest and all-time rest, from a minute of rest on.
@@ -27,6 +29,7 @@ private:
     StatsModel& m_stats;
     SubscriptionId m_subscription;
     bool m_plain;
+    std::optional<RestFigures> m_shown;
 };
 
 } // namespace nokto

@@ -33,6 +33,10 @@ const TimingCurve& flashFade() {
     return curve;
 }
 
+// How the label's title and caption are laid in their boxes.
+constexpr int titleFlags = Qt::AlignCenter | Qt::TextWordWrap;
+constexpr int captionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+
 // The pressed detent of the label: a quick, nearly critically damped spring.
 constexpr Spring detentSpring{0.14, 0.82};
 
@@ -183,7 +187,10 @@ void OrbButton::hoverChanged(bool inside, QPointF at) {
     update();
 }
 
-void OrbButton::environmentChanged() { refreshTexts(); }
+void OrbButton::environmentChanged() {
+    m_stacks.clear();
+    refreshTexts();
+}
 
 void OrbButton::mousePressEvent(QMouseEvent* event) {
     SettingsButton::mousePressEvent(event);
@@ -219,41 +226,61 @@ void OrbButton::paint(QPainter& p, const QSizeF& size) {
     bezel.hoverAngle = live ? m_motion.hoverAngle : std::nullopt;
     bezel.flash = live ? m_flash.value(t) : 0;
     bezel.plain = env.plain;
-    paintBezel(p, c, bezel, scale() * devicePixelRatioF());
+    paintBezel(p, c, bezel, scale() * devicePixelRatioF(), paintedArea());
 
-    // The label, pressed into its detent about the centre.
+    // The label, pressed into its detent about the centre; pressed, it is drawn whole.
     p.save();
     const double detent = m_detent.value(t);
     p.translate(c);
     p.scale(detent, detent);
     p.translate(-c);
-    paintOrb(p, c, OrbLook{m_state, m_size, true, live ? m_spark.value(t) : 0, env.plain}, scale() * devicePixelRatioF());
+    const PaintedArea area = detent == 1 ? paintedArea() : PaintedArea();
+    paintOrb(p, c, OrbLook{m_state, m_size, true, live ? m_spark.value(t) : 0, env.plain}, scale() * devicePixelRatioF(),
+             area);
     paintRing(p, c);
-    paintLabel(p, c, t);
+    paintLabel(p, c, t, area);
     p.restore();
     if (isAnimating(t))
         requestFrame();
 }
 
-void OrbButton::paintRing(QPainter& p, QPointF c) const {
+void OrbButton::paintRing(QPainter& p, QPointF c) {
     if (m_state != HeroState::ready || environment().plain)
         return;
     // Turned by −90° so it starts at the top and fills clockwise.
     const double progress = std::max(m_progress, 0.02);
     const QPainterPath arc = Shapes::trimmedCircle(c, m_size / 2, 0, progress, -90);
-    paintProgressGlow(p, c, m_size / 2, progress, 2, NightPalette::withOpacity(NightPalette::accent(), 0.65),
-                      ringShadowBlur, scale() * devicePixelRatioF());
+    m_ringGlow.paint(p, c,
+                     {m_size / 2, 2, NightPalette::withOpacity(NightPalette::accent(), 0.65), ringShadowBlur,
+                      scale() * devicePixelRatioF()},
+                     progress);
     p.strokePath(arc, QPen(NightPalette::withOpacity(NightPalette::accentPale(), 0.9), 2, Qt::SolidLine, Qt::RoundCap));
 }
 
-void OrbButton::paintLabel(QPainter& p, QPointF c, Seconds t) const {
+void OrbButton::paintLabel(QPainter& p, QPointF c, Seconds t, const PaintedArea& area) const {
     const double swap = environment().reduceMotion ? 1 : m_swap.value(t);
     if (swap < 1)
-        paintTitle(p, m_previous, c, -3 * swap, 1 - swap);
-    paintTitle(p, m_shown, c, 3 * (1 - swap), swap);
+        paintTitle(p, m_previous, c, -3 * swap, 1 - swap, area);
+    paintTitle(p, m_shown, c, 3 * (1 - swap), swap, area);
 }
 
 OrbButton::LabelStack OrbButton::labelStack(const OrbTexts& texts, QPointF c) const {
+    // The texts shown and those swapped away are laid out once, about the origin.
+    auto kept = std::find_if(m_stacks.begin(), m_stacks.end(), [&texts](const auto& k) { return k.first == texts; });
+    if (kept == m_stacks.end()) {
+        if (m_stacks.size() >= 2)
+            m_stacks.erase(m_stacks.begin());
+        m_stacks.emplace_back(texts, layOutLabel(texts));
+        kept = std::prev(m_stacks.end());
+    }
+    LabelStack stack = kept->second;
+    for (QRectF* box : {&stack.titleBox, &stack.captionBox, &stack.titleInk, &stack.captionInk})
+        box->translate(c);
+    return stack;
+}
+
+OrbButton::LabelStack OrbButton::layOutLabel(const OrbTexts& texts) const {
+    const QPointF c(0, 0);
     // The stack of title (or pause symbol) and caption, centred as a whole, spacing 4.
     const bool hovered = texts.identity.rfind("orb.hover.", 0) == 0;
     const OrbMetrics m = orbMetrics(m_size, hovered || m_actionTitle.has_value());
@@ -262,16 +289,25 @@ OrbButton::LabelStack OrbButton::labelStack(const OrbTexts& texts, QPointF c) co
     const QFontMetricsF titleMetrics(stack.titleFont), captionMetrics(stack.captionFont);
     const double titleHeight = texts.pauseSymbol ? m.pauseSize : titleMetrics.height();
     // A caption longer than the orb's inside (a long translation) takes a second line; the stack stays centred.
+    // It stays the same while the countdown's title changes every second: it is measured once.
     stack.caption = texts.caption ? localizable(qt(*texts.caption)) : QString();
-    const double captionLines =
-        texts.caption
-            ? captionMetrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, stack.caption).height()
-            : 0;
-    const double captionHeight = texts.caption ? std::max(captionLines, captionMetrics.height()) + 4 : 0;
+    if (texts.caption && (m_captionMeasured.first != stack.caption || m_captionMeasured.second.isNull() ||
+                          m_captionFont != stack.captionFont))
+        m_captionMeasured = {stack.caption,
+                             captionMetrics.boundingRect(QRectF(0, 0, width, 1e6), captionFlags, stack.caption)};
+    m_captionFont = stack.captionFont;
+    const QRectF captionLines = texts.caption ? m_captionMeasured.second : QRectF();
+    const double captionHeight = texts.caption ? std::max(captionLines.height(), captionMetrics.height()) + 4 : 0;
     const double y = c.y() - (titleHeight + captionHeight) / 2;
     stack.titleBox = QRectF(c.x() - width / 2, y, width, titleHeight);
-    if (texts.caption)
+    stack.title = localizable(qt(texts.title));
+    // A title of one line lies centred in its box, as wide as its letters.
+    const double advance = texts.pauseSymbol ? width : titleMetrics.horizontalAdvance(stack.title);
+    stack.titleInk = advance < width ? QRectF(c.x() - advance / 2, y, advance, titleHeight) : stack.titleBox;
+    if (texts.caption) {
         stack.captionBox = QRectF(c.x() - width / 2, y + titleHeight + 4, width, captionHeight - 4);
+        stack.captionInk = captionLines.translated(stack.captionBox.topLeft());
+    }
     return stack;
 }
 
@@ -279,29 +315,32 @@ QRectF OrbButton::changedLabelBox(const OrbTexts& before, const OrbTexts& now) c
     const LabelStack a = labelStack(before, centre()), b = labelStack(now, centre());
     // Where only the title changed (the countdown's seconds), the caption stays as drawn.
     const bool titleOnly = before.caption == now.caption && before.pauseSymbol == now.pauseSymbol;
-    const QRectF changed = titleOnly ? a.titleBox.united(b.titleBox)
+    const QRectF changed = titleOnly ? a.titleInk.united(b.titleInk)
                                      : a.titleBox.united(a.captionBox).united(b.titleBox).united(b.captionBox);
     // A few points more for glyphs that reach past their line.
     return changed.adjusted(-3, -3, 3, 3);
 }
 
-void OrbButton::paintTitle(QPainter& p, const OrbTexts& texts, QPointF c, double offset, double opacity) const {
+void OrbButton::paintTitle(QPainter& p, const OrbTexts& texts, QPointF c, double offset, double opacity,
+                           const PaintedArea& area) const {
     if (opacity <= 0)
         return;
     const LabelStack stack = labelStack(texts, c + QPointF(0, offset));
+    // Glyphs reach a few points past their line; what lies wholly outside the area is not laid out again.
+    const auto shows = [&area](const QRectF& ink) { return area.reaches(ink.adjusted(-3, -3, 3, 3)); };
     p.save();
     p.setOpacity(p.opacity() * opacity);
     if (texts.pauseSymbol) {
         Symbols::draw(p, QStringLiteral("pause.fill"), stack.titleBox, stack.metrics.pauseSize, NightPalette::textSecondary());
-    } else {
+    } else if (shows(stack.titleInk)) {
         p.setFont(stack.titleFont);
         p.setPen(NightPalette::text());
-        p.drawText(stack.titleBox, Qt::AlignCenter | Qt::TextWordWrap, localizable(qt(texts.title)));
+        p.drawText(stack.titleBox, titleFlags, stack.title);
     }
-    if (texts.caption) {
+    if (texts.caption && shows(stack.captionInk)) {
         p.setFont(stack.captionFont);
         p.setPen(NightPalette::textTertiary());
-        p.drawText(stack.captionBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, stack.caption);
+        p.drawText(stack.captionBox, captionFlags, stack.caption);
     }
     p.restore();
 }

@@ -3,12 +3,15 @@
 #include "settings/StatsModel.h"
 #include "ui/AnimatedValue.h"
 #include "ui/OrbMotion.h"
+#include "ui/ProgressGlow.h"
 #include "ui/SettingsButton.h"
 
 #include <QFont>
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace nokto {
 
@@ -65,19 +68,24 @@ private:
     QPointF centre() const;
     // The view's pixels around a rectangle in points, grown by `margin` points.
     QRect pixelsAround(const QRectF& logical, double margin) const;
-    // The label's title and caption boxes, laid out about the centre `c`, with their fonts.
+    // The label's title and caption boxes, laid out about the centre `c`, with their fonts, their texts and
+    // where those are drawn in the boxes.
     struct LabelStack {
         OrbMetrics metrics;
         QFont titleFont, captionFont;
-        QString caption;
+        QString title, caption;
         QRectF titleBox, captionBox;
+        QRectF titleInk, captionInk;
     };
     LabelStack labelStack(const OrbTexts& texts, QPointF c) const;
+    LabelStack layOutLabel(const OrbTexts& texts) const;
     // The part of the label that changes from one set of texts to the other.
     QRectF changedLabelBox(const OrbTexts& before, const OrbTexts& now) const;
-    void paintRing(QPainter& p, QPointF centre) const;
-    void paintLabel(QPainter& p, QPointF centre, Seconds t) const;
-    void paintTitle(QPainter& p, const OrbTexts& texts, QPointF centre, double offset, double opacity) const;
+    void paintRing(QPainter& p, QPointF centre);
+    // What lies wholly outside `area` is left out.
+    void paintLabel(QPainter& p, QPointF centre, Seconds t, const PaintedArea& area) const;
+    void paintTitle(QPainter& p, const OrbTexts& texts, QPointF centre, double offset, double opacity,
+                    const PaintedArea& area) const;
     bool isAnimating(Seconds t) const;
 
     StatsModel& m_stats;
@@ -90,11 +98,17 @@ private:
     AnimatedValue m_flash;
     AnimatedValue m_spark;
     double m_progress; // as the ring shows it
+    ProgressGlow m_ringGlow;
     AnimatedValue m_detent{1};
     // The title swap: the texts shown before the last change of identity, and the swap's progress 0 ... 1.
     OrbTexts m_shown;
     OrbTexts m_previous;
     AnimatedValue m_swap{1};
+    // The label laid out for the texts last shown, about the origin.
+    mutable std::vector<std::pair<OrbTexts, LabelStack>> m_stacks;
+    // The caption last measured, in its font: where its lines lie in a box at the origin.
+    mutable std::pair<QString, QRectF> m_captionMeasured;
+    mutable QFont m_captionFont;
 };
 
 } // namespace nokto

@@ -60,6 +60,11 @@ void SidebarRestedCard::setRulerSweep(bool scrolls, double sweep) {
 }
 
 void SidebarRestedCard::refresh() {
+    // The statistics change every second while the countdown runs; the card shows only the rest.
+    RestFigures figures = m_stats.rest();
+    if (figures == m_shown)
+        return;
+    m_shown = std::move(figures);
     if (m_ruler)
         m_ruler->setProgress(std::min(today() / fourHours, 1.0));
     setToolTip(qs(restedSummaryText(today(), total(), m_stats.restedSince(), uiLanguageCode())));

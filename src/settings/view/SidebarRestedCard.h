@@ -3,6 +3,8 @@
 #include "settings/StatsModel.h"
 #include "ui/KitView.h"
 
+#include <optional>
+
 namespace nokto {
 
 class FerroMicroRuler;
@@ -48,6 +50,7 @@ private:
     Options m_options;
     QWidget* m_replay;
     FerroMicroRuler* m_ruler = nullptr;
+    std::optional<RestFigures> m_shown;
 };
 
 } // namespace nokto
