@@ -474,6 +474,44 @@ TEST_F(EwmhWindowListTest, NoticesOfChangesTheLastReadTookInReadNothingAgain) {
     }));
 }
 
+TEST_F(EwmhWindowListTest, WhatABurstChangedIsAskedForOnceItIsSeenSoTheReadAfterAsksNothingMore) {
+    OtherProgram other;
+    const std::uint32_t window = other.make(100, 100);
+    ASSERT_TRUE(test::waitUntil([&] { return recordsOf({window}).size() == 1; }));
+    x->dispatchPending();
+    list->onScreenWindows();
+    const auto requestsSince = [&](unsigned before) { return xcb_no_operation(x->raw()).sequence - before - 1; };
+
+    // Renamed: once its notice has been handed out the record is asked for, and the read that needs it asks
+    // nothing more.
+    const std::string name = "asked ahead";
+    xcb_change_property(other.raw(), XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_NAME"), x->atom("UTF8_STRING"),
+                        8, std::uint32_t(name.size()), name.data());
+    other.sync();
+    free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr));
+    x->dispatchPending();
+    const unsigned before = xcb_no_operation(x->raw()).sequence;
+    const auto records = recordsOf({window});
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0][WindowKeys::name].asString(), name);
+    EXPECT_EQ(requestsSince(before), 0u);
+
+    // Renamed again after the ask went out: the answer asked ahead is let go and the record read anew.
+    const std::string later = "renamed after";
+    xcb_change_property(other.raw(), XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_NAME"), x->atom("UTF8_STRING"),
+                        8, std::uint32_t(name.size()), name.data());
+    other.sync();
+    free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr));
+    x->dispatchPending();
+    xcb_change_property(other.raw(), XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_NAME"), x->atom("UTF8_STRING"),
+                        8, std::uint32_t(later.size()), later.data());
+    other.sync();
+    EXPECT_TRUE(test::waitUntil([&] {
+        const auto now = recordsOf({window});
+        return now.size() == 1 && now[0][WindowKeys::name].asString() == later;
+    }));
+}
+
 TEST_F(EwmhWindowListTest, VanishedWindowsReadAsAbsent) {
     auto client = std::make_unique<TestClient>(0x00FF00, RootRect{50, 50, 120, 90}, "green");
     const std::uint32_t window = client->window();

@@ -152,6 +152,33 @@ TEST_F(XConnectionTest, APacedConnectionTakesInEveryNoticeInOrderAndWhatWaitedOn
     x->removeListener(listener);
 }
 
+TEST_F(XConnectionTest, NoticesWithoutPauseMakeADesktopBusyUntilAPacedReadFindsItCalm) {
+    std::size_t notices = 0;
+    const SubscriptionId listener = x->addListener({XCB_PROPERTY_NOTIFY}, [&](const xcb_generic_event_t& event) {
+        if (isAbout(event))
+            ++notices;
+    });
+    std::vector<bool> told;
+    const SubscriptionId busy = x->addBusyDesktopListener([&](bool isBusy) {
+        told.push_back(isBusy);
+        x->setNoticesPaced(isBusy); // what the input does with it
+    });
+    // One notice a wake, each taken in before the next is made: a desktop busy at once.
+    for (std::uint32_t value = 1; value <= 40 && told.empty(); ++value) {
+        setProperty(value);
+        ASSERT_TRUE(test::waitUntil([&] { return notices >= value; }));
+    }
+    ASSERT_EQ(told, std::vector<bool>{true});
+    EXPECT_TRUE(x->noticesPaced());
+    // A paced read of a notice or two: calm again.
+    setProperty(100);
+    EXPECT_TRUE(test::waitUntil([&] { return told.size() == 2; }));
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(x->noticesPaced());
+    x->removeBusyDesktopListener(busy);
+    x->removeListener(listener);
+}
+
 } // namespace x_connection_test
 } // namespace
 } // namespace nokto
