@@ -706,8 +706,11 @@ void EwmhWindowList::noteTakenOn(const xcb_generic_event_t& event) {
 
 void EwmhWindowList::askAhead() {
     // The first read reads whole.
-    if (!m_list || !m_connection.isConnected())
+    if (!m_list || !m_connection.isConnected()) {
+        m_madeRootChildren.clear();
+        m_takenOn.clear();
         return;
+    }
     xcb_connection_t* c = m_connection.raw();
     const std::size_t recordsBefore = m_recordsAhead.size();
     const std::size_t attributesBefore = m_attributesAhead.size();
