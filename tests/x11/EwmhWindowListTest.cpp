@@ -67,6 +67,24 @@ protected:
         return found;
     }
 
+    // The requests this connection sent since the one numbered `before`.
+    unsigned requestsSince(unsigned before) const { return xcb_no_operation(x->raw()).sequence - before - 1; }
+
+    // Another program's window given a new name.
+    void rename(xcb_connection_t* owner, xcb_window_t window, const std::string& name) {
+        xcb_change_property(owner, XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_NAME"), x->atom("UTF8_STRING"), 8,
+                            std::uint32_t(name.size()), name.data());
+    }
+
+    // Another program's window, listed, its notices handed out and the list read.
+    std::uint32_t listedWindowOf(OtherProgram& other) {
+        const std::uint32_t window = other.make(100, 100);
+        EXPECT_TRUE(test::waitUntil([&] { return recordsOf({window}).size() == 1; }));
+        x->dispatchPending();
+        list->onScreenWindows();
+        return window;
+    }
+
     // A client's rectangle grown by the frame its window manager put around it: the window as seen.
     WindowRect asSeen(std::uint32_t client, WindowRect rect) {
         const auto extents = x->cardinals(client, x->atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
@@ -397,7 +415,6 @@ TEST_F(EwmhWindowListTest, RestacksReadNoRecordAgainAndOurOwnNeedNoReadAtAll) {
     }));
     x->dispatchPending();
     list->onScreenWindows();
-    const auto requestsSince = [&](unsigned before) { return xcb_no_operation(x->raw()).sequence - before - 1; };
 
     // Another program raises one where it is: the stacking is read again, no record.
     unsigned before = xcb_no_operation(x->raw()).sequence;
@@ -436,17 +453,12 @@ TEST_F(EwmhWindowListTest, RestacksReadNoRecordAgainAndOurOwnNeedNoReadAtAll) {
 
 TEST_F(EwmhWindowListTest, NoticesOfChangesTheLastReadTookInReadNothingAgain) {
     OtherProgram other;
-    const std::uint32_t window = other.make(100, 100);
-    ASSERT_TRUE(test::waitUntil([&] { return recordsOf({window}).size() == 1; }));
-    x->dispatchPending();
-    list->onScreenWindows();
-    const auto requestsSince = [&](unsigned before) { return xcb_no_operation(x->raw()).sequence - before - 1; };
+    const std::uint32_t window = listedWindowOf(other);
 
     // Another program renames its window and makes one more, unmapped. Their notices have come, not yet
     // handed out: the read looks at them first and takes both changes in.
     const std::string name = "renamed";
-    xcb_change_property(other.raw(), XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_NAME"), x->atom("UTF8_STRING"),
-                        8, std::uint32_t(name.size()), name.data());
+    rename(other.raw(), window, name);
     const xcb_window_t unmapped = xcb_generate_id(other.raw());
     xcb_create_window(other.raw(), XCB_COPY_FROM_PARENT, unmapped, x->root(), 0, 0, 50, 50, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -464,8 +476,7 @@ TEST_F(EwmhWindowListTest, NoticesOfChangesTheLastReadTookInReadNothingAgain) {
 
     // A change after that read is read.
     const std::string later = "later";
-    xcb_change_property(other.raw(), XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_NAME"), x->atom("UTF8_STRING"),
-                        8, std::uint32_t(later.size()), later.data());
+    rename(other.raw(), window, later);
     xcb_destroy_window(other.raw(), unmapped);
     xcb_flush(other.raw());
     EXPECT_TRUE(test::waitUntil([&] {
@@ -476,17 +487,12 @@ TEST_F(EwmhWindowListTest, NoticesOfChangesTheLastReadTookInReadNothingAgain) {
 
 TEST_F(EwmhWindowListTest, WhatABurstChangedIsAskedForOnceItIsSeenSoTheReadAfterAsksNothingMore) {
     OtherProgram other;
-    const std::uint32_t window = other.make(100, 100);
-    ASSERT_TRUE(test::waitUntil([&] { return recordsOf({window}).size() == 1; }));
-    x->dispatchPending();
-    list->onScreenWindows();
-    const auto requestsSince = [&](unsigned before) { return xcb_no_operation(x->raw()).sequence - before - 1; };
+    const std::uint32_t window = listedWindowOf(other);
 
     // Renamed: once its notice has been handed out the record is asked for, and the read that needs it asks
     // nothing more.
     const std::string name = "asked ahead";
-    xcb_change_property(other.raw(), XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_NAME"), x->atom("UTF8_STRING"),
-                        8, std::uint32_t(name.size()), name.data());
+    rename(other.raw(), window, name);
     other.sync();
     free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr));
     x->dispatchPending();
@@ -498,13 +504,11 @@ TEST_F(EwmhWindowListTest, WhatABurstChangedIsAskedForOnceItIsSeenSoTheReadAfter
 
     // Renamed again after the ask went out: the answer asked ahead is let go and the record read anew.
     const std::string later = "renamed after";
-    xcb_change_property(other.raw(), XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_NAME"), x->atom("UTF8_STRING"),
-                        8, std::uint32_t(name.size()), name.data());
+    rename(other.raw(), window, name);
     other.sync();
     free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr));
     x->dispatchPending();
-    xcb_change_property(other.raw(), XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_NAME"), x->atom("UTF8_STRING"),
-                        8, std::uint32_t(later.size()), later.data());
+    rename(other.raw(), window, later);
     other.sync();
     EXPECT_TRUE(test::waitUntil([&] {
         const auto now = recordsOf({window});
