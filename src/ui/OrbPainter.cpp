@@ -184,7 +184,7 @@ QImage orbBody(const OrbLook& o, double pixelScale) {
 }
 
 // How far the spark reaches from its centre: the dot, and three sigmas of its widest glow (a blur of 13 points).
-constexpr double sparkReach = 2.5 + 1.5 * 13 + 1;
+constexpr double orbSparkReach = 2.5 + 1.5 * 13 + 1;
 
 void paintSpark(QPainter& p, QPointF c, const OrbLook& o, double pixelScale, const PaintedArea& area) {
     // The dot is turned about the centre by moving it, not the painter: a round dot and its glow look the same
@@ -193,7 +193,7 @@ void paintSpark(QPainter& p, QPointF c, const OrbLook& o, double pixelScale, con
     const double turn = o.sparkOffsetDegrees * M_PI / 180;
     const QPointF at = c + QPointF(rest.x() * std::cos(turn) - rest.y() * std::sin(turn),
                                    rest.x() * std::sin(turn) + rest.y() * std::cos(turn));
-    if (!area.reaches(QRectF(at, QSizeF()).adjusted(-sparkReach, -sparkReach, sparkReach, sparkReach)))
+    if (!area.reaches(QRectF(at, QSizeF()).adjusted(-orbSparkReach, -orbSparkReach, orbSparkReach, orbSparkReach)))
         return;
     p.save();
     p.translate(at);
