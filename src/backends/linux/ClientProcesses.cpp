@@ -211,8 +211,7 @@ const std::optional<std::vector<std::uint32_t>>& ClientProcesses::clientList() {
         if (!m_connection.isConnected())
             return m_clientList;
         if (!m_listAsked.pending())
-            m_listAsked = PropertyAsk(m_connection.raw(), m_connection.requestProperty(
-                                                              m_connection.root(), m_clientListAtom, XCB_ATOM_WINDOW));
+            askList();
         const std::uint32_t readAs = m_listAsked.sequence();
         keepList(m_listAsked.take(), readAs);
     }
@@ -222,9 +221,13 @@ const std::optional<std::vector<std::uint32_t>>& ClientProcesses::clientList() {
 void ClientProcesses::askListAhead() {
     if (m_clientListKnown || m_listAsked.pending() || !m_connection.isConnected())
         return;
+    askList();
+    askProcessesOfTakenOn();
+}
+
+void ClientProcesses::askList() {
     m_listAsked = PropertyAsk(m_connection.raw(),
                               m_connection.requestProperty(m_connection.root(), m_clientListAtom, XCB_ATOM_WINDOW));
-    askProcessesOfTakenOn();
 }
 
 void ClientProcesses::keepList(XReply<xcb_get_property_reply_t> answer, std::uint32_t readAs) {

@@ -97,6 +97,7 @@ private:
     std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> m_processesAskedAhead;
     // The list's read sent ahead (`askListAhead`), let go once a change comes after it.
     PropertyAsk m_listAsked;
+    void askList();
     void keepList(XReply<xcb_get_property_reply_t> answer, std::uint32_t readAs);
     // Forgets the kept list, or lets the read asked ahead go, when the event tells of a change after them.
     void noteListEvent(const xcb_generic_event_t& event);

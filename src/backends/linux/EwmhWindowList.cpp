@@ -495,8 +495,7 @@ bool EwmhWindowList::readStructure() {
             asked.emplace_back(i, ahead ? *ahead : xcb_get_window_attributes(c, children[i]));
     }
     // Asked ahead of windows that are no children of the root any more: let go.
-    for (const auto& [window, cookie] : std::exchange(m_attributesAhead, {}))
-        xcb_discard_reply(c, cookie.sequence);
+    dropAttributesAhead();
     // Children gone since are forgotten; when every child kept is still there, none is.
     if (m_rootChildState.size() > std::size_t(childCount) - asked.size())
         std::erase_if(m_rootChildState, [&](const auto& entry) { return !rootChildren.contains(entry.first); });
@@ -652,8 +651,7 @@ Value EwmhWindowList::assembleList() {
     if (!pending.empty())
         readRecords(pending);
     // Asked ahead of windows the list does not hold (yet): let go, asked again once listed.
-    for (const auto& [client, record] : std::exchange(m_recordsAhead, {}))
-        RecordReader(m_connection).discard(record);
+    dropRecordsAhead();
 
     // Every listed client has its record kept now: with as many kept, none is of a window gone.
     if (m_kept.size() > m_structure.size())
@@ -771,7 +769,7 @@ void EwmhWindowList::dropRecordAhead(xcb_window_t client) {
     const auto it = m_recordsAhead.find(client);
     if (it == m_recordsAhead.end())
         return;
-    RecordReader(m_connection).discard(it->second);
+    RecordReader::discard(m_connection.raw(), it->second);
     m_recordsAhead.erase(it);
 }
 
@@ -809,7 +807,7 @@ std::optional<PendingRecord> EwmhWindowList::takeRecordAhead(const PendingRecord
     m_recordsAhead.erase(it);
     if (ahead.frame == wanted.frame && ahead.overrideRedirect == wanted.overrideRedirect)
         return ahead;
-    RecordReader(m_connection).discard(ahead);
+    RecordReader::discard(m_connection.raw(), ahead);
     return std::nullopt;
 }
 
@@ -817,10 +815,18 @@ void EwmhWindowList::dropAllAhead() {
     if (!m_connection.isConnected())
         return;
     dropStructureAhead();
+    dropAttributesAhead();
+    dropRecordsAhead();
+}
+
+void EwmhWindowList::dropAttributesAhead() {
     for (const auto& [window, cookie] : std::exchange(m_attributesAhead, {}))
         xcb_discard_reply(m_connection.raw(), cookie.sequence);
+}
+
+void EwmhWindowList::dropRecordsAhead() {
     for (const auto& [client, record] : std::exchange(m_recordsAhead, {}))
-        RecordReader(m_connection).discard(record);
+        RecordReader::discard(m_connection.raw(), record);
 }
 
 Value EwmhWindowList::windowRecord(std::uint32_t windowNumber) {

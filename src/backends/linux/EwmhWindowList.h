@@ -201,6 +201,8 @@ private:
     // Takes the attributes asked ahead of a child of the root (none when not asked), letting the others go.
     std::optional<xcb_get_window_attributes_cookie_t> takeAttributesAhead(xcb_window_t child);
     std::optional<PendingRecord> takeRecordAhead(const PendingRecord& wanted);
+    void dropAttributesAhead();
+    void dropRecordsAhead();
     void dropAllAhead();
 
     XConnection& m_connection;

@@ -98,6 +98,8 @@ xcb_get_property_cookie_t LinuxWorkspace::requestActiveWindow() const {
     return m_connection.requestProperty(m_connection.root(), m_activeWindowAtom, XCB_ATOM_WINDOW, 1);
 }
 
+void LinuxWorkspace::askActiveWindow() { m_activeAsked = PropertyAsk(m_connection.raw(), requestActiveWindow()); }
+
 std::optional<std::pair<xcb_window_t, pid_t>> LinuxWorkspace::activeWindowProcess() const {
     if (!m_connection.isConnected())
         return std::nullopt;
@@ -411,7 +413,7 @@ void LinuxWorkspace::followBurst() {
     // another part's read (`askAheadOfOthers`) comes with no wait of its own.
     const bool activeChanged = std::exchange(m_activeWindowChanged, false);
     if (activeChanged && !m_activeAsked.pending())
-        m_activeAsked = PropertyAsk(m_connection.raw(), requestActiveWindow());
+        askActiveWindow();
     if (std::exchange(m_clientListChanged, false)) {
         m_clients.askProcessesOfTakenOn();
         tellLaunchesAndQuits();
@@ -443,7 +445,7 @@ void LinuxWorkspace::askAheadOfOthers() {
         if (changesTheWindowInFront(event)) {
             noteWindowInFrontChanged(event);
             if (!m_activeAsked.pending())
-                m_activeAsked = PropertyAsk(m_connection.raw(), requestActiveWindow());
+                askActiveWindow();
         }
         if (!m_clients.changesTheKeptList(event))
             return false;

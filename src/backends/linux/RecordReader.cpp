@@ -67,13 +67,13 @@ void RecordReader::request(PendingRecord& r) {
     r.transientFor = m_x.requestProperty(r.client, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
 }
 
-void RecordReader::discard(const PendingRecord& r) {
+void RecordReader::discard(xcb_connection_t* c, const PendingRecord& r) {
     for (const std::uint32_t sequence :
          {r.geometry.sequence, r.position.sequence, r.pid.sequence, r.netName.sequence, r.name.sequence,
           r.windowClass.sequence, r.type.sequence, r.state.sequence, r.opacity.sequence, r.frameOpacity.sequence,
           r.level.sequence, r.strut.sequence, r.strutPartial.sequence, r.frameExtents.sequence,
           r.shadowExtents.sequence, r.transientFor.sequence})
-        xcb_discard_reply(m_c, sequence);
+        xcb_discard_reply(c, sequence);
 }
 
 std::optional<Value> RecordReader::collect(PendingRecord& r) {

@@ -32,7 +32,7 @@ public:
     // The record, or none for a window that vanished meanwhile or is part of the desktop.
     std::optional<Value> collect(PendingRecord& r);
     // Lets a record asked for go unread: its answers are thrown away as they come.
-    void discard(const PendingRecord& r);
+    static void discard(xcb_connection_t* c, const PendingRecord& r);
 
 private:
     // The four reserved edges (left, right, top, bottom) of a strut property; none when it reserves nothing.

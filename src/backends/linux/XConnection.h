@@ -7,8 +7,8 @@
 #include <xcb/xcb.h>
 
 #include <bitset>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <initializer_list>
