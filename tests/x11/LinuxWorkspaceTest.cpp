@@ -278,6 +278,37 @@ TEST_F(LinuxWorkspaceTest, ABurstOfClientListChangesIsReadOnceWhenItHasBeenSeen)
     x->removeListener(counting);
 }
 
+TEST_F(LinuxWorkspaceTest, PacedALaunchAndTheAppInFrontAreToldAfterTheRestInsteadOfWaitedForAtTheBurstsEnd) {
+    x->setNoticesPaced(true);
+    // A window of this process made on a connection of its own and taken on by the window manager while the
+    // workspace's connection hands out nothing: its notices wait there as one burst.
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> owner(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    xcb_connection_t* other = owner.get();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    const std::uint32_t pid = std::uint32_t(getpid());
+    const xcb_window_t window = xcb_generate_id(other);
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, window, root, 40, 40, 100, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_change_property(other, XCB_PROP_MODE_REPLACE, window, x->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_map_window(other, window);
+    xcb_flush(other);
+    const auto inFront = [&] {
+        const auto active = x->cardinals(x->root(), x->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+        return active && !active->empty() && active->front() == window;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!inFront() && std::chrono::steady_clock::now() < deadline)
+        free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    ASSERT_TRUE(inFront());
+
+    x->dispatchPending();
+    EXPECT_TRUE(events.empty()) << "nothing is told before the answers come";
+    EXPECT_TRUE(test::waitUntil([&] {
+        return sawEvent(WorkspaceEvent::appLaunched, getpid()) && sawEvent(WorkspaceEvent::appActivated, getpid());
+    })) << "both are told once the rest is over";
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::make_pair(WorkspaceEvent::appLaunched, getpid())), 1);
+}
+
 TEST_F(LinuxWorkspaceTest, AnAppQuitsWithItsLastWindowAndWindowsComingOrGoingBesideItTellNothing) {
     // Windows of this process, made on a connection of their own so each can go while the others stay.
     std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> owner(xcb_connect(nullptr, nullptr),

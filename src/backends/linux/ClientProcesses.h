@@ -28,6 +28,8 @@ public:
     // A change of the list waits to be handed out: its read and the processes of the windows taken on are sent
     // now, to be taken in when the list is next needed, with no wait of their own.
     void askListAhead();
+    // Whether the list is known or its read asked ahead has been answered: reading it needs no wait.
+    bool listAnswered() { return m_clientListKnown || m_listAsked.answered(); }
     // Whether the kept list stands, and the sequence number of the request that read it.
     bool listKnown() const { return m_clientListKnown; }
     std::uint32_t listReadAs() const { return m_clientListReadAs; }

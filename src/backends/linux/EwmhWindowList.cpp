@@ -109,14 +109,14 @@ EwmhWindowList::EwmhWindowList(XConnection& connection) : m_connection(connectio
                                            XCB_MAP_NOTIFY, XCB_GRAVITY_NOTIFY, XCB_CIRCULATE_NOTIFY,
                                            XCB_CONFIGURE_NOTIFY, XCB_PROPERTY_NOTIFY},
                                           [this](const xcb_generic_event_t& event) { noteChange(event); });
-    m_burstListener = m_connection.addBurstEndListener([this] { askAhead(); });
+    m_askAheadListener = m_connection.addAskAheadListener([this] { askAhead(); });
 }
 
 EwmhWindowList::~EwmhWindowList() {
     if (m_listener)
         m_connection.removeListener(m_listener);
-    if (m_burstListener)
-        m_connection.removeBurstEndListener(m_burstListener);
+    if (m_askAheadListener)
+        m_connection.removeAskAheadListener(m_askAheadListener);
     dropAllAhead();
 }
 
@@ -150,7 +150,6 @@ Value EwmhWindowList::onScreenWindows() {
     if (m_list && !m_structureStale && m_staleRecords.empty() && !m_orderChanged)
         return *m_list;
     // What the events just taken in ask for goes out in one go, other parts' reads with it.
-    askAhead();
     m_connection.askAhead();
     if (m_structureStale && !readStructure())
         return Value();

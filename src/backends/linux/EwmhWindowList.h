@@ -245,7 +245,7 @@ private:
     std::vector<xcb_window_t> m_madeRootChildren; // since the last ask ahead
     // Clients the window manager moved into a child of the root since the last ask ahead, with that child.
     std::vector<std::pair<xcb_window_t, xcb_window_t>> m_takenOn;
-    SubscriptionId m_burstListener = 0;
+    SubscriptionId m_askAheadListener = 0;
     // Whether a window manager runs, as last read; read again when the root names another check window or
     // the named one is destroyed.
     std::optional<bool> m_windowManagerRuns;

@@ -411,9 +411,13 @@ void LinuxWorkspace::noteRootPropertyChange(const xcb_property_notify_event_t& p
 void LinuxWorkspace::followBurst() {
     // Read once the burst has been seen, however many times it changed them; what was asked ahead with
     // another part's read (`askAheadOfOthers`) comes with no wait of its own.
-    const bool activeChanged = std::exchange(m_activeWindowChanged, false);
-    if (activeChanged && !m_activeAsked.pending())
+    if (m_activeWindowChanged && !m_activeAsked.pending())
         askActiveWindow();
+    if (m_clientListChanged)
+        m_clients.askListAhead();
+    if (waitsForAnswers())
+        return;
+    const bool activeChanged = std::exchange(m_activeWindowChanged, false);
     if (std::exchange(m_clientListChanged, false)) {
         m_clients.askProcessesOfTakenOn();
         tellLaunchesAndQuits();
@@ -421,6 +425,21 @@ void LinuxWorkspace::followBurst() {
     }
     if (activeChanged)
         tellActivation(m_activeAsked.take().get());
+}
+
+bool LinuxWorkspace::waitsForAnswers() {
+    // Paced, the desktop is at rest or busy: a window manager framing a window keeps the server answering it
+    // between our reads, and waiting would wake the program once per piece of its work. What has not been
+    // answered yet is told after the rest, its answers come meanwhile.
+    if (!m_connection.noticesPaced())
+        return false;
+    const bool answered = (!m_activeWindowChanged || m_activeAsked.answered()) &&
+                          (!m_clientListChanged || m_clients.listAnswered());
+    if (answered)
+        return false;
+    m_connection.flush();
+    m_connection.followUpAfterRest();
+    return true;
 }
 
 bool LinuxWorkspace::changesTheWindowInFront(const xcb_generic_event_t& event) const {

@@ -49,6 +49,7 @@ private:
     std::optional<std::pair<xcb_window_t, pid_t>> activeWindowProcess(const xcb_get_property_reply_t* active) const;
     xcb_get_property_cookie_t requestActiveWindow() const;
     void askActiveWindow();
+    bool waitsForAnswers();
     std::optional<RunningApp> describeActive(const std::pair<xcb_window_t, pid_t>& active) const;
     std::optional<RunningApp> describeFront(const std::pair<xcb_window_t, pid_t>& active);
     std::optional<RunningApp> describe(pid_t pid, ActivationPolicy policy, const std::string& windowClass) const;

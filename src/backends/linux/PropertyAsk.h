@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace nokto {
@@ -26,6 +27,8 @@ public:
     bool pending() const { return m_pending; }
     // The sequence number of the request: a change the server told of before it is in the answer.
     std::uint32_t sequence() const { return m_sequence; }
+    // Whether the answer has come (an ask not pending has nothing to wait for); never waits.
+    bool answered();
     // The answer (none for a window gone or an error), waited for if it has not come; the ask is done.
     XReply<xcb_get_property_reply_t> take();
     void discard();
@@ -34,6 +37,8 @@ private:
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_sequence = 0;
     bool m_pending = false;
+    // The answer found come by `answered`, kept for `take`.
+    std::optional<XReply<xcb_get_property_reply_t>> m_answer;
 };
 
 } // namespace nokto

@@ -279,6 +279,9 @@ void XConnection::listenAgain() {
     // A broken connection's notifier stays off, as the dispatch that found it broken left it.
     if (m_notifier && !xcb_connection_has_error(m_connection))
         m_notifier->setEnabled(true);
+    // Answers a listener waits for may have been read in during the rest, leaving nothing to wake the notifier.
+    if (m_followUpAsked)
+        dispatch(true);
 }
 
 namespace {
@@ -375,8 +378,14 @@ void XConnection::dispatch(bool readSocket) {
             return;
     }
     m_dispatching = false;
-    if (any || handedOutReadAhead)
-        m_burstEndListeners.notify();
+    const bool followUp = std::exchange(m_followUpAsked, false);
+    if (!any && !handedOutReadAhead && !followUp)
+        return;
+    m_burstEndListeners.notify();
+    // What the burst asks for goes out once those told of it have taken their own answers: their wait is
+    // then for those alone, and the rest comes while the program sleeps.
+    if (*alive)
+        askAhead();
 }
 
 bool XConnection::anyUndispatched(const std::function<bool(const xcb_generic_event_t&)>& test) {

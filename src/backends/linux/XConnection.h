@@ -105,8 +105,11 @@ public:
     // after a burst of changes reads it once there, not once per event.
     SubscriptionId addBurstEndListener(std::function<void()> listener);
     void removeBurstEndListener(SubscriptionId id);
-    // Said by a part about to wait for replies: the others send the reads they will need now, so theirs come
-    // in the same round trip.
+    // Asked by a burst-end listener whose answers have not come: the listeners are told again once the paced
+    // rest is over (the answers come meanwhile), events or none.
+    void followUpAfterRest() { m_followUpAsked = true; }
+    // Said by a part about to wait for replies, and after each burst once its listeners were told: the parts
+    // send the reads they will need now, so theirs come in the same round trip or while the program sleeps.
     void askAhead() { m_askAheadListeners.notify(); }
     SubscriptionId addAskAheadListener(std::function<void()> listener);
     void removeAskAheadListener(SubscriptionId id);
@@ -233,6 +236,7 @@ private:
     RootGeometry m_geometry;
     std::uint32_t m_rootEventMask = 0;
     bool m_paced = false;
+    bool m_followUpAsked = false;
     std::unique_ptr<QTimer> m_pacedRest; // while it runs the notifier is off
     std::optional<std::chrono::steady_clock::time_point> m_lastPacedWake;
     Subscribers<bool> m_pacingListeners;
