@@ -3,6 +3,7 @@
 #include "activity/ActivityMonitoring.h"
 #include "backends/linux/DisplayIdleLocks.h"
 #include "backends/linux/LinuxProcesses.h"
+#include "backends/linux/PulseAudio.h"
 #include "backends/linux/QtRunLoop.h"
 #include "common/Log.h"
 #include "support/x11/X11DesktopFixture.h"
@@ -275,6 +276,34 @@ TEST_F(ActivityDesktopTest, ScreenSaverLocksOfOthersAreListedUntilTheyEndAndCoun
                    reason->second == "video power assertion" && media.audioPIDs.count(app.pid());
         },
         5));
+}
+
+// A sound server that starts after the program, into a folder that did not exist yet, is reached as soon as it
+// makes its socket: no attempt on a timer is due for minutes by then.
+TEST(PulseAudioTest, AServerStartedLaterIsReachedWhenItMakesItsSocket) {
+    const std::filesystem::path runtime =
+        std::filesystem::temp_directory_path() / ("nokto-late-pulse-" + std::to_string(getpid()));
+    const std::filesystem::path folder = runtime / "pulse";
+    const std::string socket = (folder / "native").string();
+    std::filesystem::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
+    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    {
+        PulseAudio audio;
+        EXPECT_FALSE(audio.reachable());
+        pause(1.5);
+        std::filesystem::create_directory(folder);
+        const std::string home = runtime.string();
+        Spawned server({"env", "XDG_RUNTIME_DIR=" + home, "HOME=" + home, "pulseaudio", "-n", "--daemonize=no",
+                        "--use-pid-file=no", "--exit-idle-time=-1", "-L",
+                        "module-native-protocol-unix socket=" + socket + " auth-anonymous=1"},
+                       "/dev/null", "/dev/null");
+        ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(socket); }, 10));
+        EXPECT_TRUE(test::waitUntil([&] { return audio.reachable(); }, 2));
+    }
+    unsetenv("PULSE_SERVER");
+    std::error_code error;
+    std::filesystem::remove_all(runtime, error);
 }
 
 // The log of the program launched in this process, read back; whether a line holds `text`.
