@@ -306,6 +306,46 @@ TEST(PulseAudioTest, AServerStartedLaterIsReachedWhenItMakesItsSocket) {
     std::filesystem::remove_all(runtime, error);
 }
 
+// Without a system bus the locks of logind cannot be read; a system bus that starts later, in a folder that did
+// not exist yet, is seen making its socket, and logind's locks are read at once rather than on the next
+// look for the bus.
+TEST(DisplayIdleLocksTest, ASystemBusStartedLaterIsSeenAndLogindsLocksRead) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("nokto-late-system-bus-" + std::to_string(getpid()));
+    const std::filesystem::path folder = root / "dbus";
+    const std::string socket = (folder / "system_bus_socket").string();
+    std::filesystem::create_directories(root);
+    const std::string address = "unix:path=" + socket;
+    const char* desktopBus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const std::string desktopAddress = desktopBus ? desktopBus : "";
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+    {
+        DisplayIdleLocks watcher;
+        ASSERT_TRUE(test::waitUntil([&] { return watcher.isMonitoring(); }, 2));
+        pause(0.5);
+        std::filesystem::create_directory(folder);
+        Spawned bus({"dbus-daemon", "--session", "--nofork", "--address=" + address}, "/dev/null", "/dev/null");
+        ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(socket); }, 5));
+        Spawned logind({"env", "DBUS_SESSION_BUS_ADDRESS=" + address, besideTests("nokto_dbus_peer"), "logind",
+                        "presenting"});
+        ASSERT_EQ(logind.line(), "ready");
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                for (const DisplayIdleLock& lock : watcher.displayIdleLocks())
+                    if (lock.pid == logind.pid() && lock.name.asString() == "presenting")
+                        return true;
+                return false;
+            },
+            5));
+    }
+    if (desktopAddress.empty())
+        unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    else
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", desktopAddress.c_str(), 1);
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+}
+
 // The log of the program launched in this process, read back; whether a line holds `text`.
 bool inProgramLog(const std::string& text) {
     std::ifstream in(LogFile::logPath());

@@ -2,7 +2,9 @@
 // Usage:
 //   nokto_dbus_peer screensaver            owns org.freedesktop.ScreenSaver and answers Inhibit/UnInhibit
 //   nokto_dbus_peer inhibit REASON [SECS]  asks that owner for a lock; gives it back after SECS when given
-// Both run until they are killed.
+//   nokto_dbus_peer logind REASON          owns org.freedesktop.login1 and lists one idle lock of its own
+//                                          with REASON (run it on a bus standing in for the system bus)
+// These run until they are killed.
 //   nokto_dbus_peer flood NAME URL PER_SECOND SECS [BYTES]
 //                                          calls Open(URL) on NAME at that pace for that long without waiting
 //                                          for the answers, prints how many were sent and answered, and exits;
@@ -16,6 +18,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +43,41 @@ int serveScreenSaver(DBusConnection* bus) {
                 reply = dbus_message_new_method_return(message);
             }
             if (reply) {
+                dbus_connection_send(bus, reply, nullptr);
+                dbus_message_unref(reply);
+            }
+            dbus_message_unref(message);
+        }
+    }
+    return 0;
+}
+
+// ListInhibitors answered with one (what, who, why, mode, uid, pid): an idle lock of this process.
+int serveLogind(DBusConnection* bus, const char* reason) {
+    constexpr const char* manager = "org.freedesktop.login1.Manager";
+    if (dbus_bus_request_name(bus, "org.freedesktop.login1", DBUS_NAME_FLAG_DO_NOT_QUEUE, nullptr) !=
+        DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER)
+        return 2;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (dbus_connection_read_write(bus, -1)) {
+        while (DBusMessage* message = dbus_connection_pop_message(bus)) {
+            if (dbus_message_is_method_call(message, manager, "ListInhibitors")) {
+                DBusMessage* reply = dbus_message_new_method_return(message);
+                DBusMessageIter top;
+                DBusMessageIter array;
+                DBusMessageIter entry;
+                dbus_message_iter_init_append(reply, &top);
+                dbus_message_iter_open_container(&top, DBUS_TYPE_ARRAY, "(ssssuu)", &array);
+                dbus_message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &entry);
+                const char* texts[] = {"sleep:idle", "test", reason, "block"};
+                for (const char* text : texts)
+                    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &text);
+                const dbus_uint32_t numbers[] = {dbus_uint32_t(getuid()), dbus_uint32_t(getpid())};
+                for (const dbus_uint32_t& number : numbers)
+                    dbus_message_iter_append_basic(&entry, DBUS_TYPE_UINT32, &number);
+                dbus_message_iter_close_container(&array, &entry);
+                dbus_message_iter_close_container(&top, &array);
                 dbus_connection_send(bus, reply, nullptr);
                 dbus_message_unref(reply);
             }
@@ -129,6 +168,8 @@ int main(int argc, char** argv) {
             url.resize(std::max<std::size_t>(url.size(), std::strtoul(argv[6], nullptr, 10)), 'x');
         return flood(bus, argv[2], url, std::atol(argv[4]), std::atof(argv[5]));
     }
+    if (std::strcmp(argv[1], "logind") == 0 && argc >= 3)
+        return serveLogind(bus, argv[2]);
     if (std::strcmp(argv[1], "inhibit") == 0 && argc >= 3)
         return inhibit(bus, argv[2], argc >= 4 ? std::atof(argv[3]) : -1);
     return 1;

@@ -6,6 +6,7 @@
 // one lock.
 #include "backends/linux/DisplayIdleLocks.h"
 
+#include "backends/linux/FileAppearanceWatch.h"
 #include "backends/linux/InhibitCallBook.h"
 #include "backends/linux/MprisPlayers.h"
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -39,8 +41,24 @@ constexpr const char* screenSaverName = "org.freedesktop.ScreenSaver";
 constexpr int callTimeoutMs = 1000;
 constexpr auto logindPeriod = std::chrono::seconds(2);
 // Without a system bus (a container, a bare X session) there is no logind to ask; looking for the bus again
-// now and then picks it up should it come, without a failed connection every two seconds.
+// now and then picks it up should it come, without a failed connection every two seconds. Where its socket
+// is watched, a bus that starts is seen making it, and the thread sleeps.
 constexpr auto noSystemBusPeriod = std::chrono::seconds(30);
+constexpr auto noSystemBusWatchedPeriod = std::chrono::minutes(10);
+
+// The system bus's address as the environment names it now, or the standard one.
+std::string systemBusAddress() {
+    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    return address && *address ? address : "unix:path=/var/run/dbus/system_bus_socket";
+}
+
+// The one socket the system bus's address names; empty for an address of another kind.
+std::string systemBusSocketPath(const std::string& address) {
+    const std::string prefix = "unix:path=";
+    if (address.rfind(prefix, 0) != 0 || address.find_first_of(";%") != std::string::npos)
+        return {};
+    return address.substr(prefix.size(), address.find(',') - prefix.size());
+}
 
 // A reply to one blocking call; empty on any error.
 DBusMessage* callBlocking(DBusConnection* connection, DBusMessage* call, int timeoutMs = callTimeoutMs) {
@@ -57,6 +75,23 @@ DBusConnection* privateBus(DBusBusType type) {
     DBusError error;
     dbus_error_init(&error);
     DBusConnection* connection = dbus_bus_get_private(type, &error);
+    dbus_error_free(&error);
+    if (connection)
+        dbus_connection_set_exit_on_disconnect(connection, false);
+    return connection;
+}
+
+// The system bus at `address`: the one whose socket is watched while it is out of reach (the library keeps
+// the address it read first).
+DBusConnection* systemBus(const std::string& address) {
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error);
+    if (connection && !dbus_bus_register(connection, &error)) {
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
+        connection = nullptr;
+    }
     dbus_error_free(&error);
     if (connection)
         dbus_connection_set_exit_on_disconnect(connection, false);
@@ -84,6 +119,7 @@ struct DisplayIdleLocks::Monitor {
     // The monitor thread's own.
     std::string watchedOwner;                        // the name's owner whose replies are watched; "" for none
     std::optional<std::string> ownerMovedTo;         // a new owner told of, not watched yet
+    std::unique_ptr<FileAppearanceWatch> systemBusWatch; // while the system bus is out of reach
 
     // The session bus's media players, followed on the main thread.
     std::unique_ptr<MprisPlayers> players;
@@ -228,25 +264,40 @@ struct DisplayIdleLocks::Monitor {
             }
             while (ownerMovedTo)
                 followOwner(busSocket);
-            if (std::chrono::steady_clock::now() >= nextLogind) {
-                const bool reached = readLogind();
-                nextLogind = std::chrono::steady_clock::now() + (reached ? logindPeriod : noSystemBusPeriod);
-            }
+            if (std::chrono::steady_clock::now() >= nextLogind)
+                nextLogind = std::chrono::steady_clock::now() + readLogindPeriod();
             if (!waitForBus(busSocket, nextLogind))
                 break;
         }
         monitoring = false;
     }
 
-    // False when the thread should end: asked to stop, or the session bus went away.
-    bool waitForBus(int busSocket, std::chrono::steady_clock::time_point until) {
+    // Reads logind's locks; the time until the next reading.
+    std::chrono::steady_clock::duration readLogindPeriod() {
+        if (readLogind()) {
+            systemBusWatch.reset();
+            return logindPeriod;
+        }
+        if (!systemBusWatch)
+            systemBusWatch = std::make_unique<FileAppearanceWatch>(systemBusSocketPath(systemBusAddress()));
+        return systemBusWatch->watching() ? std::chrono::steady_clock::duration(noSystemBusWatchedPeriod)
+                                          : std::chrono::steady_clock::duration(noSystemBusPeriod);
+    }
+
+    // False when the thread should end: asked to stop, or the session bus went away. A system bus that comes
+    // makes logind's reading due at once.
+    bool waitForBus(int busSocket, std::chrono::steady_clock::time_point& until) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd watched[2] = {{stopSignal, POLLIN, 0}, {busSocket, POLLIN, 0}};
-        const int ready = ::poll(watched, busSocket >= 0 ? 2 : 1, int(std::max<std::int64_t>(left.count(), 0)));
+        const int systemBusCame = systemBusWatch ? systemBusWatch->descriptor() : -1;
+        // A descriptor of -1 is left out by poll.
+        pollfd watched[3] = {{stopSignal, POLLIN, 0}, {busSocket, POLLIN, 0}, {systemBusCame, POLLIN, 0}};
+        const int ready = ::poll(watched, 3, int(std::max<std::int64_t>(left.count(), 0)));
         if (ready < 0)
             return errno == EINTR;
         if (watched[0].revents != 0 || !running)
             return false;
+        if (watched[2].revents != 0 && systemBusWatch->take())
+            until = std::chrono::steady_clock::now();
         if (busSocket >= 0 && watched[1].revents != 0)
             return dbus_connection_read_write(monitor, 0);
         return true;
@@ -393,7 +444,7 @@ struct DisplayIdleLocks::Monitor {
             system = nullptr;
         }
         if (!system)
-            system = privateBus(DBUS_BUS_SYSTEM);
+            system = systemBus(systemBusAddress());
         std::vector<DisplayIdleLock> found;
         DBusMessage* call = dbus_message_new_method_call("org.freedesktop.login1", "/org/freedesktop/login1",
                                                          "org.freedesktop.login1.Manager", "ListInhibitors");
@@ -514,7 +565,7 @@ std::optional<std::uint32_t> DisplayIdleLocks::hold(const std::string& name) {
         dbus_message_unref(call);
     }
     // logind's idle lock: held as long as we keep its file descriptor open.
-    if (DBusConnection* system = privateBus(DBUS_BUS_SYSTEM)) {
+    if (DBusConnection* system = systemBus(systemBusAddress())) {
         DBusMessage* call = dbus_message_new_method_call("org.freedesktop.login1", "/org/freedesktop/login1",
                                                          "org.freedesktop.login1.Manager", "Inhibit");
         const char* what = "idle";
