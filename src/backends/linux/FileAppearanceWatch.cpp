@@ -15,12 +15,12 @@ constexpr std::uint32_t entryCame = IN_CREATE | IN_MOVED_TO;
 // The watched folder itself went: the watch moves up to the nearest folder that is still there.
 constexpr std::uint32_t folderWent = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
 
-bool isFolder(const std::string& path) {
+bool folderAt(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool exists(const std::string& path) {
+bool anythingAt(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }
@@ -46,7 +46,7 @@ FileAppearanceWatch::~FileAppearanceWatch() {
 bool FileAppearanceWatch::arm() {
     std::filesystem::path entry = std::filesystem::path(m_path).lexically_normal();
     std::filesystem::path folder = entry.parent_path();
-    while (!isFolder(folder.string()) && folder.has_relative_path()) {
+    while (!folderAt(folder.string()) && folder.has_relative_path()) {
         entry = folder;
         folder = folder.parent_path();
     }
@@ -93,7 +93,7 @@ bool FileAppearanceWatch::take() {
         ::close(m_descriptor);
         m_descriptor = -1;
     }
-    return exists(m_path);
+    return anythingAt(m_path);
 }
 
 } // namespace nokto
