@@ -307,8 +307,8 @@ TEST(PulseAudioTest, AServerStartedLaterIsReachedWhenItMakesItsSocket) {
 }
 
 // Without a system bus the locks of logind cannot be read; a system bus that starts later, in a folder that did
-// not exist yet, is seen making its socket, and logind's locks are read at once rather than on the next
-// look for the bus.
+// not exist yet, is seen making its socket, and logind's locks are read at once rather than on the next look
+// for the bus. Once logind runs, a lock taken is read on its notice, not on a timer.
 TEST(DisplayIdleLocksTest, ASystemBusStartedLaterIsSeenAndLogindsLocksRead) {
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("nokto-late-system-bus-" + std::to_string(getpid()));
@@ -327,16 +327,18 @@ TEST(DisplayIdleLocksTest, ASystemBusStartedLaterIsSeenAndLogindsLocksRead) {
         Spawned bus({"dbus-daemon", "--session", "--nofork", "--address=" + address}, "/dev/null", "/dev/null");
         ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(socket); }, 5));
         Spawned logind({"env", "DBUS_SESSION_BUS_ADDRESS=" + address, besideTests("nokto_dbus_peer"), "logind",
-                        "presenting"});
+                        "presenting", "2.5"});
         ASSERT_EQ(logind.line(), "ready");
-        EXPECT_TRUE(test::waitUntil(
-            [&] {
-                for (const DisplayIdleLock& lock : watcher.displayIdleLocks())
-                    if (lock.pid == logind.pid() && lock.name.asString() == "presenting")
-                        return true;
-                return false;
-            },
-            5));
+        auto listed = [&] {
+            for (const DisplayIdleLock& lock : watcher.displayIdleLocks())
+                if (lock.pid == logind.pid() && lock.name.asString() == "presenting")
+                    return true;
+            return false;
+        };
+        pause(1.0);
+        EXPECT_FALSE(listed());
+        ASSERT_EQ(logind.line(), "locked");
+        EXPECT_TRUE(test::waitUntil(listed, 1.0));
     }
     if (desktopAddress.empty())
         unsetenv("DBUS_SYSTEM_BUS_ADDRESS");

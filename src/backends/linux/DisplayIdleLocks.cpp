@@ -40,6 +40,11 @@ namespace {
 constexpr const char* screenSaverName = "org.freedesktop.ScreenSaver";
 constexpr int callTimeoutMs = 1000;
 constexpr auto logindPeriod = std::chrono::seconds(2);
+// logind tells when an inhibitor starts or stops (its BlockInhibited and DelayInhibited change) and the bus
+// when logind comes or goes: while those notices are heard, the locks are read on them, and only now and then
+// besides.
+constexpr auto toldLogindPeriod = std::chrono::seconds(60);
+constexpr const char* logindName = "org.freedesktop.login1";
 // Without a system bus (a container, a bare X session) there is no logind to ask; looking for the bus again
 // now and then picks it up should it come, without a failed connection every two seconds. Where its socket
 // is watched, a bus that starts is seen making it, and the thread sleeps.
@@ -120,6 +125,7 @@ struct DisplayIdleLocks::Monitor {
     std::string watchedOwner;                        // the name's owner whose replies are watched; "" for none
     std::optional<std::string> ownerMovedTo;         // a new owner told of, not watched yet
     std::unique_ptr<FileAppearanceWatch> systemBusWatch; // while the system bus is out of reach
+    bool logindTells = false;                        // the system bus passes on logind's change notices
 
     // The session bus's media players, followed on the main thread.
     std::unique_ptr<MprisPlayers> players;
@@ -276,7 +282,8 @@ struct DisplayIdleLocks::Monitor {
     std::chrono::steady_clock::duration readLogindPeriod() {
         if (readLogind()) {
             systemBusWatch.reset();
-            return logindPeriod;
+            return logindTells ? std::chrono::steady_clock::duration(toldLogindPeriod)
+                               : std::chrono::steady_clock::duration(logindPeriod);
         }
         if (!systemBusWatch)
             systemBusWatch = std::make_unique<FileAppearanceWatch>(systemBusSocketPath(systemBusAddress()));
@@ -284,19 +291,30 @@ struct DisplayIdleLocks::Monitor {
                                           : std::chrono::steady_clock::duration(noSystemBusPeriod);
     }
 
-    // False when the thread should end: asked to stop, or the session bus went away. A system bus that comes
-    // makes logind's reading due at once.
+    // False when the thread should end: asked to stop, or the session bus went away. A system bus that comes,
+    // or a notice of logind's, makes logind's reading due at once.
     bool waitForBus(int busSocket, std::chrono::steady_clock::time_point& until) {
+        if (logindNoticeQueued())
+            until = std::chrono::steady_clock::now();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         const int systemBusCame = systemBusWatch ? systemBusWatch->descriptor() : -1;
+        int systemSocket = -1;
+        if (!logindTells || !dbus_connection_get_unix_fd(system, &systemSocket))
+            systemSocket = -1;
         // A descriptor of -1 is left out by poll.
-        pollfd watched[3] = {{stopSignal, POLLIN, 0}, {busSocket, POLLIN, 0}, {systemBusCame, POLLIN, 0}};
-        const int ready = ::poll(watched, 3, int(std::max<std::int64_t>(left.count(), 0)));
+        pollfd watched[4] = {{stopSignal, POLLIN, 0},
+                             {busSocket, POLLIN, 0},
+                             {systemBusCame, POLLIN, 0},
+                             {systemSocket, POLLIN, 0}};
+        const int ready = ::poll(watched, 4, int(std::max<std::int64_t>(left.count(), 0)));
         if (ready < 0)
             return errno == EINTR;
         if (watched[0].revents != 0 || !running)
             return false;
         if (watched[2].revents != 0 && systemBusWatch->take())
+            until = std::chrono::steady_clock::now();
+        // A system bus that went away is looked for again at once too.
+        if (watched[3].revents != 0 && (!dbus_connection_read_write(system, 0) || logindNoticeQueued()))
             until = std::chrono::steady_clock::now();
         if (busSocket >= 0 && watched[1].revents != 0)
             return dbus_connection_read_write(monitor, 0);
@@ -436,15 +454,94 @@ struct DisplayIdleLocks::Monitor {
             tellChanged();
     }
 
+    // Whether logind's notices reached the system connection: each is taken, the others let go.
+    bool logindNoticeQueued() {
+        if (!system || !logindTells)
+            return false;
+        bool told = false;
+        while (DBusMessage* message = dbus_connection_pop_message(system)) {
+            told = told || isLogindNotice(message);
+            dbus_message_unref(message);
+        }
+        return told;
+    }
+
+    // A change of logind's inhibitors, or logind coming or going.
+    static bool isLogindNotice(DBusMessage* message) {
+        if (dbus_message_is_signal(message, "org.freedesktop.DBus", "NameOwnerChanged"))
+            return true; // only logind's name is matched
+        if (!dbus_message_is_signal(message, "org.freedesktop.DBus.Properties", "PropertiesChanged"))
+            return false;
+        const char* interface = nullptr;
+        DBusMessageIter arguments;
+        if (!dbus_message_iter_init(message, &arguments) || dbus_message_iter_get_arg_type(&arguments) != DBUS_TYPE_STRING)
+            return false;
+        dbus_message_iter_get_basic(&arguments, &interface);
+        return interface && std::strcmp(interface, "org.freedesktop.login1.Manager") == 0 &&
+               namesInhibitors(arguments);
+    }
+
+    // Whether the changed or invalidated properties (the arguments after the interface) name the inhibitors.
+    static bool namesInhibitors(DBusMessageIter arguments) {
+        auto inhibitors = [](const char* name) {
+            return name && (std::strcmp(name, "BlockInhibited") == 0 || std::strcmp(name, "DelayInhibited") == 0 ||
+                            std::strcmp(name, "NCurrentInhibitors") == 0);
+        };
+        while (dbus_message_iter_next(&arguments)) {
+            if (dbus_message_iter_get_arg_type(&arguments) != DBUS_TYPE_ARRAY)
+                continue;
+            DBusMessageIter items;
+            dbus_message_iter_recurse(&arguments, &items);
+            for (; dbus_message_iter_get_arg_type(&items) != DBUS_TYPE_INVALID; dbus_message_iter_next(&items)) {
+                const char* name = nullptr;
+                if (dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_DICT_ENTRY) {
+                    DBusMessageIter entry;
+                    dbus_message_iter_recurse(&items, &entry);
+                    if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_STRING)
+                        dbus_message_iter_get_basic(&entry, &name);
+                } else if (dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_STRING) {
+                    dbus_message_iter_get_basic(&items, &name);
+                }
+                if (inhibitors(name))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Asks the system bus for logind's notices; false when it refuses.
+    bool hearLogind() {
+        const std::string rules[] = {
+            std::string("type='signal',sender='") + logindName +
+                "',path='/org/freedesktop/login1',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'",
+            std::string("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                        "member='NameOwnerChanged',arg0='") +
+                logindName + "'",
+        };
+        for (const std::string& rule : rules) {
+            DBusError error;
+            dbus_error_init(&error);
+            dbus_bus_add_match(system, rule.c_str(), &error);
+            const bool refused = dbus_error_is_set(&error);
+            dbus_error_free(&error);
+            if (refused)
+                return false;
+        }
+        return true;
+    }
+
     // logind's inhibitors that block idle, each as a lock of its holder.
     // False when the system bus could not be reached.
     bool readLogind() {
         if (system && !dbus_connection_get_is_connected(system)) {
             closeBus(system);
             system = nullptr;
+            logindTells = false;
         }
-        if (!system)
+        if (!system) {
             system = systemBus(systemBusAddress());
+            logindTells = system && hearLogind();
+        }
         std::vector<DisplayIdleLock> found;
         DBusMessage* call = dbus_message_new_method_call("org.freedesktop.login1", "/org/freedesktop/login1",
                                                          "org.freedesktop.login1.Manager", "ListInhibitors");
