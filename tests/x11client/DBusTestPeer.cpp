@@ -126,8 +126,13 @@ int serveLogind(DBusConnection* bus, const char* reason, double lockAfter) {
             std::fflush(stdout);
         }
         while (DBusMessage* message = dbus_connection_pop_message(bus)) {
-            if (dbus_message_is_method_call(message, logindManager, "ListInhibitors")) {
-                DBusMessage* reply = inhibitorsReply(message, reason, locked);
+            // Any other call is refused at once, as a service without that method would.
+            DBusMessage* reply = nullptr;
+            if (dbus_message_is_method_call(message, logindManager, "ListInhibitors"))
+                reply = inhibitorsReply(message, reason, locked);
+            else if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_CALL)
+                reply = dbus_message_new_error(message, DBUS_ERROR_UNKNOWN_METHOD, "not served here");
+            if (reply) {
                 dbus_connection_send(bus, reply, nullptr);
                 dbus_message_unref(reply);
             }
