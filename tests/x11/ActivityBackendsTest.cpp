@@ -3,6 +3,7 @@
 #include "activity/ActivityMonitoring.h"
 #include "backends/linux/DisplayIdleLocks.h"
 #include "backends/linux/LinuxProcesses.h"
+#include "backends/linux/PulseAudio.h"
 #include "backends/linux/QtRunLoop.h"
 #include "common/Log.h"
 #include "support/x11/X11DesktopFixture.h"
@@ -275,6 +276,76 @@ TEST_F(ActivityDesktopTest, ScreenSaverLocksOfOthersAreListedUntilTheyEndAndCoun
                    reason->second == "video power assertion" && media.audioPIDs.count(app.pid());
         },
         5));
+}
+
+// A sound server that starts after the program, into a folder that did not exist yet, is reached as soon as it
+// makes its socket: no attempt on a timer is due for minutes by then.
+TEST(PulseAudioTest, AServerStartedLaterIsReachedWhenItMakesItsSocket) {
+    const std::filesystem::path runtime =
+        std::filesystem::temp_directory_path() / ("nokto-late-pulse-" + std::to_string(getpid()));
+    const std::filesystem::path folder = runtime / "pulse";
+    const std::string socket = (folder / "native").string();
+    std::filesystem::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
+    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    {
+        PulseAudio audio;
+        EXPECT_FALSE(audio.reachable());
+        pause(1.5);
+        std::filesystem::create_directory(folder);
+        const std::string home = runtime.string();
+        Spawned server({"env", "XDG_RUNTIME_DIR=" + home, "HOME=" + home, "pulseaudio", "-n", "--daemonize=no",
+                        "--use-pid-file=no", "--exit-idle-time=-1", "-L",
+                        "module-native-protocol-unix socket=" + socket + " auth-anonymous=1"},
+                       "/dev/null", "/dev/null");
+        ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(socket); }, 10));
+        EXPECT_TRUE(test::waitUntil([&] { return audio.reachable(); }, 2));
+    }
+    unsetenv("PULSE_SERVER");
+    std::error_code error;
+    std::filesystem::remove_all(runtime, error);
+}
+
+// Without a system bus the locks of logind cannot be read; a system bus that starts later, in a folder that did
+// not exist yet, is seen making its socket, and logind's locks are read at once rather than on the next look
+// for the bus. Once logind runs, a lock taken is read on its notice, not on a timer.
+TEST(DisplayIdleLocksTest, ASystemBusStartedLaterIsSeenAndLogindsLocksRead) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("nokto-late-system-bus-" + std::to_string(getpid()));
+    const std::filesystem::path folder = root / "dbus";
+    const std::string socket = (folder / "system_bus_socket").string();
+    std::filesystem::create_directories(root);
+    const std::string address = "unix:path=" + socket;
+    const char* desktopBus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const std::string desktopAddress = desktopBus ? desktopBus : "";
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+    {
+        DisplayIdleLocks watcher;
+        ASSERT_TRUE(test::waitUntil([&] { return watcher.isMonitoring(); }, 2));
+        pause(0.5);
+        std::filesystem::create_directory(folder);
+        Spawned bus({"dbus-daemon", "--session", "--nofork", "--address=" + address}, "/dev/null", "/dev/null");
+        ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(socket); }, 5));
+        Spawned logind({"env", "DBUS_SESSION_BUS_ADDRESS=" + address, besideTests("nokto_dbus_peer"), "logind",
+                        "presenting", "2.5"});
+        ASSERT_EQ(logind.line(), "ready");
+        auto listed = [&] {
+            for (const DisplayIdleLock& lock : watcher.displayIdleLocks())
+                if (lock.pid == logind.pid() && lock.name.asString() == "presenting")
+                    return true;
+            return false;
+        };
+        pause(1.0);
+        EXPECT_FALSE(listed());
+        ASSERT_EQ(logind.line(), "locked");
+        EXPECT_TRUE(test::waitUntil(listed, 1.0));
+    }
+    if (desktopAddress.empty())
+        unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    else
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", desktopAddress.c_str(), 1);
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
 }
 
 // The log of the program launched in this process, read back; whether a line holds `text`.

@@ -6,6 +6,7 @@
 // one lock.
 #include "backends/linux/DisplayIdleLocks.h"
 
+#include "backends/linux/FileAppearanceWatch.h"
 #include "backends/linux/InhibitCallBook.h"
 #include "backends/linux/MprisPlayers.h"
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -38,9 +40,30 @@ namespace {
 constexpr const char* screenSaverName = "org.freedesktop.ScreenSaver";
 constexpr int callTimeoutMs = 1000;
 constexpr auto logindPeriod = std::chrono::seconds(2);
+// logind tells when an inhibitor starts or stops (its BlockInhibited and DelayInhibited change) and the bus
+// when logind comes or goes: while those notices are heard, the locks are read on them, and only now and then
+// besides.
+constexpr auto toldLogindPeriod = std::chrono::seconds(60);
+constexpr const char* logindName = "org.freedesktop.login1";
 // Without a system bus (a container, a bare X session) there is no logind to ask; looking for the bus again
-// now and then picks it up should it come, without a failed connection every two seconds.
+// now and then picks it up should it come, without a failed connection every two seconds. Where its socket
+// is watched, a bus that starts is seen making it, and the thread sleeps.
 constexpr auto noSystemBusPeriod = std::chrono::seconds(30);
+constexpr auto noSystemBusWatchedPeriod = std::chrono::minutes(10);
+
+// The system bus's address as the environment names it now, or the standard one.
+std::string systemBusAddress() {
+    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    return address && *address ? address : "unix:path=/var/run/dbus/system_bus_socket";
+}
+
+// The one socket the system bus's address names; empty for an address of another kind.
+std::string systemBusSocketPath(const std::string& address) {
+    const std::string prefix = "unix:path=";
+    if (address.rfind(prefix, 0) != 0 || address.find_first_of(";%") != std::string::npos)
+        return {};
+    return address.substr(prefix.size(), address.find(',') - prefix.size());
+}
 
 // A reply to one blocking call; empty on any error.
 DBusMessage* callBlocking(DBusConnection* connection, DBusMessage* call, int timeoutMs = callTimeoutMs) {
@@ -57,6 +80,23 @@ DBusConnection* privateBus(DBusBusType type) {
     DBusError error;
     dbus_error_init(&error);
     DBusConnection* connection = dbus_bus_get_private(type, &error);
+    dbus_error_free(&error);
+    if (connection)
+        dbus_connection_set_exit_on_disconnect(connection, false);
+    return connection;
+}
+
+// The system bus at `address`: the one whose socket is watched while it is out of reach (the library keeps
+// the address it read first).
+DBusConnection* systemBus(const std::string& address) {
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error);
+    if (connection && !dbus_bus_register(connection, &error)) {
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
+        connection = nullptr;
+    }
     dbus_error_free(&error);
     if (connection)
         dbus_connection_set_exit_on_disconnect(connection, false);
@@ -84,6 +124,8 @@ struct DisplayIdleLocks::Monitor {
     // The monitor thread's own.
     std::string watchedOwner;                        // the name's owner whose replies are watched; "" for none
     std::optional<std::string> ownerMovedTo;         // a new owner told of, not watched yet
+    std::unique_ptr<FileAppearanceWatch> systemBusWatch; // while the system bus is out of reach
+    bool logindTells = false;                        // the system bus passes on logind's change notices
 
     // The session bus's media players, followed on the main thread.
     std::unique_ptr<MprisPlayers> players;
@@ -228,25 +270,52 @@ struct DisplayIdleLocks::Monitor {
             }
             while (ownerMovedTo)
                 followOwner(busSocket);
-            if (std::chrono::steady_clock::now() >= nextLogind) {
-                const bool reached = readLogind();
-                nextLogind = std::chrono::steady_clock::now() + (reached ? logindPeriod : noSystemBusPeriod);
-            }
+            if (std::chrono::steady_clock::now() >= nextLogind)
+                nextLogind = std::chrono::steady_clock::now() + readLogindPeriod();
             if (!waitForBus(busSocket, nextLogind))
                 break;
         }
         monitoring = false;
     }
 
-    // False when the thread should end: asked to stop, or the session bus went away.
-    bool waitForBus(int busSocket, std::chrono::steady_clock::time_point until) {
+    // Reads logind's locks; the time until the next reading.
+    std::chrono::steady_clock::duration readLogindPeriod() {
+        if (readLogind()) {
+            systemBusWatch.reset();
+            return logindTells ? std::chrono::steady_clock::duration(toldLogindPeriod)
+                               : std::chrono::steady_clock::duration(logindPeriod);
+        }
+        if (!systemBusWatch)
+            systemBusWatch = std::make_unique<FileAppearanceWatch>(systemBusSocketPath(systemBusAddress()));
+        return systemBusWatch->watching() ? std::chrono::steady_clock::duration(noSystemBusWatchedPeriod)
+                                          : std::chrono::steady_clock::duration(noSystemBusPeriod);
+    }
+
+    // False when the thread should end: asked to stop, or the session bus went away. A system bus that comes,
+    // or a notice of logind's, makes logind's reading due at once.
+    bool waitForBus(int busSocket, std::chrono::steady_clock::time_point& until) {
+        if (logindNoticeQueued())
+            until = std::chrono::steady_clock::now();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd watched[2] = {{stopSignal, POLLIN, 0}, {busSocket, POLLIN, 0}};
-        const int ready = ::poll(watched, busSocket >= 0 ? 2 : 1, int(std::max<std::int64_t>(left.count(), 0)));
+        const int systemBusCame = systemBusWatch ? systemBusWatch->descriptor() : -1;
+        int systemSocket = -1;
+        if (!logindTells || !dbus_connection_get_unix_fd(system, &systemSocket))
+            systemSocket = -1;
+        // A descriptor of -1 is left out by poll.
+        pollfd watched[4] = {{stopSignal, POLLIN, 0},
+                             {busSocket, POLLIN, 0},
+                             {systemBusCame, POLLIN, 0},
+                             {systemSocket, POLLIN, 0}};
+        const int ready = ::poll(watched, 4, int(std::max<std::int64_t>(left.count(), 0)));
         if (ready < 0)
             return errno == EINTR;
         if (watched[0].revents != 0 || !running)
             return false;
+        if (watched[2].revents != 0 && systemBusWatch->take())
+            until = std::chrono::steady_clock::now();
+        // A system bus that went away is looked for again at once too.
+        if (watched[3].revents != 0 && (!dbus_connection_read_write(system, 0) || logindNoticeQueued()))
+            until = std::chrono::steady_clock::now();
         if (busSocket >= 0 && watched[1].revents != 0)
             return dbus_connection_read_write(monitor, 0);
         return true;
@@ -385,15 +454,94 @@ struct DisplayIdleLocks::Monitor {
             tellChanged();
     }
 
+    // Whether logind's notices reached the system connection: each is taken, the others let go.
+    bool logindNoticeQueued() {
+        if (!system || !logindTells)
+            return false;
+        bool told = false;
+        while (DBusMessage* message = dbus_connection_pop_message(system)) {
+            told = told || isLogindNotice(message);
+            dbus_message_unref(message);
+        }
+        return told;
+    }
+
+    // A change of logind's inhibitors, or logind coming or going.
+    static bool isLogindNotice(DBusMessage* message) {
+        if (dbus_message_is_signal(message, "org.freedesktop.DBus", "NameOwnerChanged"))
+            return true; // only logind's name is matched
+        if (!dbus_message_is_signal(message, "org.freedesktop.DBus.Properties", "PropertiesChanged"))
+            return false;
+        const char* interface = nullptr;
+        DBusMessageIter arguments;
+        if (!dbus_message_iter_init(message, &arguments) || dbus_message_iter_get_arg_type(&arguments) != DBUS_TYPE_STRING)
+            return false;
+        dbus_message_iter_get_basic(&arguments, &interface);
+        return interface && std::strcmp(interface, "org.freedesktop.login1.Manager") == 0 &&
+               namesInhibitors(arguments);
+    }
+
+    // Whether the changed or invalidated properties (the arguments after the interface) name the inhibitors.
+    static bool namesInhibitors(DBusMessageIter arguments) {
+        auto inhibitors = [](const char* name) {
+            return name && (std::strcmp(name, "BlockInhibited") == 0 || std::strcmp(name, "DelayInhibited") == 0 ||
+                            std::strcmp(name, "NCurrentInhibitors") == 0);
+        };
+        while (dbus_message_iter_next(&arguments)) {
+            if (dbus_message_iter_get_arg_type(&arguments) != DBUS_TYPE_ARRAY)
+                continue;
+            DBusMessageIter items;
+            dbus_message_iter_recurse(&arguments, &items);
+            for (; dbus_message_iter_get_arg_type(&items) != DBUS_TYPE_INVALID; dbus_message_iter_next(&items)) {
+                const char* name = nullptr;
+                if (dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_DICT_ENTRY) {
+                    DBusMessageIter entry;
+                    dbus_message_iter_recurse(&items, &entry);
+                    if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_STRING)
+                        dbus_message_iter_get_basic(&entry, &name);
+                } else if (dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_STRING) {
+                    dbus_message_iter_get_basic(&items, &name);
+                }
+                if (inhibitors(name))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Asks the system bus for logind's notices; false when it refuses.
+    bool hearLogind() {
+        const std::string rules[] = {
+            std::string("type='signal',sender='") + logindName +
+                "',path='/org/freedesktop/login1',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'",
+            std::string("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                        "member='NameOwnerChanged',arg0='") +
+                logindName + "'",
+        };
+        for (const std::string& rule : rules) {
+            DBusError error;
+            dbus_error_init(&error);
+            dbus_bus_add_match(system, rule.c_str(), &error);
+            const bool refused = dbus_error_is_set(&error);
+            dbus_error_free(&error);
+            if (refused)
+                return false;
+        }
+        return true;
+    }
+
     // logind's inhibitors that block idle, each as a lock of its holder.
     // False when the system bus could not be reached.
     bool readLogind() {
         if (system && !dbus_connection_get_is_connected(system)) {
             closeBus(system);
             system = nullptr;
+            logindTells = false;
         }
-        if (!system)
-            system = privateBus(DBUS_BUS_SYSTEM);
+        if (!system) {
+            system = systemBus(systemBusAddress());
+            logindTells = system && hearLogind();
+        }
         std::vector<DisplayIdleLock> found;
         DBusMessage* call = dbus_message_new_method_call("org.freedesktop.login1", "/org/freedesktop/login1",
                                                          "org.freedesktop.login1.Manager", "ListInhibitors");
@@ -514,7 +662,7 @@ std::optional<std::uint32_t> DisplayIdleLocks::hold(const std::string& name) {
         dbus_message_unref(call);
     }
     // logind's idle lock: held as long as we keep its file descriptor open.
-    if (DBusConnection* system = privateBus(DBUS_BUS_SYSTEM)) {
+    if (DBusConnection* system = systemBus(systemBusAddress())) {
         DBusMessage* call = dbus_message_new_method_call("org.freedesktop.login1", "/org/freedesktop/login1",
                                                          "org.freedesktop.login1.Manager", "Inhibit");
         const char* what = "idle";

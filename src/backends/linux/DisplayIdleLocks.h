@@ -12,8 +12,9 @@ namespace nokto {
 
 // Display power on Linux. Locks of others are watched, never owned: a monitoring connection on the session
 // bus records the successful `Inhibit` and `UnInhibit` calls to whoever owns org.freedesktop.ScreenSaver,
-// each caller's locks end when it leaves the bus, and logind's "idle" inhibitors are read every 2 s. A lock
-// taken before the monitor started is not seen. Each media player of the session bus that says it is
+// each caller's locks end when it leaves the bus, and logind's "idle" inhibitors are read when logind tells of
+// a change (every 2 s where its notices cannot be heard). A ScreenSaver lock taken before the monitor started
+// is not seen. Each media player of the session bus that says it is
 // playing (`MprisPlayers`) counts as a lock of its process, named "media player playing". Every change of
 // these records is told on the main thread (`observeLockChanges`). Our own lock asks the ScreenSaver owner
 // where one runs, logind where it answers, and the X server's screen saver.

@@ -3,11 +3,14 @@
 // called afterwards.
 #include "backends/linux/PulseAudio.h"
 
+#include "backends/linux/FileAppearanceWatch.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/socket.h>
@@ -24,6 +27,28 @@ constexpr pa_usec_t reconnectDelay = 1000 * 1000;
 // every few seconds for a server that may never come.
 constexpr int quickAttempts = 5;
 constexpr pa_usec_t longestReconnectDelay = 32 * reconnectDelay;
+// While the server's socket is watched, a server that starts is seen making it; the timed attempts are only
+// for one named elsewhere (the client configuration, the X display), and a session without a sound server
+// sleeps.
+constexpr pa_usec_t watchedReconnectDelay = 300 * reconnectDelay;
+
+// Where a server on this machine makes its socket: the address in PULSE_SERVER when it names one socket, else
+// the per-user runtime folder; empty when an address names something else.
+std::string localSocketPath() {
+    if (const char* server = std::getenv("PULSE_SERVER"); server && *server) {
+        std::string path = server;
+        if (path.rfind("unix:", 0) == 0)
+            path = path.substr(5);
+        const bool oneSocket =
+            !path.empty() && path[0] == '/' && path.find_first_of(" \t") == std::string::npos;
+        return oneSocket ? path : std::string();
+    }
+    if (const char* runtime = std::getenv("PULSE_RUNTIME_PATH"); runtime && *runtime == '/')
+        return std::string(runtime) + "/native";
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+        return std::string(runtime) + "/pulse/native";
+    return {};
+}
 
 std::optional<pid_t> streamPid(const pa_proplist* properties) {
     const char* text = pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID);
@@ -69,9 +94,12 @@ struct PulseAudio::Connection {
     pa_context* context = nullptr;
     bool ready = false;
     bool lost = false;
-    bool retryPending = false;
+    pa_time_event* retryEvent = nullptr;
     pa_usec_t nextDelay = reconnectDelay;
     int failedAttempts = 0;
+    // While the server is out of reach: its socket, watched for a server that starts.
+    std::unique_ptr<FileAppearanceWatch> socketWatch;
+    pa_io_event* socketEvent = nullptr;
     std::optional<pid_t> serverPid;
     std::function<void()> onChange;
     std::function<void()> onRestart;
@@ -95,6 +123,8 @@ struct PulseAudio::Connection {
         if (!loop)
             return;
         pa_threaded_mainloop_stop(loop);
+        dropRetry();
+        dropSocketWatch();
         dropContext();
         pa_threaded_mainloop_free(loop);
     }
@@ -121,21 +151,61 @@ struct PulseAudio::Connection {
     }
 
     void retryLater() {
-        if (retryPending)
+        if (retryEvent)
             return;
-        retryPending = true;
+        watchSocket();
         timeval when{};
         pa_gettimeofday(&when);
-        pa_timeval_add(&when, nextDelay);
-        if (++failedAttempts >= quickAttempts)
-            nextDelay = std::min(nextDelay * 2, longestReconnectDelay);
-        api->time_new(api, &when, &Connection::retry, this);
+        pa_timeval_add(&when, retryDelay());
+        retryEvent = api->time_new(api, &when, &Connection::retry, this);
     }
 
-    static void retry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {
-        api->time_free(event);
+    // Each second at first, unless the server has never been reached and its socket is watched: one that
+    // starts makes it. A connection that was lost is tried again quickly all the same, for a server that
+    // comes back on a socket that stayed.
+    pa_usec_t retryDelay() {
+        const bool watched = socketWatch && socketWatch->watching();
+        if (failedAttempts++ < quickAttempts && (lost || !watched))
+            return reconnectDelay;
+        if (watched)
+            return watchedReconnectDelay;
+        nextDelay = std::min(nextDelay * 2, longestReconnectDelay);
+        return nextDelay;
+    }
+
+    void dropRetry() {
+        if (retryEvent)
+            api->time_free(retryEvent);
+        retryEvent = nullptr;
+    }
+
+    static void retry(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
         auto* connection = static_cast<Connection*>(self);
-        connection->retryPending = false;
+        connection->dropRetry();
+        connection->connect();
+    }
+
+    void watchSocket() {
+        if (socketWatch)
+            return;
+        socketWatch = std::make_unique<FileAppearanceWatch>(localSocketPath());
+        if (socketWatch->watching())
+            socketEvent = api->io_new(api, socketWatch->descriptor(), PA_IO_EVENT_INPUT,
+                                      &Connection::socketChanged, this);
+    }
+
+    void dropSocketWatch() {
+        if (socketEvent)
+            api->io_free(socketEvent);
+        socketEvent = nullptr;
+        socketWatch.reset();
+    }
+
+    static void socketChanged(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self) {
+        auto* connection = static_cast<Connection*>(self);
+        if (!connection->socketWatch->take() || connection->ready)
+            return;
+        connection->dropRetry();
         connection->connect();
     }
 
@@ -150,8 +220,11 @@ struct PulseAudio::Connection {
             ready = true;
             nextDelay = reconnectDelay;
             failedAttempts = 0;
+            dropRetry();
+            dropSocketWatch();
             serverPid = socketPeer(pa_context_get_server(context));
-            const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
+            const auto mask =
+                pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
             if (pa_operation* op = pa_context_subscribe(context, mask, nullptr, nullptr))
                 pa_operation_unref(op);
             if (cameBack && onRestart)

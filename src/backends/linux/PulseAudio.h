@@ -9,7 +9,9 @@ namespace nokto {
 // The sound server through libpulse (PipeWire's pulse server answers the same): running sink inputs are
 // output, running source outputs other than level meters on a monitor are microphone input, each under the
 // stream's `application.process.id`. A lost connection is a restart: the backend reconnects, each second at
-// first and then less often (at most every 32 s), until the server answers again, then says so.
+// first, until the server answers again, then says so. While no server answers, the socket a server on this
+// machine makes is watched, and the timed attempts thin out (at most every 32 s, every 5 minutes while the
+// socket is watched): a session without a sound server is not woken for it.
 class PulseAudio final : public Audio {
 public:
     PulseAudio();
