@@ -1,5 +1,7 @@
 #include "backends/linux/PropertyAsk.h"
 
+#include <xcb/xcbext.h>
+
 #include <cstdlib>
 #include <utility>
 
