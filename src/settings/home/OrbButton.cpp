@@ -226,7 +226,7 @@ void OrbButton::paint(QPainter& p, const QSizeF& size) {
     bezel.hoverAngle = live ? m_motion.hoverAngle : std::nullopt;
     bezel.flash = live ? m_flash.value(t) : 0;
     bezel.plain = env.plain;
-    paintBezel(p, c, bezel, scale() * devicePixelRatioF(), paintedArea());
+    paintBezel(p, c, bezel, scale() * devicePixelRatioF(), paintedArea(), &m_bezelTicks);
 
     // The label, pressed into its detent about the centre; pressed, it is drawn whole.
     p.save();

@@ -3,6 +3,7 @@
 #include "settings/StatsModel.h"
 #include "ui/AnimatedValue.h"
 #include "ui/OrbMotion.h"
+#include "ui/OrbPainter.h"
 #include "ui/ProgressGlow.h"
 #include "ui/SettingsButton.h"
 
@@ -99,6 +100,7 @@ private:
     AnimatedValue m_spark;
     double m_progress; // as the ring shows it
     ProgressGlow m_ringGlow;
+    BezelTicksPicture m_bezelTicks;
     AnimatedValue m_detent{1};
     // The title swap: the texts shown before the last change of identity, and the swap's progress 0 ... 1.
     OrbTexts m_shown;
