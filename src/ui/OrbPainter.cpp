@@ -197,7 +197,8 @@ void paintSpark(QPainter& p, QPointF c, const OrbLook& o, double pixelScale, con
         return;
     p.save();
     p.translate(at);
-    const QPainterPath dot = Shapes::circle({0, 0}, 2.5);
+    // The same small dot each time: made once.
+    static const QPainterPath dot = Shapes::circle({0, 0}, 2.5);
     BlurCache::shared().drawShadow(p, dot, Qt::white, 5, {}, pixelScale);
     BlurCache::shared().drawShadow(p, dot, NightPalette::withOpacity(NightPalette::accentPale(), 0.8), 13, {}, pixelScale);
     p.fillPath(dot, Qt::white);
