@@ -65,6 +65,9 @@ public:
 
 protected:
     bool event(QEvent* event) override { return event->type() == QEvent::Paint || QScrollArea::event(event); }
+    bool viewportEvent(QEvent* event) override {
+        return event->type() == QEvent::Paint || QScrollArea::viewportEvent(event);
+    }
 };
 
 // Our own top band, dark like the rest of the window (a window manager's frame would put a light bar over
