@@ -183,7 +183,7 @@ void Sky::paintHaze(QPainter& p, double vw, double vh) {
 // (the countdown's second) costs one copy, not the haze and every layer of stars again.
 void Sky::paintEvent(QPaintEvent* event) {
     SkyStarsView* stars = liveStars();
-    const bool still = stars && stars->isStanding() && !environment().plain && paintStill(event->region(), *stars);
+    const bool still = stars && stars->isStanding() && !environment().plain && paintStill(*stars);
     if (stars)
         stars->setDrawnByOwner(still);
     if (still)
@@ -198,7 +198,7 @@ void Sky::paintEvent(QPaintEvent* event) {
     });
 }
 
-bool Sky::paintStill(const QRegion& region, SkyStarsView& stars) {
+bool Sky::paintStill(SkyStarsView& stars) {
     const double dpr = devicePixelRatioF(), points = scale();
     const PictureKey key{stars.look(), size(), dpr, points, m_opacity, m_options.immersed};
     if (m_still.isNull() || !(key == m_stillKey)) {
@@ -219,8 +219,8 @@ bool Sky::paintStill(const QRegion& region, SkyStarsView& stars) {
         m_still = picture;
         m_stillKey = key;
     }
+    // The painter reaches only the region being redrawn.
     QPainter p(this);
-    p.setClipRegion(region);
     p.drawImage(QPointF(0, 0), m_still);
     return true;
 }

@@ -64,7 +64,7 @@ private:
     };
     // Draws the sky with its standing stars from one picture of them, made again when they look otherwise;
     // false when no picture can be made.
-    bool paintStill(const QRegion& region, SkyStarsView& stars);
+    bool paintStill(SkyStarsView& stars);
 
     Options m_options;
     SkyTuning m_tuning;
