@@ -28,6 +28,14 @@ constexpr double bleed = 0.25;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
+// The font kept from before where it is the one wanted: it shares what the toolkit found for it (its engine and
+// its glyphs), which a new font of the same family and size looks up again.
+const QFont& kept(QFont& font, const QFont& wanted) {
+    if (!(font == wanted))
+        font = wanted;
+    return font;
+}
+
 const TimingCurve& flashFade() {
     static const TimingCurve curve{QEasingCurve(QEasingCurve::OutQuad), 0.09};
     return curve;
@@ -284,7 +292,8 @@ OrbButton::LabelStack OrbButton::layOutLabel(const OrbTexts& texts) const {
     // The stack of title (or pause symbol) and caption, centred as a whole, spacing 4.
     const bool hovered = texts.identity.rfind("orb.hover.", 0) == 0;
     const OrbMetrics m = orbMetrics(m_size, hovered || m_actionTitle.has_value());
-    LabelStack stack{m, nightFont(m.titleSize, QFont::Light), nightFont(m.captionSize)};
+    LabelStack stack{m, kept(m_titleFontKept, nightFont(m.titleSize, QFont::Light)),
+                     kept(m_captionFontKept, nightFont(m.captionSize))};
     const double width = 0.82 * m_size;
     const QFontMetricsF titleMetrics(stack.titleFont), captionMetrics(stack.captionFont);
     const double titleHeight = texts.pauseSymbol ? m.pauseSize : titleMetrics.height();

@@ -111,6 +111,8 @@ private:
     // The caption last measured, in its font: where its lines lie in a box at the origin.
     mutable std::pair<QString, QRectF> m_captionMeasured;
     mutable QFont m_captionFont;
+    // The title's and the caption's fonts as last laid out: the countdown lays out a new title every second.
+    mutable QFont m_titleFontKept, m_captionFontKept;
 };
 
 } // namespace nokto
