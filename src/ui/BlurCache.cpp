@@ -1,5 +1,6 @@
 #include "ui/BlurCache.h"
 
+#include <QByteArray>
 #include <QCache>
 #include <QPainter>
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace nokto {
@@ -18,55 +20,64 @@ struct ShadowImage {
     QPointF origin; // top-left in logical points, relative to the path's coordinates
 };
 
-QCache<QString, ShadowImage>& cache() {
-    static QCache<QString, ShadowImage> images(64);
+QCache<QByteArray, ShadowImage>& cache() {
+    static QCache<QByteArray, ShadowImage> images(64);
     return images;
 }
 
-QString keyOf(const QPainterPath& path, const QColor& colour, double radius, double scale) {
-    QString key = QStringLiteral("%1/%2/%3/").arg(colour.rgba()).arg(radius).arg(scale);
-    key.reserve(key.size() + path.elementCount() * 16);
+// The path's points are told apart to a hundredth of a point; the key is packed binary, not text, as a shadow
+// is looked up on every paint that reaches it.
+QByteArray keyOf(const QPainterPath& path, const QColor& colour, double radius, double scale) {
+    QByteArray key;
+    key.reserve(int(sizeof(QRgb) + 2 * sizeof(double)) + path.elementCount() * int(sizeof(qint64) * 2 + 1));
+    const auto append = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof(value)); };
+    append(colour.rgba());
+    append(radius);
+    append(scale);
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
-        key += QString::number(int(e.type)) + QLatin1Char(',') + QString::number(e.x, 'f', 2) + QLatin1Char(',') +
-               QString::number(e.y, 'f', 2) + QLatin1Char(';');
+        key.append(char(e.type));
+        append(qint64(std::llround(e.x * 100)));
+        append(qint64(std::llround(e.y * 100)));
     }
     return key;
+}
+
+// A pixel's four channels spread over the four 16-bit lanes of one number, so a window's sums add up at once:
+// a sum stays below 65536 for any window up to 257 pixels, and each lane holds what was added to it, so taking a
+// pixel out again borrows from no other lane.
+std::uint64_t spread(std::uint32_t v) {
+    const std::uint64_t x = v;
+    return (x & 0xff) | ((x & 0xff00) << 8) | ((x & 0xff0000) << 16) | ((x & 0xff000000) << 24);
 }
 
 // One box blur pass over `lines` lines of `len` premultiplied ARGB pixels, a pixel `step` apart in a line and
 // lines `lineStep` apart, with a running sum.
 void boxPass(std::uint32_t* px, int lines, int len, std::ptrdiff_t step, std::ptrdiff_t lineStep, int r) {
+    // Wider boxes than the lanes hold are not asked for: a blur of 128 pixels' box is far beyond any shadow drawn.
+    r = std::min(r, 128);
     if (r <= 0)
         return;
-    std::vector<std::uint32_t> line(len);
+    std::vector<std::uint64_t> line(static_cast<std::size_t>(len));
     const std::uint32_t window = 2 * r + 1;
     // A sum over the window (at most 255 × window) divided by it, rounded down, in one multiplication.
     const std::uint64_t reciprocal = ((std::uint64_t(1) << 32) + window - 1) / window;
+    const auto lane = [reciprocal](std::uint64_t sum, int c) {
+        return std::uint32_t((((sum >> (16 * c)) & 0xffff) * reciprocal) >> 32) << (8 * c);
+    };
     for (int l = 0; l < lines; ++l) {
         std::uint32_t* at = px + l * lineStep;
         for (int i = 0; i < len; ++i)
-            line[i] = at[i * step];
-        std::uint32_t sum[4] = {0, 0, 0, 0};
-        const auto add = [&sum](std::uint32_t v) {
-            for (int c = 0; c < 4; ++c)
-                sum[c] += (v >> (8 * c)) & 0xff;
-        };
-        const auto remove = [&sum](std::uint32_t v) {
-            for (int c = 0; c < 4; ++c)
-                sum[c] -= (v >> (8 * c)) & 0xff;
-        };
+            line[std::size_t(i)] = spread(at[i * step]);
+        std::uint64_t sum = 0;
         for (int i = 0; i <= std::min(r, len - 1); ++i)
-            add(line[i]);
+            sum += line[std::size_t(i)];
         for (int i = 0; i < len; ++i) {
-            std::uint32_t out = 0;
-            for (int c = 0; c < 4; ++c)
-                out |= std::uint32_t((sum[c] * reciprocal) >> 32) << (8 * c);
-            at[i * step] = out;
+            at[i * step] = lane(sum, 0) | lane(sum, 1) | lane(sum, 2) | lane(sum, 3);
             if (i - r >= 0)
-                remove(line[i - r]);
+                sum -= line[std::size_t(i - r)];
             if (i + r + 1 < len)
-                add(line[i + r + 1]);
+                sum += line[std::size_t(i + r + 1)];
         }
     }
 }
@@ -81,26 +92,26 @@ BlurCache& BlurCache::shared() {
 QImage BlurCache::blurred(const QImage& source, double radiusPixels) {
     const double sigma = std::max(radiusPixels / 2, 0.0);
     const int margin = int(std::ceil(sigma * 3));
+    const QImage premultiplied = source.format() == QImage::Format_ARGB32_Premultiplied
+                                     ? source
+                                     : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage image(source.width() + 2 * margin, source.height() + 2 * margin, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.drawImage(margin, margin, source);
-    }
+    const std::size_t lineBytes = std::size_t(source.width()) * sizeof(std::uint32_t);
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(image.scanLine(y + margin) + margin * sizeof(std::uint32_t), premultiplied.constScanLine(y),
+                    lineBytes);
     if (sigma <= 0)
         return image;
-    // Three box passes each way approach a Gaussian of this sigma.
+    // Three box passes each way approach a Gaussian of this sigma, in place on the image's pixels.
     const int box = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
-    std::vector<std::uint32_t> px(std::size_t(image.width()) * image.height());
-    for (int y = 0; y < image.height(); ++y)
-        std::copy_n(reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), image.width(), px.begin() + y * image.width());
+    auto* px = reinterpret_cast<std::uint32_t*>(image.bits());
     const int w = image.width(), h = image.height();
+    const std::ptrdiff_t stride = image.bytesPerLine() / std::ptrdiff_t(sizeof(std::uint32_t));
     for (int pass = 0; pass < 3; ++pass) {
-        boxPass(px.data(), h, w, 1, w, box);
-        boxPass(px.data(), w, h, w, 1, box);
+        boxPass(px, h, w, 1, stride, box);
+        boxPass(px, w, h, stride, 1, box);
     }
-    for (int y = 0; y < image.height(); ++y)
-        std::copy_n(px.begin() + y * image.width(), image.width(), reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
     return image;
 }
 
@@ -129,7 +140,7 @@ void BlurCache::drawShadow(QPainter& p, const QPainterPath& path, const QColor& 
                            double scale) {
     if (colour.alpha() == 0 || path.isEmpty())
         return;
-    const QString key = keyOf(path, colour, radius, scale);
+    const QByteArray key = keyOf(path, colour, radius, scale);
     ShadowImage* shadow = cache().object(key);
     if (!shadow) {
         const QRectF bounds = path.boundingRect();

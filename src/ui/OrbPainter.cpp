@@ -197,7 +197,8 @@ void paintSpark(QPainter& p, QPointF c, const OrbLook& o, double pixelScale, con
         return;
     p.save();
     p.translate(at);
-    const QPainterPath dot = Shapes::circle({0, 0}, 2.5);
+    // The same small dot each time: made once.
+    static const QPainterPath dot = Shapes::circle({0, 0}, 2.5);
     BlurCache::shared().drawShadow(p, dot, Qt::white, 5, {}, pixelScale);
     BlurCache::shared().drawShadow(p, dot, NightPalette::withOpacity(NightPalette::accentPale(), 0.8), 13, {}, pixelScale);
     p.fillPath(dot, Qt::white);
@@ -256,12 +257,9 @@ QColor tickColour(TickHue hue, double opacity) {
     return NightPalette::white(opacity);
 }
 
-void paintBezel(QPainter& p, QPointF c, const BezelInput& in, double pixelScale, const PaintedArea& area) {
-    // The two rings are large antialiased strokes: without a flash they are drawn once and kept.
-    if (in.flash == 0 || in.plain)
-        drawCentred(p, c, bezelRingsImage(in, pixelScale));
-    else
-        paintRings(p, c, in);
+namespace {
+
+void paintTicks(QPainter& p, QPointF c, const BezelInput& in, const PaintedArea& area) {
     for (const BezelTick& t : bezelTicks(in)) {
         const QPointF dir(std::cos(t.angle), std::sin(t.angle));
         const QLineF line(c + dir * t.innerRadius, c + dir * t.outerRadius);
@@ -272,6 +270,60 @@ void paintBezel(QPainter& p, QPointF c, const BezelInput& in, double pixelScale,
         p.setPen(pen);
         p.drawLine(line);
     }
+}
+
+} // namespace
+
+bool BezelTicksPicture::draw(QPainter& p, QPointF c, const BezelInput& in, double pixelScale) {
+    const QTransform& to = p.worldTransform();
+    if (to.type() > QTransform::TxScale || (in.flash > 0 && !in.plain))
+        return false;
+    // The centre in the device's pixels: the picture is drawn about the same place within a pixel, and copied
+    // onto whole pixels.
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1;
+    const QPointF device = to.map(c) * ratio;
+    const QPoint whole(int(std::floor(device.x())), int(std::floor(device.y())));
+    const Look look{in.state, litTickCount(in.state, in.progress, in.tickCount), in.size, in.tickCount,
+                    in.plain ? std::nullopt : in.hoverAngle, in.plain, pixelScale, device - QPointF(whole)};
+    if (m_image.isNull() || !(look == m_look)) {
+        const bool again = m_seen && *m_seen == look;
+        m_seen = look;
+        if (!again)
+            return false;
+        // Room for the longest tick, its round cap and its smoothing.
+        const int half = int(std::ceil((bezelOuterDiameter(in.size) / 2 + 5) * pixelScale));
+        QImage image(2 * half + 1, 2 * half + 1, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return false;
+        image.fill(Qt::transparent);
+        {
+            QPainter ip(&image);
+            ip.setRenderHint(QPainter::Antialiasing);
+            ip.translate(look.phase + QPointF(half, half));
+            ip.scale(to.m11() * ratio, to.m22() * ratio);
+            paintTicks(ip, QPointF(0, 0), in, {});
+        }
+        image.setDevicePixelRatio(ratio);
+        m_image = image;
+        m_look = look;
+    }
+    const int half = m_image.width() / 2;
+    p.save();
+    p.resetTransform();
+    p.drawImage(QPointF(whole - QPoint(half, half)) / ratio, m_image);
+    p.restore();
+    return true;
+}
+
+void paintBezel(QPainter& p, QPointF c, const BezelInput& in, double pixelScale, const PaintedArea& area,
+                BezelTicksPicture* kept) {
+    // The two rings are large antialiased strokes: without a flash they are drawn once and kept.
+    if (in.flash == 0 || in.plain)
+        drawCentred(p, c, bezelRingsImage(in, pixelScale));
+    else
+        paintRings(p, c, in);
+    if (!kept || !kept->draw(p, c, in, pixelScale))
+        paintTicks(p, c, in, area);
 }
 
 void dropOrbPictures() { imageCache().clear(); }

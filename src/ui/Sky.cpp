@@ -179,7 +179,16 @@ void Sky::paintHaze(QPainter& p, double vw, double vh) {
     p.restore();
 }
 
+// While the stars stand, the sky and the stars are copied from one picture: a small redraw of the page over it
+// (the countdown's second) costs one copy, not the haze and every layer of stars again.
 void Sky::paintEvent(QPaintEvent* event) {
+    SkyStarsView* stars = liveStars();
+    const bool still = stars && stars->isStanding() && !environment().plain && paintStill(*stars);
+    if (stars)
+        stars->setDrawnByOwner(still);
+    if (still)
+        return;
+    m_still = QImage();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double points = scale();
@@ -187,6 +196,33 @@ void Sky::paintEvent(QPaintEvent* event) {
         p.scale(points, points);
         paint(p, logicalSize());
     });
+}
+
+bool Sky::paintStill(SkyStarsView& stars) {
+    const double dpr = devicePixelRatioF(), points = scale();
+    const PictureKey key{stars.look(), size(), dpr, points, m_opacity, m_options.immersed};
+    if (m_still.isNull() || !(key == m_stillKey)) {
+        // Drawn as the view draws itself, band by band, the stars over the sky.
+        QImage picture(size() * dpr, QImage::Format_RGB32);
+        if (picture.isNull())
+            return false;
+        picture.setDevicePixelRatio(dpr);
+        QPainter ip(&picture);
+        ip.setRenderHint(QPainter::Antialiasing);
+        paintInBands(ip, QRegion(rect()), dpr, [&](const QRegion& band) {
+            ip.scale(points, points);
+            ip.save();
+            paint(ip, logicalSize());
+            ip.restore();
+            stars.drawInto(ip, band);
+        });
+        m_still = picture;
+        m_stillKey = key;
+    }
+    // The painter reaches only the region being redrawn.
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), m_still);
+    return true;
 }
 
 void Sky::paint(QPainter& p, const QSizeF& size) {

@@ -2,12 +2,11 @@
 
 #include "common/SkyTuning.h"
 #include "ui/KitView.h"
+#include "ui/SkyStarsView.h"
 
 #include <QImage>
 
 namespace nokto {
-
-class SkyStarsView;
 
 // The night sky behind the settings window's content: pure black, a faint blue haze at the top and a field
 // of small stars, live (twinkling, shifting with the pointer and the window, sparks near the pointer) or
@@ -53,6 +52,19 @@ protected:
 private:
     void refreshStars();
     void paintHaze(QPainter& p, double vw, double vh);
+    // What the still picture shows: the stars standing as they look, over the sky as it is drawn.
+    struct PictureKey {
+        SkyStarsView::Look stars;
+        QSize size;
+        double pixelRatio = 0;
+        double points = 0;
+        double opacity = 0;
+        bool immersed = false;
+        bool operator==(const PictureKey&) const = default;
+    };
+    // Draws the sky with its standing stars from one picture of them, made again when they look otherwise;
+    // false when no picture can be made.
+    bool paintStill(SkyStarsView& stars);
 
     Options m_options;
     SkyTuning m_tuning;
@@ -63,6 +75,9 @@ private:
     QImage m_haze;
     QSizeF m_hazeView;
     double m_hazePixels = 0;
+    // The sky and its standing stars, as one opaque picture at the view's pixels, and what it shows.
+    QImage m_still;
+    PictureKey m_stillKey;
 };
 
 } // namespace nokto

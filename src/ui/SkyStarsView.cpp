@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace nokto {
 
@@ -449,7 +450,24 @@ bool SkyStarsView::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Drawing -------------------------------------------------------------------------------------------------
 
+bool SkyStarsView::isStanding() const {
+    const Seconds t = now();
+    return m_paused && !isMovingNow(t) && m_sparks.empty() && m_glow.value(t) <= 0;
+}
+
+SkyStarsView::Look SkyStarsView::look() const { return {m_builds, twinkleTime(), m_opacity, shiftsAt(now())}; }
+
+void SkyStarsView::drawInto(QPainter& p, const QRegion& band) {
+    m_painting = band;
+    p.save();
+    paint(p, logicalSize());
+    p.restore();
+}
+
 void SkyStarsView::paintEvent(QPaintEvent* event) {
+    // Drawn by the sky under it, in its picture.
+    if (std::exchange(m_drawnByOwner, false))
+        return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double points = scale();

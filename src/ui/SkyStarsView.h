@@ -67,6 +67,24 @@ public:
     // What the last frame asked to redraw, in the view's coordinates.
     const QRegion& lastFrameArea() const { return m_lastFrameArea; }
 
+    // --- Standing still -----------------------------------------------------------------------------------
+    // Whether the stars stand: nothing twinkles, slides, glows or sparks, so they look the same until changed.
+    bool isStanding() const;
+    // What the standing stars show; two equal looks draw the same picture.
+    struct Look {
+        int builds = 0;
+        double twinkle = 0;
+        double opacity = 0;
+        std::array<QPointF, 3> shifts;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const;
+    // Draws the stars with `p`, at the view's points, where `band` (the view's pixels) reaches: the owner keeps
+    // them in its own picture.
+    void drawInto(QPainter& p, const QRegion& band);
+    // Whether the owner drew the stars in the paint under way: the view's own paint then leaves them out.
+    void setDrawnByOwner(bool drawn) { m_drawnByOwner = drawn; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void paint(QPainter& p, const QSizeF& size) override;
@@ -152,6 +170,7 @@ private:
     } m_shown;
     QRegion m_lastFrameArea;
     QRegion m_painting;
+    bool m_drawnByOwner = false;
 
     double m_opacity = 1;
     QTimer* m_frameTimer;

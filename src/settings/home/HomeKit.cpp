@@ -54,12 +54,17 @@ FrameBox::FrameBox(FrameLook look, const Metrics& m, QWidget* parent)
 }
 
 void FrameBox::paintEvent(QPaintEvent*) {
+    // A box with neither glow, fill nor line (a tour spot not being shown) draws nothing.
+    const bool glows = m_look.glow.alpha() > 0 && m_look.glowRadius > 0;
+    const bool stroked = m_look.strokeWidth > 0 && m_look.stroke.alpha() > 0;
+    if (!glows && !m_look.fill && !stroked)
+        return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double room = m_look.outset * m_zoom;
     const QRectF bounds = QRectF(rect()).adjusted(room, room, -room, -room);
     const double radius = m_look.capsule ? bounds.height() / 2 : m_look.radius * m_zoom;
-    if (m_look.glow.alpha() > 0 && m_look.glowRadius > 0) {
+    if (glows) {
         // A soft halo: rings of falling opacity just outside the shape.
         const double reach = m_look.glowRadius * m_zoom / 2;
         const int rings = 8;
@@ -79,7 +84,7 @@ void FrameBox::paintEvent(QPaintEvent*) {
     path.addRoundedRect(shape, std::max(0.0, radius - inset), std::max(0.0, radius - inset));
     if (m_look.fill)
         p.fillPath(path, *m_look.fill);
-    if (m_look.strokeWidth > 0 && m_look.stroke.alpha() > 0) {
+    if (stroked) {
         p.setPen(QPen(m_look.stroke, m_look.strokeWidth * m_zoom));
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);

@@ -28,6 +28,14 @@ constexpr double bleed = 0.25;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
+// The font kept from before where it is the one wanted: it shares what the toolkit found for it (its engine and
+// its glyphs), which a new font of the same family and size looks up again.
+const QFont& kept(QFont& font, const QFont& wanted) {
+    if (!(font == wanted))
+        font = wanted;
+    return font;
+}
+
 const TimingCurve& flashFade() {
     static const TimingCurve curve{QEasingCurve(QEasingCurve::OutQuad), 0.09};
     return curve;
@@ -226,7 +234,7 @@ void OrbButton::paint(QPainter& p, const QSizeF& size) {
     bezel.hoverAngle = live ? m_motion.hoverAngle : std::nullopt;
     bezel.flash = live ? m_flash.value(t) : 0;
     bezel.plain = env.plain;
-    paintBezel(p, c, bezel, scale() * devicePixelRatioF(), paintedArea());
+    paintBezel(p, c, bezel, scale() * devicePixelRatioF(), paintedArea(), &m_bezelTicks);
 
     // The label, pressed into its detent about the centre; pressed, it is drawn whole.
     p.save();
@@ -284,7 +292,8 @@ OrbButton::LabelStack OrbButton::layOutLabel(const OrbTexts& texts) const {
     // The stack of title (or pause symbol) and caption, centred as a whole, spacing 4.
     const bool hovered = texts.identity.rfind("orb.hover.", 0) == 0;
     const OrbMetrics m = orbMetrics(m_size, hovered || m_actionTitle.has_value());
-    LabelStack stack{m, nightFont(m.titleSize, QFont::Light), nightFont(m.captionSize)};
+    LabelStack stack{m, kept(m_titleFontKept, nightFont(m.titleSize, QFont::Light)),
+                     kept(m_captionFontKept, nightFont(m.captionSize))};
     const double width = 0.82 * m_size;
     const QFontMetricsF titleMetrics(stack.titleFont), captionMetrics(stack.captionFont);
     const double titleHeight = texts.pauseSymbol ? m.pauseSize : titleMetrics.height();

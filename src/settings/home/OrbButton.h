@@ -3,6 +3,7 @@
 #include "settings/StatsModel.h"
 #include "ui/AnimatedValue.h"
 #include "ui/OrbMotion.h"
+#include "ui/OrbPainter.h"
 #include "ui/ProgressGlow.h"
 #include "ui/SettingsButton.h"
 
@@ -99,6 +100,7 @@ private:
     AnimatedValue m_spark;
     double m_progress; // as the ring shows it
     ProgressGlow m_ringGlow;
+    BezelTicksPicture m_bezelTicks;
     AnimatedValue m_detent{1};
     // The title swap: the texts shown before the last change of identity, and the swap's progress 0 ... 1.
     OrbTexts m_shown;
@@ -109,6 +111,8 @@ private:
     // The caption last measured, in its font: where its lines lie in a box at the origin.
     mutable std::pair<QString, QRectF> m_captionMeasured;
     mutable QFont m_captionFont;
+    // The title's and the caption's fonts as last laid out: the countdown lays out a new title every second.
+    mutable QFont m_titleFontKept, m_captionFontKept;
 };
 
 } // namespace nokto

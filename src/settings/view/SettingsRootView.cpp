@@ -45,6 +45,31 @@ namespace {
 
 constexpr double bandHeight = 28;
 
+// The page column's scroll view. Without a frame or bars it has nothing of its own to draw, and neither its
+// viewport nor the holder of the page fills a background: the sky shows through, and a small redraw of the page
+// (the countdown's second) passes through them without a paint of their own or a look-up of their style.
+class PageScroll final : public QScrollArea {
+public:
+    explicit PageScroll(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        viewport()->setAutoFillBackground(false);
+    }
+    // The holder of the page, filling nothing (a scroll view fills what it is given).
+    void hold(QWidget* holder) {
+        setWidget(holder);
+        holder->setAutoFillBackground(false);
+    }
+
+protected:
+    bool event(QEvent* event) override { return event->type() == QEvent::Paint || QScrollArea::event(event); }
+    bool viewportEvent(QEvent* event) override {
+        return event->type() == QEvent::Paint || QScrollArea::viewportEvent(event);
+    }
+};
+
 // Our own top band, dark like the rest of the window (a window manager's frame would put a light bar over
 // the black): the title in the middle and the window buttons where the desktop puts its own. Dragging the
 // band moves the window; a double click maximises it or gives it back its size.
@@ -495,12 +520,8 @@ void SettingsRootView::buildShell() {
     m_area = new QWidget(m_content);
     columns->addWidget(m_area, 1);
     m_sky = new Sky(Sky::Options{}, {}, m_area);
-    m_scroll = new QScrollArea(m_area);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    auto* scroll = new PageScroll(m_area);
+    m_scroll = scroll;
     auto* holder = new QWidget;
     holder->setAttribute(Qt::WA_TranslucentBackground);
     m_holder = new QVBoxLayout(holder);
@@ -508,7 +529,7 @@ void SettingsRootView::buildShell() {
     const double top = std::max(sidebarShown ? 20.0 : 34.0, bandHeight + 6);
     m_holder->setContentsMargins(px(sidebarShown ? 26 : 28), px(top), px(sidebarShown ? 26 : 28), px(28));
     m_holder->addStretch(1);
-    m_scroll->setWidget(holder);
+    scroll->hold(holder);
     m_edgeFade = m_pages.blackStage() ? new EdgeFade(m_area) : nullptr;
     auto* stack = new QGridLayout(m_area);
     stack->setContentsMargins(0, 0, 0, 0);
