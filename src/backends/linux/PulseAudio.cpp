@@ -32,13 +32,19 @@ constexpr pa_usec_t longestReconnectDelay = 32 * reconnectDelay;
 // sleeps.
 constexpr pa_usec_t watchedReconnectDelay = 300 * reconnectDelay;
 
+// A server address naming a socket on this machine ("unix:/path" or "/path") as the socket's path; an address of
+// another kind comes back as it was, and is no absolute path.
+std::string unixSocketPath(std::string address) {
+    if (address.rfind("unix:", 0) == 0)
+        address.erase(0, 5);
+    return address;
+}
+
 // Where a server on this machine makes its socket: the address in PULSE_SERVER when it names one socket, else
 // the per-user runtime folder; empty when an address names something else.
 std::string localSocketPath() {
     if (const char* server = std::getenv("PULSE_SERVER"); server && *server) {
-        std::string path = server;
-        if (path.rfind("unix:", 0) == 0)
-            path = path.substr(5);
+        const std::string path = unixSocketPath(server);
         const bool oneSocket =
             !path.empty() && path[0] == '/' && path.find_first_of(" \t") == std::string::npos;
         return oneSocket ? path : std::string();
@@ -65,9 +71,7 @@ std::optional<pid_t> streamPid(const pa_proplist* properties) {
 std::optional<pid_t> socketPeer(const char* server) {
     if (!server)
         return std::nullopt;
-    std::string path = server;
-    if (path.rfind("unix:", 0) == 0)
-        path = path.substr(5);
+    const std::string path = unixSocketPath(server);
     sockaddr_un address{};
     if (path.empty() || path[0] != '/' || path.size() >= sizeof address.sun_path)
         return std::nullopt;
