@@ -516,6 +516,56 @@ TEST_F(EwmhWindowListTest, WhatABurstChangedIsAskedForOnceItIsSeenSoTheReadAfter
     }));
 }
 
+// Paced, a read between two rests takes what was asked ahead though a change taken in since overtook it, and
+// waits for nothing; once the events are handed out, what it left out is asked for and told as a change.
+TEST_F(EwmhWindowListTest, PacedAReadTakesWhatWasAskedAheadAndWhatOvertookItOnceTheEventsAreHandedOut) {
+    OtherProgram other;
+    const std::uint32_t window = listedWindowOf(other);
+    std::vector<WindowListChange> told;
+    list->observeChanges([&](WindowListChange change) { told.push_back(change); });
+    x->setNoticesPaced(true);
+    // Our own round trip: every answer asked before it, and every notice sent before it, has come.
+    const auto roundTrip = [&] {
+        other.sync();
+        free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr));
+    };
+    const auto nameOf = [&](std::uint32_t w) {
+        const auto records = recordsOf({w});
+        return records.size() == 1 ? records[0][WindowKeys::name].asString() : std::string("(not listed)");
+    };
+
+    // A record asked at the end of a burst, renamed again after: the read takes the first answer.
+    rename(other.raw(), window, "asked ahead");
+    roundTrip();
+    x->dispatchPending();
+    roundTrip();
+    rename(other.raw(), window, "overtaking");
+    roundTrip();
+    const unsigned before = xcb_no_operation(x->raw()).sequence;
+    EXPECT_EQ(nameOf(window), "asked ahead");
+    EXPECT_EQ(requestsSince(before), 0u);
+    told.clear();
+    x->dispatchPending();
+    EXPECT_EQ(told, std::vector<WindowListChange>{WindowListChange::inPlace});
+    EXPECT_EQ(nameOf(window), "overtaking");
+
+    // The stacking alike: a window unmapped, then another made after the read was asked.
+    xcb_unmap_window(other.raw(), window);
+    roundTrip();
+    x->dispatchPending();
+    roundTrip();
+    const std::uint32_t later = other.make(300, 100);
+    roundTrip();
+    EXPECT_TRUE(recordsOf({window, later}).empty());
+    told.clear();
+    x->dispatchPending();
+    EXPECT_EQ(told, std::vector<WindowListChange>{WindowListChange::stacking});
+    // Not waited for either: read once its answer has come.
+    roundTrip();
+    EXPECT_EQ(recordsOf({window, later}).size(), 1u);
+    x->setNoticesPaced(false);
+}
+
 TEST_F(EwmhWindowListTest, VanishedWindowsReadAsAbsent) {
     auto client = std::make_unique<TestClient>(0x00FF00, RootRect{50, 50, 120, 90}, "green");
     const std::uint32_t window = client->window();

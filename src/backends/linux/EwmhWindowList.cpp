@@ -99,7 +99,8 @@ constexpr const char* readPropertyNames[] = {"_NET_WM_PID",
 
 } // namespace
 
-EwmhWindowList::EwmhWindowList(XConnection& connection) : m_connection(connection) {
+EwmhWindowList::EwmhWindowList(XConnection& connection)
+    : m_connection(connection), m_answerMark(connection.raw()) {
     if (!m_connection.isConnected())
         return;
     for (const char* name : readPropertyNames)
@@ -110,6 +111,7 @@ EwmhWindowList::EwmhWindowList(XConnection& connection) : m_connection(connectio
                                            XCB_CONFIGURE_NOTIFY, XCB_PROPERTY_NOTIFY},
                                           [this](const xcb_generic_event_t& event) { noteChange(event); });
     m_askAheadListener = m_connection.addAskAheadListener([this] { askAhead(); });
+    m_burstEndListener = m_connection.addBurstEndListener([this] { settleOwed(); });
 }
 
 EwmhWindowList::~EwmhWindowList() {
@@ -117,6 +119,8 @@ EwmhWindowList::~EwmhWindowList() {
         m_connection.removeListener(m_listener);
     if (m_askAheadListener)
         m_connection.removeAskAheadListener(m_askAheadListener);
+    if (m_burstEndListener)
+        m_connection.removeBurstEndListener(m_burstEndListener);
     dropAllAhead();
 }
 
@@ -149,12 +153,25 @@ Value EwmhWindowList::onScreenWindows() {
     noteUndispatchedChanges();
     if (m_list && !m_structureStale && m_staleRecords.empty() && !m_orderChanged)
         return *m_list;
+    // Changes told after a read that took answers they overtook wait with the owed reads: one read a pass.
+    if (m_list && !m_orderChanged && !m_ownWindowsChanged &&
+        (m_structureOwed || !m_owedRootChildren.empty() || !m_owedRecords.empty()))
+        return *m_list;
     // What the events just taken in ask for goes out in one go, other parts' reads with it.
     m_connection.askAhead();
+    // Paced, a stacking whose answer has not come yet is not waited for: the kept list stands until the rest's
+    // end, where it is owed.
+    if (m_list && m_structureStale && !m_orderChanged && !m_ownWindowsChanged && m_structureAhead &&
+        !takesOvertakenAnswer(m_structureAhead->tree.sequence) && m_connection.noticesPaced()) {
+        m_structureOwed = true;
+        owe();
+        return *m_list;
+    }
     if (m_structureStale && !readStructure())
         return Value();
     m_list = assembleList();
     m_orderChanged = false;
+    m_ownWindowsChanged = false;
     if (m_afterNextRead)
         std::exchange(m_afterNextRead, {})();
     return *m_list;
@@ -196,6 +213,7 @@ void EwmhWindowList::ownWindowsChanged() {
     if (m_changesObserver)
         m_changesObserver(WindowListChange::stacking);
     structureChanged(nullptr);
+    m_ownWindowsChanged = true;
     // Whether they are mapped is asked again too: the server's notice of it may not have come yet.
     std::erase_if(m_rootChildState, [](const auto& entry) { return entry.second.overrideRedirect; });
     const std::int64_t self = getpid();
@@ -267,6 +285,8 @@ void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
         dropAheadOf(about(), event);
     switch (event.response_type & 0x7F) {
     case XCB_CREATE_NOTIFY:
+        m_goneClients.erase(about());
+        [[fallthrough]];
     case XCB_CIRCULATE_NOTIFY:
         // A window made or moved to the top or the bottom changes the order of the root's children only, which
         // a read after the event took in.
@@ -276,6 +296,8 @@ void EwmhWindowList::noteListChange(const xcb_generic_event_t& event) {
     case XCB_DESTROY_NOTIFY:
         if (about() == m_checkWindow)
             m_windowManagerRuns.reset();
+        // A client list read before its window manager saw it go still names it: it is not looked for.
+        m_goneClients.insert(about());
         [[fallthrough]];
     case XCB_REPARENT_NOTIFY:
         forgetAncestry(about());
@@ -447,8 +469,10 @@ bool EwmhWindowList::readStructure() {
     // The tree and the clients bottom to top as the running window manager stacks them go out together; no
     // clients without a window manager, when the root's children are the windows.
     const bool managed = windowManagerRunning();
-    if (m_structureAhead && m_structureAhead->clients.has_value() != managed)
+    if (m_structureAhead && (m_structureAhead->clients.has_value() != managed ||
+                             (m_structureAhead->overtaken && !takesOvertakenAnswer(m_structureAhead->tree.sequence))))
         dropStructureAhead();
+    const bool overtaken = m_structureAhead && m_structureAhead->overtaken;
     xcb_query_tree_cookie_t treeCookie{};
     xcb_get_property_cookie_t clientsCookie{};
     if (m_structureAhead) {
@@ -468,6 +492,10 @@ bool EwmhWindowList::readStructure() {
         return false;
     m_structureStale = false;
     m_structureReadAs = treeCookie.sequence;
+    if (overtaken) {
+        m_structureOwed = true;
+        owe();
+    }
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int childCount = xcb_query_tree_children_length(tree.get());
     m_rootChildren.assign(children, children + childCount);
@@ -485,15 +513,14 @@ bool EwmhWindowList::readStructure() {
     std::vector<RootChild*> states(std::size_t(childCount), nullptr);
     std::vector<std::pair<int, xcb_get_window_attributes_cookie_t>> asked;
     for (int i = 0; i < childCount; ++i) {
-        const std::optional<xcb_get_window_attributes_cookie_t> ahead = takeAttributesAhead(children[i]);
         if (const auto kept = m_rootChildState.find(children[i]); kept != m_rootChildState.end()) {
             states[std::size_t(i)] = &kept->second;
-            if (ahead)
-                xcb_discard_reply(c, ahead->sequence);
-        } else
-            asked.emplace_back(i, ahead ? *ahead : xcb_get_window_attributes(c, children[i]));
+            continue;
+        }
+        const std::optional<xcb_get_window_attributes_cookie_t> ahead = takeAttributesAhead(children[i]);
+        asked.emplace_back(i, ahead ? *ahead : xcb_get_window_attributes(c, children[i]));
     }
-    // Asked ahead of windows that are no children of the root any more: let go.
+    // Asked ahead of children kept, or of windows that are no children of the root any more: let go.
     dropAttributesAhead();
     // Children gone since are forgotten; when every child kept is still there, none is.
     if (m_rootChildState.size() > std::size_t(childCount) - asked.size())
@@ -532,6 +559,9 @@ bool EwmhWindowList::readStructure() {
         m_structure.push_back(listed);
     }
     m_clientOf.assign(std::move(clientOf));
+    // A stacking read before changes already told lacks the windows they made: what is kept of those stays.
+    if (m_structureOwed)
+        return true;
     // Windows no longer listed are forgotten (a window that comes back is watched anew).
     // Every window noted is watched: with as many watched, no other is.
     if (m_watched.size() > m_clientOf.size())
@@ -653,7 +683,7 @@ Value EwmhWindowList::assembleList() {
     dropRecordsAhead();
 
     // Every listed client has its record kept now: with as many kept, none is of a window gone.
-    if (m_kept.size() > m_structure.size())
+    if (m_kept.size() > m_structure.size() && !m_structureOwed)
         std::erase_if(m_kept, [&](const auto& entry) { return !m_clientOf.contains(entry.first); });
     Value::Array list;
     list.reserve(m_structure.size());
@@ -731,8 +761,11 @@ void EwmhWindowList::askAhead() {
     for (xcb_window_t client : m_staleRecords)
         if (const auto kept = m_kept.find(client); kept != m_kept.end())
             askRecordAhead(client, kept->second.frame, kept->second.overrideRedirect);
-    if (structureAsked || m_recordsAhead.size() != recordsBefore || m_attributesAhead.size() != attributesBefore)
+    if (structureAsked || m_recordsAhead.size() != recordsBefore || m_attributesAhead.size() != attributesBefore) {
+        if (m_connection.noticesPaced())
+            m_answerMark.markRequestsSent();
         xcb_flush(c);
+    }
 }
 
 void EwmhWindowList::askRecordAhead(xcb_window_t client, xcb_window_t frame, bool overrideRedirect) {
@@ -751,7 +784,11 @@ void EwmhWindowList::askRecordAhead(xcb_window_t client, xcb_window_t frame, boo
 
 void EwmhWindowList::structureChanged(const xcb_generic_event_t* event) {
     m_structureStale = true;
-    if (m_structureAhead && (!event || !sentBeforeRequest(*event, m_structureAhead->tree.sequence)))
+    if (!m_structureAhead || (event && sentBeforeRequest(*event, m_structureAhead->tree.sequence)))
+        return;
+    if (event && m_connection.noticesPaced())
+        m_structureAhead->overtaken = true;
+    else
         dropStructureAhead();
 }
 
@@ -770,13 +807,20 @@ void EwmhWindowList::dropRecordAhead(xcb_window_t client) {
         return;
     RecordReader::discard(m_connection.raw(), it->second);
     m_recordsAhead.erase(it);
+    m_recordsOvertaken.erase(client);
 }
 
 void EwmhWindowList::dropAheadOf(xcb_window_t window, const xcb_generic_event_t& event) {
+    // Paced, they are kept as overtaken: they may still serve a read before the next hand-out of events.
+    const bool paced = m_connection.noticesPaced();
     if (const auto attributes = m_attributesAhead.find(window);
         attributes != m_attributesAhead.end() && !sentBeforeRequest(event, attributes->second.sequence)) {
-        xcb_discard_reply(m_connection.raw(), attributes->second.sequence);
-        m_attributesAhead.erase(attributes);
+        if (paced)
+            m_attributesOvertaken.insert(window);
+        else {
+            xcb_discard_reply(m_connection.raw(), attributes->second.sequence);
+            m_attributesAhead.erase(attributes);
+        }
     }
     // A record is of its client, and of the frame that holds it (its place, its opacity).
     std::vector<xcb_window_t> stale;
@@ -784,7 +828,10 @@ void EwmhWindowList::dropAheadOf(xcb_window_t window, const xcb_generic_event_t&
         if ((client == window || record.frame == window) && !sentBeforeRequest(event, record.geometry.sequence))
             stale.push_back(client);
     for (xcb_window_t client : stale)
-        dropRecordAhead(client);
+        if (paced)
+            m_recordsOvertaken.insert(client);
+        else
+            dropRecordAhead(client);
 }
 
 std::optional<xcb_get_window_attributes_cookie_t> EwmhWindowList::takeAttributesAhead(xcb_window_t child) {
@@ -795,6 +842,14 @@ std::optional<xcb_get_window_attributes_cookie_t> EwmhWindowList::takeAttributes
         return std::nullopt;
     const xcb_get_window_attributes_cookie_t cookie = it->second;
     m_attributesAhead.erase(it);
+    if (m_attributesOvertaken.erase(child) > 0) {
+        if (!takesOvertakenAnswer(cookie.sequence)) {
+            xcb_discard_reply(m_connection.raw(), cookie.sequence);
+            return std::nullopt;
+        }
+        m_owedRootChildren.push_back(child);
+        owe();
+    }
     return cookie;
 }
 
@@ -804,10 +859,69 @@ std::optional<PendingRecord> EwmhWindowList::takeRecordAhead(const PendingRecord
         return std::nullopt;
     PendingRecord ahead = it->second;
     m_recordsAhead.erase(it);
-    if (ahead.frame == wanted.frame && ahead.overrideRedirect == wanted.overrideRedirect)
+    const bool overtaken = m_recordsOvertaken.erase(wanted.client) > 0;
+    if (ahead.frame == wanted.frame && ahead.overrideRedirect == wanted.overrideRedirect &&
+        (!overtaken || takesOvertakenAnswer(ahead.geometry.sequence))) {
+        if (overtaken) {
+            m_owedRecords.push_back(wanted.client);
+            owe();
+        }
         return ahead;
+    }
     RecordReader::discard(m_connection.raw(), ahead);
     return std::nullopt;
+}
+
+bool EwmhWindowList::takesOvertakenAnswer(std::uint32_t sequence) {
+    return m_connection.noticesPaced() && m_answerMark.answered(sequence);
+}
+
+void EwmhWindowList::owe() {
+    // The events are handed out at the end of the rest at the latest, with or without new ones.
+    m_connection.followUpAfterRest();
+}
+
+void EwmhWindowList::settleOwed() {
+    // Events handed out during a rest (those a read took in ahead) leave it owed until the rest's end.
+    if (m_connection.noticesPaced() && m_connection.resting()) {
+        if (m_structureOwed || !m_owedRootChildren.empty() || !m_owedRecords.empty())
+            m_connection.followUpAfterRest();
+        return;
+    }
+    dropOvertakenAhead();
+    bool stacking = std::exchange(m_structureOwed, false);
+    for (xcb_window_t child : std::exchange(m_owedRootChildren, {}))
+        if (m_rootChildState.erase(child) > 0) { // asked what it is anew, unless gone meanwhile
+            m_madeRootChildren.push_back(child);
+            stacking = true;
+        }
+    bool inPlace = false;
+    for (xcb_window_t client : std::exchange(m_owedRecords, {}))
+        if (m_kept.count(client)) {
+            m_staleRecords.insert(client);
+            inPlace = true;
+        }
+    if (!stacking && !inPlace)
+        return;
+    if (stacking) {
+        m_structureStale = true;
+        noteStackingChange();
+    } else
+        ++m_changes;
+    if (m_changesObserver)
+        m_changesObserver(stacking ? WindowListChange::stacking : WindowListChange::inPlace);
+}
+
+void EwmhWindowList::dropOvertakenAhead() {
+    if (m_structureAhead && m_structureAhead->overtaken)
+        dropStructureAhead();
+    for (xcb_window_t child : std::exchange(m_attributesOvertaken, {}))
+        if (const auto it = m_attributesAhead.find(child); it != m_attributesAhead.end()) {
+            xcb_discard_reply(m_connection.raw(), it->second.sequence);
+            m_attributesAhead.erase(it);
+        }
+    for (xcb_window_t client : std::exchange(m_recordsOvertaken, {}))
+        dropRecordAhead(client);
 }
 
 void EwmhWindowList::dropAllAhead() {
@@ -821,11 +935,13 @@ void EwmhWindowList::dropAllAhead() {
 void EwmhWindowList::dropAttributesAhead() {
     for (const auto& [window, cookie] : std::exchange(m_attributesAhead, {}))
         xcb_discard_reply(m_connection.raw(), cookie.sequence);
+    m_attributesOvertaken.clear();
 }
 
 void EwmhWindowList::dropRecordsAhead() {
     for (const auto& [client, record] : std::exchange(m_recordsAhead, {}))
         RecordReader::discard(m_connection.raw(), record);
+    m_recordsOvertaken.clear();
 }
 
 Value EwmhWindowList::windowRecord(std::uint32_t windowNumber) {

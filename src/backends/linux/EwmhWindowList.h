@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/linux/AnswerMark.h"
 #include "backends/linux/CompositeWindowCapture.h"
 #include "backends/linux/XConnection.h"
 #include "platform/WindowList.h"
@@ -188,6 +189,7 @@ private:
     struct StructureAhead {
         xcb_query_tree_cookie_t tree{};
         std::optional<xcb_get_property_cookie_t> clients; // with a window manager running
+        bool overtaken = false;                           // a change came after it (paced only)
     };
     void askAhead();
     void noteTakenOn(const xcb_generic_event_t& reparentNotify);
@@ -205,6 +207,15 @@ private:
     void dropRecordsAhead();
     void dropAllAhead();
 
+    // While the notices are paced, a read between two rests takes the answers asked ahead even where a notice
+    // taken in since told of a later change: on a desktop that keeps changing it never waits. What such a
+    // read left out is owed: asked for again as soon as the events are handed out, and told as a change then,
+    // so the next look takes it in.
+    bool takesOvertakenAnswer(std::uint32_t lastSequence);
+    void owe();
+    void settleOwed();
+    void dropOvertakenAhead();
+
     XConnection& m_connection;
     CompositeWindowCapture m_capture{m_connection};
     SubscriptionId m_listener = 0;
@@ -221,6 +232,7 @@ private:
     // followed from events, their mapping and each client's place in the tree).
     std::optional<std::uint32_t> m_structureReadAs;
     bool m_orderChanged = false; // the kept stacking took one of our own restacks: the list is put together again
+    bool m_ownWindowsChanged = false; // our panels changed since the last read: the next one is not put off
     std::unordered_map<xcb_window_t, KeptRecord> m_kept;           // by client
     WindowTable m_clientOf;                                        // listed clients, their frames and holders
     std::unordered_set<xcb_window_t> m_staleRecords;               // clients
@@ -246,6 +258,13 @@ private:
     // Clients the window manager moved into a child of the root since the last ask ahead, with that child.
     std::vector<std::pair<xcb_window_t, xcb_window_t>> m_takenOn;
     SubscriptionId m_askAheadListener = 0;
+    SubscriptionId m_burstEndListener = 0;
+    AnswerMark m_answerMark;
+    std::unordered_set<xcb_window_t> m_attributesOvertaken; // root children
+    std::unordered_set<xcb_window_t> m_recordsOvertaken;    // clients
+    bool m_structureOwed = false;
+    std::vector<xcb_window_t> m_owedRootChildren; // read from overtaken attributes
+    std::vector<xcb_window_t> m_owedRecords;      // clients read from overtaken records
     // Whether a window manager runs, as last read; read again when the root names another check window or
     // the named one is destroyed.
     std::optional<bool> m_windowManagerRuns;

@@ -275,6 +275,8 @@ void XConnection::setNoticesPaced(bool paced) {
     m_pacingListeners.notify(paced);
 }
 
+bool XConnection::resting() const { return m_pacedRest && m_pacedRest->isActive(); }
+
 void XConnection::listenAgain() {
     // A broken connection's notifier stays off, as the dispatch that found it broken left it.
     if (m_notifier && !xcb_connection_has_error(m_connection))

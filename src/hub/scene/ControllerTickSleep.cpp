@@ -97,6 +97,7 @@ void Controller::sleepTickWhileStill() {
         scene.stillModeSettingsSettled = true;
     if (!tickMaySleep(now)) {
         scene.stillModeSettingsSettled = false;
+        m_platform.input.setDesktopNoticesPaced(false);
         return;
     }
     const int steps = stepsToNextDueStep(now);
@@ -181,7 +182,9 @@ void Controller::bringTickSleepForward(TickSleep& sleep, Seconds stepSeconds, vo
 void Controller::resumeTickFromSleep() {
     TickSleep& sleep = scene.tickSleep;
     sleep.asleep = false;
-    m_platform.input.setDesktopNoticesPaced(false);
+    // The notices stay paced through the step: a look at windows that came or went then takes the answers
+    // asked at the last rest instead of waiting on a desktop that keeps changing. A step that does not rest
+    // again takes them as they come.
     // The steps slept through were still steps, or quarter seconds with nothing to read: each only counted,
     // and cleared `mcSeen` on the multiples of four.
     for (long t = sleep.fromTick + 1; t < sleep.fromTick + sleep.wakeStep; ++t)
