@@ -200,6 +200,9 @@ void ClientProcesses::noteProcessRenamed(xcb_window_t window) {
 }
 
 const std::optional<std::vector<std::uint32_t>>& ClientProcesses::clientList() {
+    // Read from an answer that later notices overtook: kept as read until those are handed out.
+    if (m_listOwed)
+        return m_clientList;
     // Kept until the root tells of a change, one the server sent since the event loop last ran included.
     if (m_clientListKnown || m_listAsked.pending())
         m_connection.anyUndispatched([&](const xcb_generic_event_t& event) {
@@ -210,15 +213,38 @@ const std::optional<std::vector<std::uint32_t>>& ClientProcesses::clientList() {
         m_clientList.reset();
         if (!m_connection.isConnected())
             return m_clientList;
+        // Paced, an answer come is taken though a later change overtook it; that change is owed.
+        if (std::exchange(m_listOvertaken, false)) {
+            if (m_connection.noticesPaced() && m_listAsked.answered())
+                m_listOwed = true;
+            else
+                m_listAsked.discard();
+        }
         if (!m_listAsked.pending())
             askList();
         const std::uint32_t readAs = m_listAsked.sequence();
         keepList(m_listAsked.take(), readAs);
+        if (m_listOwed)
+            m_connection.followUpAfterRest();
     }
     return m_clientList;
 }
 
+bool ClientProcesses::settleOwedList() {
+    if (!m_listOwed)
+        return false;
+    if (m_connection.noticesPaced() && m_connection.resting()) {
+        m_connection.followUpAfterRest();
+        return false;
+    }
+    m_listOwed = false;
+    m_clientListKnown = false;
+    return true;
+}
+
 void ClientProcesses::askListAhead() {
+    if (std::exchange(m_listOvertaken, false))
+        m_listAsked.discard();
     if (m_clientListKnown || m_listAsked.pending() || !m_connection.isConnected())
         return;
     askList();
@@ -248,8 +274,12 @@ void ClientProcesses::noteListEvent(const xcb_generic_event_t& event) {
     if (!changesTheKeptList(event))
         return;
     m_clientListKnown = false;
-    if (m_listAsked.pending() && !sentBeforeRequest(event, m_listAsked.sequence()))
-        m_listAsked.discard();
+    if (m_listAsked.pending() && !sentBeforeRequest(event, m_listAsked.sequence())) {
+        if (m_connection.noticesPaced())
+            m_listOvertaken = true;
+        else
+            m_listAsked.discard();
+    }
 }
 
 void ClientProcesses::noteListChange(const xcb_generic_event_t& event) { noteListEvent(event); }

@@ -28,6 +28,10 @@ public:
     // A change of the list waits to be handed out: its read and the processes of the windows taken on are sent
     // now, to be taken in when the list is next needed, with no wait of their own.
     void askListAhead();
+    // While the notices are paced, a read takes the list asked ahead even where a change told since overtook
+    // it, and keeps it until the events are handed out: then, outside a rest, this tells that the list is to
+    // be read again.
+    bool settleOwedList();
     // Whether the list is known or its read asked ahead has been answered: reading it needs no wait.
     bool listAnswered() { return m_clientListKnown || m_listAsked.answered(); }
     // Whether the kept list stands, and the sequence number of the request that read it.
@@ -99,6 +103,8 @@ private:
     std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> m_processesAskedAhead;
     // The list's read sent ahead (`askListAhead`), let go once a change comes after it.
     PropertyAsk m_listAsked;
+    bool m_listOvertaken = false; // paced, a change came after the read asked ahead
+    bool m_listOwed = false;      // the kept list was read from an overtaken answer
     void askList();
     void keepList(XReply<xcb_get_property_reply_t> answer, std::uint32_t readAs);
     // Forgets the kept list, or lets the read asked ahead go, when the event tells of a change after them.

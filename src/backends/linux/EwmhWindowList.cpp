@@ -355,6 +355,7 @@ void EwmhWindowList::followRootChild(const xcb_generic_event_t& event) {
     case XCB_CREATE_NOTIFY:
         if (const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event); e.parent == root) {
             m_rootChildState.erase(e.window);
+            m_goneRootChildren.erase(e.window);
             m_madeRootChildren.push_back(e.window);
         }
         break;
@@ -376,8 +377,10 @@ void EwmhWindowList::followRootChild(const xcb_generic_event_t& event) {
                 it->second.overrideRedirect = e.override_redirect;
         break;
     case XCB_DESTROY_NOTIFY:
-        if (const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event); e.event == root)
+        if (const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event); e.event == root) {
             m_rootChildState.erase(e.window);
+            m_goneRootChildren.insert(e.window);
+        }
         break;
     case XCB_REPARENT_NOTIFY:
         if (const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event); e.event == root)
@@ -512,7 +515,11 @@ bool EwmhWindowList::readStructure() {
     // Each child's kept state, where one is kept (the table's entries stay in place as it grows).
     std::vector<RootChild*> states(std::size_t(childCount), nullptr);
     std::vector<std::pair<int, xcb_get_window_attributes_cookie_t>> asked;
+    // A tree read before windows were destroyed still holds them: they are not asked about.
+    std::erase_if(m_goneRootChildren, [&](xcb_window_t window) { return !rootChildren.contains(window); });
     for (int i = 0; i < childCount; ++i) {
+        if (m_goneRootChildren.count(children[i]))
+            continue;
         if (const auto kept = m_rootChildState.find(children[i]); kept != m_rootChildState.end()) {
             states[std::size_t(i)] = &kept->second;
             continue;

@@ -245,6 +245,7 @@ private:
     };
     std::unordered_map<xcb_window_t, Ancestry> m_ancestry; // by client
     std::unordered_set<xcb_window_t> m_goneClients;        // listed still, but found destroyed
+    std::unordered_set<xcb_window_t> m_goneRootChildren;   // destroyed since the last tree read
     std::uint64_t m_notedThrough = 0;           // the ordinal of the last event noted (`XConnection::eventOrdinal`)
     std::uint64_t m_changes = 0;                // raised with every change noted
     std::uint64_t m_stackingChanges = 0;        // raised with every change noted but a record's own

@@ -411,6 +411,10 @@ void LinuxWorkspace::noteRootPropertyChange(const xcb_property_notify_event_t& p
 void LinuxWorkspace::followBurst() {
     // Read once the burst has been seen, however many times it changed them; what was asked ahead with
     // another part's read (`askAheadOfOthers`) comes with no wait of its own.
+    if (m_clients.settleOwedList()) {
+        m_clientListChanged = true;
+        m_appsListChanged = true;
+    }
     if (m_activeWindowChanged && !m_activeAsked.pending())
         askActiveWindow();
     if (m_clientListChanged)
