@@ -563,6 +563,20 @@ TEST_F(EwmhWindowListTest, PacedAReadTakesWhatWasAskedAheadAndWhatOvertookItOnce
     // Not waited for either: read once its answer has come.
     roundTrip();
     EXPECT_EQ(recordsOf({window, later}).size(), 1u);
+
+    // Our panels are kept in order from the list as the server has it now: nothing of that read waits.
+    rename(other.raw(), later, "asked ahead");
+    roundTrip();
+    x->dispatchPending();
+    roundTrip();
+    rename(other.raw(), later, "as it is now");
+    roundTrip();
+    EXPECT_EQ(nameOf(later), "asked ahead");
+    std::string current;
+    for (const Value& record : *list->currentWindows().asArray())
+        if (record[WindowKeys::number].asInteger() == std::int64_t(later))
+            current = record[WindowKeys::name].asString().value_or("");
+    EXPECT_EQ(current, "as it is now");
     x->setNoticesPaced(false);
 }
 

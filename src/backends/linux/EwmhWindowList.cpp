@@ -161,8 +161,8 @@ Value EwmhWindowList::onScreenWindows() {
     m_connection.askAhead();
     // Paced, a stacking whose answer has not come yet is not waited for: the kept list stands until the rest's
     // end, where it is owed.
-    if (m_list && m_structureStale && !m_orderChanged && !m_ownWindowsChanged && m_structureAhead &&
-        !takesOvertakenAnswer(m_structureAhead->tree.sequence) && m_connection.noticesPaced()) {
+    if (m_list && m_structureStale && !m_orderChanged && !m_ownWindowsChanged && !m_readingCurrent &&
+        m_structureAhead && !takesOvertakenAnswer(m_structureAhead->tree.sequence) && m_connection.noticesPaced()) {
         m_structureOwed = true;
         owe();
         return *m_list;
@@ -527,8 +527,10 @@ bool EwmhWindowList::readStructure() {
         const std::optional<xcb_get_window_attributes_cookie_t> ahead = takeAttributesAhead(children[i]);
         asked.emplace_back(i, ahead ? *ahead : xcb_get_window_attributes(c, children[i]));
     }
-    // Asked ahead of children kept, or of windows that are no children of the root any more: let go.
-    dropAttributesAhead();
+    // Asked ahead of children kept, or of windows that are no children of the root any more: let go. A tree
+    // read before changes already told may lack children asked about since: theirs wait for the next read.
+    if (!m_structureOwed)
+        dropAttributesAhead();
     // Children gone since are forgotten; when every child kept is still there, none is.
     if (m_rootChildState.size() > std::size_t(childCount) - asked.size())
         std::erase_if(m_rootChildState, [&](const auto& entry) { return !rootChildren.contains(entry.first); });
@@ -686,8 +688,10 @@ Value EwmhWindowList::assembleList() {
     m_staleRecords.clear();
     if (!pending.empty())
         readRecords(pending);
-    // Asked ahead of windows the list does not hold (yet): let go, asked again once listed.
-    dropRecordsAhead();
+    // Asked ahead of windows the list does not hold (yet): let go, asked again once listed; unless the list was
+    // read before changes already told, which the next read takes in.
+    if (!m_structureOwed)
+        dropRecordsAhead();
 
     // Every listed client has its record kept now: with as many kept, none is of a window gone.
     if (m_kept.size() > m_structure.size() && !m_structureOwed)
@@ -880,12 +884,20 @@ std::optional<PendingRecord> EwmhWindowList::takeRecordAhead(const PendingRecord
 }
 
 bool EwmhWindowList::takesOvertakenAnswer(std::uint32_t sequence) {
-    return m_connection.noticesPaced() && m_answerMark.answered(sequence);
+    return !m_readingCurrent && m_connection.noticesPaced() && m_answerMark.answered(sequence);
 }
 
 void EwmhWindowList::owe() {
     // The events are handed out at the end of the rest at the latest, with or without new ones.
     m_connection.followUpAfterRest();
+}
+
+Value EwmhWindowList::currentWindows() {
+    const bool wasCurrent = std::exchange(m_readingCurrent, true);
+    settleOwedNow();
+    Value list = onScreenWindows();
+    m_readingCurrent = wasCurrent;
+    return list;
 }
 
 void EwmhWindowList::settleOwed() {
@@ -895,6 +907,10 @@ void EwmhWindowList::settleOwed() {
             m_connection.followUpAfterRest();
         return;
     }
+    settleOwedNow();
+}
+
+void EwmhWindowList::settleOwedNow() {
     dropOvertakenAhead();
     bool stacking = std::exchange(m_structureOwed, false);
     for (xcb_window_t child : std::exchange(m_owedRootChildren, {}))

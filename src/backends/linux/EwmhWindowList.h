@@ -50,6 +50,9 @@ public:
     ~EwmhWindowList() override;
 
     Value onScreenWindows() override;
+    // The list as the server has it now, for keeping our panels in order: nothing of it waits for a later rest,
+    // as `onScreenWindows` may let it while the notices are paced.
+    Value currentWindows();
     Value windowRecord(std::uint32_t windowNumber) override;
     // Counts the changes the server's events told of; none while a part of the kept list awaits a new read.
     std::optional<std::uint64_t> changeCount() override;
@@ -214,6 +217,7 @@ private:
     bool takesOvertakenAnswer(std::uint32_t lastSequence);
     void owe();
     void settleOwed();
+    void settleOwedNow();
     void dropOvertakenAhead();
 
     XConnection& m_connection;
@@ -264,6 +268,7 @@ private:
     std::unordered_set<xcb_window_t> m_attributesOvertaken; // root children
     std::unordered_set<xcb_window_t> m_recordsOvertaken;    // clients
     bool m_structureOwed = false;
+    bool m_readingCurrent = false; // in `currentWindows`
     std::vector<xcb_window_t> m_owedRootChildren; // read from overtaken attributes
     std::vector<xcb_window_t> m_owedRecords;      // clients read from overtaken records
     // Whether a window manager runs, as last read; read again when the root names another check window or

@@ -548,7 +548,7 @@ bool XPanels::restoreOrder() {
     if (!m_connection.isConnected())
         return false;
     if (!m_ownWindows.empty())
-        m_ownWindows.keepOwnWindowsAbove(m_windowList.onScreenWindows());
+        m_ownWindows.keepOwnWindowsAbove(m_windowList.currentWindows());
     if (m_levelOrder.empty())
         return false;
     struct Entry {
@@ -557,7 +557,7 @@ bool XPanels::restoreOrder() {
         PanelId ours = 0; // set for our panels kept in level order
     };
     // The stack bottom to top, as the window list reads it.
-    const Value list = m_windowList.onScreenWindows();
+    const Value list = m_windowList.currentWindows();
     if (!list.asArray())
         return false;
     std::vector<Entry> stack;
