@@ -529,6 +529,12 @@ TEST_F(EwmhWindowListTest, PacedAReadTakesWhatWasAskedAheadAndWhatOvertookItOnce
         other.sync();
         free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr));
     };
+    // A change's notices handed out, and what their burst asked ahead answered.
+    const auto handedOutAndAnswered = [&] {
+        roundTrip();
+        x->dispatchPending();
+        roundTrip();
+    };
     const auto nameOf = [&](std::uint32_t w) {
         const auto records = recordsOf({w});
         return records.size() == 1 ? records[0][WindowKeys::name].asString() : std::string("(not listed)");
@@ -536,9 +542,7 @@ TEST_F(EwmhWindowListTest, PacedAReadTakesWhatWasAskedAheadAndWhatOvertookItOnce
 
     // A record asked at the end of a burst, renamed again after: the read takes the first answer.
     rename(other.raw(), window, "asked ahead");
-    roundTrip();
-    x->dispatchPending();
-    roundTrip();
+    handedOutAndAnswered();
     rename(other.raw(), window, "overtaking");
     roundTrip();
     const unsigned before = xcb_no_operation(x->raw()).sequence;
@@ -551,9 +555,7 @@ TEST_F(EwmhWindowListTest, PacedAReadTakesWhatWasAskedAheadAndWhatOvertookItOnce
 
     // The stacking alike: a window unmapped, then another made after the read was asked.
     xcb_unmap_window(other.raw(), window);
-    roundTrip();
-    x->dispatchPending();
-    roundTrip();
+    handedOutAndAnswered();
     const std::uint32_t later = other.make(300, 100);
     roundTrip();
     EXPECT_TRUE(recordsOf({window, later}).empty());
@@ -566,9 +568,7 @@ TEST_F(EwmhWindowListTest, PacedAReadTakesWhatWasAskedAheadAndWhatOvertookItOnce
 
     // Our panels are kept in order from the list as the server has it now: nothing of that read waits.
     rename(other.raw(), later, "asked ahead");
-    roundTrip();
-    x->dispatchPending();
-    roundTrip();
+    handedOutAndAnswered();
     rename(other.raw(), later, "as it is now");
     roundTrip();
     EXPECT_EQ(nameOf(later), "asked ahead");
