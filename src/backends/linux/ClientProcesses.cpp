@@ -233,7 +233,7 @@ const std::optional<std::vector<std::uint32_t>>& ClientProcesses::clientList() {
 bool ClientProcesses::settleOwedList() {
     if (!m_listOwed)
         return false;
-    if (m_connection.noticesPaced() && m_connection.resting()) {
+    if (m_connection.resting()) {
         m_connection.followUpAfterRest();
         return false;
     }

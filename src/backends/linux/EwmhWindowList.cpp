@@ -154,8 +154,7 @@ Value EwmhWindowList::onScreenWindows() {
     if (m_list && !m_structureStale && m_staleRecords.empty() && !m_orderChanged)
         return *m_list;
     // Changes told after a read that took answers they overtook wait with the owed reads: one read a pass.
-    if (m_list && !m_orderChanged && !m_ownWindowsChanged &&
-        (m_structureOwed || !m_owedRootChildren.empty() || !m_owedRecords.empty()))
+    if (m_list && !m_orderChanged && !m_ownWindowsChanged && owesRead())
         return *m_list;
     // What the events just taken in ask for goes out in one go, other parts' reads with it.
     m_connection.askAhead();
@@ -902,8 +901,8 @@ Value EwmhWindowList::currentWindows() {
 
 void EwmhWindowList::settleOwed() {
     // Events handed out during a rest (those a read took in ahead) leave it owed until the rest's end.
-    if (m_connection.noticesPaced() && m_connection.resting()) {
-        if (m_structureOwed || !m_owedRootChildren.empty() || !m_owedRecords.empty())
+    if (m_connection.resting()) {
+        if (owesRead())
             m_connection.followUpAfterRest();
         return;
     }

@@ -216,6 +216,7 @@ private:
     // so the next look takes it in.
     bool takesOvertakenAnswer(std::uint32_t lastSequence);
     void owe();
+    bool owesRead() const { return m_structureOwed || !m_owedRootChildren.empty() || !m_owedRecords.empty(); }
     void settleOwed();
     void settleOwedNow();
     void dropOvertakenAhead();

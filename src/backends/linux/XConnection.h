@@ -136,7 +136,7 @@ public:
     // what waited is taken in on the event loop's next turn.
     void setNoticesPaced(bool paced);
     bool noticesPaced() const { return m_paced; }
-    // Whether a paced rest runs: the socket is let be until it ends.
+    // Whether a paced rest runs (only while paced): the socket is let be until it ends.
     bool resting() const;
     // Told when the pacing changes, with whether it is on.
     SubscriptionId addPacingListener(std::function<void(bool)> listener);
