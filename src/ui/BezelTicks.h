@@ -29,6 +29,7 @@ struct BezelTick {
     TickHue hue = TickHue::white;
     double opacity = 0;
     double width = 0;
+    bool operator==(const BezelTick&) const = default;
 };
 
 // Outer and inner ring diameters: 1.26 and 1.04 × size.

@@ -259,17 +259,27 @@ QColor tickColour(TickHue hue, double opacity) {
 
 namespace {
 
+QLineF tickLine(QPointF c, const BezelTick& t) {
+    const QPointF dir(std::cos(t.angle), std::sin(t.angle));
+    return {c + dir * t.innerRadius, c + dir * t.outerRadius};
+}
+
+// Where a tick's stroke reaches, its round cap and its smoothing included.
+QRectF tickBox(QPointF c, const BezelTick& t) {
+    const QLineF line = tickLine(c, t);
+    const double reach = t.width / 2 + 1;
+    return QRectF(line.p1(), line.p2()).normalized().adjusted(-reach, -reach, reach, reach);
+}
+
+void paintTick(QPainter& p, QPointF c, const BezelTick& t) {
+    p.setPen(QPen(tickColour(t.hue, t.opacity), t.width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+    p.drawLine(tickLine(c, t));
+}
+
 void paintTicks(QPainter& p, QPointF c, const BezelInput& in, const PaintedArea& area) {
-    for (const BezelTick& t : bezelTicks(in)) {
-        const QPointF dir(std::cos(t.angle), std::sin(t.angle));
-        const QLineF line(c + dir * t.innerRadius, c + dir * t.outerRadius);
-        const double reach = t.width / 2 + 1;
-        if (!area.reaches(QRectF(line.p1(), line.p2()).normalized().adjusted(-reach, -reach, reach, reach)))
-            continue;
-        QPen pen(tickColour(t.hue, t.opacity), t.width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-        p.setPen(pen);
-        p.drawLine(line);
-    }
+    for (const BezelTick& t : bezelTicks(in))
+        if (area.reaches(tickBox(c, t)))
+            paintTick(p, c, t);
 }
 
 } // namespace
@@ -285,6 +295,10 @@ bool BezelTicksPicture::draw(QPainter& p, QPointF c, const BezelInput& in, doubl
     const QPoint whole(int(std::floor(device.x())), int(std::floor(device.y())));
     const Look look{in.state, litTickCount(in.state, in.progress, in.tickCount), in.size, in.tickCount,
                     in.plain ? std::nullopt : in.hoverAngle, in.plain, pixelScale, device - QPointF(whole)};
+    if (!m_image.isNull() && !(look == m_look) && onlyLitDiffers(look, m_look)) {
+        relight(in);
+        m_look = m_seen.emplace(look);
+    }
     if (m_image.isNull() || !(look == m_look)) {
         const bool again = m_seen && *m_seen == look;
         m_seen = look;
@@ -302,10 +316,12 @@ bool BezelTicksPicture::draw(QPainter& p, QPointF c, const BezelInput& in, doubl
             ip.translate(look.phase + QPointF(half, half));
             ip.scale(to.m11() * ratio, to.m22() * ratio);
             paintTicks(ip, QPointF(0, 0), in, {});
+            m_placed = ip.worldTransform();
         }
         image.setDevicePixelRatio(ratio);
         m_image = image;
         m_look = look;
+        m_input = in;
     }
     const int half = m_image.width() / 2;
     p.save();
@@ -313,6 +329,43 @@ bool BezelTicksPicture::draw(QPainter& p, QPointF c, const BezelInput& in, doubl
     p.drawImage(QPointF(whole - QPoint(half, half)) / ratio, m_image);
     p.restore();
     return true;
+}
+
+bool BezelTicksPicture::onlyLitDiffers(Look a, const Look& b) {
+    a.lit = b.lit;
+    return a == b;
+}
+
+// Clears the pixels of the ticks that changed and draws there, in their order, every tick that reaches them: the
+// same pixels as the whole picture drawn again.
+void BezelTicksPicture::relight(const BezelInput& in) {
+    const std::vector<BezelTick> before = bezelTicks(m_input), now = bezelTicks(in);
+    m_input = in;
+    QRegion changed;
+    for (size_t i = 0; i < now.size(); ++i)
+        if (i >= before.size() || !(before[i] == now[i])) {
+            changed += m_placed.mapRect(tickBox({}, now[i])).toAlignedRect();
+            if (i < before.size())
+                changed += m_placed.mapRect(tickBox({}, before[i])).toAlignedRect();
+        }
+    if (changed.isEmpty())
+        return;
+    // Painted pixel for pixel, as when it was made.
+    const double ratio = m_image.devicePixelRatio();
+    m_image.setDevicePixelRatio(1);
+    {
+        QPainter ip(&m_image);
+        ip.setClipRegion(changed);
+        ip.setCompositionMode(QPainter::CompositionMode_Source);
+        ip.fillRect(changed.boundingRect(), Qt::transparent);
+        ip.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        ip.setRenderHint(QPainter::Antialiasing);
+        ip.setWorldTransform(m_placed);
+        for (const BezelTick& t : now)
+            if (changed.intersects(m_placed.mapRect(tickBox({}, t)).toAlignedRect()))
+                paintTick(ip, {}, t);
+    }
+    m_image.setDevicePixelRatio(ratio);
 }
 
 void paintBezel(QPainter& p, QPointF c, const BezelInput& in, double pixelScale, const PaintedArea& area,

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QTransform>
 
 #include <optional>
 
@@ -48,9 +49,17 @@ private:
         QPointF phase; // the centre's place within its device pixel
         bool operator==(const Look&) const = default;
     };
+    // Whether two looks differ at most in the ticks lit: the countdown's step, drawn into the picture in place.
+    static bool onlyLitDiffers(Look a, const Look& b);
+    // Draws again, in the picture, the ticks that look otherwise under `in`.
+    void relight(const BezelInput& in);
+
     QImage m_image;
     Look m_look;
     std::optional<Look> m_seen;
+    // What the picture's ticks were drawn from, and where they were placed in it.
+    BezelInput m_input;
+    QTransform m_placed;
 };
 
 // Draws the radial bezel's rings and ticks centred on `centre`, `pixelScale` pixels a point. Ticks wholly outside

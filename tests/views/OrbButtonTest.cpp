@@ -4,8 +4,11 @@
 #include "settings/home/OrbButton.h"
 #include "settings/StatsModel.h"
 #include "ui/BlurCache.h"
+#include "ui/CentredTextLine.h"
+#include "ui/NightFont.h"
 #include "ui/NightPalette.h"
 #include "ui/Orb.h"
+#include "ui/OrbPainter.h"
 #include "ui/ProgressGlow.h"
 #include "ui/Shapes.h"
 
@@ -247,6 +250,91 @@ TEST(OrbTest, TheProgressGlowMatchesTheWholeRingsBlurAtAnyProgress) {
         EXPECT_GT(lit, 50) << "the glow shows";
         EXPECT_LE(worst, 24) << "a missing or doubled round end differs by 38 or more";
     }
+}
+
+// The bezel's ticks kept as a picture and relit in place as the countdown lights one more (or, started again,
+// fewer) draw the pixels of a picture made afresh for the ticks now lit, the centre off the pixel grid included.
+TEST(OrbTest, RelitTicksMatchTheirPictureMadeAfresh) {
+    application();
+    // Whether the ticks came from the picture, and what they look like.
+    const auto render = [](BezelTicksPicture& kept, double progress) {
+        BezelInput in;
+        in.state = HeroState::ready;
+        in.progress = progress;
+        in.size = 160;
+        in.tickCount = 48;
+        QImage image(240, 240, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(1.25, 1.25);
+        const bool fromPicture = kept.draw(p, QPointF(96.3, 95.7), in, 1.25);
+        return std::pair(fromPicture, image);
+    };
+    // Seen once, then made.
+    const auto madeAfresh = [&](double progress) {
+        BezelTicksPicture fresh;
+        EXPECT_FALSE(render(fresh, progress).first);
+        const auto [fromPicture, image] = render(fresh, progress);
+        EXPECT_TRUE(fromPicture);
+        return image;
+    };
+    BezelTicksPicture kept;
+    render(kept, 0.5);
+    const QImage first = render(kept, 0.5).second;
+    EXPECT_TRUE(first == madeAfresh(0.5));
+    for (double progress : {0.53, 0.56, 0.9, 0.1}) {
+        SCOPED_TRACE(progress);
+        const auto [fromPicture, relit] = render(kept, progress);
+        EXPECT_TRUE(fromPicture) << "relit at once";
+        EXPECT_TRUE(relit == madeAfresh(progress)) << "relit pixel for pixel";
+        EXPECT_FALSE(relit == first) << "a tick more or fewer lit shows";
+    }
+}
+
+// The countdown's title laid out once draws the pixels of the painter's own centred, word-wrapped text; what
+// takes more than a line, or holds a tab or a line break, is left to the painter.
+TEST(OrbTest, ATitleLaidOutOnceDrawsAsThePainterDrawsIt) {
+    application();
+    QImage image(300, 80, QImage::Format_ARGB32_Premultiplied);
+    const auto draw = [&](const std::function<void(QPainter&)>& text) {
+        image.fill(Qt::black);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(1.5, 1.5);
+        p.setPen(Qt::white);
+        text(p);
+        p.end();
+        return image.copy();
+    };
+    struct Case {
+        QString text;
+        double size;
+        QRectF box;
+    };
+    for (const Case& c : {Case{"4:59", 30.4, QRectF(20.3, 5.6, 131.2, 40)}, Case{"12:07", 22, QRectF(0, 0, 190, 30)},
+                          Case{"Black out now", 16.8, QRectF(7.5, 10.25, 131.2, 22)}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QFont font = nightFont(c.size, QFont::Light);
+        const QSizeF box(c.box.width(), QFontMetricsF(font).height());
+        const auto line = CentredTextLine::layOut(c.text, font, box, &image, Qt::LeftToRight);
+        ASSERT_TRUE(line);
+        const QRectF at(c.box.topLeft(), box);
+        const QImage once = draw([&](QPainter& p) { line->draw(p, at); });
+        const QImage painter = draw([&](QPainter& p) {
+            p.setFont(font);
+            p.drawText(at, Qt::AlignCenter | Qt::TextWordWrap, c.text);
+        });
+        EXPECT_TRUE(once == painter);
+        EXPECT_NEAR(line->advance(), QFontMetricsF(font, &image).horizontalAdvance(c.text), 0.01);
+    }
+    const QFont font = nightFont(30, QFont::Light);
+    const QSizeF box(100, QFontMetricsF(font).height());
+    for (const QString& text : {QString("Black out the screens now"), QString("4\t59"), QString("4\n59"), QString()})
+        EXPECT_FALSE(CentredTextLine::layOut(text, font, box, &image, Qt::LeftToRight)) << text.toStdString();
+    EXPECT_FALSE(CentredTextLine::layOut("4:59", font, QSizeF(100, box.height() - 1), &image, Qt::LeftToRight))
+        << "taller than its box";
 }
 
 } // namespace

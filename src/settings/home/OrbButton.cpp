@@ -310,8 +310,14 @@ OrbButton::LabelStack OrbButton::layOutLabel(const OrbTexts& texts) const {
     const double y = c.y() - (titleHeight + captionHeight) / 2;
     stack.titleBox = QRectF(c.x() - width / 2, y, width, titleHeight);
     stack.title = localizable(qt(texts.title));
+    // The countdown's title changes every second: shaped once here, it is measured and drawn from the same line.
+    if (!texts.pauseSymbol)
+        stack.titleLine = CentredTextLine::layOut(stack.title, stack.titleFont, QSizeF(width, titleHeight), this,
+                                                  layoutDirection());
     // A title of one line lies centred in its box, as wide as its letters.
-    const double advance = texts.pauseSymbol ? width : titleMetrics.horizontalAdvance(stack.title);
+    const double advance = texts.pauseSymbol ? width
+                           : stack.titleLine ? stack.titleLine->advance()
+                                             : titleMetrics.horizontalAdvance(stack.title);
     stack.titleInk = advance < width ? QRectF(c.x() - advance / 2, y, advance, titleHeight) : stack.titleBox;
     if (texts.caption) {
         stack.captionBox = QRectF(c.x() - width / 2, y + titleHeight + 4, width, captionHeight - 4);
@@ -342,9 +348,13 @@ void OrbButton::paintTitle(QPainter& p, const OrbTexts& texts, QPointF c, double
     if (texts.pauseSymbol) {
         Symbols::draw(p, QStringLiteral("pause.fill"), stack.titleBox, stack.metrics.pauseSize, NightPalette::textSecondary());
     } else if (shows(stack.titleInk)) {
-        p.setFont(stack.titleFont);
         p.setPen(NightPalette::text());
-        p.drawText(stack.titleBox, titleFlags, stack.title);
+        if (stack.titleLine) {
+            stack.titleLine->draw(p, stack.titleBox);
+        } else {
+            p.setFont(stack.titleFont);
+            p.drawText(stack.titleBox, titleFlags, stack.title);
+        }
     }
     if (texts.caption && shows(stack.captionInk)) {
         p.setFont(stack.captionFont);

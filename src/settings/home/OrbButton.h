@@ -2,6 +2,7 @@
 
 #include "settings/StatsModel.h"
 #include "ui/AnimatedValue.h"
+#include "ui/CentredTextLine.h"
 #include "ui/OrbMotion.h"
 #include "ui/OrbPainter.h"
 #include "ui/ProgressGlow.h"
@@ -10,6 +11,7 @@
 #include <QFont>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -77,6 +79,9 @@ private:
         QString title, caption;
         QRectF titleBox, captionBox;
         QRectF titleInk, captionInk;
+        // The title laid out once, for its measure and its drawing; none where the painter's own text drawing
+        // lays it out (more than a line, or taller than its box).
+        std::shared_ptr<const CentredTextLine> titleLine;
     };
     LabelStack labelStack(const OrbTexts& texts, QPointF c) const;
     LabelStack layOutLabel(const OrbTexts& texts) const;

@@ -1,0 +1,54 @@
+#include "ui/CentredTextLine.h"
+
+#include <QTextOption>
+
+#include <algorithm>
+
+namespace nokto {
+
+namespace {
+
+// The line's height as the painter centres it: not rounded up to a whole point, as the line's own height is.
+double height(const QTextLine& line) { return line.ascent() + line.descent(); }
+
+} // namespace
+
+CentredTextLine::CentredTextLine(const QString& text, const QFont& font, const QPaintDevice* device)
+    : m_layout(text, font, device) {}
+
+std::shared_ptr<const CentredTextLine> CentredTextLine::layOut(const QString& text, const QFont& font, QSizeF box,
+                                                               const QPaintDevice* device,
+                                                               Qt::LayoutDirection direction) {
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+    if (text.isEmpty() || !plain)
+        return nullptr;
+    auto laid = std::make_shared<CentredTextLine>(text, font, device);
+    QTextLayout& layout = laid->m_layout;
+    // As the painter sets it up: aligned by the drawing, not the layout, and wrapped at the box's width.
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(box.width());
+    line.setPosition(QPointF(0, 0));
+    const bool oneLine = !layout.createLine().isValid();
+    layout.endLayout();
+    if (!oneLine || line.naturalTextWidth() > box.width() || height(line) > box.height())
+        return nullptr;
+    return laid;
+}
+
+double CentredTextLine::advance() const { return m_layout.lineAt(0).horizontalAdvance(); }
+
+void CentredTextLine::draw(QPainter& p, const QRectF& box) const {
+    const QTextLine line = m_layout.lineAt(0);
+    line.draw(&p, QPointF(box.x() + (box.width() - line.horizontalAdvance()) / 2,
+                          box.y() + (box.height() - height(line)) / 2));
+}
+
+} // namespace nokto
