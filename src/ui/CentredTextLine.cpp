@@ -13,18 +13,20 @@ double height(const QTextLine& line) { return line.ascent() + line.descent(); }
 
 } // namespace
 
-CentredTextLine::CentredTextLine(const QString& text, const QFont& font, const QPaintDevice* device)
-    : m_layout(text, font, device) {}
+CentredTextLine::CentredTextLine(const QString& text, const QFont& font, const QPaintDevice* device,
+                                 Vertically vertically)
+    : m_layout(text, font, device), m_vertically(vertically) {}
 
 std::shared_ptr<const CentredTextLine> CentredTextLine::layOut(const QString& text, const QFont& font, QSizeF box,
                                                                const QPaintDevice* device,
-                                                               Qt::LayoutDirection direction) {
+                                                               Qt::LayoutDirection direction,
+                                                               Vertically vertically) {
     const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
         return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
     });
     if (text.isEmpty() || !plain)
         return nullptr;
-    auto laid = std::make_shared<CentredTextLine>(text, font, device);
+    auto laid = std::make_shared<CentredTextLine>(text, font, device, vertically);
     QTextLayout& layout = laid->m_layout;
     // As the painter sets it up: aligned by the drawing, not the layout, and wrapped at the box's width.
     QTextOption option(Qt::AlignLeft);
@@ -48,7 +50,7 @@ double CentredTextLine::advance() const { return m_layout.lineAt(0).horizontalAd
 void CentredTextLine::draw(QPainter& p, const QRectF& box) const {
     const QTextLine line = m_layout.lineAt(0);
     line.draw(&p, QPointF(box.x() + (box.width() - line.horizontalAdvance()) / 2,
-                          box.y() + (box.height() - height(line)) / 2));
+                          box.y() + (m_vertically == Vertically::top ? 0 : (box.height() - height(line)) / 2)));
 }
 
 } // namespace nokto

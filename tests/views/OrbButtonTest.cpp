@@ -292,8 +292,8 @@ TEST(OrbTest, RelitTicksMatchTheirPictureMadeAfresh) {
     }
 }
 
-// The countdown's title laid out once draws the pixels of the painter's own centred, word-wrapped text; what
-// takes more than a line, or holds a tab or a line break, is left to the painter.
+// The countdown's title and caption laid out once draw the pixels of the painter's own centred, word-wrapped
+// text; what takes more than a line, or holds a tab or a line break, is left to the painter.
 TEST(OrbTest, ATitleLaidOutOnceDrawsAsThePainterDrawsIt) {
     application();
     QImage image(300, 80, QImage::Format_ARGB32_Premultiplied);
@@ -308,23 +308,28 @@ TEST(OrbTest, ATitleLaidOutOnceDrawsAsThePainterDrawsIt) {
         p.end();
         return image.copy();
     };
+    using Vertically = CentredTextLine::Vertically;
     struct Case {
         QString text;
         double size;
         QRectF box;
+        Vertically vertically;
     };
-    for (const Case& c : {Case{"4:59", 30.4, QRectF(20.3, 5.6, 131.2, 40)}, Case{"12:07", 22, QRectF(0, 0, 190, 30)},
-                          Case{"Black out now", 16.8, QRectF(7.5, 10.25, 131.2, 22)}}) {
+    for (const Case& c : {Case{"4:59", 30.4, QRectF(20.3, 5.6, 131.2, 40), Vertically::centred},
+                          Case{"12:07", 22, QRectF(0, 0, 190, 30), Vertically::centred},
+                          Case{"Black out now", 16.8, QRectF(7.5, 10.25, 131.2, 22), Vertically::centred},
+                          Case{"Click to black out", 12, QRectF(20.3, 20.7, 131.2, 25), Vertically::top}}) {
         SCOPED_TRACE(c.text.toStdString());
-        const QFont font = nightFont(c.size, QFont::Light);
-        const QSizeF box(c.box.width(), QFontMetricsF(font).height());
-        const auto line = CentredTextLine::layOut(c.text, font, box, &image, Qt::LeftToRight);
+        const QFont font = nightFont(c.size, c.vertically == Vertically::top ? QFont::Normal : QFont::Light);
+        const QSizeF box(c.box.width(), c.vertically == Vertically::top ? c.box.height() : QFontMetricsF(font).height());
+        const auto line = CentredTextLine::layOut(c.text, font, box, &image, Qt::LeftToRight, c.vertically);
         ASSERT_TRUE(line);
         const QRectF at(c.box.topLeft(), box);
+        const int flags = c.vertically == Vertically::top ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignCenter;
         const QImage once = draw([&](QPainter& p) { line->draw(p, at); });
         const QImage painter = draw([&](QPainter& p) {
             p.setFont(font);
-            p.drawText(at, Qt::AlignCenter | Qt::TextWordWrap, c.text);
+            p.drawText(at, flags | Qt::TextWordWrap, c.text);
         });
         EXPECT_TRUE(once == painter);
         EXPECT_NEAR(line->advance(), QFontMetricsF(font, &image).horizontalAdvance(c.text), 0.01);
@@ -332,8 +337,10 @@ TEST(OrbTest, ATitleLaidOutOnceDrawsAsThePainterDrawsIt) {
     const QFont font = nightFont(30, QFont::Light);
     const QSizeF box(100, QFontMetricsF(font).height());
     for (const QString& text : {QString("Black out the screens now"), QString("4\t59"), QString("4\n59"), QString()})
-        EXPECT_FALSE(CentredTextLine::layOut(text, font, box, &image, Qt::LeftToRight)) << text.toStdString();
-    EXPECT_FALSE(CentredTextLine::layOut("4:59", font, QSizeF(100, box.height() - 1), &image, Qt::LeftToRight))
+        EXPECT_FALSE(CentredTextLine::layOut(text, font, box, &image, Qt::LeftToRight, Vertically::centred))
+            << text.toStdString();
+    EXPECT_FALSE(CentredTextLine::layOut("4:59", font, QSizeF(100, box.height() - 1), &image, Qt::LeftToRight,
+                                         Vertically::centred))
         << "taller than its box";
 }
 

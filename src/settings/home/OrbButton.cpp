@@ -301,11 +301,18 @@ OrbButton::LabelStack OrbButton::layOutLabel(const OrbTexts& texts) const {
     // It stays the same while the countdown's title changes every second: it is measured once.
     stack.caption = texts.caption ? localizable(qt(*texts.caption)) : QString();
     if (texts.caption && (m_captionMeasured.first != stack.caption || m_captionMeasured.second.isNull() ||
-                          m_captionFont != stack.captionFont))
+                          m_captionFont != stack.captionFont)) {
         m_captionMeasured = {stack.caption,
                              captionMetrics.boundingRect(QRectF(0, 0, width, 1e6), captionFlags, stack.caption)};
+        // Laid out once too: the redraw of the title beside it reaches into it every second.
+        const double lines = std::max(m_captionMeasured.second.height(), captionMetrics.height());
+        m_captionLine = CentredTextLine::layOut(stack.caption, stack.captionFont, QSizeF(width, lines), this,
+                                                layoutDirection(), CentredTextLine::Vertically::top);
+    }
     m_captionFont = stack.captionFont;
     const QRectF captionLines = texts.caption ? m_captionMeasured.second : QRectF();
+    if (texts.caption)
+        stack.captionLine = m_captionLine;
     const double captionHeight = texts.caption ? std::max(captionLines.height(), captionMetrics.height()) + 4 : 0;
     const double y = c.y() - (titleHeight + captionHeight) / 2;
     stack.titleBox = QRectF(c.x() - width / 2, y, width, titleHeight);
@@ -313,7 +320,7 @@ OrbButton::LabelStack OrbButton::layOutLabel(const OrbTexts& texts) const {
     // The countdown's title changes every second: shaped once here, it is measured and drawn from the same line.
     if (!texts.pauseSymbol)
         stack.titleLine = CentredTextLine::layOut(stack.title, stack.titleFont, QSizeF(width, titleHeight), this,
-                                                  layoutDirection());
+                                                  layoutDirection(), CentredTextLine::Vertically::centred);
     // A title of one line lies centred in its box, as wide as its letters.
     const double advance = texts.pauseSymbol ? width
                            : stack.titleLine ? stack.titleLine->advance()
@@ -357,9 +364,13 @@ void OrbButton::paintTitle(QPainter& p, const OrbTexts& texts, QPointF c, double
         }
     }
     if (texts.caption && shows(stack.captionInk)) {
-        p.setFont(stack.captionFont);
         p.setPen(NightPalette::textTertiary());
-        p.drawText(stack.captionBox, captionFlags, stack.caption);
+        if (stack.captionLine) {
+            stack.captionLine->draw(p, stack.captionBox);
+        } else {
+            p.setFont(stack.captionFont);
+            p.drawText(stack.captionBox, captionFlags, stack.caption);
+        }
     }
     p.restore();
 }

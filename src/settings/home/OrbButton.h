@@ -79,9 +79,9 @@ private:
         QString title, caption;
         QRectF titleBox, captionBox;
         QRectF titleInk, captionInk;
-        // The title laid out once, for its measure and its drawing; none where the painter's own text drawing
-        // lays it out (more than a line, or taller than its box).
-        std::shared_ptr<const CentredTextLine> titleLine;
+        // The title and the caption laid out once, for their measure and their drawing; none where the painter's
+        // own text drawing lays them out (more than a line, or taller than the box).
+        std::shared_ptr<const CentredTextLine> titleLine, captionLine;
     };
     LabelStack labelStack(const OrbTexts& texts, QPointF c) const;
     LabelStack layOutLabel(const OrbTexts& texts) const;
@@ -116,6 +116,7 @@ private:
     // The caption last measured, in its font: where its lines lie in a box at the origin.
     mutable std::pair<QString, QRectF> m_captionMeasured;
     mutable QFont m_captionFont;
+    mutable std::shared_ptr<const CentredTextLine> m_captionLine;
     // The title's and the caption's fonts as last laid out: the countdown lays out a new title every second.
     mutable QFont m_titleFontKept, m_captionFontKept;
 };
