@@ -5,6 +5,8 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QFont;
 class QPaintDevice;
@@ -27,6 +29,10 @@ public:
 
     // How far the line advances, in points.
     double advance() const;
+    // Across a box `width` points wide, the span (from, to) of the characters where this line differs from
+    // `before`, where every other character stands where it stood and both are digits and signs (a countdown's
+    // seconds): only there does a redraw change anything. None where more may have changed.
+    std::optional<std::pair<double, double>> changedSpan(const CentredTextLine& before, double width) const;
     // Draws the line in `box` with the painter's pen: the pixels of the painter's own text aligned so.
     void draw(QPainter& p, const QRectF& box) const;
 

@@ -344,6 +344,32 @@ TEST(OrbTest, ATitleLaidOutOnceDrawsAsThePainterDrawsIt) {
         << "taller than its box";
 }
 
+// A countdown's next second changes only its last digits: the redraw is as narrow as those, while any other
+// change of a title (another length, letters) redraws the whole of it.
+TEST(OrbTest, ACountdownsNextSecondChangesOnlyItsLastDigits) {
+    application();
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const QFont font = nightFont(30.4, QFont::Light);
+    const double width = 131.2;
+    const auto line = [&](const QString& text) {
+        return CentredTextLine::layOut(text, font, QSizeF(width, 40), &device, Qt::LeftToRight,
+                                       CentredTextLine::Vertically::centred);
+    };
+    const auto span = [&](const QString& before, const QString& now) { return line(now)->changedSpan(*line(before), width); };
+    const auto whole = line("4:59");
+    const double start = (width - whole->advance()) / 2;
+    const auto lastDigit = span("4:59", "4:58");
+    ASSERT_TRUE(lastDigit);
+    const double digit = QFontMetricsF(font, &device).horizontalAdvance("8");
+    EXPECT_NEAR(lastDigit->second - lastDigit->first, digit, 0.5) << "one digit wide";
+    EXPECT_NEAR(lastDigit->second, start + whole->advance(), 0.5) << "at the end";
+    const auto minute = span("5:00", "4:59");
+    ASSERT_TRUE(minute);
+    EXPECT_NEAR(minute->first, start, 0.5) << "every digit";
+    EXPECT_FALSE(span("10:00", "9:59")) << "another length moves every glyph";
+    EXPECT_FALSE(span("Allow", "Black")) << "letters";
+}
+
 } // namespace
 } // anonymous namespace
 } // namespace nokto

@@ -337,8 +337,13 @@ QRectF OrbButton::changedLabelBox(const OrbTexts& before, const OrbTexts& now) c
     const LabelStack a = labelStack(before, centre()), b = labelStack(now, centre());
     // Where only the title changed (the countdown's seconds), the caption stays as drawn.
     const bool titleOnly = before.caption == now.caption && before.pauseSymbol == now.pauseSymbol;
-    const QRectF changed = titleOnly ? a.titleInk.united(b.titleInk)
-                                     : a.titleBox.united(a.captionBox).united(b.titleBox).united(b.captionBox);
+    QRectF changed = titleOnly ? a.titleInk.united(b.titleInk)
+                               : a.titleBox.united(a.captionBox).united(b.titleBox).united(b.captionBox);
+    // The countdown's seconds: only the digits that changed, where the others stay put.
+    if (titleOnly && a.titleLine && b.titleLine && a.titleBox == b.titleBox) {
+        if (const auto span = b.titleLine->changedSpan(*a.titleLine, b.titleBox.width()))
+            changed = QRectF(b.titleBox.x() + span->first, changed.y(), span->second - span->first, changed.height());
+    }
     // A few points more for glyphs that reach past their line.
     return changed.adjusted(-3, -3, 3, 3);
 }
