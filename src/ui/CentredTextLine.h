@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/KeptGlyphs.h"
+
+#include <QFont>
 #include <QRectF>
 #include <QString>
 #include <QTextLayout>
@@ -8,7 +11,6 @@
 #include <optional>
 #include <utility>
 
-class QFont;
 class QPaintDevice;
 class QPainter;
 
@@ -22,10 +24,11 @@ public:
     enum class Vertically { centred, top };
 
     // None where the text takes more than a line of the box's width, is taller than the box, or holds what the
-    // painter's text drawing treats on its own (line breaks, tabs): that is left to the painter.
+    // painter's text drawing treats on its own (line breaks, tabs): that is left to the painter. A text made
+    // only of characters `kept` holds in its font, left to right, is set from those glyphs without shaping.
     static std::shared_ptr<const CentredTextLine> layOut(const QString& text, const QFont& font, QSizeF box,
                                                          const QPaintDevice* device, Qt::LayoutDirection direction,
-                                                         Vertically vertically);
+                                                         Vertically vertically, const KeptGlyphs* kept = nullptr);
 
     // How far the line advances, in points.
     double advance() const;
@@ -36,11 +39,19 @@ public:
     // Draws the line in `box` with the painter's pen: the pixels of the painter's own text aligned so.
     void draw(QPainter& p, const QRectF& box) const;
 
-    CentredTextLine(const QString& text, const QFont& font, const QPaintDevice* device, Vertically vertically);
+    CentredTextLine(const QString& text, const QFont& font, Vertically vertically);
 
 private:
-    QTextLayout m_layout;
+    // Where the cursor before character `i` stands, from the line's start.
+    double edge(int i) const;
+    double height() const;
+
+    QString m_text;
+    QFont m_font;
     Vertically m_vertically;
+    // Shaped, or set from kept glyphs.
+    std::optional<QTextLayout> m_layout;
+    std::optional<KeptGlyphs::Line> m_glyphs;
 };
 
 } // namespace nokto

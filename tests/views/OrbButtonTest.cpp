@@ -5,6 +5,7 @@
 #include "settings/StatsModel.h"
 #include "ui/BlurCache.h"
 #include "ui/CentredTextLine.h"
+#include "ui/KeptGlyphs.h"
 #include "ui/NightFont.h"
 #include "ui/NightPalette.h"
 #include "ui/Orb.h"
@@ -342,6 +343,55 @@ TEST(OrbTest, ATitleLaidOutOnceDrawsAsThePainterDrawsIt) {
     EXPECT_FALSE(CentredTextLine::layOut("4:59", font, QSizeF(100, box.height() - 1), &image, Qt::LeftToRight,
                                          Vertically::centred))
         << "taller than its box";
+}
+
+// A countdown set from its characters' glyphs, kept once, draws the pixels of the painter's own centred text for
+// every second of an hour and more, at the title's sizes and off the pixel grid; a character not kept, or a
+// font that sets a pair of them otherwise, is shaped as before.
+TEST(OrbTest, ACountdownSetFromKeptGlyphsDrawsAsThePainterDrawsIt) {
+    application();
+    QImage image(240, 70, QImage::Format_ARGB32_Premultiplied);
+    const auto draw = [&](double scale, const std::function<void(QPainter&)>& text) {
+        image.fill(Qt::black);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(scale, scale);
+        p.setPen(Qt::white);
+        text(p);
+        p.end();
+        return image.copy();
+    };
+    struct Case {
+        double size, scale;
+        QPointF at;
+    };
+    for (const Case& c : {Case{30.4, 1.5, {3.3, 1.6}}, Case{22, 1, {0, 0}}, Case{41.8, 1, {7.25, 2.5}}}) {
+        const QFont font = nightFont(c.size, QFont::Light);
+        const KeptGlyphs kept(QStringLiteral("0123456789:"), font, &image);
+        ASSERT_TRUE(kept.kept()) << c.size;
+        const QRectF box(c.at, QSizeF(131.2, QFontMetricsF(font).height()));
+        std::vector<std::string> differing;
+        for (int left = 0; left <= 3700; left += left < 3590 ? 7 : 1) {
+            const QString text = QString::asprintf("%d:%02d", left / 60, left % 60);
+            const auto line = CentredTextLine::layOut(text, font, box.size(), &image, Qt::LeftToRight,
+                                                      CentredTextLine::Vertically::centred, &kept);
+            ASSERT_TRUE(line);
+            EXPECT_NEAR(line->advance(), QFontMetricsF(font, &image).horizontalAdvance(text), 0.01);
+            const QImage set = draw(c.scale, [&](QPainter& p) { line->draw(p, box); });
+            const QImage painter = draw(c.scale, [&](QPainter& p) {
+                p.setFont(font);
+                p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, text);
+            });
+            if (!(set == painter))
+                differing.push_back(text.toStdString());
+        }
+        EXPECT_EQ(differing, std::vector<std::string>{}) << c.size;
+    }
+    const QFont font = nightFont(30, QFont::Light);
+    EXPECT_FALSE(KeptGlyphs(QStringLiteral("0123456789:"), font, &image).set("4:5a")) << "a character not kept";
+    EXPECT_FALSE(KeptGlyphs(QStringLiteral("fi"), font, &image).kept()) << "a pair set as one glyph";
+    EXPECT_FALSE(KeptGlyphs(QStringLiteral("AV"), font, &image).kept()) << "a kerned pair";
 }
 
 // A countdown's next second changes only its last digits: the redraw is as narrow as those, while any other

@@ -115,20 +115,23 @@ void OrbButton::clicked() {
 // The statistics change every second; only the countdown and, while ready, the ring and the lit ticks show
 // them, so anything else leaves the orb as drawn. The progress moves once a second, by a pixel or two of the
 // ring: it steps there in one small redraw of the ring's end (and of the countdown, where shown), not in frames
-// between.
+// between. That redraw is drawn at once: posted for later, it would take the event loop round once more each
+// second, for a redraw that nothing else joins.
 void OrbButton::statsChanged() {
     const double before = std::exchange(m_progress, m_stats.progress());
-    refreshTexts(RedrawArea::label);
+    QRegion area = refreshTexts(RedrawArea::label);
     if (showsProgress() && before != m_progress)
-        redrawProgressStep(before);
+        area += progressStepArea(before);
+    if (area == QRegion(rect()))
+        update();
+    else if (!area.isEmpty())
+        repaint(area);
 }
 
-void OrbButton::redrawProgressStep(double from) {
+QRegion OrbButton::progressStepArea(double from) const {
     // A jump (the countdown started again) redraws the whole ring; a step only where it changed.
-    if (std::abs(m_progress - from) > 0.05) {
-        update();
-        return;
-    }
+    if (std::abs(m_progress - from) > 0.05)
+        return rect();
     const QPointF c = centre();
     // Clockwise from the top, as the ring and the ticks are drawn.
     const auto onCircle = [&](double radius, double turn) { return Shapes::pointOnCircle(c, radius, turn, -90); };
@@ -146,7 +149,7 @@ void OrbButton::redrawProgressStep(double from) {
         const double turn = double(i) / tickCount;
         area += pixelsAround(QRectF(onCircle(inner, turn), onCircle(outer, turn)).normalized(), 3);
     }
-    update(area);
+    return area;
 }
 
 QPointF OrbButton::centre() const { return {logicalSize().width() / 2, logicalSize().height() / 2}; }
@@ -156,7 +159,7 @@ QRect OrbButton::pixelsAround(const QRectF& logical, double margin) const {
     return QRectF(grown.topLeft() * scale(), grown.size() * scale()).toAlignedRect() & rect();
 }
 
-void OrbButton::refreshTexts(RedrawArea area) {
+QRegion OrbButton::refreshTexts(RedrawArea area) {
     const OrbTexts next = texts();
     // A new identity swaps the title: the old one rises away as the new one comes up.
     const bool swapped = next.identity != m_shown.identity;
@@ -173,11 +176,10 @@ void OrbButton::refreshTexts(RedrawArea area) {
         setAccessibleName(tooltip);
     }
     if (!changed)
-        return;
+        return {};
     if (area == RedrawArea::label && !swapped)
-        update(pixelsAround(changedLabelBox(before, next), 1));
-    else
-        update();
+        return pixelsAround(changedLabelBox(before, next), 1);
+    return rect();
 }
 
 void OrbButton::hoverChanged(bool inside, QPointF at) {
@@ -197,7 +199,7 @@ void OrbButton::hoverChanged(bool inside, QPointF at) {
 
 void OrbButton::environmentChanged() {
     m_stacks.clear();
-    refreshTexts();
+    update(refreshTexts());
 }
 
 void OrbButton::mousePressEvent(QMouseEvent* event) {
@@ -320,7 +322,8 @@ OrbButton::LabelStack OrbButton::layOutLabel(const OrbTexts& texts) const {
     // The countdown's title changes every second: shaped once here, it is measured and drawn from the same line.
     if (!texts.pauseSymbol)
         stack.titleLine = CentredTextLine::layOut(stack.title, stack.titleFont, QSizeF(width, titleHeight), this,
-                                                  layoutDirection(), CentredTextLine::Vertically::centred);
+                                                  layoutDirection(), CentredTextLine::Vertically::centred,
+                                                  &countdownGlyphs(stack.titleFont));
     // A title of one line lies centred in its box, as wide as its letters.
     const double advance = texts.pauseSymbol ? width
                            : stack.titleLine ? stack.titleLine->advance()
@@ -331,6 +334,12 @@ OrbButton::LabelStack OrbButton::layOutLabel(const OrbTexts& texts) const {
         stack.captionInk = captionLines.translated(stack.captionBox.topLeft());
     }
     return stack;
+}
+
+const KeptGlyphs& OrbButton::countdownGlyphs(const QFont& font) const {
+    if (!m_countdownGlyphs || !(m_countdownGlyphs->font() == font))
+        m_countdownGlyphs.emplace(QStringLiteral("0123456789:"), font, this);
+    return *m_countdownGlyphs;
 }
 
 QRectF OrbButton::changedLabelBox(const OrbTexts& before, const OrbTexts& now) const {

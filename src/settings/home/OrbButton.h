@@ -9,6 +9,7 @@
 #include "ui/SettingsButton.h"
 
 #include <QFont>
+#include <QRegion>
 #include <QString>
 
 #include <memory>
@@ -63,11 +64,12 @@ private:
     void pressChanged();
     // How much of the orb a change of its texts redraws: the whole, or only the texts' own box.
     enum class RedrawArea { whole, label };
-    // Takes the texts for the state, hover and countdown now; redraws only when they changed.
-    void refreshTexts(RedrawArea area = RedrawArea::whole);
+    // Takes the texts for the state, hover and countdown now; what of the view that redraws (none where they
+    // stayed the same).
+    QRegion refreshTexts(RedrawArea area = RedrawArea::whole);
     bool showsProgress() const { return m_state == HeroState::ready; }
-    // Redraws what a step of the progress from `from` changed: the ring's end and the ticks it lights.
-    void redrawProgressStep(double from);
+    // What a step of the progress from `from` changed: the ring's end and the ticks it lights.
+    QRegion progressStepArea(double from) const;
     QPointF centre() const;
     // The view's pixels around a rectangle in points, grown by `margin` points.
     QRect pixelsAround(const QRectF& logical, double margin) const;
@@ -85,6 +87,8 @@ private:
     };
     LabelStack labelStack(const OrbTexts& texts, QPointF c) const;
     LabelStack layOutLabel(const OrbTexts& texts) const;
+    // The countdown's characters shaped once in the title's font.
+    const KeptGlyphs& countdownGlyphs(const QFont& font) const;
     // The part of the label that changes from one set of texts to the other.
     QRectF changedLabelBox(const OrbTexts& before, const OrbTexts& now) const;
     void paintRing(QPainter& p, QPointF centre);
@@ -117,6 +121,7 @@ private:
     mutable std::pair<QString, QRectF> m_captionMeasured;
     mutable QFont m_captionFont;
     mutable std::shared_ptr<const CentredTextLine> m_captionLine;
+    mutable std::optional<KeptGlyphs> m_countdownGlyphs;
     // The title's and the caption's fonts as last laid out: the countdown lays out a new title every second.
     mutable QFont m_titleFontKept, m_captionFontKept;
 };
