@@ -77,6 +77,90 @@ QPointF pointOnCircle(const QPointF& centre, double radius, double at, double tu
     return centre + radius * QPointF(std::cos(angle), std::sin(angle));
 }
 
+namespace {
+
+// As a fraction of the outline about `centre` counted as `pointOnCircle` counts it.
+double fractionOf(QPointF at, QPointF centre, double turnDegrees) {
+    const double f = std::atan2(at.y() - centre.y(), at.x() - centre.x()) / (2 * M_PI) - turnDegrees / 360;
+    return f - std::floor(f);
+}
+
+} // namespace
+
+QPainterPath curvesReaching(const QPainterPath& stretch, const QPointF& centre, double from, double to,
+                            double turnDegrees) {
+    QPainterPath reaching;
+    if (stretch.elementCount() == 0)
+        return reaching;
+    QPointF start = stretch.elementAt(0);
+    double at = fractionOf(start, centre, turnDegrees);
+    at -= at > 0.999 ? 1 : 0; // the top, seen from its left
+    bool joined = false;
+    // Each curve (or line) runs on clockwise from where the last ended.
+    for (int i = 1; i < stretch.elementCount();) {
+        const QPainterPath::Element& element = stretch.elementAt(i);
+        const bool curve = element.isCurveTo() && i + 2 < stretch.elementCount();
+        if (!curve && !element.isLineTo())
+            return stretch; // not a stretch of the outline
+        const QPointF end = stretch.elementAt(curve ? i + 2 : i);
+        double step = fractionOf(end, centre, turnDegrees) - at;
+        step -= std::floor(step);
+        const bool reaches = at <= to && at + step >= from;
+        if (reaches && !joined)
+            reaching.moveTo(start);
+        if (reaches && curve)
+            reaching.cubicTo(stretch.elementAt(i), stretch.elementAt(i + 1), end);
+        else if (reaches)
+            reaching.lineTo(end);
+        joined = reaches;
+        start = end;
+        at += step;
+        i += curve ? 3 : 1;
+    }
+    return reaching;
+}
+
+std::optional<std::pair<double, double>> stretchNear(const std::vector<QRectF>& boxes, const QPointF& centre,
+                                                     double radius, double reach, double turnDegrees) {
+    // Every box grown by the reach: a point of the outline in it is near the box. Each covers an interval of
+    // fractions, seen from the centre, unwrapped so it runs upwards from `low`.
+    std::vector<std::pair<double, double>> covered;
+    for (const QRectF& box : boxes) {
+        const QRectF near = box.adjusted(-reach, -reach, reach, reach);
+        const double dx = std::max({near.left() - centre.x(), 0.0, centre.x() - near.right()});
+        const double dy = std::max({near.top() - centre.y(), 0.0, centre.y() - near.bottom()});
+        const double farX = std::max(std::abs(near.left() - centre.x()), std::abs(near.right() - centre.x()));
+        const double farY = std::max(std::abs(near.top() - centre.y()), std::abs(near.bottom() - centre.y()));
+        if (std::hypot(dx, dy) > radius || std::hypot(farX, farY) < radius)
+            continue; // the outline passes by it, or round it
+        if (near.contains(centre))
+            return std::pair(0.0, 1.0);
+        const double middle = fractionOf(near.center(), centre, turnDegrees);
+        double low = 1, high = -1;
+        for (QPointF corner : {near.topLeft(), near.topRight(), near.bottomLeft(), near.bottomRight()}) {
+            double d = fractionOf(corner, centre, turnDegrees) - middle;
+            d -= std::round(d);
+            low = std::min(low, d);
+            high = std::max(high, d);
+        }
+        covered.emplace_back(middle + low, middle + high);
+    }
+    if (covered.empty())
+        return std::nullopt;
+    // Within 0 ... 1: an interval across the start takes both ends of the outline.
+    double from = 1, to = 0;
+    for (auto [low, high] : covered) {
+        const double shift = std::floor(low);
+        low -= shift;
+        high -= shift;
+        if (high > 1)
+            return std::pair(0.0, 1.0);
+        from = std::min(from, low);
+        to = std::max(to, high);
+    }
+    return std::pair(from, to);
+}
+
 void strokeCircleInside(QPainter& p, const QPointF& centre, double radius, double width, const QBrush& brush) {
     QPen pen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.strokePath(circle(centre, std::max(radius - width / 2, 0.0)), pen);

@@ -4,6 +4,10 @@
 #include <QPainterPath>
 #include <QRectF>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 class QPainter;
 
 namespace nokto {
@@ -21,6 +25,14 @@ void strokeInside(QPainter& p, const QRectF& rect, double radius, double width, 
 QPainterPath trimmedCircle(const QPointF& centre, double radius, double from, double to, double turnDegrees = 0);
 // The point at fraction `at` of the same outline, counted as `trimmedCircle` counts it.
 QPointF pointOnCircle(const QPointF& centre, double radius, double at, double turnDegrees = 0);
+// The stretch (from, to) of the same outline, 0 <= from <= to <= 1, that holds every point of it within `reach`
+// of any of `boxes`; none where no box comes that near.
+std::optional<std::pair<double, double>> stretchNear(const std::vector<QRectF>& boxes, const QPointF& centre,
+                                                     double radius, double reach, double turnDegrees = 0);
+// Of a stretch made by `trimmedCircle` (about the same centre and turn), its whole curves that reach from
+// fraction `from` to `to`: stroked, they show there the very pixels the whole stretch shows.
+QPainterPath curvesReaching(const QPainterPath& stretch, const QPointF& centre, double from, double to,
+                            double turnDegrees = 0);
 void strokeCircleInside(QPainter& p, const QPointF& centre, double radius, double width, const QBrush& brush);
 } // namespace Shapes
 

@@ -174,6 +174,49 @@ TEST_F(OrbButtonFixture, TheDetentPressesTheLabelExceptUnderReduceMotion) {
 
 // --- Drawing -----------------------------------------------------------------------------------------------------
 
+// A redraw of part of the orb lays the ring's stroke along the stretch that reaches it only: what it shows there
+// is what the whole ring's drawing shows (the stretch's own curve aside, within a shade), and a redraw away
+// from the ring draws none of it.
+TEST_F(OrbButtonFixture, APartialRedrawShowsTheRingAsTheWholeDrawsIt) {
+    stats.setProgress(0.63);
+    stats.setLeft(111);
+    OrbButton* orb = make(HeroState::ready);
+    QImage whole(orb->size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    orb->render(&whole);
+    const QPointF c(orb->width() / 2.0, orb->height() / 2.0);
+    const auto onRing = [&](double turn) { return Shapes::pointOnCircle(c, 80, turn, -90).toPoint(); };
+    const auto around = [](QPoint p, int r) { return QRect(p - QPoint(r, r), p + QPoint(r, r)); };
+    struct Case {
+        const char* what;
+        QRegion area;
+    };
+    for (const Case& k : {Case{"the ring's end", around(onRing(0.63), 12)},
+                          Case{"a stretch of the ring", around(onRing(0.3), 9)},
+                          Case{"its start, at the top", around(onRing(0.0), 10)},
+                          Case{"past its end", around(onRing(0.7), 10)},
+                          Case{"two places", QRegion(around(onRing(0.2), 6)) + around(onRing(0.5), 6)},
+                          Case{"the countdown", around(c.toPoint(), 20)}}) {
+        SCOPED_TRACE(k.what);
+        QImage part(orb->size(), QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::transparent);
+        orb->render(&part, k.area.boundingRect().topLeft(), k.area);
+        int worst = 0;
+        for (const QRect& r : k.area)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QRgb a = whole.pixel(x, y), b = part.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                }
+        EXPECT_EQ(worst, 0);
+    }
+    const QPainterPath ring = Shapes::trimmedCircle(c, 80, 0, 0.63, -90);
+    EXPECT_LT(Shapes::curvesReaching(ring, c, 0.62, 0.64, -90).elementCount(), ring.elementCount())
+        << "the end's curve only";
+    EXPECT_EQ(Shapes::curvesReaching(ring, c, 0.7, 0.8, -90).elementCount(), 0) << "past the end";
+}
+
 TEST(TrimmedCircleTest, RunsClockwiseOnScreenFromItsTurnedStart) {
     const QPainterPath quarter = Shapes::trimmedCircle({0, 0}, 10, 0, 0.25, -90);
     EXPECT_NEAR(quarter.pointAtPercent(0).x(), 0, 1e-6);

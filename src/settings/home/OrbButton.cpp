@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace nokto {
 
@@ -247,24 +248,35 @@ void OrbButton::paint(QPainter& p, const QSizeF& size) {
     const PaintedArea area = detent == 1 ? paintedArea() : PaintedArea();
     paintOrb(p, c, OrbLook{m_state, m_size, true, live ? m_spark.value(t) : 0, env.plain}, scale() * devicePixelRatioF(),
              area);
-    paintRing(p, c);
+    paintRing(p, c, area);
     paintLabel(p, c, t, area);
     p.restore();
     if (isAnimating(t))
         requestFrame();
 }
 
-void OrbButton::paintRing(QPainter& p, QPointF c) {
+void OrbButton::paintRing(QPainter& p, QPointF c, const PaintedArea& area) {
     if (m_state != HeroState::ready || environment().plain)
         return;
     // Turned by −90° so it starts at the top and fills clockwise.
     const double progress = std::max(m_progress, 0.02);
-    const QPainterPath arc = Shapes::trimmedCircle(c, m_size / 2, 0, progress, -90);
     m_ringGlow.paint(p, c,
                      {m_size / 2, 2, NightPalette::withOpacity(NightPalette::accent(), 0.65), ringShadowBlur,
                       scale() * devicePixelRatioF()},
                      progress);
-    p.strokePath(arc, QPen(NightPalette::withOpacity(NightPalette::accentPale(), 0.9), 2, Qt::SolidLine, Qt::RoundCap));
+    // A second's step redraws the ring's end only: only the curves of the stroke that reach the redrawn area
+    // are laid, each as the whole ring lays it; where one is cut off, its cap and smoothing stay outside.
+    const QPainterPath ring = Shapes::trimmedCircle(c, m_size / 2, 0, progress, -90);
+    QPainterPath drawn = ring;
+    if (const auto boxes = area.boxes()) {
+        constexpr double width = 2, reach = width / 2 + 2;
+        const auto near = Shapes::stretchNear(*boxes, c, m_size / 2, reach, -90);
+        if (!near)
+            return;
+        const double margin = reach / (std::numbers::pi * m_size);
+        drawn = Shapes::curvesReaching(ring, c, near->first - margin, near->second + margin, -90);
+    }
+    p.strokePath(drawn, QPen(NightPalette::withOpacity(NightPalette::accentPale(), 0.9), 2, Qt::SolidLine, Qt::RoundCap));
 }
 
 void OrbButton::paintLabel(QPainter& p, QPointF c, Seconds t, const PaintedArea& area) const {

@@ -91,7 +91,8 @@ private:
     const KeptGlyphs& countdownGlyphs(const QFont& font) const;
     // The part of the label that changes from one set of texts to the other.
     QRectF changedLabelBox(const OrbTexts& before, const OrbTexts& now) const;
-    void paintRing(QPainter& p, QPointF centre);
+    // What lies wholly outside `area` is left out.
+    void paintRing(QPainter& p, QPointF centre, const PaintedArea& area);
     // What lies wholly outside `area` is left out.
     void paintLabel(QPainter& p, QPointF centre, Seconds t, const PaintedArea& area) const;
     void paintTitle(QPainter& p, const OrbTexts& texts, QPointF centre, double offset, double opacity,
