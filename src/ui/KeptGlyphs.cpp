@@ -59,6 +59,8 @@ std::optional<KeptGlyphs::Line> KeptGlyphs::set(const QString& text) const {
         return std::nullopt;
     QList<quint32> indexes;
     QList<QPointF> positions;
+    indexes.reserve(text.size());
+    positions.reserve(text.size());
     Line line;
     line.edges.reserve(size_t(text.size()) + 1);
     double x = 0;
