@@ -86,9 +86,20 @@ std::optional<std::pair<double, double>> CentredTextLine::changedSpan(const Cent
     return std::pair(from, to);
 }
 
+QPointF CentredTextLine::origin(const QRectF& box) const {
+    return {box.x() + (box.width() - advance()) / 2,
+            box.y() + (m_vertically == Vertically::top ? 0 : (box.height() - height()) / 2)};
+}
+
+std::optional<std::pair<double, double>> CentredTextLine::inkRows(const QRectF& box) const {
+    if (!m_glyphs)
+        return std::nullopt;
+    const double top = origin(box).y();
+    return std::pair(top + m_glyphs->inkTop, top + m_glyphs->inkBottom);
+}
+
 void CentredTextLine::draw(QPainter& p, const QRectF& box) const {
-    const QPointF at(box.x() + (box.width() - advance()) / 2,
-                     box.y() + (m_vertically == Vertically::top ? 0 : (box.height() - height()) / 2));
+    const QPointF at = origin(box);
     if (m_glyphs)
         p.drawGlyphRun(at, m_glyphs->run);
     else

@@ -36,6 +36,8 @@ public:
     // `before`, where every other character stands where it stood and both are digits and signs (a countdown's
     // seconds): only there does a redraw change anything. None where more may have changed.
     std::optional<std::pair<double, double>> changedSpan(const CentredTextLine& before, double width) const;
+    // Down `box`, where the line drawn in it shows ink: known of a line set from kept glyphs only.
+    std::optional<std::pair<double, double>> inkRows(const QRectF& box) const;
     // Draws the line in `box` with the painter's pen: the pixels of the painter's own text aligned so.
     void draw(QPainter& p, const QRectF& box) const;
 
@@ -45,6 +47,8 @@ private:
     // Where the cursor before character `i` stands, from the line's start.
     double edge(int i) const;
     double height() const;
+    // Where the line is drawn in `box`: its start and its top.
+    QPointF origin(const QRectF& box) const;
 
     QString m_text;
     QFont m_font;

@@ -46,10 +46,15 @@ KeptGlyphs::KeptGlyphs(const QString& characters, const QFont& font, const QPain
         else if (glyph->index != here.index || glyph->advance != here.advance || positions[i].y() != positions[0].y())
             return;
     }
-    for (const std::optional<Glyph>& glyph : glyphs)
-        m_glyphs.push_back(*glyph);
     m_raw = run.rawFont();
     m_baseline = positions[0].y();
+    QRectF ink;
+    for (const std::optional<Glyph>& glyph : glyphs) {
+        m_glyphs.push_back(*glyph);
+        ink |= m_raw.boundingRect(glyph->index);
+    }
+    m_inkTop = m_baseline + ink.top();
+    m_inkBottom = m_baseline + ink.bottom();
     m_ascent = line.ascent();
     m_descent = line.descent();
 }
@@ -80,6 +85,8 @@ std::optional<KeptGlyphs::Line> KeptGlyphs::set(const QString& text) const {
     line.run.setPositions(positions);
     line.ascent = m_ascent;
     line.descent = m_descent;
+    line.inkTop = m_inkTop;
+    line.inkBottom = m_inkBottom;
     return line;
 }
 

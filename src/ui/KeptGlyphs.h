@@ -28,6 +28,8 @@ public:
         QGlyphRun run;
         std::vector<double> edges; // where each character starts, and where the last ends
         double ascent = 0, descent = 0;
+        // Down from the line's top, where any of the kept glyphs draws.
+        double inkTop = 0, inkBottom = 0;
         double advance() const { return edges.back(); }
     };
     // None where the text is empty or holds a character not kept.
@@ -42,7 +44,7 @@ private:
     QString m_characters;
     std::vector<Glyph> m_glyphs; // one for each of the characters, in their order
     QRawFont m_raw;
-    double m_baseline = 0, m_ascent = 0, m_descent = 0;
+    double m_baseline = 0, m_ascent = 0, m_descent = 0, m_inkTop = 0, m_inkBottom = 0;
 };
 
 } // namespace nokto

@@ -461,6 +461,45 @@ TEST(OrbTest, ACountdownsNextSecondChangesOnlyItsLastDigits) {
     EXPECT_NEAR(minute->first, start, 0.5) << "every digit";
     EXPECT_FALSE(span("10:00", "9:59")) << "another length moves every glyph";
     EXPECT_FALSE(span("Allow", "Black")) << "letters";
+
+    // Set from kept glyphs, the ink's rows are known too: the next second drawn over the last within the
+    // changed digits and those rows (a point more each way, for the smoothing) shows the next second's pixels.
+    const KeptGlyphs kept(QStringLiteral("0123456789:"), font, &device);
+    const auto set = [&](const QString& text) {
+        return CentredTextLine::layOut(text, font, QSizeF(width, 40), &device, Qt::LeftToRight,
+                                       CentredTextLine::Vertically::centred, &kept);
+    };
+    EXPECT_FALSE(line("4:59")->inkRows(QRectF(0, 0, width, 40))) << "shaped: not known";
+    QImage image(200, 60, QImage::Format_ARGB32_Premultiplied);
+    const QRectF box(10.3, 5.6, width, 40);
+    const auto draw = [&](const QString& text, const std::optional<QRectF>& within) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(1.25, 1.25);
+        if (within) {
+            p.setClipRect(*within);
+            p.fillRect(*within, Qt::black);
+        }
+        p.setPen(Qt::white);
+        set(text)->draw(p, box);
+    };
+    for (const auto& [before, now] : {std::pair("4:59", "4:58"), std::pair("5:00", "4:59"), std::pair("0:10", "0:09")}) {
+        SCOPED_TRACE(now);
+        const auto changed = set(now)->changedSpan(*set(before), width);
+        const auto rowsBefore = set(before)->inkRows(box), rowsNow = set(now)->inkRows(box);
+        ASSERT_TRUE(changed && rowsBefore && rowsNow);
+        const QRectF within(box.x() + changed->first - 3, std::min(rowsBefore->first, rowsNow->first) - 1,
+                            changed->second - changed->first + 6,
+                            std::max(rowsBefore->second, rowsNow->second) - std::min(rowsBefore->first, rowsNow->first) + 2);
+        EXPECT_LT(within.height(), QFontMetricsF(font).height()) << "the glyphs' rows, not the line's";
+        image.fill(Qt::black);
+        draw(before, std::nullopt);
+        draw(now, within);
+        const QImage redrawn = image.copy();
+        image.fill(Qt::black);
+        draw(now, std::nullopt);
+        EXPECT_TRUE(redrawn == image);
+    }
 }
 
 } // namespace

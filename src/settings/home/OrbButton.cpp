@@ -360,13 +360,21 @@ QRectF OrbButton::changedLabelBox(const OrbTexts& before, const OrbTexts& now) c
     const bool titleOnly = before.caption == now.caption && before.pauseSymbol == now.pauseSymbol;
     QRectF changed = titleOnly ? a.titleInk.united(b.titleInk)
                                : a.titleBox.united(a.captionBox).united(b.titleBox).united(b.captionBox);
-    // The countdown's seconds: only the digits that changed, where the others stay put.
+    // The countdown's seconds: only the digits that changed, where the others stay put; down the line, only
+    // where its glyphs show ink, where that is known.
+    double above = 3, below = 3;
     if (titleOnly && a.titleLine && b.titleLine && a.titleBox == b.titleBox) {
         if (const auto span = b.titleLine->changedSpan(*a.titleLine, b.titleBox.width()))
             changed = QRectF(b.titleBox.x() + span->first, changed.y(), span->second - span->first, changed.height());
+        const auto inkA = a.titleLine->inkRows(a.titleBox), inkB = b.titleLine->inkRows(b.titleBox);
+        if (inkA && inkB) {
+            changed.setTop(std::min(inkA->first, inkB->first));
+            changed.setBottom(std::max(inkA->second, inkB->second));
+            above = below = 1; // the glyphs' smoothing
+        }
     }
     // A few points more for glyphs that reach past their line.
-    return changed.adjusted(-3, -3, 3, 3);
+    return changed.adjusted(-3, -above, 3, below);
 }
 
 void OrbButton::paintTitle(QPainter& p, const OrbTexts& texts, QPointF c, double offset, double opacity,
