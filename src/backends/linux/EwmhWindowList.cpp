@@ -811,6 +811,15 @@ void EwmhWindowList::dropStructureAhead() {
     m_structureAhead.reset();
 }
 
+void EwmhWindowList::dropAttributeAhead(xcb_window_t child) {
+    const auto it = m_attributesAhead.find(child);
+    if (it == m_attributesAhead.end())
+        return;
+    xcb_discard_reply(m_connection.raw(), it->second.sequence);
+    m_attributesAhead.erase(it);
+    m_attributesOvertaken.erase(child);
+}
+
 void EwmhWindowList::dropRecordAhead(xcb_window_t client) {
     const auto it = m_recordsAhead.find(client);
     if (it == m_recordsAhead.end())
@@ -827,10 +836,8 @@ void EwmhWindowList::dropAheadOf(xcb_window_t window, const xcb_generic_event_t&
         attributes != m_attributesAhead.end() && !sentBeforeRequest(event, attributes->second.sequence)) {
         if (paced)
             m_attributesOvertaken.insert(window);
-        else {
-            xcb_discard_reply(m_connection.raw(), attributes->second.sequence);
-            m_attributesAhead.erase(attributes);
-        }
+        else
+            dropAttributeAhead(window);
     }
     // A record is of its client, and of the frame that holds it (its place, its opacity).
     std::vector<xcb_window_t> stale;
@@ -938,10 +945,7 @@ void EwmhWindowList::dropOvertakenAhead() {
     if (m_structureAhead && m_structureAhead->overtaken)
         dropStructureAhead();
     for (xcb_window_t child : std::exchange(m_attributesOvertaken, {}))
-        if (const auto it = m_attributesAhead.find(child); it != m_attributesAhead.end()) {
-            xcb_discard_reply(m_connection.raw(), it->second.sequence);
-            m_attributesAhead.erase(it);
-        }
+        dropAttributeAhead(child);
     for (xcb_window_t client : std::exchange(m_recordsOvertaken, {}))
         dropRecordAhead(client);
 }

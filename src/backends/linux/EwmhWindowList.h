@@ -200,6 +200,7 @@ private:
     // The stacking goes stale; a read asked ahead is let go unless the event came before it (none: always).
     void structureChanged(const xcb_generic_event_t* event);
     void dropStructureAhead();
+    void dropAttributeAhead(xcb_window_t child);
     void dropRecordAhead(xcb_window_t client);
     // Lets go the reads asked ahead of a window the event tells of a change of, sent before it.
     void dropAheadOf(xcb_window_t window, const xcb_generic_event_t& event);
