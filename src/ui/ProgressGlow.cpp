@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace nokto {
 
@@ -17,12 +16,6 @@ namespace {
 constexpr int keptSteps = 48;
 // The ring's top, where the progress starts.
 constexpr double turn = -90;
-
-// Where a point lies (points from the centre) on the ring: as a turn clockwise from the top, 0 ... 1.
-double turnOf(double x, double y) {
-    const double t = std::atan2(x, -y) / (2 * std::numbers::pi);
-    return t < 0 ? t + 1 : t;
-}
 
 } // namespace
 
@@ -54,7 +47,7 @@ ProgressGlow::Stretch ProgressGlow::blurredStretch(double from, double to, bool 
             const double x = (pixels.left() + column + 0.5) / s;
             const bool onBand = std::abs(std::hypot(x, y) - r) <= half;
             const bool onStroke = onBand && [&] {
-                const double t = turnOf(x, y);
+                const double t = Shapes::fractionOf({x, y}, {0, 0}, turn);
                 return t >= from && t <= to;
             }();
             if (onStroke || (roundStart && within(x, y, start)) || (roundEnd && within(x, y, end)))

@@ -77,15 +77,10 @@ QPointF pointOnCircle(const QPointF& centre, double radius, double at, double tu
     return centre + radius * QPointF(std::cos(angle), std::sin(angle));
 }
 
-namespace {
-
-// As a fraction of the outline about `centre` counted as `pointOnCircle` counts it.
-double fractionOf(QPointF at, QPointF centre, double turnDegrees) {
+double fractionOf(const QPointF& at, const QPointF& centre, double turnDegrees) {
     const double f = std::atan2(at.y() - centre.y(), at.x() - centre.x()) / (2 * M_PI) - turnDegrees / 360;
     return f - std::floor(f);
 }
-
-} // namespace
 
 QPainterPath curvesReaching(const QPainterPath& stretch, const QPointF& centre, double from, double to,
                             double turnDegrees) {
@@ -123,42 +118,34 @@ QPainterPath curvesReaching(const QPainterPath& stretch, const QPointF& centre, 
 std::optional<std::pair<double, double>> stretchNear(const std::vector<QRectF>& boxes, const QPointF& centre,
                                                      double radius, double reach, double turnDegrees) {
     // Every box grown by the reach: a point of the outline in it is near the box. Each covers an interval of
-    // fractions, seen from the centre, unwrapped so it runs upwards from `low`.
-    std::vector<std::pair<double, double>> covered;
+    // fractions, seen from the centre: from `low` upwards, taken within 0 ... 1.
+    std::optional<std::pair<double, double>> near;
     for (const QRectF& box : boxes) {
-        const QRectF near = box.adjusted(-reach, -reach, reach, reach);
-        const double dx = std::max({near.left() - centre.x(), 0.0, centre.x() - near.right()});
-        const double dy = std::max({near.top() - centre.y(), 0.0, centre.y() - near.bottom()});
-        const double farX = std::max(std::abs(near.left() - centre.x()), std::abs(near.right() - centre.x()));
-        const double farY = std::max(std::abs(near.top() - centre.y()), std::abs(near.bottom() - centre.y()));
+        const QRectF grown = box.adjusted(-reach, -reach, reach, reach);
+        const double dx = std::max({grown.left() - centre.x(), 0.0, centre.x() - grown.right()});
+        const double dy = std::max({grown.top() - centre.y(), 0.0, centre.y() - grown.bottom()});
+        const double farX = std::max(std::abs(grown.left() - centre.x()), std::abs(grown.right() - centre.x()));
+        const double farY = std::max(std::abs(grown.top() - centre.y()), std::abs(grown.bottom() - centre.y()));
         if (std::hypot(dx, dy) > radius || std::hypot(farX, farY) < radius)
             continue; // the outline passes by it, or round it
-        if (near.contains(centre))
+        if (grown.contains(centre))
             return std::pair(0.0, 1.0);
-        const double middle = fractionOf(near.center(), centre, turnDegrees);
+        const double middle = fractionOf(grown.center(), centre, turnDegrees);
         double low = 1, high = -1;
-        for (QPointF corner : {near.topLeft(), near.topRight(), near.bottomLeft(), near.bottomRight()}) {
+        for (QPointF corner : {grown.topLeft(), grown.topRight(), grown.bottomLeft(), grown.bottomRight()}) {
             double d = fractionOf(corner, centre, turnDegrees) - middle;
             d -= std::round(d);
             low = std::min(low, d);
             high = std::max(high, d);
         }
-        covered.emplace_back(middle + low, middle + high);
-    }
-    if (covered.empty())
-        return std::nullopt;
-    // Within 0 ... 1: an interval across the start takes both ends of the outline.
-    double from = 1, to = 0;
-    for (auto [low, high] : covered) {
-        const double shift = std::floor(low);
-        low -= shift;
-        high -= shift;
+        const double shift = std::floor(middle + low);
+        low += middle - shift;
+        high += middle - shift;
         if (high > 1)
-            return std::pair(0.0, 1.0);
-        from = std::min(from, low);
-        to = std::max(to, high);
+            return std::pair(0.0, 1.0); // across the start: both ends of the outline
+        near = near ? std::pair(std::min(near->first, low), std::max(near->second, high)) : std::pair(low, high);
     }
-    return std::pair(from, to);
+    return near;
 }
 
 void strokeCircleInside(QPainter& p, const QPointF& centre, double radius, double width, const QBrush& brush) {

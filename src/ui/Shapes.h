@@ -25,6 +25,8 @@ void strokeInside(QPainter& p, const QRectF& rect, double radius, double width, 
 QPainterPath trimmedCircle(const QPointF& centre, double radius, double from, double to, double turnDegrees = 0);
 // The point at fraction `at` of the same outline, counted as `trimmedCircle` counts it.
 QPointF pointOnCircle(const QPointF& centre, double radius, double at, double turnDegrees = 0);
+// Where a point lies along the same outline, seen from the centre, as a fraction 0 ... 1 counted so.
+double fractionOf(const QPointF& at, const QPointF& centre, double turnDegrees = 0);
 // The stretch (from, to) of the same outline, 0 <= from <= to <= 1, that holds every point of it within `reach`
 // of any of `boxes`; none where no box comes that near.
 std::optional<std::pair<double, double>> stretchNear(const std::vector<QRectF>& boxes, const QPointF& centre,
