@@ -152,6 +152,44 @@ TEST_F(XConnectionTest, APacedConnectionTakesInEveryNoticeInOrderAndWhatWaitedOn
     x->removeListener(listener);
 }
 
+// A quarter-second rest is there to take in at its end what came during it: a read of the program's own that
+// finds nothing came ends it, and one that finds a notice leaves it to run.
+TEST_F(XConnectionTest, AQuarterSecondRestEndsAtAReadThatFindsNothingCameDuringIt) {
+    std::size_t seen = 0;
+    const SubscriptionId listener = x->addListener({XCB_PROPERTY_NOTIFY}, [&](const xcb_generic_event_t& event) {
+        if (isAbout(event))
+            ++seen;
+    });
+    const auto nothing = [](const xcb_generic_event_t&) { return false; };
+    const auto roundTrip = [&] { std::free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr)); };
+    x->setNoticesPaced(true);
+    // The first notice after a quiet spell: a short rest, which a read does not end.
+    setProperty(1);
+    ASSERT_TRUE(test::waitUntil([&] { return seen == 1; }));
+    ASSERT_TRUE(x->resting());
+    x->anyUndispatched(nothing);
+    EXPECT_TRUE(x->resting());
+    // Its end takes in the next notice, and a quarter-second rest begins.
+    setProperty(2);
+    ASSERT_TRUE(test::waitUntil([&] { return seen == 2; }));
+    ASSERT_TRUE(x->resting());
+    // A notice came during it: a read takes it in and leaves the rest running.
+    setProperty(3);
+    roundTrip();
+    EXPECT_FALSE(x->anyUndispatched(nothing));
+    EXPECT_TRUE(x->resting());
+    ASSERT_TRUE(test::waitUntil([&] { return seen == 3 && !x->resting(); }));
+    // The next notice wakes the connection at once; nothing comes during the rest it begins: a read ends it.
+    setProperty(4);
+    ASSERT_TRUE(test::waitUntil([&] { return seen == 4; }));
+    ASSERT_TRUE(x->resting());
+    roundTrip();
+    x->anyUndispatched(nothing);
+    EXPECT_FALSE(x->resting());
+    x->setNoticesPaced(false);
+    x->removeListener(listener);
+}
+
 TEST_F(XConnectionTest, NoticesWithoutPauseMakeADesktopBusyUntilAPacedReadFindsItCalm) {
     std::size_t notices = 0;
     const SubscriptionId listener = x->addListener({XCB_PROPERTY_NOTIFY}, [&](const xcb_generic_event_t& event) {
@@ -170,8 +208,13 @@ TEST_F(XConnectionTest, NoticesWithoutPauseMakeADesktopBusyUntilAPacedReadFindsI
     }
     ASSERT_EQ(told, std::vector<bool>{true});
     EXPECT_TRUE(x->noticesPaced());
-    // A paced read of a notice or two: calm again.
-    setProperty(100);
+    // Paced reads of a notice or two: calm again at the third in a row, not before.
+    for (std::uint32_t value = 100; value < 103; ++value) {
+        EXPECT_EQ(told, std::vector<bool>{true});
+        const std::size_t before = notices;
+        setProperty(value);
+        ASSERT_TRUE(test::waitUntil([&] { return notices > before; }));
+    }
     EXPECT_TRUE(test::waitUntil([&] { return told.size() == 2; }));
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
     EXPECT_FALSE(x->noticesPaced());

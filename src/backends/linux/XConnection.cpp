@@ -261,7 +261,17 @@ void XConnection::dispatchOnWake() {
     const auto now = std::chrono::steady_clock::now();
     const bool afterQuiet = !m_lastPacedWake || now - *m_lastPacedWake > quietSpell;
     m_lastPacedWake = now;
+    m_quietRest = !afterQuiet;
     m_pacedRest->start(afterQuiet ? firstPacedRestMilliseconds : pacedRestMilliseconds);
+}
+
+void XConnection::endQuietRest() {
+    // The short rest after a quiet spell waits for what the first notice began; one whose end would hand out
+    // owed answers keeps it.
+    if (m_dispatching || m_burstEnding || !m_quietRest || m_followUpAsked || !resting())
+        return;
+    m_pacedRest->stop();
+    listenAgain();
 }
 
 void XConnection::setNoticesPaced(bool paced) {
@@ -288,11 +298,14 @@ void XConnection::listenAgain() {
 
 namespace {
 
-// Unpaced, this many wakes for notices alone within the span make a busy desktop; paced, a read of fewer
-// notices than this after a rest finds it calm again.
+// Unpaced, this many wakes without input within the span make a busy desktop: for notices, or for answers
+// that come piece by piece from a server too busy to send them at once. Paced, this many reads in a row of
+// fewer notices than `calmDesktopNotices` find it calm again: a window manager framing many windows sends
+// them in bursts, with quiet spells of a rest or two between.
 constexpr std::size_t busyDesktopWakes = 20;
 constexpr auto busyDesktopSpan = std::chrono::milliseconds(500);
 constexpr std::size_t calmDesktopNotices = 8;
+constexpr int calmReadsInARow = 3;
 
 bool isInput(const xcb_generic_event_t& event) {
     const std::uint8_t type = event.response_type & 0x7F;
@@ -303,26 +316,28 @@ bool isInput(const xcb_generic_event_t& event) {
 
 void XConnection::followBusyDesktop() {
     if (m_inputDispatched) {
-        m_noticeWakes.clear();
+        m_wakesWithoutInput.clear();
         return;
     }
     if (m_paced) {
-        if (m_busyDesktop && m_eventsDispatched < calmDesktopNotices) {
+        if (!m_busyDesktop)
+            return;
+        m_calmReads = m_eventsDispatched < calmDesktopNotices ? m_calmReads + 1 : 0;
+        if (m_calmReads >= calmReadsInARow) {
             m_busyDesktop = false;
             m_busyDesktopListeners.notify(false);
         }
         return;
     }
-    if (m_eventsDispatched == 0)
-        return;
     const auto now = std::chrono::steady_clock::now();
-    m_noticeWakes.push_back(now);
-    while (now - m_noticeWakes.front() > busyDesktopSpan)
-        m_noticeWakes.pop_front();
-    if (m_noticeWakes.size() < busyDesktopWakes)
+    m_wakesWithoutInput.push_back(now);
+    while (now - m_wakesWithoutInput.front() > busyDesktopSpan)
+        m_wakesWithoutInput.pop_front();
+    if (m_wakesWithoutInput.size() < busyDesktopWakes)
         return;
-    m_noticeWakes.clear();
+    m_wakesWithoutInput.clear();
     m_busyDesktop = true;
+    m_calmReads = 0;
     m_busyDesktopListeners.notify(true);
 }
 
@@ -372,6 +387,7 @@ void XConnection::dispatch(bool readSocket) {
     bool any = false;
     while (xcb_generic_event_t* event = next()) {
         any = true;
+        m_quietRest = false;
         m_eventOrdinal = ++m_eventsRead;
         count(*event);
         const bool stillAlive = handle(event, *alive);
@@ -383,18 +399,30 @@ void XConnection::dispatch(bool readSocket) {
     const bool followUp = std::exchange(m_followUpAsked, false);
     if (!any && !handedOutReadAhead && !followUp)
         return;
+    m_burstEnding = true;
     m_burstEndListeners.notify();
+    if (!*alive)
+        return;
+    m_burstEnding = false;
     // What the burst asks for goes out once those told of it have taken their own answers: their wait is
     // then for those alone, and the rest comes while the program sleeps.
-    if (*alive)
-        askAhead();
+    askAhead();
 }
 
 bool XConnection::anyUndispatched(const std::function<bool(const xcb_generic_event_t&)>& test) {
     if (!m_connection)
         return false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
+    bool any = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         m_readAhead.push_back({event, ++m_eventsRead});
+        any = true;
+    }
+    // A read of the program's own in a quarter-second rest that finds nothing came since it began: its end
+    // would take in nothing, so what comes next may wake the program at once.
+    if (any)
+        m_quietRest = false;
+    else
+        endQuietRest();
     // A look ahead from a listener leaves the ordinal of the event it is handed.
     const std::uint64_t handedOut = m_eventOrdinal;
     const bool found = std::any_of(m_readAhead.begin(), m_readAhead.end(), [&](const ReadAheadEvent& ahead) {

@@ -120,7 +120,8 @@ public:
 
     // Reads the events the server has sent so far without handing them out (the next dispatch does, in
     // their order) and tells whether one of them passes the test: a cache learns it is stale before the
-    // event loop comes round to dispatch.
+    // event loop comes round to dispatch. Outside a dispatch, a read that finds nothing came during a
+    // quarter-second rest ends the rest.
     bool anyUndispatched(const std::function<bool(const xcb_generic_event_t&)>& test);
     // The place of the event being handed out or looked at in the order the connection read them: a part
     // that looks ahead with `anyUndispatched` tells an event it has seen already when it is dispatched.
@@ -142,8 +143,9 @@ public:
     SubscriptionId addPacingListener(std::function<void(bool)> listener);
     void removePacingListener(SubscriptionId id);
     // A window manager busy framing many windows at once sends notices without a pause. Told when the
-    // connection, unpaced, woke many times in a row for notices alone (no input among them): the pacing may
-    // take over; and when a paced read found the desktop calm again.
+    // connection, unpaced, woke many times in a row without input (for notices, or for answers the busy
+    // server sends piece by piece): the pacing may take over; and when a few paced reads in a row found the
+    // desktop calm again.
     SubscriptionId addBusyDesktopListener(std::function<void(bool)> listener);
     void removeBusyDesktopListener(SubscriptionId id);
 
@@ -202,6 +204,8 @@ private:
     void dispatchOnWake();
     // Ends a paced rest: the notifier watches the socket again.
     void listenAgain();
+    // Ends a quarter-second rest early where nothing came during it (see `anyUndispatched`).
+    void endQuietRest();
     // After a wake: whether the desktop turned busy, or calm again.
     void followBusyDesktop();
 
@@ -226,6 +230,7 @@ private:
     Subscribers<> m_burstEndListeners;
     Subscribers<> m_askAheadListeners;
     bool m_dispatching = false;
+    bool m_burstEnding = false; // the burst-end listeners are told
     struct ReadAheadEvent {
         xcb_generic_event_t* event = nullptr;
         std::uint64_t ordinal = 0;
@@ -240,11 +245,13 @@ private:
     bool m_paced = false;
     bool m_followUpAsked = false;
     std::unique_ptr<QTimer> m_pacedRest; // while it runs the notifier is off
+    bool m_quietRest = false;            // a quarter-second rest runs, and no event was read since it began
     std::optional<std::chrono::steady_clock::time_point> m_lastPacedWake;
     Subscribers<bool> m_pacingListeners;
     Subscribers<bool> m_busyDesktopListeners;
     bool m_busyDesktop = false;
-    std::deque<std::chrono::steady_clock::time_point> m_noticeWakes; // recent wakes for notices alone
+    std::deque<std::chrono::steady_clock::time_point> m_wakesWithoutInput; // recent ones, unpaced
+    int m_calmReads = 0; // paced reads in a row that found the busy desktop calm
     std::size_t m_eventsDispatched = 0; // by the last dispatch
     bool m_inputDispatched = false;     // the last dispatch handed out input
     std::shared_ptr<bool> m_alive;
