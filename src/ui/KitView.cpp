@@ -102,6 +102,15 @@ KitView::KitView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
 }
 
+const EnvironmentValues& KitView::environment() const {
+    const std::uint64_t generation = ViewEnvironment::generation();
+    if (generation != m_environmentGeneration) {
+        m_environment = ViewEnvironment::resolve(this);
+        m_environmentGeneration = generation;
+    }
+    return m_environment;
+}
+
 double KitView::scale() const { return environment().scale; }
 
 Seconds KitView::now() const { return animationClock(environment()).uptime(); }

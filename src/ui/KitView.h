@@ -19,7 +19,8 @@ class KitView : public QWidget {
 public:
     explicit KitView(QWidget* parent = nullptr);
 
-    EnvironmentValues environment() const { return ViewEnvironment::resolve(this); }
+    // Resolved again only once something it depends on changed: views read it many times a redraw.
+    const EnvironmentValues& environment() const;
     double scale() const;
     // The animation clock's time.
     Seconds now() const;
@@ -71,6 +72,8 @@ protected:
 private:
     bool m_framePending = false;
     PaintedArea m_paintedArea;
+    mutable EnvironmentValues m_environment;
+    mutable std::uint64_t m_environmentGeneration = 0; // none resolved yet
 };
 
 // Posts a spoken announcement for assistive technologies on behalf of `source`.

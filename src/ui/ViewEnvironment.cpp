@@ -14,6 +14,12 @@ namespace {
 
 class EnvironmentHolder;
 
+// Moves on with every change to what widgets see.
+std::uint64_t& generationCount() {
+    static std::uint64_t count = 1;
+    return count;
+}
+
 // The holder of each widget that sets values: every view reads its environment on each redraw, walking up to
 // the window, so a holder is found without searching the widget's children.
 QHash<const QObject*, const EnvironmentHolder*>& holders() {
@@ -28,7 +34,10 @@ public:
         setObjectName(name());
         holders().insert(owner, this);
     }
-    ~EnvironmentHolder() override { holders().remove(m_owner); }
+    ~EnvironmentHolder() override {
+        holders().remove(m_owner);
+        ++generationCount();
+    }
     static QString name() { return QStringLiteral("nokto.environment"); }
     EnvironmentOverrides overrides;
 
@@ -37,6 +46,18 @@ private:
 };
 
 const EnvironmentHolder* holderOf(const QWidget* w) { return holders().value(w, nullptr); }
+
+
+// A widget given another parent may see other values, and so may every widget below it.
+class ParentChangeWatch final : public QObject {
+public:
+    explicit ParentChangeWatch(QObject* application) : QObject(application) { application->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ParentChange)
+            ++generationCount();
+        return false;
+    }
+};
 
 template <class T>
 void inherit(T& value, bool& set, const std::optional<T>& given) {
@@ -89,6 +110,7 @@ void modify(QWidget* widget, const std::function<void(EnvironmentOverrides&)>& c
     if (!holder)
         holder = new EnvironmentHolder(widget);
     change(holder->overrides);
+    ++generationCount();
     QList<QWidget*> subtree = widget->findChildren<QWidget*>();
     subtree.prepend(widget);
     for (QWidget* w : subtree) {
@@ -97,6 +119,16 @@ void modify(QWidget* widget, const std::function<void(EnvironmentOverrides&)>& c
         w->updateGeometry();
         w->update();
     }
+}
+
+std::uint64_t generation() {
+    // Without an application no parent change is seen: nothing resolved is kept.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return ++generationCount();
+    static const ParentChangeWatch* watch = new ParentChangeWatch(application);
+    (void)watch;
+    return generationCount();
 }
 
 int changeEventType() {

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -45,6 +46,9 @@ struct EnvironmentOverrides {
 namespace ViewEnvironment {
 // The values `widget` sees.
 EnvironmentValues resolve(const QWidget* widget);
+// Moves on whenever what a widget sees may have changed (values set, a widget that set some gone, a widget
+// moved under another parent): values resolved at the same count still hold.
+std::uint64_t generation();
 // Changes what `widget` sets for its subtree and tells every widget below it (and itself) of the change.
 void modify(QWidget* widget, const std::function<void(EnvironmentOverrides&)>& change);
 // The event every widget of a subtree receives when an environment value above it changed.

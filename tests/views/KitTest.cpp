@@ -6,6 +6,7 @@
 #include "ui/NightCard.h"
 #include "ui/NightFont.h"
 #include "ui/KitText.h"
+#include "ui/KitView.h"
 #include "ui/Shapes.h"
 #include "ui/VelocityTracker.h"
 #include "ui/ViewFlag.h"
@@ -47,6 +48,36 @@ TEST(ViewEnvironmentTest, DefaultsOutsideAnyWindowAndTheNearestAncestorWins) {
     const EnvironmentValues seen = ViewEnvironment::resolve(inner);
     EXPECT_FALSE(seen.plain) << "the nearest ancestor's value";
     EXPECT_EQ(seen.motionFPS, 120) << "inherited from further up";
+}
+
+// A view keeps what it resolved only while nothing it depends on changed: values set above it, a widget that
+// set some gone, or a widget above it moved under another parent.
+TEST(ViewEnvironmentTest, AViewSeesNewValuesOnceSetAndOnceAWidgetAboveItMoves) {
+    application();
+    struct PlainView final : KitView {
+        using KitView::KitView;
+        void paint(QPainter&, const QSizeF&) override {}
+    };
+    QWidget window;
+    setEnvironment(window, [](EnvironmentOverrides& o) { o.scale = 2; });
+    QWidget page; // built apart, as pages are, then put in the window
+    auto* section = new QWidget(&page);
+    auto* view = new PlainView(section);
+    EXPECT_DOUBLE_EQ(view->scale(), 1);
+    page.setParent(&window);
+    EXPECT_DOUBLE_EQ(view->scale(), 2) << "a widget above it moved";
+    setEnvironment(window, [](EnvironmentOverrides& o) { o.scale = 3; });
+    EXPECT_DOUBLE_EQ(view->scale(), 3) << "a value set above it";
+    {
+        QWidget zoomed(&window);
+        setEnvironment(zoomed, [](EnvironmentOverrides& o) { o.scale = 4; });
+        section->setParent(&zoomed);
+        EXPECT_DOUBLE_EQ(view->scale(), 4);
+        section->setParent(&page);
+    }
+    EXPECT_DOUBLE_EQ(view->scale(), 3);
+    page.setParent(nullptr);
+    EXPECT_DOUBLE_EQ(view->scale(), 1);
 }
 
 TEST(NightFontTest, DigitsShareOneWidthAtPixelSizes) {
