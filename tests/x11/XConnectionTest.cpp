@@ -208,13 +208,9 @@ TEST_F(XConnectionTest, NoticesWithoutPauseMakeADesktopBusyUntilAPacedReadFindsI
     }
     ASSERT_EQ(told, std::vector<bool>{true});
     EXPECT_TRUE(x->noticesPaced());
-    // Paced reads of a notice or two: calm again at the third in a row, not before.
-    for (std::uint32_t value = 100; value < 103; ++value) {
-        EXPECT_EQ(told, std::vector<bool>{true});
-        const std::size_t before = notices;
-        setProperty(value);
-        ASSERT_TRUE(test::waitUntil([&] { return notices > before; }));
-    }
+    // A notice or two, then none: the paced reads at the rests' ends find it calm again, with nothing to
+    // read at the last of them.
+    setProperty(100);
     EXPECT_TRUE(test::waitUntil([&] { return told.size() == 2; }));
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
     EXPECT_FALSE(x->noticesPaced());

@@ -256,7 +256,7 @@ void XConnection::dispatchOnWake() {
         m_pacedRest->setSingleShot(true);
         m_pacedRest->setTimerType(Qt::CoarseTimer);
         // What came meanwhile wakes the notifier at once, and the next rest begins.
-        QObject::connect(m_pacedRest.get(), &QTimer::timeout, m_pacedRest.get(), [this] { listenAgain(); });
+        QObject::connect(m_pacedRest.get(), &QTimer::timeout, m_pacedRest.get(), [this] { restEnded(); });
     }
     const auto now = std::chrono::steady_clock::now();
     const bool afterQuiet = !m_lastPacedWake || now - *m_lastPacedWake > quietSpell;
@@ -286,6 +286,17 @@ void XConnection::setNoticesPaced(bool paced) {
 }
 
 bool XConnection::resting() const { return m_pacedRest && m_pacedRest->isActive(); }
+
+void XConnection::restEnded() {
+    // A busy desktop turns calm at reads that find it so: the end of a rest is one, with nothing to read too,
+    // which wakes nothing.
+    if (m_busyDesktop && m_notifier && !xcb_connection_has_error(m_connection)) {
+        m_notifier->setEnabled(true);
+        dispatchOnWake();
+        return;
+    }
+    listenAgain();
+}
 
 void XConnection::listenAgain() {
     // A broken connection's notifier stays off, as the dispatch that found it broken left it.

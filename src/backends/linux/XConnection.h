@@ -202,6 +202,8 @@ private:
     void dispatch(bool readSocket);
     // The notifier's wake: what came is handed out, and while paced the socket is let be for a while.
     void dispatchOnWake();
+    // A paced rest's end: the socket is read at once while the desktop is busy, else watched again.
+    void restEnded();
     // Ends a paced rest: the notifier watches the socket again.
     void listenAgain();
     // Ends a quarter-second rest early where nothing came during it (see `anyUndispatched`).
