@@ -209,8 +209,16 @@ TEST_F(XConnectionTest, NoticesWithoutPauseMakeADesktopBusyUntilAPacedReadFindsI
     ASSERT_EQ(told, std::vector<bool>{true});
     EXPECT_TRUE(x->noticesPaced());
     // A notice or two, then none: the paced reads at the rests' ends find it calm again, with nothing to
-    // read at the last of them.
+    // read at the last of them. Until then a rest runs to its end, found quiet or not.
+    const std::size_t before = notices;
     setProperty(100);
+    ASSERT_TRUE(test::waitUntil([&] { return notices > before || told.size() == 2; }));
+    if (told.size() == 1) {
+        ASSERT_TRUE(x->resting());
+        std::free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr));
+        x->anyUndispatched([](const xcb_generic_event_t&) { return false; });
+        EXPECT_TRUE(x->resting());
+    }
     EXPECT_TRUE(test::waitUntil([&] { return told.size() == 2; }));
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
     EXPECT_FALSE(x->noticesPaced());

@@ -267,8 +267,8 @@ void XConnection::dispatchOnWake() {
 
 void XConnection::endQuietRest() {
     // The short rest after a quiet spell waits for what the first notice began; one whose end would hand out
-    // owed answers keeps it.
-    if (m_dispatching || m_burstEnding || !m_quietRest || m_followUpAsked || !resting())
+    // owed answers keeps it, and so does one on a busy desktop, whose end reads the socket anyway.
+    if (m_dispatching || m_burstEnding || !m_quietRest || m_followUpAsked || m_busyDesktop || !resting())
         return;
     m_pacedRest->stop();
     listenAgain();
