@@ -152,8 +152,8 @@ TEST_F(XConnectionTest, APacedConnectionTakesInEveryNoticeInOrderAndWhatWaitedOn
     x->removeListener(listener);
 }
 
-// A quarter-second rest is there to take in at its end what came during it: a read of the program's own that
-// finds nothing came ends it, and one that finds a notice leaves it to run.
+// A quarter-second rest is there to take in at its end what came during it: a read of the program's own well
+// into it that finds nothing came ends it, and one that finds a notice leaves it to run.
 TEST_F(XConnectionTest, AQuarterSecondRestEndsAtAReadThatFindsNothingCameDuringIt) {
     std::size_t seen = 0;
     const SubscriptionId listener = x->addListener({XCB_PROPERTY_NOTIFY}, [&](const xcb_generic_event_t& event) {
@@ -179,13 +179,19 @@ TEST_F(XConnectionTest, AQuarterSecondRestEndsAtAReadThatFindsNothingCameDuringI
     EXPECT_FALSE(x->anyUndispatched(nothing));
     EXPECT_TRUE(x->resting());
     ASSERT_TRUE(test::waitUntil([&] { return seen == 3 && !x->resting(); }));
-    // The next notice wakes the connection at once; nothing comes during the rest it begins: a read ends it.
+    // The next notice wakes the connection at once. Nothing comes during the rest it begins: a read at its
+    // start leaves it running (windows coming at a steady pace would each wake the program), and reads later
+    // on end it.
     setProperty(4);
     ASSERT_TRUE(test::waitUntil([&] { return seen == 4; }));
     ASSERT_TRUE(x->resting());
     roundTrip();
     x->anyUndispatched(nothing);
-    EXPECT_FALSE(x->resting());
+    EXPECT_TRUE(x->resting());
+    EXPECT_TRUE(test::waitUntil([&] {
+        x->anyUndispatched(nothing);
+        return !x->resting();
+    }));
     x->setNoticesPaced(false);
     x->removeListener(listener);
 }

@@ -239,6 +239,8 @@ namespace {
 constexpr int pacedRestMilliseconds = 250;
 constexpr int firstPacedRestMilliseconds = 50;
 constexpr auto quietSpell = std::chrono::seconds(1);
+// How long a quarter-second rest has found nothing before a read may end it.
+constexpr auto quietRestBefore = std::chrono::milliseconds(150);
 
 } // namespace
 
@@ -262,13 +264,16 @@ void XConnection::dispatchOnWake() {
     const bool afterQuiet = !m_lastPacedWake || now - *m_lastPacedWake > quietSpell;
     m_lastPacedWake = now;
     m_quietRest = !afterQuiet;
+    m_restStart = now;
     m_pacedRest->start(afterQuiet ? firstPacedRestMilliseconds : pacedRestMilliseconds);
 }
 
 void XConnection::endQuietRest() {
     // The short rest after a quiet spell waits for what the first notice began; one whose end would hand out
-    // owed answers keeps it, and so does one on a busy desktop, whose end reads the socket anyway.
-    if (m_dispatching || m_burstEnding || !m_quietRest || m_followUpAsked || m_busyDesktop || !resting())
+    // owed answers keeps it, and so does one on a busy desktop, whose end reads the socket anyway. A rest
+    // found quiet early on is kept too: windows coming at a steady pace would each wake the program.
+    if (m_dispatching || m_burstEnding || !m_quietRest || m_followUpAsked || m_busyDesktop || !resting() ||
+        std::chrono::steady_clock::now() - m_restStart < quietRestBefore)
         return;
     m_pacedRest->stop();
     listenAgain();

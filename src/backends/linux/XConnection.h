@@ -248,6 +248,7 @@ private:
     bool m_followUpAsked = false;
     std::unique_ptr<QTimer> m_pacedRest; // while it runs the notifier is off
     bool m_quietRest = false;            // a quarter-second rest runs, and no event was read since it began
+    std::chrono::steady_clock::time_point m_restStart;
     std::optional<std::chrono::steady_clock::time_point> m_lastPacedWake;
     Subscribers<bool> m_pacingListeners;
     Subscribers<bool> m_busyDesktopListeners;
