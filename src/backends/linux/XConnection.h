@@ -120,8 +120,8 @@ public:
 
     // Reads the events the server has sent so far without handing them out (the next dispatch does, in
     // their order) and tells whether one of them passes the test: a cache learns it is stale before the
-    // event loop comes round to dispatch. Outside a dispatch, a read that finds nothing came during a
-    // quarter-second rest ends the rest.
+    // event loop comes round to dispatch. Outside a dispatch, a read well into a quarter-second rest that
+    // finds nothing came during it ends the rest, unless the desktop is busy.
     bool anyUndispatched(const std::function<bool(const xcb_generic_event_t&)>& test);
     // The place of the event being handed out or looked at in the order the connection read them: a part
     // that looks ahead with `anyUndispatched` tells an event it has seen already when it is dispatched.
@@ -248,7 +248,7 @@ private:
     bool m_followUpAsked = false;
     std::unique_ptr<QTimer> m_pacedRest; // while it runs the notifier is off
     bool m_quietRest = false;            // a quarter-second rest runs, and no event was read since it began
-    std::chrono::steady_clock::time_point m_restStart;
+    std::chrono::steady_clock::time_point m_restStart; // of the rest that runs
     std::optional<std::chrono::steady_clock::time_point> m_lastPacedWake;
     Subscribers<bool> m_pacingListeners;
     Subscribers<bool> m_busyDesktopListeners;
