@@ -47,7 +47,6 @@ private:
 
 const EnvironmentHolder* holderOf(const QWidget* w) { return holders().value(w, nullptr); }
 
-
 // A widget given another parent may see other values, and so may every widget below it.
 class ParentChangeWatch final : public QObject {
 public:

@@ -50,6 +50,14 @@ protected:
         x->flush();
     }
 
+    // A reply waited for: the events the server sent before it are read in with it.
+    void roundTrip() { std::free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr)); }
+
+    // A read of the program's own that looks for nothing in particular: false, always.
+    bool readAhead() {
+        return x->anyUndispatched([](const xcb_generic_event_t&) { return false; });
+    }
+
     bool isAbout(const xcb_generic_event_t& event) const {
         const std::uint8_t type = event.response_type & 0x7F;
         if (type == XCB_PROPERTY_NOTIFY)
@@ -160,14 +168,12 @@ TEST_F(XConnectionTest, AQuarterSecondRestEndsAtAReadThatFindsNothingCameDuringI
         if (isAbout(event))
             ++seen;
     });
-    const auto nothing = [](const xcb_generic_event_t&) { return false; };
-    const auto roundTrip = [&] { std::free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr)); };
     x->setNoticesPaced(true);
     // The first notice after a quiet spell: a short rest, which a read does not end.
     setProperty(1);
     ASSERT_TRUE(test::waitUntil([&] { return seen == 1; }));
     ASSERT_TRUE(x->resting());
-    x->anyUndispatched(nothing);
+    readAhead();
     EXPECT_TRUE(x->resting());
     // Its end takes in the next notice, and a quarter-second rest begins.
     setProperty(2);
@@ -176,7 +182,7 @@ TEST_F(XConnectionTest, AQuarterSecondRestEndsAtAReadThatFindsNothingCameDuringI
     // A notice came during it: a read takes it in and leaves the rest running.
     setProperty(3);
     roundTrip();
-    EXPECT_FALSE(x->anyUndispatched(nothing));
+    EXPECT_FALSE(readAhead());
     EXPECT_TRUE(x->resting());
     ASSERT_TRUE(test::waitUntil([&] { return seen == 3 && !x->resting(); }));
     // The next notice wakes the connection at once. Nothing comes during the rest it begins: a read at its
@@ -186,10 +192,10 @@ TEST_F(XConnectionTest, AQuarterSecondRestEndsAtAReadThatFindsNothingCameDuringI
     ASSERT_TRUE(test::waitUntil([&] { return seen == 4; }));
     ASSERT_TRUE(x->resting());
     roundTrip();
-    x->anyUndispatched(nothing);
+    readAhead();
     EXPECT_TRUE(x->resting());
     EXPECT_TRUE(test::waitUntil([&] {
-        x->anyUndispatched(nothing);
+        readAhead();
         return !x->resting();
     }));
     x->setNoticesPaced(false);
@@ -221,8 +227,8 @@ TEST_F(XConnectionTest, NoticesWithoutPauseMakeADesktopBusyUntilAPacedReadFindsI
     ASSERT_TRUE(test::waitUntil([&] { return notices > before || told.size() == 2; }));
     if (told.size() == 1) {
         ASSERT_TRUE(x->resting());
-        std::free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr));
-        x->anyUndispatched([](const xcb_generic_event_t&) { return false; });
+        roundTrip();
+        readAhead();
         EXPECT_TRUE(x->resting());
     }
     EXPECT_TRUE(test::waitUntil([&] { return told.size() == 2; }));
