@@ -4,7 +4,6 @@
 #include <QRegion>
 
 #include <optional>
-#include <vector>
 
 namespace nokto {
 
@@ -15,16 +14,6 @@ public:
     PaintedArea() = default;
     // `pixels` in the view's pixels, `scale` of them a logical point.
     PaintedArea(QRegion pixels, double scale) : m_pixels(std::move(pixels)), m_scale(scale) {}
-
-    // The area's rectangles in logical points; none where it is the whole view.
-    std::optional<std::vector<QRectF>> boxes() const {
-        if (!m_pixels)
-            return std::nullopt;
-        std::vector<QRectF> boxes;
-        for (const QRect& r : *m_pixels)
-            boxes.emplace_back(QRectF(r).topLeft() / m_scale, QRectF(r).size() / m_scale);
-        return boxes;
-    }
 
     // Whether the paint reaches into `box` (logical points).
     bool reaches(const QRectF& box) const {

@@ -4,9 +4,7 @@
 #include <QPainterPath>
 #include <QRectF>
 
-#include <optional>
 #include <utility>
-#include <vector>
 
 class QPainter;
 
@@ -27,14 +25,6 @@ QPainterPath trimmedCircle(const QPointF& centre, double radius, double from, do
 QPointF pointOnCircle(const QPointF& centre, double radius, double at, double turnDegrees = 0);
 // Where a point lies along the same outline, seen from the centre, as a fraction 0 ... 1 counted so.
 double fractionOf(const QPointF& at, const QPointF& centre, double turnDegrees = 0);
-// The stretch (from, to) of the same outline, 0 <= from <= to <= 1, that holds every point of it within `reach`
-// of any of `boxes`; none where no box comes that near.
-std::optional<std::pair<double, double>> stretchNear(const std::vector<QRectF>& boxes, const QPointF& centre,
-                                                     double radius, double reach, double turnDegrees = 0);
-// Of a stretch made by `trimmedCircle` (about the same centre and turn), its whole curves that reach from
-// fraction `from` to `to`: stroked, they show there the very pixels the whole stretch shows.
-QPainterPath curvesReaching(const QPainterPath& stretch, const QPointF& centre, double from, double to,
-                            double turnDegrees = 0);
 void strokeCircleInside(QPainter& p, const QPointF& centre, double radius, double width, const QBrush& brush);
 } // namespace Shapes
 

@@ -10,7 +10,7 @@
 #include "ui/NightPalette.h"
 #include "ui/Orb.h"
 #include "ui/OrbPainter.h"
-#include "ui/ProgressGlow.h"
+#include "ui/ProgressArc.h"
 #include "ui/Shapes.h"
 
 #include <QPainter>
@@ -174,9 +174,8 @@ TEST_F(OrbButtonFixture, TheDetentPressesTheLabelExceptUnderReduceMotion) {
 
 // --- Drawing -----------------------------------------------------------------------------------------------------
 
-// A redraw of part of the orb lays the ring's stroke along the stretch that reaches it only: what it shows there
-// is what the whole ring's drawing shows (the stretch's own curve aside, within a shade), and a redraw away
-// from the ring draws none of it.
+// A redraw of part of the orb shows there what the whole orb's drawing shows: the ring's end, a stretch of it,
+// its start, past its end, two places at once and the countdown.
 TEST_F(OrbButtonFixture, APartialRedrawShowsTheRingAsTheWholeDrawsIt) {
     stats.setProgress(0.63);
     stats.setLeft(111);
@@ -211,10 +210,6 @@ TEST_F(OrbButtonFixture, APartialRedrawShowsTheRingAsTheWholeDrawsIt) {
                 }
         EXPECT_EQ(worst, 0);
     }
-    const QPainterPath ring = Shapes::trimmedCircle(c, 80, 0, 0.63, -90);
-    EXPECT_LT(Shapes::curvesReaching(ring, c, 0.62, 0.64, -90).elementCount(), ring.elementCount())
-        << "the end's curve only";
-    EXPECT_EQ(Shapes::curvesReaching(ring, c, 0.7, 0.8, -90).elementCount(), 0) << "past the end";
 }
 
 TEST(TrimmedCircleTest, RunsClockwiseOnScreenFromItsTurnedStart) {
@@ -256,43 +251,63 @@ TEST(OrbTest, PlainShowsOnlyTheBodyAndRimAndPermissionTurnsAmber) {
     EXPECT_TRUE(near(amberRim, amber.red(), amber.green(), amber.blue(), 40)) << amberRim.name().toStdString();
 }
 
-// The progress ring's glow, kept step by step as the progress grows and started again when it falls back,
-// against the blur of the whole round-ended stroke: at its least, on a kept step's edge, just past one, nearly
-// full and back at a quarter. The rest to the end is laid over the kept steps rather than added, a few levels
-// fainter where they meet; a wide stroke makes any end gone wrong stand out.
-TEST(OrbTest, TheProgressGlowMatchesTheWholeRingsBlurAtAnyProgress) {
+// The progress ring's glow and its stroke, each kept step by step as the progress grows and started again when
+// it falls back, against the whole round-ended stroke drawn at once (blurred, for the glow): at its least, on a
+// kept step's edge, just past one, nearly full and back at a quarter. The rest to the end is laid over the kept
+// steps rather than added, a few levels fainter where they meet; a wide stroke makes any end gone wrong stand
+// out, and a seam between steps shows as a row of pixels off by half the colour.
+TEST(OrbTest, TheProgressArcMatchesTheWholeRingDrawnAtOnceAtAnyProgress) {
     application();
     const QPointF centre(100, 100);
     const QColor colour = NightPalette::withOpacity(NightPalette::accent(), 0.65);
+    // Two pixels a point, as the arcs are drawn.
     const auto render = [&](const std::function<void(QPainter&)>& draw) {
-        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
         image.fill(Qt::transparent);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         draw(p);
         return image;
     };
-    ProgressGlow glow;
-    for (double progress : {0.02, 0.25, 0.2501, 0.6, 0.99, 0.25}) {
-        SCOPED_TRACE(progress);
-        const QImage inStretches = render([&](QPainter& p) { glow.paint(p, centre, {80, 6, colour, 5, 2}, progress); });
-        const QImage whole = render([&](QPainter& p) {
-            QPainterPathStroker stroker;
-            stroker.setWidth(6);
-            stroker.setCapStyle(Qt::RoundCap);
-            BlurCache::shared().drawShadow(p, stroker.createStroke(Shapes::trimmedCircle(centre, 80, 0, progress, -90)),
-                                           colour, 5, {}, 2);
-        });
-        int worst = 0, lit = 0;
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 200; ++x) {
-                const QRgb a = inStretches.pixel(x, y), b = whole.pixel(x, y);
-                lit += qAlpha(b) > 8;
-                worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
-                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-            }
-        EXPECT_GT(lit, 50) << "the glow shows";
-        EXPECT_LE(worst, 24) << "a missing or doubled round end differs by 38 or more";
+    struct Case {
+        const char* what;
+        double blur;
+        int tolerance; // the smoothing's own differences, well under a missing or doubled end's
+    };
+    // A missing or doubled round end differs by 38 or more in the glow, by 58 or more in the stroke.
+    for (const Case& k : {Case{"the glow", 5, 24}, Case{"the stroke", 0, 32}}) {
+        ProgressArc arc;
+        for (double progress : {0.02, 0.25, 0.2501, 0.6, 0.99, 0.25}) {
+            SCOPED_TRACE(std::string(k.what) + " at " + std::to_string(progress));
+            const QImage inStretches =
+                render([&](QPainter& p) { arc.paint(p, centre, {80, 6, colour, k.blur, 2}, progress); });
+            const QImage whole = render([&](QPainter& p) {
+                // In short arcs: the toolkit lays a long curve's stroke in a few straight pieces, its edges
+                // up to a third of a pixel inside the circle.
+                QPainterPath ring = Shapes::trimmedCircle(centre, 80, 0, std::min(progress, 0.005), -90);
+                for (double at = 0.005; at < progress; at += 0.005)
+                    ring.connectPath(Shapes::trimmedCircle(centre, 80, at, std::min(at + 0.005, progress), -90));
+                if (k.blur == 0) {
+                    p.strokePath(ring, QPen(colour, 6, Qt::SolidLine, Qt::RoundCap));
+                    return;
+                }
+                QPainterPathStroker stroker;
+                stroker.setWidth(6);
+                stroker.setCapStyle(Qt::RoundCap);
+                BlurCache::shared().drawShadow(p, stroker.createStroke(ring), colour, k.blur, {}, 2);
+            });
+            int worst = 0, lit = 0;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x) {
+                    const QRgb a = inStretches.pixel(x, y), b = whole.pixel(x, y);
+                    lit += qAlpha(b) > 8;
+                    worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                                      std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                }
+            EXPECT_GT(lit, 50) << "the arc shows";
+            EXPECT_LE(worst, k.tolerance);
+        }
     }
 }
 

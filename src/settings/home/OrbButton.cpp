@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace nokto {
 
@@ -28,14 +27,6 @@ constexpr double ringShadowBlur = 5;
 constexpr double bleed = 0.25;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
-
-// The font kept from before where it is the one wanted: it shares what the toolkit found for it (its engine and
-// its glyphs), which a new font of the same family and size looks up again.
-const QFont& kept(QFont& font, const QFont& wanted) {
-    if (!(font == wanted))
-        font = wanted;
-    return font;
-}
 
 const TimingCurve& flashFade() {
     static const TimingCurve curve{QEasingCurve(QEasingCurve::OutQuad), 0.09};
@@ -248,35 +239,24 @@ void OrbButton::paint(QPainter& p, const QSizeF& size) {
     const PaintedArea area = detent == 1 ? paintedArea() : PaintedArea();
     paintOrb(p, c, OrbLook{m_state, m_size, true, live ? m_spark.value(t) : 0, env.plain}, scale() * devicePixelRatioF(),
              area);
-    paintRing(p, c, area);
+    paintRing(p, c);
     paintLabel(p, c, t, area);
     p.restore();
     if (isAnimating(t))
         requestFrame();
 }
 
-void OrbButton::paintRing(QPainter& p, QPointF c, const PaintedArea& area) {
+void OrbButton::paintRing(QPainter& p, QPointF c) {
     if (m_state != HeroState::ready || environment().plain)
         return;
-    // Turned by −90° so it starts at the top and fills clockwise.
+    // Starts at the top and fills clockwise. Both are drawn from kept pictures: a second's step draws anew
+    // only the short stretch from the last whole step to the end.
     const double progress = std::max(m_progress, 0.02);
-    m_ringGlow.paint(p, c,
-                     {m_size / 2, 2, NightPalette::withOpacity(NightPalette::accent(), 0.65), ringShadowBlur,
-                      scale() * devicePixelRatioF()},
+    const double pixelScale = scale() * devicePixelRatioF();
+    m_ringGlow.paint(p, c, {m_size / 2, 2, NightPalette::withOpacity(NightPalette::accent(), 0.65), ringShadowBlur, pixelScale},
                      progress);
-    // A second's step redraws the ring's end only: only the curves of the stroke that reach the redrawn area
-    // are laid, each as the whole ring lays it; where one is cut off, its cap and smoothing stay outside.
-    const QPainterPath ring = Shapes::trimmedCircle(c, m_size / 2, 0, progress, -90);
-    QPainterPath drawn = ring;
-    if (const auto boxes = area.boxes()) {
-        constexpr double width = 2, reach = width / 2 + 2;
-        const auto near = Shapes::stretchNear(*boxes, c, m_size / 2, reach, -90);
-        if (!near)
-            return;
-        const double margin = reach / (std::numbers::pi * m_size);
-        drawn = Shapes::curvesReaching(ring, c, near->first - margin, near->second + margin, -90);
-    }
-    p.strokePath(drawn, QPen(NightPalette::withOpacity(NightPalette::accentPale(), 0.9), 2, Qt::SolidLine, Qt::RoundCap));
+    m_ringStroke.paint(p, c, {m_size / 2, 2, NightPalette::withOpacity(NightPalette::accentPale(), 0.9), 0, pixelScale},
+                       progress);
 }
 
 void OrbButton::paintLabel(QPainter& p, QPointF c, Seconds t, const PaintedArea& area) const {
@@ -306,28 +286,28 @@ OrbButton::LabelStack OrbButton::layOutLabel(const OrbTexts& texts) const {
     // The stack of title (or pause symbol) and caption, centred as a whole, spacing 4.
     const bool hovered = texts.identity.rfind("orb.hover.", 0) == 0;
     const OrbMetrics m = orbMetrics(m_size, hovered || m_actionTitle.has_value());
-    LabelStack stack{m, kept(m_titleFontKept, nightFont(m.titleSize, QFont::Light)),
-                     kept(m_captionFontKept, nightFont(m.captionSize))};
+    const KeptFont& titleFont = keptFont(m_titleFont, m.titleSize, QFont::Light);
+    const double captionFontBefore = m_captionFont.pixelSize;
+    const KeptFont& captionFont = keptFont(m_captionFont, m.captionSize, QFont::Normal);
+    LabelStack stack{m, titleFont.font, captionFont.font};
     const double width = 0.82 * m_size;
-    const QFontMetricsF titleMetrics(stack.titleFont), captionMetrics(stack.captionFont);
-    const double titleHeight = texts.pauseSymbol ? m.pauseSize : titleMetrics.height();
+    const double titleHeight = texts.pauseSymbol ? m.pauseSize : titleFont.height;
     // A caption longer than the orb's inside (a long translation) takes a second line; the stack stays centred.
     // It stays the same while the countdown's title changes every second: it is measured once.
     stack.caption = texts.caption ? localizable(qt(*texts.caption)) : QString();
     if (texts.caption && (m_captionMeasured.first != stack.caption || m_captionMeasured.second.isNull() ||
-                          m_captionFont != stack.captionFont)) {
-        m_captionMeasured = {stack.caption,
-                             captionMetrics.boundingRect(QRectF(0, 0, width, 1e6), captionFlags, stack.caption)};
+                          captionFontBefore != captionFont.pixelSize)) {
+        m_captionMeasured = {stack.caption, QFontMetricsF(captionFont.font)
+                                                .boundingRect(QRectF(0, 0, width, 1e6), captionFlags, stack.caption)};
         // Laid out once too: the redraw of the title beside it reaches into it every second.
-        const double lines = std::max(m_captionMeasured.second.height(), captionMetrics.height());
+        const double lines = std::max(m_captionMeasured.second.height(), captionFont.height);
         m_captionLine = CentredTextLine::layOut(stack.caption, stack.captionFont, QSizeF(width, lines), this,
                                                 layoutDirection(), CentredTextLine::Vertically::top);
     }
-    m_captionFont = stack.captionFont;
     const QRectF captionLines = texts.caption ? m_captionMeasured.second : QRectF();
     if (texts.caption)
         stack.captionLine = m_captionLine;
-    const double captionHeight = texts.caption ? std::max(captionLines.height(), captionMetrics.height()) + 4 : 0;
+    const double captionHeight = texts.caption ? std::max(captionLines.height(), captionFont.height) + 4 : 0;
     const double y = c.y() - (titleHeight + captionHeight) / 2;
     stack.titleBox = QRectF(c.x() - width / 2, y, width, titleHeight);
     stack.title = localizable(qt(texts.title));
@@ -339,13 +319,25 @@ OrbButton::LabelStack OrbButton::layOutLabel(const OrbTexts& texts) const {
     // A title of one line lies centred in its box, as wide as its letters.
     const double advance = texts.pauseSymbol ? width
                            : stack.titleLine ? stack.titleLine->advance()
-                                             : titleMetrics.horizontalAdvance(stack.title);
+                                             : QFontMetricsF(stack.titleFont).horizontalAdvance(stack.title);
     stack.titleInk = advance < width ? QRectF(c.x() - advance / 2, y, advance, titleHeight) : stack.titleBox;
     if (texts.caption) {
         stack.captionBox = QRectF(c.x() - width / 2, y + titleHeight + 4, width, captionHeight - 4);
         stack.captionInk = captionLines.translated(stack.captionBox.topLeft());
     }
     return stack;
+}
+
+const OrbButton::KeptFont& OrbButton::keptFont(KeptFont& kept, double pixelSize, QFont::Weight weight) {
+    // The font kept shares what the toolkit found for it (its engine and its glyphs), which a new font of the
+    // same family and size looks up again.
+    if (kept.pixelSize != pixelSize || kept.weight != weight || kept.height == 0) {
+        kept.font = nightFont(pixelSize, weight);
+        kept.height = QFontMetricsF(kept.font).height();
+        kept.pixelSize = pixelSize;
+        kept.weight = weight;
+    }
+    return kept;
 }
 
 const KeptGlyphs& OrbButton::countdownGlyphs(const QFont& font) const {

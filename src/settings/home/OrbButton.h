@@ -5,7 +5,7 @@
 #include "ui/CentredTextLine.h"
 #include "ui/OrbMotion.h"
 #include "ui/OrbPainter.h"
-#include "ui/ProgressGlow.h"
+#include "ui/ProgressArc.h"
 #include "ui/SettingsButton.h"
 
 #include <QFont>
@@ -91,8 +91,7 @@ private:
     const KeptGlyphs& countdownGlyphs(const QFont& font) const;
     // The part of the label that changes from one set of texts to the other.
     QRectF changedLabelBox(const OrbTexts& before, const OrbTexts& now) const;
-    // What lies wholly outside `area` is left out.
-    void paintRing(QPainter& p, QPointF centre, const PaintedArea& area);
+    void paintRing(QPainter& p, QPointF centre);
     // What lies wholly outside `area` is left out.
     void paintLabel(QPainter& p, QPointF centre, Seconds t, const PaintedArea& area) const;
     void paintTitle(QPainter& p, const OrbTexts& texts, QPointF centre, double offset, double opacity,
@@ -109,7 +108,9 @@ private:
     AnimatedValue m_flash;
     AnimatedValue m_spark;
     double m_progress; // as the ring shows it
-    ProgressGlow m_ringGlow;
+    // The ring's glow and its stroke over it, each kept in whole steps with the rest drawn anew.
+    ProgressArc m_ringGlow;
+    ProgressArc m_ringStroke;
     BezelTicksPicture m_bezelTicks;
     AnimatedValue m_detent{1};
     // The title swap: the texts shown before the last change of identity, and the swap's progress 0 ... 1.
@@ -120,11 +121,19 @@ private:
     mutable std::vector<std::pair<OrbTexts, LabelStack>> m_stacks;
     // The caption last measured, in its font: where its lines lie in a box at the origin.
     mutable std::pair<QString, QRectF> m_captionMeasured;
-    mutable QFont m_captionFont;
     mutable std::shared_ptr<const CentredTextLine> m_captionLine;
     mutable std::optional<KeptGlyphs> m_countdownGlyphs;
-    // The title's and the caption's fonts as last laid out: the countdown lays out a new title every second.
-    mutable QFont m_titleFontKept, m_captionFontKept;
+    // The title's and the caption's fonts as last laid out, with their line's height: the countdown lays out a
+    // new title every second, in the same font.
+    struct KeptFont {
+        double pixelSize = 0;
+        QFont::Weight weight = QFont::Normal;
+        QFont font;
+        double height = 0;
+    };
+    // The font of this size and weight, made anew only where it differs from the one kept.
+    static const KeptFont& keptFont(KeptFont& kept, double pixelSize, QFont::Weight weight);
+    mutable KeptFont m_titleFont, m_captionFont;
 };
 
 } // namespace nokto
