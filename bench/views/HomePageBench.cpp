@@ -23,15 +23,25 @@ namespace nokto {
 namespace {
 namespace home_page_bench {
 
+// The program on a screen of 1920 × 1080, past its first run, with its settings window open on the home page.
+struct HomeOpen {
+    SimDesktop desk;
+    std::unique_ptr<Program> program;
+
+    HomeOpen() {
+        desk.addScreen({0, 0, 1920, 1080}, "Studio", "uuid-studio");
+        desk.defaults().set("onboarded", Value(true));
+        program = composeProgram(desk.platform());
+        program->launch();
+        program->controller().appWindows().openSettingsWindow(std::string("home"));
+        desk.runLoop().advanceBy(0.3);
+    }
+};
+
 void BM_HomePageRepaintAtScale2(benchmark::State& state) {
     bench::offscreenApplication();
-    SimDesktop desk;
-    desk.addScreen({0, 0, 1920, 1080}, "Studio", "uuid-studio");
-    desk.defaults().set("onboarded", Value(true));
-    std::unique_ptr<Program> program = composeProgram(desk.platform());
-    program->launch();
-    program->controller().appWindows().openSettingsWindow(std::string("home"));
-    desk.runLoop().advanceBy(0.3);
+    HomeOpen home;
+    SimDesktop& desk = home.desk;
     auto root = std::make_unique<SettingsRootView>(*desk.settingsWindow().context());
     root->setAttribute(Qt::WA_DontShowOnScreen);
     root->setLayoutFor(600, 2.0);
@@ -50,7 +60,6 @@ void BM_HomePageRepaintAtScale2(benchmark::State& state) {
     state.counters["ms"] = perFrame * 1000;
     state.counters["of_60Hz_frame"] = perFrame / bench::frameOf60Hz;
     root.reset();
-    program.reset();
 }
 BENCHMARK(BM_HomePageRepaintAtScale2)->Unit(benchmark::kMillisecond);
 
@@ -62,13 +71,8 @@ BENCHMARK(BM_HomePageRepaintAtScale2)->Unit(benchmark::kMillisecond);
 
 void BM_HomeCountdownSecond(benchmark::State& state) {
     bench::offscreenApplication();
-    SimDesktop desk;
-    desk.addScreen({0, 0, 1920, 1080}, "Studio", "uuid-studio");
-    desk.defaults().set("onboarded", Value(true));
-    std::unique_ptr<Program> program = composeProgram(desk.platform());
-    program->launch();
-    program->controller().appWindows().openSettingsWindow(std::string("home"));
-    desk.runLoop().advanceBy(0.3);
+    HomeOpen home;
+    SimDesktop& desk = home.desk;
     auto root = std::make_unique<SettingsRootView>(*desk.settingsWindow().context());
     // The views' motion on the desktop's clock: the sky stills as the seconds pass.
     ViewEnvironment::modify(root.get(), [&desk](EnvironmentOverrides& o) { o.clock = &desk.runLoop(); });
@@ -99,7 +103,6 @@ void BM_HomeCountdownSecond(benchmark::State& state) {
     state.counters["ms"] = perSecond * 1000;
     state.counters["share_of_1ms"] = perSecond / 0.001;
     root.reset();
-    program.reset();
 }
 BENCHMARK(BM_HomeCountdownSecond)->Unit(benchmark::kMillisecond)->Iterations(200);
 
