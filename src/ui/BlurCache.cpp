@@ -51,32 +51,42 @@ std::uint64_t spread(std::uint32_t v) {
     return (x & 0xff) | ((x & 0xff00) << 8) | ((x & 0xff0000) << 16) | ((x & 0xff000000) << 24);
 }
 
-// One box blur pass over `lines` lines of `len` premultiplied ARGB pixels, a pixel `step` apart in a line and
-// lines `lineStep` apart, with a running sum.
-void boxPass(std::uint32_t* px, int lines, int len, std::ptrdiff_t step, std::ptrdiff_t lineStep, int r) {
+// The pixels that may not be transparent: columns [left, right) of rows [top, bottom). A blur's box pass
+// reaches `r` pixels beyond them along its direction and nowhere else.
+struct LiveArea {
+    int left, top, right, bottom;
+};
+
+// One box blur pass along lines of premultiplied ARGB pixels, a pixel `step` apart in a line and lines
+// `lineStep` apart, with a running sum. Only lines [firstLine, lastLine) hold anything, and in each only
+// positions [from, to); beyond them lie transparent pixels, so each line is summed over that span grown by the
+// box and left alone elsewhere. Lines are `len` pixels long.
+void boxPass(std::uint32_t* px, int firstLine, int lastLine, int from, int to, int len, std::ptrdiff_t step,
+             std::ptrdiff_t lineStep, int r) {
     // Wider boxes than the lanes hold are not asked for: a blur of 128 pixels' box is far beyond any shadow drawn.
     r = std::min(r, 128);
-    if (r <= 0)
+    if (r <= 0 || from >= to)
         return;
-    std::vector<std::uint64_t> line(static_cast<std::size_t>(len));
+    const int begin = std::max(from - r, 0), end = std::min(to + r, len), span = end - begin;
+    std::vector<std::uint64_t> line(static_cast<std::size_t>(span));
     const std::uint32_t window = 2 * r + 1;
     // A sum over the window (at most 255 × window) divided by it, rounded down, in one multiplication.
     const std::uint64_t reciprocal = ((std::uint64_t(1) << 32) + window - 1) / window;
     const auto lane = [reciprocal](std::uint64_t sum, int c) {
         return std::uint32_t((((sum >> (16 * c)) & 0xffff) * reciprocal) >> 32) << (8 * c);
     };
-    for (int l = 0; l < lines; ++l) {
-        std::uint32_t* at = px + l * lineStep;
-        for (int i = 0; i < len; ++i)
+    for (int l = firstLine; l < lastLine; ++l) {
+        std::uint32_t* at = px + l * lineStep + begin * step;
+        for (int i = 0; i < span; ++i)
             line[std::size_t(i)] = spread(at[i * step]);
         std::uint64_t sum = 0;
-        for (int i = 0; i <= std::min(r, len - 1); ++i)
+        for (int i = 0; i <= std::min(r, span - 1); ++i)
             sum += line[std::size_t(i)];
-        for (int i = 0; i < len; ++i) {
+        for (int i = 0; i < span; ++i) {
             at[i * step] = lane(sum, 0) | lane(sum, 1) | lane(sum, 2) | lane(sum, 3);
             if (i - r >= 0)
                 sum -= line[std::size_t(i - r)];
-            if (i + r + 1 < len)
+            if (i + r + 1 < span)
                 sum += line[std::size_t(i + r + 1)];
         }
     }
@@ -108,9 +118,16 @@ QImage BlurCache::blurred(const QImage& source, double radiusPixels) {
     auto* px = reinterpret_cast<std::uint32_t*>(image.bits());
     const int w = image.width(), h = image.height();
     const std::ptrdiff_t stride = image.bytesPerLine() / std::ptrdiff_t(sizeof(std::uint32_t));
+    // The margin stays transparent until the passes spread the picture into it: each pass sums only the lines
+    // and the stretch of them that hold something, which for a small picture is well under half the image.
+    LiveArea live{margin, margin, margin + source.width(), margin + source.height()};
     for (int pass = 0; pass < 3; ++pass) {
-        boxPass(px, h, w, 1, stride, box);
-        boxPass(px, w, h, stride, 1, box);
+        boxPass(px, live.top, live.bottom, live.left, live.right, w, 1, stride, box);
+        live.left = std::max(live.left - box, 0);
+        live.right = std::min(live.right + box, w);
+        boxPass(px, live.left, live.right, live.top, live.bottom, h, stride, 1, box);
+        live.top = std::max(live.top - box, 0);
+        live.bottom = std::min(live.bottom + box, h);
     }
     return image;
 }

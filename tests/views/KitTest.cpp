@@ -130,6 +130,33 @@ TEST(BlurCacheTest, AShadowIsBlurredOnceAndSpreadsBeyondItsShape) {
     EXPECT_EQ(target.pixelColor(2, 2).red(), 0);
 }
 
+
+// The blur sums only where the picture has spread so far: a picture blurred on its own gives the pixels of the
+// same picture blurred with transparent room all round it, which the blur sums whole. A sum cut short anywhere
+// (a line, a column or a reach left out) would show as a difference.
+TEST(BlurCacheTest, APictureBlurredAloneMatchesItBlurredInsideTransparentRoom) {
+    const struct {
+        QSize size;
+        double radius;
+    } cases[] = {{{23, 9}, 5}, {{1, 1}, 5}, {{40, 31}, 10}, {{7, 18}, 2.5}, {{12, 12}, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1x%2 blurred %3").arg(c.size.width()).arg(c.size.height()).arg(c.radius).toStdString());
+        // A diagonal stroke of mixed colours and opacities.
+        QImage alone(c.size, QImage::Format_ARGB32_Premultiplied);
+        alone.fill(Qt::transparent);
+        for (int y = 0; y < alone.height(); ++y)
+            for (int x = 0; x < alone.width(); ++x)
+                if (std::abs(x * alone.height() - y * alone.width()) <= alone.width() * 2)
+                    alone.setPixel(x, y, qPremultiply(qRgba(40 + 7 * x % 200, 255 - 5 * y % 200, 90, 120 + 3 * x % 135)));
+        constexpr int room = 30;
+        QImage roomy(alone.size() + QSize(2 * room, 2 * room), QImage::Format_ARGB32_Premultiplied);
+        roomy.fill(Qt::transparent);
+        QPainter(&roomy).drawImage(room, room, alone);
+        const QImage a = BlurCache::blurred(alone, c.radius), b = BlurCache::blurred(roomy, c.radius);
+        EXPECT_GT(a.width(), alone.width()) << "grown by the blur's reach";
+        EXPECT_TRUE(a == b.copy(room, room, a.width(), a.height())) << "the same pixels";
+    }
+}
 TEST(VelocityTrackerTest, MeasuresTheRecentVelocityAndPredictsWhereADragComesToRest) {
     VelocityTracker tracker;
     for (int i = 0; i <= 10; ++i)
