@@ -29,7 +29,6 @@ public:
     int layouts = 0; // layouts asked for again
     std::map<QWidget*, int> counts;
     std::map<QWidget*, std::vector<int>> repainted; // each widget's repaints, the pixels of each
-    std::map<QWidget*, std::vector<int>> pieces;    // each widget's repaints, the rectangles of each
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -44,7 +43,6 @@ protected:
             for (const QRect& r : region)
                 pixels += r.width() * r.height();
             repainted[widget].push_back(pixels);
-            pieces[widget].push_back(region.rectCount());
         }
         return false;
     }
@@ -138,9 +136,6 @@ TEST_P(SettingsWindowAtRestTest, SettledAndUntouchedItRunsNoTimerAndRedrawsOnlyT
             EXPECT_GE(repaints.counts[orb], 4) << "the ring's steps";
             EXPECT_LE(repaints.counts[orb], 5) << "one redraw a second";
             EXPECT_EQ(large, 0) << "each redraws only where the ring's end and the ticks it lights changed";
-            const std::vector<int>& orbPieces = repaints.pieces[orb];
-            EXPECT_EQ(std::count(orbPieces.begin(), orbPieces.end(), 1), std::ssize(orbPieces))
-                << "each is one rectangle around the countdown and the ring's end";
         } else {
             EXPECT_TRUE(repaints.area.isEmpty()) << "nothing shown changes";
         }

@@ -108,19 +108,16 @@ void OrbButton::clicked() {
 // them, so anything else leaves the orb as drawn. The progress moves once a second, by a pixel or two of the
 // ring: it steps there in one small redraw of the ring's end (and of the countdown, where shown), not in frames
 // between. That redraw is drawn at once: posted for later, it would take the event loop round once more each
-// second, for a redraw that nothing else joins. It is one rectangle around what changed: the countdown and the
-// ring's end lie apart, and two pieces cost more to redraw than the rectangle holding both, as every layer
-// under them is then clipped to a shape rather than a rectangle and each piece goes to the display on its own.
+// second, for a redraw that nothing else joins.
 void OrbButton::statsChanged() {
     const double before = std::exchange(m_progress, m_stats.progress());
     QRegion area = refreshTexts(RedrawArea::label);
     if (showsProgress() && before != m_progress)
         area += progressStepArea(before);
-    const QRect around = area.boundingRect();
-    if (around == rect())
+    if (area == QRegion(rect()))
         update();
-    else if (!around.isEmpty())
-        repaint(around);
+    else if (!area.isEmpty())
+        repaint(area);
 }
 
 QRegion OrbButton::progressStepArea(double from) const {
