@@ -4,8 +4,6 @@
 #include <QPainterPath>
 #include <QRectF>
 
-#include <utility>
-
 class QPainter;
 
 namespace nokto {
