@@ -284,7 +284,7 @@ void paintTicks(QPainter& p, QPointF c, const BezelInput& in, const PaintedArea&
 
 } // namespace
 
-bool BezelTicksPicture::draw(QPainter& p, QPointF c, const BezelInput& in, double pixelScale, const PaintedArea& area) {
+bool BezelTicksPicture::draw(QPainter& p, QPointF c, const BezelInput& in, double pixelScale) {
     const QTransform& to = p.worldTransform();
     if (to.type() > QTransform::TxScale || (in.flash > 0 && !in.plain))
         return false;
@@ -296,8 +296,7 @@ bool BezelTicksPicture::draw(QPainter& p, QPointF c, const BezelInput& in, doubl
     const Look look{in.state, litTickCount(in.state, in.progress, in.tickCount), in.size, in.tickCount,
                     in.plain ? std::nullopt : in.hoverAngle, in.plain, pixelScale, device - QPointF(whole)};
     if (!m_image.isNull() && !(look == m_look) && onlyLitDiffers(look, m_look)) {
-        m_wanted = bezelTicks(in);
-        findChanged();
+        relight(in);
         m_look = m_seen.emplace(look);
     }
     if (m_image.isNull() || !(look == m_look)) {
@@ -322,11 +321,8 @@ bool BezelTicksPicture::draw(QPainter& p, QPointF c, const BezelInput& in, doubl
         image.setDevicePixelRatio(ratio);
         m_image = image;
         m_look = look;
-        m_drawn = m_wanted = bezelTicks(in);
-        m_changed.clear();
+        m_input = in;
     }
-    if (!m_changed.empty())
-        relight(c, area);
     const int half = m_image.width() / 2;
     p.save();
     p.resetTransform();
@@ -340,62 +336,36 @@ bool BezelTicksPicture::onlyLitDiffers(Look a, const Look& b) {
     return a == b;
 }
 
-QRect BezelTicksPicture::pixelsOf(const BezelTick& tick) const {
-    return m_placed.mapRect(tickBox({}, tick)).toAlignedRect();
-}
-
-void BezelTicksPicture::findChanged() {
-    m_changed.clear();
-    for (size_t i = 0; i < m_wanted.size(); ++i)
-        if (!(m_drawn[i] == m_wanted[i]))
-            m_changed.push_back({i, tickBox({}, m_drawn[i]).united(tickBox({}, m_wanted[i])),
-                                 pixelsOf(m_drawn[i]).united(pixelsOf(m_wanted[i]))});
-}
-
-// Clears the pixels of the changed ticks the paint reaches and draws there, in their order, every tick that
-// reaches them: the same pixels as the whole picture drawn again.
-void BezelTicksPicture::relight(QPointF c, const PaintedArea& area) {
-    std::vector<bool> chosen(m_changed.size());
-    QRegion cleared;
-    for (size_t k = 0; k < m_changed.size(); ++k)
-        if (area.reaches(m_changed[k].box.translated(c))) {
-            chosen[k] = true;
-            cleared += m_changed[k].pixels;
+// Clears the pixels of the ticks that changed and draws there, in their order, every tick that reaches them: the
+// same pixels as the whole picture drawn again.
+void BezelTicksPicture::relight(const BezelInput& in) {
+    const std::vector<BezelTick> before = bezelTicks(m_input), now = bezelTicks(in);
+    m_input = in;
+    QRegion changed;
+    for (size_t i = 0; i < now.size(); ++i)
+        if (i >= before.size() || !(before[i] == now[i])) {
+            changed += m_placed.mapRect(tickBox({}, now[i])).toAlignedRect();
+            if (i < before.size())
+                changed += m_placed.mapRect(tickBox({}, before[i])).toAlignedRect();
         }
-    if (cleared.isEmpty())
+    if (changed.isEmpty())
         return;
-    // A changed tick whose pixels the clearing reaches is drawn again whole, never half in each look.
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (size_t k = 0; k < m_changed.size(); ++k)
-            if (!chosen[k] && cleared.intersects(m_changed[k].pixels)) {
-                chosen[k] = grew = true;
-                cleared += m_changed[k].pixels;
-            }
-    }
     // Painted pixel for pixel, as when it was made.
     const double ratio = m_image.devicePixelRatio();
     m_image.setDevicePixelRatio(1);
     {
         QPainter ip(&m_image);
-        ip.setClipRegion(cleared);
+        ip.setClipRegion(changed);
         ip.setCompositionMode(QPainter::CompositionMode_Source);
-        ip.fillRect(cleared.boundingRect(), Qt::transparent);
+        ip.fillRect(changed.boundingRect(), Qt::transparent);
         ip.setCompositionMode(QPainter::CompositionMode_SourceOver);
         ip.setRenderHint(QPainter::Antialiasing);
         ip.setWorldTransform(m_placed);
-        for (const BezelTick& t : m_wanted)
-            if (cleared.intersects(pixelsOf(t)))
+        for (const BezelTick& t : now)
+            if (changed.intersects(m_placed.mapRect(tickBox({}, t)).toAlignedRect()))
                 paintTick(ip, {}, t);
     }
     m_image.setDevicePixelRatio(ratio);
-    std::vector<Changed> left;
-    for (size_t k = 0; k < m_changed.size(); ++k)
-        if (chosen[k])
-            m_drawn[m_changed[k].tick] = m_wanted[m_changed[k].tick];
-        else
-            left.push_back(m_changed[k]);
-    m_changed = std::move(left);
 }
 
 void paintBezel(QPainter& p, QPointF c, const BezelInput& in, double pixelScale, const PaintedArea& area,
@@ -405,7 +375,7 @@ void paintBezel(QPainter& p, QPointF c, const BezelInput& in, double pixelScale,
         drawCentred(p, c, bezelRingsImage(in, pixelScale));
     else
         paintRings(p, c, in);
-    if (!kept || !kept->draw(p, c, in, pixelScale, area))
+    if (!kept || !kept->draw(p, c, in, pixelScale))
         paintTicks(p, c, in, area);
 }
 

@@ -10,7 +10,6 @@
 #include <QTransform>
 
 #include <optional>
-#include <vector>
 
 class QPainter;
 
@@ -35,9 +34,8 @@ void paintOrb(QPainter& p, QPointF centre, const OrbLook& look, double pixelScal
 class BezelTicksPicture {
 public:
     // Draws the ticks from the picture, as `p` would draw them about `centre`; false when they are to be drawn
-    // one by one (they just changed, or the painter turns or shears). Ticks relit by the countdown are drawn
-    // again in the picture once a paint reaches them (`area`, in the painter's points).
-    bool draw(QPainter& p, QPointF centre, const BezelInput& input, double pixelScale, const PaintedArea& area = {});
+    // one by one (they just changed, or the painter turns or shears).
+    bool draw(QPainter& p, QPointF centre, const BezelInput& input, double pixelScale);
 
 private:
     struct Look {
@@ -53,28 +51,14 @@ private:
     };
     // Whether two looks differ at most in the ticks lit: the countdown's step, drawn into the picture in place.
     static bool onlyLitDiffers(Look a, const Look& b);
-    // Draws again, in the picture, the ticks that changed and that `area` reaches about `centre`.
-    void relight(QPointF centre, const PaintedArea& area);
-    // Finds the ticks the picture holds otherwise than they look now.
-    void findChanged();
-    // The pixels of the picture a tick's stroke may touch.
-    QRect pixelsOf(const BezelTick& tick) const;
+    // Draws again, in the picture, the ticks that look otherwise under `in`.
+    void relight(const BezelInput& in);
 
     QImage m_image;
     Look m_look;
     std::optional<Look> m_seen;
-    // The ticks as the picture holds them, as they look now, and where they were placed in it. A countdown's
-    // step fades every lit tick a little, but the screen redraws only the ticks about the step: the others are
-    // relit in the picture when a paint reaches them, so a step costs the few ticks it shows.
-    std::vector<BezelTick> m_drawn;
-    std::vector<BezelTick> m_wanted;
-    // A tick held otherwise: where it reaches in either look, in points about the centre and in the picture.
-    struct Changed {
-        size_t tick = 0;
-        QRectF box;
-        QRect pixels;
-    };
-    std::vector<Changed> m_changed;
+    // What the picture's ticks were drawn from, and where they were placed in it.
+    BezelInput m_input;
     QTransform m_placed;
 };
 

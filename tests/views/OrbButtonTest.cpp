@@ -313,11 +313,10 @@ TEST(OrbTest, TheProgressArcMatchesTheWholeRingDrawnAtOnceAtAnyProgress) {
 
 // The bezel's ticks kept as a picture and relit in place as the countdown lights one more (or, started again,
 // fewer) draw the pixels of a picture made afresh for the ticks now lit, the centre off the pixel grid included.
-// A paint of a part relights what it shows, and the next whole paint the rest.
 TEST(OrbTest, RelitTicksMatchTheirPictureMadeAfresh) {
     application();
     // Whether the ticks came from the picture, and what they look like.
-    const auto render = [](BezelTicksPicture& kept, double progress, const PaintedArea& area = {}) {
+    const auto render = [](BezelTicksPicture& kept, double progress) {
         BezelInput in;
         in.state = HeroState::ready;
         in.progress = progress;
@@ -328,7 +327,7 @@ TEST(OrbTest, RelitTicksMatchTheirPictureMadeAfresh) {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(1.25, 1.25);
-        const bool fromPicture = kept.draw(p, QPointF(96.3, 95.7), in, 1.25, area);
+        const bool fromPicture = kept.draw(p, QPointF(96.3, 95.7), in, 1.25);
         return std::pair(fromPicture, image);
     };
     // Seen once, then made.
@@ -350,16 +349,6 @@ TEST(OrbTest, RelitTicksMatchTheirPictureMadeAfresh) {
         EXPECT_TRUE(relit == madeAfresh(progress)) << "relit pixel for pixel";
         EXPECT_FALSE(relit == first) << "a tick more or fewer lit shows";
     }
-    // Two more ticks light, the last at the bottom, while a paint shows only the pixels about it: the lit ticks
-    // before them fade a little, but stay as drawn until a paint shows them.
-    const QImage before = render(kept, 0.5).second;
-    const QRect step(80, 200, 50, 40);
-    const auto [fromPicture, partly] = render(kept, 0.54, PaintedArea(QRegion(step), 1.25));
-    EXPECT_TRUE(fromPicture);
-    const QImage afresh = madeAfresh(0.54);
-    EXPECT_TRUE(partly.copy(step) == afresh.copy(step)) << "what the paint shows is relit";
-    EXPECT_FALSE(partly.copy(step) == before.copy(step)) << "the step shows";
-    EXPECT_TRUE(render(kept, 0.54).second == afresh) << "the whole paint relit the rest";
 }
 
 // The countdown's title and caption laid out once draw the pixels of the painter's own centred, word-wrapped
